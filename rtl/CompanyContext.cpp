@@ -1,0 +1,75 @@
+#include "CompanyContext.h"
+
+#include <QSqlError>
+
+namespace qen {
+
+TCompanyRecord* cData = nullptr;
+int iAMT_PointOfZelk = 2;
+int iCST_PointOfZelk = 2;
+int iUP_PointOfZelk = 4;
+int iQTY_PointOfZelk = 2;
+int iTAX_PointOfZelk = 2;
+bool Prd_MarkIsNum = false;
+quint8 DisplayChType = 0;
+
+namespace {
+CompanyContext* g_current = nullptr;
+}
+
+CompanyContext::CompanyContext(QString suffix) : suffix_(std::move(suffix)) {}
+
+CompanyContext::~CompanyContext() {
+    close();
+    if (g_current == this) g_current = nullptr;
+}
+
+void CompanyContext::open(const ConnectionSetting& setting) {
+    close();
+    setting_ = setting;
+    try {
+        Database::open(setting_, QStringLiteral("OrvData"), orvDataName());
+        Database::open(setting_, QStringLiteral("JxxSystem"), systemName());
+        Database::open(setting_, QStringLiteral("Template"), templateName());
+    } catch (...) {
+        Database::close(orvDataName());
+        Database::close(systemName());
+        Database::close(templateName());
+        throw;
+    }
+    open_ = true;
+}
+
+void CompanyContext::close() {
+    // Datasets made for this company go before their connections.
+    caches_.clear();
+    Database::close(orvDataName());
+    Database::close(systemName());
+    Database::close(templateName());
+    open_ = false;
+}
+
+bool CompanyContext::isOpen() const { return open_; }
+
+void CompanyContext::reconnectOrvData() {
+    if (!QSqlDatabase::contains(orvDataName())) return;
+    QSqlDatabase db = orvData();
+    db.close();
+    if (!db.open()) throw DbError(QStringLiteral("The company database cannot be opened again: %1").arg(db.lastError().text()));
+}
+
+void CompanyContext::closeOrvData() {
+    if (!QSqlDatabase::contains(orvDataName())) return;
+    QSqlDatabase db = orvData();
+    db.close();
+}
+
+CompanyContext* CompanyContext::current() { return g_current; }
+void CompanyContext::setCurrent(CompanyContext* ctx) { g_current = ctx; }
+
+CompanyContext& currentContext() {
+    if (!g_current) throw DbError(QStringLiteral("No company is open."));
+    return *g_current;
+}
+
+}  // namespace qen

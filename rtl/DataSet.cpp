@@ -1,0 +1,551 @@
+#include "DataSet.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <QRegularExpression>
+
+#include "Database.h"
+
+namespace qen {
+
+FieldType fieldTypeFromName(const QString& name) {
+    const QString n = name.trimmed().toUpper();
+    if (n == u"FTINTEGER" || n == u"FTSMALLINT" || n == u"FTWORD" || n == u"FTAUTOINC" || n == u"FTLARGEINT")
+        return FieldType::Integer;
+    if (n == u"FTFLOAT" || n == u"FTCURRENCY" || n == u"FTBCD" || n == u"FTFMTBCD") return FieldType::Decimal;
+    if (n == u"FTDATETIME" || n == u"FTDATE" || n == u"FTTIME") return FieldType::DateTime;
+    if (n == u"FTBOOLEAN") return FieldType::Boolean;
+    if (n == u"FTMEMO") return FieldType::Text;
+    return FieldType::String;
+}
+
+namespace {
+
+QDateTime parseDateTime(const QString& s) {
+    const QString t = s.trimmed();
+    if (t.isEmpty()) return {};
+    static const char* formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
+                                    "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd", "yyyy/MM/dd", "yyyy/MM/dd HH:mm:ss"};
+    for (const char* f : formats) {
+        QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (d.isValid()) return d;
+    }
+    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (d.isValid()) return d.toLocalTime();
+    return {};
+}
+
+// Numbers are shown with a Delphi-like format: ",0.00" groups thousands and keeps two decimals.
+QString formatNumber(const Decimal& d, const QString& fmt) {
+    if (fmt.isEmpty()) return d.toString();
+    const int point = fmt.indexOf(u'.');
+    const int places = point < 0 ? 0 : int(fmt.size() - point - 1);
+    QString s = d.toString(places);
+    if (!fmt.contains(u',')) return s;
+    const bool neg = s.startsWith(u'-');
+    if (neg) s.remove(0, 1);
+    int p = s.indexOf(u'.');
+    if (p < 0) p = s.size();
+    for (int i = p - 3; i > 0; i -= 3) s.insert(i, u',');
+    return neg ? u'-' + s : s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Field
+
+const FieldDef& Field::def() const { return ds_->fields_.at(index_); }
+QVariant Field::value() const { return ds_->value(index_); }
+bool Field::isNull() const { return ds_->value(index_).isNull(); }
+
+QString Field::asString() const {
+    const QVariant v = value();
+    if (v.isNull()) return {};
+    switch (def().type) {
+    case FieldType::Decimal:
+        return Decimal::fromVariant(v).toString();
+    case FieldType::DateTime: {
+        const QDateTime d = asDateTime();
+        if (!d.isValid()) return {};
+        return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd"))
+                                       : d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toString();
+        return v.toString();
+    }
+}
+
+int Field::asInteger() const {
+    const QVariant v = value();
+    if (v.isNull()) return 0;
+    if (v.userType() == qMetaTypeId<Decimal>()) return int(v.value<Decimal>().toLongLong());
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    if (ok) return i;
+    return int(Decimal::fromVariant(v).toLongLong());
+}
+
+Decimal Field::asDecimal() const { return Decimal::fromVariant(value()); }
+
+QDateTime Field::asDateTime() const {
+    const QVariant v = value();
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
+    return parseDateTime(v.toString());
+}
+
+QDate Field::asDate() const { return asDateTime().date(); }
+
+bool Field::asBoolean() const {
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toUpper();
+        return s == u"T" || s == u"TRUE" || s == u"Y" || s == u"1";
+    }
+    return v.toBool();
+}
+
+QString Field::displayText() const {
+    const FieldDef& d = def();
+    const QVariant v = value();
+    if (v.isNull()) return {};
+    if (d.type == FieldType::Decimal) return formatNumber(asDecimal(), d.displayFormat);
+    if (d.type == FieldType::DateTime) {
+        const QDateTime t = asDateTime();
+        return t.isValid() ? t.toString(d.displayFormat.isEmpty() ? QStringLiteral("yyyy/MM/dd") : d.displayFormat)
+                           : QString();
+    }
+    return asString();
+}
+
+void Field::setValue(const QVariant& v) const { ds_->setValue(index_, v); }
+void Field::clear() const { ds_->setValue(index_, QVariant()); }
+
+// ---------------------------------------------------------------- DataSet
+
+DataSet::DataSet(QObject* parent) : QObject(parent) {}
+DataSet::~DataSet() = default;
+
+int DataSet::fieldIndex(const QString& name) const { return index_.value(name.trimmed().toUpper(), -1); }
+
+Field DataSet::fieldByName(const QString& name) {
+    const int i = fieldIndex(name);
+    if (i < 0) throw DataSetError(QStringLiteral("Field '%1' not found in %2").arg(name, objectName()));
+    return Field(this, i);
+}
+
+void DataSet::addField(const FieldDef& def) {
+    if (isOpen()) throw DataSetError(QStringLiteral("Cannot add field '%1' to an open dataset").arg(def.name));
+    FieldDef d = def;
+    d.name = d.name.trimmed().toUpper();
+    if (d.name.isEmpty()) throw DataSetError(QStringLiteral("A field needs a name"));
+    if (index_.contains(d.name)) throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(d.name));
+    index_.insert(d.name, int(fields_.size()));
+    fields_.push_back(d);
+}
+
+void DataSet::clearFields() {
+    if (isOpen()) throw DataSetError(QStringLiteral("Cannot clear the fields of an open dataset"));
+    fields_.clear();
+    index_.clear();
+}
+
+void DataSet::open() {
+    if (isOpen()) return;
+    if (beforeOpen) beforeOpen(*this);
+    rows_.clear();
+    doOpen();
+    state_ = DataSetState::Browse;
+    setCurrentIndex(rows_.isEmpty() ? -1 : 0);
+    emitLayout();
+    emit stateChanged();
+    if (afterOpen) afterOpen(*this);
+}
+
+void DataSet::close() {
+    if (!isOpen()) return;
+    if (beforeClose) beforeClose(*this);
+    doClose();
+    rows_.clear();
+    buffer_.clear();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    state_ = DataSetState::Inactive;
+    emitLayout();
+    emit stateChanged();
+    if (afterClose) afterClose(*this);
+}
+
+void DataSet::refresh() {
+    checkActive();
+    if (isEditing()) throw DataSetError(QStringLiteral("Cannot refresh %1 while editing").arg(objectName()));
+    const int keep = cur_;
+    rows_.clear();
+    doOpen();
+    setCurrentIndex(rows_.isEmpty() ? -1 : std::min(std::max(keep, 0), int(rows_.size()) - 1));
+    emitLayout();
+}
+
+void DataSet::checkActive() const {
+    if (!isOpen()) throw DataSetError(QStringLiteral("Dataset %1 is not open").arg(objectName()));
+}
+
+void DataSet::checkEditing() const {
+    if (!isEditing()) throw DataSetError(QStringLiteral("Dataset %1 is not in edit or insert mode").arg(objectName()));
+}
+
+void DataSet::setCurrentIndex(int row) {
+    cur_ = rows_.isEmpty() ? -1 : std::clamp(row, 0, int(rows_.size()) - 1);
+    bof_ = cur_ <= 0;
+    eof_ = rows_.isEmpty();
+    if (!controlsDisabled()) emit currentChanged(cur_);
+}
+
+void DataSet::setRecNo(int row) {
+    checkActive();
+    if (isEditing()) post();
+    setCurrentIndex(row);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::first() {
+    checkActive();
+    if (isEditing()) post();
+    setCurrentIndex(0);
+    bof_ = true;
+    eof_ = rows_.isEmpty();
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::last() {
+    checkActive();
+    if (isEditing()) post();
+    setCurrentIndex(int(rows_.size()) - 1);
+    eof_ = true;
+    bof_ = rows_.size() <= 1;
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::next() {
+    checkActive();
+    if (isEditing()) post();
+    if (rows_.isEmpty() || cur_ >= int(rows_.size()) - 1) {
+        eof_ = true;
+        return;
+    }
+    setCurrentIndex(cur_ + 1);
+    bof_ = false;
+    eof_ = false;
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::prior() {
+    checkActive();
+    if (isEditing()) post();
+    if (cur_ <= 0) {
+        bof_ = true;
+        return;
+    }
+    setCurrentIndex(cur_ - 1);
+    eof_ = false;
+    bof_ = false;
+    if (afterScroll) afterScroll(*this);
+}
+
+bool DataSet::locate(const QString& fields, const QVariantList& values, bool caseInsensitive) {
+    checkActive();
+    const QStringList names = fields.split(u';', Qt::SkipEmptyParts);
+    QVector<int> idx;
+    for (const QString& n : names) {
+        fieldByName(n);  // throws for an unknown field
+        idx << fieldIndex(n);
+    }
+    if (idx.size() != values.size()) throw DataSetError(QStringLiteral("locate: fields and values differ in number"));
+    QVariantList want;
+    for (int k = 0; k < idx.size(); ++k) want << convert(idx[k], values[k]);
+    for (int r = 0; r < rows_.size(); ++r) {
+        bool match = true;
+        for (int k = 0; k < idx.size() && match; ++k) {
+            const QVariant& a = rows_[r][idx[k]];
+            const QVariant& b = want[k];
+            if (a.isNull() || b.isNull()) {
+                match = a.isNull() && b.isNull();
+            } else if (fields_[idx[k]].type == FieldType::Decimal) {
+                match = Decimal::fromVariant(a) == Decimal::fromVariant(b);
+            } else if (caseInsensitive) {
+                match = a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+            } else {
+                match = a == b;
+            }
+        }
+        if (match) {
+            if (isEditing()) post();
+            setCurrentIndex(r);
+            if (afterScroll) afterScroll(*this);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant DataSet::convert(int index, const QVariant& v) const {
+    if (!v.isValid() || v.isNull()) return QVariant();
+    const FieldDef& d = fields_.at(index);
+    switch (d.type) {
+    case FieldType::Integer: {
+        if (v.userType() == qMetaTypeId<Decimal>()) return int(v.value<Decimal>().toLongLong());
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return QVariant();
+        bool ok = false;
+        const qlonglong i = v.toLongLong(&ok);
+        if (ok) return int(i);
+        const auto dd = Decimal::parse(v.toString());
+        if (dd) return int(dd->toLongLong());
+        throw DataSetError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(v.toString(), d.name));
+    }
+    case FieldType::Decimal: {
+        if (v.userType() == qMetaTypeId<Decimal>()) return v;
+        if (v.typeId() == QMetaType::QString) {
+            if (v.toString().trimmed().isEmpty()) return QVariant();
+            const auto dd = Decimal::parse(v.toString());
+            if (!dd)
+                throw DataSetError(
+                    QStringLiteral("'%1' is not a valid number for field '%2'").arg(v.toString(), d.name));
+            return QVariant::fromValue(*dd);
+        }
+        return QVariant::fromValue(Decimal::fromVariant(v));
+    }
+    case FieldType::DateTime: {
+        if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().isValid() ? v : QVariant();
+        if (v.typeId() == QMetaType::QDate) return v.toDate().isValid() ? QVariant(v.toDate().startOfDay()) : QVariant();
+        const QString s = v.toString();
+        if (s.trimmed().isEmpty()) return QVariant();
+        const QDateTime t = parseDateTime(s);
+        if (!t.isValid())
+            throw DataSetError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(s, d.name));
+        return t;
+    }
+    case FieldType::Boolean:
+        return v.toBool();
+    case FieldType::String:
+    case FieldType::Text:
+        if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toString();
+        return v.toString();
+    }
+    return v;
+}
+
+QVariantList DataSet::emptyRecord() const {
+    QVariantList r;
+    r.reserve(fields_.size());
+    for (int i = 0; i < fields_.size(); ++i) r << QVariant();
+    return r;
+}
+
+void DataSet::setRows(QVector<QVariantList> rows) { rows_ = std::move(rows); }
+
+QVariant DataSet::value(int index) const {
+    if (index < 0 || index >= fields_.size()) throw DataSetError(QStringLiteral("Field index out of range"));
+    if (isEditing()) return buffer_.value(index);
+    if (cur_ < 0 || cur_ >= rows_.size()) return QVariant();
+    return rows_[cur_].value(index);
+}
+
+QVariant DataSet::value(const QString& name) const { return value(const_cast<DataSet*>(this)->fieldByName(name).index()); }
+
+QVariant DataSet::rowValue(int row, int index) const {
+    if (isEditing() && row == cur_) return buffer_.value(index);
+    if (row < 0 || row >= rows_.size()) return QVariant();
+    return rows_[row].value(index);
+}
+
+QVariantList DataSet::currentValues() const {
+    if (isEditing()) return buffer_;
+    if (cur_ < 0 || cur_ >= rows_.size()) return emptyRecord();
+    return rows_[cur_];
+}
+
+void DataSet::setValue(const QString& name, const QVariant& v) { setValue(fieldByName(name).index(), v); }
+
+void DataSet::setFieldValidate(const QString& field, std::function<void(DataSet&, const QVariant&)> fn) {
+    fieldValidate_[field.trimmed().toUpper()] = std::move(fn);
+}
+
+void DataSet::setFieldChange(const QString& field, std::function<void(DataSet&)> fn) {
+    fieldChange_[field.trimmed().toUpper()] = std::move(fn);
+}
+
+void DataSet::setValue(int index, const QVariant& v) {
+    checkActive();
+    if (state_ == DataSetState::Browse) edit();  // a bound edit puts the dataset in edit state
+    checkEditing();
+    const FieldDef& d = fields_.at(index);
+    const QVariant cv = convert(index, v);
+    if (auto it = fieldValidate_.find(d.name); it != fieldValidate_.end()) it->second(*this, cv);
+    if (onFieldValidate) onFieldValidate(*this, d.name, cv);
+    buffer_[index] = cv;
+    if (cur_ >= 0 && cur_ < rows_.size() && !controlsDisabled()) emit rowChanged(cur_);
+    if (auto it = fieldChange_.find(d.name); it != fieldChange_.end()) it->second(*this);
+    if (onFieldChange) onFieldChange(*this, d.name);
+}
+
+void DataSet::append() {
+    checkActive();
+    if (isEditing()) post();
+    if (beforeInsert) beforeInsert(*this);
+    rows_.push_back(emptyRecord());
+    cur_ = int(rows_.size()) - 1;
+    bof_ = false;
+    eof_ = true;
+    buffer_ = emptyRecord();
+    oldValues_.clear();
+    state_ = DataSetState::Insert;
+    emitLayout();
+    emit stateChanged();
+    if (onNewRecord) onNewRecord(*this);
+    if (afterInsert) afterInsert(*this);
+}
+
+void DataSet::insert() {
+    checkActive();
+    if (isEditing()) post();
+    if (beforeInsert) beforeInsert(*this);
+    const int at = cur_ < 0 ? 0 : cur_;
+    rows_.insert(at, emptyRecord());
+    cur_ = at;
+    bof_ = eof_ = false;
+    buffer_ = emptyRecord();
+    oldValues_.clear();
+    state_ = DataSetState::Insert;
+    emitLayout();
+    emit stateChanged();
+    if (onNewRecord) onNewRecord(*this);
+    if (afterInsert) afterInsert(*this);
+}
+
+void DataSet::edit() {
+    checkActive();
+    if (isEditing()) return;
+    if (rows_.isEmpty()) {
+        append();
+        return;
+    }
+    if (beforeEdit) beforeEdit(*this);
+    buffer_ = rows_[cur_];
+    oldValues_ = rows_[cur_];
+    state_ = DataSetState::Edit;
+    emit stateChanged();
+    if (afterEdit) afterEdit(*this);
+}
+
+void DataSet::writeWithErrors(const std::function<void()>& write,
+                              const std::function<void(DataSet&, const DbError&, DataAction&)>& handler) {
+    for (;;) {
+        try {
+            write();
+            return;
+        } catch (const DbError& e) {
+            DataAction action = DataAction::Fail;
+            if (handler) handler(*this, e, action);
+            if (action == DataAction::Retry) continue;
+            if (action == DataAction::Abort) Abort();
+            throw;
+        }
+    }
+}
+
+void DataSet::post() {
+    checkActive();
+    if (!isEditing()) return;
+    if (beforePost) beforePost(*this);
+    const bool inserting = state_ == DataSetState::Insert;
+    writeWithErrors(
+        [&] {
+            if (inserting)
+                doInsertRecord(buffer_);
+            else
+                doUpdateRecord(oldValues_, buffer_);
+        },
+        onPostError);
+    rows_[cur_] = buffer_;
+    afterRecordWritten(buffer_);
+    buffer_.clear();
+    oldValues_.clear();
+    state_ = DataSetState::Browse;
+    if (!controlsDisabled()) emit rowChanged(cur_);
+    emit stateChanged();
+    if (afterPost) afterPost(*this);
+}
+
+void DataSet::cancel() {
+    if (!isEditing()) return;
+    if (beforeCancel) beforeCancel(*this);
+    if (state_ == DataSetState::Insert) {
+        rows_.removeAt(cur_);
+        state_ = DataSetState::Browse;
+        setCurrentIndex(cur_ >= rows_.size() ? int(rows_.size()) - 1 : cur_);
+        emitLayout();
+    } else {
+        state_ = DataSetState::Browse;
+        if (!controlsDisabled()) emit rowChanged(cur_);
+    }
+    buffer_.clear();
+    oldValues_.clear();
+    emit stateChanged();
+    if (afterCancel) afterCancel(*this);
+}
+
+void DataSet::remove() {
+    checkActive();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DataSetState::Edit) cancel();
+    if (rows_.isEmpty()) throw DataSetError(QStringLiteral("Cannot delete from the empty dataset %1").arg(objectName()));
+    const bool events = deleteEventsOn();
+    if (events && beforeDelete) beforeDelete(*this);
+    const QVariantList values = rows_[cur_];
+    writeWithErrors([&] { doDeleteRecord(values); }, onDeleteError);
+    rows_.removeAt(cur_);
+    setCurrentIndex(cur_ >= rows_.size() ? int(rows_.size()) - 1 : cur_);
+    eof_ = rows_.isEmpty();
+    emitLayout();
+    if (events && afterDelete) afterDelete(*this);
+}
+
+void DataSet::copyFieldsFrom(const DataSet& other) {
+    for (int i = 0; i < fields_.size(); ++i) {
+        const int j = other.fieldIndex(fields_[i].name);
+        if (j >= 0) setValue(i, other.value(j));
+    }
+}
+
+void DataSet::disableControls() { ++disabled_; }
+
+void DataSet::enableControls() {
+    if (disabled_ > 0) --disabled_;
+    if (disabled_ == 0) {
+        emit layoutChanged();
+        emit currentChanged(cur_);
+    }
+}
+
+void DataSet::emitLayout() {
+    if (!controlsDisabled()) emit layoutChanged();
+}
+
+// ---------------------------------------------------------------- MMemTable
+
+void MMemTable::emptyTable() {
+    checkActive();
+    if (isEditing()) cancel();
+    rows().clear();
+    setCurrentIndex(-1);
+    emitLayout();
+}
+
+}  // namespace qen

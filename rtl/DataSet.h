@@ -1,0 +1,221 @@
+#pragma once
+// Datasets: rows with named fields, a current record, browse/edit/insert states and the events
+// the windows hang their rules on. MMemTable keeps rows in memory, MSQLTable is a table of a
+// database with key lookups, MQuery/MADOQuery hold the rows of a statement.
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "Decimal.h"
+
+namespace qen {
+
+class DbError;
+
+// The silent stop of an operation: a rule that has shown its message throws it.
+struct EAbort {};
+[[noreturn]] inline void Abort() { throw EAbort{}; }
+
+// Misuse of a dataset (no such field, not in edit state ...).
+class DataSetError : public std::runtime_error {
+public:
+    explicit DataSetError(const QString& m) : std::runtime_error(m.toStdString()) {}
+};
+
+enum class FieldType { String, Integer, Decimal, DateTime, Boolean, Text };
+FieldType fieldTypeFromName(const QString& name);  // "ftString", "ftInteger", "ftDateTime", "ftFloat" ...
+
+struct FieldDef {
+    QString name;  // upper case
+    FieldType type = FieldType::String;
+    int size = 0;
+    QString displayLabel;
+    int displayWidth = 0;
+    bool readOnly = false;
+    bool visible = true;
+    QString displayFormat;  // e.g. ",0.00" for numbers, "yyyy/MM/dd" for dates
+    QString editMask;
+    bool persistent = true;  // false: kept in memory only, never written to the table
+};
+
+class DataSet;
+
+// A field of the current record.
+class Field {
+public:
+    Field(DataSet* ds, int index) : ds_(ds), index_(index) {}
+    const FieldDef& def() const;
+    QString name() const { return def().name; }
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;
+    int asInteger() const;
+    Decimal asDecimal() const;
+    QDateTime asDateTime() const;
+    QDate asDate() const;
+    bool asBoolean() const;
+    QString displayText() const;
+    void setValue(const QVariant& v) const;
+    void clear() const;
+    int index() const { return index_; }
+
+private:
+    DataSet* ds_;
+    int index_;
+};
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class DataAction { Fail, Abort, Retry };
+
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // ---- fields
+    const QVector<FieldDef>& fieldDefs() const { return fields_; }
+    int fieldIndex(const QString& name) const;  // -1 when missing; names compare case-insensitively
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    Field fieldByName(const QString& name);
+    Field field(int index) { return Field(this, index); }
+    void addField(const FieldDef& def);  // only while closed
+    void clearFields();
+
+    // ---- open and close
+    void open();
+    void close();
+    bool isOpen() const { return state_ != DataSetState::Inactive; }
+    bool active() const { return isOpen(); }
+    virtual void refresh();
+    DataSetState state() const { return state_; }
+    bool isEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
+
+    // ---- navigation
+    int recordCount() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.isEmpty(); }
+    int recNo() const { return cur_; }  // 0-based, -1 when empty
+    void setRecNo(int row);
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Positions on the first row whose fields (";"-separated) equal the values.
+    bool locate(const QString& fields, const QVariantList& values, bool caseInsensitive = false);
+
+    // ---- values of the current record
+    QVariant value(const QString& name) const;
+    QVariant value(int index) const;
+    void setValue(const QString& name, const QVariant& v);
+    void setValue(int index, const QVariant& v);
+    QString asString(const QString& name) const { return const_cast<DataSet*>(this)->fieldByName(name).asString(); }
+    Decimal asDecimal(const QString& name) const { return const_cast<DataSet*>(this)->fieldByName(name).asDecimal(); }
+    int asInteger(const QString& name) const { return const_cast<DataSet*>(this)->fieldByName(name).asInteger(); }
+    QDateTime asDateTime(const QString& name) const {
+        return const_cast<DataSet*>(this)->fieldByName(name).asDateTime();
+    }
+    // The stored values of row `row` (for grids and copies); converted to the field types.
+    QVariant rowValue(int row, int index) const;
+    QVariantList currentValues() const;
+
+    // ---- editing
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();  // Delphi's Delete
+    // Copies the current record's values of fields present in both datasets into this one's buffer.
+    void copyFieldsFrom(const DataSet& other);
+
+    // ---- control updates (grids and edits bound to this dataset)
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+
+    // ---- events
+    std::function<void(DataSet&)> beforeOpen, afterOpen, beforeClose, afterClose;
+    std::function<void(DataSet&)> beforeInsert, afterInsert, onNewRecord;
+    std::function<void(DataSet&)> beforeEdit, afterEdit;
+    std::function<void(DataSet&)> beforePost, afterPost;
+    std::function<void(DataSet&)> beforeCancel, afterCancel;
+    std::function<void(DataSet&)> beforeDelete, afterDelete;
+    std::function<void(DataSet&)> afterScroll;
+    // A failed write: set the action to Retry (after mending the record), Abort (silent) or leave Fail.
+    std::function<void(DataSet&, const DbError&, DataAction&)> onPostError, onDeleteError;
+    // Before a field takes a new value (throw to refuse it), and after it has taken it.
+    std::function<void(DataSet&, const QString& field, const QVariant& value)> onFieldValidate;
+    std::function<void(DataSet&, const QString& field)> onFieldChange;
+    void setFieldValidate(const QString& field, std::function<void(DataSet&, const QVariant&)> fn);
+    void setFieldChange(const QString& field, std::function<void(DataSet&)> fn);
+
+signals:
+    void layoutChanged();            // rows added, removed or reloaded
+    void rowChanged(int row);        // values of one row changed
+    void currentChanged(int row);    // the current record moved
+    void stateChanged();
+
+protected:
+    // The engine of a subclass: load rows when opened, write a posted or deleted record.
+    virtual void doOpen() {}
+    virtual void doClose() {}
+    virtual void doInsertRecord(const QVariantList& values) {}
+    virtual void doUpdateRecord(const QVariantList& oldValues, const QVariantList& values) {}
+    virtual void doDeleteRecord(const QVariantList& values) {}
+    virtual void afterRecordWritten(const QVariantList& values) {}
+    virtual bool deleteEventsOn() const { return true; }
+
+    QVariant convert(int index, const QVariant& v) const;
+    void setRows(QVector<QVariantList> rows);
+    QVector<QVariantList>& rows() { return rows_; }
+    void emitLayout();
+    void setCurrentIndex(int row);
+    QVariantList emptyRecord() const;
+
+    void checkActive() const;
+    void checkEditing() const;
+
+private:
+    friend class Field;
+    void writeWithErrors(const std::function<void()>& write,
+                         const std::function<void(DataSet&, const DbError&, DataAction&)>& handler);
+
+    QVector<FieldDef> fields_;
+    QHash<QString, int> index_;
+    QVector<QVariantList> rows_;
+    QVariantList buffer_;
+    QVariantList oldValues_;
+    int cur_ = -1;
+    bool bof_ = true, eof_ = true;
+    DataSetState state_ = DataSetState::Inactive;
+    int disabled_ = 0;
+    bool layoutPending_ = false;
+    std::map<QString, std::function<void(DataSet&, const QVariant&)>> fieldValidate_;
+    std::map<QString, std::function<void(DataSet&)>> fieldChange_;
+};
+
+// A dataset in memory with fields defined in code.
+class MMemTable : public DataSet {
+    Q_OBJECT
+public:
+    explicit MMemTable(QObject* parent = nullptr) : DataSet(parent) {}
+    // When off, deleting rows fires no before/after delete events (bulk deletes of the bill grids).
+    bool rowEvents = true;
+    void emptyTable();
+
+protected:
+    bool deleteEventsOn() const override { return rowEvents; }
+};
+
+}  // namespace qen

@@ -1,0 +1,455 @@
+#include "SqlDataSets.h"
+
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "Database.h"
+
+namespace qen {
+
+namespace {
+
+FieldType typeFromDeclared(const QString& declared) {
+    const QString t = declared.toUpper();
+    if (t.contains(u"INT")) return FieldType::Integer;
+    if (t.contains(u"NUMERIC") || t.contains(u"DEC") || t.contains(u"REAL") || t.contains(u"DOUBLE") ||
+        t.contains(u"FLOAT"))
+        return FieldType::Decimal;
+    if (t.contains(u"TIMESTAMP") || t.contains(u"DATE") || t.contains(u"TIME")) return FieldType::DateTime;
+    if (t.contains(u"BOOL")) return FieldType::Boolean;
+    if (t == u"TEXT") return FieldType::Text;
+    return FieldType::String;
+}
+
+bool looksLikeDateTime(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
+    return re.match(s).hasMatch();
+}
+
+FieldType typeFromMeta(QMetaType t) {
+    switch (t.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Decimal;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    default:
+        return FieldType::String;
+    }
+}
+
+// Runs a write; inside a transaction it gets a savepoint so a failure leaves the transaction usable.
+QSqlQuery execGuarded(QSqlDatabase db, const Sql& sql) {
+    if (Transaction::depth(db) == 0) return Database::exec(db, sql);
+    Transaction sp(db);
+    QSqlQuery q = Database::exec(db, sql);
+    sp.commit();
+    return q;
+}
+
+}  // namespace
+
+QVector<FieldDef> tableColumns(QSqlDatabase db, const QString& table) {
+    QVector<FieldDef> cols;
+    if (Database::engineOf(db) == Engine::SQLite) {
+        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (!ident.match(table).hasMatch()) throw DbError(QStringLiteral("Bad table name \"%1\"").arg(table));
+        QSqlQuery q = Database::exec(db, Sql(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
+        while (q.next()) {
+            FieldDef f;
+            f.name = q.value(1).toString().toUpper();
+            f.type = typeFromDeclared(q.value(2).toString());
+            static const QRegularExpression len(QStringLiteral("\\((\\d+)"));
+            const auto m = len.match(q.value(2).toString());
+            if (m.hasMatch() && f.type == FieldType::String) f.size = m.captured(1).toInt();
+            cols << f;
+        }
+    } else {
+        QSqlQuery q = Database::exec(
+            db, Sql(QStringLiteral("SELECT column_name, data_type, character_maximum_length FROM information_schema.columns "
+                                   "WHERE table_schema = current_schema() AND lower(table_name) = lower(?) "
+                                   "ORDER BY ordinal_position"),
+                    {table}));
+        while (q.next()) {
+            FieldDef f;
+            f.name = q.value(0).toString().toUpper();
+            f.type = typeFromDeclared(q.value(1).toString());
+            if (q.value(1).toString().contains(QLatin1String("character varying"))) {
+                f.type = FieldType::String;
+                f.size = q.value(2).toInt();
+            }
+            cols << f;
+        }
+    }
+    if (cols.isEmpty()) throw DbError(QStringLiteral("The table \"%1\" does not exist.").arg(table));
+    return cols;
+}
+
+// ---------------------------------------------------------------- MSQLTable
+
+MSQLTable::MSQLTable(const QString& db, const QString& table, const QString& keys, QObject* parent)
+    : DataSet(parent), databaseName(db), tableName(table) {
+    setKeyFields(keys);
+    setObjectName(table);
+}
+
+MSQLTable::~MSQLTable() = default;
+
+void MSQLTable::setKeyFields(const QString& fields) {
+    keyFields_.clear();
+    for (const QString& f : fields.split(u';', Qt::SkipEmptyParts)) keyFields_ << f.trimmed().toUpper();
+}
+
+QSqlDatabase MSQLTable::database() const { return QSqlDatabase::database(databaseName, false); }
+
+void MSQLTable::setKeyRecordHistory(bool on) {
+    if (!on) {
+        history_.reset();
+        cache_.clear();
+        return;
+    }
+    if (history_) return;
+    history_ = std::make_unique<MMemTable>();
+    history_->setObjectName(tableName + QStringLiteral("_History"));
+    if (columnsLoaded_) {
+        for (const FieldDef& f : fieldDefs())
+            if (f.persistent) history_->addField(f);
+        history_->open();
+    }
+}
+
+QString MSQLTable::selectList() const {
+    QStringList names;
+    for (const FieldDef& f : fieldDefs())
+        if (f.persistent) names << f.name;
+    return names.join(u',');
+}
+
+void MSQLTable::doOpen() {
+    QSqlDatabase db = database();
+    if (!columnsLoaded_) {
+        QVector<FieldDef> cols = tableColumns(db, tableName);
+        if (!fieldList.trimmed().isEmpty()) {
+            QStringList wanted;
+            for (const QString& f : fieldList.split(u',', Qt::SkipEmptyParts)) wanted << f.trimmed().toUpper();
+            for (const QString& k : keyFields_)
+                if (!wanted.contains(k)) wanted << k;
+            QVector<FieldDef> kept;
+            for (const FieldDef& c : cols)
+                if (wanted.contains(c.name)) kept << c;
+            cols = kept;
+        }
+        QVector<FieldDef> memoryOnly;
+        for (const FieldDef& f : fieldDefs())
+            if (!f.persistent) memoryOnly << f;
+        clearFields();
+        for (const FieldDef& c : cols) addField(c);
+        for (const FieldDef& f : memoryOnly) addField(f);
+        columnsLoaded_ = true;
+        if (history_ && !history_->isOpen()) {
+            for (const FieldDef& f : fieldDefs())
+                if (f.persistent) history_->addField(f);
+            history_->open();
+        }
+    }
+    if (keyRecordOnly) return;  // records come one by one through findKey
+    Sql sql(QStringLiteral("SELECT %1 FROM %2").arg(selectList(), tableName));
+    if (!filter.isEmpty()) sql.add(QStringLiteral(" WHERE ")).add(filter);
+    if (!keyFields_.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + keyFields_.join(u','));
+    QSqlQuery q = Database::exec(db, sql);
+    QVector<QVariantList> rows;
+    const int n = int(fieldDefs().size());
+    while (q.next()) {
+        QVariantList r;
+        r.reserve(n);
+        int c = 0;
+        for (int i = 0; i < n; ++i) r << (fieldDefs()[i].persistent ? convert(i, q.value(c++)) : QVariant());
+        rows << r;
+    }
+    setRows(std::move(rows));
+}
+
+void MSQLTable::refresh() {
+    if (!isOpen()) return;
+    if (isEditing()) throw DataSetError(QStringLiteral("Cannot refresh %1 while editing").arg(tableName));
+    cache_.clear();
+    if (keyRecordOnly) {
+        if (!isEmpty()) {
+            const QVariantList keys = rowKeys(currentValues());
+            rows().clear();
+            setCurrentIndex(-1);
+            findKey(keys);
+        }
+        emitLayout();
+        return;
+    }
+    DataSet::refresh();
+}
+
+QString MSQLTable::keyText(const QVariantList& keys) const {
+    QStringList parts;
+    for (const QVariant& k : keys) parts << (k.isNull() ? QStringLiteral("\x01") : k.toString());
+    return parts.join(QChar(0x1f));
+}
+
+QVariantList MSQLTable::rowKeys(const QVariantList& row) const {
+    QVariantList keys;
+    for (const QString& k : keyFields_) keys << row.value(fieldIndex(k));
+    return keys;
+}
+
+bool MSQLTable::findKey(const QVariantList& keysIn) {
+    if (!isOpen()) open();
+    if (isEditing()) post();
+    if (keysIn.isEmpty() || keysIn.size() > keyFields_.size())
+        throw DataSetError(QStringLiteral("FindKey on %1 needs 1 to %2 key values").arg(tableName).arg(keyFields_.size()));
+    QVariantList keys;
+    for (int i = 0; i < keysIn.size(); ++i) keys << convert(fieldIndex(keyFields_[i]), keysIn[i]);
+
+    if (!keyRecordOnly) {
+        for (int r = 0; r < recordCount(); ++r) {
+            bool match = true;
+            for (int i = 0; i < keys.size() && match; ++i) {
+                const int fi = fieldIndex(keyFields_[i]);
+                const QVariant a = rowValue(r, fi);
+                match = fieldDefs()[fi].type == FieldType::Decimal ? Decimal::fromVariant(a) == Decimal::fromVariant(keys[i])
+                                                                    : a == keys[i];
+            }
+            if (match) {
+                setCurrentIndex(r);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const QString kt = keyText(keys);
+    if (keyRecordCached && keys.size() == keyFields_.size()) {
+        auto it = cache_.constFind(kt);
+        if (it != cache_.constEnd()) {
+            setRows({*it});
+            setCurrentIndex(0);
+            emitLayout();
+            return true;
+        }
+    }
+    Sql sql(QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(selectList(), tableName));
+    for (int i = 0; i < keys.size(); ++i) {
+        if (i) sql.add(QStringLiteral(" AND "));
+        sql.add(keyFields_[i] + QStringLiteral(" = ?"), {keys[i]});
+    }
+    sql.add(QStringLiteral(" ORDER BY ") + keyFields_.join(u','));
+    sql.add(QStringLiteral(" LIMIT 1"));
+    ++fetches_;
+    QSqlQuery q = Database::exec(database(), sql);
+    if (!q.next()) {
+        setRows({});
+        setCurrentIndex(-1);
+        emitLayout();
+        return false;
+    }
+    QVariantList r;
+    const int n = int(fieldDefs().size());
+    int c = 0;
+    for (int i = 0; i < n; ++i) r << (fieldDefs()[i].persistent ? convert(i, q.value(c++)) : QVariant());
+    setRows({r});
+    setCurrentIndex(0);
+    remember(r);
+    emitLayout();
+    return true;
+}
+
+void MSQLTable::remember(const QVariantList& row) {
+    const QVariantList keys = rowKeys(row);
+    if (keyRecordCached) cache_.insert(keyText(keys), row);
+    if (history_ && history_->isOpen()) {
+        QVariantList hv;
+        for (const FieldDef& f : history_->fieldDefs()) hv << row.value(fieldIndex(f.name));
+        QVector<int> keyIdx;
+        for (const QString& k : keyFields_) keyIdx << history_->fieldIndex(k);
+        int found = -1;
+        for (int r = 0; r < history_->recordCount() && found < 0; ++r) {
+            bool m = true;
+            for (int i = 0; i < keyIdx.size() && m; ++i) m = history_->rowValue(r, keyIdx[i]) == keys[i];
+            if (m) found = r;
+        }
+        if (found >= 0) {
+            history_->setRecNo(found);
+            history_->edit();
+        } else {
+            history_->append();
+        }
+        for (int i = 0; i < hv.size(); ++i) history_->setValue(i, hv[i]);
+        history_->post();
+    }
+}
+
+void MSQLTable::forget(const QVariantList& row) {
+    const QVariantList keys = rowKeys(row);
+    cache_.remove(keyText(keys));
+    if (history_ && history_->isOpen()) {
+        if (history_->locate(keyFields_.join(u';'), keys)) history_->remove();
+    }
+}
+
+Sql MSQLTable::keyWhere(const QVariantList& values) const {
+    Sql w(QStringLiteral(" WHERE "));
+    QStringList names = keyFields_;
+    if (names.isEmpty())
+        for (const FieldDef& f : fieldDefs())
+            if (f.persistent) names << f.name;
+    for (int i = 0; i < names.size(); ++i) {
+        if (i) w.add(QStringLiteral(" AND "));
+        const QVariant v = values.value(fieldIndex(names[i]));
+        if (v.isNull())
+            w.add(names[i] + QStringLiteral(" IS NULL"));
+        else
+            w.add(names[i] + QStringLiteral(" = ?"), {v});
+    }
+    return w;
+}
+
+void MSQLTable::execWrite(const Sql& sql, bool mustTouchRow) {
+    QSqlQuery q = execGuarded(database(), sql);
+    if (mustTouchRow && q.numRowsAffected() == 0)
+        throw DbError(QStringLiteral("The record of %1 was changed or deleted by another user.").arg(tableName));
+}
+
+void MSQLTable::doInsertRecord(const QVariantList& values) {
+    QStringList names, marks;
+    Sql sql;
+    for (int i = 0; i < fieldDefs().size(); ++i) {
+        const FieldDef& f = fieldDefs()[i];
+        if (!f.persistent || values.value(i).isNull()) continue;
+        names << f.name;
+        marks << QStringLiteral("?");
+        sql.values << values[i];
+    }
+    if (names.isEmpty()) throw DataSetError(QStringLiteral("Cannot post an empty record to %1").arg(tableName));
+    sql.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, names.join(u','), marks.join(u','));
+    execWrite(sql, false);
+}
+
+void MSQLTable::doUpdateRecord(const QVariantList& oldValues, const QVariantList& values) {
+    Sql sql(QStringLiteral("UPDATE %1 SET ").arg(tableName));
+    int changed = 0;
+    for (int i = 0; i < fieldDefs().size(); ++i) {
+        const FieldDef& f = fieldDefs()[i];
+        if (!f.persistent || oldValues.value(i) == values.value(i)) continue;
+        if (changed++) sql.add(QStringLiteral(", "));
+        sql.add(f.name + QStringLiteral(" = ?"), {values.value(i)});
+    }
+    if (changed == 0) return;
+    sql.add(keyWhere(oldValues));
+    execWrite(sql, true);
+    forget(oldValues);
+}
+
+void MSQLTable::doDeleteRecord(const QVariantList& values) {
+    Sql sql(QStringLiteral("DELETE FROM %1").arg(tableName));
+    sql.add(keyWhere(values));
+    execWrite(sql, false);
+    forget(values);
+}
+
+void MSQLTable::afterRecordWritten(const QVariantList& values) {
+    if (keyRecordOnly && (keyRecordCached || history_)) remember(values);
+}
+
+// ---------------------------------------------------------------- MQuery
+
+QSqlDatabase MQuery::database() const { return QSqlDatabase::database(databaseName, false); }
+
+void MQuery::setSql(const Sql& sql) {
+    if (isOpen()) close();
+    sql_ = sql;
+}
+
+void MQuery::addSql(const QString& line) {
+    if (isOpen()) close();
+    if (!sql_.text.isEmpty()) sql_.text += u'\n';
+    sql_.text += line;
+}
+
+// Named parameters become positional ones; quoted texts and "::" casts are left alone.
+Sql MQuery::bound() const {
+    if (!sql_.values.isEmpty() || params_.isEmpty()) return sql_;
+    Sql out;
+    const QString& t = sql_.text;
+    QChar quote;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (!quote.isNull()) {
+            out.text += c;
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            out.text += c;
+            continue;
+        }
+        if (c == u':' && i + 1 < t.size() && (t[i + 1].isLetter() || t[i + 1] == u'_') && (i == 0 || t[i - 1] != u':')) {
+            int j = i + 1;
+            while (j < t.size() && (t[j].isLetterOrNumber() || t[j] == u'_')) ++j;
+            const QString name = t.mid(i + 1, j - i - 1).toUpper();
+            if (!params_.contains(name))
+                throw DataSetError(QStringLiteral("Parameter '%1' has no value").arg(name));
+            out.text += u'?';
+            out.values << params_.value(name);
+            i = j - 1;
+            continue;
+        }
+        out.text += c;
+    }
+    return out;
+}
+
+void MQuery::doOpen() {
+    QSqlQuery q = Database::exec(database(), bound());
+    const QSqlRecord rec = q.record();
+    clearFields();
+    QVector<QVariantList> raw;
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < rec.count(); ++i) r << q.value(i);
+        raw << r;
+    }
+    for (int i = 0; i < rec.count(); ++i) {
+        FieldDef f;
+        f.name = rec.fieldName(i).toUpper();
+        f.type = typeFromMeta(rec.field(i).metaType());
+        if (f.type == FieldType::String) {
+            // SQLite hands dates back as text in the form we store them.
+            for (const QVariantList& r : raw) {
+                if (r[i].isNull()) continue;
+                if (r[i].typeId() == QMetaType::QString && looksLikeDateTime(r[i].toString())) f.type = FieldType::DateTime;
+                break;
+            }
+        }
+        if (hasField(f.name)) f.name += QStringLiteral("_%1").arg(i);
+        addField(f);
+    }
+    for (QVariantList& r : raw)
+        for (int i = 0; i < r.size(); ++i) r[i] = convert(i, r[i]);
+    setRows(std::move(raw));
+}
+
+void MQuery::execSql() {
+    if (isOpen()) close();
+    QSqlQuery q = Database::exec(database(), bound());
+    rowsAffected_ = q.numRowsAffected();
+}
+
+}  // namespace qen

@@ -1,0 +1,110 @@
+#pragma once
+// Datasets on a database connection (named by its Qt connection name, e.g. "OrvData").
+
+#include <QSqlDatabase>
+#include <QVector>
+#include <memory>
+
+#include "DataSet.h"
+#include "Sql.h"
+
+namespace qen {
+
+// Columns of a table as field definitions, with the engine's declared types.
+QVector<FieldDef> tableColumns(QSqlDatabase db, const QString& table);
+
+// A table with ";"-separated key fields.
+class MSQLTable : public DataSet {
+    Q_OBJECT
+public:
+    explicit MSQLTable(QObject* parent = nullptr) : DataSet(parent) {}
+    MSQLTable(const QString& databaseName, const QString& tableName, const QString& keyFields,
+              QObject* parent = nullptr);
+    ~MSQLTable() override;
+
+    QString databaseName;  // the Qt connection name of the alias
+    QString tableName;
+    void setKeyFields(const QString& fields);  // "RP_ID;RP_NO;ITM"
+    QString keyFieldsText() const { return keyFields_.join(u';'); }
+    const QStringList& keyFields() const { return keyFields_; }
+
+    // Fetch single records by key instead of the whole table.
+    bool keyRecordOnly = false;
+    // Repeated lookups of a key are answered from the records fetched before.
+    bool keyRecordCached = false;
+    // The fields the key records hold, comma-separated; empty: every column.
+    QString fieldList;
+    // Rows fetched by key stay in a history dataset; switching it off drops them and the cache.
+    void setKeyRecordHistory(bool on);
+    bool keyRecordHistory() const { return history_ != nullptr; }
+    MMemTable* keyRecordHistoryDataSet() const { return history_.get(); }
+    // Restricts the whole-table mode to the rows of a condition (with its bound values).
+    Sql filter;
+
+    // Positions on the record of the key values (the first fields of the key when fewer are given).
+    bool findKey(const QVariantList& keys);
+    void refresh() override;
+    QSqlDatabase database() const;
+    int serverFetches() const { return fetches_; }  // round trips of findKey, for the tests
+
+protected:
+    void doOpen() override;
+    void doInsertRecord(const QVariantList& values) override;
+    void doUpdateRecord(const QVariantList& oldValues, const QVariantList& values) override;
+    void doDeleteRecord(const QVariantList& values) override;
+    void afterRecordWritten(const QVariantList& values) override;
+
+private:
+    QString keyText(const QVariantList& keys) const;
+    QString selectList() const;
+    Sql keyWhere(const QVariantList& values) const;
+    void execWrite(const Sql& sql, bool mustTouchRow);
+    void remember(const QVariantList& row);
+    void forget(const QVariantList& row);
+    QVariantList rowKeys(const QVariantList& row) const;
+
+    QStringList keyFields_;
+    bool columnsLoaded_ = false;
+    std::unique_ptr<MMemTable> history_;
+    QHash<QString, QVariantList> cache_;
+    int fetches_ = 0;
+};
+
+// A statement with named parameters (":NAME"); a select is opened, anything else executed.
+class MQuery : public DataSet {
+    Q_OBJECT
+public:
+    explicit MQuery(QObject* parent = nullptr) : DataSet(parent) {}
+    explicit MQuery(const QString& databaseName, QObject* parent = nullptr)
+        : DataSet(parent), databaseName(databaseName) {}
+
+    QString databaseName;
+    void setSql(const Sql& sql);  // text with "?" values, or with named parameters
+    void clearSql() { sql_ = Sql(); params_.clear(); }
+    void addSql(const QString& line);
+    QString sqlText() const { return sql_.text; }
+    const Sql& statement() const { return sql_; }
+    void setParam(const QString& name, const QVariant& value) { params_[name.toUpper()] = value; }
+    QVariant param(const QString& name) const { return params_.value(name.toUpper()); }
+    void execSql();
+    int rowsAffected() const { return rowsAffected_; }
+    QSqlDatabase database() const;
+
+protected:
+    void doOpen() override;
+
+private:
+    Sql bound() const;
+    Sql sql_;
+    QHash<QString, QVariant> params_;
+    int rowsAffected_ = 0;
+};
+
+// The same on the other data-access path of the module; both run through one engine here.
+class MADOQuery : public MQuery {
+    Q_OBJECT
+public:
+    using MQuery::MQuery;
+};
+
+}  // namespace qen

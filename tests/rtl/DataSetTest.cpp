@@ -1,0 +1,169 @@
+// Datasets over the real engines: key lookups and their history, editing with events, post errors.
+#include <gtest/gtest.h>
+
+#include "DataSet.h"
+#include "Database.h"
+#include "SqlDataSets.h"
+#include "TestCompany.h"
+
+using namespace qen;
+using qen::test::TestCompany;
+
+namespace {
+void addDept(TestCompany& c, const char* dep, const char* name) {
+    c.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES (?, ?)", {dep, name}));
+}
+}  // namespace
+
+TEST(MSQLTable, FindKeyFetchesByKeyAndTheHistoryKeepsWhatWasFetched) {
+    TestCompany c;
+    addDept(c, "D1", "Sales");
+    addDept(c, "D2", "Purchasing");
+    MSQLTable t(c.ctx().orvDataName(), "DEPT", "DEP");
+    t.keyRecordOnly = true;
+    t.keyRecordCached = true;
+    t.setKeyRecordHistory(true);
+    t.fieldList = "DEP,NAME";
+
+    ASSERT_TRUE(t.findKey({"D1"}));
+    EXPECT_EQ(t.asString("NAME"), "Sales");
+    EXPECT_FALSE(t.findKey({"NONE"}));
+    ASSERT_TRUE(t.findKey({"D1"}));
+    EXPECT_EQ(t.serverFetches(), 2) << "a cached key goes to the server again";
+    ASSERT_NE(t.keyRecordHistoryDataSet(), nullptr);
+    EXPECT_EQ(t.keyRecordHistoryDataSet()->recordCount(), 1);
+    EXPECT_FALSE(t.hasField("UP")) << "the field list limits the fields";
+
+    // The cache answers with the old value until the history is switched off and on.
+    c.exec(Sql("UPDATE DEPT SET NAME = ? WHERE DEP = ?", {"Sales and Service", "D1"}));
+    t.findKey({"D1"});
+    EXPECT_EQ(t.asString("NAME"), "Sales");
+    t.setKeyRecordHistory(false);
+    t.setKeyRecordHistory(true);
+    EXPECT_EQ(t.keyRecordHistoryDataSet()->recordCount(), 0);
+    t.findKey({"D1"});
+    EXPECT_EQ(t.asString("NAME"), "Sales and Service");
+    EXPECT_EQ(t.keyRecordHistoryDataSet()->recordCount(), 1);
+}
+
+TEST(MSQLTable, WholeTableModeReadsAllRowsInKeyOrder) {
+    TestCompany c;
+    addDept(c, "D2", "B");
+    addDept(c, "D1", "A");
+    MSQLTable t(c.ctx().orvDataName(), "DEPT", "DEP");
+    t.open();
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.asString("DEP"), "D1");
+    ASSERT_TRUE(t.findKey({"D2"}));
+    EXPECT_EQ(t.asString("NAME"), "B");
+    addDept(c, "D3", "C");
+    EXPECT_FALSE(t.findKey({"D3"}));
+    t.refresh();
+    EXPECT_TRUE(t.findKey({"D3"}));
+}
+
+TEST(MSQLTable, AppendEditDeleteWriteThroughWithEventsInOrder) {
+    TestCompany c;
+    MSQLTable t(c.ctx().orvDataName(), "DEPT", "DEP");
+    QStringList log;
+    t.onNewRecord = [&](DataSet& d) {
+        log << "new";
+        d.setValue("NAME", "(new)");
+    };
+    t.beforePost = [&](DataSet&) { log << "beforePost"; };
+    t.afterPost = [&](DataSet&) { log << "afterPost"; };
+    t.setFieldChange("DEP", [&](DataSet& d) { log << "change:" + d.asString("DEP"); });
+    t.setFieldValidate("DEP", [&](DataSet&, const QVariant& v) {
+        if (v.toString().contains(' ')) throw DataSetError("no blanks in codes");
+    });
+    t.open();
+    t.append();
+    EXPECT_THROW(t.setValue("DEP", "D 1"), DataSetError);
+    t.setValue("DEP", "D1");
+    t.post();
+    EXPECT_EQ(log.join(","), "new,change:D1,beforePost,afterPost");
+    EXPECT_EQ(c.scalar(Sql("SELECT NAME FROM DEPT WHERE DEP = ?", {"D1"})).toString(), "(new)");
+
+    t.edit();
+    t.setValue("DEP", "D9");  // a changed key updates the row found by its old key
+    t.setValue("NAME", "Nine");
+    t.post();
+    EXPECT_EQ(c.count("DEPT", Sql("DEP = ?", {"D1"})), 0);
+    EXPECT_EQ(c.scalar(Sql("SELECT NAME FROM DEPT WHERE DEP = ?", {"D9"})).toString(), "Nine");
+
+    t.remove();
+    EXPECT_EQ(c.count("DEPT"), 0);
+    EXPECT_TRUE(t.isEmpty());
+}
+
+TEST(MSQLTable, PostErrorCanMendTheRecordAndRetry) {
+    TestCompany c;
+    addDept(c, "D1", "taken");
+    MSQLTable t(c.ctx().orvDataName(), "DEPT", "DEP");
+    t.keyRecordOnly = true;
+    int errors = 0;
+    t.onPostError = [&](DataSet& d, const DbError& e, DataAction& action) {
+        ++errors;
+        if (dynamic_cast<const DuplicateKeyError*>(&e)) {
+            d.setValue("DEP", "D2");
+            action = DataAction::Retry;
+        }
+    };
+    t.open();
+    t.append();
+    t.setValue("DEP", "D1");
+    t.post();
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(c.count("DEPT"), 2);
+
+    // Without a handler the error reaches the caller and the record stays in insert state.
+    MSQLTable u(c.ctx().orvDataName(), "DEPT", "DEP");
+    u.keyRecordOnly = true;
+    u.open();
+    u.append();
+    u.setValue("DEP", "D2");
+    EXPECT_THROW(u.post(), DuplicateKeyError);
+    EXPECT_EQ(u.state(), DataSetState::Insert);
+    u.cancel();
+    EXPECT_TRUE(u.isEmpty());
+}
+
+TEST(MQuery, NamedParametersAreBound) {
+    TestCompany c;
+    addDept(c, "D1", "it's");
+    MQuery q(c.ctx().orvDataName());
+    q.setSql(Sql("SELECT DEP, NAME, ':NOPARAM' AS LIT FROM DEPT WHERE NAME = :NAME"));
+    q.setParam("name", "it's");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.asString("DEP"), "D1");
+    EXPECT_EQ(q.asString("LIT"), ":NOPARAM");
+    q.close();
+    q.setSql(Sql("SELECT DEP FROM DEPT WHERE DEP = :MISSING"));
+    EXPECT_THROW(q.open(), DataSetError);
+}
+
+TEST(MMemTable, InsertCancelAndLocate) {
+    MMemTable m;
+    m.addField({"ITM", FieldType::Integer});
+    m.addField({"AMT", FieldType::Decimal});
+    m.addField({"DD", FieldType::DateTime});
+    m.open();
+    m.append();
+    m.setValue("ITM", 1);
+    m.setValue("AMT", "12.50");
+    m.setValue("DD", QDate(2004, 3, 15));
+    m.post();
+    m.append();
+    m.setValue("ITM", 2);
+    m.cancel();
+    EXPECT_EQ(m.recordCount(), 1);
+    EXPECT_EQ(m.asDecimal("AMT"), Decimal::fromString("12.5"));
+    EXPECT_EQ(m.asDateTime("DD").date(), QDate(2004, 3, 15));
+    EXPECT_TRUE(m.locate("ITM", {1}));
+    EXPECT_FALSE(m.locate("ITM", {2}));
+    m.edit();
+    EXPECT_THROW(m.setValue("AMT", "12,50"), DataSetError) << "a bad number is refused, not taken as 0";
+    m.cancel();
+    EXPECT_EQ(m.asDecimal("AMT"), Decimal::fromString("12.5"));
+}

@@ -1,0 +1,153 @@
+// The database layer on the engine the run is for: bound values, typed duplicate keys,
+// transactions with savepoints and the exact sum.
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "Database.h"
+#include "Decimal.h"
+#include "TestCompany.h"
+
+using namespace qen;
+using qen::test::TestCompany;
+
+namespace {
+void makeItems(TestCompany& c) {
+    c.exec(Sql("CREATE TABLE T_ITEM (CODE VARCHAR(40) NOT NULL, NAME VARCHAR(80), AMT NUMERIC(28,8), DD TIMESTAMP, "
+               "PRIMARY KEY (CODE))"));
+}
+}  // namespace
+
+TEST(Database, DuplicateKeyIsRaisedAsItsOwnError) {
+    TestCompany c;
+    makeItems(c);
+    c.exec(Sql("INSERT INTO T_ITEM (CODE, NAME) VALUES (?, ?)", {"A", "first"}));
+    EXPECT_THROW(c.exec(Sql("INSERT INTO T_ITEM (CODE, NAME) VALUES (?, ?)", {"A", "again"})), DuplicateKeyError);
+    // Other errors are not taken for duplicates.
+    try {
+        c.exec(Sql("INSERT INTO T_ITEM (NAME) VALUES (?)", {"no code"}));
+        FAIL() << "a missing NOT NULL value was accepted";
+    } catch (const DuplicateKeyError&) {
+        FAIL() << "a NOT NULL violation was reported as a duplicate key";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+}
+
+TEST(Database, ValuesWithQuotesAreStoredAndFoundUnchanged) {
+    TestCompany c;
+    makeItems(c);
+    const QString nasty = QStringLiteral("O'Brien'); DROP TABLE T_ITEM; --");
+    c.exec(Sql("INSERT INTO T_ITEM (CODE, NAME) VALUES (?, ?)", {nasty, "x'y"}));
+    EXPECT_EQ(c.scalar(Sql("SELECT NAME FROM T_ITEM WHERE CODE = ?", {nasty})).toString(), "x'y");
+    EXPECT_EQ(c.count("T_ITEM"), 1);
+}
+
+TEST(Database, RolledBackTransactionLeavesNothingAndSavepointsUndoTheirPart) {
+    TestCompany c;
+    makeItems(c);
+    {
+        Transaction tx(c.orv());
+        c.exec(Sql("INSERT INTO T_ITEM (CODE) VALUES (?)", {"GONE"}));
+    }  // no commit
+    EXPECT_EQ(c.count("T_ITEM"), 0);
+    {
+        Transaction tx(c.orv());
+        c.exec(Sql("INSERT INTO T_ITEM (CODE) VALUES (?)", {"KEPT"}));
+        {
+            Transaction inner(c.orv());
+            c.exec(Sql("INSERT INTO T_ITEM (CODE) VALUES (?)", {"INNER"}));
+            // A failed statement inside the savepoint leaves the outer transaction usable.
+            EXPECT_THROW(c.exec(Sql("INSERT INTO T_ITEM (CODE) VALUES (?)", {"KEPT"})), DuplicateKeyError);
+        }
+        c.exec(Sql("INSERT INTO T_ITEM (CODE) VALUES (?)", {"AFTER"}));
+        tx.commit();
+    }
+    EXPECT_EQ(c.count("T_ITEM"), 2);
+    EXPECT_EQ(c.count("T_ITEM", Sql("CODE = ?", {"INNER"})), 0);
+    EXPECT_EQ(Transaction::depth(c.orv()), 0);
+}
+
+TEST(Database, DecimalsAndDatesRoundTrip) {
+    TestCompany c;
+    makeItems(c);
+    const QDateTime when(QDate(2004, 3, 15), QTime(0, 0));
+    c.exec(Sql("INSERT INTO T_ITEM (CODE, AMT, DD) VALUES (?, ?, ?)",
+               {"A", QVariant::fromValue(Decimal::fromString("1234567.12345678")), when}));
+    EXPECT_EQ(Decimal::fromVariant(c.scalar(Sql("SELECT AMT FROM T_ITEM"))).toString(), "1234567.12345678");
+    EXPECT_EQ(c.count("T_ITEM", Sql("DD <= ?", {QDate(2004, 3, 15)})), 1);
+    EXPECT_EQ(c.count("T_ITEM", Sql("DD < ?", {QDate(2004, 3, 15)})), 0);
+}
+
+TEST(Database, DialectSumAddsAMillionCentsExactly) {
+    TestCompany c;
+    c.exec(Sql("CREATE TABLE T_CENT (ID INTEGER NOT NULL, AMT NUMERIC(28,8), PRIMARY KEY (ID))"));
+    const Dialect d = c.ctx().dialect();
+    if (d.engine() == Engine::SQLite) {
+        c.exec(Sql("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 1000000) "
+                   "INSERT INTO T_CENT (ID, AMT) SELECT I, 0.01 FROM N"));
+    } else {
+        c.exec(Sql("INSERT INTO T_CENT (ID, AMT) SELECT I, 0.01 FROM generate_series(1, 1000000) AS I"));
+    }
+    const QVariant v = c.scalar(Sql(QStringLiteral("SELECT %1 FROM T_CENT").arg(d.sum("AMT"))));
+    EXPECT_EQ(Decimal::fromVariant(v).toString(2), "10000.00");
+    EXPECT_EQ(Decimal::fromVariant(v), Decimal(10000));
+}
+
+TEST(Database, DialectDateHelpers) {
+    TestCompany c;
+    makeItems(c);
+    c.exec(Sql("INSERT INTO T_ITEM (CODE, DD) VALUES (?, ?)", {"A", QDateTime(QDate(2004, 2, 28), QTime(13, 5))}));
+    const Dialect d = c.ctx().dialect();
+    EXPECT_EQ(c.scalar(Sql(QStringLiteral("SELECT %1 FROM T_ITEM").arg(d.year("DD")))).toInt(), 2004);
+    EXPECT_EQ(c.scalar(Sql(QStringLiteral("SELECT %1 FROM T_ITEM").arg(d.month("DD")))).toInt(), 2);
+    EXPECT_EQ(c.count("T_ITEM", Sql(QStringLiteral("%1 = ?").arg(d.addDays(d.dateOnly("DD"), "2")),
+                                    {QDate(2004, 3, 1)})),
+              1);
+}
+
+TEST(Database, BadSettingsGiveClearMessages) {
+    QString err;
+    EXPECT_FALSE(ConnectionSetting::parse("postgresql://", &err));
+    EXPECT_TRUE(err.contains("not valid")) << err.toStdString();
+    EXPECT_FALSE(ConnectionSetting::parse("postgresql://localhost:5432", &err));
+    EXPECT_TRUE(err.contains("names no company database")) << err.toStdString();
+    EXPECT_FALSE(ConnectionSetting::parse("mysql://x/y", &err));
+
+    const auto missing = ConnectionSetting::parse("/nonexistent/qen/company", &err);
+    ASSERT_TRUE(missing);
+    try {
+        Database::open(*missing, "OrvData", "probe_missing");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("does not exist")) << e.message().toStdString();
+    }
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("OrvData.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const auto damaged = ConnectionSetting::parse(dir.path(), &err);
+    try {
+        Database::open(*damaged, "OrvData", "probe_damaged");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("damaged")) << e.message().toStdString();
+    }
+    try {
+        Database::open(*damaged, "JxxSystem", "probe_damaged");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("missing")) << e.message().toStdString();
+    }
+    const auto badPg = ConnectionSetting::parse("postgresql://nobody@127.0.0.1:1/none", &err);
+    ASSERT_TRUE(badPg);
+    try {
+        Database::open(*badPg, "OrvData", "probe_pg");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("cannot be opened")) << e.message().toStdString();
+    }
+}
