@@ -56,6 +56,7 @@ void CompanyContext::reconnectOrvData() {
     QSqlDatabase db = orvData();
     db.close();
     if (!db.open()) throw DbError(QStringLiteral("The company database cannot be opened again: %1").arg(db.lastError().text()));
+    Database::prepareConnection(db);
 }
 
 void CompanyContext::closeOrvData() {

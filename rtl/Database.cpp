@@ -271,6 +271,10 @@ QSqlDatabase Database::open(const ConnectionSetting& s, const QString& alias, co
     return db;
 }
 
+void Database::prepareConnection(QSqlDatabase& db) {
+    if (engineOf(db) == Engine::SQLite) prepareSqlite(db);
+}
+
 void Database::close(const QString& name) {
     if (!QSqlDatabase::contains(name)) return;
     {

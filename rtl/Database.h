@@ -81,6 +81,8 @@ public:
     static QSqlDatabase open(const ConnectionSetting& setting, const QString& alias, const QString& connectionName,
                              bool create = false);
     static void close(const QString& connectionName);
+    // Settings and functions of ours that a (re)opened connection needs.
+    static void prepareConnection(QSqlDatabase& db);
     static Engine engineOf(const QSqlDatabase& db);
     static Dialect dialectOf(const QSqlDatabase& db) { return Dialect(engineOf(db)); }
 

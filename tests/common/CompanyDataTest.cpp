@@ -121,6 +121,9 @@ TEST_F(CompanyDataTest, ReconnectKeepsTheCompanyDatabaseUsableAndExitClosesIt) {
     ApplyCompanyData(&ctx().record);
     ApplyCompanyData(&ctx().record);
     EXPECT_EQ(company().count("DEPT"), 1);
+    // The reopened connection still sums exactly.
+    EXPECT_EQ(company().scalar(Sql(QStringLiteral("SELECT %1 FROM DEPT").arg(ctx().dialect().sum("0.01")))).toString(),
+              "0.01");
     CloseCompanyDatabase();
     EXPECT_FALSE(ctx().orvData().isOpen());
     CloseCompanyDatabase();  // a second close does nothing
