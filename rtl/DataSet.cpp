@@ -524,6 +524,26 @@ void DataSet::copyFieldsFrom(const DataSet& other) {
     }
 }
 
+DataSet::EditSnapshot DataSet::snapshot() const { return {state_, cur_, buffer_, oldValues_}; }
+
+void DataSet::restore(const EditSnapshot& s) {
+    if (!isOpen() || !(s.state == DataSetState::Edit || s.state == DataSetState::Insert)) return;
+    if (isEditing()) {
+        buffer_ = s.buffer;
+        oldValues_ = s.oldValues;
+        return;
+    }
+    if (s.row < 0 || s.row >= rows_.size()) return;
+    cur_ = s.row;
+    buffer_ = s.buffer;
+    oldValues_ = s.oldValues;
+    if (s.state == DataSetState::Insert) rows_[cur_] = emptyRecord();
+    else rows_[cur_] = s.oldValues;
+    state_ = s.state;
+    emit rowChanged(cur_);
+    emit stateChanged();
+}
+
 void DataSet::disableControls() { ++disabled_; }
 
 void DataSet::enableControls() {

@@ -139,6 +139,15 @@ public:
     // Copies the current record's values of fields present in both datasets into this one's buffer.
     void copyFieldsFrom(const DataSet& other);
 
+    // The editing state of the current record, to put it back after a rolled-back save.
+    struct EditSnapshot {
+        DataSetState state = DataSetState::Browse;
+        int row = -1;
+        QVariantList buffer, oldValues;
+    };
+    EditSnapshot snapshot() const;
+    void restore(const EditSnapshot& s);
+
     // ---- control updates (grids and edits bound to this dataset)
     void disableControls();
     void enableControls();

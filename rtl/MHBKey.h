@@ -1,0 +1,54 @@
+#pragma once
+// The bill tool bar's save and delete sequences. A save runs, in one transaction of the head's
+// database: the click event with the button code, the record check, the grid's table check,
+// the post of the head (its post-error event may mend the record and ask for a retry), the
+// after-post event and the grid's data flush. A delete runs the click event, the table delete,
+// the delete of the head and the after-delete event. An abort or an error anywhere rolls the
+// whole sequence back and leaves the head as it was before the save.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "DataSet.h"
+
+namespace qen {
+
+class MSQLTable;
+
+class MHBKey : public QObject {
+    Q_OBJECT
+public:
+    enum Button { Add = 1, Edit = 2, Cancel = 3, First = 4, Find = 5, Delete = 6, Print = 7, Prior = 8, Next = 9,
+                  Save = 10, Last = 11, Exit = 12 };
+    explicit MHBKey(QObject* parent = nullptr) : QObject(parent) {}
+
+    MSQLTable* head = nullptr;  // the bill's head dataset
+    QString rights = QStringLiteral("YYYYYY");  // display, append, update, print, delete, other
+
+    std::function<void(MHBKey&, int button)> onClick;
+    std::function<void(MHBKey&)> recCheck;
+    std::function<void(MHBKey&)> gridTableCheck;
+    std::function<void(MHBKey&)> afterPost;
+    std::function<void(MHBKey&)> gridDataFlush;
+    std::function<void(MHBKey&)> tableDelete;
+    std::function<void(MHBKey&)> afterDelete;
+    std::function<void(MHBKey&)> afterRollback;  // the window re-reads what the rollback undid
+
+    // true when the bill was saved (deleted); false when aborted, refused or failed (the error
+    // of a failure has been shown through the prompt interface).
+    bool save();
+    bool remove();
+    // Runs the click event alone for the other buttons; false when it aborted.
+    bool click(int button);
+    bool hasRight(int index) const { return index < rights.size() && rights[index] == u'Y'; }
+
+signals:
+    void saved();
+    void deleted();
+
+private:
+    bool runGuarded(int button, const std::function<void()>& body);
+};
+
+}  // namespace qen
