@@ -7,7 +7,8 @@
 #include "Password.h"
 #include "SqlDataSets.h"
 
-namespace qen::host {
+namespace qenhost {
+using namespace qen;
 
 QStringList companyList(CompanyContext& ctx) {
     QStringList out;
@@ -87,4 +88,4 @@ void loadCompanyRecord(CompanyContext& ctx, const QString& compNo, const QString
     ctx.record = std::move(r);
 }
 
-}  // namespace qen::host
+}  // namespace qenhost

@@ -7,7 +7,8 @@
 
 #include "CompanyContext.h"
 
-namespace qen::host {
+namespace qenhost {
+using qen::CompanyContext;
 
 // Companies (COMPNO, NAME) of the system database, "NO --- NAME".
 QStringList companyList(CompanyContext& ctx);
@@ -17,4 +18,4 @@ bool checkLogin(CompanyContext& ctx, const QString& compNo, const QString& user,
 // Fills ctx.record from the company's COMP row and the user; throws DbError for an unknown company.
 void loadCompanyRecord(CompanyContext& ctx, const QString& compNo, const QString& user);
 
-}  // namespace qen::host
+}  // namespace qenhost

@@ -4,18 +4,21 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QLibrary>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStatusBar>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 
 #include "CompanyContext.h"
 #include "HostSession.h"
+#include "HostWindow.h"
+#include "Language.h"
+#include "Prompt.h"
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
 
 using namespace qen;
 
@@ -42,6 +45,55 @@ QString readPassword(bool fromStdin) {
                                              QLineEdit::Password, {}, &ok);
     return ok ? pw : QString();
 }
+
+// Company, user and password asked for at start.
+bool askLogin(const QStringList& companies, QString& compNo, QString& user, QString& password) {
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Qen - ") + LoadFormResourceStr(QStringLiteral("HOST"), 8));
+    auto* comp = new QComboBox(&dlg);
+    comp->addItems(companies);
+    auto* usr = new QLineEdit(user, &dlg);
+    auto* pwd = new QLineEdit(&dlg);
+    pwd->setEchoMode(QLineEdit::Password);
+    auto* form = new QFormLayout(&dlg);
+    form->addRow(LoadFormResourceStr(QStringLiteral("HOST"), 9), comp);
+    form->addRow(LoadFormResourceStr(QStringLiteral("HOST"), 17), usr);
+    form->addRow(LoadFormResourceStr(QStringLiteral("HOST"), 18), pwd);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    compNo = comp->currentText().section(QStringLiteral(" --- "), 0, 0);
+    user = usr->text().trimmed();
+    password = pwd->text();
+    return true;
+}
+
+// Messages of the services as message boxes.
+class BoxPrompter : public Prompter {
+public:
+    int messageDlg(const QString& text, MsgDlgType type, int buttons) override {
+        QMessageBox box;
+        box.setText(text);
+        box.setWindowTitle(QStringLiteral("Qen"));
+        box.setIcon(type == MsgDlgType::Error         ? QMessageBox::Critical
+                    : type == MsgDlgType::Warning     ? QMessageBox::Warning
+                    : type == MsgDlgType::Confirmation ? QMessageBox::Question
+                                                       : QMessageBox::Information);
+        const std::pair<int, QMessageBox::StandardButton> map[] = {
+            {mbOK, QMessageBox::Ok}, {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No},
+            {mbAbort, QMessageBox::Abort}, {mbRetry, QMessageBox::Retry}, {mbIgnore, QMessageBox::Ignore}};
+        QMessageBox::StandardButtons std;
+        for (const auto& [ours, theirs] : map)
+            if (buttons & ours) std |= theirs;
+        box.setStandardButtons(std ? std : QMessageBox::StandardButtons(QMessageBox::Ok));
+        const int r = box.exec();
+        for (const auto& [ours, theirs] : map)
+            if (r == theirs) return ours;
+        return mbCancel;
+    }
+};
 
 }  // namespace
 
@@ -81,20 +133,21 @@ int main(int argc, char** argv) {
     QString no, usr;
     try {
         ctx.open(*setting);
-        const QStringList comps = host::companyList(ctx);
+        const QStringList comps = qenhost::companyList(ctx);
         if (comps.isEmpty()) throw DbError(QStringLiteral("The system database holds no company."));
         no = p.isSet(compNo) ? p.value(compNo) : comps.first().section(QStringLiteral(" --- "), 0, 0);
         usr = p.value(user);
+        QString password;
         if (usr.isEmpty()) {
-            bool ok = false;
-            usr = QInputDialog::getText(nullptr, QStringLiteral("Qen"), QStringLiteral("User:"), QLineEdit::Normal, {}, &ok);
-            if (!ok) return 1;
+            if (!askLogin(comps, no, usr, password)) return 1;
+        } else {
+            password = readPassword(p.isSet(stdinPw));
         }
-        if (!host::checkLogin(ctx, no, usr, readPassword(p.isSet(stdinPw)), &err)) {
+        if (!qenhost::checkLogin(ctx, no, usr, password, &err)) {
             report(err);
             return 3;
         }
-        host::loadCompanyRecord(ctx, no, usr);
+        qenhost::loadCompanyRecord(ctx, no, usr);
     } catch (const DbError& e) {
         report(e.message());
         return 2;
@@ -119,14 +172,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    QMainWindow win;
-    win.setWindowTitle(QStringLiteral("Qen - %1 - %2").arg(ctx.record.CompName, ctx.record.UserName));
-    auto* mdi = new QMdiArea(&win);
-    win.setCentralWidget(mdi);
-    win.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"), &win, &QWidget::close);
-    win.statusBar()->showMessage(QStringLiteral("%1  %2").arg(ctx.record.CompNo, ctx.record.CompName));
+    qenhost::HostWindow win(ctx, module);
+    win.installHostFunctions();
+    BoxPrompter boxes;
+    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (!headless) setPrompter(&boxes);
     win.resize(1100, 760);
     win.show();
+    if (p.isSet(open) && !win.callEntryPoint(p.value(open))) {
+        report(QStringLiteral("The module has no entry point %1.").arg(p.value(open)));
+        return 2;
+    }
 
     if (p.isSet(shot) || p.isSet(quit)) {
         const QString file = p.value(shot);
@@ -136,6 +192,7 @@ int main(int argc, char** argv) {
         });
     }
     const int rc = app.exec();
+    setPrompter(nullptr);
     exitDll();
     CompanyContext::setCurrent(nullptr);
     return rc;

@@ -1,0 +1,253 @@
+#include "HostWindow.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlTableModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "ClassRegistry.h"
+#include "HostInterface.h"
+#include "Language.h"
+#include "WindowMessages.h"
+
+namespace qenhost {
+using namespace qen;
+
+namespace {
+
+// The module's functions by menu group: export name and caption text number of set HOST.
+struct MenuEntry {
+    const char* exportName;
+    int caption;
+};
+struct MenuGroup {
+    int caption;
+    std::vector<MenuEntry> entries;
+};
+
+const std::vector<MenuGroup>& menuGroups() {
+    static const std::vector<MenuGroup> groups = {
+        {100, {{"DoQenAA", 101}, {"DoQenBA", 102}, {"DoQenAB", 103}, {"DoQenBB", 104}, {"DoQenAC", 105},
+               {"DoQenBC", 106}, {"DoQenBR", 107}, {"DoQenBS", 108}, {"DoQenAR", 109}}},
+        {200, {{"DoQenCA", 201}, {"DoQenCB", 202}, {"DoQenCC", 203}, {"DoQenCC41", 204}, {"DoQenCC42", 205},
+               {"DoQenCC421", 206}, {"DoQenCC45", 207}, {"DoQenCJ", 208}, {"DoQenCL", 209}, {"DoQenCB1", 210}}},
+        {300, {{"DoQenDCA", 301}, {"DoQenDCB", 302}, {"DoQenDH", 303}, {"DoQenDI", 304}, {"DoQenDF", 305},
+               {"DoQenDK", 306}, {"DoQenDE", 307}, {"DoQenDG", 308}}},
+        {400, {{"DoQenExr", 401}, {"DoQenExp", 402}, {"DoQenAD", 403}, {"DoQenBD", 404}, {"DoQenDA", 405},
+               {"DoQenFC", 406}, {"DoQenFD", 407}, {"DoQenDN", 408}, {"DoQenDO", 409}}},
+        {500, {{"DoQenAF", 501}, {"DoQenBF", 502}, {"DoQenAG", 503}, {"DoQenBG", 504}, {"DoQenAH", 505},
+               {"DoQenBH", 506}, {"DoQenAI", 507}, {"DoQenBI", 508}, {"DoQenAJ", 509}, {"DoQenBJ", 510},
+               {"DoQenBK", 511}, {"DoQenAE", 512}, {"DoQenBE", 513}, {"DoQenAEB", 514}, {"DoQenBEB", 515},
+               {"DoQenAO", 516}, {"DoQenBO", 517}, {"DoQenAP", 518}, {"DoQenBP", 519}, {"DoQenAM", 520},
+               {"DoQenBM", 521}, {"DoQenAQ", 522}, {"DoQenBQ", 523}, {"DoQenAS", 524}, {"DoQenCD", 525},
+               {"DoQenCE", 526}, {"DoQenCF", 527}, {"DoQenCG", 528}, {"DoQenCH", 529}, {"DoQenCI", 530},
+               {"DoQenCK", 531}, {"DoQenCN", 532}, {"DoQenAT", 533}, {"DoQenAU", 534}}},
+        {600, {{"DoQenAL", 601}, {"DoQenALA", 602}, {"DoQenALB", 603}, {"DoQenAN", 604}, {"DoQenBN", 605}}},
+        {700, {{"DoQenAK", 701}, {"DoQenDJ", 702}}},
+    };
+    return groups;
+}
+
+const MasterProgram kMasters[] = {
+    {"EA", "CUST", "Customers and suppliers"}, {"EB", "SALM", "Staff"},         {"ED", "DEPT", "Departments"},
+    {"EE", "ACCN", "Accounts"},                {"EH", "CUR_ID", "Currencies"},  {"EMA", "BANK", "Banks"},
+    {"EMB", "BACC", "Bank accounts"},
+};
+
+QString hostText(int n) { return LoadFormResourceStr(QStringLiteral("HOST"), n); }
+
+}  // namespace
+
+const MasterProgram* masterProgram(const QString& code) {
+    for (const auto& m : kMasters)
+        if (code.compare(QLatin1String(m.code), Qt::CaseInsensitive) == 0) return &m;
+    return nullptr;
+}
+
+HostWindow::HostWindow(CompanyContext& ctx, QLibrary& module, QWidget* parent)
+    : QMainWindow(parent), ctx_(ctx), module_(module), mdi_(new QMdiArea(this)) {
+    setObjectName(QStringLiteral("HostWindow"));
+    setCentralWidget(mdi_);
+    mdi_->setViewMode(QMdiArea::SubWindowView);
+    setWindowTitle(QStringLiteral("Qen - %1 - %2").arg(ctx.record.CompName, ctx.record.UserName));
+    statusBar()->showMessage(QStringLiteral("%1  %2  %3").arg(ctx.record.CompNo, ctx.record.CompName, ctx.record.UserName));
+    buildMenus();
+}
+
+HostWindow::~HostWindow() { host() = HostInterface(); }
+
+void HostWindow::installHostFunctions() {
+    HostInterface& h = host();
+    h.RunDataModule = [this](const QString& c, QObject** i) { return runDataModule(c, i); };
+    h.RunMDIChild = [this](const QString& c, QObject** i, const QString& p) { return runMdiChild(c, i, p); };
+    h.RunDialog = [this](const QString& c, QObject** i) { return runDialog(c, i); };
+    h.RunEXE = [this](const QString& code) { runExe(code); };
+    h.RunDLL = [this](const QString& p, const QString& a) { runProgram(p, a); };
+    h.RunDLL1 = [this](const QString& p, const QString& a) { runProgram(p, a); };
+    h.RunDLL2 = [this](const QString& p, const QString& a) { runProgram(p, a); };
+}
+
+QStringList HostWindow::exportedEntryPoints() const {
+    QStringList out;
+    for (const MenuGroup& g : menuGroups())
+        for (const MenuEntry& e : g.entries)
+            if (module_.resolve(e.exportName)) out << QString::fromLatin1(e.exportName);
+    return out;
+}
+
+void HostWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(hostText(1));
+    for (const auto& m : kMasters) {
+        const QString code = QString::fromLatin1(m.code);
+        file->addAction(hostText(10 + int(&m - kMasters)), this, [this, code] { runExe(code); });
+    }
+    file->addSeparator();
+    file->addAction(hostText(2), this, &QWidget::close);
+    for (const MenuGroup& g : menuGroups()) {
+        QMenu* menu = nullptr;
+        for (const MenuEntry& e : g.entries) {
+            if (!module_.resolve(e.exportName)) continue;
+            if (!menu) menu = menuBar()->addMenu(hostText(g.caption));
+            const QString name = QString::fromLatin1(e.exportName);
+            menu->addAction(hostText(e.caption), this, [this, name] { callEntryPoint(name); });
+        }
+    }
+    QMenu* win = menuBar()->addMenu(hostText(3));
+    win->addAction(hostText(4), mdi_, &QMdiArea::cascadeSubWindows);
+    win->addAction(hostText(5), mdi_, &QMdiArea::tileSubWindows);
+    win->addAction(hostText(6), mdi_, &QMdiArea::closeAllSubWindows);
+}
+
+bool HostWindow::callEntryPoint(const QString& exportName) {
+    using EntryFn = int (*)();
+    auto fn = reinterpret_cast<EntryFn>(module_.resolve(exportName.toLatin1().constData()));
+    if (!fn) return false;
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Qen"), QString::fromLocal8Bit(e.what()));
+    }
+    return true;
+}
+
+int HostWindow::runDataModule(const QString& cls, QObject** instance) {
+    if (!instance) return 0;
+    if (*instance) return 1;
+    QObject* obj = ClassRegistry::create(cls, this);
+    if (!obj) return 0;
+    *instance = obj;
+    QObject::connect(obj, &QObject::destroyed, [instance] { *instance = nullptr; });
+    return 1;
+}
+
+int HostWindow::runMdiChild(const QString& cls, QObject** instance, const QString& param) {
+    if (!instance) return 0;
+    const QString p = param.isEmpty() ? pendingParam_ : param;
+    pendingParam_.clear();
+    auto* existing = qobject_cast<QWidget*>(*instance);
+    if (!existing) {
+        QObject* obj = ClassRegistry::create(cls, nullptr);
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (!w) {
+            delete obj;
+            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(7).arg(cls));
+            return 0;
+        }
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub = mdi_->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        *instance = w;
+        QObject::connect(w, &QObject::destroyed, [instance] { *instance = nullptr; });
+        existing = w;
+        w->show();
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(existing->parentWidget())) mdi_->setActiveSubWindow(sub);
+    const int handle = WindowRegistry::add(existing);
+    if (!p.isEmpty()) WindowRegistry::post(handle, WM_OPENWITHPARAM, p);
+    return handle;
+}
+
+int HostWindow::runDialog(const QString& cls, QObject** instance) {
+    if (!instance) return 0;
+    auto* dlg = qobject_cast<QDialog*>(*instance);
+    if (!dlg) {
+        QObject* obj = ClassRegistry::create(cls, this);
+        dlg = qobject_cast<QDialog*>(obj);
+        if (!dlg) {
+            delete obj;
+            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(7).arg(cls));
+            return 0;
+        }
+        *instance = dlg;
+        QObject::connect(dlg, &QObject::destroyed, [instance] { *instance = nullptr; });
+    }
+    WindowRegistry::add(dlg);
+    return dlg->exec();
+}
+
+void HostWindow::runExe(const QString& code) {
+    const MasterProgram* m = masterProgram(code);
+    if (!m) return;
+    auto* w = new QWidget;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName(QStringLiteral("Master_%1").arg(QLatin1String(m->table)));
+    w->setWindowTitle(hostText(10 + int(m - kMasters)));
+    auto* model = new QSqlTableModel(w, ctx_.orvData());
+    const QString table = QString::fromLatin1(m->table);
+    model->setTable(ctx_.setting().engine == Engine::PostgreSQL ? table.toLower() : table);
+    model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    model->select();
+    auto* view = new QTableView(w);
+    view->setModel(model);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    auto* add = new QPushButton(hostText(20), w);
+    auto* del = new QPushButton(hostText(21), w);
+    auto* save = new QPushButton(hostText(22), w);
+    auto* revert = new QPushButton(hostText(23), w);
+    QObject::connect(add, &QPushButton::clicked, w, [model] { model->insertRow(model->rowCount()); });
+    QObject::connect(del, &QPushButton::clicked, w, [model, view] {
+        if (view->currentIndex().isValid()) model->removeRow(view->currentIndex().row());
+    });
+    QObject::connect(save, &QPushButton::clicked, w, [this, model] {
+        if (!model->database().transaction() || !model->submitAll() || !model->database().commit()) {
+            const QString why = model->lastError().text();
+            model->database().rollback();
+            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(24).arg(why));
+        }
+    });
+    QObject::connect(revert, &QPushButton::clicked, model, &QSqlTableModel::revertAll);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {add, del, save, revert}) buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(w);
+    layout->addLayout(buttons);
+    layout->addWidget(view);
+    mdi_->addSubWindow(w)->resize(900, 500);
+    w->show();
+}
+
+void HostWindow::runProgram(const QString& progName, const QString& param) {
+    // A program of this module is opened through its entry point; the window gets the
+    // parameter as its open-with-parameter message.
+    QString name = progName.trimmed();
+    if (!name.startsWith(QLatin1String("Do"), Qt::CaseInsensitive)) name = QStringLiteral("Do") + name;
+    QString exportName;
+    for (const MenuGroup& g : menuGroups())
+        for (const MenuEntry& e : g.entries)
+            if (name.compare(QLatin1String(e.exportName), Qt::CaseInsensitive) == 0) exportName = QString::fromLatin1(e.exportName);
+    if (exportName.isEmpty()) return;  // another module's program: not part of this host
+    pendingParam_ = param;
+    if (!callEntryPoint(exportName)) pendingParam_.clear();
+}
+
+}  // namespace qenhost

@@ -1,0 +1,53 @@
+#pragma once
+// The host's main window: an MDI area, the menu of the module's functions and the host
+// functions the module calls.
+
+#include <QLibrary>
+#include <QMainWindow>
+#include <QPointer>
+
+#include "CompanyContext.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace qenhost {
+using qen::CompanyContext;
+
+class HostWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    HostWindow(CompanyContext& ctx, QLibrary& module, QWidget* parent = nullptr);
+    ~HostWindow() override;
+
+    // Installs the host functions into the module's host interface.
+    void installHostFunctions();
+    // Calls one entry point of the module ("DoQenAA"); false when the module lacks it.
+    bool callEntryPoint(const QString& exportName);
+    // The entry points the module exports, in menu order.
+    QStringList exportedEntryPoints() const;
+    QMdiArea* mdiArea() const { return mdi_; }
+
+    int runDataModule(const QString& cls, QObject** instance);
+    int runMdiChild(const QString& cls, QObject** instance, const QString& param);
+    int runDialog(const QString& cls, QObject** instance);
+    void runExe(const QString& code);
+    void runProgram(const QString& progName, const QString& param);
+
+private:
+    void buildMenus();
+    CompanyContext& ctx_;
+    QLibrary& module_;
+    QMdiArea* mdi_;
+    QString pendingParam_;
+};
+
+// The master tables the host edits for the codes of the lookup windows' edit buttons.
+struct MasterProgram {
+    const char* code;
+    const char* table;
+    const char* caption;
+};
+const MasterProgram* masterProgram(const QString& code);
+
+}  // namespace qenhost

@@ -1,0 +1,108 @@
+// The host: login against stored hashes, the company record from the system database, and the
+// host functions the module calls.
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include "ClassRegistry.h"
+#include "HostInterface.h"
+#include "HostSession.h"
+#include "HostWindow.h"
+#include "Password.h"
+#include "TestCompany.h"
+#include "WindowMessages.h"
+
+using namespace qen;
+
+namespace {
+class HostTest : public test::CompanyTest {
+protected:
+    void SetUp() override {
+        CompanyTest::SetUp();
+        Database::exec(company().sys(),
+                       Sql("INSERT INTO COMP (COMPNO, NAME, AMT_POINT, LANGUAGE_NO, CLOSE_DD, COLUMN_WIDTHS, TAX_RATE) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           {"01", "Demo Ltd", 3, 1, QDate(2026, 10, 31), "12,8,6", "5.5"}));
+        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, PWD, E_DAT) VALUES (?, ?, ?, ?, ?)",
+                                            {"01", "AMY", "Amy", HashPassword("s3cret"), QVariant()}));
+        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, PWD, E_DAT) VALUES (?, ?, ?, ?, ?)",
+                                            {"01", "OLD", "Old", HashPassword("x"), QDate(2000, 1, 1)}));
+    }
+};
+
+struct Probe : QWidget {
+    QStringList got;
+    bool event(QEvent* e) override {
+        if (e->type() == QenMessageEvent::eventType()) {
+            auto* m = static_cast<QenMessageEvent*>(e);
+            got << QString::number(m->message()) + ":" + m->text();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+}  // namespace
+
+TEST_F(HostTest, LoginChecksTheStoredHashAndExpiry) {
+    QString why;
+    EXPECT_TRUE(qenhost::checkLogin(ctx(), "01", "AMY", "s3cret", &why));
+    EXPECT_FALSE(qenhost::checkLogin(ctx(), "01", "AMY", "wrong", &why));
+    EXPECT_FALSE(qenhost::checkLogin(ctx(), "01", "NOBODY", "s3cret", &why));
+    EXPECT_FALSE(qenhost::checkLogin(ctx(), "01", "OLD", "x", &why));
+    EXPECT_TRUE(why.contains("expired"));
+    const QString stored = Database::scalar(company().sys(), Sql("SELECT PWD FROM PSWD WHERE USR = ?", {"AMY"})).toString();
+    EXPECT_FALSE(stored.contains("s3cret"));
+}
+
+TEST_F(HostTest, CompanyRecordComesFromTheSystemDatabase) {
+    qenhost::loadCompanyRecord(ctx(), "01", "AMY");
+    const TCompanyRecord& r = ctx().record;
+    EXPECT_EQ(r.UserName, "AMY");
+    EXPECT_EQ(r.CompName, "Demo Ltd");
+    EXPECT_EQ(r.AmtPoint, 3);
+    EXPECT_EQ(r.UpPoint, 4) << "an empty setting keeps its default";
+    EXPECT_EQ(r.LanguageNo, 1);
+    EXPECT_EQ(r.CloseDate, QDate(2026, 10, 31));
+    EXPECT_EQ(r.TaxRate, Decimal::fromString("5.5"));
+    EXPECT_EQ(r.ColumnWidths[1], 8);
+    EXPECT_EQ(qenhost::companyList(ctx()), QStringList{"01 --- Demo Ltd"});
+    EXPECT_THROW(qenhost::loadCompanyRecord(ctx(), "99", "AMY"), DbError);
+}
+
+TEST_F(HostTest, HostFunctionsCreateReuseAndHandOver) {
+    QLibrary none;
+    qenhost::HostWindow win(ctx(), none);
+    win.installHostFunctions();
+    ClassRegistry::add("TProbeForm", [](QObject*) -> QObject* { return new Probe; });
+    ClassRegistry::add("TProbeData", [](QObject* parent) -> QObject* { return new QObject(parent); });
+
+    QObject* data = nullptr;
+    EXPECT_EQ(host().RunDataModule("TProbeData", &data), 1);
+    QObject* first = data;
+    EXPECT_EQ(host().RunDataModule("TProbeData", &data), 1);
+    EXPECT_EQ(data, first) << "an existing data module is reused";
+
+    QObject* form = nullptr;
+    const int handle = host().RunMDIChild("TProbeForm", &form, "");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(host().RunMDIChild("TProbeForm", &form, "RT0001"), handle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<Probe*>(form)->got, QStringList{"2024:RT0001"});
+    EXPECT_EQ(win.mdiArea()->subWindowList().size(), 1);
+
+    QObject* missing = nullptr;
+    EXPECT_EQ(host().RunDataModule("TNoSuch", &missing), 0);
+
+    host().RunEXE("EA");
+    EXPECT_EQ(win.mdiArea()->subWindowList().size(), 2);
+    host().RunEXE("XX");
+    EXPECT_EQ(win.mdiArea()->subWindowList().size(), 2);
+    EXPECT_TRUE(win.exportedEntryPoints().isEmpty());
+
+    win.mdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form, nullptr) << "a closed window clears its instance variable";
+}
