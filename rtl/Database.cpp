@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -151,9 +152,21 @@ void prepareSqlite(QSqlDatabase& db) {
                                    dsumFinal, nullptr);
 }
 
-QHash<QString, int>& transactionDepths() {
-    static QHash<QString, int> depths;
-    return depths;
+// Depth of the open transaction per connection name. Connections belong to one thread each, but
+// the table is shared, so access is locked.
+QMutex g_depthLock;
+QHash<QString, int> g_depths;
+
+int getDepth(const QString& name) {
+    QMutexLocker lock(&g_depthLock);
+    return g_depths.value(name);
+}
+void setDepth(const QString& name, int depth) {
+    QMutexLocker lock(&g_depthLock);
+    if (depth == 0)
+        g_depths.remove(name);
+    else
+        g_depths.insert(name, depth);
 }
 
 }  // namespace
@@ -281,7 +294,7 @@ void Database::close(const QString& name) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen()) db.close();
     }
-    transactionDepths().remove(name);
+    setDepth(name, 0);
     QSqlDatabase::removeDatabase(name);
 }
 
@@ -367,7 +380,7 @@ QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
 // ---------------------------------------------------------------- transaction
 
 Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {
-    int& depth = transactionDepths()[db_.connectionName()];
+    const int depth = getDepth(db_.connectionName());
     if (depth == 0) {
         const QString begin = Database::engineOf(db_) == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
                                                                         : QStringLiteral("BEGIN");
@@ -375,7 +388,8 @@ Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {
     } else {
         Database::exec(db_, Sql(QStringLiteral("SAVEPOINT qen_sp%1").arg(depth)));
     }
-    level_ = ++depth;
+    level_ = depth + 1;
+    setDepth(db_.connectionName(), level_);
 }
 
 Transaction::~Transaction() {
@@ -388,17 +402,21 @@ Transaction::~Transaction() {
     }
 }
 
-int Transaction::depth(const QSqlDatabase& db) { return transactionDepths().value(db.connectionName()); }
+int Transaction::depth(const QSqlDatabase& db) { return getDepth(db.connectionName()); }
 
 void Transaction::commit() {
     if (done_) throw DbError(QStringLiteral("The transaction is already finished."));
     done_ = true;
-    int& depth = transactionDepths()[db_.connectionName()];
+    setDepth(db_.connectionName(), level_ - 1);
     if (level_ == 1) {
-        depth = 0;
-        Database::exec(db_, Sql(QStringLiteral("COMMIT")));
+        try {
+            Database::exec(db_, Sql(QStringLiteral("COMMIT")));
+        } catch (const DbError&) {
+            // A failed commit is an error of the caller's work: nothing of it stays.
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
     } else {
-        depth = level_ - 1;
         Database::exec(db_, Sql(QStringLiteral("RELEASE SAVEPOINT qen_sp%1").arg(level_ - 1)));
     }
 }
@@ -406,12 +424,10 @@ void Transaction::commit() {
 void Transaction::rollback() {
     if (done_) return;
     done_ = true;
-    int& depth = transactionDepths()[db_.connectionName()];
+    setDepth(db_.connectionName(), level_ - 1);
     if (level_ == 1) {
-        depth = 0;
         if (db_.isOpen()) Database::exec(db_, Sql(QStringLiteral("ROLLBACK")));
     } else {
-        depth = level_ - 1;
         Database::exec(db_, Sql(QStringLiteral("ROLLBACK TO SAVEPOINT qen_sp%1").arg(level_ - 1)));
         Database::exec(db_, Sql(QStringLiteral("RELEASE SAVEPOINT qen_sp%1").arg(level_ - 1)));
     }
