@@ -1,7 +1,19 @@
-// The module's exports, bound by name by the host.
+// The module's exports, bound by name by the host, and what runs when the module is loaded.
 #include "CompanyData.h"
+#include "ProcessingTrade.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+// Load time: the work table of the processing-trade contracts is rebuilt for the company the
+// host has open.
+struct ModuleLoad {
+    ModuleLoad() {
+        if (qen::CompanyContext* ctx = qen::CompanyContext::current())
+            if (ctx->isOpen()) qen::RebuildProcessingTradeTable(*ctx);
+    }
+} g_moduleLoad;
+}  // namespace
 
 // The host hands over the address of its variable that holds the company record.
 QEN_EXPORT void SetCompanyData(qen::TCompanyRecord** record) { qen::ApplyCompanyData(record ? *record : nullptr); }
