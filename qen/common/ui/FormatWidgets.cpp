@@ -1,0 +1,86 @@
+#include "FormatWidgets.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "Edits.h"
+#include "Formats.h"
+
+namespace qen {
+
+void InitDateRange(CompanyContext& ctx, MDateEdit* fromEdit, MDateEdit* toEdit) {
+    if (!fromEdit || !toEdit) return;
+    QString from = fromEdit->text(), to = toEdit->text();
+    InitDateRangeTexts(ctx, from, to, QDate::currentDate());
+    fromEdit->setText(from);
+    toEdit->setText(to);
+}
+
+void InitYearMonthRange(MYEARSMONTHSEdit* fromEdit, MYEARSMONTHSEdit* toEdit) {
+    if (!fromEdit || !toEdit) return;
+    YearMonth from{fromEdit->year(), fromEdit->month()}, to{toEdit->year(), toEdit->month()};
+    InitYearMonthRangeValues(from, to, QDate::currentDate().year());
+    if (!from.isEmpty()) fromEdit->YMToText(from.year, from.month);
+    if (!to.isEmpty()) toEdit->YMToText(to.year, to.month);
+}
+
+void SetCurrencyEditFormat(CompanyContext& ctx, QWidget* edit, const QString& kind) {
+    auto* e = qobject_cast<MCurrencyEdit*>(edit);
+    if (!e) return;
+    try {
+        e->setDisplayFormat(CurrencyEditFormat(ctx, kind));
+        if (e->value().isZero()) e->clear();
+    } catch (...) {
+        // The edit keeps what it had.
+    }
+}
+
+void ConvertReportFonts(QWidget* report) {
+    if (!report) return;
+    QVector<ReportTextItem> items;
+    QVector<QWidget*> widgets;
+    auto collect = [&](QWidget* w) {
+        ReportTextItem it;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            it.kind = ReportTextItem::Kind::Label;
+            it.caption = l->text();
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+            it.kind = ReportTextItem::Kind::Memo;
+            it.lines = m->toPlainText().split(u'\n');
+        } else {
+            return;
+        }
+        it.fontName = w->font().family();
+        items << it;
+        widgets << w;
+    };
+    // The bands and the controls placed directly on them; deeper controls are not visited.
+    for (QWidget* band : report->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        collect(band);
+        for (QWidget* w : band->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) collect(w);
+    }
+    ConvertReportFonts(items);
+    for (int i = 0; i < items.size(); ++i) {
+        QWidget* w = widgets[i];
+        if (auto* l = qobject_cast<QLabel*>(w)) l->setText(items[i].caption);
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(items[i].lines.join(u'\n'));
+        QFont f = w->font();
+        f.setFamily(items[i].fontName);
+        w->setFont(f);
+    }
+}
+
+void PlaceControlBelow(QWidget* control, QWidget* form) {
+    if (!control || !form) return;
+    const QPoint origin = control->mapToGlobal(QPoint(0, 0));
+    form->move(PlaceControlBelowPosition(origin, control->size(), form->size()));
+}
+
+void CenterGridTitles(MDBGrid* grid) {
+    if (grid) grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+}  // namespace qen

@@ -1,0 +1,84 @@
+#include "Edits.h"
+
+#include <QVariant>
+
+#include "Calendar.h"
+
+namespace qen {
+
+void setKitKind(QObject* o, const char* kind) { o->setProperty("qenKind", QString::fromLatin1(kind)); }
+QString kitKind(const QObject* o) { return o->property("qenKind").toString(); }
+
+MDateEdit::MDateEdit(QWidget* parent) : QLineEdit(parent) { setKitKind(this, "MDateEdit"); }
+QDate MDateEdit::date() const { return R_TWtoChina(text()); }
+void MDateEdit::setDate(const QDate& d) { setText(R_ChinaToTWData(d)); }
+bool MDateEdit::isEmpty() const { return DateIsEmpty(text()); }
+
+MYEARSMONTHSEdit::MYEARSMONTHSEdit(QWidget* parent) : QLineEdit(parent) {
+    setKitKind(this, "MYEARSMONTHSEdit");
+    setPlaceholderText(QStringLiteral("yyyy/mm"));
+}
+
+void MYEARSMONTHSEdit::YMToText(int year, int month) {
+    setText(QStringLiteral("%1/%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')));
+}
+
+int MYEARSMONTHSEdit::year() const {
+    const QStringList p = text().trimmed().split(u'/');
+    if (p.size() != 2) return 0;
+    bool ok1 = false, ok2 = false;
+    const int y = p[0].toInt(&ok1), m = p[1].toInt(&ok2);
+    return ok1 && ok2 && y > 0 && m >= 1 && m <= 12 ? y : 0;
+}
+
+int MYEARSMONTHSEdit::month() const { return year() ? text().trimmed().split(u'/')[1].toInt() : 0; }
+
+QString FormatWithDisplayFormat(const Decimal& v, const QString& fmt) {
+    const int point = fmt.indexOf(u'.');
+    const int places = point < 0 ? 0 : int(fmt.size() - point - 1);
+    QString s = v.toString(places);
+    if (!fmt.contains(u',')) return s;
+    const bool neg = s.startsWith(u'-');
+    if (neg) s.remove(0, 1);
+    int p = s.indexOf(u'.');
+    if (p < 0) p = s.size();
+    for (int i = p - 3; i > 0; i -= 3) s.insert(i, u',');
+    return neg ? u'-' + s : s;
+}
+
+MCurrencyEdit::MCurrencyEdit(QWidget* parent) : QLineEdit(parent) {
+    setKitKind(this, "MCurrencyEdit");
+    setAlignment(Qt::AlignRight);
+}
+
+void MCurrencyEdit::setDisplayFormat(const QString& fmt) {
+    const Decimal v = value();
+    format_ = fmt;
+    if (!text().trimmed().isEmpty()) setText(FormatWithDisplayFormat(v, format_));
+}
+
+Decimal MCurrencyEdit::value() const {
+    QString t = text();
+    t.remove(u',');
+    return Decimal::fromString(t);
+}
+
+void MCurrencyEdit::setValue(const Decimal& v) { setText(FormatWithDisplayFormat(v, format_)); }
+
+void MCurrencyEdit::focusInEvent(QFocusEvent* e) {
+    QString t = text();
+    t.remove(u',');
+    setText(t);
+    QLineEdit::focusInEvent(e);
+}
+
+void MCurrencyEdit::focusOutEvent(QFocusEvent* e) {
+    if (!text().trimmed().isEmpty()) setText(FormatWithDisplayFormat(value(), format_));
+    QLineEdit::focusOutEvent(e);
+}
+
+MLabel::MLabel(QWidget* parent) : QLabel(parent) { setKitKind(this, "MLabel"); }
+MDBEdit::MDBEdit(QWidget* parent) : QLineEdit(parent) { setKitKind(this, "MDBEdit"); }
+MDBGrid::MDBGrid(QWidget* parent) : QTableView(parent) { setKitKind(this, "MDBGrid"); }
+
+}  // namespace qen

@@ -1,0 +1,75 @@
+#pragma once
+// The edits of the window kit: dates in the display calendar, year-month, amounts with the
+// company's decimals, labels, plain data edits and grids.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "Decimal.h"
+
+namespace qen {
+
+// Every kit widget names its kind in the "qenKind" property (e.g. "MCurrencyEdit").
+void setKitKind(QObject* o, const char* kind);
+QString kitKind(const QObject* o);
+
+class MDateEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit MDateEdit(QWidget* parent = nullptr);
+    QDate date() const;  // null when the text holds no date
+    void setDate(const QDate& d);
+    bool isEmpty() const;
+};
+
+class MYEARSMONTHSEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit MYEARSMONTHSEdit(QWidget* parent = nullptr);
+    void YMToText(int year, int month);
+    int year() const;   // 0 when empty or not a year-month
+    int month() const;
+    bool isEmpty() const { return year() == 0; }
+};
+
+class MCurrencyEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit MCurrencyEdit(QWidget* parent = nullptr);
+    // ",0.00" style: "," groups thousands, the zeros after "." are the decimals shown.
+    void setDisplayFormat(const QString& fmt);
+    QString displayFormat() const { return format_; }
+    Decimal value() const;
+    void setValue(const Decimal& v);
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    QString format_ = QStringLiteral(",0.00");
+};
+
+class MLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit MLabel(QWidget* parent = nullptr);
+};
+
+class MDBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit MDBEdit(QWidget* parent = nullptr);
+};
+
+class MDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit MDBGrid(QWidget* parent = nullptr);
+};
+
+// A number written with a display format (",0.00").
+QString FormatWithDisplayFormat(const Decimal& v, const QString& fmt);
+
+}  // namespace qen
