@@ -18,6 +18,7 @@
 #include "ClassRegistry.h"
 #include "HostInterface.h"
 #include "Language.h"
+#include "MForm.h"
 #include "WindowMessages.h"
 
 namespace qenhost {
@@ -161,6 +162,10 @@ int HostWindow::runMdiChild(const QString& cls, QObject** instance, const QStrin
         if (!w) {
             delete obj;
             QMessageBox::warning(this, QStringLiteral("Qen"), hostText(7).arg(cls));
+            return 0;
+        }
+        if (auto* form = qobject_cast<MForm*>(w); form && !form->mayOpen()) {
+            delete w;
             return 0;
         }
         w->setAttribute(Qt::WA_DeleteOnClose);

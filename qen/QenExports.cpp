@@ -1,6 +1,10 @@
 // The module's exports, bound by name by the host, and what runs when the module is loaded.
 #include "CompanyData.h"
+#include "Formats.h"
+#include "HeadPanel.h"
+#include "MForm.h"
 #include "ProcessingTrade.h"
+#include "Rights.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -9,6 +13,14 @@ namespace {
 // host has open.
 struct ModuleLoad {
     ModuleLoad() {
+        // The kit asks the module for the user's rights and the company's number formats.
+        qen::MForm::rightsService() = [](qen::CompanyContext& ctx, const QString& pgm) {
+            return qen::GetProgramRights(ctx, pgm);
+        };
+        qen::HeadPanel::numberFormatService() = [](const QString& kind) {
+            qen::CompanyContext* ctx = qen::CompanyContext::current();
+            return ctx ? qen::CurrencyEditFormat(*ctx, kind) : QStringLiteral(",0.00");
+        };
         if (qen::CompanyContext* ctx = qen::CompanyContext::current())
             if (ctx->isOpen()) qen::RebuildProcessingTradeTable(*ctx);
     }

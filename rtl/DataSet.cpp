@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QRegularExpression>
 
+#include "Calendar.h"
 #include "Database.h"
 
 namespace qen {
@@ -116,7 +117,7 @@ QString Field::displayText() const {
     if (d.type == FieldType::Decimal) return formatNumber(asDecimal(), d.displayFormat);
     if (d.type == FieldType::DateTime) {
         const QDateTime t = asDateTime();
-        return t.isValid() ? t.toString(d.displayFormat.isEmpty() ? QStringLiteral("yyyy/MM/dd") : d.displayFormat)
+        return t.isValid() ? (d.displayFormat.isEmpty() ? R_ChinaToTWData(t.date()) : t.toString(d.displayFormat))
                            : QString();
     }
     return asString();
@@ -360,6 +361,20 @@ QVariant DataSet::rowValue(int row, int index) const {
     if (isEditing() && row == cur_) return buffer_.value(index);
     if (row < 0 || row >= rows_.size()) return QVariant();
     return rows_[row].value(index);
+}
+
+QString DataSet::displayTextAt(int row, int index) const {
+    const QVariant v = rowValue(row, index);
+    if (v.isNull()) return {};
+    const FieldDef& d = fields_.at(index);
+    if (d.type == FieldType::Decimal) return formatNumber(Decimal::fromVariant(v), d.displayFormat);
+    if (d.type == FieldType::DateTime) {
+        const QDateTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : parseDateTime(v.toString());
+        return t.isValid() ? (d.displayFormat.isEmpty() ? R_ChinaToTWData(t.date()) : t.toString(d.displayFormat))
+                           : QString();
+    }
+    if (d.type == FieldType::Boolean) return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+    return v.toString();
 }
 
 QVariantList DataSet::currentValues() const {

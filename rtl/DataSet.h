@@ -128,6 +128,8 @@ public:
     // The stored values of row `row` (for grids and copies); converted to the field types.
     QVariant rowValue(int row, int index) const;
     QVariantList currentValues() const;
+    // The text a field of row `row` shows, with its display format.
+    QString displayTextAt(int row, int index) const;
 
     // ---- editing
     void append();

@@ -1,0 +1,44 @@
+#pragma once
+// A dataset as a Qt table model: one row per record, one column per chosen field. Editing a
+// cell puts the dataset in edit state on that record; moving to another row posts it.
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+#include "DataSet.h"
+
+namespace qen {
+
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(DataSet* ds, QObject* parent = nullptr);
+    DataSet* dataSet() const { return ds_; }
+    // The columns shown: field names (empty: every visible field).
+    void setColumns(const QStringList& fields);
+    QString fieldAt(int column) const;
+    int columnOf(const QString& field) const;
+    bool readOnly = false;
+    // A cell that may not be edited, decided per row and field.
+    std::function<bool(int row, const QString& field)> cellReadOnly;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The message of the last refused edit (a bad value or a rule); empty when none.
+    QString lastError() const { return lastError_; }
+
+private:
+    void reset();
+    QPointer<DataSet> ds_;
+    QStringList columns_;
+    QVector<int> fieldIdx_;
+    QString lastError_;
+};
+
+}  // namespace qen

@@ -1,0 +1,41 @@
+#include "MForm.h"
+
+#include "CompanyContext.h"
+#include "Language.h"
+#include "Prompt.h"
+#include "WindowMessages.h"
+
+namespace qen {
+
+MForm::MForm(QWidget* parent) : QWidget(parent) {}
+
+QString MForm::LoadFormStr(int number) const { return qen::LoadFormStr(FormRcID, number); }
+
+CompanyContext& MForm::ctx() const { return currentContext(); }
+
+std::function<QString(CompanyContext&, const QString&)>& MForm::rightsService() {
+    static std::function<QString(CompanyContext&, const QString&)> service;
+    return service;
+}
+
+QString MForm::rights() const {
+    if (!rightsService() || FormName.isEmpty()) return QStringLiteral("YYYYYY");
+    return rightsService()(ctx(), FormName);
+}
+
+bool MForm::mayOpen() {
+    if (rights().startsWith(u'Y')) return true;
+    MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 14).arg(FormName), MsgDlgType::Warning, mbOK);
+    return false;
+}
+
+bool MForm::event(QEvent* e) {
+    if (e->type() == QenMessageEvent::eventType()) {
+        auto* m = static_cast<QenMessageEvent*>(e);
+        windowMessage(m->message(), m->text(), m->sender());
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+}  // namespace qen

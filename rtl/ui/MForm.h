@@ -1,0 +1,38 @@
+#pragma once
+// The base of every window: its resource set of texts, its print layout and its program code,
+// the company it works on, the rights check when it opens and the window messages it receives.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace qen {
+
+class CompanyContext;
+
+class MForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit MForm(QWidget* parent = nullptr);
+
+    QString FormRcID;     // resource set of the window's texts, e.g. "QENAA"
+    QString RptFileName;  // print layout
+    QString FormName;     // program code checked against the user's rights
+
+    QString LoadFormStr(int number) const;
+    CompanyContext& ctx() const;
+
+    // The rights letters ("YYYYYY") of the current user on FormName; "YYYYYY" when no rights
+    // service is installed. The module installs the service when it is loaded.
+    QString rights() const;
+    static std::function<QString(CompanyContext&, const QString& programCode)>& rightsService();
+    // false (after telling the user) when the user may not display this window.
+    bool mayOpen();
+
+protected:
+    bool event(QEvent* e) override;
+    // A message from another window or the host (WM_OPENWITHPARAM ...).
+    virtual void windowMessage(int message, const QString& text, int sender) {}
+};
+
+}  // namespace qen

@@ -1,0 +1,137 @@
+#include "MQueryWindow.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "DataSetModel.h"
+#include "HostInterface.h"
+#include "Language.h"
+
+namespace qen {
+
+namespace {
+QString checked(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!re.match(name).hasMatch()) throw DataSetError(QStringLiteral("Bad name \"%1\"").arg(name));
+    return name;
+}
+}  // namespace
+
+MQueryWindow::MQueryWindow(const QString& connectionName, const QString& table, const QString& resultField,
+                           const QString& detailField, QWidget* parent)
+    : QDialog(parent),
+      connection_(connectionName),
+      table_(checked(table)),
+      resultField_(checked(resultField)),
+      detailField_(detailField.isEmpty() ? QString() : checked(detailField)),
+      rows_(connectionName) {
+    setObjectName(QStringLiteral("MQueryWindow_") + table);
+    filterEdit_ = new QLineEdit(this);
+    view_ = new QTableView(this);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->horizontalHeader()->setStretchLastSection(true);
+    auto* ok = new QPushButton(LoadFormResourceStr(QStringLiteral("HOST"), 19), this);
+    auto* cancel = new QPushButton(LoadFormResourceStr(QStringLiteral("HOST"), 25), this);
+    auto* editBtn = new QPushButton(LoadFormResourceStr(QStringLiteral("QEN"), 15), this);
+    editBtn->setObjectName(QStringLiteral("EditBtn"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(editBtn);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(filterEdit_);
+    layout->addWidget(view_);
+    layout->addLayout(buttons);
+    connect(filterEdit_, &QLineEdit::textChanged, this, &MQueryWindow::search);
+    connect(view_, &QTableView::doubleClicked, this, &MQueryWindow::pick);
+    connect(ok, &QPushButton::clicked, this, &MQueryWindow::pick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(editBtn, &QPushButton::clicked, this, [this] {
+        if (!editProgram.isEmpty() && host().RunEXE) host().RunEXE(editProgram);
+    });
+    resize(520, 420);
+}
+
+void MQueryWindow::search(const QString& filter) {
+    const QString fields = detailField_.isEmpty() ? resultField_ : resultField_ + u',' + detailField_;
+    Sql sql(QStringLiteral("SELECT %1 FROM %2 WHERE (1=1)").arg(fields, table_));
+    if (!condition.isEmpty()) sql.add(QStringLiteral(" AND (")).add(condition).add(QStringLiteral(")"));
+    const QString f = filter.trimmed();
+    if (!f.isEmpty()) {
+        const QString like = u'%' + QString(f).replace(u'%', QString()).replace(u'_', QString()) + u'%';
+        sql.add(QStringLiteral(" AND (%1 LIKE ?").arg(resultField_), {like});
+        if (!detailField_.isEmpty()) sql.add(QStringLiteral(" OR %1 LIKE ?").arg(detailField_), {like});
+        sql.add(QStringLiteral(")"));
+    }
+    sql.add(QStringLiteral(" ORDER BY ") + resultField_);
+    rows_.close();
+    rows_.setSql(sql);
+    rows_.open();
+    if (!model_) {
+        model_ = new DataSetModel(&rows_, this);
+        view_->setModel(model_);
+    }
+    if (rows_.recordCount() > 0) view_->selectRow(0);
+}
+
+QString MQueryWindow::detailOf(const QString& result) {
+    if (detailField_.isEmpty() || result.isEmpty()) return {};
+    MQuery q(connection_);
+    Sql sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(detailField_, table_, resultField_), {result});
+    if (!condition.isEmpty()) sql.add(QStringLiteral(" AND (")).add(condition).add(QStringLiteral(")"));
+    q.setSql(sql);
+    q.open();
+    return q.isEmpty() ? QString() : q.asString(detailField_);
+}
+
+void MQueryWindow::pick() {
+    const QModelIndex cur = view_->currentIndex();
+    if (!cur.isValid()) return;
+    rows_.setRecNo(cur.row());
+    chosen_ = rows_.asString(resultField_);
+    accept();
+}
+
+std::optional<QString> MQueryWindow::choose(const QString& initialFilter) {
+    setWindowTitle(caption);
+    chosen_.clear();
+    filterEdit_->setText(initialFilter);
+    search(initialFilter);
+    if (exec() != QDialog::Accepted) return std::nullopt;
+    return chosen_;
+}
+
+void MQueryWindow::attachTo(QLineEdit* edit, QLineEdit* detailDisplay) {
+    edit_ = edit;
+    detail_ = detailDisplay;
+    edit->installEventFilter(this);
+    if (detailDisplay)
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (edit_ && detail_) detail_->setText(detailOf(edit_->text().trimmed()));
+        });
+}
+
+bool MQueryWindow::eventFilter(QObject* o, QEvent* e) {
+    if (o == edit_ && edit_ && !edit_->isReadOnly()) {
+        const bool f9 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9;
+        if (f9 || e->type() == QEvent::MouseButtonDblClick) {
+            if (auto v = choose()) {
+                edit_->setText(*v);
+                emit edit_->editingFinished();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+}  // namespace qen

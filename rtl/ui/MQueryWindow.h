@@ -1,0 +1,56 @@
+#pragma once
+// A lookup window on a table: the rows that meet a condition (with bound values), a result
+// field written back to the edit and a detail field shown beside it. Opened with F9 or a
+// double click on the edit; its edit button opens the master-data program through the host.
+
+#include <QDialog>
+#include <QPointer>
+
+#include "Sql.h"
+#include "SqlDataSets.h"
+
+class QLineEdit;
+class QTableView;
+
+namespace qen {
+
+class DataSetModel;
+
+class MQueryWindow : public QDialog {
+    Q_OBJECT
+public:
+    MQueryWindow(const QString& connectionName, const QString& table, const QString& resultField,
+                 const QString& detailField, QWidget* parent = nullptr);
+
+    Sql condition;           // extra condition of the rows offered
+    QString editProgram;     // master-data program of the edit button ("EA" ...); empty: no button
+    QString caption;
+
+    // The rows offered for a typed filter (codes or names containing it), result then detail.
+    void search(const QString& filter);
+    MQuery& rows() { return rows_; }
+    // Shows the window modally; the chosen result value, or nothing when cancelled.
+    std::optional<QString> choose(const QString& initialFilter = {});
+    // The detail text of a result value (empty when it does not exist).
+    QString detailOf(const QString& result);
+    // Lets an edit open this window with F9 or a double click and take its result.
+    void attachTo(QLineEdit* edit, QLineEdit* detailDisplay = nullptr);
+
+    QString resultField() const { return resultField_; }
+    QString detailField() const { return detailField_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void pick();
+    QString connection_, table_, resultField_, detailField_;
+    MQuery rows_;
+    QLineEdit* filterEdit_;
+    QTableView* view_;
+    DataSetModel* model_ = nullptr;
+    QString chosen_;
+    QPointer<QLineEdit> edit_, detail_;
+};
+
+}  // namespace qen
