@@ -1,5 +1,7 @@
 // The module's exports, bound by name by the host, and what runs when the module is loaded.
+#include "ClassRegistry.h"
 #include "CompanyData.h"
+#include "QenDataModule.h"
 #include "Formats.h"
 #include "HeadPanel.h"
 #include "MForm.h"
@@ -17,6 +19,9 @@ struct ModuleLoad {
         qen::MForm::rightsService() = [](qen::CompanyContext& ctx, const QString& pgm) {
             return qen::GetProgramRights(ctx, pgm);
         };
+        qen::ClassRegistry::add(QStringLiteral("TQenDATA"), [](QObject* parent) -> QObject* {
+            return new qen::TQenDATA(qen::currentContext(), parent);
+        });
         qen::HeadPanel::numberFormatService() = [](const QString& kind) {
             qen::CompanyContext* ctx = qen::CompanyContext::current();
             return ctx ? qen::CurrencyEditFormat(*ctx, kind) : QStringLiteral(",0.00");
