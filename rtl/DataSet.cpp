@@ -36,8 +36,9 @@ QDateTime parseDateTime(const QString& s) {
     return {};
 }
 
-// Numbers are shown with a Delphi-like format: ",0.00" groups thousands and keeps two decimals.
-QString formatNumber(const Decimal& d, const QString& fmt) {
+}  // namespace
+
+QString FormatNumber(const Decimal& d, const QString& fmt) {
     if (fmt.isEmpty()) return d.toString();
     const int point = fmt.indexOf(u'.');
     const int places = point < 0 ? 0 : int(fmt.size() - point - 1);
@@ -51,7 +52,6 @@ QString formatNumber(const Decimal& d, const QString& fmt) {
     return neg ? u'-' + s : s;
 }
 
-}  // namespace
 
 // ---------------------------------------------------------------- Field
 
@@ -114,7 +114,7 @@ QString Field::displayText() const {
     const FieldDef& d = def();
     const QVariant v = value();
     if (v.isNull()) return {};
-    if (d.type == FieldType::Decimal) return formatNumber(asDecimal(), d.displayFormat);
+    if (d.type == FieldType::Decimal) return FormatNumber(asDecimal(), d.displayFormat);
     if (d.type == FieldType::DateTime) {
         const QDateTime t = asDateTime();
         return t.isValid() ? (d.displayFormat.isEmpty() ? R_ChinaToTWData(t.date()) : t.toString(d.displayFormat))
@@ -367,7 +367,7 @@ QString DataSet::displayTextAt(int row, int index) const {
     const QVariant v = rowValue(row, index);
     if (v.isNull()) return {};
     const FieldDef& d = fields_.at(index);
-    if (d.type == FieldType::Decimal) return formatNumber(Decimal::fromVariant(v), d.displayFormat);
+    if (d.type == FieldType::Decimal) return FormatNumber(Decimal::fromVariant(v), d.displayFormat);
     if (d.type == FieldType::DateTime) {
         const QDateTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : parseDateTime(v.toString());
         return t.isValid() ? (d.displayFormat.isEmpty() ? R_ChinaToTWData(t.date()) : t.toString(d.displayFormat))

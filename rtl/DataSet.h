@@ -32,7 +32,9 @@ public:
 };
 
 enum class FieldType { String, Integer, Decimal, DateTime, Boolean, Text };
-FieldType fieldTypeFromName(const QString& name);  // "ftString", "ftInteger", "ftDateTime", "ftFloat" ...
+FieldType fieldTypeFromName(const QString& name);
+// A number written with a display format: ",0.00" groups thousands and keeps two decimals.
+QString FormatNumber(const Decimal& d, const QString& fmt);  // "ftString", "ftInteger", "ftDateTime", "ftFloat" ...
 
 struct FieldDef {
     QString name;  // upper case

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "Calendar.h"
+#include "DataSet.h"
 
 namespace qen {
 
@@ -33,18 +34,7 @@ int MYEARSMONTHSEdit::year() const {
 
 int MYEARSMONTHSEdit::month() const { return year() ? text().trimmed().split(u'/')[1].toInt() : 0; }
 
-QString FormatWithDisplayFormat(const Decimal& v, const QString& fmt) {
-    const int point = fmt.indexOf(u'.');
-    const int places = point < 0 ? 0 : int(fmt.size() - point - 1);
-    QString s = v.toString(places);
-    if (!fmt.contains(u',')) return s;
-    const bool neg = s.startsWith(u'-');
-    if (neg) s.remove(0, 1);
-    int p = s.indexOf(u'.');
-    if (p < 0) p = s.size();
-    for (int i = p - 3; i > 0; i -= 3) s.insert(i, u',');
-    return neg ? u'-' + s : s;
-}
+QString FormatWithDisplayFormat(const Decimal& v, const QString& fmt) { return FormatNumber(v, fmt); }
 
 MCurrencyEdit::MCurrencyEdit(QWidget* parent) : QLineEdit(parent) {
     setKitKind(this, "MCurrencyEdit");
