@@ -5,10 +5,17 @@
 
 #include "DataSet.h"
 #include "Password.h"
+#include "Schema.h"
 #include "SqlDataSets.h"
 
 namespace qenhost {
 using namespace qen;
+
+void upgradeCompanyDatabases(CompanyContext& ctx) {
+    schema::upgrade(ctx.orvData(), schema::Target::Company);
+    schema::upgrade(ctx.system(), schema::Target::System);
+    schema::upgrade(ctx.templateDb(), schema::Target::Template);
+}
 
 QStringList companyList(CompanyContext& ctx) {
     QStringList out;

@@ -10,6 +10,8 @@
 namespace qenhost {
 using qen::CompanyContext;
 
+// Brings the three databases of an opened company to this program's schema; throws DbError.
+void upgradeCompanyDatabases(CompanyContext& ctx);
 // Companies (COMPNO, NAME) of the system database, "NO --- NAME".
 QStringList companyList(CompanyContext& ctx);
 // True when the user exists for the company and the password matches its stored hash.

@@ -144,7 +144,13 @@ bool HostWindow::callEntryPoint(const QString& exportName) {
 int HostWindow::runDataModule(const QString& cls, QObject** instance) {
     if (!instance) return 0;
     if (*instance) return 1;
-    QObject* obj = ClassRegistry::create(cls, this);
+    QObject* obj = nullptr;
+    try {
+        obj = ClassRegistry::create(cls, this);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Qen"), QString::fromLocal8Bit(e.what()));
+        return 0;
+    }
     if (!obj) return 0;
     *instance = obj;
     QObject::connect(obj, &QObject::destroyed, [instance] { *instance = nullptr; });
@@ -152,6 +158,15 @@ int HostWindow::runDataModule(const QString& cls, QObject** instance) {
 }
 
 int HostWindow::runMdiChild(const QString& cls, QObject** instance, const QString& param) {
+    try {
+        return openMdiChild(cls, instance, param);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Qen"), QString::fromLocal8Bit(e.what()));
+        return 0;
+    }
+}
+
+int HostWindow::openMdiChild(const QString& cls, QObject** instance, const QString& param) {
     if (!instance) return 0;
     const QString p = param.isEmpty() ? pendingParam_ : param;
     pendingParam_.clear();
@@ -183,6 +198,15 @@ int HostWindow::runMdiChild(const QString& cls, QObject** instance, const QStrin
 }
 
 int HostWindow::runDialog(const QString& cls, QObject** instance) {
+    try {
+        return openDialog(cls, instance);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Qen"), QString::fromLocal8Bit(e.what()));
+        return 0;
+    }
+}
+
+int HostWindow::openDialog(const QString& cls, QObject** instance) {
     if (!instance) return 0;
     auto* dlg = qobject_cast<QDialog*>(*instance);
     if (!dlg) {

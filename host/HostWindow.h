@@ -36,6 +36,8 @@ public:
 
 private:
     void buildMenus();
+    int openMdiChild(const QString& cls, QObject** instance, const QString& param);
+    int openDialog(const QString& cls, QObject** instance);
     CompanyContext& ctx_;
     QLibrary& module_;
     QMdiArea* mdi_;

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "CompanyContext.h"
+#include "ClassRegistry.h"
 #include "HostSession.h"
 #include "HostWindow.h"
 #include "Language.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     QString no, usr;
     try {
         ctx.open(*setting);
+        qenhost::upgradeCompanyDatabases(ctx);
         const QStringList comps = qenhost::companyList(ctx);
         if (comps.isEmpty()) throw DbError(QStringLiteral("The system database holds no company."));
         no = p.isSet(compNo) ? p.value(compNo) : comps.first().section(QStringLiteral(" --- "), 0, 0);
@@ -179,9 +181,13 @@ int main(int argc, char** argv) {
     if (!headless) setPrompter(&boxes);
     win.resize(1100, 760);
     win.show();
+    // --open names an entry point of the module, or a window class the module registers.
+    static QObject* opened = nullptr;
     if (p.isSet(open) && !win.callEntryPoint(p.value(open))) {
-        report(QStringLiteral("The module has no entry point %1.").arg(p.value(open)));
-        return 2;
+        if (!ClassRegistry::has(p.value(open)) || !win.runMdiChild(p.value(open), &opened, QString())) {
+            report(QStringLiteral("The module has no entry point or window %1.").arg(p.value(open)));
+            return 2;
+        }
     }
 
     if (p.isSet(shot) || p.isSet(quit)) {

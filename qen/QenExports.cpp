@@ -4,6 +4,7 @@
 #include "QenDataModule.h"
 #include "Formats.h"
 #include "HeadPanel.h"
+#include "InvModelForm.h"
 #include "MForm.h"
 #include "ProcessingTrade.h"
 #include "Rights.h"
@@ -21,6 +22,10 @@ struct ModuleLoad {
         };
         qen::ClassRegistry::add(QStringLiteral("TQenDATA"), [](QObject* parent) -> QObject* {
             return new qen::TQenDATA(qen::currentContext(), parent);
+        });
+        // The voucher template editor, also openable on its own through the host.
+        qen::ClassRegistry::add(QStringLiteral("TINV_MODELForm"), [](QObject* parent) -> QObject* {
+            return new qen::TINV_MODELForm(qen::currentContext(), QStringLiteral("RT"), qobject_cast<QWidget*>(parent));
         });
         qen::HeadPanel::numberFormatService() = [](const QString& kind) {
             qen::CompanyContext* ctx = qen::CompanyContext::current();
