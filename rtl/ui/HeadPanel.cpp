@@ -22,11 +22,12 @@ HeadPanel::HeadPanel(DataSet* ds, int columns, QWidget* parent)
     grid_->setContentsMargins(4, 4, 4, 4);
     grid_->setHorizontalSpacing(8);
     grid_->setVerticalSpacing(4);
-    connect(ds, &DataSet::currentChanged, this, &HeadPanel::refresh);
-    connect(ds, &DataSet::stateChanged, this, &HeadPanel::refresh);
-    connect(ds, &DataSet::layoutChanged, this, &HeadPanel::refresh);
+    connect(ds, &DataSet::currentChanged, this, [this] { refresh(true); });
+    connect(ds, &DataSet::layoutChanged, this, [this] { refresh(true); });
+    // Starting an edit keeps what the user is typing elsewhere; ending one shows the record.
+    connect(ds, &DataSet::stateChanged, this, [this] { refresh(!ds_->isEditing()); });
     connect(ds, &DataSet::rowChanged, this, [this](int row) {
-        if (row == ds_->recNo()) refresh();
+        if (row == ds_->recNo()) refresh(false);
     });
 }
 
@@ -133,6 +134,7 @@ void HeadPanel::writeBack(const Link& link) {
     } else if (auto* e = qobject_cast<QLineEdit*>(link.widget)) {
         v = e->text();
     }
+    if (auto* e = qobject_cast<QLineEdit*>(link.widget)) e->setModified(false);
     const QVariant now = ds_->value(link.field);
     if (Database::bindable(now) == Database::bindable(v)) return;
     try {
@@ -145,12 +147,13 @@ void HeadPanel::writeBack(const Link& link) {
     }
 }
 
-void HeadPanel::refresh() {
+void HeadPanel::refresh(bool force) {
     if (refreshing_) return;
     refreshing_ = true;
     const bool has = ds_->isOpen() && (ds_->isEditing() || !ds_->isEmpty());
     for (const Link& l : links_) {
         if (!l.widget) continue;
+        if (auto* e = qobject_cast<QLineEdit*>(l.widget); e && !force && e->isModified()) continue;
         const int fi = ds_->isOpen() ? ds_->fieldIndex(l.field) : -1;
         if (fi < 0 || !has) {
             if (auto* e = qobject_cast<QLineEdit*>(l.widget)) e->clear();

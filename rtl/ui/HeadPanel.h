@@ -42,8 +42,9 @@ public:
 
     // The decimals of a kind; the module installs the company's rule.
     static std::function<QString(const QString& kind)>& numberFormatService();
-    // Puts the dataset's values into every edit.
-    void refresh();
+    // Puts the dataset's values into every edit; without `force` an edit the user has typed into
+    // and not yet left keeps its text.
+    void refresh(bool force = true);
     QWidget* editOf(const QString& field) const;
 
 private:

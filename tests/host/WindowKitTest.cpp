@@ -62,6 +62,19 @@ TEST(WindowKit, HeadPanelEditsFollowTheDatasetAndWriteBack) {
     EXPECT_EQ(dd->date(), QDate(2026, 11, 3)) << "the edit shows the kept value again";
     bill.cancel();
     EXPECT_EQ(cus->text(), "C1");
+
+    // Typing into two edits and leaving the first keeps what was typed into the second.
+    cus->setText("C9");
+    cus->setModified(true);
+    amt->setText("77");
+    amt->setModified(true);
+    emit cus->editingFinished();
+    EXPECT_EQ(amt->text(), "77");
+    emit amt->editingFinished();
+    EXPECT_EQ(bill.asString("CUS_NO"), "C9");
+    EXPECT_EQ(bill.asDecimal("AMTN"), Decimal(77));
+    bill.post();
+    EXPECT_EQ(amt->text(), "77.00");
 }
 
 TEST(WindowKit, LinesGridAddsAndDeletesByRightsAndKeepsReadOnlyCells) {

@@ -1,0 +1,341 @@
+#include "InvNoForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "CompanyContext.h"
+#include "Database.h"
+#include "Edits.h"
+#include "HeadPanel.h"
+#include "Language.h"
+#include "MQueryWindow.h"
+
+namespace qen {
+
+namespace {
+
+QPointer<TINV_NoForm> g_unowned;  // the window of callers without a bill window
+
+QPushButton* button(QWidget* parent, const QString& caption, const QString& key, QHBoxLayout* row) {
+    auto* b = new QPushButton(caption + QStringLiteral(" (") + key + QLatin1Char(')'), parent);
+    b->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(b);
+    return b;
+}
+
+void setEditable(QWidget* w, bool on) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(!on);
+    else if (w) w->setEnabled(on);
+}
+
+}  // namespace
+
+TINV_NoForm::TINV_NoForm(QWidget* owner)
+    : MForm(owner), work_(std::make_unique<TaxInvoiceWorkSet>(ctx())),
+      editor_(std::make_unique<TaxInvoiceEditor>(ctx(), *work_)) {
+    setObjectName(QStringLiteral("TINV_NoForm"));
+    FormRcID = QStringLiteral("INV_NO");
+    RptFileName = QStringLiteral("INV_NO");
+    setWindowFlags(Qt::Dialog);
+    setWindowModality(Qt::ApplicationModal);
+
+    auto* main = new QVBoxLayout(this);
+    panelHolder_ = new QWidget(this);
+    new QVBoxLayout(panelHolder_);
+    panelHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    main->addWidget(panelHolder_);
+    Totallabel = new QLabel(this);
+    Totallabel->setObjectName(QStringLiteral("Totallabel"));
+    main->addWidget(Totallabel);
+
+    auto* bar = new QHBoxLayout;
+    DeleteBtn = button(this, LoadFormStr(10302), QStringLiteral("F2"), bar);
+    VoidBtn = button(this, LoadFormStr(10085), QStringLiteral("F4"), bar);
+    PrintBtn = button(this, LoadFormStr(10081), QStringLiteral("F7"), bar);
+    PrintBtn->setEnabled(false);
+    bar->addStretch();
+    ConfirmBtn = button(this, LoadFormStr(10082), QStringLiteral("F8"), bar);
+    ExitBtn = button(this, LoadFormStr(10083), QStringLiteral("Esc"), bar);
+    main->addLayout(bar);
+    connect(DeleteBtn, &QPushButton::clicked, this, &TINV_NoForm::deleteClick);
+    connect(VoidBtn, &QPushButton::clicked, this, &TINV_NoForm::voidClick);
+    connect(ConfirmBtn, &QPushButton::clicked, this, &TINV_NoForm::confirmClick);
+    connect(ExitBtn, &QPushButton::clicked, this, &TINV_NoForm::exitClick);
+
+    const QString orv = ctx().orvDataName();
+    customers_ = new MQueryWindow(orv, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("NAME"), this);
+    customers_->condition = Sql(QStringLiteral("(OBJ_ID <> '2') and (END_DD IS NULL)"));
+    customers_->caption = LoadFormStr(10700);
+    suppliers_ = new MQueryWindow(orv, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("NAME"), this);
+    suppliers_->condition = Sql(QStringLiteral("(OBJ_ID <> '1') and (END_DD IS NULL)"));
+    suppliers_->caption = LoadFormStr(10710);
+    resize(640, 420);
+}
+
+TINV_NoForm::~TINV_NoForm() {
+    editor_->close();
+    delete Head;  // the edits go before the datasets they show
+}
+
+TINV_NoForm* TINV_NoForm::findFor(QWidget* bill) {
+    if (!bill) return g_unowned;
+    const QString name = QString::fromLatin1(staticMetaObject.className());
+    for (QObject* child : bill->children())
+        if (QString::fromLatin1(child->metaObject()->className()).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<TINV_NoForm*>(child);
+    return nullptr;
+}
+
+void TINV_NoForm::buildPanel() {
+    delete Head;
+    DataSet* ds = &editor_->data();
+    bound_ = ds;
+    Head = new HeadPanel(ds, 2, panelHolder_);
+    panelHolder_->layout()->addWidget(Head);
+    const bool sales = editor_->salesSide();
+
+    QList<std::pair<QString, QString>> formats;
+    const QStringList names = editor_->formatItems();
+    for (int i = 0; i < names.size(); ++i) formats.append({FormatCodeOfEntry(sales, i), names[i]});
+    MComboBox1 = Head->choice(QStringLiteral("INV_ID"), LoadFormStr(10011), formats);
+    MDBEdit1 = Head->text(QStringLiteral("INV_NO"), LoadFormStr(10012));
+    MDBDateEdit1 = Head->date(QStringLiteral("INV_DD"), LoadFormStr(10013));
+    MDBEdit2 = Head->text(QStringLiteral("INV_YM"), LoadFormStr(10014));
+    Inv_Book = Head->display(LoadFormStr(10015));
+    Inv_Book->setReadOnly(false);
+    Inv_Book->setFocusPolicy(Qt::StrongFocus);
+    Inv_Book->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), Inv_Book));
+    Inv_Book->setToolTip(LoadFormStr(10312));
+    Inv_Book->setVisible(sales);
+    MDBEdit3 = Head->text(QStringLiteral("UNI_NO_BUY"), LoadFormStr(10021));
+    MDBEdit4 = Head->text(QStringLiteral("TITLE_BUY"), LoadFormStr(10022));
+    MMemo1 = Head->display(LoadFormStr(10025), 2);
+    MDBEdit5 = Head->text(QStringLiteral("UNI_NO_PAY"), LoadFormStr(10023));
+    MDBEdit6 = Head->text(QStringLiteral("TITLE_PAY"), LoadFormStr(10024));
+    QList<std::pair<QString, QString>> kinds;
+    const QStringList kindNames = LoadFormStr(10034).split(QLatin1Char(','));
+    for (int i = 0; i < 3; ++i) kinds.append({QString::number(i + 1), kindNames.value(i)});
+    MDBRadioGroup1 = Head->choice(QStringLiteral("TAX_ID1"), LoadFormStr(10033), kinds);
+    MDBEdit8 = Head->amount(QStringLiteral("AMT"), editor_->amountLabel(), QStringLiteral("AMT"));
+    MDBEdit7 = Head->amount(QStringLiteral("TAX"), LoadFormStr(10035), QStringLiteral("TAX"));
+    QList<std::pair<QString, QString>> deductions;
+    const QString goods = LoadFormStr(sales ? 10057 : 10056), assets = LoadFormStr(10061);
+    for (const QString& column : {goods, assets})
+        for (int row : {10067, 10068}) deductions.append({QString::number(deductions.size() + 1), column + QStringLiteral(" - ") + LoadFormStr(row)});
+    MDBRadioGroup2 = Head->choice(QStringLiteral("TAX_ID2"), goods, deductions);
+    MDBEdit10 = Head->text(QStringLiteral("CHK_CODE"), LoadFormStr(10071));
+    MDBEdit10->setReadOnly(true);
+    METH_ID_Edit = Head->text(QStringLiteral("METH_ID"), LoadFormStr(10072));
+    METH_ID_Edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), METH_ID_Edit));
+    METH_ID_Edit->setVisible(editor_->methIdVisible());
+    for (QLabel* cap : Head->findChildren<QLabel*>())
+        if (cap->buddy() == METH_ID_Edit || cap->buddy() == Inv_Book)
+            cap->setVisible(cap->buddy() == METH_ID_Edit ? editor_->methIdVisible() : sales);
+
+    // The editor's field events.
+    connect(MComboBox1, &QComboBox::activated, this, [this](int entry) { editor_->selectFormat(entry); });
+    connect(MDBRadioGroup1, &QComboBox::activated, this, [this](int entry) { editor_->selectTaxKind(entry); });
+    connect(MDBRadioGroup2, &QComboBox::activated, this, [this](int entry) { editor_->selectDeduction(entry); });
+    connect(MDBEdit1, &QLineEdit::editingFinished, this, [this] {
+        if (!editor_->leaveNumber()) MDBEdit1->setFocus();
+    });
+    connect(MDBDateEdit1, &QLineEdit::editingFinished, this, [this] { editor_->leaveDate(); });
+    connect(MDBEdit3, &QLineEdit::editingFinished, this, [this] { editor_->leaveBuyerNo(); });
+    connect(METH_ID_Edit, &QLineEdit::editingFinished, this, [this] {
+        editor_->leaveMethId();
+        updateNumberEdit();
+    });
+    connect(MDBEdit8, &QLineEdit::textEdited, this, [this] { editor_->amountsTyped(); });
+    connect(MDBEdit7, &QLineEdit::textEdited, this, [this] { editor_->amountsTyped(); });
+    connect(Inv_Book, &QLineEdit::editingFinished, this, [this] { editor_->bookState().bookNo = Inv_Book->text(); });
+    for (QWidget* w : {static_cast<QWidget*>(MDBEdit1), static_cast<QWidget*>(MDBDateEdit1), static_cast<QWidget*>(MDBEdit3),
+                       static_cast<QWidget*>(MDBEdit4), static_cast<QWidget*>(MDBEdit6)})
+        w->installEventFilter(this);
+    disconnect(totalLink_);
+    totalLink_ = connect(ds, &DataSet::rowChanged, this, &TINV_NoForm::updateTotal);
+}
+
+void TINV_NoForm::prepare(const INV_NO_Rec& rec) {
+    editor_->prepare(rec);
+    buildPanel();
+}
+
+void TINV_NoForm::updateNumberEdit() {
+    MDBEdit1->setReadOnly(editor_->numberReadOnly() || !editor_->editable());
+    MDBEdit1->setMaxLength(editor_->numberMaxLength() > 0 ? editor_->numberMaxLength() : 32767);
+}
+
+void TINV_NoForm::updateTotal() {
+    if (Totallabel) Totallabel->setText(LoadFormStr(10041) + QStringLiteral(": ") + editor_->totalText());
+}
+
+QString TINV_NoForm::companyAddress() {
+    try {
+        return Database::scalar(ctx().system(), Sql(QStringLiteral("SELECT CMP_ADR FROM COMP WHERE COMPNO = ?"), {ctx().record.CompNo}))
+            .toString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void TINV_NoForm::showInvoice() {
+    editor_->show();
+    const bool sales = editor_->salesSide(), on = editor_->editable();
+    setWindowTitle(editor_->caption());
+    Head->refresh();
+    updateNumberEdit();
+    MComboBox1->setCurrentIndex(editor_->formatEntry());
+    const int kind = editor_->record().TaxKind;
+    MDBRadioGroup1->setCurrentIndex(kind >= 1 && kind <= 3 ? kind - 1 : 0);
+    Inv_Book->setText(editor_->bookState().bookNo);
+    for (QWidget* w : std::initializer_list<QWidget*>{MComboBox1, MDBDateEdit1, MDBEdit2, MDBEdit3, MDBEdit4, MDBEdit5, MDBEdit6,
+                                                      MDBEdit7, MDBEdit8, MDBRadioGroup1, MDBRadioGroup2, METH_ID_Edit, Inv_Book})
+        setEditable(w, on);
+    DeleteBtn->setEnabled(on);
+    ConfirmBtn->setEnabled(on);
+    VoidBtn->setEnabled(on && editor_->voidEnabled());
+    QString address;
+    if (sales) {
+        address = Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT ADR1 FROM CUST WHERE CUS_NO = ?"),
+                                                        {editor_->record().CusNo}))
+                      .toString();
+    } else {
+        address = companyAddress();
+    }
+    MMemo1->setText(address);
+    updateTotal();
+    editor_->activate();
+    MDBEdit1->setFocus();
+}
+
+bool TINV_NoForm::showModal() {
+    closing_ = false;
+    show();
+    showInvoice();
+    QEventLoop loop;
+    loop_ = &loop;
+    if (!closing_) loop.exec(QEventLoop::DialogExec);
+    hide();
+    return editor_->result();
+}
+
+void TINV_NoForm::finish() {
+    editor_->close();
+    closing_ = true;
+    if (loop_) loop_->quit();
+    hide();
+}
+
+void TINV_NoForm::writePending() {
+    for (QLineEdit* e : Head->findChildren<QLineEdit*>())
+        if (e->isModified() || e == QApplication::focusWidget()) {
+            e->setModified(false);
+            emit e->editingFinished();
+        }
+}
+
+void TINV_NoForm::confirmClick() {
+    if (!ConfirmBtn->isEnabled()) return;
+    writePending();
+    if (editor_->confirm()) {
+        finish();
+        return;
+    }
+    Head->refresh();
+    const QString no = editor_->data().asString(QStringLiteral("INV_NO")).trimmed();
+    if (no.isEmpty() || editor_->data().isEditing()) (no.isEmpty() ? MDBEdit1 : MDBEdit2)->setFocus();
+}
+
+void TINV_NoForm::exitClick() {
+    if (editor_->data().isEditing()) writePending();
+    if (editor_->exit()) finish();
+}
+
+void TINV_NoForm::voidClick() {
+    if (VoidBtn->isEnabled() && editor_->voidInvoice()) finish();
+}
+
+void TINV_NoForm::deleteClick() {
+    if (DeleteBtn->isEnabled() && editor_->deleteInvoice()) finish();
+}
+
+void TINV_NoForm::pickParty() {
+    const bool sales = editor_->salesSide();
+    MQueryWindow* w = sales ? customers_ : suppliers_;
+    const auto chosen = w->choose();
+    if (!chosen) return;
+    DataSet& d = editor_->data();
+    if (!d.isEditing()) d.edit();
+    const QString name = w->detailOf(*chosen);
+    d.setValue(sales ? QStringLiteral("TITLE_BUY") : QStringLiteral("TITLE_PAY"), name);
+    if (sales) {
+        d.setValue(QStringLiteral("UNI_NO_BUY"),
+                   Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT UNI_NO FROM CUST WHERE CUS_NO = ?"), {*chosen})));
+        MMemo1->setText(
+            Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT ADR1 FROM CUST WHERE CUS_NO = ?"), {*chosen})).toString());
+    }
+    Head->refresh();
+}
+
+bool TINV_NoForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusIn) {
+        if (o == MDBEdit1) {
+            editor_->enterNumber();
+            updateNumberEdit();
+        } else if (o == MDBDateEdit1) {
+            editor_->enterDate();
+        } else if (o == MDBEdit3) {
+            editor_->enterBuyerNo();
+        }
+    } else if (e->type() == QEvent::KeyPress && editor_->editable()) {
+        const bool titleOfLookup = (o == MDBEdit4 && editor_->salesSide()) || (o == MDBEdit6 && !editor_->salesSide());
+        if (titleOfLookup && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9) {
+            pickParty();
+            return true;
+        }
+    }
+    return MForm::eventFilter(o, e);
+}
+
+void TINV_NoForm::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_F8: confirmClick(); return;
+    case Qt::Key_Escape: exitClick(); return;
+    case Qt::Key_F4: voidClick(); return;
+    case Qt::Key_F2: deleteClick(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: focusNextChild(); return;
+    default: MForm::keyPressEvent(e);
+    }
+}
+
+void TINV_NoForm::closeEvent(QCloseEvent* e) {
+    editor_->close();
+    closing_ = true;
+    if (loop_) loop_->quit();
+    MForm::closeEvent(e);
+}
+
+bool OpenBillInvoice(DataSet*& dataset, QWidget* billWindow, INV_NO_Rec& rec) {
+    TINV_NoForm* form = TINV_NoForm::findFor(billWindow);
+    if (!form) {
+        form = new TINV_NoForm(billWindow);
+        if (!billWindow) g_unowned = form;
+    }
+    form->prepare(rec);
+    const bool result = form->showModal();
+    rec = form->editor().takeRecord();
+    dataset = &form->editor().data();
+    return result;
+}
+
+}  // namespace qen
