@@ -85,7 +85,7 @@ TEST_F(InvNoFormTest, NewSalesInvoiceTypedAndConfirmedWithF8IsStored) {
     EXPECT_EQ(rec.Tax, Decimal(100));
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("|").toStdString();
     EXPECT_EQ(company().count("INV_NO"), 1);
-    EXPECT_EQ(company().scalar(Sql("SELECT AMT FROM INV_NO WHERE INV_NO = 'AB12345678'")).toInt(), 2000);
+    EXPECT_EQ(Decimal::fromVariant(company().scalar(Sql("SELECT AMT FROM INV_NO WHERE INV_NO = 'AB12345678'"))), Decimal(2000));
     EXPECT_EQ(company().scalar(Sql("SELECT UNI_NO_BUY FROM INV_NO")).toString(), "22222222");
 
     // The same window is found again and the stored invoice opens for change.
@@ -143,5 +143,5 @@ TEST_F(InvNoFormTest, EscAfterAChangeAsksWhetherToSave) {
         QTest::keyClick(&f, Qt::Key_Escape);
     }));
     EXPECT_EQ(prompts.shown, QStringList{inv(10005)});
-    EXPECT_EQ(company().scalar(Sql("SELECT AMT FROM INV_NO WHERE INV_NO = 'EF00000001'")).toInt(), 900);
+    EXPECT_EQ(Decimal::fromVariant(company().scalar(Sql("SELECT AMT FROM INV_NO WHERE INV_NO = 'EF00000001'"))), Decimal(900));
 }
