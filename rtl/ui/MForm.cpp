@@ -29,6 +29,22 @@ bool MForm::mayOpen() {
     return false;
 }
 
+void MForm::setModalResult(int result) {
+    ModalResult = result;
+    if (modalLoop_) modalLoop_->quit();
+}
+
+int MForm::runModal(QWidget* focus) {
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (focus) focus->setFocus();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    if (ModalResult == 0) loop.exec(QEventLoop::DialogExec);
+    hide();
+    return ModalResult;
+}
+
 bool MForm::event(QEvent* e) {
     if (e->type() == QenMessageEvent::eventType()) {
         auto* m = static_cast<QenMessageEvent*>(e);

@@ -2,6 +2,8 @@
 // The base of every window: its resource set of texts, its print layout and its program code,
 // the company it works on, the rights check when it opens and the window messages it receives.
 
+#include <QEventLoop>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -29,10 +31,19 @@ public:
     // false (after telling the user) when the user may not display this window.
     bool mayOpen();
 
+    // Modal use: runModal() shows the window until setModalResult() gives it a result (mrOK ...).
+    int ModalResult = 0;
+    void setModalResult(int result);
+
 protected:
+    // Shows the window application-modal until a result is set; `focus` gets the focus first.
+    int runModal(QWidget* focus = nullptr);
     bool event(QEvent* e) override;
     // A message from another window or the host (WM_OPENWITHPARAM ...).
     virtual void windowMessage(int message, const QString& text, int sender) {}
+
+private:
+    QPointer<QEventLoop> modalLoop_;
 };
 
 }  // namespace qen

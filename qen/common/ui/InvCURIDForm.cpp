@@ -168,19 +168,9 @@ void TInvCURIDForm::ESCBtnClick() {
 int TInvCURIDForm::ShowModal() {
     ModalResult = 0;
     openCurrencyProgram_ = false;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    QEventLoop loop;
-    loop_ = &loop;
-    if (ModalResult == 0) loop.exec(QEventLoop::DialogExec);
-    hide();
+    runModal();
     if (openCurrencyProgram_ && host().RunEXE) host().RunEXE(QStringLiteral("EH"));
     return ModalResult;
-}
-
-void TInvCURIDForm::setModalResult(int result) {
-    ModalResult = result;
-    if (loop_) loop_->quit();
 }
 
 void TInvCURIDForm::showEvent(QShowEvent* e) {

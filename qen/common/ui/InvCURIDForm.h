@@ -32,8 +32,6 @@ public:
     // Shows the window modally until F8 saves (mrOK) or Esc, closing or the lookup's edit
     // button cancels (mrCancel).
     int ShowModal();
-    int ModalResult = 0;
-    void setModalResult(int result);
 
     void CUR_IDEditExit();  // the code edit was left
     bool NCUREditExit();    // the rate edit was left; false when its text was refused
@@ -51,7 +49,6 @@ private:
     void showRate();
     bool formKey(QKeyEvent* e);
     CurrencyChoice& choice_;
-    QPointer<QEventLoop> loop_;
     bool busy_ = false, openCurrencyProgram_ = false;
 };
 

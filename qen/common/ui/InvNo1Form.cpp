@@ -120,19 +120,8 @@ int TInv_No1Form::ShowModal() {
     }
     showMethod();
     showFormulas();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    MEdit1->setFocus();
-    QEventLoop loop;
-    loop_ = &loop;
-    if (ModalResult == 0) loop.exec(QEventLoop::DialogExec);
-    hide();
+    runModal(MEdit1);
     return ModalResult;
-}
-
-void TInv_No1Form::setModalResult(int result) {
-    ModalResult = result;
-    if (loop_) loop_->quit();
 }
 
 void TInv_No1Form::showMethod() {

@@ -43,8 +43,6 @@ public:
     // Loads the stored formula and shows the window until it closes: mrOK when a formula was
     // saved, else mrCancel.
     int ShowModal();
-    int ModalResult = 0;
-    void setModalResult(int result);
 
     void testFormula(int which);
     void confirm();
@@ -60,7 +58,6 @@ private:
     void showMethod();
 
     std::unique_ptr<CheckCodeFormulaEditor> editor_;
-    QPointer<QEventLoop> loop_;
 };
 
 }  // namespace qen

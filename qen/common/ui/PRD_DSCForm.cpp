@@ -167,18 +167,8 @@ void TPRD_DSCForm::ExcAllBtnClick() {
 
 int TPRD_DSCForm::ShowModal() {
     ModalResult = 0;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    QEventLoop loop;
-    loop_ = &loop;
-    if (ModalResult == 0) loop.exec(QEventLoop::DialogExec);
-    hide();
+    runModal();
     return ModalResult;
-}
-
-void TPRD_DSCForm::setModalResult(int result) {
-    ModalResult = result;
-    if (loop_) loop_->quit();
 }
 
 void TPRD_DSCForm::showEvent(QShowEvent* e) {

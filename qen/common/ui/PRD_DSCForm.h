@@ -37,8 +37,6 @@ public:
 
     // Shows the window modally until F8 (mrOK), Esc or closing it (mrCancel).
     int ShowModal();
-    int ModalResult = 0;
-    void setModalResult(int result);
 
     void IncludeBtnClick();
     void ExcludeBtnClick();
@@ -60,7 +58,6 @@ private:
     bool listMouse(TwoListSelection::Side side, QEvent* e);
     bool formKey(QKeyEvent* e);
     TwoListSelection sel_;
-    QPointer<QEventLoop> loop_;
     QPoint pressPos_;
     bool dragArmed_ = false, rendering_ = false;
 };
