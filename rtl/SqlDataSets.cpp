@@ -217,22 +217,7 @@ bool MSQLTable::findKey(const QVariantList& keysIn) {
     QVariantList keys;
     for (int i = 0; i < keysIn.size(); ++i) keys << convert(fieldIndex(keyFields_[i]), keysIn[i]);
 
-    if (!keyRecordOnly) {
-        for (int r = 0; r < recordCount(); ++r) {
-            bool match = true;
-            for (int i = 0; i < keys.size() && match; ++i) {
-                const int fi = fieldIndex(keyFields_[i]);
-                const QVariant a = rowValue(r, fi);
-                match = fieldDefs()[fi].type == FieldType::Decimal ? Decimal::fromVariant(a) == Decimal::fromVariant(keys[i])
-                                                                    : a == keys[i];
-            }
-            if (match) {
-                setCurrentIndex(r);
-                return true;
-            }
-        }
-        return false;
-    }
+    if (!keyRecordOnly) return locate(keyFields_.mid(0, keys.size()).join(u';'), keys);
 
     const QString kt = keyText(keys);
     if (keyRecordCached && keys.size() == keyFields_.size()) {

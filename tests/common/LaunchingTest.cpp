@@ -3,6 +3,7 @@
 
 #include "HostInterface.h"
 #include "Launching.h"
+#include "MessageRecorder.h"
 #include "Prompt.h"
 #include "TestCompany.h"
 #include "WindowMessages.h"
@@ -82,17 +83,7 @@ TEST_F(LaunchingTest, VoucherHandOverOnlyForARegisteredOpener) {
 }
 
 TEST(WindowMessages, ResultsReachOnlyRegisteredWindows) {
-    struct Receiver : QObject {
-        QStringList got;
-        bool event(QEvent* e) override {
-            if (e->type() == QenMessageEvent::eventType()) {
-                auto* m = static_cast<QenMessageEvent*>(e);
-                got << QString::number(m->message()) + ":" + m->text();
-                return true;
-            }
-            return QObject::event(e);
-        }
-    };
+    using Receiver = test::MessageRecorder<QObject>;
     int handle = 0;
     {
         Receiver r;

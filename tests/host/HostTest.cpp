@@ -11,6 +11,7 @@
 #include "HostInterface.h"
 #include "HostSession.h"
 #include "HostWindow.h"
+#include "MessageRecorder.h"
 #include "Password.h"
 #include "TestCompany.h"
 #include "WindowMessages.h"
@@ -33,17 +34,7 @@ protected:
     }
 };
 
-struct Probe : QWidget {
-    QStringList got;
-    bool event(QEvent* e) override {
-        if (e->type() == QenMessageEvent::eventType()) {
-            auto* m = static_cast<QenMessageEvent*>(e);
-            got << QString::number(m->message()) + ":" + m->text();
-            return true;
-        }
-        return QWidget::event(e);
-    }
-};
+using Probe = test::MessageRecorder<QWidget>;
 }  // namespace
 
 TEST_F(HostTest, LoginChecksTheStoredHashAndExpiry) {
