@@ -1,6 +1,10 @@
 #include "TaxInvoices.h"
 
+#include <QFile>
+#include <QSqlError>
+
 #include "CompanySettings.h"
+#include "QueryUtils.h"
 #include "Formats.h"
 #include "InvoiceCheckCode.h"
 #include "Language.h"
@@ -332,6 +336,26 @@ void TaxInvoiceEditor::leaveMethId() {
     numberMaxLength_ = oneOf(data_->asString(QStringLiteral("METH_ID")).trimmed(), {"22", "23"}) ? 14 : 10;
 }
 
+BookNoResult TaxInvoiceEditor::leaveBookNumber(QString& bookNoText) {
+    if (!salesSide() || !editable()) {
+        bookNoText = book_.bookNo;
+        return BookNoResult::Restored;
+    }
+    if (!data_->isEditing()) data_->edit();
+    const BookNoResult r = EnterBookNumber(ctx_, book_, *data_, bookQueryKey(), bookNoText);
+    if (r == BookNoResult::Taken) rememberedNo_ = data_->asString(kInvNo);
+    return r;
+}
+
+InvoiceBookKey TaxInvoiceEditor::bookQueryKey() const {
+    return InvoiceBookKeyOf(ctx_, data_->asDateTime(QStringLiteral("INV_DD")).date(), data_->asString(QStringLiteral("INV_ID")),
+                            formatEntry_, rec_.Dep);
+}
+
+void TaxInvoiceEditor::formulaSaved() {
+    if (editable() && data_->isEditing()) ComputeCheckCodeByFormula(ctx_, *data_);
+}
+
 void TaxInvoiceEditor::splitAmountForFormat() {
     DataSet& d = *data_;
     if (!d.isEditing()) return;
@@ -468,6 +492,71 @@ bool TaxInvoiceEditor::deleteInvoice() {
     rec_.InvNo.clear();
     result_ = true;
     return true;
+}
+
+// ---------------------------------------------------------------- category list and print data
+
+TaxCategoryList::TaxCategoryList() {
+    QString path, name;
+    MakeTempTableName(QStringLiteral("VO"), path, name);
+    file_ = path + name;
+    table_ = name.section(u'.', 0, 0);
+    connection_ = QStringLiteral("qen_taxca_") + table_;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db.setDatabaseName(file_);
+    if (!db.open()) throw DbError(db.lastError().text());
+    Database::prepareConnection(db);
+    Database::exec(db, Sql(QStringLiteral("CREATE TABLE %1 (VOH_ID_NO VARCHAR(2) PRIMARY KEY, VOH_ID_NAME VARCHAR(40))").arg(table_)));
+    Transaction t(db);
+    for (const auto& [code, entryName] : entries())
+        Database::exec(db, Sql(QStringLiteral("INSERT INTO %1 (VOH_ID_NO, VOH_ID_NAME) VALUES (?, ?)").arg(table_),
+                               {code, entryName}));
+    t.commit();
+}
+
+TaxCategoryList::~TaxCategoryList() {
+    QSqlDatabase::database(connection_, false).close();
+    QSqlDatabase::removeDatabase(connection_);
+    QFile::remove(file_);
+}
+
+QVector<std::pair<QString, QString>> TaxCategoryList::entries() {
+    QVector<std::pair<QString, QString>> list;
+    for (int n = 10101; n <= 10123; ++n)
+        list.append({QString::number(n).right(2), LoadFormResourceStr(QStringLiteral("TAXCA"), n).mid(3).left(40)});
+    return list;
+}
+
+void FillInvoicePrintData(DataSet& invoice, DataSet* billHead, MMemTable& head, MMemTable& lines) {
+    head.close();
+    lines.close();
+    head.clearFields();
+    lines.clearFields();
+    for (FieldDef f : invoice.fieldDefs()) {
+        f.readOnly = false;
+        head.addField(f);
+        lines.addField(f);
+    }
+    const bool withBill = billHead && billHead->isOpen() && !billHead->isEmpty();
+    if (withBill)
+        for (FieldDef f : billHead->fieldDefs())
+            if (head.fieldIndex(f.name) < 0) {
+                f.readOnly = false;
+                head.addField(f);
+            }
+    head.open();
+    lines.open();
+    head.append();
+    lines.append();
+    for (const FieldDef& f : invoice.fieldDefs()) {
+        head.setValue(f.name, invoice.value(f.name));
+        lines.setValue(f.name, invoice.value(f.name));
+    }
+    if (withBill)
+        for (const FieldDef& f : billHead->fieldDefs())
+            if (invoice.fieldIndex(f.name) < 0) head.setValue(f.name, billHead->value(f.name));
+    head.post();
+    lines.post();
 }
 
 void TaxInvoiceEditor::close() {

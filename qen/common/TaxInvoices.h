@@ -91,6 +91,12 @@ public:
     void selectDeduction(int entry);     // 0..3
     void amountsTyped() { amountsTyped_ = true; }
     void leaveMethId();
+    // Leaving the book-number field with the text typed or picked (set back to what it shows).
+    BookNoResult leaveBookNumber(QString& bookNoText);
+    // Period, kind (of the format list's entry) and department of the book query.
+    InvoiceBookKey bookQueryKey() const;
+    // The formula editor saved a formula: the check code is computed again.
+    void formulaSaved();
     void splitAmountForFormat();
     void deriveMethId();
 
@@ -125,6 +131,28 @@ private:
     int numberMaxLength_ = 0, formatEntry_ = 0, deductionEntry_ = 0;
     InvoiceBookState book_;
 };
+
+// The voucher categories of the tax return (set TAXCA, code and name) in a lookup table of its own,
+// in a work file of the temporary folder that goes with the object.
+class TaxCategoryList {
+public:
+    TaxCategoryList();
+    ~TaxCategoryList();
+    TaxCategoryList(const TaxCategoryList&) = delete;
+    TaxCategoryList& operator=(const TaxCategoryList&) = delete;
+
+    QString connectionName() const { return connection_; }
+    QString tableName() const { return table_; }
+    // "01" to "23" with their names, in order.
+    static QVector<std::pair<QString, QString>> entries();
+
+private:
+    QString connection_, table_, file_;
+};
+
+// Head and lines of the invoice print: the head holds the invoice's fields and those of the bill's
+// head dataset (when given) that the invoice lacks, the lines the invoice. One row each.
+void FillInvoicePrintData(DataSet& invoice, DataSet* billHead, MMemTable& head, MMemTable& lines);
 
 // Sets the host's status text when the company record has a status window.
 void SetHostStatusText(CompanyContext& ctx, const QString& text);

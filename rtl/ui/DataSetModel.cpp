@@ -98,6 +98,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
     if (o == Qt::Vertical) return section + 1;
     const int fi = fieldIdx_.value(section, -1);
     if (fi < 0) return {};
+    if (!headerCaptions.value(section).isEmpty()) return headerCaptions.at(section);
     const FieldDef& f = ds_->fieldDefs()[fi];
     return f.displayLabel.isEmpty() ? f.name : f.displayLabel;
 }

@@ -19,6 +19,8 @@ public:
     // The columns shown: field names (empty: every visible field).
     void setColumns(const QStringList& fields);
     QString fieldAt(int column) const;
+    // Column headings in column order; a missing or empty one shows the field's label.
+    QStringList headerCaptions;
     int columnOf(const QString& field) const;
     bool readOnly = false;
     // A cell that may not be edited, decided per row and field.

@@ -80,6 +80,7 @@ void MQueryWindow::search(const QString& filter) {
         model_ = new DataSetModel(&rows_, this);
         view_->setModel(model_);
     }
+    model_->headerCaptions = columnCaptions;
     if (rows_.recordCount() > 0) view_->selectRow(0);
 }
 

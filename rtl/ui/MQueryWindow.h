@@ -25,6 +25,7 @@ public:
     Sql condition;           // extra condition of the rows offered
     QString editProgram;     // master-data program of the edit button ("EA" ...); empty: no button
     QString caption;
+    QStringList columnCaptions;  // headings of the result and detail columns
 
     // The rows offered for a typed filter (codes or names containing it), result then detail.
     void search(const QString& filter);

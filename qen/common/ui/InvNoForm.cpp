@@ -17,6 +17,10 @@
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
+#include "Formats.h"
+#include "InvNo1Form.h"
+#include "InvNo2Form.h"
+#include "MHBKey.h"
 #include "MQueryWindow.h"
 
 namespace qen {
@@ -24,6 +28,35 @@ namespace qen {
 namespace {
 
 QPointer<TINV_NoForm> g_unowned;  // the window of callers without a bill window
+
+QString inv(int number) { return LoadFormResourceStr(QStringLiteral("INV_NO"), number); }
+
+// The layout of the invoice print: the invoice's head, then the invoice as the one line.
+ReportLayout invoiceLayout(CompanyContext& ctx, const QString& title) {
+    ReportLayout l;
+    l.name = QStringLiteral("INV_NO");
+    l.pageHeader = ReportBand({ReportItem::text(title).bolded(14).aligned(Qt::AlignHCenter)});
+    const QString date = QStringLiteral("yyyy/MM/dd");
+    l.groupHeader = ReportBand({ReportItem::value(inv(10011), QStringLiteral("INV_ID")),
+                                ReportItem::value(inv(10012), QStringLiteral("INV_NO")),
+                                ReportItem::value(inv(10013), QStringLiteral("INV_DD"), date),
+                                ReportItem::value(inv(10014), QStringLiteral("INV_YM")),
+                                ReportItem::value(inv(10071), QStringLiteral("CHK_CODE")),
+                                ReportItem::value(inv(10072), QStringLiteral("METH_ID")),
+                                ReportItem::value(inv(10021), QStringLiteral("UNI_NO_BUY")),
+                                ReportItem::value(inv(10022), QStringLiteral("TITLE_BUY")).spanning(2),
+                                ReportItem::value(inv(10023), QStringLiteral("UNI_NO_PAY")),
+                                ReportItem::value(inv(10024), QStringLiteral("TITLE_PAY")).spanning(2)},
+                               3);
+    l.columns = {ReportColumn::text(inv(10012), QStringLiteral("INV_NO"), 14),
+                 ReportColumn::text(inv(10013), QStringLiteral("INV_DD"), 10),
+                 ReportColumn::text(inv(10033), QStringLiteral("TAX_ID1"), 6),
+                 ReportColumn::number(inv(10032), QStringLiteral("AMT"), 12, CurrencyEditFormat(ctx, QStringLiteral("AMT"))).summed(),
+                 ReportColumn::number(inv(10035), QStringLiteral("TAX"), 10).summed()};
+    l.columns[1].format = date;
+    l.sumCaption = inv(10041);
+    return l;
+}
 
 QPushButton* button(QWidget* parent, const QString& caption, const QString& key, QHBoxLayout* row) {
     auto* b = new QPushButton(caption + QStringLiteral(" (") + key + QLatin1Char(')'), parent);
@@ -41,7 +74,7 @@ void setEditable(QWidget* w, bool on) {
 
 TINV_NoForm::TINV_NoForm(QWidget* owner)
     : MForm(owner), work_(std::make_unique<TaxInvoiceWorkSet>(ctx())),
-      editor_(std::make_unique<TaxInvoiceEditor>(ctx(), *work_)) {
+      editor_(std::make_unique<TaxInvoiceEditor>(ctx(), *work_)), print_(this) {
     setObjectName(QStringLiteral("TINV_NoForm"));
     FormRcID = QStringLiteral("INV_NO");
     RptFileName = QStringLiteral("INV_NO");
@@ -60,8 +93,9 @@ TINV_NoForm::TINV_NoForm(QWidget* owner)
     auto* bar = new QHBoxLayout;
     DeleteBtn = button(this, LoadFormStr(10302), QStringLiteral("F2"), bar);
     VoidBtn = button(this, LoadFormStr(10085), QStringLiteral("F4"), bar);
+    FormulaBtn = button(this, LoadFormStr(12001), QStringLiteral("F5"), bar);
+    FormulaBtn->setToolTip(LoadFormStr(12003));
     PrintBtn = button(this, LoadFormStr(10081), QStringLiteral("F7"), bar);
-    PrintBtn->setEnabled(false);
     bar->addStretch();
     ConfirmBtn = button(this, LoadFormStr(10082), QStringLiteral("F8"), bar);
     ExitBtn = button(this, LoadFormStr(10083), QStringLiteral("Esc"), bar);
@@ -69,6 +103,8 @@ TINV_NoForm::TINV_NoForm(QWidget* owner)
     connect(DeleteBtn, &QPushButton::clicked, this, &TINV_NoForm::deleteClick);
     connect(VoidBtn, &QPushButton::clicked, this, &TINV_NoForm::voidClick);
     connect(ConfirmBtn, &QPushButton::clicked, this, &TINV_NoForm::confirmClick);
+    connect(FormulaBtn, &QPushButton::clicked, this, &TINV_NoForm::formulaClick);
+    connect(PrintBtn, &QPushButton::clicked, this, &TINV_NoForm::printClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TINV_NoForm::exitClick);
 
     const QString orv = ctx().orvDataName();
@@ -78,12 +114,15 @@ TINV_NoForm::TINV_NoForm(QWidget* owner)
     suppliers_ = new MQueryWindow(orv, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("NAME"), this);
     suppliers_->condition = Sql(QStringLiteral("(OBJ_ID <> '1') and (END_DD IS NULL)"));
     suppliers_->caption = LoadFormStr(10710);
+    customers_->columnCaptions = {LoadFormStr(10701), LoadFormStr(10702)};
+    suppliers_->columnCaptions = {LoadFormStr(10711), LoadFormStr(10712)};
     resize(640, 420);
 }
 
 TINV_NoForm::~TINV_NoForm() {
     editor_->close();
     delete Head;  // the edits go before the datasets they show
+    delete categoryLookup_;  // its query goes before the category table's connection
 }
 
 TINV_NoForm* TINV_NoForm::findFor(QWidget* bill) {
@@ -137,9 +176,22 @@ void TINV_NoForm::buildPanel() {
     METH_ID_Edit = Head->text(QStringLiteral("METH_ID"), LoadFormStr(10072));
     METH_ID_Edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), METH_ID_Edit));
     METH_ID_Edit->setVisible(editor_->methIdVisible());
+    MethName = Head->display(LoadFormResourceStr(QStringLiteral("TAXCA"), 10202));
+    MethName->setVisible(editor_->methIdVisible());
     for (QLabel* cap : Head->findChildren<QLabel*>())
-        if (cap->buddy() == METH_ID_Edit || cap->buddy() == Inv_Book)
-            cap->setVisible(cap->buddy() == METH_ID_Edit ? editor_->methIdVisible() : sales);
+        if (cap->buddy() == METH_ID_Edit || cap->buddy() == MethName || cap->buddy() == Inv_Book)
+            cap->setVisible(cap->buddy() == Inv_Book ? sales : editor_->methIdVisible());
+    if (editor_->methIdVisible()) {
+        if (!categories_) {
+            categories_ = std::make_unique<TaxCategoryList>();
+            categoryLookup_ = new MQueryWindow(categories_->connectionName(), categories_->tableName(),
+                                               QStringLiteral("VOH_ID_NO"), QStringLiteral("VOH_ID_NAME"), this);
+            const QString taxca = QStringLiteral("TAXCA");
+            categoryLookup_->caption = LoadFormResourceStr(taxca, 10200);
+            categoryLookup_->columnCaptions = {LoadFormResourceStr(taxca, 10201), LoadFormResourceStr(taxca, 10202)};
+        }
+        categoryLookup_->attachTo(METH_ID_Edit, MethName);
+    }
 
     // The editor's field events.
     connect(MComboBox1, &QComboBox::activated, this, [this](int entry) { editor_->selectFormat(entry); });
@@ -156,12 +208,17 @@ void TINV_NoForm::buildPanel() {
     });
     connect(MDBEdit8, &QLineEdit::textEdited, this, [this] { editor_->amountsTyped(); });
     connect(MDBEdit7, &QLineEdit::textEdited, this, [this] { editor_->amountsTyped(); });
-    connect(Inv_Book, &QLineEdit::editingFinished, this, [this] { editor_->bookState().bookNo = Inv_Book->text(); });
+    connect(Inv_Book, &QLineEdit::textEdited, this, [this] { bookEdited_ = true; });
+    connect(Inv_Book, &QLineEdit::editingFinished, this, &TINV_NoForm::leaveBookNumber);
+    Inv_Book->installEventFilter(this);
     for (QWidget* w : {static_cast<QWidget*>(MDBEdit1), static_cast<QWidget*>(MDBDateEdit1), static_cast<QWidget*>(MDBEdit3),
                        static_cast<QWidget*>(MDBEdit4), static_cast<QWidget*>(MDBEdit6)})
         w->installEventFilter(this);
     disconnect(totalLink_);
-    totalLink_ = connect(ds, &DataSet::rowChanged, this, &TINV_NoForm::updateTotal);
+    totalLink_ = connect(ds, &DataSet::rowChanged, this, [this] {
+        updateTotal();
+        showCategoryName();
+    });
 }
 
 void TINV_NoForm::prepare(const INV_NO_Rec& rec) {
@@ -202,6 +259,9 @@ void TINV_NoForm::showInvoice() {
         setEditable(w, on);
     DeleteBtn->setEnabled(on);
     ConfirmBtn->setEnabled(on);
+    FormulaBtn->setEnabled(on);
+    bookEdited_ = false;
+    showCategoryName();
     VoidBtn->setEnabled(on && editor_->voidEnabled());
     QString address;
     if (sales) {
@@ -268,6 +328,62 @@ void TINV_NoForm::deleteClick() {
     if (DeleteBtn->isEnabled() && editor_->deleteInvoice()) finish();
 }
 
+void TINV_NoForm::formulaClick() {
+    if (!FormulaBtn->isEnabled()) return;
+    if (!formula_) formula_ = new TInv_No1Form(this);
+    formula_->invoiceNo = MDBEdit1->text();
+    formula_->ShowModal();
+    if (formula_->saved()) {
+        editor_->formulaSaved();
+        Head->refresh();
+    }
+}
+
+void TINV_NoForm::fillPrint() {
+    writePending();
+    QWidget* bill = parentWidget();
+    MHBKey* bar = bill ? bill->findChild<MHBKey*>() : nullptr;
+    FillInvoicePrintData(editor_->data(), bar ? bar->head : nullptr, printHead_, printLines_);
+    print_.RptFileName = RptFileName;
+    print_.caption = editor_->caption();
+    print_.setLayout(invoiceLayout(ctx(), editor_->caption()));
+    print_.data = ReportData{&printHead_, &printLines_, QStringLiteral("INV_NO"), {}};
+}
+
+void TINV_NoForm::printClick() {
+    if (!PrintBtn->isEnabled()) return;
+    fillPrint();
+    print_.preview();
+}
+
+void TINV_NoForm::leaveBookNumber() {
+    if (!editor_->salesSide()) return;
+    QString text = Inv_Book->text();
+    if (!bookEdited_ && text.trimmed() == editor_->bookState().bookNo) return;
+    bookEdited_ = false;
+    const BookNoResult r = editor_->leaveBookNumber(text);
+    Inv_Book->setText(text);
+    Head->refresh();
+    if (r == BookNoResult::Taken || r == BookNoResult::NoSuchBook) MDBEdit1->setFocus();
+}
+
+void TINV_NoForm::bookQuery() {
+    if (!editor_->salesSide() || !editor_->editable()) return;
+    const InvoiceBookKey key = editor_->bookQueryKey();
+    TINV_NO2Form query(this);
+    query.setWindowTitle(BookQueryCaption(ctx(), key.period, editor_->formatEntry()));
+    query.load(BookFilterText(ctx(), key));
+    const int book = query.chooseBook();
+    if (book == 0) return;
+    Inv_Book->setText(QString::number(book));
+    bookEdited_ = true;
+    leaveBookNumber();
+}
+
+void TINV_NoForm::showCategoryName() {
+    if (MethName && categoryLookup_) MethName->setText(categoryLookup_->detailOf(METH_ID_Edit->text().trimmed()));
+}
+
 void TINV_NoForm::pickParty() {
     const bool sales = editor_->salesSide();
     MQueryWindow* w = sales ? customers_ : suppliers_;
@@ -296,6 +412,9 @@ bool TINV_NoForm::eventFilter(QObject* o, QEvent* e) {
         } else if (o == MDBEdit3) {
             editor_->enterBuyerNo();
         }
+    } else if (e->type() == QEvent::MouseButtonDblClick && o == Inv_Book) {
+        bookQuery();
+        return true;
     } else if (e->type() == QEvent::KeyPress && editor_->editable()) {
         const bool titleOfLookup = (o == MDBEdit4 && editor_->salesSide()) || (o == MDBEdit6 && !editor_->salesSide());
         if (titleOfLookup && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9) {
@@ -312,6 +431,8 @@ void TINV_NoForm::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Escape: exitClick(); return;
     case Qt::Key_F4: voidClick(); return;
     case Qt::Key_F2: deleteClick(); return;
+    case Qt::Key_F5: formulaClick(); return;
+    case Qt::Key_F7: printClick(); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: focusNextChild(); return;
     default: MForm::keyPressEvent(e);

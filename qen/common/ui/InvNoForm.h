@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <memory>
 
+#include "InvNo1Form.h"
 #include "MForm.h"
+#include "MPrintWindow.h"
 #include "TaxInvoices.h"
 
 class QComboBox;
@@ -20,6 +22,7 @@ class HeadPanel;
 class MCurrencyEdit;
 class MDateEdit;
 class MQueryWindow;
+
 
 class TINV_NoForm : public MForm {
     Q_OBJECT
@@ -50,14 +53,28 @@ public:
     MCurrencyEdit *MDBEdit8 = nullptr, *MDBEdit7 = nullptr;  // amount, tax
     QLineEdit* MDBEdit10 = nullptr;  // check code
     QLineEdit* METH_ID_Edit = nullptr;
+    QLineEdit* MethName = nullptr;  // name of the category
     QLabel* Totallabel = nullptr;
-    QPushButton *DeleteBtn = nullptr, *VoidBtn = nullptr, *PrintBtn = nullptr, *ConfirmBtn = nullptr, *ExitBtn = nullptr;
+    QPushButton *DeleteBtn = nullptr, *VoidBtn = nullptr, *FormulaBtn = nullptr, *PrintBtn = nullptr,
+                *ConfirmBtn = nullptr, *ExitBtn = nullptr;
+
+    // The lookup of the category field; the formula editor once F5 made it.
+    MQueryWindow* categoryLookup() const { return categoryLookup_; }
+    TInv_No1Form* formulaEditor() const { return formula_; }
+    // The print of F7, filled by fillPrint().
+    MPrintWindow& printWindow() { return print_; }
+    void fillPrint();
+    // The book query of a double click on the book-number field: the chosen book goes into the
+    // field and gives the invoice number as a typed one does.
+    void bookQuery();
 
 public slots:
     void confirmClick();
     void exitClick();
     void voidClick();
     void deleteClick();
+    void formulaClick();
+    void printClick();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -71,13 +88,20 @@ private:
     void updateTotal();
     void updateNumberEdit();
     void pickParty();
+    void leaveBookNumber();
+    void showCategoryName();
     void finish();
     QString companyAddress();
 
     std::unique_ptr<TaxInvoiceWorkSet> work_;
     std::unique_ptr<TaxInvoiceEditor> editor_;
     QWidget* panelHolder_ = nullptr;
-    MQueryWindow *customers_ = nullptr, *suppliers_ = nullptr;
+    MQueryWindow *customers_ = nullptr, *suppliers_ = nullptr, *categoryLookup_ = nullptr;
+    std::unique_ptr<TaxCategoryList> categories_;
+    QPointer<TInv_No1Form> formula_;
+    MPrintWindow print_;
+    MMemTable printHead_, printLines_;
+    bool bookEdited_ = false;
     DataSet* bound_ = nullptr;
     QMetaObject::Connection totalLink_;
     QPointer<QEventLoop> loop_;
