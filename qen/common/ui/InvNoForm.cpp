@@ -211,6 +211,7 @@ void TINV_NoForm::buildPanel() {
     connect(Inv_Book, &QLineEdit::textEdited, this, [this] { bookEdited_ = true; });
     connect(Inv_Book, &QLineEdit::editingFinished, this, &TINV_NoForm::leaveBookNumber);
     Inv_Book->installEventFilter(this);
+    MDBEdit2->installEventFilter(this);
     for (QWidget* w : {static_cast<QWidget*>(MDBEdit1), static_cast<QWidget*>(MDBDateEdit1), static_cast<QWidget*>(MDBEdit3),
                        static_cast<QWidget*>(MDBEdit4), static_cast<QWidget*>(MDBEdit6)})
         w->installEventFilter(this);
@@ -411,6 +412,12 @@ bool TINV_NoForm::eventFilter(QObject* o, QEvent* e) {
             editor_->enterDate();
         } else if (o == MDBEdit3) {
             editor_->enterBuyerNo();
+        }
+    } else if (e->type() == QEvent::KeyPress && o == MDBEdit2) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
+            MDBEdit3->setFocus();  // the period is followed by the buyer's number
+            return true;
         }
     } else if (e->type() == QEvent::MouseButtonDblClick && o == Inv_Book) {
         bookQuery();
