@@ -31,22 +31,25 @@ QPointer<TINV_NoForm> g_unowned;  // the window of callers without a bill window
 
 QString inv(int number) { return LoadFormResourceStr(QStringLiteral("INV_NO"), number); }
 
+// A print caption: the text followed by the language's colon.
+QString caption(int number) { return inv(number) + (LanguageID == 2 ? QStringLiteral(": ") : QStringLiteral("\uFF1A")); }
+
 // The layout of the invoice print: the invoice's head, then the invoice as the one line.
 ReportLayout invoiceLayout(CompanyContext& ctx, const QString& title) {
     ReportLayout l;
     l.name = QStringLiteral("INV_NO");
     l.pageHeader = ReportBand({ReportItem::text(title).bolded(14).aligned(Qt::AlignHCenter)});
     const QString date = QStringLiteral("yyyy/MM/dd");
-    l.groupHeader = ReportBand({ReportItem::value(inv(10011), QStringLiteral("INV_ID")),
-                                ReportItem::value(inv(10012), QStringLiteral("INV_NO")),
-                                ReportItem::value(inv(10013), QStringLiteral("INV_DD"), date),
-                                ReportItem::value(inv(10014), QStringLiteral("INV_YM")),
-                                ReportItem::value(inv(10071), QStringLiteral("CHK_CODE")),
-                                ReportItem::value(inv(10072), QStringLiteral("METH_ID")),
-                                ReportItem::value(inv(10021), QStringLiteral("UNI_NO_BUY")),
-                                ReportItem::value(inv(10022), QStringLiteral("TITLE_BUY")).spanning(2),
-                                ReportItem::value(inv(10023), QStringLiteral("UNI_NO_PAY")),
-                                ReportItem::value(inv(10024), QStringLiteral("TITLE_PAY")).spanning(2)},
+    l.groupHeader = ReportBand({ReportItem::value(caption(10011), QStringLiteral("INV_ID")),
+                                ReportItem::value(caption(10012), QStringLiteral("INV_NO")),
+                                ReportItem::value(caption(10013), QStringLiteral("INV_DD"), date),
+                                ReportItem::value(caption(10014), QStringLiteral("INV_YM")),
+                                ReportItem::value(caption(10071), QStringLiteral("CHK_CODE")),
+                                ReportItem::value(caption(10072), QStringLiteral("METH_ID")),
+                                ReportItem::value(caption(10021), QStringLiteral("UNI_NO_BUY")),
+                                ReportItem::value(caption(10022), QStringLiteral("TITLE_BUY")).spanning(2),
+                                ReportItem::value(caption(10023), QStringLiteral("UNI_NO_PAY")),
+                                ReportItem::value(caption(10024), QStringLiteral("TITLE_PAY")).spanning(2)},
                                3);
     l.columns = {ReportColumn::text(inv(10012), QStringLiteral("INV_NO"), 14),
                  ReportColumn::text(inv(10013), QStringLiteral("INV_DD"), 10),
