@@ -17,10 +17,24 @@ Sql formulaKey() {
                {QStringLiteral("TX"), QStringLiteral("CK"), QStringLiteral("0001")});
 }
 
-// Recursive descent over + - * / and parentheses. Without `values` only the syntax is checked.
+// The formula with each letter A..H replaced by the invoice number's character at its place (a
+// letter without one stays and fails the parse).
+QString replaceLetters(const QString& formula, const QString& invNo) {
+    QString out;
+    out.reserve(formula.size());
+    for (const QChar c : formula) {
+        const QChar up = c.toUpper();
+        const qsizetype at = 2 + (up.unicode() - u'A');
+        out += up >= u'A' && up <= u'H' && at < invNo.size() ? invNo[at] : c;
+    }
+    return out;
+}
+
+// Recursive descent over + - * /, parentheses and decimal numbers. With `evaluate` false only the
+// syntax is checked.
 class FormulaParser {
 public:
-    FormulaParser(const QString& text, const std::optional<QString>& digits) : s_(text), digits_(digits) {}
+    FormulaParser(const QString& text, bool evaluate) : s_(text), evaluate_(evaluate) {}
 
     std::optional<Decimal> run() {
         try {
@@ -89,12 +103,6 @@ private:
         }
         skipSpaces();
         if (pos_ >= s_.size()) fail();
-        const QChar c = s_[pos_];
-        const QChar up = c.toUpper();
-        if (up >= u'A' && up <= u'H') {
-            ++pos_;
-            return variable(up.unicode() - u'A');
-        }
         const qsizetype start = pos_;
         bool digits = false;
         while (pos_ < s_.size() && s_[pos_].isDigit() && s_[pos_].unicode() < 128) ++pos_, digits = true;
@@ -108,18 +116,10 @@ private:
         if (!v) fail();
         return *v;
     }
-    // Letter `i` (A = 0) is the digit at position 3 + i of the invoice number.
-    Decimal variable(int i) {
-        if (checking()) return Decimal();
-        const QString& no = *digits_;
-        const qsizetype at = 2 + i;
-        if (at >= no.size() || no[at] < u'0' || no[at] > u'9') fail();
-        return Decimal(no[at].unicode() - u'0');
-    }
-    bool checking() const { return !digits_.has_value(); }
+    bool checking() const { return !evaluate_; }
 
-    const QString& s_;
-    std::optional<QString> digits_;
+    const QString s_;
+    bool evaluate_;
     qsizetype pos_ = 0;
 };
 
@@ -163,11 +163,11 @@ std::optional<QString> ReadCheckCodeFormula(CompanyContext& ctx) {
 }
 
 std::optional<Decimal> CalcCheckFormula(const QString& formula, const QString& invNo) {
-    return FormulaParser(formula, invNo.trimmed()).run();
+    return FormulaParser(replaceLetters(formula, invNo.trimmed()), true).run();
 }
 
 bool CheckFormulaIsWellFormed(const QString& formula) {
-    return FormulaParser(formula, std::nullopt).run().has_value();
+    return FormulaParser(replaceLetters(formula, QStringLiteral("1111111111")), false).run().has_value();
 }
 
 std::optional<QString> CheckCodeByFormula(const QString& formulaName, const QString& invNo) {

@@ -29,11 +29,12 @@ struct CheckCodeFormula {
 // NAME of the formula row, trimmed; nothing without a row or with an empty NAME.
 std::optional<QString> ReadCheckCodeFormula(CompanyContext& ctx);
 
-// Value of `formula` (+ - * /, parentheses, decimal numbers, the letters A..H in either case as
-// the digits of `invNo`). Nothing for a malformed formula, a letter without a digit behind it, a
-// division by zero or an overflow.
+// Value of `formula` (+ - * /, parentheses, decimal numbers) after each letter A..H (either case)
+// is replaced by the third to tenth character of `invNo`, so "AB" is the number of two digits.
+// Nothing for a malformed formula, a letter without a digit behind it, a division by zero or an
+// overflow.
 std::optional<Decimal> CalcCheckFormula(const QString& formula, const QString& invNo);
-// True when `formula` parses (the letters taken as variables), whatever their values.
+// True when `formula` parses with every letter replaced by a digit, whatever their values.
 bool CheckFormulaIsWellFormed(const QString& formula);
 
 // Check code of `invNo` (trimmed) by a stored formula text; empty for a number shorter than two

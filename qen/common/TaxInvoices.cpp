@@ -156,6 +156,7 @@ void TaxInvoiceEditor::prepare(const INV_NO_Rec& rec) {
         if (d.asString(kInvNo).isEmpty()) d.setValue(kInvNo, no);
     }
     isNew_ = d.state() == DataSetState::Insert;
+    openedNo_ = isNew_ ? QString() : d.asString(kInvNo).trimmed();
 
     d.setValue(QStringLiteral("INV_DD"), rec.InvDate.isValid() ? QVariant(QDateTime(rec.InvDate, QTime())) : QVariant());
     d.setValue(QStringLiteral("CUS_NO"), rec.CusNo);
@@ -199,7 +200,6 @@ InvoiceBookKey TaxInvoiceEditor::bookKey() const {
 
 void TaxInvoiceEditor::takeBookNumber() {
     if (!salesSide() || !editable() || !data_->isEditing()) return;
-    if (!rec_.AutoNumber && !book_.bookFound) return;
     TakeNumberFromBook(ctx_, book_, *data_, bookKey());
 }
 
@@ -222,7 +222,7 @@ void TaxInvoiceEditor::show() {
     rememberedFormat_ = rec_.InvFormat;
     deductionEntry_ = qBound(0, d.asString(QStringLiteral("TAX_ID2")).toInt() - 1, 3);
     if (methIdVisible() && d.asString(QStringLiteral("METH_ID")).trimmed().isEmpty()) deriveMethId();
-    if (salesSide() && !isNew_ && book_.bookNo.isEmpty())
+    if (salesSide() && !isNew_ && !d.asString(kInvNo).trimmed().isEmpty() && book_.bookNo.isEmpty())
         book_.bookNo = FindBookOfNumber(ctx_, InvoicePeriodDate(ctx_, d.asDateTime(QStringLiteral("INV_DD")).date()),
                                         d.asString(QStringLiteral("INV_ID")), rec_.Dep, d.asString(kInvNo));
     amountsTyped_ = false;
@@ -342,14 +342,9 @@ BookNoResult TaxInvoiceEditor::leaveBookNumber(QString& bookNoText) {
         return BookNoResult::Restored;
     }
     if (!data_->isEditing()) data_->edit();
-    const BookNoResult r = EnterBookNumber(ctx_, book_, *data_, bookQueryKey(), bookNoText);
+    const BookNoResult r = EnterBookNumber(ctx_, book_, *data_, bookKey(), bookNoText);
     if (r == BookNoResult::Taken) rememberedNo_ = data_->asString(kInvNo);
     return r;
-}
-
-InvoiceBookKey TaxInvoiceEditor::bookQueryKey() const {
-    return InvoiceBookKeyOf(ctx_, data_->asDateTime(QStringLiteral("INV_DD")).date(), data_->asString(QStringLiteral("INV_ID")),
-                            formatEntry_, rec_.Dep);
 }
 
 void TaxInvoiceEditor::formulaSaved() {
@@ -419,8 +414,34 @@ void TaxInvoiceEditor::rememberInvoice() {
     rec_.MethId = d.asString(QStringLiteral("METH_ID"));
 }
 
+bool TaxInvoiceEditor::writeGuarded(const std::function<bool()>& body) {
+    const DataSet::EditSnapshot before = data_->snapshot();
+    const InvoiceBookState book = book_;
+    try {
+        Transaction t(ctx_.orvData());
+        if (!body()) return false;
+        t.commit();
+        return true;
+    } catch (const DuplicateKeyError&) {
+        data_->restore(before);
+        book_ = book;
+        refuse(10092);
+        return false;
+    } catch (const DbError& e) {
+        data_->restore(before);
+        book_ = book;
+        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(e.message()), MsgDlgType::Error, mbOK);
+    } catch (const DataSetError& e) {
+        data_->restore(before);
+        book_ = book;
+        MessageDlg(QString::fromUtf8(e.what()), MsgDlgType::Error, mbOK);
+    }
+    return false;
+}
+
 bool TaxInvoiceEditor::confirm() {
     DataSet& d = *data_;
+    refusedAtPeriod_ = false;
     if (!editable() || !d.isEditing()) return false;
     if (!leaveNumber()) return false;
     if (d.asString(kInvNo).trimmed().isEmpty()) {
@@ -429,23 +450,33 @@ bool TaxInvoiceEditor::confirm() {
     }
     if (ctx_.record.RegionMode == u"2") d.setValue(kInvNo, d.asString(kInvNo).toUpper());
     if (d.asInteger(QStringLiteral("INV_YM")) < 1) {
+        refusedAtPeriod_ = true;
         refuse(10093);
         return false;
     }
-    Transaction t(ctx_.orvData());
-    const AdvanceResult advanced = AdvanceBookNumber(ctx_, book_, d);
-    if (advanced == AdvanceResult::BeyondBook) {
-        refuse(12010);
+    // A number the book proposed may be on another invoice already.
+    const QString no = d.asString(kInvNo).trimmed();
+    if (no != openedNo_ && numberUsed(no)) {
+        refuse(10092);
         return false;
     }
-    if (advanced == AdvanceResult::UsedUp) return false;
-    d.setValue(QStringLiteral("CUS_NO"), rec_.CusNo);
-    if (amountsTyped_) {
-        rememberedAmt_ = d.asDecimal(QStringLiteral("AMT"));
-        rememberedTax_ = d.asDecimal(QStringLiteral("TAX"));
-    }
-    d.post();
-    t.commit();
+    int refusal = 0;  // shown once the transaction is over
+    const bool ok = writeGuarded([&] {
+        const AdvanceResult advanced = AdvanceBookNumber(ctx_, book_, d);
+        if (advanced == AdvanceResult::BeyondBook || advanced == AdvanceResult::UsedUp) {
+            refusal = advanced == AdvanceResult::BeyondBook ? 12010 : 10310;
+            return false;
+        }
+        d.setValue(QStringLiteral("CUS_NO"), rec_.CusNo);
+        if (amountsTyped_) {
+            rememberedAmt_ = d.asDecimal(QStringLiteral("AMT"));
+            rememberedTax_ = d.asDecimal(QStringLiteral("TAX"));
+        }
+        d.post();
+        return true;
+    });
+    if (refusal) refuse(refusal);
+    if (!ok) return false;
     rememberInvoice();
     result_ = true;
     return true;
@@ -471,9 +502,11 @@ bool TaxInvoiceEditor::voidInvoice() {
     if (!editable() || !voidEnabled_ || !ask(10300)) return false;
     if (!d.isEditing()) d.edit();
     d.setValue(QStringLiteral("TAX_ID2"), QStringLiteral("D"));
-    Transaction t(ctx_.orvData());
-    d.post();
-    t.commit();
+    if (!writeGuarded([&] {
+            d.post();
+            return true;
+        }))
+        return false;
     rec_.InvNo.clear();
     result_ = true;
     return true;
@@ -484,11 +517,11 @@ bool TaxInvoiceEditor::deleteInvoice() {
     if (!editable() || !ask(10301)) return false;
     const bool stored = d.state() != DataSetState::Insert;
     if (d.isEditing()) d.cancel();
-    if (stored && !d.isEmpty()) {
-        Transaction t(ctx_.orvData());
-        d.remove();
-        t.commit();
-    }
+    if (stored && !d.isEmpty() && !writeGuarded([&] {
+            d.remove();
+            return true;
+        }))
+        return false;
     rec_.InvNo.clear();
     result_ = true;
     return true;

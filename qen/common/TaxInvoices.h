@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "CompanyContext.h"
@@ -93,15 +94,18 @@ public:
     void leaveMethId();
     // Leaving the book-number field with the text typed or picked (set back to what it shows).
     BookNoResult leaveBookNumber(QString& bookNoText);
-    // Period, kind (of the format list's entry) and department of the book query.
-    InvoiceBookKey bookQueryKey() const;
+    // Period, kind and department of the invoice's books: the kind of the format list's entry
+    // once the user changed the format, else of the format code.
+    InvoiceBookKey bookKey() const;
     // The formula editor saved a formula: the check code is computed again.
     void formulaSaved();
     void splitAmountForFormat();
     void deriveMethId();
 
-    // Buttons; true when the window closes.
+    // Buttons; true when the window closes. After a refused confirm, refusedAtPeriod() tells
+    // whether the period (else the number) wants the focus.
     bool confirm();
+    bool refusedAtPeriod() const { return refusedAtPeriod_; }
     bool exit();
     bool voidInvoice();
     bool deleteInvoice();
@@ -113,8 +117,10 @@ public:
 private:
     void fillParties();
     void rememberInvoice();
-    InvoiceBookKey bookKey() const;
     void takeBookNumber();
+    // Runs a write in one transaction; a database error rolls it back, brings the row back to what
+    // was being edited and tells the user. False when refused or failed.
+    bool writeGuarded(const std::function<bool()>& body);
     bool existsInInvNo(const QString& invNo);
     bool numberUsed(const QString& invNo);
 
@@ -124,10 +130,10 @@ private:
     DataSet* data_ = nullptr;
     INV_NO_Rec rec_;
     Decimal handedTax_, rememberedAmt_, rememberedTax_;
-    QString rememberedNo_, rememberedBuyerNo_, rememberedFormat_;
+    QString rememberedNo_, rememberedBuyerNo_, rememberedFormat_, openedNo_;
     QDate rememberedDate_;
     bool isNew_ = false, amountsTyped_ = false, formatChanged_ = false, result_ = false;
-    bool voidEnabled_ = false, numberReadOnly_ = false, showing_ = false, modified_ = false;
+    bool voidEnabled_ = false, numberReadOnly_ = false, showing_ = false, modified_ = false, refusedAtPeriod_ = false;
     int numberMaxLength_ = 0, formatEntry_ = 0, deductionEntry_ = 0;
     InvoiceBookState book_;
 };

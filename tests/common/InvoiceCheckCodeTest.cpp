@@ -84,6 +84,9 @@ TEST_F(InvoiceCheckCodeTest, StoredFormulasGiveTheirMethodsResult) {
         {"0;-A+10", "AA12345678", "9"},
         {"0;A/C", "AA12345678", "0"},
         {"0;2.999", "AA12345678", "3"},  // whole part of the value shown with two decimals
+        {"0;AB", "AA12345678", "12"},    // letters are replaced by their characters
+        {"0;2A", "AA12345678", "21"},
+        {"0;A.5", "AA12345678", "1"},
         {"0;C/B*1.5", "AA12345678", "2"},
         {"1;A/C", "AA12345678", "33"},
         {"1;A/B", "AA12345678", "50"},
@@ -114,7 +117,6 @@ TEST_F(InvoiceCheckCodeTest, AFormulaThatFailsClearsTheCodeAndTellsTheUser) {
         {"0;A+", "AA12345678"},
         {"0;(A+B", "AA12345678"},
         {"0;A/(B-B)", "AA12345678"},
-        {"0;AB", "AA12345678"},          // letters are digits, not a number made of them
         {"0;", "AA12345678"},
         {"0;H", "AA12345"},              // no tenth character
         {"0;A", "AAX2345678"},           // no digit at the third character

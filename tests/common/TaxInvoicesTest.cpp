@@ -303,6 +303,65 @@ TEST_F(TaxInvoicesTest, EmptySalesNumberOfAnOpeningReceivableTakesTheBooksNextNu
     EXPECT_EQ(company().scalar(Sql("SELECT SEQ_NO FROM INV_ID")).toString(), "00000008");
 }
 
+TEST_F(TaxInvoicesTest, FormatAndDateChangesTakeBookNumbersWithoutAutomaticNumbering) {
+    const auto book = [this](const QDate& period, const char* kind, const char* track) {
+        company().exec(Sql("INSERT INTO INV_ID (YYMM, INV_ID, DEP, INV_BOOK, TRACK_ID, F_SEQ_NO, E_SEQ_NO, SEQ_NO, CNT_INV, "
+                           "SEQ_RULE) VALUES (?, ?, '0000', 1, ?, '00000001', '00000050', '00000003', 50, 'T')",
+                           {QDateTime(period, QTime()), kind, track}));
+    };
+    book(QDate(2024, 2, 1), "3", "AB");
+    book(QDate(2024, 2, 1), "2", "CD");
+    book(QDate(2024, 4, 1), "2", "EF");
+    open(sales("ER"));  // other income: no number at opening
+    EXPECT_EQ(field("INV_NO"), "");
+    ed->selectFormat(1);  // duplicate: book kind 2
+    EXPECT_EQ(field("INV_NO"), "CD00000003");
+    const auto moveDate = [this](const QDate& d) {
+        ed->enterDate();
+        ed->data().setValue("INV_DD", QDateTime(d, QTime()));
+        ed->leaveDate();
+    };
+    moveDate(QDate(2024, 2, 20));  // same pair of months: the number stays
+    EXPECT_EQ(field("INV_NO"), "CD00000003");
+    moveDate(QDate(2024, 3, 10));  // March and April: the April book
+    EXPECT_EQ(field("INV_NO"), "EF00000003");
+    EXPECT_EQ(field("INV_YM"), "202404");
+}
+
+TEST_F(TaxInvoicesTest, ConfirmRefusesABookNumberAnotherInvoiceHasAndWritesNothing) {
+    company().exec(Sql("INSERT INTO INV_ID (YYMM, INV_ID, DEP, INV_BOOK, TRACK_ID, F_SEQ_NO, E_SEQ_NO, SEQ_NO, CNT_INV, "
+                       "SEQ_RULE) VALUES (?, '3', '0000', 1, 'AB', '00000001', '00000050', '00000004', 50, 'T')",
+                       {QDateTime(QDate(2024, 2, 1), QTime())}));
+    stored("AB00000004");  // typed by hand earlier, the book did not move
+    INV_NO_Rec r = sales("SB");
+    r.AutoNumber = true;
+    open(r);
+    EXPECT_EQ(field("INV_NO"), "AB00000004");
+    EXPECT_FALSE(ed->confirm());
+    EXPECT_EQ(prompts.shown, QStringList{inv(10092)});
+    EXPECT_TRUE(ed->data().isEditing());
+    EXPECT_EQ(invoices(), 1);
+    EXPECT_EQ(company().scalar(Sql("SELECT SEQ_NO FROM INV_ID")).toString(), "00000004");
+}
+
+TEST_F(TaxInvoicesTest, ADatabaseErrorAtConfirmIsToldAndKeepsTheRowBeingEdited) {
+    // The database refuses every new invoice.
+    if (!test::usingPostgres()) {
+        company().exec(Sql("CREATE TRIGGER refuse BEFORE INSERT ON INV_NO BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        company().exec(Sql("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        company().exec(Sql("CREATE TRIGGER refuse BEFORE INSERT ON INV_NO FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    open(sales("SB", "GH00000001"));
+    EXPECT_FALSE(ed->confirm());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown.first().contains("refused"));
+    EXPECT_TRUE(ed->data().isEditing());
+    EXPECT_EQ(field("INV_NO"), "GH00000001");
+    EXPECT_FALSE(ed->result());
+    EXPECT_EQ(invoices(), 0);
+}
+
 TEST_F(TaxInvoicesTest, CategoryIsDerivedFromBillFormatAndKinds) {
     struct Case {
         const char* bill;

@@ -331,3 +331,36 @@ TEST_F(InvNoFormTest, BankDocumentShowsTheInvoiceReadOnly) {
     EXPECT_EQ(company().count("INV_NO"), 0);
     EXPECT_EQ(company().scalar(Sql("SELECT SEQ_NO FROM INV_ID")).toString(), "00000005");
 }
+
+TEST_F(InvNoFormTest, RefusedNumberStopsF8AndTheWindowKeysWorkFromTheLists) {
+    company().exec(Sql("INSERT INTO INV_NO (INV_NO, INV_ID, INV_DD, INV_YM, CUS_NO, AMT, TAX, TAX_ID1, TAX_ID2) "
+                       "VALUES ('AB00000001', '31', ?, 202402, 'C1', 100, 5, '1', '1')",
+                       {QDateTime(QDate(2024, 1, 15), QTime())}));
+    INV_NO_Rec rec = sales("SB");
+    DataSet* used = nullptr;
+    EXPECT_FALSE(open(rec, used, [](TINV_NoForm& f) {
+        type(f.MDBEdit1, "AB00000002");
+        f.MDBEdit1->setFocus();
+        f.MDBEdit1->clear();
+        QTest::keyClicks(f.MDBEdit1, "AB00000001");  // another invoice's number, not yet left
+        QTest::keyClick(&f, Qt::Key_F8);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.MDBEdit1->text(), "AB00000002");
+        f.close();
+    }));
+    EXPECT_EQ(prompts.shown, QStringList{inv(10092)});
+    EXPECT_EQ(company().count("INV_NO"), 1);
+
+    // F4 in the format list voids the stored invoice instead of opening the list.
+    prompts.shown.clear();
+    prompts.answers = {mrYes};
+    rec.InvNo = "AB00000001";
+    EXPECT_TRUE(open(rec, used, [](TINV_NoForm& f) {
+        f.MComboBox1->setFocus();
+        QTest::keyClick(f.MComboBox1, Qt::Key_F4);
+        EXPECT_FALSE(f.isVisible());
+    }));
+    EXPECT_EQ(prompts.shown, QStringList{inv(10300)});
+    EXPECT_TRUE(rec.InvNo.isEmpty());
+    EXPECT_EQ(company().scalar(Sql("SELECT TAX_ID2 FROM INV_NO WHERE INV_NO = 'AB00000001'")).toString(), "D");
+}

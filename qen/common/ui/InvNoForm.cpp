@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include "CompanyContext.h"
@@ -201,7 +202,10 @@ void TINV_NoForm::buildPanel() {
     connect(MDBRadioGroup1, &QComboBox::activated, this, [this](int entry) { editor_->selectTaxKind(entry); });
     connect(MDBRadioGroup2, &QComboBox::activated, this, [this](int entry) { editor_->selectDeduction(entry); });
     connect(MDBEdit1, &QLineEdit::editingFinished, this, [this] {
-        if (!editor_->leaveNumber()) MDBEdit1->setFocus();
+        if (editor_->leaveNumber()) return;
+        numberRefused_ = true;
+        Head->refresh();
+        MDBEdit1->setFocus();
     });
     connect(MDBDateEdit1, &QLineEdit::editingFinished, this, [this] { editor_->leaveDate(); });
     connect(MDBEdit3, &QLineEdit::editingFinished, this, [this] { editor_->leaveBuyerNo(); });
@@ -215,6 +219,7 @@ void TINV_NoForm::buildPanel() {
     connect(Inv_Book, &QLineEdit::editingFinished, this, &TINV_NoForm::leaveBookNumber);
     Inv_Book->installEventFilter(this);
     MDBEdit2->installEventFilter(this);
+    for (QComboBox* list : {MComboBox1, MDBRadioGroup1, MDBRadioGroup2}) list->installEventFilter(this);
     for (QWidget* w : {static_cast<QWidget*>(MDBEdit1), static_cast<QWidget*>(MDBDateEdit1), static_cast<QWidget*>(MDBEdit3),
                        static_cast<QWidget*>(MDBEdit4), static_cast<QWidget*>(MDBEdit6)})
         w->installEventFilter(this);
@@ -309,18 +314,21 @@ void TINV_NoForm::writePending() {
 
 void TINV_NoForm::confirmClick() {
     if (!ConfirmBtn->isEnabled()) return;
+    numberRefused_ = false;
     writePending();
+    if (numberRefused_) return;  // the number field has the focus back
     if (editor_->confirm()) {
         finish();
         return;
     }
     Head->refresh();
-    const QString no = editor_->data().asString(QStringLiteral("INV_NO")).trimmed();
-    if (no.isEmpty() || editor_->data().isEditing()) (no.isEmpty() ? MDBEdit1 : MDBEdit2)->setFocus();
+    (editor_->refusedAtPeriod() ? MDBEdit2 : MDBEdit1)->setFocus();
 }
 
 void TINV_NoForm::exitClick() {
+    numberRefused_ = false;
     if (editor_->data().isEditing()) writePending();
+    if (numberRefused_) return;
     if (editor_->exit()) finish();
 }
 
@@ -373,7 +381,7 @@ void TINV_NoForm::leaveBookNumber() {
 
 void TINV_NoForm::bookQuery() {
     if (!editor_->salesSide() || !editor_->editable()) return;
-    const InvoiceBookKey key = editor_->bookQueryKey();
+    const InvoiceBookKey key = editor_->bookKey();
     TINV_NO2Form query(this);
     query.setWindowTitle(BookQueryCaption(ctx(), key.period, editor_->formatEntry()));
     query.load(BookFilterText(ctx(), key));
@@ -395,13 +403,17 @@ void TINV_NoForm::pickParty() {
     if (!chosen) return;
     DataSet& d = editor_->data();
     if (!d.isEditing()) d.edit();
-    const QString name = w->detailOf(*chosen);
-    d.setValue(sales ? QStringLiteral("TITLE_BUY") : QStringLiteral("TITLE_PAY"), name);
-    if (sales) {
-        d.setValue(QStringLiteral("UNI_NO_BUY"),
-                   Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT UNI_NO FROM CUST WHERE CUS_NO = ?"), {*chosen})));
-        MMemo1->setText(
-            Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT ADR1 FROM CUST WHERE CUS_NO = ?"), {*chosen})).toString());
+    d.setValue(sales ? QStringLiteral("TITLE_BUY") : QStringLiteral("TITLE_PAY"), w->detailOf(*chosen));
+    if (*chosen != MDBEdit3->text()) {
+        if (sales) {
+            QSqlQuery q = Database::exec(ctx().orvData(), Sql(QStringLiteral("SELECT UNI_NO, ADR1 FROM CUST WHERE CUS_NO = ?"), {*chosen}));
+            const bool found = q.next();
+            d.setValue(QStringLiteral("UNI_NO_BUY"), found ? q.value(0) : QVariant());
+            MMemo1->setText(found ? q.value(1).toString() : QString());
+        } else {
+            d.setValue(QStringLiteral("UNI_NO_BUY"), ctx().record.CompUniNo);
+            MMemo1->setText(companyAddress());
+        }
     }
     Head->refresh();
 }
@@ -415,6 +427,13 @@ bool TINV_NoForm::eventFilter(QObject* o, QEvent* e) {
             editor_->enterDate();
         } else if (o == MDBEdit3) {
             editor_->enterBuyerNo();
+        }
+    } else if (e->type() == QEvent::KeyPress && qobject_cast<QComboBox*>(o)) {
+        // The lists would take F4 for their drop-down: the window's keys go to the window.
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_F2 || key == Qt::Key_F4 || key == Qt::Key_F5 || key == Qt::Key_F7 || key == Qt::Key_F8) {
+            keyPressEvent(static_cast<QKeyEvent*>(e));
+            return true;
         }
     } else if (e->type() == QEvent::KeyPress && o == MDBEdit2) {
         const int key = static_cast<QKeyEvent*>(e)->key();

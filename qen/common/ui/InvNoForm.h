@@ -102,6 +102,7 @@ private:
     MPrintWindow print_;
     MMemTable printHead_, printLines_;
     bool bookEdited_ = false;
+    bool numberRefused_ = false;  // the number field's leaving check refused the number
     DataSet* bound_ = nullptr;
     QMetaObject::Connection totalLink_;
     QPointer<QEventLoop> loop_;
