@@ -54,9 +54,9 @@ std::optional<InvoiceBook> sharedBookIn(CompanyContext& ctx, const QVector<Invoi
     return std::nullopt;
 }
 
-void setInvoiceNo(CompanyContext& ctx, DataSet& invoice, const QString& no) {
+bool setInvoiceNo(CompanyContext& ctx, DataSet& invoice, const QString& no, bool tell = true) {
     invoice.setValue(QStringLiteral("INV_NO"), no);
-    ComputeCheckCodeByFormula(ctx, invoice);
+    return ComputeCheckCodeByFormula(ctx, invoice, tell);
 }
 
 void remember(CompanyContext& ctx, InvoiceBookState& state, DataSet& invoice, const InvoiceBook& book) {
@@ -186,6 +186,7 @@ bool TakeNumberFromBook(CompanyContext& ctx, InvoiceBookState& state, DataSet& i
     }
     if (!book) book = sharedBookIn(ctx, books, key);
     if (!book) {
+        state.bookNo.clear();
         setInvoiceNo(ctx, invoice, QString());
         return false;
     }
@@ -218,6 +219,7 @@ BookNoResult EnterBookNumber(CompanyContext& ctx, InvoiceBookState& state, DataS
     }
     if (book->usedUp()) {
         MessageDlg(LoadFormResourceStr(kSet, 10310), MsgDlgType::Information, mbOK);
+        bookNoText = state.bookNo;
         return BookNoResult::UsedUp;
     }
     remember(ctx, state, invoice, *book);
@@ -246,6 +248,7 @@ QString FindBookOfNumber(CompanyContext& ctx, const QDate& period, const QString
 
 AdvanceResult AdvanceBookNumber(CompanyContext& ctx, InvoiceBookState& state, DataSet& invoice) {
     state.beyondBook = false;
+    state.checkCodeFailed = false;
     if (!state.bookFound) return AdvanceResult::NoBook;
     QSqlDatabase db = ctx.orvData();
     const InvoiceBook& b = state.book;
@@ -278,13 +281,13 @@ AdvanceResult AdvanceBookNumber(CompanyContext& ctx, InvoiceBookState& state, Da
         if (CompareSeqNo(next, last) > 0) {
             state.bookFound = false;
             state.proposedNo.clear();
-            setInvoiceNo(ctx, invoice, QString());
+            setInvoiceNo(ctx, invoice, QString(), false);
             return AdvanceResult::UsedUp;
         }
         n = next;
         no = track + next;
         state.proposedNo = no;
-        setInvoiceNo(ctx, invoice, no);
+        state.checkCodeFailed = !setInvoiceNo(ctx, invoice, no, false);
         result = AdvanceResult::Retaken;
     }
     if (CompareSeqNo(n, next) < 0) return AdvanceResult::Unchanged;

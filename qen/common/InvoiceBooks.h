@@ -39,6 +39,7 @@ struct InvoiceBookState {
     QString bookNo;           // the remembered book number, as the book-number field shows it
     QString proposedNo;       // the number the book proposed
     bool beyondBook = false;  // set by AdvanceBookNumber
+    bool checkCodeFailed = false;  // AdvanceBookNumber took another number whose code failed (not told yet)
 };
 
 // Digit texts compared as numbers would be: by length, then character by character.
@@ -93,6 +94,7 @@ enum class AdvanceResult { NoBook, Unchanged, Advanced, Retaken, BeyondBook, Use
 // with the book row locked. A proposed number another desk handed out meanwhile is replaced by the
 // book's next one (Retaken, check code recomputed); UsedUp when none is left (INV_NO cleared).
 // BeyondBook (state.beyondBook): the number lies above E_SEQ_NO; the confirm shows 12010.
+// Nothing is shown here: a failed check code of a retaken number sets state.checkCodeFailed.
 // Called inside the confirm's transaction, the lock lasts until the invoice row is written.
 AdvanceResult AdvanceBookNumber(CompanyContext& ctx, InvoiceBookState& state, DataSet& invoice);
 

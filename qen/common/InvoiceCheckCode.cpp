@@ -214,22 +214,26 @@ QString DefaultCheckCode(const QString& invNo) {
     return QString::number(c);
 }
 
-void ComputeCheckCodeByFormula(CompanyContext& ctx, DataSet& invoice) {
+bool ComputeCheckCodeByFormula(CompanyContext& ctx, DataSet& invoice, bool tell) {
     const QString no = invoiceNoOf(invoice);
     if (no.isEmpty()) {
         setCheckCode(invoice, QString());
-        return;
+        return true;
     }
     const auto formula = ReadCheckCodeFormula(ctx);
     if (!formula) {
         ComputeDefaultCheckCode(invoice);
-        return;
+        return true;
     }
     const auto code = CheckCodeByFormula(*formula, no);
     setCheckCode(invoice, code.value_or(QString()));
-    if (!code)
-        MessageDlg(withArgument(LoadFormResourceStr(QStringLiteral("COMMON"), kCheckCodeErrorText), no),
-                   MsgDlgType::Warning, mbOK);
+    if (!code && tell) TellCheckCodeError(no);
+    return code.has_value();
+}
+
+void TellCheckCodeError(const QString& invNo) {
+    MessageDlg(withArgument(LoadFormResourceStr(QStringLiteral("COMMON"), kCheckCodeErrorText), invNo.trimmed()),
+               MsgDlgType::Warning, mbOK);
 }
 
 void ComputeDefaultCheckCode(DataSet& invoice) { setCheckCode(invoice, DefaultCheckCode(invoiceNoOf(invoice))); }

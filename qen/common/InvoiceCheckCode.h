@@ -44,8 +44,11 @@ std::optional<QString> CheckCodeByFormula(const QString& formulaName, const QStr
 QString DefaultCheckCode(const QString& invNo);
 
 // Sets CHK_CODE of the current invoice row (field INV_NO) by the stored formula, or by the
-// built-in rule when none is stored. A code that cannot be computed is cleared and the user told.
-void ComputeCheckCodeByFormula(CompanyContext& ctx, DataSet& invoice);
+// built-in rule when none is stored. A code that cannot be computed is cleared and the user told
+// (unless `tell` is false, e.g. while a write lock is held); false then.
+bool ComputeCheckCodeByFormula(CompanyContext& ctx, DataSet& invoice, bool tell = true);
+// The message of a check code that cannot be computed.
+void TellCheckCodeError(const QString& invNo);
 // Sets CHK_CODE of the current invoice row by the built-in rule.
 void ComputeDefaultCheckCode(DataSet& invoice);
 

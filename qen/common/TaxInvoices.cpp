@@ -200,6 +200,7 @@ InvoiceBookKey TaxInvoiceEditor::bookKey() const {
 
 void TaxInvoiceEditor::takeBookNumber() {
     if (!salesSide() || !editable() || !data_->isEditing()) return;
+    if (!isNew_ && !book_.bookFound) return;  // a stored number stays unless a book gave it
     TakeNumberFromBook(ctx_, book_, *data_, bookKey());
 }
 
@@ -414,28 +415,30 @@ void TaxInvoiceEditor::rememberInvoice() {
     rec_.MethId = d.asString(QStringLiteral("METH_ID"));
 }
 
-bool TaxInvoiceEditor::writeGuarded(const std::function<bool()>& body) {
-    const DataSet::EditSnapshot before = data_->snapshot();
+bool TaxInvoiceEditor::writeGuarded(const std::function<bool()>& body, const DataSet::EditSnapshot* before) {
+    const DataSet::EditSnapshot now = data_->snapshot();
+    const DataSet::EditSnapshot& back = before ? *before : now;
     const InvoiceBookState book = book_;
+    const int rows = data_->recordCount();
+    QString failure;
+    int refusal = 0;
     try {
         Transaction t(ctx_.orvData());
         if (!body()) return false;
         t.commit();
         return true;
     } catch (const DuplicateKeyError&) {
-        data_->restore(before);
-        book_ = book;
-        refuse(10092);
-        return false;
+        refusal = 10092;
     } catch (const DbError& e) {
-        data_->restore(before);
-        book_ = book;
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(e.message()), MsgDlgType::Error, mbOK);
+        failure = LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(e.message());
     } catch (const DataSetError& e) {
-        data_->restore(before);
-        book_ = book;
-        MessageDlg(QString::fromUtf8(e.what()), MsgDlgType::Error, mbOK);
+        failure = QString::fromUtf8(e.what());
     }
+    // Rolled back: the row as it was being edited (unless it left the dataset; the stored row stays).
+    if (data_->recordCount() == rows) data_->restore(back);
+    book_ = book;
+    if (refusal) refuse(refusal);
+    else MessageDlg(failure, MsgDlgType::Error, mbOK);
     return false;
 }
 
@@ -477,6 +480,7 @@ bool TaxInvoiceEditor::confirm() {
     });
     if (refusal) refuse(refusal);
     if (!ok) return false;
+    if (book_.checkCodeFailed) TellCheckCodeError(d.asString(kInvNo));
     rememberInvoice();
     result_ = true;
     return true;
@@ -501,8 +505,8 @@ bool TaxInvoiceEditor::voidInvoice() {
     DataSet& d = *data_;
     if (!editable() || !voidEnabled_ || !ask(10300)) return false;
     if (!d.isEditing()) d.edit();
-    d.setValue(QStringLiteral("TAX_ID2"), QStringLiteral("D"));
     if (!writeGuarded([&] {
+            d.setValue(QStringLiteral("TAX_ID2"), QStringLiteral("D"));
             d.post();
             return true;
         }))
@@ -516,11 +520,14 @@ bool TaxInvoiceEditor::deleteInvoice() {
     DataSet& d = *data_;
     if (!editable() || !ask(10301)) return false;
     const bool stored = d.state() != DataSetState::Insert;
+    const DataSet::EditSnapshot before = d.snapshot();
     if (d.isEditing()) d.cancel();
-    if (stored && !d.isEmpty() && !writeGuarded([&] {
-            d.remove();
-            return true;
-        }))
+    if (stored && !d.isEmpty() && !writeGuarded(
+                                      [&] {
+                                          d.remove();
+                                          return true;
+                                      },
+                                      &before))
         return false;
     rec_.InvNo.clear();
     result_ = true;
@@ -535,22 +542,30 @@ TaxCategoryList::TaxCategoryList() {
     file_ = path + name;
     table_ = name.section(u'.', 0, 0);
     connection_ = QStringLiteral("qen_taxca_") + table_;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db.setDatabaseName(file_);
-    if (!db.open()) throw DbError(db.lastError().text());
-    Database::prepareConnection(db);
-    Database::exec(db, Sql(QStringLiteral("CREATE TABLE %1 (VOH_ID_NO VARCHAR(2) PRIMARY KEY, VOH_ID_NAME VARCHAR(40))").arg(table_)));
-    Transaction t(db);
-    for (const auto& [code, entryName] : entries())
-        Database::exec(db, Sql(QStringLiteral("INSERT INTO %1 (VOH_ID_NO, VOH_ID_NAME) VALUES (?, ?)").arg(table_),
-                               {code, entryName}));
-    t.commit();
+    try {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db.setDatabaseName(file_);
+        if (!db.open()) throw DbError(db.lastError().text());
+        Database::prepareConnection(db);
+        Database::exec(db, Sql(QStringLiteral("CREATE TABLE %1 (VOH_ID_NO VARCHAR(2) PRIMARY KEY, VOH_ID_NAME VARCHAR(40))").arg(table_)));
+        Transaction t(db);
+        for (const auto& [code, entryName] : entries())
+            Database::exec(db, Sql(QStringLiteral("INSERT INTO %1 (VOH_ID_NO, VOH_ID_NAME) VALUES (?, ?)").arg(table_),
+                                   {code, entryName}));
+        t.commit();
+    } catch (...) {
+        release();
+        throw;
+    }
 }
 
-TaxCategoryList::~TaxCategoryList() {
+TaxCategoryList::~TaxCategoryList() { release(); }
+
+void TaxCategoryList::release() {
     QSqlDatabase::database(connection_, false).close();
     QSqlDatabase::removeDatabase(connection_);
     QFile::remove(file_);
+    QFile::remove(file_.left(file_.size() - 3) + QStringLiteral(".TMP"));  // the name's reservation
 }
 
 QVector<std::pair<QString, QString>> TaxCategoryList::entries() {

@@ -119,8 +119,8 @@ private:
     void rememberInvoice();
     void takeBookNumber();
     // Runs a write in one transaction; a database error rolls it back, brings the row back to what
-    // was being edited and tells the user. False when refused or failed.
-    bool writeGuarded(const std::function<bool()>& body);
+    // was being edited (`before`, else as it is now) and tells the user. False when refused or failed.
+    bool writeGuarded(const std::function<bool()>& body, const DataSet::EditSnapshot* before = nullptr);
     bool existsInInvNo(const QString& invNo);
     bool numberUsed(const QString& invNo);
 
@@ -153,6 +153,7 @@ public:
     static QVector<std::pair<QString, QString>> entries();
 
 private:
+    void release();
     QString connection_, table_, file_;
 };
 

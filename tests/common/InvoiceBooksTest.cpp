@@ -263,7 +263,7 @@ TEST_F(InvoiceBooksTest, ATypedBookNumberMayBeASharedBookOfAnUpperDepartment) {
         {"3", BookNoResult::NoSuchBook, "2", "LF00000005", 10311},  // outside the chain
         {"5", BookNoResult::NoSuchBook, "2", "LF00000005", 10311},  // the upper department's own book
         {"x", BookNoResult::NoSuchBook, "2", "LF00000005", 10311},
-        {"4", BookNoResult::UsedUp, "4", "LF00000005", 10310},
+        {"4", BookNoResult::UsedUp, "2", "LF00000005", 10310},  // the field shows the book in use again
     };
     for (const Case& c : cases) {
         ScriptedPrompter prompts;

@@ -362,6 +362,45 @@ TEST_F(TaxInvoicesTest, ADatabaseErrorAtConfirmIsToldAndKeepsTheRowBeingEdited) 
     EXPECT_EQ(invoices(), 0);
 }
 
+TEST_F(TaxInvoicesTest, AStoredNumberStaysWhenTheFormatChanges) {
+    company().exec(Sql("INSERT INTO INV_ID (YYMM, INV_ID, DEP, INV_BOOK, TRACK_ID, F_SEQ_NO, E_SEQ_NO, SEQ_NO, CNT_INV, "
+                       "SEQ_RULE) VALUES (?, '2', '0000', 1, 'CD', '00000001', '00000050', '00000003', 50, 'T')",
+                       {QDateTime(QDate(2024, 2, 1), QTime())}));
+    stored("ZZ00000009");
+    INV_NO_Rec r = sales("SB", "ZZ00000009");
+    r.AutoNumber = true;
+    open(r);
+    ed->selectFormat(1);
+    EXPECT_EQ(field("INV_NO"), "ZZ00000009");
+    EXPECT_EQ(field("INV_ID"), "32");
+}
+
+TEST_F(TaxInvoicesTest, AFailedVoidOrDeleteLeavesTheInvoiceAsItWasBeingEdited) {
+    stored("AB00000001");
+    if (!test::usingPostgres()) {
+        company().exec(Sql("CREATE TRIGGER refuse1 BEFORE UPDATE ON INV_NO BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        company().exec(Sql("CREATE TRIGGER refuse2 BEFORE DELETE ON INV_NO BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        company().exec(Sql("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        company().exec(Sql("CREATE TRIGGER refuse BEFORE UPDATE OR DELETE ON INV_NO FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    open(sales("SB", "AB00000001"));
+    prompts.answers = {mrYes};
+    EXPECT_FALSE(ed->voidInvoice());
+    EXPECT_EQ(prompts.shown.size(), 2);  // the question, then the error
+    EXPECT_TRUE(ed->data().isEditing());
+    EXPECT_EQ(field("TAX_ID2"), "1");
+    EXPECT_EQ(company().scalar(Sql("SELECT TAX_ID2 FROM INV_NO")).toString(), "1");
+
+    ed->data().setValue("AMT", QVariant::fromValue(Decimal(777)));
+    prompts.answers = {mrYes};
+    EXPECT_FALSE(ed->deleteInvoice());
+    EXPECT_TRUE(ed->data().isEditing());
+    EXPECT_EQ(ed->data().asDecimal("AMT"), Decimal(777));
+    EXPECT_EQ(invoices(), 1);
+    EXPECT_FALSE(ed->result());
+}
+
 TEST_F(TaxInvoicesTest, CategoryIsDerivedFromBillFormatAndKinds) {
     struct Case {
         const char* bill;

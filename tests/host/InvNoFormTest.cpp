@@ -2,6 +2,7 @@
 // other-income bills, the question on leaving a changed invoice, book numbers typed and picked,
 // the formula editor, the category lookup, the print and the read-only invoice of a bank document.
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -363,4 +364,42 @@ TEST_F(InvNoFormTest, RefusedNumberStopsF8AndTheWindowKeysWorkFromTheLists) {
     EXPECT_EQ(prompts.shown, QStringList{inv(10300)});
     EXPECT_TRUE(rec.InvNo.isEmpty());
     EXPECT_EQ(company().scalar(Sql("SELECT TAX_ID2 FROM INV_NO WHERE INV_NO = 'AB00000001'")).toString(), "D");
+}
+
+namespace {
+// Shows every message as a real modal window, as the host does, and records it.
+class ModalPrompter : public Prompter {
+public:
+    ModalPrompter() { setPrompter(this); }
+    ~ModalPrompter() override { setPrompter(nullptr); }
+    int messageDlg(const QString& text, MsgDlgType, int) override {
+        shown << text;
+        QDialog box;
+        QTimer::singleShot(0, &box, &QDialog::accept);
+        box.exec();
+        return mrOK;
+    }
+    QStringList shown;
+};
+}  // namespace
+
+TEST_F(InvNoFormTest, ARefusedBookNumberIsToldOnceAndStopsF8) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME, UP) VALUES ('D1', 'Dep', '')"));
+    book(company(), "D1", 1, "AB", "00000005", "T");
+    INV_NO_Rec rec = sales("SB");
+    rec.Dep = "D1";
+    rec.AutoNumber = true;
+    DataSet* used = nullptr;
+    ModalPrompter modal;
+    EXPECT_FALSE(open(rec, used, [](TINV_NoForm& f) {
+        f.Inv_Book->setFocus();
+        f.Inv_Book->clear();
+        QTest::keyClicks(f.Inv_Book, "7");  // no such book, not yet left
+        QTest::keyClick(&f, Qt::Key_F8);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Inv_Book->text(), "1");
+        f.close();
+    }));
+    EXPECT_EQ(modal.shown, QStringList{inv(10311)});
+    EXPECT_EQ(company().count("INV_NO"), 0);
 }

@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include "CompanyContext.h"
 #include "Database.h"
+#include "Prompt.h"
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
@@ -31,6 +33,18 @@ namespace {
 QPointer<TINV_NoForm> g_unowned;  // the window of callers without a bill window
 
 QString inv(int number) { return LoadFormResourceStr(QStringLiteral("INV_NO"), number); }
+
+// Runs a step of the window; a database error is told instead of ending the program.
+template <class F>
+void guarded(F&& step) {
+    try {
+        step();
+    } catch (const DbError& e) {
+        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(e.message()), MsgDlgType::Error, mbOK);
+    } catch (const DataSetError& e) {
+        MessageDlg(QString::fromUtf8(e.what()), MsgDlgType::Error, mbOK);
+    }
+}
 
 // A print caption: the text followed by the language's colon.
 QString caption(int number) { return inv(number) + (LanguageID == 2 ? QStringLiteral(": ") : QStringLiteral("\uFF1A")); }
@@ -198,17 +212,28 @@ void TINV_NoForm::buildPanel() {
     }
 
     // The editor's field events.
-    connect(MComboBox1, &QComboBox::activated, this, [this](int entry) { editor_->selectFormat(entry); });
-    connect(MDBRadioGroup1, &QComboBox::activated, this, [this](int entry) { editor_->selectTaxKind(entry); });
-    connect(MDBRadioGroup2, &QComboBox::activated, this, [this](int entry) { editor_->selectDeduction(entry); });
+    connect(MComboBox1, &QComboBox::activated, this, [this](int entry) {
+        guarded([&] { editor_->selectFormat(entry); });
+        Inv_Book->setText(editor_->bookState().bookNo);
+    });
+    connect(MDBRadioGroup1, &QComboBox::activated, this, [this](int entry) { guarded([&] { editor_->selectTaxKind(entry); }); });
+    connect(MDBRadioGroup2, &QComboBox::activated, this, [this](int entry) { guarded([&] { editor_->selectDeduction(entry); }); });
     connect(MDBEdit1, &QLineEdit::editingFinished, this, [this] {
-        if (editor_->leaveNumber()) return;
+        // A message takes the focus and Qt reports the field left again: one check at a time.
+        if (leaving_) return;
+        const QScopedValueRollback<bool> once(leaving_, true);
+        bool ok = true;
+        guarded([&] { ok = editor_->leaveNumber(); });
+        if (ok) return;
         numberRefused_ = true;
         Head->refresh();
         MDBEdit1->setFocus();
     });
-    connect(MDBDateEdit1, &QLineEdit::editingFinished, this, [this] { editor_->leaveDate(); });
-    connect(MDBEdit3, &QLineEdit::editingFinished, this, [this] { editor_->leaveBuyerNo(); });
+    connect(MDBDateEdit1, &QLineEdit::editingFinished, this, [this] {
+        guarded([&] { editor_->leaveDate(); });
+        Inv_Book->setText(editor_->bookState().bookNo);
+    });
+    connect(MDBEdit3, &QLineEdit::editingFinished, this, [this] { guarded([&] { editor_->leaveBuyerNo(); }); });
     connect(METH_ID_Edit, &QLineEdit::editingFinished, this, [this] {
         editor_->leaveMethId();
         updateNumberEdit();
@@ -316,8 +341,10 @@ void TINV_NoForm::confirmClick() {
     if (!ConfirmBtn->isEnabled()) return;
     numberRefused_ = false;
     writePending();
-    if (numberRefused_) return;  // the number field has the focus back
-    if (editor_->confirm()) {
+    if (numberRefused_) return;  // the refused field has the focus back
+    bool done = false;
+    guarded([&] { done = editor_->confirm(); });
+    if (done) {
         finish();
         return;
     }
@@ -329,26 +356,32 @@ void TINV_NoForm::exitClick() {
     numberRefused_ = false;
     if (editor_->data().isEditing()) writePending();
     if (numberRefused_) return;
-    if (editor_->exit()) finish();
+    bool done = false;
+    guarded([&] { done = editor_->exit(); });
+    if (done) finish();
 }
 
 void TINV_NoForm::voidClick() {
-    if (VoidBtn->isEnabled() && editor_->voidInvoice()) finish();
+    bool done = false;
+    if (VoidBtn->isEnabled()) guarded([&] { done = editor_->voidInvoice(); });
+    if (done) finish();
 }
 
 void TINV_NoForm::deleteClick() {
-    if (DeleteBtn->isEnabled() && editor_->deleteInvoice()) finish();
+    bool done = false;
+    if (DeleteBtn->isEnabled()) guarded([&] { done = editor_->deleteInvoice(); });
+    if (done) finish();
 }
 
 void TINV_NoForm::formulaClick() {
     if (!FormulaBtn->isEnabled()) return;
     if (!formula_) formula_ = new TInv_No1Form(this);
     formula_->invoiceNo = MDBEdit1->text();
-    formula_->ShowModal();
-    if (formula_->saved()) {
-        editor_->formulaSaved();
-        Head->refresh();
-    }
+    guarded([&] {
+        formula_->ShowModal();
+        if (formula_->saved()) editor_->formulaSaved();
+    });
+    Head->refresh();
 }
 
 void TINV_NoForm::fillPrint() {
@@ -364,28 +397,36 @@ void TINV_NoForm::fillPrint() {
 
 void TINV_NoForm::printClick() {
     if (!PrintBtn->isEnabled()) return;
-    fillPrint();
-    print_.preview();
+    guarded([&] {
+        fillPrint();
+        print_.preview();
+    });
 }
 
 void TINV_NoForm::leaveBookNumber() {
-    if (!editor_->salesSide()) return;
+    if (!editor_->salesSide() || leaving_) return;
     QString text = Inv_Book->text();
     if (!bookEdited_ && text.trimmed() == editor_->bookState().bookNo) return;
+    const QScopedValueRollback<bool> once(leaving_, true);
     bookEdited_ = false;
-    const BookNoResult r = editor_->leaveBookNumber(text);
+    BookNoResult r = BookNoResult::NoSuchBook;
+    guarded([&] { r = editor_->leaveBookNumber(text); });
     Inv_Book->setText(text);
     Head->refresh();
-    if (r == BookNoResult::Taken || r == BookNoResult::NoSuchBook) MDBEdit1->setFocus();
+    if (r == BookNoResult::NoSuchBook || r == BookNoResult::UsedUp) numberRefused_ = true;
+    if (r != BookNoResult::Restored) (r == BookNoResult::UsedUp ? Inv_Book : MDBEdit1)->setFocus();
 }
 
 void TINV_NoForm::bookQuery() {
     if (!editor_->salesSide() || !editor_->editable()) return;
-    const InvoiceBookKey key = editor_->bookKey();
-    TINV_NO2Form query(this);
-    query.setWindowTitle(BookQueryCaption(ctx(), key.period, editor_->formatEntry()));
-    query.load(BookFilterText(ctx(), key));
-    const int book = query.chooseBook();
+    int book = 0;
+    guarded([&] {
+        const InvoiceBookKey key = editor_->bookKey();
+        TINV_NO2Form query(this);
+        query.setWindowTitle(BookQueryCaption(ctx(), key.period, editor_->formatEntry()));
+        query.load(BookFilterText(ctx(), key));
+        book = query.chooseBook();
+    });
     if (book == 0) return;
     Inv_Book->setText(QString::number(book));
     bookEdited_ = true;
@@ -393,10 +434,15 @@ void TINV_NoForm::bookQuery() {
 }
 
 void TINV_NoForm::showCategoryName() {
-    if (MethName && categoryLookup_) MethName->setText(categoryLookup_->detailOf(METH_ID_Edit->text().trimmed()));
+    if (MethName && categoryLookup_)
+        guarded([&] { MethName->setText(categoryLookup_->detailOf(METH_ID_Edit->text().trimmed())); });
 }
 
 void TINV_NoForm::pickParty() {
+    guarded([&] { pickPartyStep(); });
+}
+
+void TINV_NoForm::pickPartyStep() {
     const bool sales = editor_->salesSide();
     MQueryWindow* w = sales ? customers_ : suppliers_;
     const auto chosen = w->choose();

@@ -88,6 +88,7 @@ private:
     void updateTotal();
     void updateNumberEdit();
     void pickParty();
+    void pickPartyStep();
     void leaveBookNumber();
     void showCategoryName();
     void finish();
@@ -102,7 +103,8 @@ private:
     MPrintWindow print_;
     MMemTable printHead_, printLines_;
     bool bookEdited_ = false;
-    bool numberRefused_ = false;  // the number field's leaving check refused the number
+    bool numberRefused_ = false;  // a field's leaving check refused what was typed
+    bool leaving_ = false;        // a leaving check is running
     DataSet* bound_ = nullptr;
     QMetaObject::Connection totalLink_;
     QPointer<QEventLoop> loop_;
