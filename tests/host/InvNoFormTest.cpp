@@ -62,6 +62,12 @@ protected:
         });
         return OpenBillInvoice(used, &bill, rec);
     }
+    // Types into a field that keeps the focus (its leaving check has not run).
+    static void typeInPlace(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
     static void type(QLineEdit* edit, const QString& text) {
         edit->clear();
         QTest::keyClicks(edit, text);
@@ -341,9 +347,7 @@ TEST_F(InvNoFormTest, RefusedNumberStopsF8AndTheWindowKeysWorkFromTheLists) {
     DataSet* used = nullptr;
     EXPECT_FALSE(open(rec, used, [](TINV_NoForm& f) {
         type(f.MDBEdit1, "AB00000002");
-        f.MDBEdit1->setFocus();
-        f.MDBEdit1->clear();
-        QTest::keyClicks(f.MDBEdit1, "AB00000001");  // another invoice's number, not yet left
+        typeInPlace(f.MDBEdit1, "AB00000001");  // another invoice's number
         QTest::keyClick(&f, Qt::Key_F8);
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.MDBEdit1->text(), "AB00000002");
@@ -392,9 +396,7 @@ TEST_F(InvNoFormTest, ARefusedBookNumberIsToldOnceAndStopsF8) {
     DataSet* used = nullptr;
     ModalPrompter modal;
     EXPECT_FALSE(open(rec, used, [](TINV_NoForm& f) {
-        f.Inv_Book->setFocus();
-        f.Inv_Book->clear();
-        QTest::keyClicks(f.Inv_Book, "7");  // no such book, not yet left
+        typeInPlace(f.Inv_Book, "7");  // no such book
         QTest::keyClick(&f, Qt::Key_F8);
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.Inv_Book->text(), "1");
