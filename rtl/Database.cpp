@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
+
+#include "Language.h"
 #include <QUrlQuery>
 #include <sqlite3.h>
 
@@ -23,6 +25,8 @@ DbError::DbError(const QString& message, QString nativeCode, QString statement)
       message_(message),
       nativeCode_(std::move(nativeCode)),
       statement_(std::move(statement)) {}
+
+QString DbError::userText() const { return LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(message_); }
 
 // ---------------------------------------------------------------- connection setting
 

@@ -20,6 +20,8 @@ class DbError : public std::runtime_error {
 public:
     DbError(const QString& message, QString nativeCode = {}, QString statement = {});
     QString message() const { return message_; }
+    // The message as the user is shown it.
+    QString userText() const;
     QString nativeCode() const { return nativeCode_; }
     QString statement() const { return statement_; }
 

@@ -27,7 +27,7 @@ bool MHBKey::runGuarded(int button, const std::function<void()>& body) {
         return true;
     } catch (const EAbort&) {
     } catch (const DbError& e) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(e.message()), MsgDlgType::Error, mbOK);
+        MessageDlg(e.userText(), MsgDlgType::Error, mbOK);
     } catch (const DataSetError& e) {
         MessageDlg(QString::fromUtf8(e.what()), MsgDlgType::Error, mbOK);
     }

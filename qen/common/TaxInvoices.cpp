@@ -430,7 +430,7 @@ bool TaxInvoiceEditor::writeGuarded(const std::function<bool()>& body, const Dat
     } catch (const DuplicateKeyError&) {
         refusal = 10092;
     } catch (const DbError& e) {
-        failure = LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(e.message());
+        failure = e.userText();
     } catch (const DataSetError& e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -284,7 +284,7 @@ bool VoucherTemplateEditor::addTemplate() {
     } catch (const EConvertError& e) {
         MessageDlg(QString::fromUtf8(e.what()), MsgDlgType::Error, mbOK);
     } catch (const DbError& e) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(e.message()), MsgDlgType::Error, mbOK);
+        MessageDlg(e.userText(), MsgDlgType::Error, mbOK);
     }
     // Nothing was added: back to the template shown before.
     if (!shown.isEmpty()) head.locate(QStringLiteral("BIL_ID;VOH_ID"), shown);

@@ -40,7 +40,7 @@ void guarded(F&& step) {
     try {
         step();
     } catch (const DbError& e) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(e.message()), MsgDlgType::Error, mbOK);
+        MessageDlg(e.userText(), MsgDlgType::Error, mbOK);
     } catch (const DataSetError& e) {
         MessageDlg(QString::fromUtf8(e.what()), MsgDlgType::Error, mbOK);
     }
