@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <limits>
 #include <QRegularExpression>
 
 #include "Calendar.h"
@@ -80,13 +81,20 @@ QString Field::asString() const {
 }
 
 int Field::asInteger() const {
+    const qint64 v = asLargeInt();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw DataSetError(QStringLiteral("The value %1 of the field '%2' is too large for a 32-bit integer").arg(v).arg(name()));
+    return int(v);
+}
+
+qint64 Field::asLargeInt() const {
     const QVariant v = value();
     if (v.isNull()) return 0;
-    if (v.userType() == qMetaTypeId<Decimal>()) return int(v.value<Decimal>().toLongLong());
+    if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toLongLong();
     bool ok = false;
-    const int i = v.toInt(&ok);
-    if (ok) return i;
-    return int(Decimal::fromVariant(v).toLongLong());
+    const qint64 i = v.toLongLong(&ok);
+    if (ok && v.typeId() != QMetaType::Double) return i;
+    return Decimal::fromVariant(v).toLongLong();
 }
 
 Decimal Field::asDecimal() const { return Decimal::fromVariant(value()); }
@@ -298,13 +306,36 @@ QVariant DataSet::convert(int index, const QVariant& v) const {
     const FieldDef& d = fields_.at(index);
     switch (d.type) {
     case FieldType::Integer: {
-        if (v.userType() == qMetaTypeId<Decimal>()) return int(v.value<Decimal>().toLongLong());
-        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return QVariant();
-        bool ok = false;
-        const qlonglong i = v.toLongLong(&ok);
-        if (ok) return int(i);
+        // 64 bits; a fraction is refused, never rounded away.
+        auto whole = [&](const Decimal& dd) -> QVariant {
+            if (dd.round(0) != dd)
+                throw DataSetError(QStringLiteral("'%1' is not a whole number, as the field '%2' needs").arg(dd.toString(), d.name));
+            try {
+                return QVariant(qlonglong(dd.toLongLong()));
+            } catch (const DecimalOverflow&) {
+                throw DataSetError(QStringLiteral("'%1' is too large for the field '%2'").arg(dd.toString(), d.name));
+            }
+        };
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+            return QVariant(v.toLongLong());
+        case QMetaType::Bool:
+            return QVariant(qlonglong(v.toBool() ? 1 : 0));
+        case QMetaType::QString:
+            if (v.toString().trimmed().isEmpty()) return QVariant();
+            break;
+        default:
+            break;
+        }
+        if (v.userType() == qMetaTypeId<Decimal>()) return whole(v.value<Decimal>());
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return whole(Decimal::fromDouble(v.toDouble()));
         const auto dd = Decimal::parse(v.toString());
-        if (dd) return int(dd->toLongLong());
+        if (dd) return whole(*dd);
         throw DataSetError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(v.toString(), d.name));
     }
     case FieldType::Decimal: {
@@ -580,6 +611,16 @@ void MMemTable::emptyTable() {
     if (isEditing()) cancel();
     rows().clear();
     setCurrentIndex(-1);
+    emitLayout();
+}
+
+void MMemTable::removeFirstRows(int count) {
+    checkActive();
+    if (isEditing()) cancel();
+    count = std::min(count, recordCount());
+    if (count <= 0) return;
+    rows().erase(rows().begin(), rows().begin() + count);
+    setCurrentIndex(recordCount() - 1);
     emitLayout();
 }
 

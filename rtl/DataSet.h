@@ -60,7 +60,8 @@ public:
     QVariant value() const;
     bool isNull() const;
     QString asString() const;
-    int asInteger() const;
+    int asInteger() const;   // throws when the value does not fit 32 bits
+    qint64 asLargeInt() const;
     Decimal asDecimal() const;
     QDateTime asDateTime() const;
     QDate asDate() const;
@@ -226,6 +227,8 @@ public:
     // When off, deleting rows fires no before/after delete events (bulk deletes of the bill grids).
     bool rowEvents = true;
     void emptyTable();
+    // Drops the first `count` rows at once, without events (a bounded history).
+    void removeFirstRows(int count);
 
 protected:
     bool deleteEventsOn() const override { return rowEvents; }

@@ -12,9 +12,13 @@
 
 #include "Language.h"
 #include <QUrlQuery>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <limits>
 #include <cstring>
+#include <vector>
 
 #include "Decimal.h"
 
@@ -26,7 +30,10 @@ DbError::DbError(const QString& message, QString nativeCode, QString statement)
       nativeCode_(std::move(nativeCode)),
       statement_(std::move(statement)) {}
 
-QString DbError::userText() const { return LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(message_); }
+QString DbError::userText() const {
+    if (dynamic_cast<const LockTimeoutError*>(this)) return LoadFormResourceStr(QStringLiteral("QEN"), 22);
+    return LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(message_);
+}
 
 // ---------------------------------------------------------------- connection setting
 
@@ -92,9 +99,65 @@ QString ConnectionSetting::display() const {
 
 namespace {
 
+// Significant digits of a decimal: what SQLite's binary doubles can keep is 15.
+int significantDigits(const Decimal& d) {
+    QString t = d.toString();
+    int n = 0;
+    bool leading = true;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9') continue;
+        if (leading && c == u'0') continue;
+        leading = false;
+        ++n;
+    }
+    // Trailing zeros of a whole number are not significant.
+    if (d.scale() == 0 && n > 0)
+        for (int i = t.size() - 1; i >= 0 && t[i] == u'0'; --i) --n;
+    return n;
+}
+
+// A SQLite value as a decimal: integers exactly, doubles at 15 significant digits, texts parsed
+// strictly. False (with *why) for a value that is not a number.
+bool readSqliteDecimal(sqlite3_value* v, Decimal* out, QString* why) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        *out = Decimal((long long)sqlite3_value_int64(v));
+        return true;
+    case SQLITE_FLOAT:
+        *out = Decimal::fromDouble(sqlite3_value_double(v));
+        return true;
+    case SQLITE_TEXT: {
+        const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)));
+        if (auto d = Decimal::parse(t)) {
+            *out = *d;
+            return true;
+        }
+        *why = QStringLiteral("The stored value \"%1\" is not a number.").arg(t);
+        return false;
+    }
+    default:
+        *why = QStringLiteral("A stored value is not a number.");
+        return false;
+    }
+}
+
+// A decimal handed back to SQLite as a number: an integer when whole, else the nearest double
+// (exact at 15 significant digits). False when SQLite cannot hold it exactly.
+bool resultSqliteDecimal(sqlite3_context* ctx, const Decimal& d) {
+    if (d.scale() == 0 && d.mantissa() >= std::numeric_limits<long long>::min() &&
+        d.mantissa() <= std::numeric_limits<long long>::max() && significantDigits(d) <= Database::kSqliteDigits) {
+        sqlite3_result_int64(ctx, (sqlite3_int64)d.mantissa());
+        return true;
+    }
+    if (significantDigits(d) > Database::kSqliteDigits) return false;
+    sqlite3_result_double(ctx, std::strtod(d.toString().toLatin1().constData(), nullptr));
+    return true;
+}
+
 // The aggregate's state lives in memory SQLite aligns to 8 bytes only: copy it in and out.
 struct SumState {
     bool any;
+    bool failed;
     __int128 m;
     int scale;
 };
@@ -107,15 +170,28 @@ SumState loadState(void* p) {
 
 void dsumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     void* p = sqlite3_aggregate_context(ctx, sizeof(SumState));
-    if (!p) return;
+    if (!p) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
     SumState st = loadState(p);
-    // sqlite3_value_text writes a REAL at 15 significant digits.
-    const auto* txt = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (st.failed) return;
     Decimal acc = st.any ? Decimal::fromRaw(st.m, st.scale) : Decimal();
+    QString why;
+    Decimal v;
     try {
-        acc += Decimal::fromString(QString::fromUtf8(txt));
+        if (!readSqliteDecimal(argv[0], &v, &why)) {
+            st.failed = true;
+            std::memcpy(p, &st, sizeof st);
+            const QByteArray w = why.toUtf8();
+            sqlite3_result_error(ctx, w.constData(), w.size());
+            return;
+        }
+        acc += v;
     } catch (const std::exception& e) {
+        st.failed = true;
+        std::memcpy(p, &st, sizeof st);
         sqlite3_result_error(ctx, e.what(), -1);
         return;
     }
@@ -132,12 +208,44 @@ void dsumFinal(sqlite3_context* ctx) {
         return;
     }
     const SumState st = loadState(p);
+    if (st.failed) {
+        sqlite3_result_error(ctx, "The sum could not be formed.", -1);
+        return;
+    }
     if (!st.any) {
         sqlite3_result_null(ctx);
         return;
     }
-    const QByteArray s = Decimal::fromRaw(st.m, st.scale).toString().toUtf8();
-    sqlite3_result_text(ctx, s.constData(), s.size(), SQLITE_TRANSIENT);
+    const Decimal sum = Decimal::fromRaw(st.m, st.scale);
+    if (!resultSqliteDecimal(ctx, sum)) {
+        const QByteArray w = QStringLiteral("The sum %1 has more than %2 significant digits, more than the company "
+                                            "database on this engine keeps exactly.")
+                                 .arg(sum.toString())
+                                 .arg(Database::kSqliteDigits)
+                                 .toUtf8();
+        sqlite3_result_error(ctx, w.constData(), w.size());
+    }
+}
+
+// QEN_ROUND(x, places): half away from zero on the decimal value, not on the binary double.
+void roundFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    Decimal v;
+    QString why;
+    if (!readSqliteDecimal(argv[0], &v, &why)) {
+        const QByteArray w = why.toUtf8();
+        sqlite3_result_error(ctx, w.constData(), w.size());
+        return;
+    }
+    const int places = sqlite3_value_int(argv[1]);
+    try {
+        if (!resultSqliteDecimal(ctx, v.round(places))) sqlite3_result_error(ctx, "The rounded value is too long.", -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
@@ -151,29 +259,70 @@ void prepareSqlite(QSqlDatabase& db) {
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA case_sensitive_like=ON"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    if (sqlite3* h = sqliteHandle(db))
+    if (sqlite3* h = sqliteHandle(db)) {
         sqlite3_create_function_v2(h, "QEN_DSUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, dsumStep,
                                    dsumFinal, nullptr);
+        sqlite3_create_function_v2(h, "QEN_ROUND", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundFunc, nullptr,
+                                   nullptr, nullptr);
+    }
 }
 
-// Depth of the open transaction per connection name. Connections belong to one thread each, but
-// the table is shared, so access is locked.
-QMutex g_depthLock;
-QHash<QString, int> g_depths;
-
-int getDepth(const QString& name) {
-    QMutexLocker lock(&g_depthLock);
-    return g_depths.value(name);
+void preparePostgres(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    // A wait for another desk ends with a clear message instead of hanging the window.
+    q.exec(QStringLiteral("SET lock_timeout = '15s'"));
+    q.exec(QStringLiteral("SET statement_timeout = '10min'"));
 }
-void setDepth(const QString& name, int depth) {
-    QMutexLocker lock(&g_depthLock);
-    if (depth == 0)
-        g_depths.remove(name);
-    else
-        g_depths.insert(name, depth);
+
+PGconn* pgHandle(const QSqlDatabase& db) {
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "pg_conn*") == 0) return *static_cast<PGconn* const*>(v.data());
+    return nullptr;
+}
+
+bool isLockTimeout(Engine engine, const QString& code) {
+    if (engine == Engine::PostgreSQL) return code == QLatin1String("55P03") || code == QLatin1String("57014");
+    bool ok = false;
+    const int c = code.toInt(&ok) & 0xff;
+    return ok && (c == SQLITE_BUSY || c == SQLITE_LOCKED);
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- transaction registry
+
+// The open guards of each connection, innermost last, and the outcome of recent transactions.
+// Connections belong to one thread each, but the tables are shared, so access is locked.
+struct TransactionRegistry {
+    QMutex lock;
+    QHash<QString, std::vector<Transaction*>> stacks;
+    QHash<quint64, bool> outcomes;  // serial -> committed
+    quint64 lastSerial = 0;
+
+    static TransactionRegistry& get() {
+        static TransactionRegistry r;
+        return r;
+    }
+    void record(quint64 serial, bool committed) {
+        outcomes.insert(serial, committed);
+        if (outcomes.size() > 4096) {
+            for (auto it = outcomes.begin(); it != outcomes.end();)
+                it = it.key() + 2048 < lastSerial ? outcomes.erase(it) : std::next(it);
+        }
+    }
+    // Guards of a connection that no longer has a transaction (reconnected, or ended by the
+    // engine) are finished without touching the connection.
+    void dropStale(const QString& name) {
+        auto it = stacks.find(name);
+        if (it == stacks.end()) return;
+        for (Transaction* t : *it) {
+            t->done_ = true;
+            if (t->level_ == 1) record(t->serial_, false);
+        }
+        stacks.erase(it);
+    }
+};
 
 // ---------------------------------------------------------------- dialect
 
@@ -216,6 +365,13 @@ QString Dialect::castText(const QString& e) const {
 }
 
 QString Dialect::castDecimal(const QString& e) const { return QStringLiteral("CAST(%1 AS NUMERIC(28,8))").arg(e); }
+
+QString Dialect::round(const QString& e, int places) const {
+    return engine_ == Engine::SQLite ? QStringLiteral("QEN_ROUND(%1, %2)").arg(e).arg(places)
+                                     : QStringLiteral("ROUND(CAST(%1 AS NUMERIC), %2)").arg(e).arg(places);
+}
+
+QString Dialect::isZero(const QString& e, int places) const { return QStringLiteral("(%1 = 0)").arg(round(e, places)); }
 
 bool Dialect::tableExists(QSqlDatabase db, const QString& table) const {
     const Sql sql = engine_ == Engine::SQLite
@@ -283,13 +439,19 @@ QSqlDatabase Database::open(const ConnectionSetting& s, const QString& alias, co
                           .arg(s.port)
                           .arg(why.trimmed()));
     }
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    preparePostgres(db);
     return db;
 }
 
 void Database::prepareConnection(QSqlDatabase& db) {
-    if (engineOf(db) == Engine::SQLite) prepareSqlite(db);
+    {
+        QMutexLocker lock(&TransactionRegistry::get().lock);
+        TransactionRegistry::get().dropStale(db.connectionName());
+    }
+    if (engineOf(db) == Engine::SQLite)
+        prepareSqlite(db);
+    else
+        preparePostgres(db);
 }
 
 void Database::close(const QString& name) {
@@ -298,7 +460,10 @@ void Database::close(const QString& name) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen()) db.close();
     }
-    setDepth(name, 0);
+    {
+        QMutexLocker lock(&TransactionRegistry::get().lock);
+        TransactionRegistry::get().dropStale(name);
+    }
     QSqlDatabase::removeDatabase(name);
 }
 
@@ -306,9 +471,17 @@ Engine Database::engineOf(const QSqlDatabase& db) {
     return db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
 }
 
-QVariant Database::bindable(const QVariant& v) {
+QVariant Database::bindable(const QVariant& v, Engine engine) {
     if (!v.isValid()) return QVariant(QMetaType::fromType<QString>());
-    if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toString();
+    if (v.userType() == qMetaTypeId<Decimal>()) {
+        const Decimal d = v.value<Decimal>();
+        if (engine == Engine::PostgreSQL) return d.toString();
+        checkPrecision(v, engine, {});
+        if (d.scale() == 0 && d.mantissa() >= std::numeric_limits<long long>::min() &&
+            d.mantissa() <= std::numeric_limits<long long>::max())
+            return QVariant(qlonglong(d.mantissa()));
+        return std::strtod(d.toString().toLatin1().constData(), nullptr);
+    }
     switch (v.typeId()) {
     case QMetaType::QDate: {
         const QDate d = v.toDate();
@@ -327,6 +500,29 @@ QVariant Database::bindable(const QVariant& v) {
     }
 }
 
+void Database::checkPrecision(const QVariant& v, Engine engine, const QString& field) {
+    if (engine != Engine::SQLite || v.userType() != qMetaTypeId<Decimal>()) return;
+    const Decimal d = v.value<Decimal>();
+    if (significantDigits(d) <= kSqliteDigits) return;
+    const QString what = field.isEmpty() ? QStringLiteral("The value %1").arg(d.toString())
+                                         : QStringLiteral("The value %1 of the field %2").arg(d.toString(), field);
+    throw PrecisionError(QStringLiteral("%1 has more than %2 significant digits, more than the company database on "
+                                        "this engine keeps exactly; it was not stored.")
+                             .arg(what)
+                             .arg(kSqliteDigits));
+}
+
+bool Database::inTransaction(const QSqlDatabase& db) {
+    if (!db.isOpen()) return false;
+    if (engineOf(db) == Engine::SQLite) {
+        if (sqlite3* h = sqliteHandle(db)) return sqlite3_get_autocommit(h) == 0;
+    } else if (PGconn* c = pgHandle(db)) {
+        return PQtransactionStatus(c) != PQTRANS_IDLE && PQtransactionStatus(c) != PQTRANS_UNKNOWN;
+    }
+    QMutexLocker lock(&TransactionRegistry::get().lock);
+    return !TransactionRegistry::get().stacks.value(db.connectionName()).empty();
+}
+
 void Database::raise(const QSqlError& err, const QString& statement) {
     const QString code = err.nativeErrorCode();
     QString text = err.databaseText().trimmed();
@@ -336,38 +532,45 @@ void Database::raise(const QSqlError& err, const QString& statement) {
     const bool liteDuplicate = code == QLatin1String("1555") || code == QLatin1String("2067") ||
                                (code == QLatin1String("19") && text.contains(QLatin1String("UNIQUE constraint")));
     if (pgDuplicate || liteDuplicate) throw DuplicateKeyError(text, code, statement);
+    // PostgreSQL's SQLSTATEs are five letters and digits; SQLite's codes are numbers.
+    bool numeric = false;
+    code.toInt(&numeric);
+    if (isLockTimeout(numeric ? Engine::SQLite : Engine::PostgreSQL, code)) throw LockTimeoutError(text, code, statement);
     throw DbError(text, code, statement);
 }
+
+namespace {
+
+[[noreturn]] void raiseFor(const QSqlDatabase& db, const QSqlQuery& q, const QString& statement) {
+    if (Database::engineOf(db) == Engine::SQLite) {
+        if (sqlite3* h = sqliteHandle(db)) {
+            const int ext = sqlite3_extended_errcode(h);
+            if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE)
+                throw DuplicateKeyError(q.lastError().databaseText(), QString::number(ext), statement);
+            if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
+                throw LockTimeoutError(q.lastError().databaseText(), QString::number(ext), statement);
+        }
+    }
+    Database::raise(q.lastError(), statement);
+}
+
+}  // namespace
 
 QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     if (!db.isOpen()) throw DbError(QStringLiteral("The database \"%1\" is not open.").arg(db.connectionName()));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (sql.values.isEmpty()) {
-        if (!q.exec(sql.text)) {
-            if (engineOf(db) == Engine::SQLite) {
-                if (sqlite3* h = sqliteHandle(db)) {
-                    const int ext = sqlite3_extended_errcode(h);
-                    if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE)
-                        throw DuplicateKeyError(q.lastError().databaseText(), QString::number(ext), sql.text);
-                }
-            }
-            raise(q.lastError(), sql.text);
-        }
+        if (!q.exec(sql.text)) raiseFor(db, q, sql.text);
         return q;
     }
-    if (!q.prepare(sql.text)) raise(q.lastError(), sql.text);
-    for (const QVariant& v : sql.values) q.addBindValue(bindable(v));
-    if (!q.exec()) {
-        if (engineOf(db) == Engine::SQLite) {
-            if (sqlite3* h = sqliteHandle(db)) {
-                const int ext = sqlite3_extended_errcode(h);
-                if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE)
-                    throw DuplicateKeyError(q.lastError().databaseText(), QString::number(ext), sql.text);
-            }
-        }
-        raise(q.lastError(), sql.text);
-    }
+    const Engine engine = engineOf(db);
+    QVariantList values;
+    values.reserve(sql.values.size());
+    for (const QVariant& v : sql.values) values << bindable(v, engine);
+    if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) raiseFor(db, q, sql.text);
     return q;
 }
 
@@ -383,57 +586,130 @@ QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
 
 // ---------------------------------------------------------------- transaction
 
-Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {
-    const int depth = getDepth(db_.connectionName());
-    if (depth == 0) {
-        const QString begin = Database::engineOf(db_) == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                                        : QStringLiteral("BEGIN");
-        Database::exec(db_, Sql(begin));
+Transaction::Transaction(QSqlDatabase db, Mode mode) : db_(std::move(db)), name_(db_.connectionName()) {
+    TransactionRegistry& reg = TransactionRegistry::get();
+    const bool open = Database::inTransaction(db_);
+    QMutexLocker lock(&reg.lock);
+    if (!open) reg.dropStale(name_);
+    std::vector<Transaction*>& stack = reg.stacks[name_];
+    const int depth = int(stack.size());
+    lock.unlock();
+    if (depth == 0 && !open) {
+        const bool lite = Database::engineOf(db_) == Engine::SQLite;
+        Database::exec(db_, Sql(lite && mode == Mode::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")));
     } else {
+        // Inside a guard, or inside a transaction begun by a statement of its own.
         Database::exec(db_, Sql(QStringLiteral("SAVEPOINT qen_sp%1").arg(depth)));
     }
-    level_ = depth + 1;
-    setDepth(db_.connectionName(), level_);
+    lock.relock();
+    std::vector<Transaction*>& st = reg.stacks[name_];
+    level_ = int(st.size()) + 1;
+    serial_ = st.empty() ? ++reg.lastSerial : st.front()->serial_;
+    st.push_back(this);
 }
 
 Transaction::~Transaction() {
-    if (!done_) {
-        try {
-            rollback();
-        } catch (...) {
-            // A failed rollback in a destructor can only be left to the connection's end.
+    if (done_) return;
+    // Destroyed without commit: this guard's part, and any guard still open inside it, rolls back.
+    TransactionRegistry& reg = TransactionRegistry::get();
+    {
+        QMutexLocker lock(&reg.lock);
+        std::vector<Transaction*>& st = reg.stacks[name_];
+        while (!st.empty() && st.back() != this) {
+            st.back()->done_ = true;
+            st.pop_back();
         }
+    }
+    try {
+        finish(false);
+    } catch (...) {
+        // A failed rollback in a destructor can only be left to the connection's end.
     }
 }
 
-int Transaction::depth(const QSqlDatabase& db) { return getDepth(db.connectionName()); }
+int Transaction::depth(const QSqlDatabase& db) {
+    TransactionRegistry& reg = TransactionRegistry::get();
+    const bool open = Database::inTransaction(db);
+    QMutexLocker lock(&reg.lock);
+    if (!open) reg.dropStale(db.connectionName());
+    return int(reg.stacks.value(db.connectionName()).size());
+}
+
+quint64 Transaction::currentSerial(const QSqlDatabase& db) {
+    TransactionRegistry& reg = TransactionRegistry::get();
+    QMutexLocker lock(&reg.lock);
+    const auto it = reg.stacks.constFind(db.connectionName());
+    return it == reg.stacks.constEnd() || it->empty() ? 0 : it->front()->serial_;
+}
+
+Transaction::Outcome Transaction::outcome(quint64 serial) {
+    TransactionRegistry& reg = TransactionRegistry::get();
+    QMutexLocker lock(&reg.lock);
+    const auto it = reg.outcomes.constFind(serial);
+    if (it != reg.outcomes.constEnd()) return *it ? Outcome::Committed : Outcome::RolledBack;
+    for (const auto& st : reg.stacks)
+        if (!st.empty() && st.front()->serial_ == serial) return Outcome::Open;
+    return Outcome::RolledBack;
+}
 
 void Transaction::commit() {
     if (done_) throw DbError(QStringLiteral("The transaction is already finished."));
-    done_ = true;
-    setDepth(db_.connectionName(), level_ - 1);
-    if (level_ == 1) {
-        try {
-            Database::exec(db_, Sql(QStringLiteral("COMMIT")));
-        } catch (const DbError&) {
-            // A failed commit is an error of the caller's work: nothing of it stays.
-            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
-            throw;
-        }
-    } else {
-        Database::exec(db_, Sql(QStringLiteral("RELEASE SAVEPOINT qen_sp%1").arg(level_ - 1)));
-    }
+    finish(true);
 }
 
 void Transaction::rollback() {
     if (done_) return;
-    done_ = true;
-    setDepth(db_.connectionName(), level_ - 1);
-    if (level_ == 1) {
-        if (db_.isOpen()) Database::exec(db_, Sql(QStringLiteral("ROLLBACK")));
-    } else {
-        Database::exec(db_, Sql(QStringLiteral("ROLLBACK TO SAVEPOINT qen_sp%1").arg(level_ - 1)));
-        Database::exec(db_, Sql(QStringLiteral("RELEASE SAVEPOINT qen_sp%1").arg(level_ - 1)));
+    finish(false);
+}
+
+void Transaction::finish(bool commit) {
+    TransactionRegistry& reg = TransactionRegistry::get();
+    {
+        QMutexLocker lock(&reg.lock);
+        std::vector<Transaction*>& st = reg.stacks[name_];
+        if (st.empty() || st.back() != this)
+            throw DbError(QStringLiteral("A unit of work inside this one is still open: it must finish first."));
+        st.pop_back();
+        if (st.empty()) reg.stacks.remove(name_);
+        done_ = true;
+    }
+    const bool outermost = level_ == 1;
+    bool committed = false;
+    try {
+        if (outermost) {
+            if (commit) {
+                // PostgreSQL answers COMMIT of a failed transaction with a silent rollback.
+                if (PGconn* c = pgHandle(db_); c && PQtransactionStatus(c) == PQTRANS_INERROR) {
+                    QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+                    throw DbError(QStringLiteral("A statement of this unit of work failed; nothing of it was saved."));
+                }
+                try {
+                    Database::exec(db_, Sql(QStringLiteral("COMMIT")));
+                    committed = true;
+                } catch (const DbError&) {
+                    // A failed commit is an error of the caller's work: nothing of it stays.
+                    if (Database::inTransaction(db_)) QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+                    throw;
+                }
+            } else if (db_.isOpen() && Database::inTransaction(db_)) {
+                Database::exec(db_, Sql(QStringLiteral("ROLLBACK")));
+            }
+        } else if (commit) {
+            Database::exec(db_, Sql(QStringLiteral("RELEASE SAVEPOINT qen_sp%1").arg(level_ - 1)));
+        } else {
+            Database::exec(db_, Sql(QStringLiteral("ROLLBACK TO SAVEPOINT qen_sp%1").arg(level_ - 1)));
+            Database::exec(db_, Sql(QStringLiteral("RELEASE SAVEPOINT qen_sp%1").arg(level_ - 1)));
+        }
+    } catch (...) {
+        if (outermost) {
+            QMutexLocker lock(&reg.lock);
+            reg.record(serial_, false);
+        }
+        throw;
+    }
+    if (outermost) {
+        QMutexLocker lock(&reg.lock);
+        reg.record(serial_, committed);
     }
 }
 

@@ -35,6 +35,18 @@ public:
     using DbError::DbError;
 };
 
+// A wait for another desk's lock ran out (SQLite busy, PostgreSQL lock or statement timeout).
+class LockTimeoutError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A value the engine cannot keep exactly (on SQLite: more than 15 significant digits).
+class PrecisionError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Where a company's databases are: a folder of SQLite files or a PostgreSQL server.
 struct ConnectionSetting {
     Engine engine = Engine::SQLite;
@@ -69,6 +81,11 @@ public:
     QString dateOnly(const QString& dateExpr) const;
     QString castText(const QString& expr) const;
     QString castDecimal(const QString& expr) const;
+    // An amount expression rounded half away from zero to `places` decimals, as a number.
+    QString round(const QString& expr, int places) const;
+    // True when the expression rounded to `places` decimals is zero ("open amount not zero" is
+    // its negation); the same answer on both engines.
+    QString isZero(const QString& expr, int places) const;
     QString limit(int n) const { return QStringLiteral(" LIMIT %1").arg(n); }
     bool tableExists(QSqlDatabase db, const QString& table) const;
 
@@ -92,28 +109,52 @@ public:
     static QSqlQuery exec(QSqlDatabase db, const Sql& sql);
     // Runs a statement and returns the first column of its first row (null when no row).
     static QVariant scalar(QSqlDatabase db, const Sql& sql);
-    // A value as it is bound: dates as "yyyy-MM-dd HH:mm:ss", decimals as text.
-    static QVariant bindable(const QVariant& v);
+    // A value as it is bound: dates as "yyyy-MM-dd HH:mm:ss"; decimals as text on PostgreSQL
+    // and as numbers on SQLite, so that they compare as numbers there (PrecisionError when SQLite
+    // cannot keep the value exactly).
+    static QVariant bindable(const QVariant& v, Engine engine = Engine::PostgreSQL);
+    // The digits SQLite keeps exactly in a NUMERIC column.
+    static constexpr int kSqliteDigits = 15;
+    // Throws PrecisionError naming `field` when `engine` cannot keep the decimal exactly.
+    static void checkPrecision(const QVariant& v, Engine engine, const QString& field);
+    // Whether the connection is inside a transaction, as the engine reports it.
+    static bool inTransaction(const QSqlDatabase& db);
     // Turns a Qt error of a statement into our error types.
     [[noreturn]] static void raise(const QSqlError& err, const QString& statement);
 };
 
 // One unit of work on a connection. The outermost guard begins and commits the transaction; inner
-// guards use savepoints. A guard destroyed without commit() rolls its part back.
+// guards use savepoints. A guard destroyed without commit() rolls its part back. Whether a
+// transaction is open is read from the connection itself; guards finish innermost first: an
+// out-of-order commit or rollback is refused with an error and changes nothing.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db);
+    // Write: SQLite takes the write lock at once (BEGIN IMMEDIATE). Read: a plain BEGIN, which
+    // on SQLite holds no lock that stops another desk from writing.
+    enum class Mode { Write, Read };
+    explicit Transaction(QSqlDatabase db, Mode mode = Mode::Write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
     void rollback();
     bool isOutermost() const { return level_ == 1; }
+    // Open guards on the connection (0 when none).
     static int depth(const QSqlDatabase& db);
 
+    // Each outermost transaction has a serial number; caches that learn rows inside one ask
+    // later whether it committed.
+    enum class Outcome { Open, Committed, RolledBack };
+    static quint64 currentSerial(const QSqlDatabase& db);  // 0 outside a transaction
+    static Outcome outcome(quint64 serial);                 // RolledBack for an unknown serial
+
 private:
+    friend struct TransactionRegistry;
+    void finish(bool commit);
     QSqlDatabase db_;
+    QString name_;
     int level_ = 0;
+    quint64 serial_ = 0;
     bool done_ = false;
 };
 

@@ -3,7 +3,13 @@
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <optional>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include "Database.h"
 
@@ -21,6 +27,41 @@ FieldType typeFromDeclared(const QString& declared) {
     if (t.contains(u"BOOL")) return FieldType::Boolean;
     if (t == u"TEXT") return FieldType::Text;
     return FieldType::String;
+}
+
+FieldType typeFromMeta(QMetaType t);
+
+bool isNumericMeta(int id) {
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The declared type of each column of a query's result; nothing for a computed column.
+QVector<std::optional<FieldType>> declaredTypes(const QSqlQuery& q, int columns) {
+    QVector<std::optional<FieldType>> out(columns);
+    const QSqlResult* r = q.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
+        sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.data());
+        for (int i = 0; i < columns && stmt; ++i)
+            if (const char* t = sqlite3_column_decltype(stmt, i)) out[i] = typeFromDeclared(QString::fromLatin1(t));
+    } else if (h.isValid() && qstrcmp(h.typeName(), "pg_result*") == 0) {
+        const PGresult* res = *static_cast<PGresult* const*>(h.data());
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < columns && res; ++i)
+            if (PQftable(res, i) != InvalidOid) out[i] = typeFromMeta(rec.field(i).metaType());
+    }
+    return out;
 }
 
 bool looksLikeDateTime(const QString& s) {
@@ -116,7 +157,10 @@ QSqlDatabase MSQLTable::database() const { return QSqlDatabase::database(databas
 void MSQLTable::setKeyRecordHistory(bool on) {
     if (!on) {
         history_.reset();
+        historyIndex_.clear();
+        historySerial_.clear();
         cache_.clear();
+        uncommitted_ = 0;
         return;
     }
     if (history_) return;
@@ -184,6 +228,7 @@ void MSQLTable::refresh() {
     if (!isOpen()) return;
     if (isEditing()) throw DataSetError(QStringLiteral("Cannot refresh %1 while editing").arg(tableName));
     cache_.clear();
+    uncommitted_ = 0;
     if (keyRecordOnly) {
         if (!isEmpty()) {
             const QVariantList keys = rowKeys(currentValues());
@@ -199,8 +244,91 @@ void MSQLTable::refresh() {
 
 QString MSQLTable::keyText(const QVariantList& keys) const {
     QStringList parts;
-    for (const QVariant& k : keys) parts << (k.isNull() ? QStringLiteral("\x01") : k.toString());
+    for (const QVariant& k : keys) {
+        if (k.isNull())
+            parts << QStringLiteral("\x01");
+        else if (k.userType() == qMetaTypeId<Decimal>())
+            parts << k.value<Decimal>().toString();
+        else if (k.typeId() == QMetaType::QDateTime)
+            parts << k.toDateTime().toString(Qt::ISODate);
+        else
+            parts << k.toString();
+    }
     return parts.join(QChar(0x1f));
+}
+
+bool MSQLTable::stillValid(quint64& serial) {
+    if (serial == 0) return true;
+    switch (Transaction::outcome(serial)) {
+    case Transaction::Outcome::Open:
+        return true;
+    case Transaction::Outcome::Committed:
+        serial = 0;
+        --uncommitted_;
+        return true;
+    case Transaction::Outcome::RolledBack:
+        break;
+    }
+    return false;
+}
+
+// Forgets what was learned inside transactions that have since rolled back.
+void MSQLTable::dropUncommitted() {
+    if (uncommitted_ > 0) {
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            if (it->serial != 0 && !stillValid(it->serial)) {
+                --uncommitted_;
+                it = cache_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (!historySerial_.isEmpty() && history_ && history_->isOpen()) {
+        bool removed = false;
+        for (auto it = historySerial_.begin(); it != historySerial_.end();) {
+            const Transaction::Outcome o = Transaction::outcome(it.value());
+            if (o == Transaction::Outcome::Open) {
+                ++it;
+                continue;
+            }
+            if (o == Transaction::Outcome::RolledBack) {
+                const int row = historyIndex_.value(it.key(), -1);
+                if (row >= 0) {
+                    history_->setRecNo(row);
+                    history_->remove();
+                    removed = true;
+                    historyIndex_.remove(it.key());
+                }
+            }
+            it = historySerial_.erase(it);
+        }
+        if (removed) rebuildHistoryIndex();
+    }
+}
+
+void MSQLTable::rebuildHistoryIndex() {
+    historyIndex_.clear();
+    if (!history_ || !history_->isOpen()) return;
+    QVector<int> keyIdx;
+    for (const QString& k : keyFields_) keyIdx << history_->fieldIndex(k);
+    for (int r = 0; r < history_->recordCount(); ++r) {
+        QVariantList keys;
+        for (int i : keyIdx) keys << history_->rowValue(r, i);
+        historyIndex_.insert(keyText(keys), r);
+    }
+}
+
+bool MSQLTable::locateInHistory(const QVariantList& keysIn) {
+    if (!history_ || !history_->isOpen() || keysIn.isEmpty() || keysIn.size() > keyFields_.size()) return false;
+    dropUncommitted();
+    QVariantList keys;
+    for (int i = 0; i < keysIn.size(); ++i) keys << convert(fieldIndex(keyFields_[i]), keysIn[i]);
+    if (keys.size() < keyFields_.size()) return history_->locate(keyFields_.mid(0, keys.size()).join(u';'), keys);
+    const int row = historyIndex_.value(keyText(keys), -1);
+    if (row < 0) return false;
+    history_->setRecNo(row);
+    return true;
 }
 
 QVariantList MSQLTable::rowKeys(const QVariantList& row) const {
@@ -219,11 +347,12 @@ bool MSQLTable::findKey(const QVariantList& keysIn) {
 
     if (!keyRecordOnly) return locate(keyFields_.mid(0, keys.size()).join(u';'), keys);
 
+    dropUncommitted();
     const QString kt = keyText(keys);
     if (keyRecordCached && keys.size() == keyFields_.size()) {
-        auto it = cache_.constFind(kt);
-        if (it != cache_.constEnd()) {
-            setRows({*it});
+        auto it = cache_.find(kt);
+        if (it != cache_.end()) {
+            setRows({it->row});
             setCurrentIndex(0);
             emitLayout();
             return true;
@@ -257,34 +386,58 @@ bool MSQLTable::findKey(const QVariantList& keysIn) {
 
 void MSQLTable::remember(const QVariantList& row) {
     const QVariantList keys = rowKeys(row);
-    if (keyRecordCached) cache_.insert(keyText(keys), row);
+    const QString kt = keyText(keys);
+    const quint64 serial = Transaction::currentSerial(database());
+    if (keyRecordCached) {
+        auto it = cache_.find(kt);
+        if (it != cache_.end() && it->serial != 0) --uncommitted_;
+        cache_.insert(kt, Cached{row, serial});
+        if (serial != 0) ++uncommitted_;
+    }
     if (history_ && history_->isOpen()) {
         QVariantList hv;
         for (const FieldDef& f : history_->fieldDefs()) hv << row.value(fieldIndex(f.name));
-        QVector<int> keyIdx;
-        for (const QString& k : keyFields_) keyIdx << history_->fieldIndex(k);
-        int found = -1;
-        for (int r = 0; r < history_->recordCount() && found < 0; ++r) {
-            bool m = true;
-            for (int i = 0; i < keyIdx.size() && m; ++i) m = history_->rowValue(r, keyIdx[i]) == keys[i];
-            if (m) found = r;
-        }
+        const int found = historyIndex_.value(kt, -1);
         if (found >= 0) {
             history_->setRecNo(found);
             history_->edit();
         } else {
+            if (historyLimit > 0 && history_->recordCount() >= historyLimit) {
+                // Bounded: the older half goes at once, so trimming stays cheap per lookup.
+                const int drop = std::max(1, historyLimit / 2);
+                history_->removeFirstRows(drop);
+                rebuildHistoryIndex();
+                for (auto it = historySerial_.begin(); it != historySerial_.end();)
+                    it = historyIndex_.contains(it.key()) ? std::next(it) : historySerial_.erase(it);
+            }
             history_->append();
+            historyIndex_.insert(kt, history_->recordCount() - 1);
         }
         for (int i = 0; i < hv.size(); ++i) history_->setValue(i, hv[i]);
         history_->post();
+        if (serial != 0)
+            historySerial_.insert(kt, serial);
+        else
+            historySerial_.remove(kt);
     }
 }
 
 void MSQLTable::forget(const QVariantList& row) {
     const QVariantList keys = rowKeys(row);
-    cache_.remove(keyText(keys));
+    const QString kt = keyText(keys);
+    auto it = cache_.find(kt);
+    if (it != cache_.end()) {
+        if (it->serial != 0) --uncommitted_;
+        cache_.erase(it);
+    }
     if (history_ && history_->isOpen()) {
-        if (history_->locate(keyFields_.join(u';'), keys)) history_->remove();
+        const int found = historyIndex_.value(kt, -1);
+        if (found >= 0) {
+            history_->setRecNo(found);
+            history_->remove();
+            historySerial_.remove(kt);
+            rebuildHistoryIndex();
+        }
     }
 }
 
@@ -317,6 +470,7 @@ void MSQLTable::doInsertRecord(const QVariantList& values) {
     for (int i = 0; i < fieldDefs().size(); ++i) {
         const FieldDef& f = fieldDefs()[i];
         if (!f.persistent || values.value(i).isNull()) continue;
+        Database::checkPrecision(values[i], Database::engineOf(database()), f.name);
         names << f.name;
         marks << QStringLiteral("?");
         sql.values << values[i];
@@ -332,6 +486,7 @@ void MSQLTable::doUpdateRecord(const QVariantList& oldValues, const QVariantList
     for (int i = 0; i < fieldDefs().size(); ++i) {
         const FieldDef& f = fieldDefs()[i];
         if (!f.persistent || oldValues.value(i) == values.value(i)) continue;
+        Database::checkPrecision(values.value(i), Database::engineOf(database()), f.name);
         if (changed++) sql.add(QStringLiteral(", "));
         sql.add(f.name + QStringLiteral(" = ?"), {values.value(i)});
     }
@@ -404,22 +559,37 @@ Sql MQuery::bound() const {
 void MQuery::doOpen() {
     QSqlQuery q = Database::exec(database(), bound());
     const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    const QVector<std::optional<FieldType>> declared = declaredTypes(q, n);
     clearFields();
     QVector<QVariantList> raw;
     while (q.next()) {
         QVariantList r;
-        for (int i = 0; i < rec.count(); ++i) r << q.value(i);
+        r.reserve(n);
+        for (int i = 0; i < n; ++i) r << q.value(i);
         raw << r;
     }
-    for (int i = 0; i < rec.count(); ++i) {
+    if (q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
+    for (int i = 0; i < n; ++i) {
         FieldDef f;
         f.name = rec.fieldName(i).toUpper();
-        f.type = typeFromMeta(rec.field(i).metaType());
-        if (f.type == FieldType::String) {
-            // SQLite hands dates back as text in the form we store them.
+        if (auto hint = fieldTypes_.constFind(f.name); hint != fieldTypes_.constEnd()) {
+            f.type = *hint;
+        } else if (declared[i]) {
+            f.type = *declared[i];
+        } else if (isNumericMeta(rec.field(i).metaType().id())) {
+            // A computed number is a decimal, whatever its first row holds.
+            f.type = FieldType::Decimal;
+        } else {
+            f.type = typeFromMeta(rec.field(i).metaType());
             for (const QVariantList& r : raw) {
                 if (r[i].isNull()) continue;
-                if (r[i].typeId() == QMetaType::QString && looksLikeDateTime(r[i].toString())) f.type = FieldType::DateTime;
+                if (isNumericMeta(r[i].typeId()))
+                    f.type = FieldType::Decimal;
+                else if (f.type == FieldType::String && r[i].typeId() == QMetaType::QString &&
+                         looksLikeDateTime(r[i].toString()))
+                    // SQLite hands dates back as text in the form we store them.
+                    f.type = FieldType::DateTime;
                 break;
             }
         }

@@ -35,9 +35,13 @@ public:
     // The fields the key records hold, comma-separated; empty: every column.
     QString fieldList;
     // Rows fetched by key stay in a history dataset; switching it off drops them and the cache.
+    // The history is indexed by key and keeps at most historyLimit rows (the oldest go first).
     void setKeyRecordHistory(bool on);
     bool keyRecordHistory() const { return history_ != nullptr; }
     MMemTable* keyRecordHistoryDataSet() const { return history_.get(); }
+    // Positions the history on the row of the key values (all key fields, or the first ones).
+    bool locateInHistory(const QVariantList& keys);
+    int historyLimit = 20000;
     // Restricts the whole-table mode to the rows of a condition (with its bound values).
     Sql filter;
 
@@ -55,6 +59,14 @@ protected:
     void afterRecordWritten(const QVariantList& values) override;
 
 private:
+    // A row learned inside a transaction counts only once that transaction has committed.
+    struct Cached {
+        QVariantList row;
+        quint64 serial = 0;  // 0: known outside any open transaction
+    };
+    bool stillValid(quint64& serial);
+    void dropUncommitted();
+    void rebuildHistoryIndex();
     QString keyText(const QVariantList& keys) const;
     QString selectList() const;
     Sql keyWhere(const QVariantList& values) const;
@@ -66,7 +78,10 @@ private:
     QStringList keyFields_;
     bool columnsLoaded_ = false;
     std::unique_ptr<MMemTable> history_;
-    QHash<QString, QVariantList> cache_;
+    QHash<QString, int> historyIndex_;        // key text -> history row
+    QHash<QString, quint64> historySerial_;   // history rows learned inside an open transaction
+    QHash<QString, Cached> cache_;
+    int uncommitted_ = 0;                      // cache entries with a serial
     int fetches_ = 0;
 };
 
@@ -79,6 +94,9 @@ public:
         : DataSet(parent), databaseName(databaseName) {}
 
     QString databaseName;
+    // A computed column is a Decimal when numeric, a table column has its declared type; the
+    // query can say otherwise for a column here (before it is opened).
+    void setFieldType(const QString& column, FieldType type) { fieldTypes_[column.toUpper()] = type; }
     void setSql(const Sql& sql);  // text with "?" values, or with named parameters
     void clearSql() { sql_ = Sql(); params_.clear(); }
     void addSql(const QString& line);
@@ -97,6 +115,7 @@ private:
     Sql bound() const;
     Sql sql_;
     QHash<QString, QVariant> params_;
+    QHash<QString, FieldType> fieldTypes_;
     int rowsAffected_ = 0;
 };
 

@@ -65,13 +65,9 @@ QStringList memoLines(const QString& text) {
 // ---------------------------------------------------------------- records by key
 
 bool FindKeyCached(MSQLTable& table, const QVariantList& keys, DataSet*& found) {
-    MMemTable* history = table.keyRecordHistoryDataSet();
-    if (history && history->isOpen() && !keys.isEmpty() && keys.size() <= table.keyFields().size()) {
-        const QString fields = table.keyFields().mid(0, int(keys.size())).join(u';');
-        if (history->locate(fields, keys)) {
-            found = history;
-            return true;
-        }
+    if (table.locateInHistory(keys)) {
+        found = table.keyRecordHistoryDataSet();
+        return true;
     }
     found = &table;
     return table.findKey(keys);
