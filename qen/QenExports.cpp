@@ -16,10 +16,8 @@ namespace {
 // host has open.
 struct ModuleLoad {
     ModuleLoad() {
-        // The kit asks the module for the user's rights and the company's number formats.
-        qen::MForm::rightsService() = [](qen::CompanyContext& ctx, const QString& pgm) {
-            return qen::GetProgramRights(ctx, pgm);
-        };
+        // The kit asks the module for the company's number formats (the rights service is the
+        // common subsystem's own).
         qen::ClassRegistry::add(QStringLiteral("TQenDATA"), [](QObject* parent) -> QObject* {
             return new qen::TQenDATA(qen::currentContext(), parent);
         });

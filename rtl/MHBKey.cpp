@@ -1,40 +1,40 @@
 #include "MHBKey.h"
 
+#include "AccessRights.h"
 #include "Database.h"
 #include "Language.h"
+#include "Operation.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"
 
 namespace qen {
 
+QString MHBKey::rights() const { return ProgramRightsOf(context, programCode); }
+
+bool MHBKey::hasRight(int index) const {
+    const QString r = rights();
+    return index < r.size() && r[index] == u'Y';
+}
+
 bool MHBKey::click(int button) {
-    try {
+    UserOperation op(head ? head->database() : QSqlDatabase());
+    op.transaction = false;
+    return op.run([&] {
         if (onClick) onClick(*this, button);
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    }
+    });
 }
 
 bool MHBKey::runGuarded(int button, const std::function<void()>& body) {
     if (!head) throw DataSetError(QStringLiteral("The tool bar has no head dataset"));
-    const DataSet::EditSnapshot before = head->snapshot();
-    try {
-        Transaction tx(head->database());
+    UserOperation op(head->database());
+    op.datasets = {head};
+    op.afterRollback = [this] {
+        if (afterRollback) afterRollback(*this);
+    };
+    return op.run([&] {
         if (onClick) onClick(*this, button);
         body();
-        tx.commit();
-        return true;
-    } catch (const EAbort&) {
-    } catch (const DbError& e) {
-        MessageDlg(e.userText(), MsgDlgType::Error, mbOK);
-    } catch (const DataSetError& e) {
-        MessageDlg(QString::fromUtf8(e.what()), MsgDlgType::Error, mbOK);
-    }
-    // The transaction is rolled back: bring the head back to the record being edited.
-    head->restore(before);
-    if (afterRollback) afterRollback(*this);
-    return false;
+    });
 }
 
 bool MHBKey::save() {
@@ -70,8 +70,12 @@ bool MHBKey::remove() {
     });
     if (!ok && !keys.isEmpty()) {
         // The rolled-back delete left the bill in the database: show it again.
-        if (!head->keyRecordOnly) head->refresh();
-        head->findKey(keys);
+        try {
+            if (!head->keyRecordOnly) head->refresh();
+            head->findKey(keys);
+        } catch (...) {
+            MessageDlg(ExceptionText(std::current_exception()), MsgDlgType::Error, mbOK);
+        }
     }
     if (ok) emit deleted();
     return ok;

@@ -4,7 +4,11 @@
 // the post of the head (its post-error event may mend the record and ask for a retry), the
 // after-post event and the grid's data flush. A delete runs the click event, the table delete,
 // the delete of the head and the after-delete event. An abort or an error anywhere rolls the
-// whole sequence back and leaves the head as it was before the save.
+// whole sequence back and leaves the head as it was before the save. Questions of the events
+// are asked with no transaction open (see UserOperation).
+//
+// Rights fail closed: they are asked of the rights service for `programCode` at each save,
+// delete or button; a tool bar without a program code or context has none.
 
 #include <QObject>
 #include <QString>
@@ -14,6 +18,7 @@
 
 namespace qen {
 
+class CompanyContext;
 class MSQLTable;
 
 class MHBKey : public QObject {
@@ -24,7 +29,8 @@ public:
     explicit MHBKey(QObject* parent = nullptr) : QObject(parent) {}
 
     MSQLTable* head = nullptr;  // the bill's head dataset
-    QString rights = QStringLiteral("YYYYYY");  // display, append, update, print, delete, other
+    CompanyContext* context = nullptr;
+    QString programCode;        // checked against the user's rights
 
     std::function<void(MHBKey&, int button)> onClick;
     std::function<void(MHBKey&)> recCheck;
@@ -39,9 +45,11 @@ public:
     // of a failure has been shown through the prompt interface).
     bool save();
     bool remove();
-    // Runs the click event alone for the other buttons; false when it aborted.
+    // Runs the click event alone for the other buttons; false when it aborted or failed.
     bool click(int button);
-    bool hasRight(int index) const { return index < rights.size() && rights[index] == u'Y'; }
+    // The rights letters (display, append, update, print, delete, other) of the user now.
+    QString rights() const;
+    bool hasRight(int index) const;
 
 signals:
     void saved();

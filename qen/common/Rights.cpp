@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <stdexcept>
 
+#include "AccessRights.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "SharedTables.h"
@@ -14,6 +15,12 @@
 namespace qen {
 
 namespace {
+
+// The window kit and the bill tool bar ask the module for the user's rights.
+[[maybe_unused]] const bool g_rightsServiceInstalled = [] {
+    ProgramRightsService() = [](CompanyContext& ctx, const QString& pgm) { return GetProgramRights(ctx, pgm); };
+    return true;
+}();
 
 QString currentUser(const CompanyContext& ctx) { return ctx.record.UserName.trimmed(); }
 QString companyNo(const CompanyContext& ctx) { return ctx.record.CompNo.trimmed(); }

@@ -155,7 +155,8 @@ VoucherTemplateEditor::VoucherTemplateEditor(CompanyContext& ctx, const QString&
     }
 
     key.head = &head;
-    key.rights = GetProgramRights(ctx, QLatin1String(kVoucherTemplateProgram));
+    key.context = &ctx;
+    key.programCode = QLatin1String(kVoucherTemplateProgram);
     key.onClick = [this](MHBKey&, int button) { onClick(button); };
     key.afterPost = [this](MHBKey&) { saveTemplateLines(); };
     key.tableDelete = [this](MHBKey&) {

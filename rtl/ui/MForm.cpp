@@ -1,5 +1,6 @@
 #include "MForm.h"
 
+#include "AccessRights.h"
 #include "CompanyContext.h"
 #include "Language.h"
 #include "Prompt.h"
@@ -13,15 +14,9 @@ QString MForm::LoadFormStr(int number) const { return qen::LoadFormStr(FormRcID,
 
 CompanyContext& MForm::ctx() const { return currentContext(); }
 
-std::function<QString(CompanyContext&, const QString&)>& MForm::rightsService() {
-    static std::function<QString(CompanyContext&, const QString&)> service;
-    return service;
-}
+std::function<QString(CompanyContext&, const QString&)>& MForm::rightsService() { return ProgramRightsService(); }
 
-QString MForm::rights() const {
-    if (!rightsService() || FormName.isEmpty()) return QStringLiteral("YYYYYY");
-    return rightsService()(ctx(), FormName);
-}
+QString MForm::rights() const { return ProgramRightsOf(CompanyContext::current() ? &ctx() : nullptr, FormName); }
 
 bool MForm::mayOpen() {
     if (rights().startsWith(u'Y')) return true;

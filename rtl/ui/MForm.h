@@ -24,8 +24,8 @@ public:
     QString LoadFormStr(int number) const;
     CompanyContext& ctx() const;
 
-    // The rights letters ("YYYYYY") of the current user on FormName; "YYYYYY" when no rights
-    // service is installed. The module installs the service when it is loaded.
+    // The rights letters ("YYYYYY") of the current user on FormName; none ("NNNNNN") without a
+    // program code or a rights service. The module installs the service when it is loaded.
     QString rights() const;
     static std::function<QString(CompanyContext&, const QString& programCode)>& rightsService();
     // false (after telling the user) when the user may not display this window.

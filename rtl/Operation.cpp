@@ -1,0 +1,140 @@
+#include "Operation.h"
+
+#include <optional>
+
+#include "Database.h"
+#include "Language.h"
+#include "Prompt.h"
+
+namespace qen {
+
+namespace {
+
+// Thrown out of a transaction when a question needs the clerk. Not a std::exception, so that a
+// handler catching those does not take it for its own error.
+struct QuestionDeferred {
+    QString text;
+    MsgDlgType type;
+    int buttons;
+};
+
+struct Answer {
+    QString text;
+    MsgDlgType type;
+    int buttons;
+    int answer;
+};
+
+// Installed while a transaction is open: questions come from the answers gathered so far,
+// plain messages wait until the transaction has finished.
+class DeferringPrompter : public Prompter {
+public:
+    DeferringPrompter(QList<Answer>& answers) : answers_(answers), previous_(&prompter()) { setPrompter(this); }
+    ~DeferringPrompter() override { uninstall(); }
+    void uninstall() {
+        if (previous_) setPrompter(previous_ == this ? nullptr : previous_);
+        previous_ = nullptr;
+    }
+    Prompter* previous() const { return previous_; }
+
+    int messageDlg(const QString& text, MsgDlgType type, int buttons) override {
+        if (buttons == mbOK || buttons == 0) {
+            deferred_.append({text, type, buttons, mbOK});
+            return mrOK;
+        }
+        for (int i = 0; i < answers_.size(); ++i) {
+            if (used_.contains(i)) continue;
+            const Answer& a = answers_[i];
+            if (a.text == text && a.type == type && a.buttons == buttons) {
+                used_.append(i);
+                return a.answer;
+            }
+        }
+        throw QuestionDeferred{text, type, buttons};
+    }
+    void showDeferred(Prompter& to) {
+        const QList<Answer> d = std::exchange(deferred_, {});
+        for (const Answer& m : d) to.messageDlg(m.text, m.type, m.buttons);
+    }
+    void dropDeferred() { deferred_.clear(); }
+
+private:
+    QList<Answer>& answers_;
+    QList<int> used_;
+    QList<Answer> deferred_;
+    Prompter* previous_;
+};
+
+QString text(int number) { return LoadFormResourceStr(QStringLiteral("QEN"), number); }
+
+}  // namespace
+
+QString ExceptionText(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const EAbort&) {
+        return {};
+    } catch (const DbError& x) {
+        return x.userText();
+    } catch (const DataSetError& x) {
+        return QString::fromUtf8(x.what());
+    } catch (const std::exception& x) {
+        return text(23).arg(QString::fromUtf8(x.what()));
+    } catch (...) {
+        return text(24);
+    }
+}
+
+bool UserOperation::run(const std::function<void()>& body) {
+    QList<DataSet::EditSnapshot> before;
+    for (DataSet* d : datasets) before << d->snapshot();
+    QList<Answer> answers;
+    // Inside another unit of work the outer operation asks the questions (or, with none, they
+    // are asked where they arise, as before).
+    const bool nested = transaction && Transaction::depth(db_) > 0;
+    // Each round that meets a new question asks it and runs again; a bill asks only a few.
+    for (int round = 0; round < 16; ++round) {
+        std::optional<DeferringPrompter> deferring;
+        if (transaction && !nested) deferring.emplace(answers);
+        std::optional<QuestionDeferred> question;
+        QString failure;
+        try {
+            std::optional<Transaction> tx;
+            if (transaction) tx.emplace(db_);
+            body();
+            if (tx) tx->commit();
+            if (deferring) {
+                Prompter* to = deferring->previous();
+                deferring->uninstall();
+                deferring->showDeferred(*to);
+            }
+            return true;
+        } catch (const QuestionDeferred& q) {
+            question = q;
+        } catch (...) {
+            failure = ExceptionText(std::current_exception());
+        }
+        // The transaction is rolled back: bring the datasets back to the records being edited.
+        for (int i = 0; i < datasets.size(); ++i) datasets[i]->restore(before[i]);
+        if (afterRollback) afterRollback();
+        Prompter* to = &prompter();
+        if (deferring) {
+            to = deferring->previous();
+            deferring->uninstall();
+        }
+        if (question && !deferring) throw *question;
+        if (question) {
+            deferring->dropDeferred();
+            const int answer = to->messageDlg(question->text, question->type, question->buttons);
+            answers.append({question->text, question->type, question->buttons, answer});
+            continue;
+        }
+        if (deferring) deferring->showDeferred(*to);
+        if (!failure.isEmpty()) to->messageDlg(failure, MsgDlgType::Error, mbOK);
+        return false;
+    }
+    prompter().messageDlg(text(25), MsgDlgType::Error, mbOK);
+    return false;
+}
+
+}  // namespace qen

@@ -1,0 +1,37 @@
+#pragma once
+// One user operation (a save, a delete, a button's work) on a company database. Every exception
+// rolls the transaction back, brings the datasets back to what was being edited and is shown to
+// the user through the prompt interface; an abort is silent.
+//
+// No dialog waits for the clerk while the transaction holds locks: a question asked inside it
+// rolls the work back, is asked with no transaction open, and the work runs again with that
+// answer given back without a dialog. Plain messages shown inside the transaction wait until it
+// has finished.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <functional>
+
+#include "DataSet.h"
+
+namespace qen {
+
+class UserOperation {
+public:
+    explicit UserOperation(QSqlDatabase db) : db_(std::move(db)) {}
+
+    bool transaction = true;          // false: the body runs without a transaction
+    QList<DataSet*> datasets;         // brought back to their editing state on failure
+    std::function<void()> afterRollback;  // the window re-reads what a rollback undid
+
+    // True when the body ran to the end and its transaction committed.
+    bool run(const std::function<void()>& body);
+
+private:
+    QSqlDatabase db_;
+};
+
+// The text the user is shown for the exception in flight (empty for an abort).
+QString ExceptionText(std::exception_ptr e);
+
+}  // namespace qen
