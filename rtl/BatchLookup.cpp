@@ -1,5 +1,6 @@
 #include "BatchLookup.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSet>
@@ -30,6 +31,24 @@ int boundKeysFor(int keys) {
     return std::min(n, int(BatchLookup::kKeysPerStatement));
 }
 
+// The columns of a table of a database, read from the schema once per process: asking the
+// schema costs more than a lookup (PostgreSQL's information_schema takes milliseconds).
+QVector<FieldDef> columnsOf(QSqlDatabase db, const QString& table) {
+    static QMutex mutex;
+    static QHash<QString, QVector<FieldDef>> known;
+    const QString key = QStringList{db.driverName(), db.hostName(), QString::number(db.port()), db.databaseName(), table}
+                            .join(QChar(0x1f));
+    {
+        QMutexLocker lock(&mutex);
+        auto it = known.constFind(key);
+        if (it != known.constEnd()) return *it;
+    }
+    QVector<FieldDef> columns = tableColumns(db, table);
+    QMutexLocker lock(&mutex);
+    known.insert(key, columns);
+    return columns;
+}
+
 }  // namespace
 
 BatchLookup::BatchLookup(QSqlDatabase db, const QString& table, const QString& keyField, const QStringList& fields)
@@ -37,7 +56,7 @@ BatchLookup::BatchLookup(QSqlDatabase db, const QString& table, const QString& k
     const QString t = identifier(table);
     QStringList names{identifier(keyField)};
     for (const QString& f : fields) names << identifier(f);
-    const QVector<FieldDef> columns = tableColumns(db, t);
+    const QVector<FieldDef> columns = columnsOf(db, t);
     for (const QString& n : names) {
         auto it = std::find_if(columns.begin(), columns.end(), [&](const FieldDef& c) { return c.name == n; });
         if (it == columns.end()) throw DbError(QStringLiteral("The table \"%1\" has no field \"%2\".").arg(t, n));

@@ -19,7 +19,8 @@ public:
     static constexpr int kKeysPerStatement = 500;
 
     // The fields are read from `table` by `keyField`. The names must be identifiers and columns
-    // of the table (checked here against the schema); throws DbError when they are not.
+    // of the table (checked against the schema, which is read once per table and database);
+    // throws DbError when they are not.
     BatchLookup(QSqlDatabase db, const QString& table, const QString& keyField, const QStringList& fields);
     ~BatchLookup();
     BatchLookup(const BatchLookup&) = delete;
