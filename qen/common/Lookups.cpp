@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSqlQuery>
 
+#include "BatchLookup.h"
 #include "Calendar.h"
 #include "ChineseConv.h"
 #include "Database.h"
@@ -302,22 +303,20 @@ QString GetProductIndex(CompanyContext& ctx, const QString& productNo) {
 
 QString GetLinesProductIndex(CompanyContext& ctx, const QString& customerNo, DataSet& lines) {
     if (!IsCustomerIndexChecked(ctx, customerNo)) return {};
-    const int row = lines.recNo();
-    auto restore = [&] {
-        if (row >= 0 && row < lines.recordCount()) lines.setRecNo(row);
-        lines.enableControls();
-    };
-    lines.disableControls();
-    QString index;
-    try {
-        for (lines.first(); !lines.eof() && index.isEmpty(); lines.next())
-            index = GetProductIndex(ctx, lines.asString(QStringLiteral("PRD_NO")));
-    } catch (...) {
-        restore();
-        throw;
+    if (lines.isEditing()) lines.post();
+    const int prd = lines.fieldByName(QStringLiteral("PRD_NO")).index();
+    QStringList products;
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        const QString p = lines.rowValue(r, prd).toString();
+        if (!p.isEmpty()) products << p;
     }
-    restore();
-    return index;
+    if (products.isEmpty()) return {};
+    const QHash<QString, QString> index =
+        BatchLookup(ctx.orvData(), QStringLiteral("PRDT"), QStringLiteral("PRD_NO"), {QStringLiteral("IDX1")})
+            .fetchText(products);
+    for (const QString& p : products)
+        if (!index.value(p).isEmpty()) return index.value(p);
+    return {};
 }
 
 void AddToNameValueSum(QStringList& list, const QString& key, const Decimal& value) {

@@ -107,8 +107,9 @@ QString FormatPackageQty(const DataSet& product, const Decimal& qty);
 QString FormatPackageQty(CompanyContext& ctx, const Decimal& qty);
 // IDX1 of the product; empty for an empty or unknown product.
 QString GetProductIndex(CompanyContext& ctx, const QString& productNo);
-// For a customer checked by product index, the first non-empty IDX1 of the lines' PRD_NO values;
-// else empty. The lines' current record is kept.
+// For a customer checked by product index, the first non-empty IDX1 of the lines' PRD_NO values
+// (read for all lines in one batch); else empty. A line being edited is posted first; the lines'
+// current record is kept.
 QString GetLinesProductIndex(CompanyContext& ctx, const QString& customerNo, DataSet& lines);
 // Adds value to the "key=value" entry of key (empty key: "00000") in place, or appends one.
 // An entry that is no number throws EConvertError.

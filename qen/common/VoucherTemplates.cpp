@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "Approval.h"
+#include "BatchLookup.h"
 #include "Database.h"
 #include "Formats.h"
 #include "Language.h"
@@ -145,6 +146,7 @@ VoucherTemplateEditor::VoucherTemplateEditor(CompanyContext& ctx, const QString&
     defineLineFields(creditLines, 10099);
     for (MMemTable* t : {&debitLines, &creditLines}) {
         t->setFieldChange(QStringLiteral("ACC_NO"), [this](DataSet& d) {
+            if (!linesLoaded_) return;  // lines being loaded get their names in one batch
             d.setValue(QStringLiteral("ACC_NAME"),
                        LookupName(ctx_, sharedTables(ctx_).table(QStringLiteral("ACCN")),
                                   d.asString(QStringLiteral("ACC_NO")).trimmed()));
@@ -342,7 +344,8 @@ void VoucherTemplateEditor::recordMoved() {
 }
 
 void VoucherTemplateEditor::addLine(MMemTable& lines, const QString& billId, const QString& vohId, const QString& dc,
-                                    int itm, const QString& accNo, const QString& dsr, const QString& accExp) {
+                                    int itm, const QString& accNo, const QString& dsr, const QString& accExp,
+                                    const QString& accName) {
     const int base = CatalogLineTitleBase(billId);
     const TemplateLineTitle t = base > 0 ? SplitLineTitle(text(base + itm - 1)) : TemplateLineTitle{};
     lines.append();
@@ -352,6 +355,7 @@ void VoucherTemplateEditor::addLine(MMemTable& lines, const QString& billId, con
     lines.setValue(QStringLiteral("TITLE"), t.title);
     lines.setValue(QStringLiteral("DSC1"), t.description);
     lines.setValue(QStringLiteral("ACC_NO"), accNo);
+    lines.setValue(QStringLiteral("ACC_NAME"), accName);
     lines.setValue(QStringLiteral("DSR"), dsr);
     lines.setValue(QStringLiteral("ACC_EXP"), accExp);
     lines.setValue(QStringLiteral("REM_ID"), remarkSwitch(billId) ? QStringLiteral("T") : QStringLiteral("F"));
@@ -369,12 +373,27 @@ void VoucherTemplateEditor::loadTemplateLines() {
             ctx_.orvData(), Sql(QStringLiteral("SELECT DC, ITM, ACC_NO, DSR, ACC_EXP FROM TF_VHID "
                                                "WHERE BIL_ID = ? AND VOH_ID = ? ORDER BY ITM"),
                                 {b, v}));
+        struct Stored {
+            QString dc;
+            int itm;
+            QString accNo, dsr, accExp;
+        };
+        QVector<Stored> stored;
+        QStringList accounts;
         while (q.next()) {
-            const QString dc = q.value(0).toString().trimmed().toUpper();
-            MMemTable* t = dc == u"D" ? &debitLines : dc == u"C" ? &creditLines : nullptr;
+            stored.append({q.value(0).toString().trimmed().toUpper(), q.value(1).toInt(), q.value(2).toString(),
+                           q.value(3).toString(), q.value(4).toString()});
+            if (!stored.last().accNo.trimmed().isEmpty()) accounts << stored.last().accNo.trimmed();
+        }
+        QHash<QString, QString> names;
+        if (!accounts.isEmpty())
+            names = BatchLookup(ctx_.orvData(), QStringLiteral("ACCN"), QStringLiteral("ACC_NO"),
+                                {NameFieldFor(ctx_.record.LanguageNo, {})})
+                        .fetchText(accounts);
+        for (const Stored& s : stored) {
+            MMemTable* t = s.dc == u"D" ? &debitLines : s.dc == u"C" ? &creditLines : nullptr;
             if (!t) continue;
-            addLine(*t, b, v, dc, q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
-                    q.value(4).toString());
+            addLine(*t, b, v, s.dc, s.itm, s.accNo, s.dsr, s.accExp, names.value(s.accNo.trimmed()));
         }
     }
     debitLines.first();
@@ -415,31 +434,41 @@ void VoucherTemplateEditor::newTemplate() {
 VoucherTemplateEditor::BadCode VoucherTemplateEditor::checkLineCodes() {
     debitLines.post();
     creditLines.post();
-    MSQLTable& accounts = sharedTables(ctx_).table(QStringLiteral("ACCN"));
-    QSqlDatabase db = ctx_.orvData();
     struct Side {
         MMemTable* lines;
         BadCode account, cashFlow;
     };
-    for (const Side& s : {Side{&debitLines, BadCode::DebitAccount, BadCode::DebitCashFlow},
-                          Side{&creditLines, BadCode::CreditAccount, BadCode::CreditCashFlow}}) {
-        const int accIdx = s.lines->fieldIndex(QStringLiteral("ACC_NO"));
-        const int expIdx = s.lines->fieldIndex(QStringLiteral("ACC_EXP"));
+    const Side sides[] = {Side{&debitLines, BadCode::DebitAccount, BadCode::DebitCashFlow},
+                          Side{&creditLines, BadCode::CreditAccount, BadCode::CreditCashFlow}};
+    auto codeOf = [](const Side& s, const char* field, int r) {
+        return s.lines->rowValue(r, s.lines->fieldIndex(QLatin1String(field))).toString().trimmed();
+    };
+    // The codes of every line are checked in one batch per table.
+    QStringList accounts, cashFlows;
+    for (const Side& s : sides)
         for (int r = 0; r < s.lines->recordCount(); ++r) {
-            const QString acc = s.lines->rowValue(r, accIdx).toString().trimmed();
-            if (!acc.isEmpty() && !FindKeyCached(accounts, {acc})) {
+            if (const QString acc = codeOf(s, "ACC_NO", r); !acc.isEmpty()) accounts << acc;
+            if (const QString exp = codeOf(s, "ACC_EXP", r); !exp.isEmpty()) cashFlows << exp;
+        }
+    QSqlDatabase db = ctx_.orvData();
+    QHash<QString, QVariantList> knownAccounts, knownCashFlows;
+    if (!accounts.isEmpty())
+        knownAccounts = BatchLookup(db, QStringLiteral("ACCN"), QStringLiteral("ACC_NO"), {}).fetch(accounts);
+    if (!cashFlows.isEmpty())
+        knownCashFlows = BatchLookup(db, QStringLiteral("CSH_FRO"), QStringLiteral("CSH_FRO"), {}).fetch(cashFlows);
+    for (const Side& s : sides)
+        for (int r = 0; r < s.lines->recordCount(); ++r) {
+            const QString acc = codeOf(s, "ACC_NO", r);
+            if (!acc.isEmpty() && !knownAccounts.contains(acc)) {
                 s.lines->setRecNo(r);
                 return s.account;
             }
-            const QString exp = s.lines->rowValue(r, expIdx).toString().trimmed();
-            if (!exp.isEmpty() &&
-                Database::scalar(db, Sql(QStringLiteral("SELECT COUNT(*) FROM CSH_FRO WHERE CSH_FRO = ?"), {exp}))
-                        .toInt() == 0) {
+            const QString exp = codeOf(s, "ACC_EXP", r);
+            if (!exp.isEmpty() && !knownCashFlows.contains(exp)) {
                 s.lines->setRecNo(r);
                 return s.cashFlow;
             }
         }
-    }
     return BadCode::None;
 }
 

@@ -108,7 +108,7 @@ private:
     void pendingChanges();  // the click event's question for buttons other than save and delete
     void onClick(int button);
     void addLine(MMemTable& lines, const QString& billId, const QString& vohId, const QString& dc, int itm,
-                 const QString& accNo, const QString& dsr, const QString& accExp);
+                 const QString& accNo, const QString& dsr, const QString& accExp, const QString& accName = {});
     bool remarkSwitch(const QString& billId) const;
 
     CompanyContext& ctx_;

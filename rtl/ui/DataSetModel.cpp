@@ -1,6 +1,7 @@
 #include "DataSetModel.h"
 
 #include "Database.h"
+#include "MPagedQuery.h"
 #include "Prompt.h"
 
 namespace qen {
@@ -13,6 +14,11 @@ DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(p
     connect(ds, &DataSet::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    if (auto* paged = qobject_cast<MPagedQuery*>(ds)) {
+        connect(paged, &MPagedQuery::rowsAboutToBeAppended, this,
+                [this](int first, int last) { beginInsertRows({}, first, last); });
+        connect(paged, &MPagedQuery::rowsAppended, this, [this] { endInsertRows(); });
+    }
     reset();
 }
 
@@ -112,6 +118,22 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
     if (readOnly || f.readOnly) return fl;
     if (cellReadOnly && cellReadOnly(index.row(), f.name)) return fl;
     return fl | Qt::ItemIsEditable;
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
+    const auto* paged = qobject_cast<const MPagedQuery*>(ds_.data());
+    return !parent.isValid() && paged && paged->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    try {
+        static_cast<MPagedQuery*>(ds_.data())->fetchMore();
+    } catch (const DbError& e) {
+        MessageDlg(e.userText(), MsgDlgType::Error, mbOK);
+    } catch (const std::exception& e) {
+        MessageDlg(QString::fromUtf8(e.what()), MsgDlgType::Error, mbOK);
+    }
 }
 
 }  // namespace qen

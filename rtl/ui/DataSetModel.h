@@ -1,6 +1,7 @@
 #pragma once
 // A dataset as a Qt table model: one row per record, one column per chosen field. Editing a
-// cell puts the dataset in edit state on that record; moving to another row posts it.
+// cell puts the dataset in edit state on that record; moving to another row posts it. A paged
+// query (MPagedQuery) reads its next page when a view scrolls to its end.
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -32,6 +33,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     // The message of the last refused edit (a bad value or a rule); empty when none.
     QString lastError() const { return lastError_; }
 

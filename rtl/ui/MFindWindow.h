@@ -1,10 +1,12 @@
 #pragma once
 // The find window of a bill table: the user picks a field, a comparison and a value, sees the
 // matching records (limited to the users the visibility mode allows) and positions the bill on
-// the one chosen.
+// the one chosen. The condition is searched in the whole table; the list reads the records a
+// page at a time in key order, the next page when the list is scrolled to its end.
 
 #include <QDialog>
 
+#include "MPagedQuery.h"
 #include "Sql.h"
 #include "SqlDataSets.h"
 
@@ -27,9 +29,10 @@ public:
     Sql baseFilter;    // further condition of the records offered (e.g. the bill kind)
 
     enum class Op { Equal, Contains, From, To };
-    // The records for a condition on a field (a field of the table's key or list fields).
+    // The records for a condition on a field (a field of the table's key or list fields); the
+    // first page of them, the next ones through rows().fetchMore().
     void search(const QString& field, Op op, const QVariant& value);
-    MQuery& rows() { return rows_; }
+    MPagedQuery& rows() { return rows_; }
     // Positions the table on the row `row` of the result; false when it is not found any more.
     bool locateRow(int row);
     // Shows the window; true when the user chose a record and the table is positioned on it.
@@ -38,7 +41,7 @@ public:
 private:
     MSQLTable* table_;
     QStringList fields_;
-    MQuery rows_;
+    MPagedQuery rows_;
     QComboBox* fieldBox_;
     QComboBox* opBox_;
     QLineEdit* valueEdit_;

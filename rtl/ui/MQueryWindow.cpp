@@ -72,7 +72,8 @@ void MQueryWindow::search(const QString& filter) {
         if (!detailField_.isEmpty()) sql.add(QStringLiteral(" OR %1 LIKE ?").arg(detailField_), {like});
         sql.add(QStringLiteral(")"));
     }
-    sql.add(QStringLiteral(" ORDER BY ") + resultField_);
+    // Every column selected orders the rows, so pages follow each other even where results repeat.
+    sql.add(QStringLiteral(" ORDER BY ") + fields);
     rows_.close();
     rows_.setSql(sql);
     rows_.open();

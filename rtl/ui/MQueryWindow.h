@@ -1,11 +1,14 @@
 #pragma once
 // A lookup window on a table: the rows that meet a condition (with bound values), a result
-// field written back to the edit and a detail field shown beside it. Opened with F9 or a
+// field written back to the edit and a detail field shown beside it. The rows are read a page at
+// a time in result order, the next page when the list is scrolled to its end; a typed filter is
+// searched in the whole table. Opened with F9 or a
 // double click on the edit; its edit button opens the master-data program through the host.
 
 #include <QDialog>
 #include <QPointer>
 
+#include "MPagedQuery.h"
 #include "Sql.h"
 #include "SqlDataSets.h"
 
@@ -27,9 +30,10 @@ public:
     QString caption;
     QStringList columnCaptions;  // headings of the result and detail columns
 
-    // The rows offered for a typed filter (codes or names containing it), result then detail.
+    // The rows offered for a typed filter (codes or names containing it), result then detail;
+    // the first page of them, the next ones through rows().fetchMore().
     void search(const QString& filter);
-    MQuery& rows() { return rows_; }
+    MPagedQuery& rows() { return rows_; }
     // Shows the window modally; the chosen result value, or nothing when cancelled.
     std::optional<QString> choose(const QString& initialFilter = {});
     // The detail text of a result value (empty when it does not exist).
@@ -46,7 +50,7 @@ protected:
 private:
     void pick();
     QString connection_, table_, resultField_, detailField_;
-    MQuery rows_;
+    MPagedQuery rows_;
     QLineEdit* filterEdit_;
     QTableView* view_;
     DataSetModel* model_ = nullptr;

@@ -187,6 +187,10 @@ TEST_F(VoucherTemplatesTest, UnknownCodeBlocksTheSaveAndLeavesTheStoredTemplateU
     ASSERT_TRUE(editor.save());
     const QString saved = storedLines("RT", "01");
     EXPECT_TRUE(saved.startsWith("1D:1101:A01::F|2D:::kept:F|3D::::F")) << saved.toStdString();
+    editor.loadTemplateLines();
+    editor.debitLines.first();
+    EXPECT_EQ(editor.debitLines.asString("ACC_NAME"), "Cash") << "stored lines are shown with their names";
+    EXPECT_FALSE(editor.head.isEditing());
     const QString name = storedName("RT", "01");
 
     using B = VoucherTemplateEditor::BadCode;

@@ -341,7 +341,7 @@ TEST_F(CurrencyDialogTest, LookupListsEachCurrencyOnceAndItsEditButtonCancels) {
         TInvCURIDForm form(choice);
         form.CURQWin->search("");
         QStringList codes;
-        for (MQuery& rows = form.CURQWin->rows(); !rows.eof(); rows.next()) codes << rows.asString("CUR_ID");
+        for (DataSet& rows = form.CURQWin->rows(); !rows.eof(); rows.next()) codes << rows.asString("CUR_ID");
         EXPECT_EQ(codes, (QStringList{"EUR", "HKD", "JPY", "USD", "ZZZ"}));
         EXPECT_EQ(form.CURQWin->detailOf("USD"), "US dollar");
 

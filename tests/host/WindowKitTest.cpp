@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,26 @@ TEST_F(WindowKitDbTest, LookupOffersRowsOfItsConditionAndFindsDetails) {
     EXPECT_EQ(q.detailOf("C1"), "Alpha Trading");
     EXPECT_EQ(q.detailOf("C3"), "") << "rows outside the condition are not found";
     EXPECT_THROW(MQueryWindow(ctx().orvDataName(), "CUST; DROP TABLE CUST", "CUS_NO", "NAME"), DataSetError);
+}
+
+TEST_F(WindowKitDbTest, LookupListsAFewThousandRowsPageByPageAndFiltersThemAll) {
+    company().exec(Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO CUST (CUS_NO, NAME) SELECT 'C' || (10000 + i), 'Customer ' || i FROM n"));
+    MQueryWindow q(ctx().orvDataName(), "CUST", "CUS_NO", "NAME");
+    q.search("");
+    q.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&q));
+    auto* view = q.findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 200) << "the window opens with one page";
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->model()->rowCount(), 400) << "scrolling to the end reads the next page";
+    EXPECT_EQ(q.rows().rowValue(200, 0).toString(), "C10201");
+
+    q.findChild<QLineEdit*>()->setText("Customer 2999");
+    ASSERT_EQ(view->model()->rowCount(), 1) << "the typed filter is searched in the whole table";
+    EXPECT_EQ(q.rows().asString("CUS_NO"), "C12999");
 }
 
 TEST_F(WindowKitDbTest, FormChecksRightsAndReceivesMessages) {
