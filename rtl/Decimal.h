@@ -1,8 +1,9 @@
 #pragma once
 // Exact decimal numbers for amounts, rates and quantities.
-// A value is a 128-bit integer mantissa with a decimal scale (digits after the point).
-// Rounding happens only in the calls that name it; arithmetic is exact as far as 38 digits go
-// and a division keeps 18 decimals.
+// A value is a 128-bit integer mantissa with a decimal scale 0..18 (digits after the point).
+// Every operation gives the exact result or throws DecimalOverflow; nothing wraps. Rounding
+// happens only in the calls that name it, in a division (to 18 decimals) and in a product that
+// would need more than 18 decimals (rounded to 18); both round half away from zero.
 
 #include <QMetaType>
 #include <QString>
@@ -19,6 +20,12 @@ public:
     using std::overflow_error::overflow_error;
 };
 
+// A stored value that is not a number.
+class DecimalFormatError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
 class Decimal {
 public:
     static constexpr int kMaxScale = 18;
@@ -29,25 +36,34 @@ public:
     explicit Decimal(long long v) : m_(v), scale_(0) {}
 
     // Parses "-1234.5678", "+1.5", ".5", "1e-3"; locale independent, no thousands separators.
+    // Decimals past the 18th are rounded half away from zero; a value too large gives nullopt.
     static std::optional<Decimal> parse(const QString& text);
-    // Like parse, but an empty or bad text gives zero.
+    // Like parse, but an empty, bad or too large text gives zero (for what a user types).
     static Decimal fromString(const QString& text);
     // A binary double read back at 15 significant digits (how SQLite returns NUMERIC values).
+    // Throws DecimalOverflow for an infinity or a value too large, DecimalFormatError for NaN.
     static Decimal fromDouble(double v, int significantDigits = 15);
-    // mantissa * 10^-scale
+    // mantissa * 10^-scale; a scale above 18 rounds half away from zero, one below 0 may overflow.
     static Decimal fromRaw(__int128 mantissa, int scale);
     // A value read from the database or a field: numbers, numeric texts; null and bad texts give zero.
     static Decimal fromVariant(const QVariant& v);
+    // A value read from the database, strictly: null gives zero; integers, doubles (as fromDouble),
+    // Decimals and numeric texts are read; anything else throws DecimalFormatError.
+    static Decimal fromStored(const QVariant& v);
 
     QString toString() const;               // shortest exact form: "1234.5", "-0.01", "0"
     QString toString(int places) const;     // rounded half away from zero, exactly `places` decimals
     double toDouble() const;                // for display and graphs only, never for money rules
-    long long toLongLong() const;           // integer part (truncated toward zero)
+    long long toLongLong() const;           // integer part (truncated toward zero), or DecimalOverflow
     QVariant toVariant() const { return QVariant::fromValue(*this); }
 
     enum class Round { HalfAwayFromZero, HalfEven, TowardZero, Up /* away from zero */ };
     Decimal round(int places, Round mode = Round::HalfAwayFromZero) const;
     Decimal truncate(int places) const { return round(places, Round::TowardZero); }
+
+    // Significant digits of the value: 0 for zero, 12345678901234.56 has 16, 0.001 has 1, and
+    // trailing zeros of an integer do not count (1200 has 2).
+    int significantDigits() const;
 
     bool isZero() const { return m_ == 0; }
     bool isNegative() const { return m_ < 0; }
@@ -56,7 +72,7 @@ public:
     int scale() const { return scale_; }
     __int128 mantissa() const { return m_; }
 
-    Decimal operator-() const { return fromRaw(-m_, scale_); }
+    Decimal operator-() const;
     Decimal operator+(const Decimal& o) const;
     Decimal operator-(const Decimal& o) const;
     Decimal operator*(const Decimal& o) const;
@@ -66,11 +82,15 @@ public:
     Decimal& operator*=(const Decimal& o) { return *this = *this * o; }
     Decimal& operator/=(const Decimal& o) { return *this = *this / o; }
 
-    std::strong_ordering operator<=>(const Decimal& o) const;
+    std::strong_ordering operator<=>(const Decimal& o) const;  // exact, never throws
     bool operator==(const Decimal& o) const { return (*this <=> o) == 0; }
 
 private:
+    struct Raw {};
+    constexpr Decimal(__int128 m, int scale, Raw) : m_(m), scale_(scale) {}
     Decimal normalized() const;
+    Decimal add(const Decimal& o, bool subtract) const;
+
     __int128 m_ = 0;
     int scale_ = 0;
 };
