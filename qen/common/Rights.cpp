@@ -1,4 +1,4 @@
-#include "Rights.h"
+#include "common/Rights.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -8,7 +8,7 @@
 
 #include "Language.h"
 #include "Prompt.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 #include "SqlDataSets.h"
 
 namespace qen {
