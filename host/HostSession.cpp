@@ -95,4 +95,11 @@ void loadCompanyRecord(CompanyContext& ctx, const QString& compNo, const QString
     ctx.record = std::move(r);
 }
 
+bool logIn(CompanyContext& ctx, const QString& compNo, const QString& user, const QString& password, QString* why) {
+    if (!checkLogin(ctx, compNo, user, password, why)) return false;
+    upgradeCompanyDatabases(ctx);
+    loadCompanyRecord(ctx, compNo, user);
+    return true;
+}
+
 }  // namespace qenhost

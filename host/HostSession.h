@@ -19,5 +19,8 @@ bool checkLogin(CompanyContext& ctx, const QString& compNo, const QString& user,
                 QString* why);
 // Fills ctx.record from the company's COMP row and the user; throws DbError for an unknown company.
 void loadCompanyRecord(CompanyContext& ctx, const QString& compNo, const QString& user);
+// The login: checks the user, then upgrades the databases (only a user who may log in changes
+// them) and fills the company record. false (with *why) for a refused login; throws DbError.
+bool logIn(CompanyContext& ctx, const QString& compNo, const QString& user, const QString& password, QString* why);
 
 }  // namespace qenhost

@@ -134,7 +134,6 @@ int main(int argc, char** argv) {
     QString no, usr;
     try {
         ctx.open(*setting);
-        qenhost::upgradeCompanyDatabases(ctx);
         const QStringList comps = qenhost::companyList(ctx);
         if (comps.isEmpty()) throw DbError(QStringLiteral("The system database holds no company."));
         no = p.isSet(compNo) ? p.value(compNo) : comps.first().section(QStringLiteral(" --- "), 0, 0);
@@ -145,11 +144,10 @@ int main(int argc, char** argv) {
         } else {
             password = readPassword(p.isSet(stdinPw));
         }
-        if (!qenhost::checkLogin(ctx, no, usr, password, &err)) {
+        if (!qenhost::logIn(ctx, no, usr, password, &err)) {
             report(err);
             return 3;
         }
-        qenhost::loadCompanyRecord(ctx, no, usr);
     } catch (const DbError& e) {
         report(e.message());
         return 2;

@@ -1,13 +1,13 @@
 // The module's exports, bound by name by the host, and what runs when the module is loaded.
 #include "ClassRegistry.h"
-#include "CompanyData.h"
-#include "QenDataModule.h"
-#include "Formats.h"
+#include "common/CompanyData.h"
+#include "common/QenDataModule.h"
+#include "common/Formats.h"
 #include "HeadPanel.h"
-#include "InvModelForm.h"
+#include "common/ui/InvModelForm.h"
 #include "MForm.h"
-#include "ProcessingTrade.h"
-#include "Rights.h"
+#include "common/ProcessingTrade.h"
+#include "common/Rights.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace qen::schema {
 
 namespace {
@@ -32,6 +34,14 @@ QVector<Step> steps(Target t) {
 }
 
 const QString kVersionTable = QStringLiteral("QEN_SCHEMA");
+
+// Holds off other upgrades of the database until the transaction ends. On SQLite the guard's
+// BEGIN IMMEDIATE has already taken the write lock; PostgreSQL takes an advisory lock (per database).
+void lockForUpgrade(QSqlDatabase db) {
+    constexpr qint64 kUpgradeLockKey = 0x5145'4E53'4348'4D41;  // "QENSCHMA"
+    if (Database::engineOf(db) == Engine::PostgreSQL)
+        Database::exec(db, Sql(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kUpgradeLockKey}));
+}
 
 QString checkedIdentifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -84,26 +94,33 @@ int installedVersion(QSqlDatabase db) {
 }
 
 void upgrade(QSqlDatabase db, Target t) {
-    const int have = installedVersion(db);
-    const int latest = latestVersion(t);
-    if (have > latest)
-        throw DbError(QStringLiteral("The database \"%1\" was made by a newer version of the program "
-                                     "(step %2; this program knows steps up to %3).")
-                          .arg(db.databaseName())
-                          .arg(have)
-                          .arg(latest));
-    if (have == 0 && !Database::dialectOf(db).tableExists(db, kVersionTable)) {
+    QVector<Step> all = steps(t);
+    std::sort(all.begin(), all.end(), [](const Step& a, const Step& b) { return a.version < b.version; });
+    const int latest = all.isEmpty() ? 0 : all.back().version;
+    // One transaction per step. The installed version is read inside it, under the upgrade lock,
+    // so a second desk opening the company at the same time waits and then finds the step done.
+    for (;;) {
         Transaction tx(db);
-        Database::exec(db, Sql(QStringLiteral("CREATE TABLE QEN_SCHEMA (STEP INTEGER NOT NULL, NAME VARCHAR(120), "
-                                              "APPLIED TIMESTAMP, PRIMARY KEY (STEP))")));
-        tx.commit();
-    }
-    for (const Step& s : steps(t)) {
-        if (s.version <= have) continue;
-        Transaction tx(db);
-        for (const QString& st : splitStatements(s.text)) Database::exec(db, Sql(st));
+        lockForUpgrade(db);
+        const int have = installedVersion(db);
+        if (have > latest)
+            throw DbError(QStringLiteral("The database \"%1\" was made by a newer version of the program "
+                                         "(step %2; this program knows steps up to %3).")
+                              .arg(db.databaseName())
+                              .arg(have)
+                              .arg(latest));
+        const auto next =
+            std::find_if(all.cbegin(), all.cend(), [have](const Step& s) { return s.version > have; });
+        if (next == all.cend()) {
+            tx.commit();
+            return;
+        }
+        if (!Database::dialectOf(db).tableExists(db, kVersionTable))
+            Database::exec(db, Sql(QStringLiteral("CREATE TABLE QEN_SCHEMA (STEP INTEGER NOT NULL, NAME VARCHAR(120), "
+                                                  "APPLIED TIMESTAMP, PRIMARY KEY (STEP))")));
+        for (const QString& st : splitStatements(next->text)) Database::exec(db, Sql(st));
         Database::exec(db, Sql(QStringLiteral("INSERT INTO QEN_SCHEMA (STEP, NAME, APPLIED) VALUES (?, ?, ?)"),
-                               {s.version, s.name, QDateTime::currentDateTime()}));
+                               {next->version, next->name, QDateTime::currentDateTime()}));
         tx.commit();
     }
 }

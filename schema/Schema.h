@@ -1,6 +1,8 @@
 #pragma once
 // Creates and upgrades the three databases of a company by numbered steps (the embedded .sql files).
-// Each step runs in its own transaction; a database made by a newer program is refused.
+// Each step runs in its own transaction, which reads the installed version under a lock, so two
+// programs upgrading one database at once apply every step once. A database made by a newer
+// program is refused.
 
 #include <QSqlDatabase>
 #include <QString>

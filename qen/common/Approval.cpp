@@ -1,14 +1,14 @@
-#include "Approval.h"
+#include "common/Approval.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
-#include "BillGroups.h"
-#include "CompanySettings.h"
-#include "Rights.h"
-#include "SharedTables.h"
+#include "common/BillGroups.h"
+#include "common/CompanySettings.h"
+#include "common/Rights.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

@@ -1,11 +1,11 @@
-#include "BillChecks.h"
+#include "common/BillChecks.h"
 
 #include <QSqlQuery>
 
 #include "Calendar.h"
 #include "Language.h"
 #include "Prompt.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

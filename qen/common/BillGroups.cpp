@@ -1,4 +1,4 @@
-#include "BillGroups.h"
+#include "common/BillGroups.h"
 
 namespace qen {
 

@@ -1,8 +1,8 @@
-#include "BillNumbering.h"
+#include "common/BillNumbering.h"
 
 #include <QSqlQuery>
 
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

@@ -1,7 +1,7 @@
-#include "CompanyData.h"
+#include "common/CompanyData.h"
 
 #include "Language.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

@@ -1,4 +1,4 @@
-#include "CompanySettings.h"
+#include "common/CompanySettings.h"
 
 #include <stdexcept>
 

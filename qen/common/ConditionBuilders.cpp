@@ -1,8 +1,8 @@
-#include "ConditionBuilders.h"
+#include "common/ConditionBuilders.h"
 
 #include <stdexcept>
 
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

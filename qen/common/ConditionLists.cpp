@@ -1,9 +1,9 @@
-#include "ConditionLists.h"
+#include "common/ConditionLists.h"
 
 #include <QSet>
 #include <algorithm>
 
-#include "ConditionBuilders.h"
+#include "common/ConditionBuilders.h"
 #include "Language.h"
 #include "Prompt.h"
 

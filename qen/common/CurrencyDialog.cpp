@@ -1,11 +1,11 @@
-#include "CurrencyDialog.h"
+#include "common/CurrencyDialog.h"
 
 #include <QSqlQuery>
 
 #include "Database.h"
-#include "Formats.h"
+#include "common/Formats.h"
 #include "Language.h"
-#include "Lookups.h"
+#include "common/Lookups.h"
 #include "Prompt.h"
 
 namespace qen {

@@ -1,4 +1,4 @@
-#include "EntryPoints.h"
+#include "common/EntryPoints.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "Formats.h"
+#include "common/Formats.h"
 
 #include "Calendar.h"
 #include "ChineseConv.h"

@@ -1,13 +1,13 @@
-#include "InvoiceBooks.h"
+#include "common/InvoiceBooks.h"
 
 #include <QSet>
 
-#include "BillNumbering.h"
+#include "common/BillNumbering.h"
 #include "Database.h"
-#include "InvoiceCheckCode.h"
+#include "common/InvoiceCheckCode.h"
 #include "Language.h"
 #include "Prompt.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

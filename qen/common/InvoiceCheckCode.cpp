@@ -1,4 +1,4 @@
-#include "InvoiceCheckCode.h"
+#include "common/InvoiceCheckCode.h"
 
 #include <stdexcept>
 

@@ -1,10 +1,10 @@
-#include "Launching.h"
+#include "common/Launching.h"
 
 #include "Busy.h"
 #include "HostInterface.h"
 #include "Language.h"
 #include "Prompt.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 #include "WindowMessages.h"
 
 namespace qen {

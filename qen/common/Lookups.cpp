@@ -1,4 +1,4 @@
-#include "Lookups.h"
+#include "common/Lookups.h"
 
 #include <QPointer>
 #include <QSqlQuery>
@@ -7,10 +7,10 @@
 #include "Calendar.h"
 #include "ChineseConv.h"
 #include "Database.h"
-#include "Formats.h"
+#include "common/Formats.h"
 #include "Language.h"
 #include "Prompt.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

@@ -1,4 +1,4 @@
-#include "PayTerms.h"
+#include "common/PayTerms.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "ProcessingTrade.h"
+#include "common/ProcessingTrade.h"
 
 #include "Database.h"
 #include "Language.h"

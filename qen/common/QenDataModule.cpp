@@ -1,4 +1,4 @@
-#include "QenDataModule.h"
+#include "common/QenDataModule.h"
 
 namespace qen {
 

@@ -1,4 +1,4 @@
-#include "QueryUtils.h"
+#include "common/QueryUtils.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Rights.h"
+#include "common/Rights.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -9,7 +9,7 @@
 #include "AccessRights.h"
 #include "Language.h"
 #include "Prompt.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 #include "SqlDataSets.h"
 
 namespace qen {

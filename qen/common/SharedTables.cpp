@@ -1,4 +1,4 @@
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

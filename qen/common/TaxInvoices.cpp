@@ -1,16 +1,16 @@
-#include "TaxInvoices.h"
+#include "common/TaxInvoices.h"
 
 #include <QFile>
 #include <QSqlError>
 
-#include "CompanySettings.h"
-#include "QueryUtils.h"
-#include "Formats.h"
-#include "InvoiceCheckCode.h"
+#include "common/CompanySettings.h"
+#include "common/QueryUtils.h"
+#include "common/Formats.h"
+#include "common/InvoiceCheckCode.h"
 #include "Language.h"
 #include "Prompt.h"
-#include "Rights.h"
-#include "SharedTables.h"
+#include "common/Rights.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

@@ -10,7 +10,7 @@
 
 #include "CompanyContext.h"
 #include "Decimal.h"
-#include "InvoiceBooks.h"
+#include "common/InvoiceBooks.h"
 #include "SqlDataSets.h"
 
 namespace qen {

@@ -1,4 +1,4 @@
-#include "TwoListSelection.h"
+#include "common/TwoListSelection.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "ConditionLists.h"
+#include "common/ConditionLists.h"
 
 namespace qen {
 

@@ -1,16 +1,16 @@
-#include "VoucherTemplates.h"
+#include "common/VoucherTemplates.h"
 
 #include <QSqlQuery>
 
-#include "Approval.h"
+#include "common/Approval.h"
 #include "BatchLookup.h"
 #include "Database.h"
-#include "Formats.h"
+#include "common/Formats.h"
 #include "Language.h"
-#include "Lookups.h"
+#include "common/Lookups.h"
 #include "Prompt.h"
-#include "Rights.h"
-#include "SharedTables.h"
+#include "common/Rights.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "Approval.h"
-#include "BillGroups.h"
-#include "CompanySettings.h"
+#include "common/Approval.h"
+#include "common/BillGroups.h"
+#include "common/CompanySettings.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"

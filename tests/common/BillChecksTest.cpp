@@ -4,9 +4,9 @@
 
 #include <QSet>
 
-#include "BillChecks.h"
+#include "common/BillChecks.h"
 #include "Calendar.h"
-#include "CompanySettings.h"
+#include "common/CompanySettings.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "TestCompany.h"

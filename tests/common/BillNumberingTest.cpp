@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "BillNumbering.h"
+#include "common/BillNumbering.h"
 #include "TestCompany.h"
 
 using namespace qen;

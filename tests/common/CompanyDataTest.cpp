@@ -1,9 +1,9 @@
 // Taking over the company record: the derived settings and which shared tables a refresh reaches.
 #include <gtest/gtest.h>
 
-#include "CompanyData.h"
+#include "common/CompanyData.h"
 #include "Language.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 #include "TestCompany.h"
 
 using namespace qen;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "ConditionBuilders.h"
+#include "common/ConditionBuilders.h"
 #include "TestCompany.h"
 
 using namespace qen;

@@ -1,12 +1,12 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-#include "ConditionBuilders.h"
-#include "ConditionLists.h"
+#include "common/ConditionBuilders.h"
+#include "common/ConditionLists.h"
 #include "Language.h"
 #include "Prompt.h"
-#include "QueryUtils.h"
-#include "SharedTables.h"
+#include "common/QueryUtils.h"
+#include "common/SharedTables.h"
 #include "TestCompany.h"
 
 using namespace qen;

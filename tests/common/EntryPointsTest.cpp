@@ -1,9 +1,9 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-#include "EntryPoints.h"
+#include "common/EntryPoints.h"
 #include "HostInterface.h"
-#include "QenDataModule.h"
+#include "common/QenDataModule.h"
 #include "TestCompany.h"
 
 using namespace qen;

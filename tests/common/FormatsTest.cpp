@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ChineseConv.h"
-#include "Formats.h"
+#include "common/Formats.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "TestCompany.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "InvoiceBooks.h"
+#include "common/InvoiceBooks.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "InvoiceCheckCode.h"
+#include "common/InvoiceCheckCode.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"

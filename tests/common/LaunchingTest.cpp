@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HostInterface.h"
-#include "Launching.h"
+#include "common/Launching.h"
 #include "MessageRecorder.h"
 #include "Prompt.h"
 #include "TestCompany.h"

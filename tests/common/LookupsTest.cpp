@@ -2,11 +2,11 @@
 
 #include "ChineseConv.h"
 #include "CompanyRecord.h"
-#include "Formats.h"
+#include "common/Formats.h"
 #include "Language.h"
-#include "Lookups.h"
+#include "common/Lookups.h"
 #include "Prompt.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 #include "TestCompany.h"
 
 using namespace qen;

@@ -2,7 +2,7 @@
 
 #include "Calendar.h"
 #include "Language.h"
-#include "PayTerms.h"
+#include "common/PayTerms.h"
 #include "TestCompany.h"
 
 using namespace qen;

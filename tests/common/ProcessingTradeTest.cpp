@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ProcessingTrade.h"
+#include "common/ProcessingTrade.h"
 #include "Prompt.h"
 #include "TestCompany.h"
 

@@ -1,8 +1,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include "QueryUtils.h"
-#include "SharedTables.h"
+#include "common/QueryUtils.h"
+#include "common/SharedTables.h"
 #include "TestCompany.h"
 
 using namespace qen;

@@ -7,7 +7,7 @@
 
 #include "Language.h"
 #include "Prompt.h"
-#include "Rights.h"
+#include "common/Rights.h"
 #include "SqlDataSets.h"
 #include "TestCompany.h"
 

@@ -4,7 +4,7 @@
 
 #include "Language.h"
 #include "Prompt.h"
-#include "TaxInvoices.h"
+#include "common/TaxInvoices.h"
 #include "TestCompany.h"
 
 using namespace qen;

@@ -5,7 +5,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "TestCompany.h"
-#include "VoucherTemplates.h"
+#include "common/VoucherTemplates.h"
 
 using namespace qen;
 

@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "ChkManForm.h"
+#include "common/ui/ChkManForm.h"
 #include "Edits.h"
-#include "FormatWidgets.h"
+#include "common/ui/FormatWidgets.h"
 #include "HostInterface.h"
 #include "Language.h"
 #include "MHBKey.h"

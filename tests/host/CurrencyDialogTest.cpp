@@ -8,15 +8,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "CurrencyDialog.h"
+#include "common/CurrencyDialog.h"
 #include "Edits.h"
 #include "HostInterface.h"
-#include "InvCURIDForm.h"
+#include "common/ui/InvCURIDForm.h"
 #include "Language.h"
-#include "Lookups.h"
+#include "common/Lookups.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
-#include "QueryUtils.h"
+#include "common/QueryUtils.h"
 #include "TestCompany.h"
 
 using namespace qen;

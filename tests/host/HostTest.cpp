@@ -63,6 +63,26 @@ TEST_F(HostTest, CompanyRecordComesFromTheSystemDatabase) {
     EXPECT_THROW(qenhost::loadCompanyRecord(ctx(), "99", "AMY"), DbError);
 }
 
+// The schema check runs after the password check: a company database made by a newer program
+// makes only an accepted login fail.
+TEST_F(HostTest, TheDatabasesAreUpgradedOnlyAfterTheLogin) {
+    company().exec(Sql("INSERT INTO QEN_SCHEMA (STEP, NAME) VALUES (?, ?)", {9999, "future"}));
+    QString why;
+    EXPECT_FALSE(qenhost::logIn(ctx(), "01", "AMY", "wrong", &why));
+    EXPECT_TRUE(why.contains("password")) << why.toStdString();
+    try {
+        qenhost::logIn(ctx(), "01", "AMY", "s3cret", &why);
+        FAIL() << "a newer database is refused once the user is known";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("newer version")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(ctx().record.CompName.isEmpty());
+
+    company().exec(Sql("DELETE FROM QEN_SCHEMA WHERE STEP = ?", {9999}));
+    EXPECT_TRUE(qenhost::logIn(ctx(), "01", "AMY", "s3cret", &why));
+    EXPECT_EQ(ctx().record.CompName, "Demo Ltd");
+}
+
 TEST_F(HostTest, HostFunctionsCreateReuseAndHandOver) {
     QLibrary none;
     qenhost::HostWindow win(ctx(), none);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "HostInterface.h"
-#include "InvBA3Form.h"
+#include "common/ui/InvBA3Form.h"
 #include "TestCompany.h"
 
 using namespace qen;

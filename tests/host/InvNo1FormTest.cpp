@@ -8,8 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "InvNo1Form.h"
-#include "InvoiceCheckCode.h"
+#include "common/ui/InvNo1Form.h"
+#include "common/InvoiceCheckCode.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "TestCompany.h"

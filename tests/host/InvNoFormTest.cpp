@@ -15,8 +15,8 @@
 
 #include "Database.h"
 #include "Edits.h"
-#include "InvNo2Form.h"
-#include "InvNoForm.h"
+#include "common/ui/InvNo2Form.h"
+#include "common/ui/InvNoForm.h"
 #include "Language.h"
 #include "MHBKey.h"
 #include "MQueryWindow.h"

@@ -9,11 +9,11 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "ConditionLists.h"
+#include "common/ConditionLists.h"
 #include "Language.h"
-#include "PRD_DSCForm.h"
+#include "common/ui/PRD_DSCForm.h"
 #include "Prompt.h"
-#include "TwoListSelection.h"
+#include "common/TwoListSelection.h"
 
 using namespace qen;
 

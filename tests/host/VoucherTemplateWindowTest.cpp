@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "InvModelForm.h"
+#include "common/ui/InvModelForm.h"
 #include "MMemDBGrid.h"
 #include "Prompt.h"
 #include "TestCompany.h"

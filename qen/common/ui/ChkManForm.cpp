@@ -1,4 +1,4 @@
-#include "ChkManForm.h"
+#include "common/ui/ChkManForm.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 
 #include "Calendar.h"
 #include "Language.h"
-#include "Launching.h"
+#include "common/Launching.h"
 #include "MHBKey.h"
 #include "SqlDataSets.h"
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "Approval.h"
+#include "common/Approval.h"
 
 class QLabel;
 class QPushButton;

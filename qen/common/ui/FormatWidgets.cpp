@@ -1,4 +1,4 @@
-#include "FormatWidgets.h"
+#include "common/ui/FormatWidgets.h"
 
 #include <QDate>
 #include <QHeaderView>
@@ -7,7 +7,7 @@
 #include <QTextEdit>
 
 #include "Edits.h"
-#include "Formats.h"
+#include "common/Formats.h"
 
 namespace qen {
 

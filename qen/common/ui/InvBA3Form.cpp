@@ -1,4 +1,4 @@
-#include "InvBA3Form.h"
+#include "common/ui/InvBA3Form.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Language.h"
-#include "Launching.h"
+#include "common/Launching.h"
 
 namespace qen {
 

@@ -1,4 +1,4 @@
-#include "InvCURIDForm.h"
+#include "common/ui/InvCURIDForm.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Edits.h"
-#include "Formats.h"
+#include "common/Formats.h"
 #include "HostInterface.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"

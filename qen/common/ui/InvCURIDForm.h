@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "CurrencyDialog.h"
+#include "common/CurrencyDialog.h"
 #include "MForm.h"
 
 class QEventLoop;

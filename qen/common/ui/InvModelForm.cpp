@@ -1,4 +1,4 @@
-#include "InvModelForm.h"
+#include "common/ui/InvModelForm.h"
 
 #include <QApplication>
 #include <QComboBox>

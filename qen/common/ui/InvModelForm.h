@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "MForm.h"
-#include "VoucherTemplates.h"
+#include "common/VoucherTemplates.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "InvNo1Form.h"
+#include "common/ui/InvNo1Form.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

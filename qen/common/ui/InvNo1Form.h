@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "InvoiceCheckCode.h"
+#include "common/InvoiceCheckCode.h"
 #include "MForm.h"
 
 class QComboBox;

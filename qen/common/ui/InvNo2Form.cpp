@@ -1,4 +1,4 @@
-#include "InvNo2Form.h"
+#include "common/ui/InvNo2Form.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

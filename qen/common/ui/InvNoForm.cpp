@@ -1,4 +1,4 @@
-#include "InvNoForm.h"
+#include "common/ui/InvNoForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,9 +20,9 @@
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
-#include "Formats.h"
-#include "InvNo1Form.h"
-#include "InvNo2Form.h"
+#include "common/Formats.h"
+#include "common/ui/InvNo1Form.h"
+#include "common/ui/InvNo2Form.h"
 #include "MHBKey.h"
 #include "MQueryWindow.h"
 

@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <memory>
 
-#include "InvNo1Form.h"
+#include "common/ui/InvNo1Form.h"
 #include "MForm.h"
 #include "MPrintWindow.h"
-#include "TaxInvoices.h"
+#include "common/TaxInvoices.h"
 
 class QComboBox;
 class QEventLoop;

@@ -1,4 +1,4 @@
-#include "PRD_DSCForm.h"
+#include "common/ui/PRD_DSCForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>

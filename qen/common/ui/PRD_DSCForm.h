@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "MForm.h"
-#include "TwoListSelection.h"
+#include "common/TwoListSelection.h"
 
 class QEventLoop;
 class QListWidget;
