@@ -17,7 +17,7 @@
 #include "BatchLookup.h"
 #include "BenchSupport.h"
 #include "Database.h"
-#include "SharedTables.h"
+#include "common/SharedTables.h"
 #include "SqlDataSets.h"
 #include "TestCompany.h"
 
