@@ -65,7 +65,7 @@ const MasterProgram kMasters[] = {
     {"EMB", "BACC", "Bank accounts"},
 };
 
-QString hostText(int n) { return LoadFormResourceStr(QStringLiteral("HOST"), n); }
+QString hostText(const CompanyContext& ctx, int n) { return LoadFormResourceStr(ctx, QStringLiteral("HOST"), n); }
 
 }  // namespace
 
@@ -107,26 +107,26 @@ QStringList HostWindow::exportedEntryPoints() const {
 }
 
 void HostWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(hostText(1));
+    QMenu* file = menuBar()->addMenu(hostText(ctx_, 1));
     for (const auto& m : kMasters) {
         const QString code = QString::fromLatin1(m.code);
-        file->addAction(hostText(10 + int(&m - kMasters)), this, [this, code] { runExe(code); });
+        file->addAction(hostText(ctx_, 10 + int(&m - kMasters)), this, [this, code] { runExe(code); });
     }
     file->addSeparator();
-    file->addAction(hostText(2), this, &QWidget::close);
+    file->addAction(hostText(ctx_, 2), this, &QWidget::close);
     for (const MenuGroup& g : menuGroups()) {
         QMenu* menu = nullptr;
         for (const MenuEntry& e : g.entries) {
             if (!module_.resolve(e.exportName)) continue;
-            if (!menu) menu = menuBar()->addMenu(hostText(g.caption));
+            if (!menu) menu = menuBar()->addMenu(hostText(ctx_, g.caption));
             const QString name = QString::fromLatin1(e.exportName);
-            menu->addAction(hostText(e.caption), this, [this, name] { callEntryPoint(name); });
+            menu->addAction(hostText(ctx_, e.caption), this, [this, name] { callEntryPoint(name); });
         }
     }
-    QMenu* win = menuBar()->addMenu(hostText(3));
-    win->addAction(hostText(4), mdi_, &QMdiArea::cascadeSubWindows);
-    win->addAction(hostText(5), mdi_, &QMdiArea::tileSubWindows);
-    win->addAction(hostText(6), mdi_, &QMdiArea::closeAllSubWindows);
+    QMenu* win = menuBar()->addMenu(hostText(ctx_, 3));
+    win->addAction(hostText(ctx_, 4), mdi_, &QMdiArea::cascadeSubWindows);
+    win->addAction(hostText(ctx_, 5), mdi_, &QMdiArea::tileSubWindows);
+    win->addAction(hostText(ctx_, 6), mdi_, &QMdiArea::closeAllSubWindows);
 }
 
 bool HostWindow::callEntryPoint(const QString& exportName) {
@@ -146,7 +146,7 @@ int HostWindow::runDataModule(const QString& cls, QObject** instance) {
     if (*instance) return 1;
     QObject* obj = nullptr;
     try {
-        obj = ClassRegistry::create(cls, this);
+        obj = ClassRegistry::create(cls, ctx_, this);
     } catch (const std::exception& e) {
         QMessageBox::critical(this, QStringLiteral("Qen"), QString::fromLocal8Bit(e.what()));
         return 0;
@@ -172,11 +172,11 @@ int HostWindow::openMdiChild(const QString& cls, QObject** instance, const QStri
     pendingParam_.clear();
     auto* existing = qobject_cast<QWidget*>(*instance);
     if (!existing) {
-        QObject* obj = ClassRegistry::create(cls, nullptr);
+        QObject* obj = ClassRegistry::create(cls, ctx_, nullptr);
         auto* w = qobject_cast<QWidget*>(obj);
         if (!w) {
             delete obj;
-            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(7).arg(cls));
+            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(ctx_, 7).arg(cls));
             return 0;
         }
         if (auto* form = qobject_cast<MForm*>(w); form && !form->mayOpen()) {
@@ -210,11 +210,11 @@ int HostWindow::openDialog(const QString& cls, QObject** instance) {
     if (!instance) return 0;
     auto* dlg = qobject_cast<QDialog*>(*instance);
     if (!dlg) {
-        QObject* obj = ClassRegistry::create(cls, this);
+        QObject* obj = ClassRegistry::create(cls, ctx_, this);
         dlg = qobject_cast<QDialog*>(obj);
         if (!dlg) {
             delete obj;
-            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(7).arg(cls));
+            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(ctx_, 7).arg(cls));
             return 0;
         }
         *instance = dlg;
@@ -230,7 +230,7 @@ void HostWindow::runExe(const QString& code) {
     auto* w = new QWidget;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setObjectName(QStringLiteral("Master_%1").arg(QLatin1String(m->table)));
-    w->setWindowTitle(hostText(10 + int(m - kMasters)));
+    w->setWindowTitle(hostText(ctx_, 10 + int(m - kMasters)));
     auto* model = new QSqlTableModel(w, ctx_.orvData());
     const QString table = QString::fromLatin1(m->table);
     model->setTable(ctx_.setting().engine == Engine::PostgreSQL ? table.toLower() : table);
@@ -239,10 +239,10 @@ void HostWindow::runExe(const QString& code) {
     auto* view = new QTableView(w);
     view->setModel(model);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    auto* add = new QPushButton(hostText(20), w);
-    auto* del = new QPushButton(hostText(21), w);
-    auto* save = new QPushButton(hostText(22), w);
-    auto* revert = new QPushButton(hostText(23), w);
+    auto* add = new QPushButton(hostText(ctx_, 20), w);
+    auto* del = new QPushButton(hostText(ctx_, 21), w);
+    auto* save = new QPushButton(hostText(ctx_, 22), w);
+    auto* revert = new QPushButton(hostText(ctx_, 23), w);
     QObject::connect(add, &QPushButton::clicked, w, [model] { model->insertRow(model->rowCount()); });
     QObject::connect(del, &QPushButton::clicked, w, [model, view] {
         if (view->currentIndex().isValid()) model->removeRow(view->currentIndex().row());
@@ -251,7 +251,7 @@ void HostWindow::runExe(const QString& code) {
         if (!model->database().transaction() || !model->submitAll() || !model->database().commit()) {
             const QString why = model->lastError().text();
             model->database().rollback();
-            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(24).arg(why));
+            QMessageBox::warning(this, QStringLiteral("Qen"), hostText(ctx_, 24).arg(why));
         }
     });
     QObject::connect(revert, &QPushButton::clicked, model, &QSqlTableModel::revertAll);

@@ -48,18 +48,18 @@ QString readPassword(bool fromStdin) {
 }
 
 // Company, user and password asked for at start.
-bool askLogin(const QStringList& companies, QString& compNo, QString& user, QString& password) {
+bool askLogin(const CompanyContext& ctx, const QStringList& companies, QString& compNo, QString& user, QString& password) {
     QDialog dlg;
-    dlg.setWindowTitle(QStringLiteral("Qen - ") + LoadFormResourceStr(QStringLiteral("HOST"), 8));
+    dlg.setWindowTitle(QStringLiteral("Qen - ") + LoadFormResourceStr(ctx, QStringLiteral("HOST"), 8));
     auto* comp = new QComboBox(&dlg);
     comp->addItems(companies);
     auto* usr = new QLineEdit(user, &dlg);
     auto* pwd = new QLineEdit(&dlg);
     pwd->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout(&dlg);
-    form->addRow(LoadFormResourceStr(QStringLiteral("HOST"), 9), comp);
-    form->addRow(LoadFormResourceStr(QStringLiteral("HOST"), 17), usr);
-    form->addRow(LoadFormResourceStr(QStringLiteral("HOST"), 18), pwd);
+    form->addRow(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 9), comp);
+    form->addRow(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 17), usr);
+    form->addRow(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 18), pwd);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         usr = p.value(user);
         QString password;
         if (usr.isEmpty()) {
-            if (!askLogin(comps, no, usr, password)) return 1;
+            if (!askLogin(ctx, comps, no, usr, password)) return 1;
         } else {
             password = readPassword(p.isSet(stdinPw));
         }

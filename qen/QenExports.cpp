@@ -18,16 +18,15 @@ struct ModuleLoad {
     ModuleLoad() {
         // The kit asks the module for the company's number formats (the rights service is the
         // common subsystem's own).
-        qen::ClassRegistry::add(QStringLiteral("TQenDATA"), [](QObject* parent) -> QObject* {
-            return new qen::TQenDATA(qen::currentContext(), parent);
+        qen::ClassRegistry::add(QStringLiteral("TQenDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenDATA(ctx, parent);
         });
         // The voucher template editor, also openable on its own through the host.
-        qen::ClassRegistry::add(QStringLiteral("TINV_MODELForm"), [](QObject* parent) -> QObject* {
-            return new qen::TINV_MODELForm(qen::currentContext(), QStringLiteral("RT"), qobject_cast<QWidget*>(parent));
+        qen::ClassRegistry::add(QStringLiteral("TINV_MODELForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TINV_MODELForm(ctx, QStringLiteral("RT"), qobject_cast<QWidget*>(parent));
         });
-        qen::HeadPanel::numberFormatService() = [](const QString& kind) {
-            qen::CompanyContext* ctx = qen::CompanyContext::current();
-            return ctx ? qen::CurrencyEditFormat(*ctx, kind) : QStringLiteral(",0.00");
+        qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
+            return qen::CurrencyEditFormat(ctx, kind);
         };
         if (qen::CompanyContext* ctx = qen::CompanyContext::current())
             if (ctx->isOpen()) qen::RebuildProcessingTradeTable(*ctx);

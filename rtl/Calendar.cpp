@@ -1,6 +1,6 @@
 #include "Calendar.h"
 
-#include "CompanyRecord.h"
+#include "CompanyContext.h"
 
 #include <QRegularExpression>
 
@@ -61,9 +61,15 @@ int WesternYear(int rocYear)
     return rocYear + kRocOffset;
 }
 
+bool UsesRocCalendar(const CompanyContext& ctx)
+{
+    return ctx.rocCalendar();
+}
+
 bool UsesRocCalendar()
 {
-    return cData && cData->CalendarMode == 1;
+    const CompanyContext* ctx = CompanyContext::current();
+    return ctx && ctx->rocCalendar();
 }
 
 QString R_ChinaToTWData(const QDate& date, bool roc)
@@ -80,6 +86,11 @@ QString R_ChinaToTWData(const QDate& date, bool roc)
     return QStringLiteral("%1/%2/%3")
         .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(twoDigits(date.month()), twoDigits(date.day()));
+}
+
+QString R_ChinaToTWData(const CompanyContext& ctx, const QDate& date)
+{
+    return R_ChinaToTWData(date, ctx.rocCalendar());
 }
 
 QString R_ChinaToTWData(const QDate& date)
@@ -99,6 +110,11 @@ QString R_ChinaToTW(const QString& dateText, bool roc)
     if (!splitDate(text, year, month, day) || year.size() != 4)
         return {};
     return R_ChinaToTWData(QDate(year.toInt(), month.toInt(), day.toInt()), roc);
+}
+
+QString R_ChinaToTW(const CompanyContext& ctx, const QString& dateText)
+{
+    return R_ChinaToTW(dateText, ctx.rocCalendar());
 }
 
 QString R_ChinaToTW(const QString& dateText)
@@ -123,6 +139,11 @@ QDate R_TWtoChina(const QString& displayText, bool roc)
     }
     const QDate date(y, month.toInt(), day.toInt());
     return date.isValid() ? date : QDate();
+}
+
+QDate R_TWtoChina(const CompanyContext& ctx, const QString& displayText)
+{
+    return R_TWtoChina(displayText, ctx.rocCalendar());
 }
 
 QDate R_TWtoChina(const QString& displayText)

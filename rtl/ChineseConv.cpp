@@ -1,6 +1,6 @@
 #include "ChineseConv.h"
 
-#include "CompanyRecord.h"
+#include "CompanyContext.h"
 
 #include <opencc/opencc.h>
 
@@ -75,9 +75,9 @@ QString BIG5toGB(const QString& text)
     return toSimplified().convert(text);
 }
 
-QString DisplayText(const QString& text)
+QString DisplayText(quint8 displayChType, const QString& text)
 {
-    switch (DisplayChType) {
+    switch (displayChType) {
     case 1:
         return GBtoBIG5(text);
     case 2:
@@ -85,6 +85,17 @@ QString DisplayText(const QString& text)
     default:
         return text;
     }
+}
+
+QString DisplayText(const CompanyContext& ctx, const QString& text)
+{
+    return DisplayText(ctx.displayChType(), text);
+}
+
+QString DisplayText(const QString& text)
+{
+    const CompanyContext* ctx = CompanyContext::current();
+    return ctx ? DisplayText(*ctx, text) : text;
 }
 
 }  // namespace qen

@@ -6,10 +6,16 @@
 
 namespace qen {
 
+class CompanyContext;
+
 QString GBtoBIG5(const QString& text);  // Simplified to Traditional
 QString BIG5toGB(const QString& text);  // Traditional to Simplified
 
-// Text as it is shown under DisplayChType: 1 GBtoBIG5, 2 BIG5toGB, else unchanged.
+// Text as it is shown under a display type: 1 GBtoBIG5, 2 BIG5toGB, else unchanged.
+QString DisplayText(quint8 displayChType, const QString& text);
+// The same under the company's display type (CompanyContext::displayChType).
+QString DisplayText(const CompanyContext& ctx, const QString& text);
+// Under the current context's display type (unchanged when there is none).
 QString DisplayText(const QString& text);
 
 }  // namespace qen

@@ -9,14 +9,17 @@
 
 namespace qen {
 
-using ClassFactory = std::function<QObject*(QObject* parent)>;
+class CompanyContext;
+
+// A window or data module made for the company of `ctx`.
+using ClassFactory = std::function<QObject*(CompanyContext& ctx, QObject* parent)>;
 
 class ClassRegistry {
 public:
     static void add(const QString& className, ClassFactory make);
     static bool has(const QString& className);
     // nullptr for an unknown class
-    static QObject* create(const QString& className, QObject* parent);
+    static QObject* create(const QString& className, CompanyContext& ctx, QObject* parent);
     static QStringList names();
 };
 

@@ -21,7 +21,17 @@ CompanyContext::CompanyContext(QString suffix) : suffix_(std::move(suffix)) {}
 
 CompanyContext::~CompanyContext() {
     close();
-    if (g_current == this) g_current = nullptr;
+    if (g_current == this) setCurrent(nullptr);
+}
+
+int CompanyContext::language() const { return record.LanguageNo >= 0 && record.LanguageNo <= 2 ? record.LanguageNo : 0; }
+
+bool CompanyContext::rocCalendar() const { return record.CalendarMode == 1; }
+
+quint8 CompanyContext::displayChType() const {
+    if (record.StoreChType == 0 && record.LanguageNo == 1) return 1;
+    if (record.StoreChType == 1 && record.LanguageNo == 0) return 2;
+    return 0;
 }
 
 void CompanyContext::open(const ConnectionSetting& setting) {
@@ -43,6 +53,8 @@ void CompanyContext::open(const ConnectionSetting& setting) {
 void CompanyContext::close() {
     // Datasets made for this company go before their connections.
     caches_.clear();
+    // A context that was never opened leaves connections of the same names alone.
+    if (!open_) return;
     Database::close(orvDataName());
     Database::close(systemName());
     Database::close(templateName());
@@ -66,7 +78,10 @@ void CompanyContext::closeOrvData() {
 }
 
 CompanyContext* CompanyContext::current() { return g_current; }
-void CompanyContext::setCurrent(CompanyContext* ctx) { g_current = ctx; }
+void CompanyContext::setCurrent(CompanyContext* ctx) {
+    g_current = ctx;
+    cData = ctx ? &ctx->record : nullptr;
+}
 
 CompanyContext& currentContext() {
     if (!g_current) throw DbError(QStringLiteral("No company is open."));

@@ -1,6 +1,7 @@
 #pragma once
-// One company's connections, its company record and its caches. Services take a context; the
-// module keeps one current context that SetCompanyData fills and cData reads.
+// One company's connections, its company record and its caches. Services take a context and read
+// the language, calendar and display conversion from its record; the module keeps one current
+// context that SetCompanyData fills and cData points at.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -43,6 +44,11 @@ public:
 
     TCompanyRecord record;
 
+    // What the services read from the record.
+    int language() const;          // LanguageNo: 0 Simplified, 1 Traditional, 2 English; others as 0
+    bool rocCalendar() const;      // CalendarMode 1: ROC years
+    quint8 displayChType() const;  // 1 stored GB shown as Big5, 2 stored Big5 shown as GB, 0 none
+
     // Per-context objects of the services (numbering tables, shared datasets ...), made on first use.
     template <typename T, typename Make>
     T& cache(const char* key, Make make) {
@@ -54,6 +60,7 @@ public:
     void dropCaches() { caches_.clear(); }
 
     static CompanyContext* current();
+    // Also points cData at the context's record (null for none).
     static void setCurrent(CompanyContext* ctx);
 
 private:

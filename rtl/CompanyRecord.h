@@ -1,6 +1,6 @@
 #pragma once
-// The record of the current company and the logged-in user, as the host hands it over.
-// The module reads it through cData at the moment it needs a value and never writes it.
+// The record of a company and the logged-in user, as the host hands it over. Each company context
+// holds one; services read the record of the context they are given.
 
 #include <QDate>
 #include <QString>
@@ -51,10 +51,10 @@ struct TCompanyRecord {
     QString VoucherTemplateRequired;  // "T": a bill may not be saved without a voucher template
 };
 
-// The record of the current company; null until the host calls SetCompanyData.
+// Mirrors of the current context for the exports, never read by the services: cData points at
+// the current context's record (null when there is none); SetCompanyData copies the settings below.
 extern TCompanyRecord* cData;
 
-// Company settings copied from the record by SetCompanyData.
 extern int iAMT_PointOfZelk;
 extern int iCST_PointOfZelk;
 extern int iUP_PointOfZelk;

@@ -1,6 +1,7 @@
 #include "Language.h"
 
 #include "ChineseConv.h"
+#include "CompanyContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,10 +122,11 @@ void InitLanguage()
     loadSet(c, QStringLiteral("COMMON"));
 }
 
-QString LoadFormResourceStr(const QString& set, int number)
+QString LoadFormResourceStr(int language, const QString& set, int number)
 {
     const QString key = set.trimmed().toUpper();
-    const int language = (LanguageID >= 0 && LanguageID <= 2) ? LanguageID : 0;
+    if (language < 0 || language > 2)
+        language = 0;
     Catalogue& c = catalogue();
     QString text;
     {
@@ -137,6 +139,22 @@ QString LoadFormResourceStr(const QString& set, int number)
     if (text.isEmpty())
         return key + u'#' + QString::number(number);
     return text;
+}
+
+QString LoadFormResourceStr(const CompanyContext& ctx, const QString& set, int number)
+{
+    return LoadFormResourceStr(ctx.language(), set, number);
+}
+
+QString LoadFormResourceStr(const QString& set, int number)
+{
+    const CompanyContext* ctx = CompanyContext::current();
+    return LoadFormResourceStr(ctx ? ctx->language() : 0, set, number);
+}
+
+QString LoadFormStr(const CompanyContext& ctx, const QString& formRcId, int number)
+{
+    return LoadFormResourceStr(ctx, formRcId, number);
 }
 
 QString LoadFormStr(const QString& formRcId, int number)

@@ -5,17 +5,26 @@
 
 namespace qen {
 
-// 0 Simplified Chinese, 1 Traditional Chinese, 2 English.
+class CompanyContext;
+
+// Mirror of the current company's language for the exports (set by SetCompanyData); the texts
+// below never read it. 0 Simplified Chinese, 1 Traditional Chinese, 2 English.
 extern int LanguageID;
 
-// Prepares the catalogue for LanguageID; cheap to call again.
+// Loads the common texts; cheap to call again.
 void InitLanguage();
 
-// Text `number` of resource set `set` (case-insensitive) in the current language;
+// Text `number` of resource set `set` (case-insensitive) in `language` (0..2, others as 0);
 // "SET#number" when the catalogue has no such text.
+QString LoadFormResourceStr(int language, const QString& set, int number);
+// The same in the language of the context's company.
+QString LoadFormResourceStr(const CompanyContext& ctx, const QString& set, int number);
+// For code that has no company at hand (the host before the login, error texts): the language
+// of the current context, Simplified Chinese when there is none.
 QString LoadFormResourceStr(const QString& set, int number);
 
 // The same for a window's own set (its FormRcID).
+QString LoadFormStr(const CompanyContext& ctx, const QString& formRcId, int number);
 QString LoadFormStr(const QString& formRcId, int number);
 
 // Folder of the catalogue files; ":/texts" unless changed. Changing it drops loaded sets.

@@ -11,8 +11,8 @@ namespace qen {
 
 namespace {
 
-QString common(int n) { return LoadFormResourceStr(QStringLiteral("COMMON"), n); }
-QString invpay(int n) { return LoadFormResourceStr(QStringLiteral("INVPAY"), n); }
+QString common(const CompanyContext& ctx, int n) { return LoadFormResourceStr(ctx, QStringLiteral("COMMON"), n); }
+QString invpay(const CompanyContext& ctx, int n) { return LoadFormResourceStr(ctx, QStringLiteral("INVPAY"), n); }
 
 const MasterExpiry kMasterExpiries[] = {
     {3, "CUST", "CUS_NO", "END_DD"},  {4, "SALM", "SAL_NO", "DUT_OT_D"}, {5, "CUST", "CUS_NO", "END_DD"},
@@ -82,13 +82,12 @@ std::span<const MasterExpiry> masterExpiries() { return kMasterExpiries; }
 
 bool CheckMasterExpired(CompanyContext& ctx, MSQLTable& table, const QVariantList& keys, const QString& fieldName,
                         const QDateTime& billDate, int msgIndex) {
-    Q_UNUSED(ctx);
     if (!table.findKey(keys)) return false;
     const QDateTime end = table.asDateTime(fieldName);
     if (!end.isValid() || end.date().isNull()) return false;
     if (end.date() > billDate.date()) return false;
-    MessageDlg(common(10060 + msgIndex) + u'\n' + LoadFormResourceStr(QStringLiteral("ORVECA"), 11007) +
-                   QStringLiteral(" : ") + R_ChinaToTWData(end.date()),
+    MessageDlg(common(ctx, 10060 + msgIndex) + u'\n' + LoadFormResourceStr(ctx, QStringLiteral("ORVECA"), 11007) +
+                   QStringLiteral(" : ") + R_ChinaToTWData(ctx, end.date()),
                MsgDlgType::Information, mbOK);
     return true;
 }
@@ -133,15 +132,15 @@ QString DescribePayTerms(CompanyContext& ctx, const QString& kind, const QString
     const bool customer = kind == u"1";
     const QChar k = mth.isEmpty() ? QChar() : mth.at(0);
     if (k == u'1')
-        return invpay(11001) + u':' + invpay(14019) + clsDd + u';' + invpay(14020) + mmEnd + u';' + invpay(14021) +
+        return invpay(ctx, 11001) + u':' + invpay(ctx, 14019) + clsDd + u';' + invpay(ctx, 14020) + mmEnd + u';' + invpay(ctx, 14021) +
                chkDd;
     if (k == u'2')
-        return customer ? invpay(11014) + u':' + invpay(11006) + clsDd + invpay(11007) + chkDd + invpay(11008)
-                        : invpay(11005) + u':' + invpay(11016) + clsDd + invpay(11007) + chkDd + invpay(11008);
-    if (k == u'3') return invpay(customer ? 11012 : 11003);
-    if (k == u'4') return invpay(customer ? 11015 : 11009) + u':' + invpay(11010) + chkDd + invpay(11008);
-    if (k == u'5') return invpay(11011);
-    if (k == u'6') return invpay(11021);
+        return customer ? invpay(ctx, 11014) + u':' + invpay(ctx, 11006) + clsDd + invpay(ctx, 11007) + chkDd + invpay(ctx, 11008)
+                        : invpay(ctx, 11005) + u':' + invpay(ctx, 11016) + clsDd + invpay(ctx, 11007) + chkDd + invpay(ctx, 11008);
+    if (k == u'3') return invpay(ctx, customer ? 11012 : 11003);
+    if (k == u'4') return invpay(ctx, customer ? 11015 : 11009) + u':' + invpay(ctx, 11010) + chkDd + invpay(ctx, 11008);
+    if (k == u'5') return invpay(ctx, 11011);
+    if (k == u'6') return invpay(ctx, 11021);
     return {};
 }
 
@@ -217,11 +216,11 @@ void CheckMergedVoucher(CompanyContext& ctx, const QString& mode, const QString&
         Database::scalar(db, Sql(QStringLiteral("SELECT AC_NO FROM TF_AC WHERE MAK_NO = ?"), {makNo})).toString().trimmed();
     if (acNo.isEmpty()) return;
     if (mode == u"1") {
-        MessageDlg(common(19034).arg(acNo), MsgDlgType::Information, mbOK);
+        MessageDlg(common(ctx, 19034).arg(acNo), MsgDlgType::Information, mbOK);
         return;
     }
     if (mode == u"2") {
-        if (MessageDlg(common(19035).arg(acNo), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) Abort();
+        if (MessageDlg(common(ctx, 19035).arg(acNo), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) Abort();
         return;
     }
     QSqlQuery ac = Database::exec(db, Sql(QStringLiteral("SELECT AC_TYPE FROM MF_AC WHERE AC_NO = ?"), {acNo}));

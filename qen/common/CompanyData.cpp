@@ -26,10 +26,8 @@ void ReconnectCompanyDatabase(CompanyContext& ctx) { ctx.reconnectOrvData(); }
 
 void RefreshNumberingRules(CompanyContext& ctx) { refreshOnly(sharedTables(ctx).NumberingRulesTable); }
 
-void RefreshSharedTables() {
-    if (!cData || !CompanyContext::current()) return;
-    CompanyContext& ctx = *CompanyContext::current();
-    const QString name = cData->RefreshName;
+void RefreshSharedTables(CompanyContext& ctx) {
+    const QString name = ctx.record.RefreshName;
     const bool all = name == QLatin1String("ALLDATA");
     auto applies = [&](const char* row) { return all || name == QLatin1String(row); };
     SharedTables& s = sharedTables(ctx);
@@ -49,25 +47,24 @@ void RefreshSharedTables() {
     }
 }
 
-void ApplyCompanyData(TCompanyRecord* record) {
-    cData = record;
-    if (!cData) return;
-    iAMT_PointOfZelk = cData->AmtPoint;
-    iCST_PointOfZelk = cData->AmtPoint;  // amounts and costs share one setting
-    iUP_PointOfZelk = cData->UpPoint;
-    iQTY_PointOfZelk = cData->QtyPoint;
-    iTAX_PointOfZelk = cData->TaxPoint;
-    Prd_MarkIsNum = cData->PrdMarkIsNum == QLatin1String("T");
-    LanguageID = cData->LanguageNo;
+void ApplyCompanyData(const TCompanyRecord* record) {
+    CompanyContext* current = CompanyContext::current();
+    if (!record || !current) return;
+    CompanyContext& ctx = *current;
+    if (record != &ctx.record) ctx.record = *record;
+    const TCompanyRecord& r = ctx.record;
+    cData = &ctx.record;
+    iAMT_PointOfZelk = r.AmtPoint;
+    iCST_PointOfZelk = r.AmtPoint;  // amounts and costs share one setting
+    iUP_PointOfZelk = r.UpPoint;
+    iQTY_PointOfZelk = r.QtyPoint;
+    iTAX_PointOfZelk = r.TaxPoint;
+    Prd_MarkIsNum = r.PrdMarkIsNum == QLatin1String("T");
+    LanguageID = r.LanguageNo;
+    DisplayChType = ctx.displayChType();
     InitLanguage();
-    if (cData->StoreChType == 0 && LanguageID == 1)
-        DisplayChType = 1;
-    else if (cData->StoreChType == 1 && LanguageID == 0)
-        DisplayChType = 2;
-    else
-        DisplayChType = 0;
-    if (cData->ReconnectData != 0 && CompanyContext::current()) ReconnectCompanyDatabase(*CompanyContext::current());
-    RefreshSharedTables();
+    if (r.ReconnectData != 0) ReconnectCompanyDatabase(ctx);
+    RefreshSharedTables(ctx);
 }
 
 void CloseCompanyDatabase() {

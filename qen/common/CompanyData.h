@@ -6,12 +6,13 @@
 
 namespace qen {
 
-// Stores the record, copies the decimals, product-mark, language and display-conversion settings,
-// reconnects the company database when the record asks for it and refreshes the shared tables
-// the record names.
-void ApplyCompanyData(TCompanyRecord* record);
-// Refreshes the shared tables named by the record's RefreshName ("ALLDATA" for all).
-void RefreshSharedTables();
+// Fills the current context's record with `record` (nothing to copy when it is that record
+// itself), mirrors its decimals, product-mark, language and display-conversion settings in the
+// globals of the exports, reconnects the company database when the record asks for it and
+// refreshes the shared tables the record names. Without a current context nothing happens.
+void ApplyCompanyData(const TCompanyRecord* record);
+// Refreshes the shared tables named by the context's RefreshName ("ALLDATA" for all).
+void RefreshSharedTables(CompanyContext& ctx);
 void ReconnectCompanyDatabase(CompanyContext& ctx);
 // Refreshes the numbering rules object when it is open.
 void RefreshNumberingRules(CompanyContext& ctx);

@@ -56,7 +56,7 @@ bool IsCompanyBoss(CompanyContext& ctx) {
 bool WriteCompanySetting(CompanyContext& ctx, const QString& name, const QString& value) {
     checkedName(name);
     if (!IsCompanyBoss(ctx)) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), 18101), MsgDlgType::Warning, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 18101), MsgDlgType::Warning, mbOK);
         return false;
     }
     Database::exec(ctx.orvData(), Sql(QStringLiteral("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, ?) "

@@ -21,8 +21,8 @@ void addOnce(QStringList& list, const QString& item) {
     if (!list.contains(item)) list << item;
 }
 
-QString nameField(const DataSet& ds) {
-    if (LanguageID == 2) {
+QString nameField(const CompanyContext& ctx, const DataSet& ds) {
+    if (ctx.record.LanguageNo == 2) {
         if (ds.hasField(QStringLiteral("ENG_NAME"))) return QStringLiteral("ENG_NAME");
         if (ds.hasField(QStringLiteral("NAME_ENG"))) return QStringLiteral("NAME_ENG");
     }
@@ -36,15 +36,15 @@ void openAtFirst(DataSet& ds) {
 
 // Payment-kind items; the chosen kinds are read back from the first character, so an item whose
 // text does not begin with its digit gets it in front.
-void buildKindLists(const QString& set, const QString& codes, bool withExtras, QStringList& available,
-                    QStringList& selected) {
+void buildKindLists(CompanyContext& ctx, const QString& set, const QString& codes, bool withExtras,
+                    QStringList& available, QStringList& selected) {
     selected.clear();
     available.clear();
     const QStringList chosen = codeItems(codes);
     for (int k = 1; k <= 6; ++k) {
         if (!withExtras && (k == 4 || k == 5)) continue;
         const QString digit = QString::number(k);
-        QString item = LoadFormResourceStr(set, 10040 + k);
+        QString item = LoadFormResourceStr(ctx, set, 10040 + k);
         if (!item.startsWith(digit)) item = digit + u' ' + item;
         (chosen.contains(digit) ? selected : available) << item;
     }
@@ -113,20 +113,20 @@ QString DisplayItemCode(const QString& item) {
     return at < 0 ? QString() : item.left(at);
 }
 
-QString EmptyCodeItem(const QString& fieldName) {
+QString EmptyCodeItem(CompanyContext& ctx, const QString& fieldName) {
     const int number = fieldName.toUpper() == QLatin1String("CUR_ID") ? 10203 : 10200;
-    return DisplayItem(kIsNull, LoadFormResourceStr(QStringLiteral("INVAH"), number));
+    return DisplayItem(kIsNull, LoadFormResourceStr(ctx, QStringLiteral("INVAH"), number));
 }
 
-void BuildConditionText(const QString& codes, const QString& fieldName, QStringList& available,
+void BuildConditionText(CompanyContext& ctx, const QString& codes, const QString& fieldName, QStringList& available,
                         QStringList& selected, DataSet& dataSet) {
     selected.clear();
     available.clear();
     const QStringList chosen = codeItems(codes);
     if (fieldName.toUpper() != QLatin1String("CHK_STS"))
-        (chosen.contains(kIsNull) ? selected : available) << EmptyCodeItem(fieldName);
+        (chosen.contains(kIsNull) ? selected : available) << EmptyCodeItem(ctx, fieldName);
     openAtFirst(dataSet);
-    const QString name = nameField(dataSet);
+    const QString name = nameField(ctx, dataSet);
     QSet<QString> met;
     for (; !dataSet.eof(); dataSet.next()) {
         const QString code = dataSet.asString(fieldName);
@@ -137,13 +137,14 @@ void BuildConditionText(const QString& codes, const QString& fieldName, QStringL
     }
 }
 
-void BuildConditionText2(const QString& codes, const QString& fieldName, const QString& filterField,
-                         QStringList& available, QStringList& selected, DataSet& dataSet) {
+void BuildConditionText2(CompanyContext& ctx, const QString& codes, const QString& fieldName,
+                         const QString& filterField, QStringList& available, QStringList& selected,
+                         DataSet& dataSet) {
     selected.clear();
     available.clear();
     const QStringList chosen = codeItems(codes);
     if (fieldName.toUpper() != QLatin1String("CHK_STS"))
-        (chosen.contains(kIsNull) ? selected : available) << EmptyCodeItem(QString());
+        (chosen.contains(kIsNull) ? selected : available) << EmptyCodeItem(ctx, QString());
     openAtFirst(dataSet);
     for (; !dataSet.eof(); dataSet.next()) {
         if (dataSet.asString(filterField) != QLatin1String("1")) continue;
@@ -171,13 +172,14 @@ void PartitionByCodeList(const QString& codes, const QString& fieldName, QString
     }
 }
 
-void BuildStatusConditionText(const QString& codes, QStringList& available, QStringList& selected) {
-    buildKindLists(QStringLiteral("QENBS"), codes, true, available, selected);
+void BuildStatusConditionText(CompanyContext& ctx, const QString& codes, QStringList& available,
+                              QStringList& selected) {
+    buildKindLists(ctx, QStringLiteral("QENBS"), codes, true, available, selected);
 }
 
 void BuildNoteStatusConditionText(CompanyContext& ctx, const QString& codes, QStringList& available,
                                   QStringList& selected) {
-    buildKindLists(QStringLiteral("QENAE"), codes, ctx.record.ShowExtras != 0, available, selected);
+    buildKindLists(ctx, QStringLiteral("QENAE"), codes, ctx.record.ShowExtras != 0, available, selected);
 }
 
 int ItemSelection::include(int index) {
@@ -192,7 +194,7 @@ int ItemSelection::exclude(int index) {
 
 bool ItemSelection::includeAll() {
     if (available.size() + selected.size() >= kMoveAllLimit) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), 19001), MsgDlgType::Information, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 19001), MsgDlgType::Information, mbOK);
         return false;
     }
     selected += available;
@@ -207,7 +209,7 @@ void ItemSelection::excludeAll() {
 
 bool ItemSelection::dropOnSelected(int index) {
     if (selected.size() >= kDropLimit) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), 10100), MsgDlgType::Information, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10100), MsgDlgType::Information, mbOK);
         return false;
     }
     return moveOne(available, selected, index);
@@ -217,10 +219,10 @@ bool ItemSelection::dropOnAvailable(int index) { return moveOne(selected, availa
 
 void SetSelectItemsRunner(SelectItemsRunner r) { runner() = std::move(r); }
 
-bool SelectItemsDialog(QStringList& available, QStringList& selected, qint16 titleIndex) {
+bool SelectItemsDialog(CompanyContext& ctx, QStringList& available, QStringList& selected, qint16 titleIndex) {
     if (!runner() || dialogOpen) return false;
-    ItemSelection s;
-    s.caption = LoadFormResourceStr(QStringLiteral("COMMON"), 10100 + titleIndex);
+    ItemSelection s(ctx);
+    s.caption = LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10100 + titleIndex);
     s.available = available;
     s.selected = selected;
     dialogOpen = true;

@@ -20,35 +20,41 @@ QString DisplayItem(const QString& code, const QString& name);
 // The text before the first " --- "; empty for an entry without one.
 QString DisplayItemCode(const QString& item);
 // The empty-code item of a condition field: INVAH 10203 for CUR_ID, else INVAH 10200.
-QString EmptyCodeItem(const QString& fieldName);
+QString EmptyCodeItem(CompanyContext& ctx, const QString& fieldName);
 
 // Fills Selected with the items of the dataset's rows whose code (field `fieldName`) is an item of
 // the normalised code list, Available with the others; the empty-code item (none for CHK_STS)
-// goes first to the side the IsNull item says. One item per code; names by LanguageID (2: ENG_NAME,
-// else NAME_ENG, else NAME). Throws DataSetError when the dataset has no field `fieldName`.
-void BuildConditionText(const QString& codes, const QString& fieldName, QStringList& available,
+// goes first to the side the IsNull item says. One item per code; names by the context's language
+// (2: ENG_NAME, else NAME_ENG, else NAME). Throws DataSetError when the dataset has no field `fieldName`.
+void BuildConditionText(CompanyContext& ctx, const QString& codes, const QString& fieldName, QStringList& available,
                         QStringList& selected, DataSet& dataSet);
 // The same over the rows whose `filterField` is "1" (bank accounts of BACC), one item per row,
 // names from NAME; the empty-code item is always INVAH 10200 (none for CHK_STS).
-void BuildConditionText2(const QString& codes, const QString& fieldName, const QString& filterField,
-                         QStringList& available, QStringList& selected, DataSet& dataSet);
+void BuildConditionText2(CompanyContext& ctx, const QString& codes, const QString& fieldName,
+                         const QString& filterField, QStringList& available, QStringList& selected,
+                         DataSet& dataSet);
 // Bare values of `fieldName`, row by row with duplicates: to Selected when it is one of the
 // trimmed codes, else to Others. No empty-code item.
 void PartitionByCodeList(const QString& codes, const QString& fieldName, QStringList& others,
                          QStringList& selected, DataSet& dataSet);
 
 // Payment kinds 1..6 as items (QENBS / QENAE 10040 + kind); each item begins with its digit.
-void BuildStatusConditionText(const QString& codes, QStringList& available, QStringList& selected);
+void BuildStatusConditionText(CompanyContext& ctx, const QString& codes, QStringList& available,
+                              QStringList& selected);
 // As above from QENAE; kinds 4 and 5 only when the company record's ShowExtras is not 0.
 void BuildNoteStatusConditionText(CompanyContext& ctx, const QString& codes, QStringList& available,
                                   QStringList& selected);
 
 // The state of the two-list selection dialog and its moves; a window binds its two list boxes to
-// it. Moves append at the end of the other list and never reorder.
+// it. Moves append at the end of the other list and never reorder. Messages in the language of
+// the company it was made for.
 class ItemSelection {
 public:
     static constexpr int kMoveAllLimit = 100;  // both lists together: "move all" is refused
     static constexpr int kDropLimit = 30;      // chosen entries: a drop onto them is refused
+
+    explicit ItemSelection(CompanyContext& ctx) : ctx_(ctx) {}
+    CompanyContext& ctx() const { return ctx_; }
 
     QString caption;
     QStringList available, selected;
@@ -64,6 +70,9 @@ public:
     // when it already holds kDropLimit or more.
     bool dropOnSelected(int index);
     bool dropOnAvailable(int index);
+
+private:
+    CompanyContext& ctx_;
 };
 
 // Shows the dialog on `selection` and returns true when the user confirmed. The window layer
@@ -73,7 +82,7 @@ void SetSelectItemsRunner(SelectItemsRunner runner);
 
 // The dialog titled COMMON 10100 + titleIndex over copies of both lists; on confirmation both
 // lists take its final contents, else they stay. False without a runner, or while one is open.
-bool SelectItemsDialog(QStringList& available, QStringList& selected, qint16 titleIndex);
+bool SelectItemsDialog(CompanyContext& ctx, QStringList& available, QStringList& selected, qint16 titleIndex);
 
 // The codes of the entries joined by ";" (only the first entry's unless `all`): the text before
 // " --- ", the first character (payment kinds), or the whole entry (bare codes).

@@ -12,8 +12,8 @@ namespace qen {
 
 namespace {
 
-void tell(int number) {
-    MessageDlg(LoadFormResourceStr(QStringLiteral("INVCURID"), number), MsgDlgType::Information, mbOK);
+void tell(const CompanyContext& ctx, int number) {
+    MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("INVCURID"), number), MsgDlgType::Information, mbOK);
 }
 
 CurrencyDialogRunner& runner() {
@@ -63,7 +63,7 @@ CurrencyChoice::CodeResult CurrencyChoice::leaveCode(const QString& text) {
     }
     const std::optional<QString> n = nameOf(c);
     if (!n) {
-        tell(10024);
+        tell(ctx_, 10024);
         return CodeResult::NotFound;
     }
     name = *n;
@@ -76,10 +76,10 @@ CurrencyChoice::CodeResult CurrencyChoice::leaveCode(const QString& text) {
     return CodeResult::Found;
 }
 
-bool CurrencyChoice::rateKeyAllowed(const QString& typed) {
+bool CurrencyChoice::rateKeyAllowed(const QString& typed) const {
     for (QChar ch : typed)
         if (!(ch >= u'0' && ch <= u'9') && ch != u'.' && ch.category() != QChar::Other_Control) {
-            tell(10025);
+            tell(ctx_, 10025);
             return false;
         }
     return true;
@@ -95,7 +95,7 @@ bool CurrencyChoice::leaveRate(const QString& text) {
     if (rate && t == rateText()) return true;
     const std::optional<Decimal> typed = Decimal::parse(t);
     if (!typed || typed->sign() <= 0) {
-        tell(10026);
+        tell(ctx_, 10026);
         return false;
     }
     rate = *typed;
@@ -106,7 +106,7 @@ CurrencyChoice::ConfirmResult CurrencyChoice::confirm() {
     const QString c = code.trimmed();
     if (!c.isEmpty()) {
         if (!nameOf(c)) {
-            tell(10024);
+            tell(ctx_, 10024);
             return ConfirmResult::BadCode;
         }
         bool toldNoRate = false;
@@ -115,7 +115,7 @@ CurrencyChoice::ConfirmResult CurrencyChoice::confirm() {
             toldNoRate = leaveCode(code) == CodeResult::NoRate;
         }
         if (!rate || rate->sign() <= 0) {
-            if (!toldNoRate) tell(10026);
+            if (!toldNoRate) tell(ctx_, 10026);
             return ConfirmResult::BadRate;
         }
         rec.code = c;

@@ -27,6 +27,7 @@ struct InvCurrencyRec {
 class CurrencyChoice {
 public:
     CurrencyChoice(CompanyContext& ctx, const InvCurrencyRec& rec);
+    CompanyContext& ctx() const { return ctx_; }
 
     InvCurrencyRec rec;  // the result, when saved
     bool saved = false;
@@ -47,7 +48,7 @@ public:
 
     // Whether a typed text may go into the rate edit (digits, "." and control keys such as
     // backspace); false after message 10025.
-    static bool rateKeyAllowed(const QString& typed);
+    bool rateKeyAllowed(const QString& typed) const;
     // The rate edit lost the focus. A text showing the current rate keeps its exact value; an
     // empty text clears it; zero, below zero or no number is refused with message 10026.
     bool leaveRate(const QString& text);

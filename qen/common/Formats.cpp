@@ -7,12 +7,6 @@
 
 namespace qen {
 
-namespace {
-
-bool rocCalendar(const CompanyContext& ctx) { return ctx.record.CalendarMode == 1; }
-
-}  // namespace
-
 Decimal StrToFloatNoSep(const QString& s) {
     const QString plain = StripThousandsSeparators(s);
     if (plain.isEmpty()) return Decimal();
@@ -43,8 +37,8 @@ QString DateToDbText(const QString& text) {
 
 bool WarnDateBeforeClose(CompanyContext& ctx, const QDate& closeDate, const QDate& date) {
     if (!closeDate.isValid() || !date.isValid() || date > closeDate) return false;
-    MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), 10122) + QStringLiteral("\r\n") +
-                   LoadFormResourceStr(QStringLiteral("COMMON"), 10123) + R_ChinaToTWData(closeDate, rocCalendar(ctx)),
+    MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10122) + QStringLiteral("\r\n") +
+                   LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10123) + R_ChinaToTWData(ctx, closeDate),
                MsgDlgType::Information, mbOK);
     return true;
 }
@@ -54,7 +48,7 @@ bool WarnDateBeforeClose(CompanyContext& ctx, const QDate& date) {
 }
 
 void InitDateRangeTexts(CompanyContext& ctx, QString& from, QString& to, const QDate& today) {
-    const bool roc = rocCalendar(ctx);
+    const bool roc = ctx.rocCalendar();
     const bool fromEmpty = DateIsEmpty(from), toEmpty = DateIsEmpty(to);
     if (!fromEmpty && !toEmpty) return;
     const QDate first(today.year(), today.month(), 1);
@@ -112,8 +106,8 @@ QString ReplaceLineBreaks(const QString& s, const QString& sep) {
     return r;
 }
 
-void ConvertReportFonts(QVector<ReportTextItem>& items) {
-    if (LanguageID != 1) return;
+void ConvertReportFonts(const CompanyContext& ctx, QVector<ReportTextItem>& items) {
+    if (ctx.language() != 1) return;
     for (ReportTextItem& item : items) {
         switch (item.kind) {
         case ReportTextItem::Kind::Label:

@@ -82,10 +82,10 @@ struct ReportTextItem {
     QString fontName;
     int charSet = 0;
 };
-// For Traditional Chinese (LanguageID 1): label captions and memo lines converted GB to Big5,
-// and labels, memos, expressions and data texts get the Big5 font. Other languages: unchanged.
-// (The layout walk, bands and their direct controls, is left to the print kit.)
-void ConvertReportFonts(QVector<ReportTextItem>& items);
+// For a company in Traditional Chinese (language 1): label captions and memo lines converted GB
+// to Big5, and labels, memos, expressions and data texts get the Big5 font. Other languages:
+// unchanged. (The layout walk, bands and their direct controls, is left to the print kit.)
+void ConvertReportFonts(const CompanyContext& ctx, QVector<ReportTextItem>& items);
 inline const QString kTraditionalReportFont = QStringLiteral("細明體");
 
 // Position of a small form shown next to a control: `controlOrigin` is the control's client

@@ -151,10 +151,10 @@ QString BookQueryCaption(CompanyContext& ctx, const QDate& period, int formatEnt
     else if (kind == u"4") kindText = 10107;
     else if (kind == u"5") kindText = 10108;
     else if (kind == u"6") kindText = 10109;
-    const QString kindName = kindText ? LoadFormResourceStr(QStringLiteral("INVCN"), kindText) : QString();
-    return QString::number(year) + LoadFormResourceStr(taxba, 10600) +
-           QStringLiteral("%1").arg(period.month(), 2, 10, QLatin1Char('0')) + LoadFormResourceStr(taxba, 10601) +
-           u' ' + kindName + u' ' + LoadFormResourceStr(taxba, 10430);
+    const QString kindName = kindText ? LoadFormResourceStr(ctx, QStringLiteral("INVCN"), kindText) : QString();
+    return QString::number(year) + LoadFormResourceStr(ctx, taxba, 10600) +
+           QStringLiteral("%1").arg(period.month(), 2, 10, QLatin1Char('0')) + LoadFormResourceStr(ctx, taxba, 10601) +
+           u' ' + kindName + u' ' + LoadFormResourceStr(ctx, taxba, 10430);
 }
 
 QVector<InvoiceBook> BooksOfPeriod(CompanyContext& ctx, const InvoiceBookKey& key) {
@@ -213,12 +213,12 @@ BookNoResult EnterBookNumber(CompanyContext& ctx, InvoiceBookState& state, DataS
     }
     if (!book) book = FindSharedBookNo(ctx, key, n);
     if (!book) {
-        MessageDlg(LoadFormResourceStr(kSet, 10311), MsgDlgType::Information, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx, kSet, 10311), MsgDlgType::Information, mbOK);
         bookNoText = state.bookNo;
         return BookNoResult::NoSuchBook;
     }
     if (book->usedUp()) {
-        MessageDlg(LoadFormResourceStr(kSet, 10310), MsgDlgType::Information, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx, kSet, 10310), MsgDlgType::Information, mbOK);
         bookNoText = state.bookNo;
         return BookNoResult::UsedUp;
     }

@@ -227,12 +227,12 @@ bool ComputeCheckCodeByFormula(CompanyContext& ctx, DataSet& invoice, bool tell)
     }
     const auto code = CheckCodeByFormula(*formula, no);
     setCheckCode(invoice, code.value_or(QString()));
-    if (!code && tell) TellCheckCodeError(no);
+    if (!code && tell) TellCheckCodeError(ctx, no);
     return code.has_value();
 }
 
-void TellCheckCodeError(const QString& invNo) {
-    MessageDlg(withArgument(LoadFormResourceStr(QStringLiteral("COMMON"), kCheckCodeErrorText), invNo.trimmed()),
+void TellCheckCodeError(const CompanyContext& ctx, const QString& invNo) {
+    MessageDlg(withArgument(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), kCheckCodeErrorText), invNo.trimmed()),
                MsgDlgType::Warning, mbOK);
 }
 
@@ -269,14 +269,14 @@ std::optional<Decimal> CheckCodeFormulaEditor::testFormula(int which, const QStr
     QString sample = invoiceNo.trimmed();
     if (sample.isEmpty()) sample = QStringLiteral("AA11111111");
     const auto v = CalcCheckFormula(formula, sample);
-    if (v) MessageDlg(withArgument(LoadFormResourceStr(QStringLiteral("ORVECA"), 19025), v->toString()),
+    if (v) MessageDlg(withArgument(LoadFormResourceStr(ctx_, QStringLiteral("ORVECA"), 19025), v->toString()),
                       MsgDlgType::Information, mbOK);
-    else MessageDlg(LoadFormResourceStr(kSet, 19002), MsgDlgType::Information, mbOK);
+    else MessageDlg(LoadFormResourceStr(ctx_, kSet, 19002), MsgDlgType::Information, mbOK);
     return v;
 }
 
 bool CheckCodeFormulaEditor::refuse(int text) {
-    MessageDlg(LoadFormResourceStr(kSet, text), MsgDlgType::Information, mbOK);
+    MessageDlg(LoadFormResourceStr(ctx_, kSet, text), MsgDlgType::Information, mbOK);
     return false;
 }
 
@@ -312,7 +312,7 @@ bool CheckCodeFormulaEditor::confirm() {
 bool CheckCodeFormulaEditor::clearFormula() {
     QSqlDatabase db = ctx_.orvData();
     if (!Database::scalar(db, Sql("SELECT COUNT(*) FROM BIL_SPC WHERE ") + formulaKey()).toInt()) return false;
-    if (MessageDlg(LoadFormResourceStr(kSet, 19011), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
+    if (MessageDlg(LoadFormResourceStr(ctx_, kSet, 19011), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
     Database::exec(db, Sql("DELETE FROM BIL_SPC WHERE ") + formulaKey());
     formula1.clear();
     formula2.clear();

@@ -48,7 +48,7 @@ QString DefaultCheckCode(const QString& invNo);
 // (unless `tell` is false, e.g. while a write lock is held); false then.
 bool ComputeCheckCodeByFormula(CompanyContext& ctx, DataSet& invoice, bool tell = true);
 // The message of a check code that cannot be computed.
-void TellCheckCodeError(const QString& invNo);
+void TellCheckCodeError(const CompanyContext& ctx, const QString& invNo);
 // Sets CHK_CODE of the current invoice row by the built-in rule.
 void ComputeDefaultCheckCode(DataSet& invoice);
 

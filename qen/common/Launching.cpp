@@ -52,12 +52,12 @@ bool findBill(MSQLTable& data, const QString& keyPrefix, const QString& no, int 
 }
 }  // namespace
 
-int LocateBillFromParam(const QString& keyPrefix, const QString& param, MSQLTable& data, int itm,
+int LocateBillFromParam(CompanyContext& ctx, const QString& keyPrefix, const QString& param, MSQLTable& data, int itm,
                         const BillWindowHooks& hooks) {
     if (!param.startsWith(QLatin1String("FROMMK"))) {
         if (data.isEditing()) data.cancel();
         if (!findBill(data, keyPrefix, param, itm))
-            MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), 10001), MsgDlgType::Information, mbOK);
+            MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10001), MsgDlgType::Information, mbOK);
         else if (hooks.checkVisible)
             hooks.checkVisible(data);
         return 0;
@@ -66,7 +66,7 @@ int LocateBillFromParam(const QString& keyPrefix, const QString& param, MSQLTabl
     const auto h = ParseVoucherHandOver(param);
     if (!h || !WindowRegistry::find(h->handle)) {
         // Results go only to a window the host has registered.
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 10), MsgDlgType::Warning, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("QEN"), 10), MsgDlgType::Warning, mbOK);
         return 0;
     }
     if (h->billNo == QLatin1String("NULL")) {
@@ -76,7 +76,7 @@ int LocateBillFromParam(const QString& keyPrefix, const QString& param, MSQLTabl
     }
     if (data.isEditing()) data.cancel();
     if (!findBill(data, keyPrefix, h->billNo, itm)) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), 10001), MsgDlgType::Information, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10001), MsgDlgType::Information, mbOK);
         if (hooks.closeForm) hooks.closeForm();
         return h->handle;
     }

@@ -36,7 +36,7 @@ std::optional<VoucherHandOver> ParseVoucherHandOver(const QString& param);
 // Positions `data` on the bill of `param` (a bill number, or a voucher program hand-over) and
 // returns the opener's handle of a hand-over (0 otherwise). A hand-over whose handle is not a
 // registered window is refused with a message and changes nothing.
-int LocateBillFromParam(const QString& keyPrefix, const QString& param, MSQLTable& data, int itm,
+int LocateBillFromParam(CompanyContext& ctx, const QString& keyPrefix, const QString& param, MSQLTable& data, int itm,
                         const BillWindowHooks& hooks);
 
 }  // namespace qen

@@ -98,7 +98,7 @@ QString LookupNameConv(CompanyContext& ctx, MSQLTable& table, const QString& key
     const QString field = NameFieldFor(ctx.record.LanguageNo, fieldName);
     QString name = key;
     if (table.findKey({key})) name = table.asString(field);
-    return DisplayText(name);
+    return DisplayText(ctx, name);
 }
 
 // ---------------------------------------------------------------- products and customers
@@ -153,7 +153,7 @@ QString GetRemarkByLanguage(CompanyContext& ctx, const QString& key) {
     MSQLTable& launcher = sharedTables(ctx).LauncherTable;
     if (!launcher.isOpen()) launcher.open();
     if (!launcher.locate(QStringLiteral("BIL_ID"), {key})) return key;
-    switch (LanguageID) {
+    switch (ctx.record.LanguageNo) {
     case 0:
         return launcher.asString(QStringLiteral("REM_GB"));
     case 1:
@@ -165,9 +165,10 @@ QString GetRemarkByLanguage(CompanyContext& ctx, const QString& key) {
     }
 }
 
-QString FormatCodeAndName(MSQLTable& table, const QString& fieldName, const QString& fromKey, const QString& toKey) {
+QString FormatCodeAndName(CompanyContext& ctx, MSQLTable& table, const QString& fieldName, const QString& fromKey,
+                          const QString& toKey) {
     if (fromKey.trimmed().isEmpty() && toKey.trimmed().isEmpty())
-        return LoadFormResourceStr(QStringLiteral("COMMON"), 10010);
+        return LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10010);
     const QString field = fieldName.trimmed().isEmpty() ? QStringLiteral("NAME") : fieldName.trimmed();
     auto withName = [&](const QString& key) {
         if (key.isEmpty() || !table.findKey({key})) return key;
@@ -204,8 +205,7 @@ std::optional<Decimal> GetExchangeRate(CompanyContext& ctx, const QString& curre
 
 void ShowNoExchangeRate(CompanyContext& ctx, const QString& currencyId, const QDate& date) {
     const QDate day = date.isValid() ? date : QDate::currentDate();
-    MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), 10180)
-                   .arg(currencyId, R_ChinaToTWData(day, ctx.record.CalendarMode == 1)),
+    MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10180).arg(currencyId, R_ChinaToTWData(ctx, day)),
                MsgDlgType::Warning, mbOK);
 }
 
@@ -223,9 +223,9 @@ QString LocateName(DataSet& dataSet, const QString& keyValue, const QString& key
     return dataSet.asString(QStringLiteral("NAME"));
 }
 
-QString LookupNameByLanguage(const QString& key, MSQLTable& table) {
+QString LookupNameByLanguage(CompanyContext& ctx, const QString& key, MSQLTable& table) {
     if (key.isEmpty() || !table.findKey({key})) return {};
-    switch (LanguageID) {
+    switch (ctx.record.LanguageNo) {
     case 0:
     case 1:
         return table.asString(QStringLiteral("NAME"));

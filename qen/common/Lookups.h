@@ -31,7 +31,8 @@ QString NameFieldFor(int languageNo, const QString& fieldName);
 // missing key.
 QString LookupName(CompanyContext& ctx, MSQLTable& table, const QString& key, const QString& fieldName = {});
 // The field's value of the key's record, read straight from the table; the key itself when it is
-// missing. Either is then converted for display by DisplayChType (1 GB to Big5, 2 Big5 to GB).
+// missing. Either is then converted for display by the context's display type (1 GB to Big5,
+// 2 Big5 to GB).
 QString LookupNameConv(CompanyContext& ctx, MSQLTable& table, const QString& key, const QString& fieldName = {});
 
 // ---- products and customers (shared PRDT and CUST objects)
@@ -56,14 +57,15 @@ bool IsCustomerIndexChecked(CompanyContext& ctx, const QString& customerNo);
 
 // ---- remarks, headings, rates
 
-// The remark of a bill kind in DATAEX by LanguageID (REM_GB, REM_BIG5, REM_ENG); the key itself
+// The remark of a bill kind in DATAEX by the context's LanguageNo (REM_GB, REM_BIG5, REM_ENG); the key itself
 // when it is missing or the language is another.
 QString GetRemarkByLanguage(CompanyContext& ctx, const QString& key);
 
 // "From(name) - To(name)" of a code range for report headings; a code not found stands alone, an
 // empty end shows as nothing; both ends blank give COMMON 10010 ("all"). The name is the field
 // `fieldName`, or NAME when it is blank.
-QString FormatCodeAndName(MSQLTable& table, const QString& fieldName, const QString& fromKey, const QString& toKey);
+QString FormatCodeAndName(CompanyContext& ctx, MSQLTable& table, const QString& fieldName, const QString& fromKey,
+                          const QString& toKey);
 
 // The rate column a bill kind reads: EXC_RTO_I for the buying side, EXC_RTO_O for the selling
 // side, EXC_RTO for any other or an empty bill id.
@@ -84,9 +86,9 @@ std::optional<Decimal> GetExchangeRateOrWarn(CompanyContext& ctx, const QString&
 // NAME of the first record whose keyField equals keyValue (DataSet::locate); empty for a blank
 // key or no match.
 QString LocateName(DataSet& dataSet, const QString& keyValue, const QString& keyField);
-// The key's name by LanguageID: NAME for 0 and 1; for 2 ENG_NAME, else NAME_ENG, else NAME;
-// empty for an empty or missing key or another language. Nothing is converted.
-QString LookupNameByLanguage(const QString& key, MSQLTable& table);
+// The key's name by the context's LanguageNo: NAME for 0 and 1; for 2 ENG_NAME, else NAME_ENG,
+// else NAME; empty for an empty or missing key or another language. Nothing is converted.
+QString LookupNameByLanguage(CompanyContext& ctx, const QString& key, MSQLTable& table);
 // NAME of the key (an empty key is sought too); empty when missing.
 QString LookupTableName(const QString& key, MSQLTable& table);
 // First line of the key's ADR2, with all its lines in `lines` (left alone when the key is missing).

@@ -90,12 +90,12 @@ QDate closingPeriodPayDate(const QDate& bill, int a, int b) {
     return c;
 }
 
-QString dateText(const CompanyContext& ctx, const QDate& d) { return R_ChinaToTWData(d, ctx.record.CalendarMode == 1); }
+QString dateText(const CompanyContext& ctx, const QDate& d) { return R_ChinaToTWData(ctx, d); }
 
-QString orvea(int number) { return LoadFormResourceStr(QStringLiteral("ORVEA"), number); }
+QString orvea(const CompanyContext& ctx, int number) { return LoadFormResourceStr(ctx, QStringLiteral("ORVEA"), number); }
 
 QString payAndChequeText(const CompanyContext& ctx, const PayTermRec& rec) {
-    return orvea(10610) + dateText(ctx, rec.PayDate) + QStringLiteral("; ") + orvea(10611) + dateText(ctx, rec.ChequeDate);
+    return orvea(ctx, 10610) + dateText(ctx, rec.PayDate) + QStringLiteral("; ") + orvea(ctx, 10611) + dateText(ctx, rec.ChequeDate);
 }
 
 }  // namespace
@@ -117,11 +117,11 @@ void ComputePayDates(CompanyContext& ctx, PayTermRec& rec) {
         break;
     case u'3':
         rec.ChequeDate = bill;
-        rec.TermText = orvea(10213);
+        rec.TermText = orvea(ctx, 10213);
         break;
     case u'4':
         rec.ChequeDate = termStep(bill, chequeDays);
-        rec.TermText = orvea(10611) + dateText(ctx, rec.ChequeDate);
+        rec.TermText = orvea(ctx, 10611) + dateText(ctx, rec.ChequeDate);
         break;
     case u'5':
         rec.ChequeDate = bill;

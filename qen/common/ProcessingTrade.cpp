@@ -30,7 +30,7 @@ bool RebuildProcessingTradeTable(CompanyContext& ctx) {
         tx.commit();
         return true;
     } catch (const DbError&) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 7), MsgDlgType::Error, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("QEN"), 7), MsgDlgType::Error, mbOK);
         return false;
     }
 }

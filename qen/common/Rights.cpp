@@ -78,8 +78,8 @@ bool currentRecordVisible(CompanyContext& ctx, DataSet& data, const VisibilitySc
     return IsUserVisible(ctx, data.value(scope.usrField.trimmed()).toString(), scope.mode);
 }
 
-void showNotVisible() {
-    MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), 18002), MsgDlgType::Information, mbOK);
+void showNotVisible(const CompanyContext& ctx) {
+    MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 18002), MsgDlgType::Information, mbOK);
 }
 
 QString checkedField(const QString& field) {
@@ -147,12 +147,12 @@ bool IsUserVisible(CompanyContext& ctx, const QString& user, int mode) {
 void CheckRecordVisible(CompanyContext& ctx, DataSet& data, const VisibilityScope& scope) {
     if (currentRecordVisible(ctx, data, scope)) return;
     emptyDataSet(data);
-    showNotVisible();
+    showNotVisible(ctx);
 }
 
 bool ApplyFindWindowUserFilter(CompanyContext& ctx, DataSet& data, const VisibilityScope& scope) {
     if (currentRecordVisible(ctx, data, scope)) return true;
-    showNotVisible();
+    showNotVisible(ctx);
     return false;
 }
 

@@ -138,6 +138,5 @@ SharedTables& sharedTables(CompanyContext& ctx) {
     return ctx.cache<SharedTables>("SharedTables", [&] { return new SharedTables(ctx); });
 }
 
-SharedTables& sharedTables() { return sharedTables(currentContext()); }
 
 }  // namespace qen

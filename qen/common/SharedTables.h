@@ -41,7 +41,6 @@ private:
 
 // The shared objects of a context (made on first use).
 SharedTables& sharedTables(CompanyContext& ctx);
-SharedTables& sharedTables();  // of the current context
 
 extern const char* const kAccnFields;
 extern const char* const kPrdtFields;

@@ -18,11 +18,13 @@ namespace {
 
 const QString kInvNo = QStringLiteral("INV_NO");
 
-QString text(int number) { return LoadFormResourceStr(kInvNo, number); }
+QString text(const CompanyContext& ctx, int number) { return LoadFormResourceStr(ctx, kInvNo, number); }
 
-void refuse(int number) { MessageDlg(text(number), MsgDlgType::Information, mbOK); }
+void refuse(const CompanyContext& ctx, int number) { MessageDlg(text(ctx, number), MsgDlgType::Information, mbOK); }
 
-bool ask(int number) { return MessageDlg(text(number), MsgDlgType::Confirmation, mbYes | mbNo) == mbYes; }
+bool ask(const CompanyContext& ctx, int number) {
+    return MessageDlg(text(ctx, number), MsgDlgType::Confirmation, mbYes | mbNo) == mbYes;
+}
 
 bool oneOf(const QString& v, std::initializer_list<const char*> list) {
     for (const char* x : list)
@@ -241,12 +243,12 @@ QStringList TaxInvoiceEditor::formatItems() const {
     QList<int> ids = salesSide() ? QList<int>{shortNo ? 10201 : 10250, shortNo ? 10202 : 10251, 10205, 10206, 10207}
                                  : QList<int>{shortNo ? 10101 : 10150, shortNo ? 10102 : 10151, 10105, 10106, 10107};
     QStringList items;
-    for (int id : ids) items << text(id);
+    for (int id : ids) items << text(ctx_, id);
     return items;
 }
 
-QString TaxInvoiceEditor::caption() const { return text(salesSide() ? 10002 : 10001); }
-QString TaxInvoiceEditor::amountLabel() const { return text(salesSide() ? 10032 : 10031); }
+QString TaxInvoiceEditor::caption() const { return text(ctx_, salesSide() ? 10002 : 10001); }
+QString TaxInvoiceEditor::amountLabel() const { return text(ctx_, salesSide() ? 10032 : 10031); }
 
 QString TaxInvoiceEditor::totalText() const {
     return (data_->asDecimal(QStringLiteral("AMT")) + data_->asDecimal(QStringLiteral("TAX"))).toString(ctx_.record.AmtPoint);
@@ -270,7 +272,7 @@ bool TaxInvoiceEditor::leaveNumber() {
     if (!editable() || !d.isEditing() || d.asString(kInvNo) == rememberedNo_) return true;
     const QString no = d.asString(kInvNo).trimmed();
     if (!no.isEmpty() && numberUsed(no.toUpper())) {
-        refuse(10092);
+        refuse(ctx_, 10092);
         d.setValue(kInvNo, rememberedNo_);
         return false;
     }
@@ -437,7 +439,7 @@ bool TaxInvoiceEditor::writeGuarded(const std::function<bool()>& body, const Dat
     // Rolled back: the row as it was being edited (unless it left the dataset; the stored row stays).
     if (data_->recordCount() == rows) data_->restore(back);
     book_ = book;
-    if (refusal) refuse(refusal);
+    if (refusal) refuse(ctx_, refusal);
     else MessageDlg(failure, MsgDlgType::Error, mbOK);
     return false;
 }
@@ -448,19 +450,19 @@ bool TaxInvoiceEditor::confirm() {
     if (!editable() || !d.isEditing()) return false;
     if (!leaveNumber()) return false;
     if (d.asString(kInvNo).trimmed().isEmpty()) {
-        refuse(10091);
+        refuse(ctx_, 10091);
         return false;
     }
     if (ctx_.record.RegionMode == u"2") d.setValue(kInvNo, d.asString(kInvNo).toUpper());
     if (d.asInteger(QStringLiteral("INV_YM")) < 1) {
         refusedAtPeriod_ = true;
-        refuse(10093);
+        refuse(ctx_, 10093);
         return false;
     }
     // A number the book proposed may be on another invoice already.
     const QString no = d.asString(kInvNo).trimmed();
     if (no != openedNo_ && numberUsed(no)) {
-        refuse(10092);
+        refuse(ctx_, 10092);
         return false;
     }
     int refusal = 0;  // shown once the transaction is over
@@ -478,9 +480,9 @@ bool TaxInvoiceEditor::confirm() {
         d.post();
         return true;
     });
-    if (refusal) refuse(refusal);
+    if (refusal) refuse(ctx_, refusal);
     if (!ok) return false;
-    if (book_.checkCodeFailed) TellCheckCodeError(d.asString(kInvNo));
+    if (book_.checkCodeFailed) TellCheckCodeError(ctx_, d.asString(kInvNo));
     rememberInvoice();
     result_ = true;
     return true;
@@ -494,7 +496,7 @@ bool TaxInvoiceEditor::exit() {
         return true;
     }
     if (modified_) {
-        if (ask(10005)) return confirm();
+        if (ask(ctx_, 10005)) return confirm();
     }
     d.cancel();
     result_ = false;
@@ -503,7 +505,7 @@ bool TaxInvoiceEditor::exit() {
 
 bool TaxInvoiceEditor::voidInvoice() {
     DataSet& d = *data_;
-    if (!editable() || !voidEnabled_ || !ask(10300)) return false;
+    if (!editable() || !voidEnabled_ || !ask(ctx_, 10300)) return false;
     if (!d.isEditing()) d.edit();
     if (!writeGuarded([&] {
             d.setValue(QStringLiteral("TAX_ID2"), QStringLiteral("D"));
@@ -518,7 +520,7 @@ bool TaxInvoiceEditor::voidInvoice() {
 
 bool TaxInvoiceEditor::deleteInvoice() {
     DataSet& d = *data_;
-    if (!editable() || !ask(10301)) return false;
+    if (!editable() || !ask(ctx_, 10301)) return false;
     const bool stored = d.state() != DataSetState::Insert;
     const DataSet::EditSnapshot before = d.snapshot();
     if (d.isEditing()) d.cancel();
@@ -536,7 +538,7 @@ bool TaxInvoiceEditor::deleteInvoice() {
 
 // ---------------------------------------------------------------- category list and print data
 
-TaxCategoryList::TaxCategoryList() {
+TaxCategoryList::TaxCategoryList(const CompanyContext& ctx) {
     QString path, name;
     MakeTempTableName(QStringLiteral("VO"), path, name);
     file_ = path + name;
@@ -549,7 +551,7 @@ TaxCategoryList::TaxCategoryList() {
         Database::prepareConnection(db);
         Database::exec(db, Sql(QStringLiteral("CREATE TABLE %1 (VOH_ID_NO VARCHAR(2) PRIMARY KEY, VOH_ID_NAME VARCHAR(40))").arg(table_)));
         Transaction t(db);
-        for (const auto& [code, entryName] : entries())
+        for (const auto& [code, entryName] : entries(ctx))
             Database::exec(db, Sql(QStringLiteral("INSERT INTO %1 (VOH_ID_NO, VOH_ID_NAME) VALUES (?, ?)").arg(table_),
                                    {code, entryName}));
         t.commit();
@@ -568,10 +570,10 @@ void TaxCategoryList::release() {
     QFile::remove(file_.left(file_.size() - 3) + QStringLiteral(".TMP"));  // the name's reservation
 }
 
-QVector<std::pair<QString, QString>> TaxCategoryList::entries() {
+QVector<std::pair<QString, QString>> TaxCategoryList::entries(const CompanyContext& ctx) {
     QVector<std::pair<QString, QString>> list;
     for (int n = 10101; n <= 10123; ++n)
-        list.append({QString::number(n).right(2), LoadFormResourceStr(QStringLiteral("TAXCA"), n).mid(3).left(40)});
+        list.append({QString::number(n).right(2), LoadFormResourceStr(ctx, QStringLiteral("TAXCA"), n).mid(3).left(40)});
     return list;
 }
 

@@ -142,7 +142,8 @@ private:
 // in a work file of the temporary folder that goes with the object.
 class TaxCategoryList {
 public:
-    TaxCategoryList();
+    // Names in the language of `ctx`'s company.
+    explicit TaxCategoryList(const CompanyContext& ctx);
     ~TaxCategoryList();
     TaxCategoryList(const TaxCategoryList&) = delete;
     TaxCategoryList& operator=(const TaxCategoryList&) = delete;
@@ -150,7 +151,7 @@ public:
     QString connectionName() const { return connection_; }
     QString tableName() const { return table_; }
     // "01" to "23" with their names, in order.
-    static QVector<std::pair<QString, QString>> entries();
+    static QVector<std::pair<QString, QString>> entries(const CompanyContext& ctx);
 
 private:
     void release();

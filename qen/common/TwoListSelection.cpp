@@ -11,10 +11,11 @@ namespace {
 TwoListSelection::Side other(TwoListSelection::Side s) {
     return s == TwoListSelection::Available ? TwoListSelection::Chosen : TwoListSelection::Available;
 }
-void tell(int number) {
-    MessageDlg(LoadFormResourceStr(QStringLiteral("COMMON"), number), MsgDlgType::Information, mbOK);
-}
 }  // namespace
+
+void TwoListSelection::tell(int number) const {
+    MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), number), MsgDlgType::Information, mbOK);
+}
 
 void TwoListSelection::setLists(const QList<ListEntry>& available, const QList<ListEntry>& chosen) {
     available_ = available;

@@ -27,6 +27,9 @@ public:
 
     enum Side { Available, Chosen };
 
+    // Messages in the language of `ctx`'s company.
+    explicit TwoListSelection(const CompanyContext& ctx) : ctx_(ctx) {}
+
     QList<ListEntry>& list(Side side) { return side == Available ? available_ : chosen_; }
     const QList<ListEntry>& list(Side side) const { return side == Available ? available_ : chosen_; }
     // Replaces both lists; nothing selected, no drag.
@@ -66,6 +69,8 @@ private:
     void moveAt(Side from, int index);
     void setItem(Side side, int index);
     int& sel(Side side) { return side == Available ? availableSel_ : chosenSel_; }
+    void tell(int number) const;
+    const CompanyContext& ctx_;
     QList<ListEntry> available_, chosen_;
     int availableSel_ = -1, chosenSel_ = -1;
     int dragIndex_ = -1;

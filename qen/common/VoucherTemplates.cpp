@@ -23,7 +23,9 @@ constexpr int kKindNameText = 10008;
 constexpr int kMaxTemplates = 99;
 constexpr int kNameSize = 20;  // MF_VHID.NAME
 
-QString text(int number) { return LoadFormResourceStr(QLatin1String(kVoucherTemplateTexts), number); }
+QString text(const CompanyContext& ctx, int number) {
+    return LoadFormResourceStr(ctx, QLatin1String(kVoucherTemplateTexts), number);
+}
 
 const std::array<TemplateBillKind, kTemplateBillKindCount> kKinds = {{
     {"SO", 11001, 3, 2},  {"SR", 11021, 2, 3},  {"SA", 11041, 8, 4},  {"SB", 11061, 2, 4},
@@ -48,7 +50,7 @@ QString stored(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 QString twoDigits(int n) { return n < 10 ? QStringLiteral("0%1").arg(n) : QString::number(n); }
 
-void defineLineFields(MMemTable& t, int titleText) {
+void defineLineFields(const CompanyContext& ctx, MMemTable& t, int titleText) {
     // Shown: name, size, caption, width; the others are kept for the save.
     auto add = [&](const char* name, int size, int label = 0, int width = 0, bool editable = false) {
         FieldDef f;
@@ -57,7 +59,7 @@ void defineLineFields(MMemTable& t, int titleText) {
         f.displayWidth = width;
         f.readOnly = !editable;
         f.visible = width > 0;
-        if (label) f.displayLabel = text(label);
+        if (label) f.displayLabel = text(ctx, label);
         t.addField(f);
     };
     add("BIL_ID", 2);
@@ -89,7 +91,7 @@ int CatalogLineTitleBase(const QString& billId) {
     return p < 0 ? 0 : kKinds[p].firstLineTitle;
 }
 
-QString TemplateBillKindName(int position) { return text(kKindNameText + position); }
+QString TemplateBillKindName(const CompanyContext& ctx, int position) { return text(ctx, kKindNameText + position); }
 
 TemplateLineTitle SplitLineTitle(const QString& t) {
     const QString rest = t.mid(1).trimmed();
@@ -142,8 +144,8 @@ VoucherTemplateEditor::VoucherTemplateEditor(CompanyContext& ctx, const QString&
 
     debitLines.setObjectName(QStringLiteral("DebitLines"));
     creditLines.setObjectName(QStringLiteral("CreditLines"));
-    defineLineFields(debitLines, 10098);
-    defineLineFields(creditLines, 10099);
+    defineLineFields(ctx_, debitLines, 10098);
+    defineLineFields(ctx_, creditLines, 10099);
     for (MMemTable* t : {&debitLines, &creditLines}) {
         t->setFieldChange(QStringLiteral("ACC_NO"), [this](DataSet& d) {
             if (!linesLoaded_) return;  // lines being loaded get their names in one batch
@@ -207,7 +209,7 @@ bool VoucherTemplateEditor::selectBillKind(int position) {
             // The first template of a kind, with every line; lines left without a head go first.
             Database::exec(db, Sql(QStringLiteral("DELETE FROM TF_VHID WHERE BIL_ID = ?"), {b}));
             Database::exec(db, Sql(QStringLiteral("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES (?, ?, ?)"),
-                                   {b, QStringLiteral("01"), TemplateBillKindName(position).left(kNameSize)}));
+                                   {b, QStringLiteral("01"), TemplateBillKindName(ctx_, position).left(kNameSize)}));
             const QString rem = remarkSwitch(b) ? QStringLiteral("T") : QStringLiteral("F");
             for (int itm = 1; itm <= k.lineCount(); ++itm)
                 Database::exec(db, Sql(QStringLiteral("INSERT INTO TF_VHID (BIL_ID, VOH_ID, ITM, DC, ACC_NO, DSR, "
@@ -273,7 +275,7 @@ bool VoucherTemplateEditor::cancel() {
 
 bool VoucherTemplateEditor::addTemplate() {
     if (!key.hasRight(1)) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 11), MsgDlgType::Warning, mbOK);
+        MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("QEN"), 11), MsgDlgType::Warning, mbOK);
         return false;
     }
     if (!key.click(MHBKey::Add)) return false;
@@ -300,7 +302,7 @@ void VoucherTemplateEditor::onClick(int button) {
         const BadCode bad = checkLineCodes();
         if (bad == BadCode::None) return;
         const bool account = bad == BadCode::DebitAccount || bad == BadCode::CreditAccount;
-        MessageDlg(text(account ? 14000 : 15001), MsgDlgType::Information, mbOK);
+        MessageDlg(text(ctx_, account ? 14000 : 15001), MsgDlgType::Information, mbOK);
         if (onBadCode) onBadCode(bad);
         Abort();
     }
@@ -311,7 +313,7 @@ void VoucherTemplateEditor::onClick(int button) {
 void VoucherTemplateEditor::pendingChanges() {
     if (!head.isEditing()) return;
     if (key.hasRight(1) && key.hasRight(2)) {
-        const int answer = MessageDlg(text(14001), MsgDlgType::Confirmation, mbYes | mbNo | mbCancel);
+        const int answer = MessageDlg(text(ctx_, 14001), MsgDlgType::Confirmation, mbYes | mbNo | mbCancel);
         if (answer == mrYes) {
             if (!key.save()) Abort();
             return;
@@ -347,7 +349,7 @@ void VoucherTemplateEditor::addLine(MMemTable& lines, const QString& billId, con
                                     int itm, const QString& accNo, const QString& dsr, const QString& accExp,
                                     const QString& accName) {
     const int base = CatalogLineTitleBase(billId);
-    const TemplateLineTitle t = base > 0 ? SplitLineTitle(text(base + itm - 1)) : TemplateLineTitle{};
+    const TemplateLineTitle t = base > 0 ? SplitLineTitle(text(ctx_, base + itm - 1)) : TemplateLineTitle{};
     lines.append();
     lines.setValue(QStringLiteral("BIL_ID"), billId);
     lines.setValue(QStringLiteral("VOH_ID"), vohId);
@@ -413,7 +415,7 @@ void VoucherTemplateEditor::newTemplate() {
         }
         head.setValue(QStringLiteral("BIL_ID"), b);
         head.setValue(QStringLiteral("VOH_ID"), *n);
-        head.setValue(QStringLiteral("NAME"), TemplateBillKindName(position_).left(kNameSize));
+        head.setValue(QStringLiteral("NAME"), TemplateBillKindName(ctx_, position_).left(kNameSize));
         debitLines.emptyTable();
         creditLines.emptyTable();
         for (int j = 1; j <= k.lineCount(); ++j) {

@@ -37,8 +37,8 @@ const std::array<TemplateBillKind, kTemplateBillKindCount>& TemplateBillKinds();
 int TemplateBillKindPosition(const QString& billId);
 // First line-title text of the bill id's kind; 0 when it is not in the catalogue.
 int CatalogLineTitleBase(const QString& billId);
-// Name of the kind at a position (text 10008 + position).
-QString TemplateBillKindName(int position);
+// Name of the kind at a position (text 10008 + position) in the company's language.
+QString TemplateBillKindName(const CompanyContext& ctx, int position);
 
 // A line-title text without its first character, trimmed, split at "/" into title and description.
 struct TemplateLineTitle {

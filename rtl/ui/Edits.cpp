@@ -10,9 +10,11 @@ namespace qen {
 void setKitKind(QObject* o, const char* kind) { o->setProperty("qenKind", QString::fromLatin1(kind)); }
 QString kitKind(const QObject* o) { return o->property("qenKind").toString(); }
 
-MDateEdit::MDateEdit(QWidget* parent) : QLineEdit(parent) { setKitKind(this, "MDateEdit"); }
-QDate MDateEdit::date() const { return R_TWtoChina(text()); }
-void MDateEdit::setDate(const QDate& d) { setText(R_ChinaToTWData(d)); }
+MDateEdit::MDateEdit(const CompanyContext& ctx, QWidget* parent) : QLineEdit(parent), ctx_(ctx) {
+    setKitKind(this, "MDateEdit");
+}
+QDate MDateEdit::date() const { return R_TWtoChina(ctx_, text()); }
+void MDateEdit::setDate(const QDate& d) { setText(R_ChinaToTWData(ctx_, d)); }
 bool MDateEdit::isEmpty() const { return DateIsEmpty(text()); }
 
 MYEARSMONTHSEdit::MYEARSMONTHSEdit(QWidget* parent) : QLineEdit(parent) {

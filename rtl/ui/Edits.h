@@ -10,17 +10,23 @@
 
 namespace qen {
 
+class CompanyContext;
+
 // Every kit widget names its kind in the "qenKind" property (e.g. "MCurrencyEdit").
 void setKitKind(QObject* o, const char* kind);
 QString kitKind(const QObject* o);
 
+// Dates in the calendar of `ctx`'s company.
 class MDateEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit MDateEdit(QWidget* parent = nullptr);
+    explicit MDateEdit(const CompanyContext& ctx, QWidget* parent = nullptr);
     QDate date() const;  // null when the text holds no date
     void setDate(const QDate& d);
     bool isEmpty() const;
+
+private:
+    const CompanyContext& ctx_;
 };
 
 class MYEARSMONTHSEdit : public QLineEdit {

@@ -12,13 +12,13 @@
 
 namespace qen {
 
-std::function<QString(const QString&)>& HeadPanel::numberFormatService() {
-    static std::function<QString(const QString&)> s;
+std::function<QString(CompanyContext&, const QString&)>& HeadPanel::numberFormatService() {
+    static std::function<QString(CompanyContext&, const QString&)> s;
     return s;
 }
 
-HeadPanel::HeadPanel(DataSet* ds, int columns, QWidget* parent)
-    : QWidget(parent), ds_(ds), grid_(new QGridLayout(this)), columns_(std::max(1, columns)) {
+HeadPanel::HeadPanel(CompanyContext& ctx, DataSet* ds, int columns, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), ds_(ds), grid_(new QGridLayout(this)), columns_(std::max(1, columns)) {
     grid_->setContentsMargins(4, 4, 4, 4);
     grid_->setHorizontalSpacing(8);
     grid_->setVerticalSpacing(4);
@@ -68,7 +68,7 @@ QLineEdit* HeadPanel::text(const QString& field, const QString& caption, int spa
 }
 
 MDateEdit* HeadPanel::date(const QString& field, const QString& caption) {
-    auto* e = new MDateEdit(this);
+    auto* e = new MDateEdit(ctx_, this);
     e->setObjectName(field + QStringLiteral("Edit"));
     place(caption, e, 1);
     bind(e, field);
@@ -78,7 +78,7 @@ MDateEdit* HeadPanel::date(const QString& field, const QString& caption) {
 MCurrencyEdit* HeadPanel::amount(const QString& field, const QString& caption, const QString& kind) {
     auto* e = new MCurrencyEdit(this);
     e->setObjectName(field + QStringLiteral("Edit"));
-    if (numberFormatService()) e->setDisplayFormat(numberFormatService()(kind));
+    if (numberFormatService()) e->setDisplayFormat(numberFormatService()(ctx_, kind));
     place(caption, e, 1);
     bind(e, field);
     return e;
@@ -121,7 +121,7 @@ void HeadPanel::writeBack(const Link& link) {
         } else {
             const QDate date = d->date();
             if (!date.isValid()) {
-                MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 16).arg(d->text()), MsgDlgType::Warning, mbOK);
+                MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("QEN"), 16).arg(d->text()), MsgDlgType::Warning, mbOK);
                 refresh();
                 return;
             }

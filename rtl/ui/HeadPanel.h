@@ -2,7 +2,7 @@
 // A compact way to lay out a bill's head: rows of captions and data-aware edits bound to the
 // fields of a dataset, in tab order, with lookups on F9.
 //
-//   HeadPanel head(&bill, 3);
+//   HeadPanel head(ctx(), &bill, 3);
 //   auto* cus = head.text("CUS_NO", LoadFormStr(10001));
 //   head.lookup(cus, customers, head.label("CUS_NAME_SHOW", LoadFormStr(10002)));
 //   head.date("RP_DD", LoadFormStr(10003));
@@ -22,6 +22,7 @@ class QComboBox;
 
 namespace qen {
 
+class CompanyContext;
 class MDateEdit;
 class MCurrencyEdit;
 class MQueryWindow;
@@ -29,7 +30,8 @@ class MQueryWindow;
 class HeadPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit HeadPanel(DataSet* ds, int columns = 2, QWidget* parent = nullptr);
+    // Dates, decimals and messages follow `ctx`'s company.
+    HeadPanel(CompanyContext& ctx, DataSet* ds, int columns = 2, QWidget* parent = nullptr);
 
     QLineEdit* text(const QString& field, const QString& caption, int span = 1);
     MDateEdit* date(const QString& field, const QString& caption);
@@ -40,8 +42,8 @@ public:
     QLineEdit* display(const QString& caption, int span = 1);
     void lookup(QLineEdit* edit, MQueryWindow* window, QLineEdit* detailDisplay = nullptr);
 
-    // The decimals of a kind; the module installs the company's rule.
-    static std::function<QString(const QString& kind)>& numberFormatService();
+    // The decimals of a kind in a company; the module installs the company's rule.
+    static std::function<QString(CompanyContext& ctx, const QString& kind)>& numberFormatService();
     // Puts the dataset's values into every edit; without `force` an edit the user has typed into
     // and not yet left keeps its text.
     void refresh(bool force = true);
@@ -55,6 +57,7 @@ private:
     void place(const QString& caption, QWidget* w, int span);
     void bind(QWidget* w, const QString& field);
     void writeBack(const Link& link);
+    CompanyContext& ctx_;
     DataSet* ds_;
     QGridLayout* grid_;
     int columns_, cell_ = 0;

@@ -13,7 +13,7 @@
 
 namespace qen {
 
-MFindWindow::MFindWindow(MSQLTable* table, const QStringList& listFields, QWidget* parent)
+MFindWindow::MFindWindow(CompanyContext& ctx, MSQLTable* table, const QStringList& listFields, QWidget* parent)
     : QDialog(parent), table_(table), rows_(table->databaseName) {
     setObjectName(QStringLiteral("MFindWindow_") + table->tableName);
     for (const QString& k : table->keyFields()) fields_ << k;
@@ -22,15 +22,15 @@ MFindWindow::MFindWindow(MSQLTable* table, const QStringList& listFields, QWidge
     fieldBox_ = new QComboBox(this);
     fieldBox_->addItems(fields_);
     opBox_ = new QComboBox(this);
-    for (int n : {17, 18, 19, 20}) opBox_->addItem(LoadFormResourceStr(QStringLiteral("QEN"), n));
+    for (int n : {17, 18, 19, 20}) opBox_->addItem(LoadFormResourceStr(ctx, QStringLiteral("QEN"), n));
     valueEdit_ = new QLineEdit(this);
-    auto* go = new QPushButton(LoadFormResourceStr(QStringLiteral("QEN"), 21), this);
+    auto* go = new QPushButton(LoadFormResourceStr(ctx, QStringLiteral("QEN"), 21), this);
     view_ = new QTableView(this);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->horizontalHeader()->setStretchLastSection(true);
-    auto* ok = new QPushButton(LoadFormResourceStr(QStringLiteral("HOST"), 19), this);
-    auto* cancel = new QPushButton(LoadFormResourceStr(QStringLiteral("HOST"), 25), this);
+    auto* ok = new QPushButton(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 19), this);
+    auto* cancel = new QPushButton(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 25), this);
     auto* top = new QHBoxLayout;
     top->addWidget(fieldBox_);
     top->addWidget(opBox_);

@@ -16,12 +16,14 @@ class QTableView;
 
 namespace qen {
 
+class CompanyContext;
 class DataSetModel;
 
 class MFindWindow : public QDialog {
     Q_OBJECT
 public:
-    MFindWindow(MSQLTable* table, const QStringList& listFields, QWidget* parent = nullptr);
+    // Texts in the language of `ctx`'s company, the table's company.
+    MFindWindow(CompanyContext& ctx, MSQLTable* table, const QStringList& listFields, QWidget* parent = nullptr);
 
     QString UsrField;  // the field holding a record's user
     int Tag = 0;       // visibility mode: 1 or less all, 2 own, 3 subordinates, 4 department

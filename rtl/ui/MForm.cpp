@@ -8,11 +8,9 @@
 
 namespace qen {
 
-MForm::MForm(QWidget* parent) : QWidget(parent) {}
+MForm::MForm(CompanyContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {}
 
-QString MForm::LoadFormStr(int number) const { return qen::LoadFormStr(FormRcID, number); }
-
-CompanyContext& MForm::ctx() const { return currentContext(); }
+QString MForm::LoadFormStr(int number) const { return qen::LoadFormStr(ctx_, FormRcID, number); }
 
 std::function<QString(CompanyContext&, const QString&)>& MForm::rightsService() { return ProgramRightsService(); }
 

@@ -15,14 +15,16 @@ class CompanyContext;
 class MForm : public QWidget {
     Q_OBJECT
 public:
-    explicit MForm(QWidget* parent = nullptr);
+    // The window works on `ctx` for its whole life.
+    explicit MForm(CompanyContext& ctx, QWidget* parent = nullptr);
 
     QString FormRcID;     // resource set of the window's texts, e.g. "QENAA"
     QString RptFileName;  // print layout
     QString FormName;     // program code checked against the user's rights
 
+    // Text of the window's set in the language of its company.
     QString LoadFormStr(int number) const;
-    CompanyContext& ctx() const;
+    CompanyContext& ctx() const { return ctx_; }
 
     // The rights letters ("YYYYYY") of the current user on FormName; none ("NNNNNN") without a
     // program code or a rights service. The module installs the service when it is loaded.
@@ -43,6 +45,7 @@ protected:
     virtual void windowMessage(int message, const QString& text, int sender) {}
 
 private:
+    CompanyContext& ctx_;
     QPointer<QEventLoop> modalLoop_;
 };
 

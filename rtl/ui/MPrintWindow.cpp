@@ -7,12 +7,13 @@
 #include <QPrinter>
 #include <QWidget>
 
+#include "CompanyContext.h"
 #include "Edits.h"
 #include "Prompt.h"
 
 namespace qen {
 
-MPrintWindow::MPrintWindow(QWidget* owner) : QObject(owner) { setKitKind(this, "MPrintWindow"); }
+MPrintWindow::MPrintWindow(CompanyContext& ctx, QWidget* owner) : QObject(owner), ctx_(ctx) { setKitKind(this, "MPrintWindow"); }
 MPrintWindow::~MPrintWindow() = default;
 
 QWidget* MPrintWindow::owner() const { return qobject_cast<QWidget*>(parent()); }
@@ -45,7 +46,7 @@ std::optional<ReportLayout> MPrintWindow::prepare() {
 
 bool MPrintWindow::paintOn(QPagedPaintDevice& device, const ReportLayout& layout) {
     try {
-        last_ = std::make_unique<ReportRenderer>(layout);
+        last_ = std::make_unique<ReportRenderer>(layout, ctx_.language());
         if (last_->paginate(data, device) == 0) return fail(QStringLiteral("Nothing to print."));
         last_->paint(device);
     } catch (const std::exception& e) {

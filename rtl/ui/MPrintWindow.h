@@ -15,10 +15,13 @@ class QWidget;
 
 namespace qen {
 
+class CompanyContext;
+
 class MPrintWindow : public QObject {
     Q_OBJECT
 public:
-    explicit MPrintWindow(QWidget* owner = nullptr);
+    // Default captions and page numbers in the language of `ctx`'s company.
+    explicit MPrintWindow(CompanyContext& ctx, QWidget* owner = nullptr);
     ~MPrintWindow() override;
 
     QString RptFileName;  // the registered layout used unless setLayout() gave one
@@ -51,6 +54,7 @@ private:
     bool paintOn(QPagedPaintDevice& device, const ReportLayout& layout);
     QWidget* owner() const;
 
+    CompanyContext& ctx_;
     std::optional<ReportLayout> layout_;
     std::unique_ptr<ReportRenderer> last_;
     std::unique_ptr<QPrinter> printer_;

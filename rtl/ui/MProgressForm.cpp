@@ -13,14 +13,14 @@
 
 namespace qen {
 
-MProgressForm::MProgressForm(QWidget* owner) : QDialog(owner) {
+MProgressForm::MProgressForm(CompanyContext& ctx, QWidget* owner) : QDialog(owner) {
     setKitKind(this, "MProgressForm");
     setModal(false);
     text_ = new QLabel(this);
     text_->setMinimumWidth(320);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 0);
-    cancel_ = new QPushButton(LoadFormResourceStr(QStringLiteral("COMMON"), 10003), this);
+    cancel_ = new QPushButton(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10003), this);
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &MProgressForm::reject);
 

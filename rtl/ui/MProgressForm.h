@@ -13,10 +13,12 @@ class QPushButton;
 
 namespace qen {
 
+class CompanyContext;
+
 class MProgressForm : public QDialog, public ProgressSink {
     Q_OBJECT
 public:
-    explicit MProgressForm(QWidget* owner = nullptr);
+    explicit MProgressForm(CompanyContext& ctx, QWidget* owner = nullptr);
 
     void setCaption(const QString& caption) { setWindowTitle(caption); }
     void setMaximum(int maximum) override;

@@ -117,8 +117,8 @@ bool MPropertyWindow::execute(QWidget* parent) {
         if (onPropertyLoaded) onPropertyLoaded(o.name, editor);
     }
     auto* buttons = new QDialogButtonBox(&dlg);
-    buttons->addButton(LoadFormResourceStr(QStringLiteral("COMMON"), 10002), QDialogButtonBox::AcceptRole);
-    buttons->addButton(LoadFormResourceStr(QStringLiteral("COMMON"), 10003), QDialogButtonBox::RejectRole);
+    buttons->addButton(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10002), QDialogButtonBox::AcceptRole);
+    buttons->addButton(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10003), QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dlg);

@@ -23,8 +23,8 @@ QString checked(const QString& name) {
 }
 }  // namespace
 
-MQueryWindow::MQueryWindow(const QString& connectionName, const QString& table, const QString& resultField,
-                           const QString& detailField, QWidget* parent)
+MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, const QString& table,
+                           const QString& resultField, const QString& detailField, QWidget* parent)
     : QDialog(parent),
       connection_(connectionName),
       table_(checked(table)),
@@ -38,9 +38,9 @@ MQueryWindow::MQueryWindow(const QString& connectionName, const QString& table, 
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->horizontalHeader()->setStretchLastSection(true);
-    auto* ok = new QPushButton(LoadFormResourceStr(QStringLiteral("HOST"), 19), this);
-    auto* cancel = new QPushButton(LoadFormResourceStr(QStringLiteral("HOST"), 25), this);
-    auto* editBtn = new QPushButton(LoadFormResourceStr(QStringLiteral("QEN"), 15), this);
+    auto* ok = new QPushButton(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 19), this);
+    auto* cancel = new QPushButton(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 25), this);
+    auto* editBtn = new QPushButton(LoadFormResourceStr(ctx, QStringLiteral("QEN"), 15), this);
     editBtn->setObjectName(QStringLiteral("EditBtn"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(editBtn);

@@ -17,12 +17,14 @@ class QTableView;
 
 namespace qen {
 
+class CompanyContext;
 class DataSetModel;
 
 class MQueryWindow : public QDialog {
     Q_OBJECT
 public:
-    MQueryWindow(const QString& connectionName, const QString& table, const QString& resultField,
+    // The rows come from `connectionName` (a database of `ctx`'s company); texts in its language.
+    MQueryWindow(CompanyContext& ctx, const QString& connectionName, const QString& table, const QString& resultField,
                  const QString& detailField, QWidget* parent = nullptr);
 
     Sql condition;           // extra condition of the rows offered

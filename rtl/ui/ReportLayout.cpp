@@ -10,14 +10,13 @@
 
 #include "DataSet.h"
 #include "Edits.h"
-#include "Language.h"
 
 namespace qen {
 
 namespace {
 
-QString byLanguage(const char* simplified, const char* traditional, const char* english) {
-    switch (LanguageID) {
+QString byLanguage(int language, const char* simplified, const char* traditional, const char* english) {
+    switch (language) {
     case 0: return QString::fromUtf8(simplified);
     case 1: return QString::fromUtf8(traditional);
     default: return QString::fromUtf8(english);
@@ -57,8 +56,8 @@ struct Placed {
 
 class Paginator {
 public:
-    Paginator(const ReportLayout& layout, const QPaintDevice& device, QVector<QVector<ReportCell>>& pages)
-        : L(layout), dev(device), pages(pages) {
+    Paginator(const ReportLayout& layout, int language, const QPaintDevice& device, QVector<QVector<ReportCell>>& pages)
+        : L(layout), language(language), dev(device), pages(pages) {
         W = dev.width();
         H = dev.height();
         dpmm = dev.logicalDpiX() / 25.4;
@@ -262,7 +261,7 @@ private:
         Placed p;
         p.height = rowHeight(font(true, 0));
         const int captionAt = !L.columns.isEmpty() && !L.columns[0].sum ? 0 : -1;
-        const QString caption = L.sumCaption.isEmpty() ? byLanguage("合计", "合計", "Total") : L.sumCaption;
+        const QString caption = L.sumCaption.isEmpty() ? byLanguage(language, "合计", "合計", "Total") : L.sumCaption;
         for (int i = 0; i < L.columns.size(); ++i) {
             const ReportColumn& c = L.columns[i];
             QString text;
@@ -285,7 +284,7 @@ private:
     void numberPages() {
         if (!L.pageNumbers) return;
         const QString fmt = L.pageNumberFormat.isEmpty()
-                                ? byLanguage("第 %1 页，共 %2 页", "第 %1 頁，共 %2 頁", "Page %1 of %2")
+                                ? byLanguage(language, "第 %1 页，共 %2 页", "第 %1 頁，共 %2 頁", "Page %1 of %2")
                                 : L.pageNumberFormat;
         const bool perGroup = L.pageNumbersPerGroup && L.newPagePerGroup;
         const double h = rowHeight(font(false, 0));
@@ -301,6 +300,7 @@ private:
     }
 
     const ReportLayout& L;
+    int language;
     const QPaintDevice& dev;
     QVector<QVector<ReportCell>>& pages;
     QVector<int> pageGroups;  // the group each page starts with
@@ -384,11 +384,11 @@ QPageLayout ReportLayout::pageLayout() const {
     return QPageLayout(pageSize, orientation, margins, QPageLayout::Millimeter);
 }
 
-ReportRenderer::ReportRenderer(ReportLayout layout) : layout_(std::move(layout)) {}
+ReportRenderer::ReportRenderer(ReportLayout layout, int language) : layout_(std::move(layout)), language_(language) {}
 
 int ReportRenderer::paginate(const ReportData& data, const QPaintDevice& device) {
     pages_.clear();
-    Paginator p(layout_, device, pages_);
+    Paginator p(layout_, language_, device, pages_);
     padding_ = p.padding();
     lineWidth_ = p.lineWidth();
     p.run(data);

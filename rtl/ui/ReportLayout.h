@@ -107,7 +107,9 @@ struct ReportCell {
 // Lays a layout out for one device and paints the pages.
 class ReportRenderer {
 public:
-    explicit ReportRenderer(ReportLayout layout);
+    // `language` (0 Simplified, 1 Traditional, 2 English) chooses the default sum caption and
+    // page numbers.
+    ReportRenderer(ReportLayout layout, int language);
 
     // Lays the data out for the page size and resolution of `device`; returns the page count.
     // Throws DataSetError for a field the datasets lack.
@@ -124,6 +126,7 @@ public:
 
 private:
     ReportLayout layout_;
+    int language_;
     QVector<QVector<ReportCell>> pages_;
     double padding_ = 0, lineWidth_ = 0;  // device pixels of the last layout
 };

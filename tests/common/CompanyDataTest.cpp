@@ -1,6 +1,7 @@
 // Taking over the company record: the derived settings and which shared tables a refresh reaches.
 #include <gtest/gtest.h>
 
+#include "Calendar.h"
 #include "common/CompanyData.h"
 #include "Language.h"
 #include "common/SharedTables.h"
@@ -10,7 +11,8 @@ using namespace qen;
 
 class CompanyDataTest : public test::CompanyTest {};
 
-TEST_F(CompanyDataTest, DerivesDecimalsMarksLanguageAndDisplayConversion) {
+// The globals are mirrors of the current context for the exports.
+TEST_F(CompanyDataTest, MirrorsDecimalsMarksLanguageAndDisplayConversion) {
     TCompanyRecord r;
     r.AmtPoint = 3;
     r.UpPoint = 5;
@@ -25,7 +27,7 @@ TEST_F(CompanyDataTest, DerivesDecimalsMarksLanguageAndDisplayConversion) {
         ApplyCompanyData(&r);
         EXPECT_EQ(Prd_MarkIsNum, m.isNum) << m.mark;
     }
-    EXPECT_EQ(cData, &r);
+    EXPECT_EQ(cData, &ctx().record);
     EXPECT_EQ(iAMT_PointOfZelk, 3);
     EXPECT_EQ(iCST_PointOfZelk, 3) << "costs follow the amount decimals";
     EXPECT_EQ(iUP_PointOfZelk, 5);
@@ -43,13 +45,40 @@ TEST_F(CompanyDataTest, DerivesDecimalsMarksLanguageAndDisplayConversion) {
         ApplyCompanyData(&r);
         EXPECT_EQ(LanguageID, c.language);
         EXPECT_EQ(int(DisplayChType), c.display) << "language " << c.language << " store " << c.store;
+        EXPECT_EQ(int(ctx().displayChType()), c.display);
     }
+    LanguageID = 0;
+    DisplayChType = 0;
+}
+
+// SetCompanyData fills the current context's record: one record, which the services then read.
+TEST_F(CompanyDataTest, TheHostsRecordFillsTheCurrentContextsRecord) {
+    test::TestCompany other("_B");
+    other.ctx().record.CompName = "Other Ltd";
+    TCompanyRecord r;
+    r.CompName = "Demo Ltd";
     r.LanguageNo = 2;
+    r.CalendarMode = 1;
     ApplyCompanyData(&r);
-    EXPECT_EQ(LoadFormResourceStr("COMMON", 10010), LoadFormResourceStr("common", 10010));
-    r.LanguageNo = 0;
+    EXPECT_EQ(cData, &ctx().record);
+    EXPECT_EQ(ctx().record.CompName, "Demo Ltd");
+    EXPECT_EQ(LoadFormResourceStr(ctx(), "COMMON", 10001), "Bill not found.");
+    EXPECT_EQ(R_ChinaToTWData(ctx(), QDate(2004, 3, 15)), "093/03/15");
+    EXPECT_EQ(other.ctx().record.CompName, "Other Ltd") << "a context that is not current is left alone";
+    EXPECT_EQ(other.ctx().language(), 0);
+
+    // Later changes of the host's copy do not reach the module; a new call takes them over.
+    r.CompName = "Renamed";
+    EXPECT_EQ(cData->CompName, "Demo Ltd");
     ApplyCompanyData(&r);
-    cData = &ctx().record;
+    EXPECT_EQ(cData->CompName, "Renamed");
+    // The host handing over the current context's record itself changes nothing but the mirrors.
+    ctx().record.LanguageNo = 1;
+    ApplyCompanyData(&ctx().record);
+    EXPECT_EQ(ctx().record.CompName, "Renamed");
+    EXPECT_EQ(LanguageID, 1);
+    LanguageID = 0;
+    DisplayChType = 0;
 }
 
 namespace {
@@ -129,7 +158,12 @@ TEST_F(CompanyDataTest, ReconnectKeepsTheCompanyDatabaseUsableAndExitClosesIt) {
     CloseCompanyDatabase();  // a second close does nothing
 }
 
-TEST(CompanyDataNoContext, ExitWithoutACompanyDoesNothing) {
+TEST(CompanyDataNoContext, WithoutACompanyNothingHappens) {
     CompanyContext::setCurrent(nullptr);
+    TCompanyRecord r;
+    r.AmtPoint = 6;
+    EXPECT_NO_THROW(ApplyCompanyData(&r));
+    EXPECT_EQ(cData, nullptr);
+    EXPECT_NE(iAMT_PointOfZelk, 6);
     EXPECT_NO_THROW(CloseCompanyDatabase());
 }

@@ -28,12 +28,6 @@ std::unique_ptr<MMemTable> masterTable(const QStringList& nameFields, const QLis
     return m;
 }
 
-struct LanguageScope {
-    int saved = LanguageID;
-    explicit LanguageScope(int id) { LanguageID = id; }
-    ~LanguageScope() { LanguageID = saved; }
-};
-
 struct RunnerScope {
     explicit RunnerScope(SelectItemsRunner r) { SetSelectItemsRunner(std::move(r)); }
     ~RunnerScope() { SetSelectItemsRunner(nullptr); }
@@ -59,7 +53,7 @@ TEST_F(ConditionListsTest, DepartmentListsPutTheListedCodesOnTheChosenSide) {
     addDepartments();
     MADOQuery dept(ctx().orvDataName());
     dept.setSql(Sql("SELECT DEP, NAME FROM DEPT ORDER BY DEP"));
-    const QString empty = EmptyCodeItem("DEP");
+    const QString empty = EmptyCodeItem(ctx(), "DEP");
     EXPECT_TRUE(empty.startsWith("IsNull --- "));
     struct Case {
         const char* codes;
@@ -73,14 +67,14 @@ TEST_F(ConditionListsTest, DepartmentListsPutTheListedCodesOnTheChosenSide) {
     };
     QStringList available{"old"}, selected{"old"};
     for (const auto& c : cases) {
-        BuildConditionText(c.codes, "DEP", available, selected, dept);
+        BuildConditionText(ctx(), c.codes, "DEP", available, selected, dept);
         EXPECT_EQ(selected, c.selected) << c.codes;
         EXPECT_EQ(available, c.available) << c.codes;
     }
     // Confirming the IsNull list unchanged gives it back.
-    BuildConditionText("IsNull", "DEP", available, selected, dept);
+    BuildConditionText(ctx(), "IsNull", "DEP", available, selected, dept);
     EXPECT_EQ(ConditionListToCodes(true, selected), "IsNull");
-    EXPECT_THROW(BuildConditionText("A", "NO_SUCH", available, selected, dept), DataSetError);
+    EXPECT_THROW(BuildConditionText(ctx(), "A", "NO_SUCH", available, selected, dept), DataSetError);
 }
 
 TEST_F(ConditionListsTest, ChosenItemsComeBackAsACodeListThatSelectsTheirRows) {
@@ -89,13 +83,13 @@ TEST_F(ConditionListsTest, ChosenItemsComeBackAsACodeListThatSelectsTheirRows) {
         company().exec(Sql("INSERT INTO SALM (SAL_NO, DEP) VALUES (?, ?)", {no, dep}));
     MSQLTable& dept = sharedTables(ctx()).table("DEPT");
     QStringList available, selected;
-    BuildConditionText("", "DEP", available, selected, dept);
+    BuildConditionText(ctx(), "", "DEP", available, selected, dept);
     RunnerScope runner([](ItemSelection& s) {
         s.include(int(s.available.indexOf("B --- Bank")));
         s.include(0);  // the empty-code item
         return true;
     });
-    ASSERT_TRUE(SelectItemsDialog(available, selected, 1));
+    ASSERT_TRUE(SelectItemsDialog(ctx(), available, selected, 1));
     const QString codes = ConditionListToCodes(true, selected);
     EXPECT_EQ(codes, "B;IsNull");
     QSqlQuery q = Database::exec(company().orv(), Sql("SELECT SAL_NO FROM SALM WHERE 1=1") +
@@ -118,32 +112,34 @@ TEST(ConditionLists, ItemNamesFollowTheLanguageAndCodesAppearOnce) {
         {2, {"NAME"}, {"X", "zh"}, "X --- zh"},
         {2, {}, {"X"}, "X --- "},
     };
+    CompanyContext ctx;
     for (const auto& c : cases) {
-        LanguageScope lang(c.language);
+        ctx.record.LanguageNo = c.language;
         auto m = masterTable(c.fields, {c.row, c.row});
         QStringList available, selected;
-        BuildConditionText("X", "CODE", available, selected, *m);
+        BuildConditionText(ctx, "X", "CODE", available, selected, *m);
         EXPECT_EQ(selected, QStringList{c.item}) << c.language << c.fields.join(u',').toStdString();
         EXPECT_EQ(available.size(), 1);  // the empty-code item
     }
 }
 
 TEST(ConditionLists, EmptyCodeItemDependsOnTheField) {
+    CompanyContext ctx;
     QStringList available, selected;
     auto cur = masterTable({"NAME"}, {{"NT", "Dollar"}}, "CUR_ID");
-    BuildConditionText("NT;IsNull", "CUR_ID", available, selected, *cur);
+    BuildConditionText(ctx, "NT;IsNull", "CUR_ID", available, selected, *cur);
     EXPECT_EQ(selected, (QStringList{"IsNull --- " + LoadFormResourceStr("INVAH", 10203), "NT --- Dollar"}));
-    BuildConditionText("IsNull", "cur_id", available, selected, *cur);
-    EXPECT_EQ(selected, QStringList{EmptyCodeItem("CUR_ID")});
+    BuildConditionText(ctx, "IsNull", "cur_id", available, selected, *cur);
+    EXPECT_EQ(selected, QStringList{EmptyCodeItem(ctx, "CUR_ID")});
 
     auto dept = masterTable({"NAME"}, {{"D", "Desk"}}, "DEP");
-    BuildConditionText("IsNull", "DEP", available, selected, *dept);
+    BuildConditionText(ctx, "IsNull", "DEP", available, selected, *dept);
     EXPECT_EQ(selected, QStringList{"IsNull --- " + LoadFormResourceStr("INVAH", 10200)});
     EXPECT_EQ(available, QStringList{"D --- Desk"});
 
     // Note statuses have no empty-code item.
     auto chk = masterTable({"NAME"}, {{"1", "open"}}, "CHK_STS");
-    BuildConditionText("IsNull;1", "CHK_STS", available, selected, *chk);
+    BuildConditionText(ctx, "IsNull;1", "CHK_STS", available, selected, *chk);
     EXPECT_EQ(selected, QStringList{"1 --- open"});
     EXPECT_TRUE(available.isEmpty());
 }
@@ -154,9 +150,9 @@ TEST_F(ConditionListsTest, BankAccountListsOfferOnlyBankAccounts) {
     MADOQuery bacc(ctx().orvDataName());
     bacc.setSql(Sql("SELECT BACC_NO, BACC_TYPE, NAME FROM BACC ORDER BY BACC_NO"));
     QStringList available, selected;
-    BuildConditionText2("K3;K2", "BACC_NO", "BACC_TYPE", available, selected, bacc);
+    BuildConditionText2(ctx(), "K3;K2", "BACC_NO", "BACC_TYPE", available, selected, bacc);
     EXPECT_EQ(selected, QStringList{"K3 --- Third"});
-    EXPECT_EQ(available, (QStringList{EmptyCodeItem("DEP"), "K1 --- First"}));
+    EXPECT_EQ(available, (QStringList{EmptyCodeItem(ctx(), "DEP"), "K1 --- First"}));
 }
 
 TEST(ConditionLists, PartitionSplitsBareValuesByTheTrimmedCodes) {
@@ -177,7 +173,7 @@ TEST(ConditionLists, PartitionSplitsBareValuesByTheTrimmedCodes) {
 
 TEST_F(ConditionListsTest, PaymentKindItemsReadBackAsTheirDigits) {
     QStringList available, selected;
-    BuildStatusConditionText("3;1;", available, selected);
+    BuildStatusConditionText(ctx(), "3;1;", available, selected);
     EXPECT_EQ(selected.size(), 2);
     EXPECT_EQ(available.size(), 4);
     EXPECT_EQ(ConditionListToCodes2(true, selected), "1;3");
@@ -195,7 +191,8 @@ TEST_F(ConditionListsTest, PaymentKindItemsReadBackAsTheirDigits) {
 
 TEST(ConditionLists, SelectionMovesAndTheirLimits) {
     ScriptedPrompter prompts;
-    ItemSelection s;
+    CompanyContext ctx;
+    ItemSelection s(ctx);
     s.available = {"a", "b", "c"};
     EXPECT_EQ(s.include(1), 1);  // the selection stays where the moved entry was
     EXPECT_EQ(s.include(1), 0);  // ... or on the new last entry
@@ -236,9 +233,10 @@ TEST(ConditionLists, SelectionMovesAndTheirLimits) {
 }
 
 TEST(ConditionLists, SelectItemsDialogTakesBackOnlyAConfirmedChoice) {
+    CompanyContext ctx;
     const QStringList available0{"A --- a", "B --- b"}, selected0{"C --- c"};
     QStringList available = available0, selected = selected0;
-    EXPECT_FALSE(SelectItemsDialog(available, selected, 1));  // no dialog installed
+    EXPECT_FALSE(SelectItemsDialog(ctx, available, selected, 1));  // no dialog installed
 
     QString caption;
     bool confirm = false;
@@ -247,17 +245,17 @@ TEST(ConditionLists, SelectItemsDialogTakesBackOnlyAConfirmedChoice) {
         s.excludeAll();
         if (confirm) {
             QStringList a, b;
-            EXPECT_FALSE(SelectItemsDialog(a, b, 1));  // one dialog at a time
+            EXPECT_FALSE(SelectItemsDialog(ctx, a, b, 1));  // one dialog at a time
         }
         return confirm;
     });
-    EXPECT_FALSE(SelectItemsDialog(available, selected, 50));
+    EXPECT_FALSE(SelectItemsDialog(ctx, available, selected, 50));
     EXPECT_EQ(caption, LoadFormResourceStr("COMMON", 10150));
     EXPECT_EQ(available, available0);
     EXPECT_EQ(selected, selected0);
 
     confirm = true;
-    EXPECT_TRUE(SelectItemsDialog(available, selected, -1));
+    EXPECT_TRUE(SelectItemsDialog(ctx, available, selected, -1));
     EXPECT_EQ(caption, LoadFormResourceStr("COMMON", 10099));
     EXPECT_EQ(available, (QStringList{"A --- a", "B --- b", "C --- c"}));
     EXPECT_TRUE(selected.isEmpty());

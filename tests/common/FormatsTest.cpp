@@ -12,13 +12,6 @@ namespace {
 
 Decimal dec(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
 
-// Sets LanguageID for one test and puts the old value back.
-struct LanguageScope {
-    int old = LanguageID;
-    explicit LanguageScope(int id) { LanguageID = id; }
-    ~LanguageScope() { LanguageID = old; }
-};
-
 }  // namespace
 
 TEST(Formats, StrToFloatNoSepReadsNumbersWithSeparatorsAndNothingElse) {
@@ -127,10 +120,11 @@ TEST(Formats, ConvertReportFontsOnlyForTraditionalChinese) {
         for (auto& i : items) i.fontName = QStringLiteral("SimSun");
         return items;
     };
+    CompanyContext ctx;
     {
-        LanguageScope big5(1);
+        ctx.record.LanguageNo = 1;
         QVector<ReportTextItem> items = layout();
-        ConvertReportFonts(items);
+        ConvertReportFonts(ctx, items);
         EXPECT_EQ(items[0].caption, GBtoBIG5(gb));
         EXPECT_EQ(items[1].lines, QStringList({GBtoBIG5(gb), GBtoBIG5(gb)}));
         for (int i = 0; i < 4; ++i) {
@@ -141,9 +135,9 @@ TEST(Formats, ConvertReportFontsOnlyForTraditionalChinese) {
         EXPECT_EQ(items[4].fontName, "SimSun");
     }
     for (int language : {0, 2}) {
-        LanguageScope other(language);
+        ctx.record.LanguageNo = language;
         QVector<ReportTextItem> items = layout();
-        ConvertReportFonts(items);
+        ConvertReportFonts(ctx, items);
         EXPECT_EQ(items[0].caption, gb);
         EXPECT_EQ(items[0].fontName, "SimSun");
     }

@@ -53,9 +53,9 @@ TEST_F(LaunchingTest, MenuProgramOpensTheSourceBillByKind) {
 }
 
 TEST_F(LaunchingTest, PlainNumberIsLookedUpWithPrefixAndLine) {
-    EXPECT_EQ(LocateBillFromParam("1", "RT0001", *bill, 1, {}), 0);
+    EXPECT_EQ(LocateBillFromParam(ctx(), "1", "RT0001", *bill, 1, {}), 0);
     EXPECT_EQ(bill->asString("RP_NO"), "RT0001");
-    EXPECT_EQ(LocateBillFromParam("1", "RT9999", *bill, 1, {}), 0);
+    EXPECT_EQ(LocateBillFromParam(ctx(), "1", "RT9999", *bill, 1, {}), 0);
     EXPECT_EQ(prompts.shown.size(), 1) << "a missing bill is reported";
 }
 
@@ -65,21 +65,21 @@ TEST_F(LaunchingTest, VoucherHandOverOnlyForARegisteredOpener) {
     int closed = 0, commands = 0;
     BillWindowHooks hooks{[&] { ++closed; }, [&] { ++commands; }, {}};
 
-    EXPECT_EQ(LocateBillFromParam("1", QString("FROMMK;%1;NULL;").arg(handle), *bill, 1, hooks), handle);
+    EXPECT_EQ(LocateBillFromParam(ctx(), "1", QString("FROMMK;%1;NULL;").arg(handle), *bill, 1, hooks), handle);
     EXPECT_EQ(bill->state(), DataSetState::Insert);
     bill->cancel();
 
-    EXPECT_EQ(LocateBillFromParam("1", QString("FROMMK;%1;RT0001;T").arg(handle), *bill, 1, hooks), handle);
+    EXPECT_EQ(LocateBillFromParam(ctx(), "1", QString("FROMMK;%1;RT0001;T").arg(handle), *bill, 1, hooks), handle);
     EXPECT_EQ(commands, 1);
     EXPECT_EQ(closed, 1);
 
     // A handle nobody registered, or one that is no number, is refused and changes nothing.
     for (const QString& p : {QString("FROMMK;%1;RT0001;T").arg(handle + 777), QString("FROMMK;abc;RT0001;T")}) {
-        EXPECT_EQ(LocateBillFromParam("1", p, *bill, 1, hooks), 0);
+        EXPECT_EQ(LocateBillFromParam(ctx(), "1", p, *bill, 1, hooks), 0);
     }
     EXPECT_EQ(commands, 1);
     EXPECT_EQ(prompts.shown.size(), 2);
-    EXPECT_EQ(LocateBillFromParam("1", "FROMMK", *bill, 1, hooks), 0);
+    EXPECT_EQ(LocateBillFromParam(ctx(), "1", "FROMMK", *bill, 1, hooks), 0);
 }
 
 TEST(WindowMessages, ResultsReachOnlyRegisteredWindows) {

@@ -22,15 +22,6 @@ FieldDef textField(const char* name, int size) {
     return f;
 }
 
-// Sets a runtime variable for one scope and puts the old value back.
-template <typename T>
-struct Scoped {
-    T& var;
-    T old;
-    Scoped(T& v, T value) : var(v), old(v) { var = value; }
-    ~Scoped() { var = old; }
-};
-
 }  // namespace
 
 class LookupsTest : public test::CompanyTest {
@@ -65,14 +56,14 @@ TEST_F(LookupsTest, MissingKeysGiveEmptyTextOrTheKeyConvertedForDisplay) {
 
     const QString gbKey = QStringLiteral("业务员");
     ASSERT_NE(GBtoBIG5(gbKey), gbKey) << "the GB/Big5 conversion is not available";
-    {
-        Scoped<quint8> display(DisplayChType, 1);
-        EXPECT_EQ(LookupNameConv(ctx(), salm, gbKey, "NAME"), GBtoBIG5(gbKey));
-    }
-    {
-        Scoped<quint8> display(DisplayChType, 2);
-        EXPECT_EQ(LookupNameConv(ctx(), salm, GBtoBIG5(gbKey), "NAME"), gbKey);
-    }
+    TCompanyRecord& r = ctx().record;
+    r.StoreChType = 0;  // stored GB shown in Traditional Chinese
+    r.LanguageNo = 1;
+    EXPECT_EQ(LookupNameConv(ctx(), salm, gbKey, "NAME"), GBtoBIG5(gbKey));
+    r.StoreChType = 1;  // stored Big5 shown in Simplified Chinese
+    r.LanguageNo = 0;
+    EXPECT_EQ(LookupNameConv(ctx(), salm, GBtoBIG5(gbKey), "NAME"), gbKey);
+    r.StoreChType = 0;
     EXPECT_EQ(LookupNameConv(ctx(), salm, gbKey, "NAME"), gbKey);
 }
 
@@ -90,10 +81,11 @@ TEST_F(LookupsTest, NamePairIsChosenByTheCompanyLanguage) {
     for (const auto& c : cases) {
         ctx().record.LanguageNo = c.languageNo;
         EXPECT_EQ(LookupName(ctx(), salm, "S1", c.field), c.expected) << c.languageNo << " " << c.field;
-        EXPECT_EQ(LookupNameConv(ctx(), salm, "S1", c.field), c.expected) << c.languageNo << " " << c.field;
+        // Traditional Chinese shows the stored GB converted.
+        const QString shown = c.languageNo == 1 ? GBtoBIG5(c.expected) : c.expected;
+        EXPECT_EQ(LookupNameConv(ctx(), salm, "S1", c.field), shown) << c.languageNo << " " << c.field;
     }
-    Scoped<quint8> display(DisplayChType, 1);
-    ctx().record.LanguageNo = 1;
+    ctx().record.LanguageNo = 1;  // stored GB shown in Traditional Chinese
     EXPECT_EQ(LookupNameConv(ctx(), salm, "S1", "NAME;ENG_NAME"), GBtoBIG5("张三"));
     EXPECT_EQ(LookupName(ctx(), salm, "S1", "NAME;ENG_NAME"), "张三");  // no conversion here
 }
@@ -257,7 +249,7 @@ TEST_F(LookupsTest, RemarkOfABillKindInTheCurrentLanguage) {
         {0, "RT", "收款单"}, {1, "RT", "收款單"}, {2, "RT", "Receipt"}, {3, "RT", "RT"}, {1, "ZZ", "ZZ"}, {0, "", ""},
     };
     for (const auto& c : cases) {
-        Scoped<int> language(LanguageID, c.language);
+        ctx().record.LanguageNo = c.language;
         EXPECT_EQ(GetRemarkByLanguage(ctx(), c.key), c.remark) << c.language << " " << c.key;
     }
 }
@@ -283,7 +275,7 @@ TEST_F(LookupsTest, CodeRangeTextForReportHeadings) {
         {" ", "C2", "C2", "C2(乙公司) - C2(乙公司)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatCodeAndName(cust, c.field, c.from, c.to), c.text) << c.from << ".." << c.to;
+        EXPECT_EQ(FormatCodeAndName(ctx(), cust, c.field, c.from, c.to), c.text) << c.from << ".." << c.to;
 }
 
 // ---------------------------------------------------------------- exchange rates
@@ -360,12 +352,12 @@ TEST_F(LookupsTest, NameByTheRuntimeLanguageTriesTheEnglishFieldsInTurn) {
         {2, "DEPT", "D9", ""},
     };
     for (const auto& c : cases) {
-        Scoped<int> language(LanguageID, c.language);
-        EXPECT_EQ(LookupNameByLanguage(c.key, table(c.table)), c.name) << c.language << " " << c.table;
+        ctx().record.LanguageNo = c.language;
+        EXPECT_EQ(LookupNameByLanguage(ctx(), c.key, table(c.table)), c.name) << c.language << " " << c.table;
     }
     MSQLTable& indx = table("INDX");
     const int fetches = indx.serverFetches();
-    EXPECT_EQ(LookupNameByLanguage("", indx), "");
+    EXPECT_EQ(LookupNameByLanguage(ctx(), "", indx), "");
     EXPECT_EQ(indx.serverFetches(), fetches);
 
     EXPECT_EQ(LookupTableName("I1", indx), "五金");

@@ -27,7 +27,7 @@ TEST_F(QueryUtilsTest, RunAdoQueryOpensSelectsAndExecutesTheRest) {
 
 TEST_F(QueryUtilsTest, DeleteWhereDeletesByBoundConditionAndRefreshes) {
     for (const char* d : {"D1", "D2", "D'3"}) company().exec(Sql("INSERT INTO DEPT (DEP) VALUES (?)", {d}));
-    MSQLTable& dept = sharedTables().table("DEPT");
+    MSQLTable& dept = sharedTables(ctx()).table("DEPT");
     dept.open();
     DeleteWhere(dept, Sql("DEP = ?", {"D'3"}));
     EXPECT_EQ(dept.recordCount(), 2);

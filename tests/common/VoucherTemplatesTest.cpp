@@ -83,7 +83,7 @@ TEST_F(VoucherTemplatesTest, FirstOpeningOfAKindMakesTemplate01WithTheKindsLines
         editor.show();
         const int p = TemplateBillKindPosition(c.billId);
         EXPECT_EQ(editor.position(), p);
-        EXPECT_EQ(storedName(c.billId, "01"), TemplateBillKindName(p).left(20));
+        EXPECT_EQ(storedName(c.billId, "01"), TemplateBillKindName(ctx(), p).left(20));
         EXPECT_EQ(company().count("TF_VHID", Sql("BIL_ID = ?", {c.billId})), c.debit + c.credit);
         QStringList expected;
         for (int i = 1; i <= c.debit + c.credit; ++i)
@@ -125,7 +125,7 @@ TEST_F(VoucherTemplatesTest, NewTemplateTakesTheFirstFreeNumber) {
         editor.show();
         ASSERT_TRUE(editor.addTemplate());
         EXPECT_EQ(editor.head.asString("VOH_ID"), c.expected);
-        EXPECT_EQ(editor.head.asString("NAME"), TemplateBillKindName(editor.position()).left(20));
+        EXPECT_EQ(editor.head.asString("NAME"), TemplateBillKindName(ctx(), editor.position()).left(20));
         EXPECT_EQ(editor.debitLines.recordCount(), editor.kind().debitLines);
         EXPECT_EQ(editor.creditLines.recordCount(), editor.kind().creditLines);
         ASSERT_TRUE(editor.save());

@@ -73,7 +73,7 @@ TEST_F(CommonWindowsTest, FormatRoutinesOnTheKitsWidgets) {
     SetCurrencyEditFormat(ctx(), &other, "AMT");
     EXPECT_EQ(other.text(), "x");
 
-    MDateEdit from, to;
+    MDateEdit from(ctx()), to(ctx());
     InitDateRange(ctx(), &from, &to);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(from.date(), QDate(today.year(), today.month(), 1));
@@ -94,12 +94,11 @@ TEST_F(CommonWindowsTest, ReportFontsTurnTraditionalOnlyForTraditionalChinese) {
     QWidget report;
     auto* band = new QWidget(&report);
     auto* label = new QLabel(QStringLiteral("应收账款"), band);
-    LanguageID = 0;
-    ConvertReportFonts(&report);
+    ctx().record.LanguageNo = 0;
+    ConvertReportFonts(ctx(), &report);
     EXPECT_EQ(label->text(), QStringLiteral("应收账款"));
-    LanguageID = 1;
-    ConvertReportFonts(&report);
+    ctx().record.LanguageNo = 1;
+    ConvertReportFonts(ctx(), &report);
     EXPECT_EQ(label->text(), QStringLiteral("應收賬款"));
     EXPECT_EQ(label->font().family(), QStringLiteral("細明體"));
-    LanguageID = 0;
 }

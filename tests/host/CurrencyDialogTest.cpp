@@ -176,9 +176,10 @@ TEST_F(CurrencyDialogTest, RateTextsThatAreRefused) {
         EXPECT_EQ(prompts.shown, c.accepted ? QStringList{} : QStringList{invcurid(10026)});
     }
     ScriptedPrompter prompts;
-    for (const char* ok : {"7", ".", "\b", ""}) EXPECT_TRUE(CurrencyChoice::rateKeyAllowed(ok)) << ok;
+    const CurrencyChoice choice(ctx(), rec("USD"));
+    for (const char* ok : {"7", ".", "\b", ""}) EXPECT_TRUE(choice.rateKeyAllowed(ok)) << ok;
     for (const char* bad : {"a", "-", ",", "\xef\xbc\x91" /* full-width 1 */})
-        EXPECT_FALSE(CurrencyChoice::rateKeyAllowed(QString::fromUtf8(bad))) << bad;
+        EXPECT_FALSE(choice.rateKeyAllowed(QString::fromUtf8(bad))) << bad;
     EXPECT_EQ(prompts.shown, QStringList(4, invcurid(10025)));
 }
 

@@ -17,7 +17,7 @@ TEST_F(FindWindowTest, FindsWithinTheVisibleUsersAndPositionsTheBill) {
         company().exec(Sql("INSERT INTO T_BILL VALUES (?, ?, ?)", {no, usr, rem}));
     MSQLTable bill(ctx().orvDataName(), "T_BILL", "BIL_NO");
     bill.keyRecordOnly = true;
-    MFindWindow find(&bill, {"USR", "REM"});
+    MFindWindow find(ctx(), &bill, {"USR", "REM"});
     find.search("REM", MFindWindow::Op::Contains, "rent");
     EXPECT_EQ(find.rows().recordCount(), 2);
     find.UsrField = "USR";

@@ -87,8 +87,8 @@ TEST_F(HostTest, HostFunctionsCreateReuseAndHandOver) {
     QLibrary none;
     qenhost::HostWindow win(ctx(), none);
     win.installHostFunctions();
-    ClassRegistry::add("TProbeForm", [](QObject*) -> QObject* { return new Probe; });
-    ClassRegistry::add("TProbeData", [](QObject* parent) -> QObject* { return new QObject(parent); });
+    ClassRegistry::add("TProbeForm", [](CompanyContext&, QObject*) -> QObject* { return new Probe; });
+    ClassRegistry::add("TProbeData", [](CompanyContext&, QObject* parent) -> QObject* { return new QObject(parent); });
 
     QObject* data = nullptr;
     EXPECT_EQ(host().RunDataModule("TProbeData", &data), 1);

@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(InvNo1FormTest, TypedFormulaIsTestedAndSavedByF8) {
-    TInv_No1Form form;
+    TInv_No1Form form(ctx());
     form.invoiceNo = "AA12345678";
     ASSERT_EQ(form.ChkBox->count(), 3);
     ASSERT_EQ(form.CharButtons.size(), 24);
@@ -77,7 +77,7 @@ TEST_F(InvNo1FormTest, TypedFormulaIsTestedAndSavedByF8) {
 }
 
 TEST_F(InvNo1FormTest, BadFormulaIsRefusedAndTheWindowStaysOpen) {
-    TInv_No1Form form;
+    TInv_No1Form form(ctx());
     bool stillOpen = false;
     const int result = run(form, [&] {
         QTest::keyClicks(form.MEdit1, "A+X");
@@ -91,7 +91,7 @@ TEST_F(InvNo1FormTest, BadFormulaIsRefusedAndTheWindowStaysOpen) {
 }
 
 TEST_F(InvNo1FormTest, EscSavesNothing) {
-    TInv_No1Form form;
+    TInv_No1Form form(ctx());
     const int result = run(form, [&] {
         QTest::keyClicks(form.MEdit1, "A+B");
         QTest::keyClick(form.MEdit1, Qt::Key_Escape);

@@ -60,7 +60,7 @@ protected:
             drive(*form);
             if (form->isVisible()) form->close();  // a failed step must not hang the test
         });
-        return OpenBillInvoice(used, &bill, rec);
+        return OpenBillInvoice(ctx(), used, &bill, rec);
     }
     // Types into a field that keeps the focus (its leaving check has not run).
     static void typeInPlace(QLineEdit* edit, const QString& text) {
@@ -240,11 +240,11 @@ TEST_F(InvNoFormTest, CategoryIsDerivedShownByNameAndPickedFromTheList) {
     rec.SalesSide = 0;
     rec.InvFormat = "21";
     DataSet* used = nullptr;
-    const auto names = TaxCategoryList::entries();
+    const auto names = TaxCategoryList::entries(ctx());
     ASSERT_EQ(names.size(), 23);
     QString connection;
     {
-        TaxCategoryList list;
+        TaxCategoryList list(ctx());
         connection = list.connectionName();
         EXPECT_EQ(Database::scalar(QSqlDatabase::database(connection), Sql("SELECT COUNT(*) FROM " + list.tableName())).toInt(), 23);
     }
@@ -281,7 +281,7 @@ TEST_F(InvNoFormTest, CategoryIsDerivedShownByNameAndPickedFromTheList) {
         EXPECT_FALSE(f->METH_ID_Edit->isVisibleTo(f));
         f->close();
     });
-    OpenBillInvoice(used, &otherBill, other);
+    OpenBillInvoice(ctx(), used, &otherBill, other);
 }
 
 TEST_F(InvNoFormTest, PrintCarriesTheInvoiceAndTheBillHead) {

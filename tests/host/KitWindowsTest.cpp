@@ -25,12 +25,6 @@ namespace {
 
 class KitWindowsTest : public test::CompanyTest {};
 
-struct LanguageScope {
-    int old = LanguageID;
-    explicit LanguageScope(int id) { LanguageID = id; }
-    ~LanguageScope() { LanguageID = old; }
-};
-
 struct RecordingSink : ProgressSink {
     QList<int> positions;
     QStringList texts;
@@ -45,7 +39,7 @@ struct RecordingSink : ProgressSink {
 
 TEST_F(KitWindowsTest, CancelInTheProgressWindowStopsTheLoopAndANewRunStartsClear) {
     QWidget owner;
-    MProgressForm form(&owner);
+    MProgressForm form(ctx(), &owner);
     form.setCaption(QStringLiteral("收款统计"));
     form.show();
     ProgressPass pass(form, 1000);
@@ -243,12 +237,12 @@ QString pdfText(const QString& path) {
 }  // namespace
 
 TEST_F(KitWindowsTest, A120LineBillPrintsOnSeveralNumberedPagesWithItsSums) {
-    LanguageScope english(2);
+    ctx().record.LanguageNo = 2;
     Receipts r;
     r.add("RT20261103001", QStringLiteral("台北貿易"), 120);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("receipt.pdf");
-    MPrintWindow window;
+    MPrintWindow window(ctx());
     window.setLayout(receiptLayout());
     window.data = r.data();
     ASSERT_TRUE(window.renderToPdf(pdf)) << window.errorText().toStdString();
@@ -280,7 +274,7 @@ TEST_F(KitWindowsTest, A120LineBillPrintsOnSeveralNumberedPagesWithItsSums) {
 }
 
 TEST_F(KitWindowsTest, RegisteredLayoutPrintsEachBillOnItsOwnPages) {
-    LanguageScope english(2);
+    ctx().record.LanguageNo = 2;
     registerLayout("KITBILL", [] { return receiptLayout(); });
     struct Case {
         bool perBill;
@@ -291,7 +285,7 @@ TEST_F(KitWindowsTest, RegisteredLayoutPrintsEachBillOnItsOwnPages) {
         Receipts r;
         r.add("RT001", QStringLiteral("甲"), 3);
         r.add("RT002", QStringLiteral("乙"), 2);
-        MPrintWindow window;
+        MPrintWindow window(ctx());
         window.RptFileName = "kitbill";
         window.data = r.data();
         int prepared = 0;
@@ -313,13 +307,13 @@ TEST_F(KitWindowsTest, RegisteredLayoutPrintsEachBillOnItsOwnPages) {
         EXPECT_EQ(r.head.recNo(), 1) << "the head's current record stays";
     }
 
-    MPrintWindow unknown;
+    MPrintWindow unknown(ctx());
     unknown.RptFileName = "NOSUCH";
     QTemporaryDir dir;
     EXPECT_FALSE(unknown.renderToPdf(dir.filePath("x.pdf")));
     EXPECT_TRUE(unknown.errorText().contains("NOSUCH"));
     Receipts none;
-    MPrintWindow empty;
+    MPrintWindow empty(ctx());
     empty.RptFileName = "KITBILL";
     empty.data = none.data();
     EXPECT_FALSE(empty.renderToPdf(dir.filePath("y.pdf")));
@@ -330,7 +324,7 @@ TEST_F(KitWindowsTest, ClosingThePreviewLaysThePagesOutButPrintsNothing) {
     Receipts r;
     r.add("RT001", QStringLiteral("甲"), 3);
     QWidget owner;
-    MPrintWindow window(&owner);
+    MPrintWindow window(ctx(), &owner);
     window.setLayout(receiptLayout());
     window.data = r.data();
     int printed = 0;

@@ -43,6 +43,9 @@ QStringList texts(const QListWidget* l) {
 
 QString common(int n) { return LoadFormResourceStr("COMMON", n); }
 
+// The company whose language the dialogs speak; no database is needed.
+const CompanyContext company;
+
 }  // namespace
 
 TEST(TwoListSelection, OneEntryMovesAndTheSelectionStaysInPlace) {
@@ -64,7 +67,7 @@ TEST(TwoListSelection, OneEntryMovesAndTheSelectionStaysInPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TwoListSelection s;
+        TwoListSelection s(company);
         s.setLists(entries("a", c.available), entries("c", c.chosen));
         s.select(c.from, c.selected);
         c.from == A ? s.include() : s.exclude();
@@ -84,7 +87,7 @@ TEST(TwoListSelection, LimitsDifferByPath) {
     for (const Case& c : all) {
         SCOPED_TRACE(QString("%1+%2").arg(c.available).arg(c.chosen).toStdString());
         ScriptedPrompter prompts;
-        TwoListSelection s;
+        TwoListSelection s(company);
         s.setLists(entries("a", c.available), entries("c", c.chosen));
         EXPECT_EQ(s.includeAll(), c.allMoves);
         if (c.allMoves) {
@@ -101,7 +104,7 @@ TEST(TwoListSelection, LimitsDifferByPath) {
     for (int chosen : {29, 30, 31}) {
         SCOPED_TRACE(chosen);
         ScriptedPrompter prompts;
-        TwoListSelection s;
+        TwoListSelection s(company);
         s.setLists(entries("a", 2), entries("c", chosen));
         ASSERT_TRUE(s.press(A, 1));
         const bool dropped = s.drop(C, -1);
@@ -113,7 +116,7 @@ TEST(TwoListSelection, LimitsDifferByPath) {
         EXPECT_EQ(s.list(C).last().text, "a0");
     }
 
-    TwoListSelection s;
+    TwoListSelection s(company);
     s.setLists(entries("a", 2), entries("c", 150));
     s.excludeAll();  // no limit, after the available ones in order
     EXPECT_EQ(s.list(A), entries("a", 2) + entries("c", 150));
@@ -140,7 +143,7 @@ TEST(TwoListSelection, WhichDragsAreAccepted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TwoListSelection s;
+        TwoListSelection s(company);
         s.setLists(entries("a", 3), entries("c", 2));
         EXPECT_EQ(s.press(c.pressed, c.pressIndex), c.pressIndex >= 0 && c.pressIndex < 3);
         EXPECT_EQ(s.acceptsDrag(c.target, c.pointer), c.accepted);
@@ -151,7 +154,7 @@ TEST(TwoListSelection, WhichDragsAreAccepted) {
 }
 
 TEST(TwoListSelection, EntriesKeepTheirObjectsAndADropSelectsNothingNew) {
-    TwoListSelection s;
+    TwoListSelection s(company);
     s.setLists(entries("a", 4), entries("c", 2));
     s.select(A, 2);  // a2
     s.press(A, 0);
@@ -192,7 +195,8 @@ protected:
         QApplication::sendEvent(l->viewport(), &drop);
         return true;
     }
-    TPRD_DSCForm form;
+    CompanyContext ctx;
+    TPRD_DSCForm form{ctx};
 };
 
 TEST_F(TwoListDialogTest, ShowsNothingSelectedAndTheButtonsByTheLists) {
@@ -306,7 +310,8 @@ TEST(TwoListDialog, SelectItemsDialogTakesBothListsBackOnF8Only) {
             QTest::keyClick(form->DstList, c.key);
             if (form->ModalResult == 0) form->setModalResult(mrCancel);
         });
-        EXPECT_EQ(SelectItemsDialog(available, selected, 50), c.confirmed);
+        CompanyContext ctx;
+        EXPECT_EQ(SelectItemsDialog(ctx, available, selected, 50), c.confirmed);
         EXPECT_EQ(caption, common(10150));
         EXPECT_EQ(available, c.available);
         EXPECT_EQ(selected, c.selected);

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(VoucherTemplateWindowTest, ShowsTheKindsTemplateAndSavesThroughItsToolBar) {
-    std::unique_ptr<TINV_MODELForm> form(TINV_MODELForm::CreateForBill(nullptr, "PT"));
+    std::unique_ptr<TINV_MODELForm> form(TINV_MODELForm::CreateForBill(ctx(), nullptr, "PT"));
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
 
@@ -33,7 +33,7 @@ TEST_F(VoucherTemplateWindowTest, ShowsTheKindsTemplateAndSavesThroughItsToolBar
     EXPECT_EQ(form->TicketCB->count(), kTemplateBillKindCount);
     EXPECT_EQ(form->TicketCB->currentIndex(), pt);
     EXPECT_EQ(form->VohIdEdit->text(), "01");
-    EXPECT_EQ(form->NameEdit->text(), TemplateBillKindName(pt).left(20));
+    EXPECT_EQ(form->NameEdit->text(), TemplateBillKindName(ctx(), pt).left(20));
     ASSERT_EQ(form->DBCtrlGrid1->model()->rowCount(), 4);
     ASSERT_EQ(form->DBCtrlGrid2->model()->rowCount(), 8);
     EXPECT_FALSE(form->SaveBtn->isEnabled()) << "nothing to save yet";

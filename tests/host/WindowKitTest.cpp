@@ -41,7 +41,8 @@ TEST(WindowKit, HeadPanelEditsFollowTheDatasetAndWriteBack) {
     bill.setValue("RP_DD", QDate(2026, 11, 3));
     bill.setValue("AMTN", "1234.5");
     bill.post();
-    HeadPanel head(&bill, 2);
+    CompanyContext ctx;
+    HeadPanel head(ctx, &bill, 2);
     QLineEdit* cus = head.text("CUS_NO", "Customer");
     MDateEdit* dd = head.date("RP_DD", "Date");
     MCurrencyEdit* amt = head.amount("AMTN", "Amount");
@@ -111,7 +112,7 @@ class WindowKitDbTest : public test::CompanyTest {};
 TEST_F(WindowKitDbTest, LookupOffersRowsOfItsConditionAndFindsDetails) {
     for (auto [c, n, stop] : {std::tuple{"C1", "Alpha Trading", ""}, {"C2", "Beta's Goods", ""}, {"C3", "Gamma", "X"}})
         company().exec(Sql("INSERT INTO CUST (CUS_NO, NAME, SNM) VALUES (?, ?, ?)", {c, n, stop}));
-    MQueryWindow q(ctx().orvDataName(), "CUST", "CUS_NO", "NAME");
+    MQueryWindow q(ctx(), ctx().orvDataName(), "CUST", "CUS_NO", "NAME");
     q.condition = Sql("COALESCE(SNM, '') <> ?", {"X"});
     q.search("");
     EXPECT_EQ(q.rows().recordCount(), 2);
@@ -120,7 +121,7 @@ TEST_F(WindowKitDbTest, LookupOffersRowsOfItsConditionAndFindsDetails) {
     EXPECT_EQ(q.rows().asString("CUS_NO"), "C2");
     EXPECT_EQ(q.detailOf("C1"), "Alpha Trading");
     EXPECT_EQ(q.detailOf("C3"), "") << "rows outside the condition are not found";
-    EXPECT_THROW(MQueryWindow(ctx().orvDataName(), "CUST; DROP TABLE CUST", "CUS_NO", "NAME"), DataSetError);
+    EXPECT_THROW(MQueryWindow(ctx(), ctx().orvDataName(), "CUST; DROP TABLE CUST", "CUS_NO", "NAME"), DataSetError);
 }
 
 TEST_F(WindowKitDbTest, LookupListsAFewThousandRowsPageByPageAndFiltersThemAll) {
@@ -145,9 +146,10 @@ TEST_F(WindowKitDbTest, LookupListsAFewThousandRowsPageByPageAndFiltersThemAll) 
 
 TEST_F(WindowKitDbTest, FormChecksRightsAndReceivesMessages) {
     struct Probe : MForm {
+        using MForm::MForm;
         QStringList got;
         void windowMessage(int m, const QString& t, int) override { got << QString::number(m) + ":" + t; }
-    } form;
+    } form(ctx());
     form.FormRcID = "QENAA";
     form.FormName = "UAA";
     const auto installed = MForm::rightsService();

@@ -15,7 +15,7 @@ TEST_F(WindowSmokeTest, EveryRegisteredWindowOpensAndCloses) {
     ScriptedPrompter prompts;
     int windows = 0;
     for (const QString& name : ClassRegistry::names()) {
-        QObject* obj = ClassRegistry::create(name, nullptr);
+        QObject* obj = ClassRegistry::create(name, ctx(), nullptr);
         ASSERT_NE(obj, nullptr) << name.toStdString();
         if (auto* w = qobject_cast<QWidget*>(obj)) {
             w->setWindowModality(Qt::NonModal);

@@ -1,5 +1,5 @@
 #include "Calendar.h"
-#include "CompanyRecord.h"
+#include "CompanyContext.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +32,31 @@ TEST(CalendarTest, DisplayTextAndBack)
 TEST(CalendarTest, FollowsCompanyCalendarMode)
 {
     const QDate date(2004, 3, 15);
-    ASSERT_EQ(cData, nullptr);
+    CompanyContext ctx;
+    EXPECT_EQ(R_ChinaToTWData(ctx, date), "2004/03/15");
+    EXPECT_EQ(R_TWtoChina(ctx, "93/3/15"), QDate(2093, 3, 15));
+
+    ctx.record.CalendarMode = 1;
+    EXPECT_EQ(R_ChinaToTWData(ctx, date), "093/03/15");
+    EXPECT_EQ(R_ChinaToTW(ctx, "2004-03-15"), "093/03/15");
+    EXPECT_EQ(R_TWtoChina(ctx, "93/3/15"), date);
+    EXPECT_EQ(R_TWtoChina(ctx, "2004/03/15"), date);
+}
+
+// Code with no company at hand follows the current context, and Western dates without one.
+TEST(CalendarTest, WithoutAContextTheCurrentOneCounts)
+{
+    const QDate date(2004, 3, 15);
+    ASSERT_EQ(CompanyContext::current(), nullptr);
     EXPECT_EQ(R_ChinaToTWData(date), "2004/03/15");
     EXPECT_EQ(R_TWtoChina("93/3/15"), QDate(2093, 3, 15));
-
-    TCompanyRecord record;
-    record.CalendarMode = 1;
-    cData = &record;
+    CompanyContext ctx;
+    ctx.record.CalendarMode = 1;
+    CompanyContext::setCurrent(&ctx);
     EXPECT_EQ(R_ChinaToTWData(date), "093/03/15");
     EXPECT_EQ(R_ChinaToTW("2004-03-15"), "093/03/15");
     EXPECT_EQ(R_TWtoChina("93/3/15"), date);
-    EXPECT_EQ(R_TWtoChina("2004/03/15"), date);
-    cData = nullptr;
+    CompanyContext::setCurrent(nullptr);
 }
 
 TEST(CalendarTest, Entry)

@@ -1,5 +1,4 @@
 #include "ChineseConv.h"
-#include "CompanyRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +31,14 @@ TEST(ChineseConvTest, ConvertsBothWays)
     }
 }
 
-TEST(ChineseConvTest, DisplayTextFollowsDisplayChType)
+TEST(ChineseConvTest, DisplayTextFollowsTheDisplayType)
 {
-    const quint8 saved = DisplayChType;
     const QString s = QString::fromUtf8("应收账款");
     const QString t = QString::fromUtf8("應收賬款");
-    DisplayChType = 0;
-    EXPECT_EQ(DisplayText(s), s);
-    DisplayChType = 1;
-    EXPECT_EQ(DisplayText(s), t);
-    DisplayChType = 2;
-    EXPECT_EQ(DisplayText(t), s);
-    DisplayChType = 3;
-    EXPECT_EQ(DisplayText(t), t);
-    DisplayChType = saved;
+    EXPECT_EQ(DisplayText(0, s), s);
+    EXPECT_EQ(DisplayText(1, s), t);
+    EXPECT_EQ(DisplayText(2, t), s);
+    EXPECT_EQ(DisplayText(3, t), t);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "CompanyContext.h"
 #include "Language.h"
 
 #include <QDir>
@@ -14,15 +15,7 @@ namespace {
 
 class LanguageTest : public ::testing::Test {
 protected:
-    void SetUp() override { savedLanguage_ = LanguageID; }
-    void TearDown() override
-    {
-        LanguageID = savedLanguage_;
-        SetLanguageTextFolder(QStringLiteral(":/texts"));
-    }
-
-private:
-    int savedLanguage_ = 0;
+    void TearDown() override { SetLanguageTextFolder(QStringLiteral(":/texts")); }
 };
 
 TEST_F(LanguageTest, BuiltInTextsInEachLanguage)
@@ -40,22 +33,26 @@ TEST_F(LanguageTest, BuiltInTextsInEachLanguage)
         {2, "QEN", 7, "Please Refresh the Data Structure !"},
         {1, "QEN", 7, "請更新資料結構！"},
     };
+    CompanyContext ctx;
     for (const Case& c : cases) {
-        LanguageID = c.language;
-        InitLanguage();
-        EXPECT_EQ(LoadFormResourceStr(QString::fromLatin1(c.set), c.number), QString::fromUtf8(c.expected))
+        ctx.record.LanguageNo = c.language;
+        EXPECT_EQ(LoadFormResourceStr(ctx, QString::fromLatin1(c.set), c.number), QString::fromUtf8(c.expected))
             << c.set << " " << c.number << " language " << c.language;
+        EXPECT_EQ(LoadFormResourceStr(c.language, QString::fromLatin1(c.set), c.number), QString::fromUtf8(c.expected));
     }
+    ctx.record.LanguageNo = 7;
+    EXPECT_EQ(LoadFormResourceStr(ctx, "COMMON", 10001), QString::fromUtf8("找不到该单据！")) << "another number: Simplified";
 }
 
 TEST_F(LanguageTest, SetNamesIgnoreCaseAndMissingTextsGiveMarker)
 {
-    LanguageID = 2;
-    EXPECT_EQ(LoadFormResourceStr("common", 10001), "Bill not found.");
-    EXPECT_EQ(LoadFormStr("Common", 10001), "Bill not found.");
-    EXPECT_EQ(LoadFormResourceStr("COMMON", 99999), "COMMON#99999");
-    EXPECT_EQ(LoadFormResourceStr("nosuchset", 10001), "NOSUCHSET#10001");
-    EXPECT_EQ(LoadFormResourceStr("", 1), "#1");
+    CompanyContext ctx;
+    ctx.record.LanguageNo = 2;
+    EXPECT_EQ(LoadFormResourceStr(ctx, "common", 10001), "Bill not found.");
+    EXPECT_EQ(LoadFormStr(ctx, "Common", 10001), "Bill not found.");
+    EXPECT_EQ(LoadFormResourceStr(ctx, "COMMON", 99999), "COMMON#99999");
+    EXPECT_EQ(LoadFormResourceStr(ctx, "nosuchset", 10001), "NOSUCHSET#10001");
+    EXPECT_EQ(LoadFormResourceStr(ctx, "", 1), "#1");
 }
 
 TEST_F(LanguageTest, FileFormat)
@@ -73,17 +70,13 @@ TEST_F(LanguageTest, FileFormat)
     file.close();
     SetLanguageTextFolder(dir.path());
 
-    LanguageID = 0;
-    EXPECT_EQ(LoadFormResourceStr("QENTEST", 1), QString::fromUtf8("第一行\n第二行"));
-    LanguageID = 2;
-    EXPECT_EQ(LoadFormResourceStr("qentest", 1), "A\tB\\n");
+    EXPECT_EQ(LoadFormResourceStr(0, "QENTEST", 1), QString::fromUtf8("第一行\n第二行"));
+    EXPECT_EQ(LoadFormResourceStr(2, "qentest", 1), "A\tB\\n");
     // Empty cells fall back to another language, Chinese converted.
-    LanguageID = 1;
-    EXPECT_EQ(LoadFormResourceStr("QenTest", 2), QString::fromUtf8("應收賬款"));
-    LanguageID = 2;
-    EXPECT_EQ(LoadFormResourceStr("QenTest", 3), QString::fromUtf8("只有中文"));
-    EXPECT_EQ(LoadFormResourceStr("QenTest", 4), "QENTEST#4");
-    EXPECT_EQ(LoadFormResourceStr("COMMON", 10001), "COMMON#10001");  // not in this folder
+    EXPECT_EQ(LoadFormResourceStr(1, "QenTest", 2), QString::fromUtf8("應收賬款"));
+    EXPECT_EQ(LoadFormResourceStr(2, "QenTest", 3), QString::fromUtf8("只有中文"));
+    EXPECT_EQ(LoadFormResourceStr(2, "QenTest", 4), "QENTEST#4");
+    EXPECT_EQ(LoadFormResourceStr(2, "COMMON", 10001), "COMMON#10001");  // not in this folder
 }
 
 // Every built-in text has all three languages and the same placeholders in each.

@@ -108,11 +108,9 @@ int TestCompany::count(const QString& table, const Sql& where) {
 void CompanyTest::SetUp() {
     company_ = std::make_unique<TestCompany>();
     CompanyContext::setCurrent(&company_->ctx());
-    cData = &company_->ctx().record;
 }
 
 void CompanyTest::TearDown() {
-    cData = nullptr;
     CompanyContext::setCurrent(nullptr);
     company_.reset();
 }

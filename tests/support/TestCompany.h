@@ -35,7 +35,7 @@ private:
     std::unique_ptr<CompanyContext> ctx_;
 };
 
-// The usual fixture: one company as the current context, with a record set as cData.
+// The usual fixture: one company as the current context (cData points at its record).
 class CompanyTest : public ::testing::Test {
 protected:
     void SetUp() override;

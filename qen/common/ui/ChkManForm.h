@@ -19,6 +19,7 @@ class TChk_ManForm : public QDialog {
 public:
     TChk_ManForm(CompanyContext& ctx, QWidget* owner);
     ~TChk_ManForm() override;
+    CompanyContext& ctx() const { return ctx_; }
     void showInfo(const BillOtherInfo& info);
     void openSource();  // a click on the source number
 
@@ -35,7 +36,8 @@ private:
     BillOtherInfo info_;
 };
 
-// Shows the dialog for the bill of the tool bar; one dialog serves every call while its owner lives.
+// Shows the dialog for the bill of the tool bar; one dialog serves every call of a company while
+// its owner lives.
 void ShowBillOtherInfo(CompanyContext& ctx, QWidget* owner, MHBKey& hbKey, const QString& sourceNoField,
                        const QString& sourceText);
 // The dialog currently kept (nullptr when none).

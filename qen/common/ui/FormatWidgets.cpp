@@ -38,7 +38,7 @@ void SetCurrencyEditFormat(CompanyContext& ctx, QWidget* edit, const QString& ki
     }
 }
 
-void ConvertReportFonts(QWidget* report) {
+void ConvertReportFonts(const CompanyContext& ctx, QWidget* report) {
     if (!report) return;
     QVector<ReportTextItem> items;
     QVector<QWidget*> widgets;
@@ -62,7 +62,7 @@ void ConvertReportFonts(QWidget* report) {
         collect(band);
         for (QWidget* w : band->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) collect(w);
     }
-    ConvertReportFonts(items);
+    ConvertReportFonts(ctx, items);
     for (int i = 0; i < items.size(); ++i) {
         QWidget* w = widgets[i];
         if (auto* l = qobject_cast<QLabel*>(w)) l->setText(items[i].caption);

@@ -19,9 +19,9 @@ void InitYearMonthRange(MYEARSMONTHSEdit* fromEdit, MYEARSMONTHSEdit* toEdit);
 // Gives a currency edit the company's decimals of the kind ("AMT", "AMT_WB", "TAX", "UP", "QTY");
 // other controls are left alone; a zero value shows as an empty edit.
 void SetCurrencyEditFormat(CompanyContext& ctx, QWidget* edit, const QString& kind);
-// For Traditional Chinese: the labels and memos of a printed layout (its bands and their direct
-// children) converted to Big5 with the Big5 font.
-void ConvertReportFonts(QWidget* report);
+// For a company in Traditional Chinese: the labels and memos of a printed layout (its bands and
+// their direct children) converted to Big5 with the Big5 font.
+void ConvertReportFonts(const CompanyContext& ctx, QWidget* report);
 // Moves a small form next to a control.
 void PlaceControlBelow(QWidget* control, QWidget* form);
 // Centres the titles of every column of the grid.

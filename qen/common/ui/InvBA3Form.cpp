@@ -15,20 +15,20 @@ namespace qen {
 
 namespace {
 QPointer<TInvBA3Form> g_instance;
-QString text(int n) { return LoadFormStr(QStringLiteral("INVBA"), n); }
+QString text(const CompanyContext& ctx, int n) { return LoadFormStr(ctx, QStringLiteral("INVBA"), n); }
 }  // namespace
 
 TInvBA3Form::TInvBA3Form(CompanyContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("TInvBA3Form"));
-    auto* box = new QGroupBox(text(10018), this);
+    auto* box = new QGroupBox(text(ctx, 10018), this);
     ListBox = new QListWidget(box);
     ListBox->setObjectName(QStringLiteral("ListBox"));
     ListBox->setIconSize(QSize(16, 16));
     auto* inner = new QVBoxLayout(box);
     inner->addWidget(ListBox);
-    auto* ok = new QPushButton(text(10019), this);
+    auto* ok = new QPushButton(text(ctx, 10019), this);
     ok->setObjectName(QStringLiteral("OKBtn"));
-    auto* cancel = new QPushButton(text(10023), this);
+    auto* cancel = new QPushButton(text(ctx, 10023), this);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -45,6 +45,7 @@ TInvBA3Form::TInvBA3Form(CompanyContext& ctx, QWidget* parent) : QDialog(parent)
 TInvBA3Form::~TInvBA3Form() = default;
 
 TInvBA3Form* TInvBA3Form::instance(CompanyContext& ctx, QWidget* owner) {
+    if (g_instance && &g_instance->ctx() != &ctx) delete g_instance.data();
     if (!g_instance) g_instance = new TInvBA3Form(ctx, owner);
     return g_instance;
 }

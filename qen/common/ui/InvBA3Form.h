@@ -15,7 +15,8 @@ class TInvBA3Form : public QDialog {
 public:
     TInvBA3Form(CompanyContext& ctx, QWidget* parent = nullptr);
     ~TInvBA3Form() override;
-    // The one instance, made by its first user.
+    CompanyContext& ctx() const { return ctx_; }
+    // The one instance of a company, made by its first user.
     static TInvBA3Form* instance(CompanyContext& ctx, QWidget* owner);
 
     QString billKind;

@@ -22,7 +22,7 @@ namespace {
 [[maybe_unused]] const bool g_installed = (SetCurrencyDialogRunner(&RunCurrencyForm), true);
 }  // namespace
 
-TInvCURIDForm::TInvCURIDForm(CurrencyChoice& choice, QWidget* parent) : MForm(parent), choice_(choice) {
+TInvCURIDForm::TInvCURIDForm(CurrencyChoice& choice, QWidget* parent) : MForm(choice.ctx(), parent), choice_(choice) {
     FormRcID = QStringLiteral("INVCURID");
     setObjectName(QStringLiteral("TInvCURIDForm"));
     setWindowFlags(windowFlags() | Qt::Dialog);
@@ -70,7 +70,7 @@ TInvCURIDForm::TInvCURIDForm(CurrencyChoice& choice, QWidget* parent) : MForm(pa
     setTabOrder(F8Btn, ESCBtn);
 
     // Each currency once: a row whose code and name came in an earlier row is left out.
-    CURQWin = new MQueryWindow(ctx().orvDataName(), QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID"),
+    CURQWin = new MQueryWindow(ctx(), ctx().orvDataName(), QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID"),
                                QStringLiteral("NAME"), this);
     CURQWin->caption = LoadFormStr(10011);
     CURQWin->condition =
@@ -209,7 +209,7 @@ bool TInvCURIDForm::eventFilter(QObject* o, QEvent* e) {
             focusNextPrevChild(true);
             return true;
         }
-        if (o == NCUREdit && !k->text().isEmpty() && !CurrencyChoice::rateKeyAllowed(k->text())) return true;
+        if (o == NCUREdit && !k->text().isEmpty() && !choice_.rateKeyAllowed(k->text())) return true;
     }
     return MForm::eventFilter(o, e);
 }

@@ -19,6 +19,7 @@ class MQueryWindow;
 class TInvCURIDForm : public MForm {
     Q_OBJECT
 public:
+    // Works on the company of the choice.
     explicit TInvCURIDForm(CurrencyChoice& choice, QWidget* parent = nullptr);
     ~TInvCURIDForm() override;
 

@@ -23,7 +23,7 @@ namespace qen {
 
 namespace {
 
-QString common(int n) { return LoadFormResourceStr(QStringLiteral("COMMON"), n); }
+QString common(const CompanyContext& ctx, int n) { return LoadFormResourceStr(ctx, QStringLiteral("COMMON"), n); }
 
 // Lines whose remark does not go into the voucher show their description in grey italics.
 class LineDescriptionDelegate : public QStyledItemDelegate {
@@ -55,12 +55,12 @@ QPushButton* toolButton(QWidget* parent, const QString& caption, Qt::Key key, QH
 
 }  // namespace
 
-TINV_MODELForm* TINV_MODELForm::CreateForBill(QWidget* owner, const QString& billId) {
-    return new TINV_MODELForm(currentContext(), billId, owner);
+TINV_MODELForm* TINV_MODELForm::CreateForBill(CompanyContext& ctx, QWidget* owner, const QString& billId) {
+    return new TINV_MODELForm(ctx, billId, owner);
 }
 
 TINV_MODELForm::TINV_MODELForm(CompanyContext& ctx, const QString& billId, QWidget* owner)
-    : MForm(owner), ctx_(ctx), editor_(std::make_unique<VoucherTemplateEditor>(ctx, billId)) {
+    : MForm(ctx, owner), editor_(std::make_unique<VoucherTemplateEditor>(ctx, billId)) {
     setObjectName(QStringLiteral("TINV_MODELForm"));
     FormRcID = QLatin1String(kVoucherTemplateTexts);
     FormName = QLatin1String(kVoucherTemplateProgram);
@@ -70,16 +70,16 @@ TINV_MODELForm::TINV_MODELForm(CompanyContext& ctx, const QString& billId, QWidg
 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    AddBtn = toolButton(this, common(10241), Qt::Key_F2, bar);
-    FindBtn = toolButton(this, common(10242), Qt::Key_F3, bar);
-    DeleteBtn = toolButton(this, common(10243), Qt::Key_F4, bar);
-    SaveBtn = toolButton(this, common(10244), Qt::Key_F8, bar);
-    CancelBtn = toolButton(this, common(10003), Qt::Key_Escape, bar);
+    AddBtn = toolButton(this, common(ctx, 10241), Qt::Key_F2, bar);
+    FindBtn = toolButton(this, common(ctx, 10242), Qt::Key_F3, bar);
+    DeleteBtn = toolButton(this, common(ctx, 10243), Qt::Key_F4, bar);
+    SaveBtn = toolButton(this, common(ctx, 10244), Qt::Key_F8, bar);
+    CancelBtn = toolButton(this, common(ctx, 10003), Qt::Key_Escape, bar);
     bar->addSpacing(16);
-    FirstBtn = toolButton(this, common(10245), Qt::Key_unknown, bar);
-    PriorBtn = toolButton(this, common(10246), Qt::Key_unknown, bar);
-    NextBtn = toolButton(this, common(10247), Qt::Key_unknown, bar);
-    LastBtn = toolButton(this, common(10248), Qt::Key_unknown, bar);
+    FirstBtn = toolButton(this, common(ctx, 10245), Qt::Key_unknown, bar);
+    PriorBtn = toolButton(this, common(ctx, 10246), Qt::Key_unknown, bar);
+    NextBtn = toolButton(this, common(ctx, 10247), Qt::Key_unknown, bar);
+    LastBtn = toolButton(this, common(ctx, 10248), Qt::Key_unknown, bar);
     bar->addStretch();
     main->addLayout(bar);
 
@@ -88,14 +88,14 @@ TINV_MODELForm::TINV_MODELForm(CompanyContext& ctx, const QString& billId, QWidg
     TicketCB = new QComboBox(this);
     TicketCB->setObjectName(QStringLiteral("TicketCB"));
     for (int p = 0; p < kTemplateBillKindCount; ++p)
-        TicketCB->addItem(TemplateBillKindName(p), QLatin1String(TemplateBillKinds()[p].billId));
+        TicketCB->addItem(TemplateBillKindName(ctx, p), QLatin1String(TemplateBillKinds()[p].billId));
     TicketCB->setCurrentIndex(editor_->position());
     kindLabel->setBuddy(TicketCB);
     kindRow->addWidget(kindLabel);
     kindRow->addWidget(TicketCB, 1);
     main->addLayout(kindRow);
 
-    Head = new HeadPanel(&editor_->head, 2, this);
+    Head = new HeadPanel(ctx, &editor_->head, 2, this);
     VohIdEdit = Head->text(QStringLiteral("VOH_ID"), LoadFormStr(10003));
     VohIdEdit->setReadOnly(true);
     VohIdEdit->setFocusPolicy(Qt::NoFocus);
@@ -104,14 +104,14 @@ TINV_MODELForm::TINV_MODELForm(CompanyContext& ctx, const QString& billId, QWidg
     main->addWidget(Head);
 
     const QString orv = ctx.orvDataName();
-    qrywinAccN = new MQueryWindow(orv, QStringLiteral("ACCN"), QStringLiteral("ACC_NO"), QStringLiteral("NAME"), this);
+    qrywinAccN = new MQueryWindow(ctx, orv, QStringLiteral("ACCN"), QStringLiteral("ACC_NO"), QStringLiteral("NAME"), this);
     qrywinAccN->condition = Sql(QStringLiteral("CLS = ?"), {QStringLiteral("0")});
     qrywinAccN->caption = LoadFormStr(12000);
     qrywinAccN->editProgram = QStringLiteral("EE");
-    Cash_Win = new MQueryWindow(orv, QStringLiteral("CSH_FRO"), QStringLiteral("CSH_FRO"), QStringLiteral("NAME"), this);
+    Cash_Win = new MQueryWindow(ctx, orv, QStringLiteral("CSH_FRO"), QStringLiteral("CSH_FRO"), QStringLiteral("NAME"), this);
     Cash_Win->condition = Sql(QStringLiteral("CLS = ?"), {QStringLiteral("0")});
-    Cash_Win->caption = LoadFormResourceStr(QStringLiteral("ACCAB"), 16051);
-    FindWindow1 = new MQueryWindow(orv, QStringLiteral("MF_VHID"), QStringLiteral("VOH_ID"), QStringLiteral("NAME"), this);
+    Cash_Win->caption = LoadFormResourceStr(ctx, QStringLiteral("ACCAB"), 16051);
+    FindWindow1 = new MQueryWindow(ctx, orv, QStringLiteral("MF_VHID"), QStringLiteral("VOH_ID"), QStringLiteral("NAME"), this);
     FindWindow1->caption = LoadFormStr(14010);
 
     DBCtrlGrid1 = makeGrid(editor_->debitLines);
@@ -248,7 +248,7 @@ bool TINV_MODELForm::find() {
 
 bool TINV_MODELForm::remove() {
     if (editor_->head.isEmpty()) return false;
-    if (MessageDlg(common(10249), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
+    if (MessageDlg(common(ctx(), 10249), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
     return editor_->remove();
 }
 

@@ -23,7 +23,7 @@ class TINV_MODELForm : public MForm {
     Q_OBJECT
 public:
     // A window owned by `owner` that shows the templates of `billId` first; the caller shows it.
-    static TINV_MODELForm* CreateForBill(QWidget* owner, const QString& billId);
+    static TINV_MODELForm* CreateForBill(CompanyContext& ctx, QWidget* owner, const QString& billId);
     TINV_MODELForm(CompanyContext& ctx, const QString& billId, QWidget* owner = nullptr);
     ~TINV_MODELForm() override;
 
@@ -60,7 +60,6 @@ private:
     void focusBadCode(VoucherTemplateEditor::BadCode bad);
     void updateButtons();
 
-    CompanyContext& ctx_;
     std::unique_ptr<VoucherTemplateEditor> editor_;
 };
 

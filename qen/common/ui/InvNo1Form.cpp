@@ -25,7 +25,8 @@ QPushButton* charButton(const QString& caption, QWidget* parent) {
 }
 }  // namespace
 
-TInv_No1Form::TInv_No1Form(QWidget* owner) : MForm(owner), editor_(std::make_unique<CheckCodeFormulaEditor>(ctx())) {
+TInv_No1Form::TInv_No1Form(CompanyContext& ctx, QWidget* owner)
+    : MForm(ctx, owner), editor_(std::make_unique<CheckCodeFormulaEditor>(ctx)) {
     setObjectName(QStringLiteral("TInv_No1Form"));
     FormRcID = QStringLiteral("INV_NO");
     FormName = QStringLiteral("INV_NO");

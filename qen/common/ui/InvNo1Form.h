@@ -20,7 +20,7 @@ namespace qen {
 class TInv_No1Form : public MForm {
     Q_OBJECT
 public:
-    explicit TInv_No1Form(QWidget* owner = nullptr);
+    explicit TInv_No1Form(CompanyContext& ctx, QWidget* owner = nullptr);
     ~TInv_No1Form() override;
 
     CheckCodeFormulaEditor& editor() { return *editor_; }

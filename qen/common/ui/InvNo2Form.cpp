@@ -19,7 +19,7 @@ const QStringList kColumns = {QStringLiteral("INV_BOOK"), QStringLiteral("TRACK_
                               QStringLiteral("E_SEQ_NO"), QStringLiteral("CNT_INV"),  QStringLiteral("SEQ_NO")};
 }  // namespace
 
-TINV_NO2Form::TINV_NO2Form(QWidget* owner) : MForm(owner), books_(ctx().orvDataName()) {
+TINV_NO2Form::TINV_NO2Form(CompanyContext& ctx, QWidget* owner) : MForm(ctx, owner), books_(ctx.orvDataName()) {
     setObjectName(QStringLiteral("TINV_NO2Form"));
     FormRcID = QStringLiteral("TAXBA");
     setWindowFlags(Qt::Dialog);

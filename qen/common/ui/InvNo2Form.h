@@ -16,7 +16,7 @@ class DataSetModel;
 class TINV_NO2Form : public MForm {
     Q_OBJECT
 public:
-    explicit TINV_NO2Form(QWidget* owner = nullptr);
+    explicit TINV_NO2Form(CompanyContext& ctx, QWidget* owner = nullptr);
 
     // Loads the books that meet the condition.
     void load(const Sql& condition);

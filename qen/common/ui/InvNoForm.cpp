@@ -32,7 +32,7 @@ namespace {
 
 QPointer<TINV_NoForm> g_unowned;  // the window of callers without a bill window
 
-QString inv(int number) { return LoadFormResourceStr(QStringLiteral("INV_NO"), number); }
+QString inv(const CompanyContext& ctx, int number) { return LoadFormResourceStr(ctx, QStringLiteral("INV_NO"), number); }
 
 // Runs a step of the window; a database error is told instead of ending the program.
 template <class F>
@@ -47,7 +47,9 @@ void guarded(F&& step) {
 }
 
 // A print caption: the text followed by the language's colon.
-QString caption(int number) { return inv(number) + (LanguageID == 2 ? QStringLiteral(": ") : QStringLiteral("\uFF1A")); }
+QString caption(const CompanyContext& ctx, int number) {
+    return inv(ctx, number) + (ctx.language() == 2 ? QStringLiteral(": ") : QStringLiteral("\uFF1A"));
+}
 
 // The layout of the invoice print: the invoice's head, then the invoice as the one line.
 ReportLayout invoiceLayout(CompanyContext& ctx, const QString& title) {
@@ -55,24 +57,24 @@ ReportLayout invoiceLayout(CompanyContext& ctx, const QString& title) {
     l.name = QStringLiteral("INV_NO");
     l.pageHeader = ReportBand({ReportItem::text(title).bolded(14).aligned(Qt::AlignHCenter)});
     const QString date = QStringLiteral("yyyy/MM/dd");
-    l.groupHeader = ReportBand({ReportItem::value(caption(10011), QStringLiteral("INV_ID")),
-                                ReportItem::value(caption(10012), QStringLiteral("INV_NO")),
-                                ReportItem::value(caption(10013), QStringLiteral("INV_DD"), date),
-                                ReportItem::value(caption(10014), QStringLiteral("INV_YM")),
-                                ReportItem::value(caption(10071), QStringLiteral("CHK_CODE")),
-                                ReportItem::value(caption(10072), QStringLiteral("METH_ID")),
-                                ReportItem::value(caption(10021), QStringLiteral("UNI_NO_BUY")),
-                                ReportItem::value(caption(10022), QStringLiteral("TITLE_BUY")).spanning(2),
-                                ReportItem::value(caption(10023), QStringLiteral("UNI_NO_PAY")),
-                                ReportItem::value(caption(10024), QStringLiteral("TITLE_PAY")).spanning(2)},
+    l.groupHeader = ReportBand({ReportItem::value(caption(ctx, 10011), QStringLiteral("INV_ID")),
+                                ReportItem::value(caption(ctx, 10012), QStringLiteral("INV_NO")),
+                                ReportItem::value(caption(ctx, 10013), QStringLiteral("INV_DD"), date),
+                                ReportItem::value(caption(ctx, 10014), QStringLiteral("INV_YM")),
+                                ReportItem::value(caption(ctx, 10071), QStringLiteral("CHK_CODE")),
+                                ReportItem::value(caption(ctx, 10072), QStringLiteral("METH_ID")),
+                                ReportItem::value(caption(ctx, 10021), QStringLiteral("UNI_NO_BUY")),
+                                ReportItem::value(caption(ctx, 10022), QStringLiteral("TITLE_BUY")).spanning(2),
+                                ReportItem::value(caption(ctx, 10023), QStringLiteral("UNI_NO_PAY")),
+                                ReportItem::value(caption(ctx, 10024), QStringLiteral("TITLE_PAY")).spanning(2)},
                                3);
-    l.columns = {ReportColumn::text(inv(10012), QStringLiteral("INV_NO"), 14),
-                 ReportColumn::text(inv(10013), QStringLiteral("INV_DD"), 10),
-                 ReportColumn::text(inv(10033), QStringLiteral("TAX_ID1"), 6),
-                 ReportColumn::number(inv(10032), QStringLiteral("AMT"), 12, CurrencyEditFormat(ctx, QStringLiteral("AMT"))).summed(),
-                 ReportColumn::number(inv(10035), QStringLiteral("TAX"), 10).summed()};
+    l.columns = {ReportColumn::text(inv(ctx, 10012), QStringLiteral("INV_NO"), 14),
+                 ReportColumn::text(inv(ctx, 10013), QStringLiteral("INV_DD"), 10),
+                 ReportColumn::text(inv(ctx, 10033), QStringLiteral("TAX_ID1"), 6),
+                 ReportColumn::number(inv(ctx, 10032), QStringLiteral("AMT"), 12, CurrencyEditFormat(ctx, QStringLiteral("AMT"))).summed(),
+                 ReportColumn::number(inv(ctx, 10035), QStringLiteral("TAX"), 10).summed()};
     l.columns[1].format = date;
-    l.sumCaption = inv(10041);
+    l.sumCaption = inv(ctx, 10041);
     return l;
 }
 
@@ -90,9 +92,9 @@ void setEditable(QWidget* w, bool on) {
 
 }  // namespace
 
-TINV_NoForm::TINV_NoForm(QWidget* owner)
-    : MForm(owner), work_(std::make_unique<TaxInvoiceWorkSet>(ctx())),
-      editor_(std::make_unique<TaxInvoiceEditor>(ctx(), *work_)), print_(this) {
+TINV_NoForm::TINV_NoForm(CompanyContext& ctx, QWidget* owner)
+    : MForm(ctx, owner), work_(std::make_unique<TaxInvoiceWorkSet>(ctx)),
+      editor_(std::make_unique<TaxInvoiceEditor>(ctx, *work_)), print_(ctx, this) {
     setObjectName(QStringLiteral("TINV_NoForm"));
     FormRcID = QStringLiteral("INV_NO");
     RptFileName = QStringLiteral("INV_NO");
@@ -125,11 +127,11 @@ TINV_NoForm::TINV_NoForm(QWidget* owner)
     connect(PrintBtn, &QPushButton::clicked, this, &TINV_NoForm::printClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TINV_NoForm::exitClick);
 
-    const QString orv = ctx().orvDataName();
-    customers_ = new MQueryWindow(orv, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("NAME"), this);
+    const QString orv = ctx.orvDataName();
+    customers_ = new MQueryWindow(ctx, orv, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("NAME"), this);
     customers_->condition = Sql(QStringLiteral("(OBJ_ID <> '2') and (END_DD IS NULL)"));
     customers_->caption = LoadFormStr(10700);
-    suppliers_ = new MQueryWindow(orv, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("NAME"), this);
+    suppliers_ = new MQueryWindow(ctx, orv, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("NAME"), this);
     suppliers_->condition = Sql(QStringLiteral("(OBJ_ID <> '1') and (END_DD IS NULL)"));
     suppliers_->caption = LoadFormStr(10710);
     customers_->columnCaptions = {LoadFormStr(10701), LoadFormStr(10702)};
@@ -156,7 +158,7 @@ void TINV_NoForm::buildPanel() {
     delete Head;
     DataSet* ds = &editor_->data();
     bound_ = ds;
-    Head = new HeadPanel(ds, 2, panelHolder_);
+    Head = new HeadPanel(ctx(), ds, 2, panelHolder_);
     panelHolder_->layout()->addWidget(Head);
     const bool sales = editor_->salesSide();
 
@@ -194,19 +196,19 @@ void TINV_NoForm::buildPanel() {
     METH_ID_Edit = Head->text(QStringLiteral("METH_ID"), LoadFormStr(10072));
     METH_ID_Edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), METH_ID_Edit));
     METH_ID_Edit->setVisible(editor_->methIdVisible());
-    MethName = Head->display(LoadFormResourceStr(QStringLiteral("TAXCA"), 10202));
+    MethName = Head->display(LoadFormResourceStr(ctx(), QStringLiteral("TAXCA"), 10202));
     MethName->setVisible(editor_->methIdVisible());
     for (QLabel* cap : Head->findChildren<QLabel*>())
         if (cap->buddy() == METH_ID_Edit || cap->buddy() == MethName || cap->buddy() == Inv_Book)
             cap->setVisible(cap->buddy() == Inv_Book ? sales : editor_->methIdVisible());
     if (editor_->methIdVisible()) {
         if (!categories_) {
-            categories_ = std::make_unique<TaxCategoryList>();
-            categoryLookup_ = new MQueryWindow(categories_->connectionName(), categories_->tableName(),
+            categories_ = std::make_unique<TaxCategoryList>(ctx());
+            categoryLookup_ = new MQueryWindow(ctx(), categories_->connectionName(), categories_->tableName(),
                                                QStringLiteral("VOH_ID_NO"), QStringLiteral("VOH_ID_NAME"), this);
             const QString taxca = QStringLiteral("TAXCA");
-            categoryLookup_->caption = LoadFormResourceStr(taxca, 10200);
-            categoryLookup_->columnCaptions = {LoadFormResourceStr(taxca, 10201), LoadFormResourceStr(taxca, 10202)};
+            categoryLookup_->caption = LoadFormResourceStr(ctx(), taxca, 10200);
+            categoryLookup_->columnCaptions = {LoadFormResourceStr(ctx(), taxca, 10201), LoadFormResourceStr(ctx(), taxca, 10202)};
         }
         categoryLookup_->attachTo(METH_ID_Edit, MethName);
     }
@@ -375,7 +377,7 @@ void TINV_NoForm::deleteClick() {
 
 void TINV_NoForm::formulaClick() {
     if (!FormulaBtn->isEnabled()) return;
-    if (!formula_) formula_ = new TInv_No1Form(this);
+    if (!formula_) formula_ = new TInv_No1Form(ctx(), this);
     formula_->invoiceNo = MDBEdit1->text();
     guarded([&] {
         formula_->ShowModal();
@@ -422,7 +424,7 @@ void TINV_NoForm::bookQuery() {
     int book = 0;
     guarded([&] {
         const InvoiceBookKey key = editor_->bookKey();
-        TINV_NO2Form query(this);
+        TINV_NO2Form query(ctx(), this);
         query.setWindowTitle(BookQueryCaption(ctx(), key.period, editor_->formatEntry()));
         query.load(BookFilterText(ctx(), key));
         book = query.chooseBook();
@@ -521,10 +523,15 @@ void TINV_NoForm::closeEvent(QCloseEvent* e) {
     MForm::closeEvent(e);
 }
 
-bool OpenBillInvoice(DataSet*& dataset, QWidget* billWindow, INV_NO_Rec& rec) {
+bool OpenBillInvoice(CompanyContext& ctx, DataSet*& dataset, QWidget* billWindow, INV_NO_Rec& rec) {
     TINV_NoForm* form = TINV_NoForm::findFor(billWindow);
+    if (form && &form->ctx() != &ctx) {
+        // The kept window works on another company.
+        delete form;
+        form = nullptr;
+    }
     if (!form) {
-        form = new TINV_NoForm(billWindow);
+        form = new TINV_NoForm(ctx, billWindow);
         if (!billWindow) g_unowned = form;
     }
     form->prepare(rec);

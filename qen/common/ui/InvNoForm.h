@@ -27,7 +27,7 @@ class MQueryWindow;
 class TINV_NoForm : public MForm {
     Q_OBJECT
 public:
-    explicit TINV_NoForm(QWidget* owner = nullptr);
+    explicit TINV_NoForm(CompanyContext& ctx, QWidget* owner = nullptr);
     ~TINV_NoForm() override;
     // The window owned by a bill window, or nullptr.
     static TINV_NoForm* findFor(QWidget* bill);
@@ -111,8 +111,9 @@ private:
     bool closing_ = false;
 };
 
-// Opens the invoice of a bill's line in the bill window's invoice window; the record comes
-// back as saved and dataset is the one the invoice went to. True when confirmed, voided or deleted.
-bool OpenBillInvoice(DataSet*& dataset, QWidget* billWindow, INV_NO_Rec& rec);
+// Opens the invoice of a bill's line in the bill window's invoice window (made for `ctx`'s
+// company); the record comes back as saved and dataset is the one the invoice went to. True when
+// confirmed, voided or deleted.
+bool OpenBillInvoice(CompanyContext& ctx, DataSet*& dataset, QWidget* billWindow, INV_NO_Rec& rec);
 
 }  // namespace qen

@@ -22,7 +22,7 @@ namespace {
 
 using Side = TwoListSelection::Side;
 
-QString common(int n) { return LoadFormResourceStr(QStringLiteral("COMMON"), n); }
+QString common(const CompanyContext& ctx, int n) { return LoadFormResourceStr(ctx, QStringLiteral("COMMON"), n); }
 
 QToolButton* moveButton(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -48,11 +48,11 @@ QListWidget* listBox(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-TPRD_DSCForm::TPRD_DSCForm(QWidget* parent) : MForm(parent) {
+TPRD_DSCForm::TPRD_DSCForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent), sel_(ctx) {
     FormRcID = QStringLiteral("COMMON");
     setObjectName(QStringLiteral("TPRD_DSCForm"));
     setWindowFlags(windowFlags() | Qt::Dialog);
-    setWindowTitle(common(10100));
+    setWindowTitle(common(ctx, 10100));
 
     SrcList = listBox(QStringLiteral("SrcList"), this);
     DstList = listBox(QStringLiteral("DstList"), this);
@@ -60,9 +60,9 @@ TPRD_DSCForm::TPRD_DSCForm(QWidget* parent) : MForm(parent) {
     IncAllBtn = moveButton(QStringLiteral("IncAllBtn"), QStringLiteral(">>"), this);
     ExcludeBtn = moveButton(QStringLiteral("ExcludeBtn"), QStringLiteral("<"), this);
     ExcAllBtn = moveButton(QStringLiteral("ExcAllBtn"), QStringLiteral("<<"), this);
-    F8Btn = new QPushButton(common(10002), this);
+    F8Btn = new QPushButton(common(ctx, 10002), this);
     F8Btn->setObjectName(QStringLiteral("F8Btn"));
-    ESCBtn = new QPushButton(common(10003), this);
+    ESCBtn = new QPushButton(common(ctx, 10003), this);
     ESCBtn->setObjectName(QStringLiteral("ESCBtn"));
 
     auto* moves = new QVBoxLayout;
@@ -74,8 +74,8 @@ TPRD_DSCForm::TPRD_DSCForm(QWidget* parent) : MForm(parent) {
     buttons->addWidget(ESCBtn);
     buttons->addStretch();
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(common(10050), this), 0, 0);
-    grid->addWidget(new QLabel(common(10051), this), 0, 2);
+    grid->addWidget(new QLabel(common(ctx, 10050), this), 0, 0);
+    grid->addWidget(new QLabel(common(ctx, 10051), this), 0, 2);
     grid->addWidget(SrcList, 1, 0);
     grid->addLayout(moves, 1, 1);
     grid->addWidget(DstList, 1, 2);
@@ -173,8 +173,8 @@ int TPRD_DSCForm::ShowModal() {
 
 void TPRD_DSCForm::showEvent(QShowEvent* e) {
     MForm::showEvent(e);
-    F8Btn->setText(common(10002));
-    ESCBtn->setText(common(10003));
+    F8Btn->setText(common(ctx(), 10002));
+    ESCBtn->setText(common(ctx(), 10003));
     SetButtons();
     SrcList->setFocus();
 }
@@ -297,7 +297,7 @@ bool RunSelectItemsForm(ItemSelection& selection) {
         for (const ListEntry& e : entries) out << e.text;
         return out;
     };
-    TPRD_DSCForm form;
+    TPRD_DSCForm form(selection.ctx());
     form.setWindowTitle(selection.caption);
     form.setLists(entries(selection.available), entries(selection.selected));
     if (form.ShowModal() != mrOK) return false;

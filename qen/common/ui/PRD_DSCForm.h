@@ -17,7 +17,7 @@ namespace qen {
 class TPRD_DSCForm : public MForm {
     Q_OBJECT
 public:
-    explicit TPRD_DSCForm(QWidget* parent = nullptr);
+    explicit TPRD_DSCForm(CompanyContext& ctx, QWidget* parent = nullptr);
     ~TPRD_DSCForm() override;
 
     QListWidget* SrcList;
