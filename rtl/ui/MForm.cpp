@@ -14,7 +14,7 @@ QString MForm::LoadFormStr(int number) const { return qen::LoadFormStr(ctx_, For
 
 std::function<QString(CompanyContext&, const QString&)>& MForm::rightsService() { return ProgramRightsService(); }
 
-QString MForm::rights() const { return ProgramRightsOf(CompanyContext::current() ? &ctx() : nullptr, FormName); }
+QString MForm::rights() const { return ProgramRightsOf(&ctx(), FormName); }
 
 bool MForm::mayOpen() {
     if (rights().startsWith(u'Y')) return true;

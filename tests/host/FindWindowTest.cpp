@@ -39,7 +39,7 @@ TEST_F(FindWindowTest, ListsAFewThousandBillsPageByPageAndSearchesThemAll) {
                        "INSERT INTO T_BILL (BIL_NO, USR, REM) SELECT 'B' || (10000 + i), 'AMY', 'rent ' || i FROM n"));
     MSQLTable bill(ctx().orvDataName(), "T_BILL", "BIL_NO");
     bill.keyRecordOnly = true;
-    MFindWindow find(&bill, {"USR", "REM"});
+    MFindWindow find(ctx(), &bill, {"USR", "REM"});
     find.search("BIL_NO", MFindWindow::Op::Equal, "");
     find.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&find));

@@ -127,7 +127,7 @@ TEST_F(WindowKitDbTest, LookupOffersRowsOfItsConditionAndFindsDetails) {
 TEST_F(WindowKitDbTest, LookupListsAFewThousandRowsPageByPageAndFiltersThemAll) {
     company().exec(Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                        "INSERT INTO CUST (CUS_NO, NAME) SELECT 'C' || (10000 + i), 'Customer ' || i FROM n"));
-    MQueryWindow q(ctx().orvDataName(), "CUST", "CUS_NO", "NAME");
+    MQueryWindow q(ctx(), ctx().orvDataName(), "CUST", "CUS_NO", "NAME");
     q.search("");
     q.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&q));
