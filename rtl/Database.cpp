@@ -30,9 +30,13 @@ DbError::DbError(const QString& message, QString nativeCode, QString statement)
       nativeCode_(std::move(nativeCode)),
       statement_(std::move(statement)) {}
 
-QString DbError::userText() const {
-    if (dynamic_cast<const LockTimeoutError*>(this)) return LoadFormResourceStr(QStringLiteral("QEN"), 22);
-    return LoadFormResourceStr(QStringLiteral("QEN"), 6).arg(message_);
+QString DbError::userText(int language) const {
+    auto text = [&](int number) {
+        return language < 0 ? LoadFormResourceStr(QStringLiteral("QEN"), number)
+                            : LoadFormResourceStr(language, QStringLiteral("QEN"), number);
+    };
+    if (dynamic_cast<const LockTimeoutError*>(this)) return text(22);
+    return text(6).arg(message_);
 }
 
 // ---------------------------------------------------------------- connection setting

@@ -20,8 +20,8 @@ class DbError : public std::runtime_error {
 public:
     DbError(const QString& message, QString nativeCode = {}, QString statement = {});
     QString message() const { return message_; }
-    // The message as the user is shown it.
-    QString userText() const;
+    // The message as the user is shown it, in `language` (0..2; -1: the current company's).
+    QString userText(int language = -1) const;
     QString nativeCode() const { return nativeCode_; }
     QString statement() const { return statement_; }
 

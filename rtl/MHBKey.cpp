@@ -1,6 +1,7 @@
 #include "MHBKey.h"
 
 #include "AccessRights.h"
+#include "CompanyContext.h"
 #include "Database.h"
 #include "Language.h"
 #include "Operation.h"
@@ -16,8 +17,15 @@ bool MHBKey::hasRight(int index) const {
     return index < r.size() && r[index] == u'Y';
 }
 
+namespace {
+QString text(const CompanyContext* ctx, int number) {
+    return ctx ? LoadFormResourceStr(*ctx, QStringLiteral("QEN"), number) : LoadFormResourceStr(QStringLiteral("QEN"), number);
+}
+}  // namespace
+
 bool MHBKey::click(int button) {
     UserOperation op(head ? head->database() : QSqlDatabase());
+    op.context = context;
     op.transaction = false;
     return op.run([&] {
         if (onClick) onClick(*this, button);
@@ -27,6 +35,7 @@ bool MHBKey::click(int button) {
 bool MHBKey::runGuarded(int button, const std::function<void()>& body) {
     if (!head) throw DataSetError(QStringLiteral("The tool bar has no head dataset"));
     UserOperation op(head->database());
+    op.context = context;
     op.datasets = {head};
     op.afterRollback = [this] {
         if (afterRollback) afterRollback(*this);
@@ -41,7 +50,7 @@ bool MHBKey::save() {
     if (!head || !head->isEditing()) return false;
     const bool inserting = head->state() == DataSetState::Insert;
     if (!hasRight(inserting ? 1 : 2)) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), inserting ? 11 : 12), MsgDlgType::Warning, mbOK);
+        MessageDlg(text(context, inserting ? 11 : 12), MsgDlgType::Warning, mbOK);
         return false;
     }
     const bool ok = runGuarded(Save, [&] {
@@ -58,7 +67,7 @@ bool MHBKey::save() {
 bool MHBKey::remove() {
     if (!head || head->isEmpty()) return false;
     if (!hasRight(4)) {
-        MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 13), MsgDlgType::Warning, mbOK);
+        MessageDlg(text(context, 13), MsgDlgType::Warning, mbOK);
         return false;
     }
     QVariantList keys;
@@ -74,7 +83,7 @@ bool MHBKey::remove() {
             if (!head->keyRecordOnly) head->refresh();
             head->findKey(keys);
         } catch (...) {
-            MessageDlg(ExceptionText(std::current_exception()), MsgDlgType::Error, mbOK);
+            MessageDlg(ExceptionText(std::current_exception(), context ? context->language() : -1), MsgDlgType::Error, mbOK);
         }
     }
     if (ok) emit deleted();

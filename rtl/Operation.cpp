@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "CompanyContext.h"
 #include "Database.h"
 #include "Language.h"
 #include "Prompt.h"
@@ -65,23 +66,26 @@ private:
     Prompter* previous_;
 };
 
-QString text(int number) { return LoadFormResourceStr(QStringLiteral("QEN"), number); }
+QString text(int language, int number) {
+    return language < 0 ? LoadFormResourceStr(QStringLiteral("QEN"), number)
+                        : LoadFormResourceStr(language, QStringLiteral("QEN"), number);
+}
 
 }  // namespace
 
-QString ExceptionText(std::exception_ptr e) {
+QString ExceptionText(std::exception_ptr e, int language) {
     try {
         std::rethrow_exception(e);
     } catch (const EAbort&) {
         return {};
     } catch (const DbError& x) {
-        return x.userText();
+        return x.userText(language);
     } catch (const DataSetError& x) {
         return QString::fromUtf8(x.what());
     } catch (const std::exception& x) {
-        return text(23).arg(QString::fromUtf8(x.what()));
+        return text(language, 23).arg(QString::fromUtf8(x.what()));
     } catch (...) {
-        return text(24);
+        return text(language, 24);
     }
 }
 
@@ -112,7 +116,7 @@ bool UserOperation::run(const std::function<void()>& body) {
         } catch (const QuestionDeferred& q) {
             question = q;
         } catch (...) {
-            failure = ExceptionText(std::current_exception());
+            failure = ExceptionText(std::current_exception(), context ? context->language() : -1);
         }
         // The transaction is rolled back: bring the datasets back to the records being edited.
         for (int i = 0; i < datasets.size(); ++i) datasets[i]->restore(before[i]);
@@ -133,7 +137,7 @@ bool UserOperation::run(const std::function<void()>& body) {
         if (!failure.isEmpty()) to->messageDlg(failure, MsgDlgType::Error, mbOK);
         return false;
     }
-    prompter().messageDlg(text(25), MsgDlgType::Error, mbOK);
+    prompter().messageDlg(text(context ? context->language() : -1, 25), MsgDlgType::Error, mbOK);
     return false;
 }
 

@@ -16,10 +16,13 @@
 
 namespace qen {
 
+class CompanyContext;
+
 class UserOperation {
 public:
     explicit UserOperation(QSqlDatabase db) : db_(std::move(db)) {}
 
+    CompanyContext* context = nullptr;  // messages in its company's language (else the current one)
     bool transaction = true;          // false: the body runs without a transaction
     QList<DataSet*> datasets;         // brought back to their editing state on failure
     std::function<void()> afterRollback;  // the window re-reads what a rollback undid
@@ -31,7 +34,8 @@ private:
     QSqlDatabase db_;
 };
 
-// The text the user is shown for the exception in flight (empty for an abort).
-QString ExceptionText(std::exception_ptr e);
+// The text the user is shown for an exception (empty for an abort), in `language` (0..2; -1:
+// the current company's).
+QString ExceptionText(std::exception_ptr e, int language = -1);
 
 }  // namespace qen

@@ -18,7 +18,7 @@ QString MForm::rights() const { return ProgramRightsOf(&ctx(), FormName); }
 
 bool MForm::mayOpen() {
     if (rights().startsWith(u'Y')) return true;
-    MessageDlg(LoadFormResourceStr(QStringLiteral("QEN"), 14).arg(FormName), MsgDlgType::Warning, mbOK);
+    MessageDlg(LoadFormResourceStr(ctx(), QStringLiteral("QEN"), 14).arg(FormName), MsgDlgType::Warning, mbOK);
     return false;
 }
 
