@@ -1,6 +1,7 @@
 #include "HostWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "ClassRegistry.h"
 #include "HostInterface.h"
@@ -67,12 +70,60 @@ const MasterProgram kMasters[] = {
 
 QString hostText(const CompanyContext& ctx, int n) { return LoadFormResourceStr(ctx, QStringLiteral("HOST"), n); }
 
+// Posts itself behind everything queued, at the lowest priority, until one round passes in which
+// no other event was delivered; then the queue is empty and `settled` runs.
+class Settler : public QObject {
+public:
+    Settler(QObject* parent, std::function<void()> settled) : QObject(parent), settled_(std::move(settled)) {
+        QCoreApplication::instance()->installEventFilter(this);
+        post();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override {
+        if (watched != this) busy_ = true;
+        return false;
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != kRound) return QObject::event(e);
+        // A window that keeps posting (an animation) gets no more than kMaxRounds.
+        if (busy_ && ++rounds_ < kMaxRounds) {
+            post();
+            return true;
+        }
+        QCoreApplication::instance()->removeEventFilter(this);
+        deleteLater();
+        settled_();
+        return true;
+    }
+
+private:
+    static inline const QEvent::Type kRound = QEvent::Type(QEvent::registerEventType());
+    static constexpr int kMaxRounds = 1000;
+    void post() {
+        busy_ = false;
+        QCoreApplication::postEvent(this, new QEvent(kRound), Qt::LowEventPriority);
+    }
+    std::function<void()> settled_;
+    bool busy_ = false;
+    int rounds_ = 0;
+};
+
+
 }  // namespace
 
 const MasterProgram* masterProgram(const QString& code) {
     for (const auto& m : kMasters)
         if (code.compare(QLatin1String(m.code), Qt::CaseInsensitive) == 0) return &m;
     return nullptr;
+}
+
+void closeWhenSettled(QWidget& win, const QString& screenshot) {
+    // The settler is the window's child: it runs only while the window exists.
+    new Settler(&win, [w = &win, screenshot] {
+        if (!screenshot.isEmpty()) w->grab().save(screenshot, "PNG");
+        w->close();
+    });
 }
 
 HostWindow::HostWindow(CompanyContext& ctx, QLibrary& module, QWidget* parent)

@@ -52,4 +52,9 @@ struct MasterProgram {
 };
 const MasterProgram* masterProgram(const QString& code);
 
+// Once every event queued up to now has run, and what those queued in turn (layouts, paints, the
+// opened windows' deferred loads): saves a PNG of `win` to `screenshot` when one is given, then
+// closes `win`.
+void closeWhenSettled(QWidget& win, const QString& screenshot);
+
 }  // namespace qenhost

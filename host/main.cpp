@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextStream>
-#include <QTimer>
 #include <cstdio>
 
 #include "CompanyContext.h"
@@ -188,13 +187,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (p.isSet(shot) || p.isSet(quit)) {
-        const QString file = p.value(shot);
-        QTimer::singleShot(300, &win, [&win, file] {
-            if (!file.isEmpty()) win.grab().save(file, "PNG");
-            win.close();
-        });
-    }
+    if (p.isSet(shot) || p.isSet(quit)) qenhost::closeWhenSettled(win, p.value(shot));
     const int rc = app.exec();
     setPrompter(nullptr);
     exitDll();

@@ -2,10 +2,18 @@
 // host functions the module calls.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "ClassRegistry.h"
 #include "HostInterface.h"
@@ -116,4 +124,51 @@ TEST_F(HostTest, HostFunctionsCreateReuseAndHandOver) {
     win.mdiArea()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form, nullptr) << "a closed window clears its instance variable";
+}
+
+namespace {
+// Runs a function on the event it is posted: work queued at low priority, as paints are.
+class LowPriorityStep : public QObject {
+public:
+    std::function<void()> run;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        run();
+        return true;
+    }
+};
+}  // namespace
+
+// --screenshot and --quit: the picture is taken once what the shown window queued has run, also
+// what that queued in turn (one step at low priority), then the window closes.
+TEST(HostQuitTest, ScreenshotWaitsForTheQueuedWorkThenCloses) {
+    QMainWindow win;
+    auto* label = new QLabel(QStringLiteral("step 0"), &win);
+    win.setCentralWidget(label);
+    win.resize(320, 200);
+    win.show();
+    LowPriorityStep low;
+    std::function<void(int)> step = [&](int n) {
+        label->setText(QStringLiteral("step %1").arg(n));
+        if (n == 3) {
+            low.run = [&step] { step(4); };
+            QCoreApplication::postEvent(&low, new QEvent(QEvent::User), Qt::LowEventPriority);
+        } else if (n < 5) {
+            QTimer::singleShot(0, label, [&step, n] { step(n + 1); });
+        }
+    };
+    QTimer::singleShot(0, label, [&step] { step(1); });
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shot.png"));
+    qenhost::closeWhenSettled(win, file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.isVisible(); }, 20000)) << "the window is closed";
+    EXPECT_EQ(label->text(), QStringLiteral("step 5"));
+    const QImage shot(file);
+    ASSERT_FALSE(shot.isNull()) << "a PNG was saved";
+    EXPECT_EQ(shot.size(), win.size());
+    const auto picture = [&] { return win.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(shot.convertToFormat(QImage::Format_RGB32), picture()) << "the picture shows the last step";
+    label->setText(QStringLiteral("step 3"));
+    EXPECT_NE(shot.convertToFormat(QImage::Format_RGB32), picture()) << "an earlier step looks different";
 }
