@@ -60,6 +60,20 @@ bool parseStoredForm(QStringView t, QDate* date, QTime* time) {
     return time->isValid();
 }
 
+// The local time of a date and time as QDateTime makes it, remembered: making one looks the
+// time zone up. Invalid when Qt moves it (a time in a daylight-saving gap). A change of the
+// process's time zone is not seen by the times remembered before it.
+QDateTime localDateTime(QDate date, QTime time) {
+    thread_local QHash<qint64, QDateTime> made;
+    const qint64 key = date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+    if (const auto it = made.constFind(key); it != made.constEnd()) return *it;
+    QDateTime d(date, time);
+    if (!d.isValid() || d.date() != date || d.time() != time) return {};
+    if (made.size() >= (1 << 16)) made.clear();
+    made.insert(key, d);
+    return d;
+}
+
 QDateTime parseDateTimeSlow(const QString& t) {
     static const char* formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
                                     "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd", "yyyy/MM/dd", "yyyy/MM/dd HH:mm:ss"};
@@ -81,8 +95,8 @@ QDateTime parseDateTimeText(QStringView text) {
     QTime time;
     if (parseStoredForm(t, &date, &time)) {
         // The same local time fromString gives; a time in a daylight-saving gap goes the slow way.
-        QDateTime d(date, time);
-        if (d.isValid() && d.date() == date && d.time() == time) return d;
+        QDateTime d = localDateTime(date, time);
+        if (d.isValid()) return d;
     }
     return parseDateTimeSlow(t.toString());
 }
