@@ -395,12 +395,13 @@ QVariant DataSet::convert(int index, const QVariant& v) const {
             }
         };
         switch (v.typeId()) {
+        case QMetaType::LongLong:
+            return v;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Long:
-        case QMetaType::LongLong:
             return QVariant(v.toLongLong());
         case QMetaType::Bool:
             return QVariant(qlonglong(v.toBool() ? 1 : 0));
