@@ -23,9 +23,58 @@ FieldType fieldTypeFromName(const QString& name) {
 
 namespace {
 
-QDateTime parseDateTime(const QString& s) {
-    const QString t = s.trimmed();
-    if (t.isEmpty()) return {};
+// The number written by the `n` digits at `p`; -1 when one of them is no digit.
+inline int digitsAt(const QChar* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned c = unsigned(p[i].unicode()) - unsigned('0');
+        if (c > 9) return -1;
+        v = v * 10 + int(c);
+    }
+    return v;
+}
+
+// The stored forms read by hand: "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" (or 'T'), ".zzz" after the
+// seconds, and the same with '/' in the date. Anything else is left to QDateTime::fromString.
+bool parseStoredForm(QStringView t, QDate* date, QTime* time) {
+    const int n = int(t.size());
+    if (n != 10 && n != 19 && n != 23) return false;
+    const QChar* p = t.data();
+    const QChar sep = p[4];
+    if ((sep != u'-' && sep != u'/') || p[7] != sep) return false;
+    const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
+    if (y < 0 || m < 0 || d < 0) return false;
+    *date = QDate(y, m, d);
+    if (!date->isValid()) return false;
+    if (n == 10) {
+        *time = QTime(0, 0);
+        return true;
+    }
+    const bool dash = sep == u'-';
+    if (!(p[10] == u' ' || (dash && p[10] == u'T')) || p[13] != u':' || p[16] != u':') return false;
+    if (n == 23 && (!dash || p[19] != u'.')) return false;
+    const int h = digitsAt(p + 11, 2), mi = digitsAt(p + 14, 2), sec = digitsAt(p + 17, 2);
+    const int ms = n == 23 ? digitsAt(p + 20, 3) : 0;
+    if (h < 0 || mi < 0 || sec < 0 || ms < 0) return false;
+    *time = QTime(h, mi, sec, ms);
+    return time->isValid();
+}
+
+// The local time of a date and time as QDateTime makes it, remembered: making one looks the
+// time zone up. Invalid when Qt moves it (a time in a daylight-saving gap). A change of the
+// process's time zone is not seen by the times remembered before it.
+QDateTime localDateTime(QDate date, QTime time) {
+    thread_local QHash<qint64, QDateTime> made;
+    const qint64 key = date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+    if (const auto it = made.constFind(key); it != made.constEnd()) return *it;
+    QDateTime d(date, time);
+    if (!d.isValid() || d.date() != date || d.time() != time) return {};
+    if (made.size() >= (1 << 16)) made.clear();
+    made.insert(key, d);
+    return d;
+}
+
+QDateTime parseDateTimeSlow(const QString& t) {
     static const char* formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
                                     "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd", "yyyy/MM/dd", "yyyy/MM/dd HH:mm:ss"};
     for (const char* f : formats) {
@@ -36,6 +85,25 @@ QDateTime parseDateTime(const QString& s) {
     if (d.isValid()) return d.toLocalTime();
     return {};
 }
+
+}  // namespace
+
+QDateTime parseDateTimeText(QStringView text) {
+    const QStringView t = text.trimmed();
+    if (t.isEmpty()) return {};
+    QDate date;
+    QTime time;
+    if (parseStoredForm(t, &date, &time)) {
+        // The same local time fromString gives; a time in a daylight-saving gap goes the slow way.
+        QDateTime d = localDateTime(date, time);
+        if (d.isValid()) return d;
+    }
+    return parseDateTimeSlow(t.toString());
+}
+
+namespace {
+
+QDateTime parseDateTime(const QString& s) { return parseDateTimeText(s); }
 
 }  // namespace
 
@@ -167,6 +235,7 @@ void DataSet::open() {
     if (isOpen()) return;
     if (beforeOpen) beforeOpen(*this);
     rows_.clear();
+    rowsReset();
     doOpen();
     state_ = DataSetState::Browse;
     setCurrentIndex(rows_.isEmpty() ? -1 : 0);
@@ -180,6 +249,7 @@ void DataSet::close() {
     if (beforeClose) beforeClose(*this);
     doClose();
     rows_.clear();
+    rowsReset();
     buffer_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
@@ -194,6 +264,7 @@ void DataSet::refresh() {
     if (isEditing()) throw DataSetError(QStringLiteral("Cannot refresh %1 while editing").arg(objectName()));
     const int keep = cur_;
     rows_.clear();
+    rowsReset();
     doOpen();
     setCurrentIndex(rows_.isEmpty() ? -1 : std::min(std::max(keep, 0), int(rows_.size()) - 1));
     emitLayout();
@@ -276,29 +347,36 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, bool cas
     if (idx.size() != values.size()) throw DataSetError(QStringLiteral("locate: fields and values differ in number"));
     QVariantList want;
     for (int k = 0; k < idx.size(); ++k) want << convert(idx[k], values[k]);
-    for (int r = 0; r < rows_.size(); ++r) {
-        bool match = true;
-        for (int k = 0; k < idx.size() && match; ++k) {
-            const QVariant& a = rows_[r][idx[k]];
-            const QVariant& b = want[k];
-            if (a.isNull() || b.isNull()) {
-                match = a.isNull() && b.isNull();
-            } else if (fields_[idx[k]].type == FieldType::Decimal) {
-                match = Decimal::fromVariant(a) == Decimal::fromVariant(b);
-            } else if (caseInsensitive) {
-                match = a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
-            } else {
-                match = a == b;
-            }
-        }
-        if (match) {
-            if (isEditing()) post();
-            setCurrentIndex(r);
-            if (afterScroll) afterScroll(*this);
-            return true;
-        }
+    int found = caseInsensitive ? kNoIndex : indexedRow(idx, want);
+    if (found == kNoIndex) {
+        found = -1;
+        for (int r = 0; r < rows_.size() && found < 0; ++r)
+            if (rowMatches(r, idx, want, caseInsensitive)) found = r;
     }
-    return false;
+    if (found < 0) return false;
+    if (isEditing()) post();
+    setCurrentIndex(found);
+    if (afterScroll) afterScroll(*this);
+    return true;
+}
+
+bool DataSet::rowMatches(int row, const QVector<int>& idx, const QVariantList& want, bool caseInsensitive) const {
+    for (int k = 0; k < idx.size(); ++k) {
+        const QVariant& a = rows_[row][idx[k]];
+        const QVariant& b = want[k];
+        bool match;
+        if (a.isNull() || b.isNull()) {
+            match = a.isNull() && b.isNull();
+        } else if (fields_[idx[k]].type == FieldType::Decimal) {
+            match = Decimal::fromVariant(a) == Decimal::fromVariant(b);
+        } else if (caseInsensitive) {
+            match = a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+        } else {
+            match = a == b;
+        }
+        if (!match) return false;
+    }
+    return true;
 }
 
 QVariant DataSet::convert(int index, const QVariant& v) const {
@@ -317,12 +395,13 @@ QVariant DataSet::convert(int index, const QVariant& v) const {
             }
         };
         switch (v.typeId()) {
+        case QMetaType::LongLong:
+            return v;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Long:
-        case QMetaType::LongLong:
             return QVariant(v.toLongLong());
         case QMetaType::Bool:
             return QVariant(qlonglong(v.toBool() ? 1 : 0));
@@ -341,29 +420,27 @@ QVariant DataSet::convert(int index, const QVariant& v) const {
     case FieldType::Decimal: {
         if (v.userType() == qMetaTypeId<Decimal>()) return v;
         if (v.typeId() == QMetaType::QString) {
-            if (v.toString().trimmed().isEmpty()) return QVariant();
-            const auto dd = Decimal::parse(v.toString());
-            if (!dd)
-                throw DataSetError(
-                    QStringLiteral("'%1' is not a valid number for field '%2'").arg(v.toString(), d.name));
-            return QVariant::fromValue(*dd);
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (const auto dd = Decimal::parse(s)) return QVariant::fromValue(*dd);
+            if (s.trimmed().isEmpty()) return QVariant();
+            throw DataSetError(QStringLiteral("'%1' is not a valid number for field '%2'").arg(s, d.name));
         }
         return QVariant::fromValue(Decimal::fromVariant(v));
     }
     case FieldType::DateTime: {
         if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().isValid() ? v : QVariant();
         if (v.typeId() == QMetaType::QDate) return v.toDate().isValid() ? QVariant(v.toDate().startOfDay()) : QVariant();
-        const QString s = v.toString();
+        const QString s = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+        QDateTime t = parseDateTime(s);
+        if (t.isValid()) return t;
         if (s.trimmed().isEmpty()) return QVariant();
-        const QDateTime t = parseDateTime(s);
-        if (!t.isValid())
-            throw DataSetError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(s, d.name));
-        return t;
+        throw DataSetError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(s, d.name));
     }
     case FieldType::Boolean:
         return v.toBool();
     case FieldType::String:
     case FieldType::Text:
+        if (v.typeId() == QMetaType::QString) return v;
         if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toString();
         return v.toString();
     }
@@ -377,7 +454,37 @@ QVariantList DataSet::emptyRecord() const {
     return r;
 }
 
-void DataSet::setRows(QVector<QVariantList> rows) { rows_ = std::move(rows); }
+void DataSet::setRows(QVector<QVariantList> rows) {
+    rows_ = std::move(rows);
+    rowsReset();
+}
+
+void DataSet::beginStream() {
+    rows_.clear();
+    rowsReset();
+    buffer_.clear();
+    oldValues_.clear();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    state_ = DataSetState::Browse;
+}
+
+void DataSet::streamRow(QVariantList row) {
+    if (rows_.isEmpty())
+        rows_.push_back(std::move(row));
+    else
+        rows_[0] = std::move(row);
+    cur_ = 0;
+    bof_ = eof_ = false;
+}
+
+void DataSet::endStream() {
+    rows_.clear();
+    rowsReset();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    state_ = DataSetState::Inactive;
+}
 
 QVariant DataSet::value(int index) const {
     if (index < 0 || index >= fields_.size()) throw DataSetError(QStringLiteral("Field index out of range"));
@@ -444,6 +551,7 @@ void DataSet::append() {
     if (beforeInsert) beforeInsert(*this);
     rows_.push_back(emptyRecord());
     cur_ = int(rows_.size()) - 1;
+    rowInserted(cur_);
     bof_ = false;
     eof_ = true;
     buffer_ = emptyRecord();
@@ -462,6 +570,7 @@ void DataSet::insert() {
     const int at = cur_ < 0 ? 0 : cur_;
     rows_.insert(at, emptyRecord());
     cur_ = at;
+    rowInserted(at);
     bof_ = eof_ = false;
     buffer_ = emptyRecord();
     oldValues_.clear();
@@ -530,6 +639,7 @@ void DataSet::cancel() {
     if (!isEditing()) return;
     if (beforeCancel) beforeCancel(*this);
     if (state_ == DataSetState::Insert) {
+        rowRemoving(cur_);
         rows_.removeAt(cur_);
         state_ = DataSetState::Browse;
         setCurrentIndex(cur_ >= rows_.size() ? int(rows_.size()) - 1 : cur_);
@@ -556,6 +666,7 @@ void DataSet::remove() {
     if (events && beforeDelete) beforeDelete(*this);
     const QVariantList values = rows_[cur_];
     writeWithErrors([&] { doDeleteRecord(values); }, onDeleteError);
+    rowRemoving(cur_);
     rows_.removeAt(cur_);
     setCurrentIndex(cur_ >= rows_.size() ? int(rows_.size()) - 1 : cur_);
     eof_ = rows_.isEmpty();
@@ -585,6 +696,7 @@ void DataSet::restore(const EditSnapshot& s) {
     oldValues_ = s.oldValues;
     if (s.state == DataSetState::Insert) rows_[cur_] = emptyRecord();
     else rows_[cur_] = s.oldValues;
+    rowsReset();
     state_ = s.state;
     emit rowChanged(cur_);
     emit stateChanged();

@@ -33,6 +33,9 @@ public:
 
 enum class FieldType { String, Integer, Decimal, DateTime, Boolean, Text };
 FieldType fieldTypeFromName(const QString& name);
+// A date or date and time as stored ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", with 'T' or
+// milliseconds) or typed ("yyyy/MM/dd"), as a local time; invalid when the text is no date.
+QDateTime parseDateTimeText(QStringView text);
 // A number written with a display format: ",0.00" groups thousands and keeps two decimals.
 QString FormatNumber(const Decimal& d, const QString& fmt);  // "ftString", "ftInteger", "ftDateTime", "ftFloat" ...
 
@@ -192,7 +195,29 @@ protected:
 
     QVariant convert(int index, const QVariant& v) const;
     void setRows(QVector<QVariantList> rows);
-    QVector<QVariantList>& rows() { return rows_; }
+    QVector<QVariantList>& rows() {
+        rowsReset();
+        return rows_;
+    }
+    const QVariantList& storedRow(int row) const { return rows_.at(row); }
+    // The values the record had before the edit being posted (empty while inserting).
+    const QVariantList& postOldValues() const { return oldValues_; }
+
+    // Row changes, for an index a subclass keeps over the rows: a row inserted at `row` (still
+    // empty), a row about to be removed, or the rows replaced as a whole.
+    virtual void rowInserted(int row) {}
+    virtual void rowRemoving(int row) {}
+    virtual void rowsReset() {}
+    // The row of an exact match of the values in the fields, from an index: -1 when no row
+    // matches, kNoIndex when the subclass has no index for these fields.
+    static constexpr int kNoIndex = -2;
+    virtual int indexedRow(const QVector<int>& fields, const QVariantList& values) { return kNoIndex; }
+    bool rowMatches(int row, const QVector<int>& fields, const QVariantList& values, bool caseInsensitive) const;
+
+    // A forward pass: the dataset is open in browse state on one row at a time, without events.
+    void beginStream();
+    void streamRow(QVariantList row);
+    void endStream();
     void emitLayout();
     void setCurrentIndex(int row);
     QVariantList emptyRecord() const;

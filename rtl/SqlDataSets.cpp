@@ -214,14 +214,68 @@ void MSQLTable::doOpen() {
     QSqlQuery q = Database::exec(db, sql);
     QVector<QVariantList> rows;
     const int n = int(fieldDefs().size());
+    QVector<int> column(n, -1);
+    for (int i = 0, c = 0; i < n; ++i)
+        if (fieldDefs()[i].persistent) column[i] = c++;
+    if (q.size() > 0) rows.reserve(q.size());
     while (q.next()) {
         QVariantList r;
         r.reserve(n);
-        int c = 0;
-        for (int i = 0; i < n; ++i) r << (fieldDefs()[i].persistent ? convert(i, q.value(c++)) : QVariant());
-        rows << r;
+        for (int i = 0; i < n; ++i) r.push_back(column[i] >= 0 ? convert(i, q.value(column[i])) : QVariant());
+        rows.push_back(std::move(r));
     }
     setRows(std::move(rows));
+}
+
+void MSQLTable::buildKeyIndex() {
+    keyIndex_.clear();
+    keyIndexDuplicates_ = false;
+    keyIndex_.reserve(recordCount());
+    for (int r = 0; r < recordCount(); ++r) {
+        const QString kt = keyText(rowKeys(storedRow(r)));
+        if (keyIndex_.contains(kt))
+            keyIndexDuplicates_ = true;
+        else
+            keyIndex_.insert(kt, r);
+    }
+    keyIndexBuilt_ = true;
+}
+
+void MSQLTable::rowsReset() {
+    keyIndex_.clear();
+    keyIndexBuilt_ = false;
+}
+
+void MSQLTable::rowInserted(int row) {
+    if (!keyIndexBuilt_ || row >= recordCount() - 1) return;  // the new row is empty until posted
+    for (int& r : keyIndex_)
+        if (r >= row) ++r;
+}
+
+void MSQLTable::rowRemoving(int row) {
+    if (!keyIndexBuilt_) return;
+    const auto it = keyIndex_.find(keyText(rowKeys(storedRow(row))));
+    if (it != keyIndex_.end() && *it == row) {
+        if (keyIndexDuplicates_) {
+            rowsReset();  // a later row may hold the same key
+            return;
+        }
+        keyIndex_.erase(it);
+    }
+    if (row == recordCount() - 1) return;
+    for (int& r : keyIndex_)
+        if (r > row) --r;
+}
+
+int MSQLTable::indexedRow(const QVector<int>& fields, const QVariantList& values) {
+    if (keyRecordOnly || keyFields_.isEmpty() || fields.size() != keyFields_.size()) return kNoIndex;
+    for (int k = 0; k < fields.size(); ++k)
+        if (fields[k] != fieldIndex(keyFields_[k])) return kNoIndex;
+    if (!keyIndexBuilt_) buildKeyIndex();
+    const int row = keyIndex_.value(keyText(values), -1);
+    if (row < 0) return -1;
+    // Equal values have equal key texts, not always the other way round.
+    return rowMatches(row, fields, values, false) ? row : kNoIndex;
 }
 
 void MSQLTable::refresh() {
@@ -505,6 +559,28 @@ void MSQLTable::doDeleteRecord(const QVariantList& values) {
 
 void MSQLTable::afterRecordWritten(const QVariantList& values) {
     if (keyRecordOnly && (keyRecordCached || history_)) remember(values);
+    if (!keyIndexBuilt_) return;
+    const int row = recNo();
+    const QString kt = keyText(rowKeys(values));
+    if (!postOldValues().isEmpty()) {
+        const QString old = keyText(rowKeys(postOldValues()));
+        if (old == kt) return;
+        const auto it = keyIndex_.find(old);
+        if (it != keyIndex_.end() && *it == row) {
+            if (keyIndexDuplicates_) {
+                rowsReset();
+                return;
+            }
+            keyIndex_.erase(it);
+        }
+    }
+    const auto it = keyIndex_.find(kt);
+    if (it == keyIndex_.end()) {
+        keyIndex_.insert(kt, row);
+    } else if (*it != row) {
+        keyIndexDuplicates_ = true;
+        if (*it > row) *it = row;
+    }
 }
 
 // ---------------------------------------------------------------- MQuery
@@ -556,20 +632,11 @@ Sql MQuery::bound() const {
     return out;
 }
 
-void MQuery::doOpen() {
-    QSqlQuery q = Database::exec(database(), bound());
+void MQuery::defineColumns(const QSqlQuery& q, const QVector<QVariantList>& raw) {
     const QSqlRecord rec = q.record();
     const int n = rec.count();
     const QVector<std::optional<FieldType>> declared = declaredTypes(q, n);
     clearFields();
-    QVector<QVariantList> raw;
-    while (q.next()) {
-        QVariantList r;
-        r.reserve(n);
-        for (int i = 0; i < n; ++i) r << q.value(i);
-        raw << r;
-    }
-    if (q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
     for (int i = 0; i < n; ++i) {
         FieldDef f;
         f.name = rec.fieldName(i).toUpper();
@@ -596,9 +663,56 @@ void MQuery::doOpen() {
         if (hasField(f.name)) f.name += QStringLiteral("_%1").arg(i);
         addField(f);
     }
+}
+
+void MQuery::doOpen() {
+    QSqlQuery q = Database::exec(database(), bound());
+    const int n = q.record().count();
+    QVector<QVariantList> raw;
+    while (q.next()) {
+        QVariantList r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i) r.push_back(q.value(i));
+        raw.push_back(std::move(r));
+    }
+    if (q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
+    defineColumns(q, raw);
     for (QVariantList& r : raw)
         for (int i = 0; i < r.size(); ++i) r[i] = convert(i, r[i]);
     setRows(std::move(raw));
+}
+
+void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
+    if (isOpen()) close();
+    QSqlQuery q = Database::exec(database(), bound());
+    const int n = q.record().count();
+    auto fetch = [&] {
+        QVariantList r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i) r.push_back(q.value(i));
+        return r;
+    };
+    QVector<QVariantList> first;
+    if (q.next()) first.push_back(fetch());
+    if (q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
+    defineColumns(q, first);
+    if (first.isEmpty()) return;
+    beginStream();
+    try {
+        QVariantList r = std::move(first[0]);
+        for (;;) {
+            for (int i = 0; i < n; ++i) r[i] = convert(i, r[i]);
+            streamRow(std::move(r));
+            fn(*this);
+            if (!q.next()) break;
+            r = fetch();
+        }
+        if (q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
+    } catch (...) {
+        endStream();
+        throw;
+    }
+    endStream();
 }
 
 void MQuery::execSql() {

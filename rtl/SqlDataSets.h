@@ -57,6 +57,10 @@ protected:
     void doUpdateRecord(const QVariantList& oldValues, const QVariantList& values) override;
     void doDeleteRecord(const QVariantList& values) override;
     void afterRecordWritten(const QVariantList& values) override;
+    void rowInserted(int row) override;
+    void rowRemoving(int row) override;
+    void rowsReset() override;
+    int indexedRow(const QVector<int>& fields, const QVariantList& values) override;
 
 private:
     // A row learned inside a transaction counts only once that transaction has committed.
@@ -74,6 +78,12 @@ private:
     void remember(const QVariantList& row);
     void forget(const QVariantList& row);
     QVariantList rowKeys(const QVariantList& row) const;
+    void buildKeyIndex();
+
+    // Whole-table mode: key text -> first row with that key, built on the first lookup.
+    QHash<QString, int> keyIndex_;
+    bool keyIndexBuilt_ = false;
+    bool keyIndexDuplicates_ = false;  // some key text is held by more than one row
 
     QStringList keyFields_;
     bool columnsLoaded_ = false;
@@ -106,6 +116,10 @@ public:
     QVariant param(const QString& name) const { return params_.value(name.toUpper()); }
     void execSql();
     int rowsAffected() const { return rowsAffected_; }
+    // Runs the statement and hands each row to `fn` as this dataset's only record, without
+    // keeping the rows (a forward pass over a large result). The dataset is closed afterwards. A
+    // computed column is typed from the first row only (open() looks further for a non-null).
+    void forEachRow(const std::function<void(const DataSet&)>& fn);
     QSqlDatabase database() const;
 
 protected:
@@ -113,6 +127,7 @@ protected:
 
 private:
     Sql bound() const;
+    void defineColumns(const QSqlQuery& q, const QVector<QVariantList>& sample);
     Sql sql_;
     QHash<QString, QVariant> params_;
     QHash<QString, FieldType> fieldTypes_;

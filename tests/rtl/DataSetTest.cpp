@@ -167,3 +167,87 @@ TEST(MMemTable, InsertCancelAndLocate) {
     m.cancel();
     EXPECT_EQ(m.asDecimal("AMT"), Decimal::fromString("12.5"));
 }
+
+// The key index of the whole-table mode follows every change of the rows: each key is found on
+// the row that holds it, a removed or renamed key is gone.
+TEST(MSQLTable, WholeTableKeyIndexFollowsInsertsEditsAndDeletes) {
+    TestCompany c;
+    for (const char* d : {"D1", "D3", "D5"}) addDept(c, d, d);
+    MSQLTable t(c.ctx().orvDataName(), "DEPT", "DEP");
+    t.open();
+    auto rowOf = [&](const char* key) { return t.findKey({key}) ? t.recNo() : -1; };
+    ASSERT_EQ(rowOf("D3"), 1);  // builds the index
+
+    t.setRecNo(1);
+    t.insert();  // in the middle: the rows after it move
+    t.setValue("DEP", "D2");
+    t.post();
+    t.append();
+    t.setValue("DEP", "D6");
+    t.post();
+    t.setRecNo(0);
+    t.edit();
+    t.setValue("DEP", "D0");
+    t.post();
+    ASSERT_TRUE(t.findKey({"D5"}));
+    t.remove();
+    t.append();
+    t.setValue("DEP", "D7");
+    t.cancel();
+
+    const struct { const char* key; int row; } cases[] = {
+        {"D0", 0}, {"D2", 1}, {"D3", 2}, {"D6", 3}, {"D1", -1}, {"D5", -1}, {"D7", -1}};
+    for (const auto& k : cases) {
+        EXPECT_EQ(rowOf(k.key), k.row) << k.key;
+        if (k.row >= 0) EXPECT_EQ(t.asString("DEP"), k.key);
+    }
+    EXPECT_TRUE(t.locate("DEP", {"d3"}, true));  // no index: compared case-insensitively
+    EXPECT_EQ(t.recNo(), 2);
+}
+
+// A forward pass sees every row typed as open() types it, one at a time, and leaves the query closed.
+TEST(MQuery, ForEachRowStreamsTypedRows) {
+    TestCompany c;
+    c.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES (?, ?)", {"D1", "A"}));
+    c.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES (?, ?)", {"D2", "B"}));
+    MQuery q(c.ctx().orvDataName());
+    q.setSql(Sql("SELECT DEP, NAME, 1.25 AS RATE FROM DEPT ORDER BY DEP"));
+    QStringList seen;
+    q.forEachRow([&](const DataSet& row) {
+        EXPECT_EQ(row.recordCount(), 1);
+        seen << row.asString("DEP") + "=" + row.asDecimal("RATE").toString();
+    });
+    EXPECT_EQ(seen.join(","), "D1=1.25,D2=1.25");
+    EXPECT_FALSE(q.isOpen());
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.fieldDefs()[2].type, FieldType::Decimal);
+
+    q.setSql(Sql("SELECT DEP FROM NO_SUCH_TABLE"));
+    EXPECT_THROW(q.forEachRow([](const DataSet&) {}), DbError);
+}
+
+// The stored and typed date forms read by hand give what QDateTime::fromString gives.
+TEST(DataSet, DateTextsReadAsFromStringReadsThem) {
+    const struct { const char* text; const char* format; } cases[] = {
+        {"2024-02-29", "yyyy-MM-dd"},
+        {"2024-02-29 13:45:07", "yyyy-MM-dd HH:mm:ss"},
+        {"2024-02-29T13:45:07", "yyyy-MM-ddTHH:mm:ss"},
+        {"2024-02-29 13:45:07.250", "yyyy-MM-dd HH:mm:ss.zzz"},
+        {"2024-02-29T23:59:59.999", "yyyy-MM-ddTHH:mm:ss.zzz"},
+        {"2024/02/29", "yyyy/MM/dd"},
+        {"2024/02/29 00:00:01", "yyyy/MM/dd HH:mm:ss"},
+        {" 2023-12-31 ", "yyyy-MM-dd"},
+    };
+    for (const auto& k : cases) {
+        const QDateTime want = QDateTime::fromString(QString(k.text).trimmed(), k.format);
+        ASSERT_TRUE(want.isValid()) << k.text;
+        const QDateTime got = parseDateTimeText(QString(k.text));
+        EXPECT_EQ(got, want) << k.text;
+        EXPECT_EQ(got.timeSpec(), Qt::LocalTime) << k.text;
+        EXPECT_EQ(got.date(), want.date()) << k.text;
+        EXPECT_EQ(got.time(), want.time()) << k.text;
+    }
+    for (const char* bad : {"2023-02-29", "2023-13-01", "2023-01-01 10:61:00", "20230101", ""})
+        EXPECT_FALSE(parseDateTimeText(QString(bad)).isValid()) << bad;
+}
