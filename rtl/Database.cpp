@@ -15,6 +15,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <cstring>
@@ -162,6 +163,61 @@ struct SumState {
     int scale;
 };
 
+constexpr long long kPow10[] = {1LL,
+                                10LL,
+                                100LL,
+                                1000LL,
+                                10000LL,
+                                100000LL,
+                                1000000LL,
+                                10000000LL,
+                                100000000LL,
+                                1000000000LL,
+                                10000000000LL,
+                                100000000000LL,
+                                1000000000000LL,
+                                10000000000000LL,
+                                100000000000000LL,
+                                1000000000000000LL,
+                                10000000000000000LL,
+                                100000000000000000LL,
+                                1000000000000000000LL};
+
+// A double as Decimal::fromDouble reads it, without formatting it, for the usual amounts: when
+// v * 10^k rounds to a whole number n below 10^15, v lies within 2^-53 (relative) of n * 10^-k,
+// which has at most 15 significant digits, so n * 10^-k is v at 15 significant digits.
+bool scaledDouble(double v, long long* n, int* k) {
+    if (!(std::fabs(v) < 1e15)) return false;
+    for (int i = 0; i <= 9; ++i) {
+        const double x = v * double(kPow10[i]);
+        if (!(std::fabs(x) < 1e15)) return false;
+        if (std::trunc(x) == x) {
+            *n = (long long)x;
+            *k = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds n * 10^-k to the sum; false (nothing changed) when the mantissa would overflow, so that the
+// caller adds through Decimal instead.
+bool addExact(SumState& st, __int128 n, int k) {
+    __int128 a = st.any ? st.m : 0;
+    int s = st.any ? st.scale : 0;
+    if (k > s) {
+        if (__builtin_mul_overflow(a, (__int128)kPow10[k - s], &a)) return false;
+        s = k;
+    } else if (k < s && __builtin_mul_overflow(n, (__int128)kPow10[s - k], &n)) {
+        return false;
+    }
+    if (__builtin_add_overflow(a, n, &a)) return false;
+    st.any = true;
+    st.m = a;
+    st.scale = s;
+    return true;
+}
+
 SumState loadState(void* p) {
     SumState s;
     std::memcpy(&s, p, sizeof s);
@@ -177,6 +233,25 @@ void dsumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
     SumState st = loadState(p);
     if (st.failed) return;
+    // Integers and the usual doubles are added without a Decimal; anything else goes the long way.
+    bool added = false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+        added = addExact(st, sqlite3_value_int64(argv[0]), 0);
+        break;
+    case SQLITE_FLOAT: {
+        long long n;
+        int k;
+        added = scaledDouble(sqlite3_value_double(argv[0]), &n, &k) && addExact(st, n, k);
+        break;
+    }
+    default:
+        break;
+    }
+    if (added) {
+        std::memcpy(p, &st, sizeof st);
+        return;
+    }
     Decimal acc = st.any ? Decimal::fromRaw(st.m, st.scale) : Decimal();
     QString why;
     Decimal v;
@@ -216,7 +291,14 @@ void dsumFinal(sqlite3_context* ctx) {
         sqlite3_result_null(ctx);
         return;
     }
-    const Decimal sum = Decimal::fromRaw(st.m, st.scale);
+    // Zeros after the point that the exact additions left are not digits of the sum.
+    __int128 m = st.m;
+    int scale = st.scale;
+    while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+    }
+    const Decimal sum = Decimal::fromRaw(m, scale);
     if (!resultSqliteDecimal(ctx, sum)) {
         const QByteArray w = QStringLiteral("The sum %1 has more than %2 significant digits, more than the company "
                                             "database on this engine keeps exactly.")
