@@ -406,6 +406,59 @@ struct TransactionRegistry {
     }
 };
 
+// ---------------------------------------------------------------- prepared statements
+
+// Prepared statements of each connection by their text, at most kLimit, the least recently used
+// going first. Only statements whose result is read before it is given out again are kept: rows
+// that scalar() reads itself, and writes (which hand their caller no rows). A SELECT that exec()
+// gives its caller is prepared afresh, since the caller may still be reading it.
+struct StatementCache {
+    static constexpr int kLimit = 256;
+    struct Entry {
+        QSqlQuery query;
+        quint64 used = 0;
+    };
+    QMutex lock;
+    QHash<QString, QHash<QString, Entry>> byConnection;
+    quint64 clock = 0;
+
+    static StatementCache& get() {
+        // Never destroyed: queries must not outlive their drivers at exit.
+        static StatementCache* c = new StatementCache;
+        return *c;
+    }
+    // The prepared query of `text` on the connection, if one is kept.
+    std::optional<QSqlQuery> find(const QSqlDatabase& db, const QString& text) {
+        QMutexLocker l(&lock);
+        QHash<QString, Entry>& entries = byConnection[db.connectionName()];
+        auto it = entries.find(text);
+        if (it == entries.end()) return std::nullopt;
+        it->used = ++clock;
+        return it->query;
+    }
+    // Keeps a query prepared (before it is shared: QSqlQuery::prepare detaches a shared query).
+    void keep(const QSqlDatabase& db, const QString& text, const QSqlQuery& q) {
+        QMutexLocker l(&lock);
+        QHash<QString, Entry>& entries = byConnection[db.connectionName()];
+        if (entries.size() >= kLimit) {
+            auto oldest = entries.begin();
+            for (auto e = entries.begin(); e != entries.end(); ++e)
+                if (e->used < oldest->used) oldest = e;
+            entries.erase(oldest);
+        }
+        Entry& e = entries[text];
+        e.query = q;
+        e.used = ++clock;
+    }
+    void drop(const QString& connectionName) {
+        QHash<QString, Entry> gone;
+        {
+            QMutexLocker l(&lock);
+            gone = byConnection.take(connectionName);
+        }
+    }
+};
+
 // ---------------------------------------------------------------- dialect
 
 QString Dialect::sum(const QString& expr) const {
@@ -469,6 +522,7 @@ bool Dialect::tableExists(QSqlDatabase db, const QString& table) const {
 
 QSqlDatabase Database::open(const ConnectionSetting& s, const QString& alias, const QString& name, bool create) {
     if (QSqlDatabase::contains(name)) close(name);
+    StatementCache::get().drop(name);
     const QString dbName = s.databaseOf(alias);
     if (dbName.isEmpty()) throw DbError(QStringLiteral("Unknown database alias \"%1\".").arg(alias));
     if (s.engine == Engine::SQLite) {
@@ -525,7 +579,10 @@ QSqlDatabase Database::open(const ConnectionSetting& s, const QString& alias, co
     return db;
 }
 
+void Database::dropStatementCache(const QSqlDatabase& db) { StatementCache::get().drop(db.connectionName()); }
+
 void Database::prepareConnection(QSqlDatabase& db) {
+    dropStatementCache(db);
     {
         QMutexLocker lock(&TransactionRegistry::get().lock);
         TransactionRegistry::get().dropStale(db.connectionName());
@@ -538,6 +595,7 @@ void Database::prepareConnection(QSqlDatabase& db) {
 
 void Database::close(const QString& name) {
     if (!QSqlDatabase::contains(name)) return;
+    StatementCache::get().drop(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen()) db.close();
@@ -638,11 +696,54 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+bool startsWithWord(const QString& text, QLatin1StringView word) {
+    const QStringView t = QStringView(text).trimmed();
+    return t.startsWith(word, Qt::CaseInsensitive) && (t.size() == word.size() || !t[word.size()].isLetterOrNumber());
+}
+
+bool changesSchema(const QString& text) {
+    return startsWithWord(text, QLatin1StringView("CREATE")) || startsWithWord(text, QLatin1StringView("ALTER")) ||
+           startsWithWord(text, QLatin1StringView("DROP"));
+}
+
+// A write whose result holds no rows for its caller to read later.
+bool isPlainWrite(const QString& text) {
+    if (!startsWithWord(text, QLatin1StringView("INSERT")) && !startsWithWord(text, QLatin1StringView("UPDATE")) &&
+        !startsWithWord(text, QLatin1StringView("DELETE")))
+        return false;
+    return !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
+}
+
+// Binds the values and runs the statement, prepared once per connection and text.
+QSqlQuery execCached(QSqlDatabase db, const Sql& sql, const QVariantList& values) {
+    StatementCache& cache = StatementCache::get();
+    QSqlQuery q;
+    if (std::optional<QSqlQuery> kept = cache.find(db, sql.text)) {
+        q = std::move(*kept);
+    } else {
+        // Not forward-only: on PostgreSQL that would read in single-row mode and leave the
+        // result pending on the connection while the query is kept.
+        q = QSqlQuery(db);
+        if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
+        cache.keep(db, sql.text, q);
+    }
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    // A failed run keeps the prepared statement (on PostgreSQL it outlives a rolled-back
+    // transaction, and a DEALLOCATE inside a failed one would fail too).
+    if (!q.exec()) raiseFor(db, q, sql.text);
+    return q;
+}
+
+}  // namespace
+
 QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     if (!db.isOpen()) throw DbError(QStringLiteral("The database \"%1\" is not open.").arg(db.connectionName()));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    if (changesSchema(sql.text)) dropStatementCache(db);
     if (sql.values.isEmpty()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
         if (!q.exec(sql.text)) raiseFor(db, q, sql.text);
         return q;
     }
@@ -650,6 +751,9 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     QVariantList values;
     values.reserve(sql.values.size());
     for (const QVariant& v : sql.values) values << bindable(v, engine);
+    if (isPlainWrite(sql.text)) return execCached(db, sql, values);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
     if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) raiseFor(db, q, sql.text);
@@ -657,13 +761,28 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
 }
 
 QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
-    QSqlQuery q = exec(db, sql);
-    if (q.next()) {
-        QVariant v = q.value(0);
-        if (v.isNull()) return QVariant(QMetaType::fromType<QString>());
-        return v;
+    if (sql.values.isEmpty() || changesSchema(sql.text) || !db.isOpen()) {
+        QSqlQuery q = exec(db, sql);
+        if (q.next()) {
+            QVariant v = q.value(0);
+            if (v.isNull()) return QVariant(QMetaType::fromType<QString>());
+            return v;
+        }
+        return {};
     }
-    return {};
+    const Engine engine = engineOf(db);
+    QVariantList values;
+    values.reserve(sql.values.size());
+    for (const QVariant& v : sql.values) values << bindable(v, engine);
+    // The query stays in the cache: it is read here and finished before anyone can run it again.
+    QSqlQuery q = execCached(db, sql, values);
+    QVariant v;
+    if (q.next()) {
+        v = q.value(0);
+        if (v.isNull()) v = QVariant(QMetaType::fromType<QString>());
+    }
+    q.finish();
+    return v;
 }
 
 // ---------------------------------------------------------------- transaction
