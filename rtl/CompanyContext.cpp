@@ -66,6 +66,7 @@ bool CompanyContext::isOpen() const { return open_; }
 void CompanyContext::reconnectOrvData() {
     if (!QSqlDatabase::contains(orvDataName())) return;
     QSqlDatabase db = orvData();
+    Database::dropStatementCache(db);
     db.close();
     if (!db.open()) throw DbError(QStringLiteral("The company database cannot be opened again: %1").arg(db.lastError().text()));
     Database::prepareConnection(db);
@@ -74,6 +75,7 @@ void CompanyContext::reconnectOrvData() {
 void CompanyContext::closeOrvData() {
     if (!QSqlDatabase::contains(orvDataName())) return;
     QSqlDatabase db = orvData();
+    Database::dropStatementCache(db);
     db.close();
 }
 

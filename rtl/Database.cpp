@@ -15,6 +15,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <cstring>
@@ -166,6 +167,61 @@ struct SumState {
     int scale;
 };
 
+constexpr long long kPow10[] = {1LL,
+                                10LL,
+                                100LL,
+                                1000LL,
+                                10000LL,
+                                100000LL,
+                                1000000LL,
+                                10000000LL,
+                                100000000LL,
+                                1000000000LL,
+                                10000000000LL,
+                                100000000000LL,
+                                1000000000000LL,
+                                10000000000000LL,
+                                100000000000000LL,
+                                1000000000000000LL,
+                                10000000000000000LL,
+                                100000000000000000LL,
+                                1000000000000000000LL};
+
+// A double as Decimal::fromDouble reads it, without formatting it, for the usual amounts: when
+// v * 10^k rounds to a whole number n below 10^15, v lies within 2^-53 (relative) of n * 10^-k,
+// which has at most 15 significant digits, so n * 10^-k is v at 15 significant digits.
+bool scaledDouble(double v, long long* n, int* k) {
+    if (!(std::fabs(v) < 1e15)) return false;
+    for (int i = 0; i <= 9; ++i) {
+        const double x = v * double(kPow10[i]);
+        if (!(std::fabs(x) < 1e15)) return false;
+        if (std::trunc(x) == x) {
+            *n = (long long)x;
+            *k = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds n * 10^-k to the sum; false (nothing changed) when the mantissa would overflow, so that the
+// caller adds through Decimal instead.
+bool addExact(SumState& st, __int128 n, int k) {
+    __int128 a = st.any ? st.m : 0;
+    int s = st.any ? st.scale : 0;
+    if (k > s) {
+        if (__builtin_mul_overflow(a, (__int128)kPow10[k - s], &a)) return false;
+        s = k;
+    } else if (k < s && __builtin_mul_overflow(n, (__int128)kPow10[s - k], &n)) {
+        return false;
+    }
+    if (__builtin_add_overflow(a, n, &a)) return false;
+    st.any = true;
+    st.m = a;
+    st.scale = s;
+    return true;
+}
+
 SumState loadState(void* p) {
     SumState s;
     std::memcpy(&s, p, sizeof s);
@@ -181,6 +237,25 @@ void dsumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
     SumState st = loadState(p);
     if (st.failed) return;
+    // Integers and the usual doubles are added without a Decimal; anything else goes the long way.
+    bool added = false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+        added = addExact(st, sqlite3_value_int64(argv[0]), 0);
+        break;
+    case SQLITE_FLOAT: {
+        long long n;
+        int k;
+        added = scaledDouble(sqlite3_value_double(argv[0]), &n, &k) && addExact(st, n, k);
+        break;
+    }
+    default:
+        break;
+    }
+    if (added) {
+        std::memcpy(p, &st, sizeof st);
+        return;
+    }
     Decimal acc = st.any ? Decimal::fromRaw(st.m, st.scale) : Decimal();
     QString why;
     Decimal v;
@@ -220,7 +295,14 @@ void dsumFinal(sqlite3_context* ctx) {
         sqlite3_result_null(ctx);
         return;
     }
-    const Decimal sum = Decimal::fromRaw(st.m, st.scale);
+    // Zeros after the point that the exact additions left are not digits of the sum.
+    __int128 m = st.m;
+    int scale = st.scale;
+    while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+    }
+    const Decimal sum = Decimal::fromRaw(m, scale);
     if (!resultSqliteDecimal(ctx, sum)) {
         const QByteArray w = QStringLiteral("The sum %1 has more than %2 significant digits, more than the company "
                                             "database on this engine keeps exactly.")
@@ -328,6 +410,59 @@ struct TransactionRegistry {
     }
 };
 
+// ---------------------------------------------------------------- prepared statements
+
+// Prepared statements of each connection by their text, at most kLimit, the least recently used
+// going first. Only statements whose result is read before it is given out again are kept: rows
+// that scalar() reads itself, and writes (which hand their caller no rows). A SELECT that exec()
+// gives its caller is prepared afresh, since the caller may still be reading it.
+struct StatementCache {
+    static constexpr int kLimit = 256;
+    struct Entry {
+        QSqlQuery query;
+        quint64 used = 0;
+    };
+    QMutex lock;
+    QHash<QString, QHash<QString, Entry>> byConnection;
+    quint64 clock = 0;
+
+    static StatementCache& get() {
+        // Never destroyed: queries must not outlive their drivers at exit.
+        static StatementCache* c = new StatementCache;
+        return *c;
+    }
+    // The prepared query of `text` on the connection, if one is kept.
+    std::optional<QSqlQuery> find(const QSqlDatabase& db, const QString& text) {
+        QMutexLocker l(&lock);
+        QHash<QString, Entry>& entries = byConnection[db.connectionName()];
+        auto it = entries.find(text);
+        if (it == entries.end()) return std::nullopt;
+        it->used = ++clock;
+        return it->query;
+    }
+    // Keeps a query prepared (before it is shared: QSqlQuery::prepare detaches a shared query).
+    void keep(const QSqlDatabase& db, const QString& text, const QSqlQuery& q) {
+        QMutexLocker l(&lock);
+        QHash<QString, Entry>& entries = byConnection[db.connectionName()];
+        if (entries.size() >= kLimit) {
+            auto oldest = entries.begin();
+            for (auto e = entries.begin(); e != entries.end(); ++e)
+                if (e->used < oldest->used) oldest = e;
+            entries.erase(oldest);
+        }
+        Entry& e = entries[text];
+        e.query = q;
+        e.used = ++clock;
+    }
+    void drop(const QString& connectionName) {
+        QHash<QString, Entry> gone;
+        {
+            QMutexLocker l(&lock);
+            gone = byConnection.take(connectionName);
+        }
+    }
+};
+
 // ---------------------------------------------------------------- dialect
 
 QString Dialect::sum(const QString& expr) const {
@@ -391,6 +526,7 @@ bool Dialect::tableExists(QSqlDatabase db, const QString& table) const {
 
 QSqlDatabase Database::open(const ConnectionSetting& s, const QString& alias, const QString& name, bool create) {
     if (QSqlDatabase::contains(name)) close(name);
+    StatementCache::get().drop(name);
     const QString dbName = s.databaseOf(alias);
     if (dbName.isEmpty()) throw DbError(QStringLiteral("Unknown database alias \"%1\".").arg(alias));
     if (s.engine == Engine::SQLite) {
@@ -447,7 +583,10 @@ QSqlDatabase Database::open(const ConnectionSetting& s, const QString& alias, co
     return db;
 }
 
+void Database::dropStatementCache(const QSqlDatabase& db) { StatementCache::get().drop(db.connectionName()); }
+
 void Database::prepareConnection(QSqlDatabase& db) {
+    dropStatementCache(db);
     {
         QMutexLocker lock(&TransactionRegistry::get().lock);
         TransactionRegistry::get().dropStale(db.connectionName());
@@ -460,6 +599,7 @@ void Database::prepareConnection(QSqlDatabase& db) {
 
 void Database::close(const QString& name) {
     if (!QSqlDatabase::contains(name)) return;
+    StatementCache::get().drop(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen()) db.close();
@@ -560,11 +700,54 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+bool startsWithWord(const QString& text, QLatin1StringView word) {
+    const QStringView t = QStringView(text).trimmed();
+    return t.startsWith(word, Qt::CaseInsensitive) && (t.size() == word.size() || !t[word.size()].isLetterOrNumber());
+}
+
+bool changesSchema(const QString& text) {
+    return startsWithWord(text, QLatin1StringView("CREATE")) || startsWithWord(text, QLatin1StringView("ALTER")) ||
+           startsWithWord(text, QLatin1StringView("DROP"));
+}
+
+// A write whose result holds no rows for its caller to read later.
+bool isPlainWrite(const QString& text) {
+    if (!startsWithWord(text, QLatin1StringView("INSERT")) && !startsWithWord(text, QLatin1StringView("UPDATE")) &&
+        !startsWithWord(text, QLatin1StringView("DELETE")))
+        return false;
+    return !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
+}
+
+// Binds the values and runs the statement, prepared once per connection and text.
+QSqlQuery execCached(QSqlDatabase db, const Sql& sql, const QVariantList& values) {
+    StatementCache& cache = StatementCache::get();
+    QSqlQuery q;
+    if (std::optional<QSqlQuery> kept = cache.find(db, sql.text)) {
+        q = std::move(*kept);
+    } else {
+        // Not forward-only: on PostgreSQL that would read in single-row mode and leave the
+        // result pending on the connection while the query is kept.
+        q = QSqlQuery(db);
+        if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
+        cache.keep(db, sql.text, q);
+    }
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    // A failed run keeps the prepared statement (on PostgreSQL it outlives a rolled-back
+    // transaction, and a DEALLOCATE inside a failed one would fail too).
+    if (!q.exec()) raiseFor(db, q, sql.text);
+    return q;
+}
+
+}  // namespace
+
 QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     if (!db.isOpen()) throw DbError(QStringLiteral("The database \"%1\" is not open.").arg(db.connectionName()));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    if (changesSchema(sql.text)) dropStatementCache(db);
     if (sql.values.isEmpty()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
         if (!q.exec(sql.text)) raiseFor(db, q, sql.text);
         return q;
     }
@@ -572,6 +755,9 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     QVariantList values;
     values.reserve(sql.values.size());
     for (const QVariant& v : sql.values) values << bindable(v, engine);
+    if (isPlainWrite(sql.text)) return execCached(db, sql, values);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
     if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) raiseFor(db, q, sql.text);
@@ -579,13 +765,28 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
 }
 
 QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
-    QSqlQuery q = exec(db, sql);
-    if (q.next()) {
-        QVariant v = q.value(0);
-        if (v.isNull()) return QVariant(QMetaType::fromType<QString>());
-        return v;
+    if (sql.values.isEmpty() || changesSchema(sql.text) || !db.isOpen()) {
+        QSqlQuery q = exec(db, sql);
+        if (q.next()) {
+            QVariant v = q.value(0);
+            if (v.isNull()) return QVariant(QMetaType::fromType<QString>());
+            return v;
+        }
+        return {};
     }
-    return {};
+    const Engine engine = engineOf(db);
+    QVariantList values;
+    values.reserve(sql.values.size());
+    for (const QVariant& v : sql.values) values << bindable(v, engine);
+    // The query stays in the cache: it is read here and finished before anyone can run it again.
+    QSqlQuery q = execCached(db, sql, values);
+    QVariant v;
+    if (q.next()) {
+        v = q.value(0);
+        if (v.isNull()) v = QVariant(QMetaType::fromType<QString>());
+    }
+    q.finish();
+    return v;
 }
 
 // ---------------------------------------------------------------- transaction

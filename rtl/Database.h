@@ -105,7 +105,11 @@ public:
     static Engine engineOf(const QSqlDatabase& db);
     static Dialect dialectOf(const QSqlDatabase& db) { return Dialect(engineOf(db)); }
 
-    // Prepares, binds and runs a statement; throws DbError / DuplicateKeyError.
+    // Forgets the statements prepared on the connection (after a change of the schema).
+    static void dropStatementCache(const QSqlDatabase& db);
+    // Prepares, binds and runs a statement; throws DbError / DuplicateKeyError. Writes and the
+    // statements of scalar() are prepared once per connection and kept (256 at most); a write's
+    // result shows its last run, so read what it returns before running the same write again.
     static QSqlQuery exec(QSqlDatabase db, const Sql& sql);
     // Runs a statement and returns the first column of its first row (null when no row).
     static QVariant scalar(QSqlDatabase db, const Sql& sql);

@@ -90,9 +90,11 @@ FieldType typeFromMeta(QMetaType t) {
     }
 }
 
-// Runs a write; inside a transaction it gets a savepoint so a failure leaves the transaction usable.
-QSqlQuery execGuarded(QSqlDatabase db, const Sql& sql) {
-    if (Transaction::depth(db) == 0) return Database::exec(db, sql);
+// Runs a write. When the caller may retry after a failure (an error handler is set), a write inside
+// a transaction gets a savepoint so that the failure leaves the transaction usable; otherwise the
+// failure ends the caller's unit of work anyway and a savepoint per row would only cost time.
+QSqlQuery execGuarded(QSqlDatabase db, const Sql& sql, bool mayRetry) {
+    if (!mayRetry || Transaction::depth(db) == 0) return Database::exec(db, sql);
     Transaction sp(db);
     QSqlQuery q = Database::exec(db, sql);
     sp.commit();
@@ -512,8 +514,8 @@ Sql MSQLTable::keyWhere(const QVariantList& values) const {
     return w;
 }
 
-void MSQLTable::execWrite(const Sql& sql, bool mustTouchRow) {
-    QSqlQuery q = execGuarded(database(), sql);
+void MSQLTable::execWrite(const Sql& sql, bool mustTouchRow, bool mayRetry) {
+    QSqlQuery q = execGuarded(database(), sql, mayRetry);
     if (mustTouchRow && q.numRowsAffected() == 0)
         throw DbError(QStringLiteral("The record of %1 was changed or deleted by another user.").arg(tableName));
 }
@@ -531,7 +533,7 @@ void MSQLTable::doInsertRecord(const QVariantList& values) {
     }
     if (names.isEmpty()) throw DataSetError(QStringLiteral("Cannot post an empty record to %1").arg(tableName));
     sql.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, names.join(u','), marks.join(u','));
-    execWrite(sql, false);
+    execWrite(sql, false, bool(onPostError));
 }
 
 void MSQLTable::doUpdateRecord(const QVariantList& oldValues, const QVariantList& values) {
@@ -546,14 +548,14 @@ void MSQLTable::doUpdateRecord(const QVariantList& oldValues, const QVariantList
     }
     if (changed == 0) return;
     sql.add(keyWhere(oldValues));
-    execWrite(sql, true);
+    execWrite(sql, true, bool(onPostError));
     forget(oldValues);
 }
 
 void MSQLTable::doDeleteRecord(const QVariantList& values) {
     Sql sql(QStringLiteral("DELETE FROM %1").arg(tableName));
     sql.add(keyWhere(values));
-    execWrite(sql, false);
+    execWrite(sql, false, bool(onDeleteError));
     forget(values);
 }
 

@@ -74,7 +74,8 @@ private:
     QString keyText(const QVariantList& keys) const;
     QString selectList() const;
     Sql keyWhere(const QVariantList& values) const;
-    void execWrite(const Sql& sql, bool mustTouchRow);
+    // mayRetry: an error handler may retry, so the write keeps the transaction usable on failure.
+    void execWrite(const Sql& sql, bool mustTouchRow, bool mayRetry);
     void remember(const QVariantList& row);
     void forget(const QVariantList& row);
     QVariantList rowKeys(const QVariantList& row) const;

@@ -119,6 +119,8 @@ void upgrade(QSqlDatabase db, Target t) {
             Database::exec(db, Sql(QStringLiteral("CREATE TABLE QEN_SCHEMA (STEP INTEGER NOT NULL, NAME VARCHAR(120), "
                                                   "APPLIED TIMESTAMP, PRIMARY KEY (STEP))")));
         for (const QString& st : splitStatements(next->text)) Database::exec(db, Sql(st));
+        // Statements prepared before the step may name what it changed.
+        Database::dropStatementCache(db);
         Database::exec(db, Sql(QStringLiteral("INSERT INTO QEN_SCHEMA (STEP, NAME, APPLIED) VALUES (?, ?, ?)"),
                                {next->version, next->name, QDateTime::currentDateTime()}));
         tx.commit();

@@ -72,11 +72,30 @@ void addCounterRow(QSqlDatabase db, const BillNoMask& m) {
                            {m.mask}));
 }
 
+// The freed numbers that start with the literal part of the mask, as a range on the key so that
+// the key's index finds them (SQLite compares texts bytewise, the company database on PostgreSQL
+// is made with the C collation); the LENGTH and SUBSTR tests keep the answer exact.
+Sql recycledFilter(const BillNoMask& m) {
+    const int literal = m.hasCounter() ? m.counterStart - 1 : int(m.mask.size());
+    const QString prefix = m.mask.left(literal);
+    Sql w(QStringLiteral("LENGTH(SQNO) = ? AND SUBSTR(SQNO, 1, ?) = ?"), {int(m.mask.size()), literal, prefix});
+    if (prefix.isEmpty()) return w;
+    w.add(QStringLiteral(" AND SQNO >= ?"), {prefix});
+    const QChar last = prefix.back();
+    if (last.unicode() < 0xD7FF) {
+        QString past = prefix;
+        past.back() = QChar(last.unicode() + 1);
+        w.add(QStringLiteral(" AND SQNO < ?"), {past});
+    }
+    return w;
+}
+
 // Freed numbers that can belong to the mask, lowest first; BillNoMask::matches has the last word.
 Sql recycledCandidates(const BillNoMask& m) {
-    const int literal = m.hasCounter() ? m.counterStart - 1 : int(m.mask.size());
-    return Sql(QStringLiteral("SELECT SQNO FROM BILD WHERE LENGTH(SQNO) = ? AND SUBSTR(SQNO, 1, ?) = ? ORDER BY SQNO"),
-               {int(m.mask.size()), literal, m.mask.left(literal)});
+    Sql sql(QStringLiteral("SELECT SQNO FROM BILD WHERE "));
+    sql.add(recycledFilter(m));
+    sql.add(QStringLiteral(" ORDER BY SQNO"));
+    return sql;
 }
 
 }  // namespace
@@ -150,14 +169,12 @@ QString TakeRecycledBillNo(CompanyContext& ctx, const BillNoMask& mask) {
     QString taken;
     if (ctx.dialect().engine() == Engine::PostgreSQL) {
         // A row another desk is deleting is skipped, not waited for.
-        Sql sql(QStringLiteral("DELETE FROM BILD WHERE SQNO = (SELECT SQNO FROM BILD WHERE LENGTH(SQNO) = ?"),
-                {int(mask.mask.size())});
-        if (mask.hasCounter()) {
-            sql.add(QStringLiteral(" AND SUBSTR(SQNO, 1, ?) = ? AND SUBSTR(SQNO, ?) ~ '^[0-9]+$'"),
-                    {mask.counterStart - 1, mask.mask.left(mask.counterStart - 1), mask.counterStart});
-        } else {
+        Sql sql(QStringLiteral("DELETE FROM BILD WHERE SQNO = (SELECT SQNO FROM BILD WHERE "));
+        sql.add(recycledFilter(mask));
+        if (mask.hasCounter())
+            sql.add(QStringLiteral(" AND SUBSTR(SQNO, ?) ~ '^[0-9]+$'"), {mask.counterStart});
+        else
             sql.add(QStringLiteral(" AND SQNO = ?"), {mask.mask});
-        }
         sql.add(QStringLiteral(" ORDER BY SQNO LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING SQNO"));
         QSqlQuery q = Database::exec(db, sql);
         if (q.next()) taken = q.value(0).toString();

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "Database.h"
 #include "Decimal.h"
@@ -93,6 +94,37 @@ TEST(Database, DialectSumAddsAMillionCentsExactly) {
     const QVariant v = c.scalar(Sql(QStringLiteral("SELECT %1 FROM T_CENT").arg(d.sum("AMT"))));
     EXPECT_EQ(Decimal::fromVariant(v).toString(2), "10000.00");
     EXPECT_EQ(Decimal::fromVariant(v), Decimal(10000));
+}
+
+// Random amounts of 0 to 6 decimals, stored as the engine stores them, add up to the exact sum of
+// the same decimals; stored doubles that are no short decimal are read at 15 digits.
+TEST(Database, DialectSumOfMixedAmountsIsExact) {
+    TestCompany c;
+    c.exec(Sql("CREATE TABLE T_AMT (ID INTEGER NOT NULL, AMT NUMERIC(28,8), PRIMARY KEY (ID))"));
+    std::mt19937_64 rnd(20241215);
+    Decimal expected;
+    Transaction tx(c.orv());
+    for (int i = 0; i < 5000; ++i) {
+        // Below 10,000 with 0 to 6 decimals, so that the sum keeps within 15 digits.
+        const int scale = int(rnd() % 7);
+        long long limit = 10000;
+        for (int k = 0; k < scale; ++k) limit *= 10;
+        const long long m = (long long)(rnd() % (unsigned long long)limit) * (rnd() % 2 ? 1 : -1);
+        const Decimal amount = Decimal::fromRaw(m, scale);
+        expected += amount;
+        c.exec(Sql("INSERT INTO T_AMT (ID, AMT) VALUES (?, ?)", {i, amount.toVariant()}));
+    }
+    const Dialect d = c.ctx().dialect();
+    if (d.engine() == Engine::SQLite) {
+        // Doubles that no short decimal gives: read at 15 significant digits (0.3 and 1.21).
+        c.exec(Sql("INSERT INTO T_AMT (ID, AMT) VALUES (?, ?)", {100000, 0.1 + 0.2}));
+        c.exec(Sql("INSERT INTO T_AMT (ID, AMT) VALUES (?, ?)", {100001, 1.1 * 1.1}));
+        expected += Decimal::fromString("0.3") + Decimal::fromString("1.21");
+    }
+    tx.commit();
+    const QVariant v = c.scalar(Sql(QStringLiteral("SELECT %1 FROM T_AMT").arg(d.sum("AMT"))));
+    EXPECT_EQ(Decimal::fromVariant(v), expected) << Decimal::fromVariant(v).toString().toStdString() << " vs "
+                                                 << expected.toString().toStdString();
 }
 
 TEST(Database, DialectDateHelpers) {
