@@ -690,13 +690,8 @@ i128 Decimal::multiplyRest(const Decimal& x, const Decimal& y, int* scale) {
 namespace {
 
 // a * 10^e / d in 128 bits, with the remainder; false when the quotient does not fit.
-bool scaledQuotient(u128 a, int e, u64 d, u128* q, u64* rem) {
+[[gnu::noinline]] bool scaledQuotient(u128 a, int e, u64 d, u128* q, u64* rem) {
     u128 n;
-    if ((a >> 64) == 0 && e <= 19) {
-        n = u128(u64(a)) * u64(pow10(e));
-        *q = divmod(n, d, rem);
-        return true;
-    }
     if (!__builtin_mul_overflow(a, pow10(e), &n)) {
         *q = divmod(n, d, rem);
         return true;
@@ -715,6 +710,14 @@ bool scaledQuotient(u128 a, int e, u64 d, u128* q, u64* rem) {
     return true;
 }
 
+// The rounded quotient in 256 bits, for what does not fit 128
+[[gnu::noinline]] Parts wideQuotient(bool neg, u128 a, int e, u128 b) {
+    u128 r;
+    Wide q = divide(mul(a, pow10(e)), b, &r);
+    if (r >= b - r) q = plus(q, wide(1));
+    return fit(neg, q, Decimal::kMaxScale, Trim::AllZeros);
+}
+
 }  // namespace
 
 i128 Decimal::quotient(const Decimal& x, const Decimal& y, int* scale) {
@@ -725,16 +728,18 @@ i128 Decimal::quotient(const Decimal& x, const Decimal& y, int* scale) {
     const u128 a = magnitude(x.m_), b = magnitude(y.m_);
     u128 q;
     u64 r;
-    if ((b >> 64) == 0 && scaledQuotient(a, e, u64(b), &q, &r) && q != ~u128(0)) {
-        if (r >= u64(b) - r) ++q;
+    bool inRange = (b >> 64) == 0;
+    if (inRange && (a >> 64) == 0 && e <= 19)  // the common case: one product, one or two divisions
+        q = divmod(u128(u64(a)) * u64(pow10(e)), u64(b), &r);
+    else
+        inRange = inRange && scaledQuotient(a, e, u64(b), &q, &r) && q != ~u128(0);
+    if (inRange) {
+        if (r >= u64(b) - r) ++q;  // half away from zero
         *scale = kMaxScale;
         stripZeros(q, *scale);
         return withSign(neg, q);
     }
-    u128 wr;
-    Wide wq = divide(mul(a, pow10(e)), b, &wr);
-    if (wr >= b - wr) wq = plus(wq, wide(1));
-    const Parts p = fit(neg, wq, kMaxScale, Trim::AllZeros);
+    const Parts p = wideQuotient(neg, a, e, b);
     *scale = p.scale;
     return p.m;
 }
