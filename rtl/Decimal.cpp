@@ -76,10 +76,10 @@ bool divideIfMultiple(U& u) {
         for (int i = 0; i < K; ++i) p *= 5;
         return p;
     }();
-    constexpr U inverse = inverseModPow2(fivePow);
-    if ((u & ((U(1) << K) - 1)) != 0) return false;
+    constexpr U inverse = inverseModPow2(fivePow), limit = U(~U(0)) / fivePow;
     const U q = u * inverse;
-    if (q > U(~U(0)) / fivePow) return false;
+    // One branch on both tests: the low bits alone would be a coin toss for the predictor.
+    if (!(((u & ((U(1) << K) - 1)) == 0) & (q <= limit))) return false;
     u = q >> K;
     return true;
 }
@@ -729,14 +729,19 @@ i128 Decimal::quotient(const Decimal& x, const Decimal& y, int* scale) {
     u128 q;
     u64 r;
     bool inRange = (b >> 64) == 0;
-    if (inRange && (a >> 64) == 0 && e <= 19)  // the common case: one product, one or two divisions
+    u128 n;  // the common cases: |x| * 10^e in two 64-bit products at most, one or two divisions
+    if (inRange && (a >> 64) == 0 && e <= 19) {
         q = divmod(u128(u64(a)) * u64(pow10(e)), u64(b), &r);
-    else
+    } else if (inRange && (a >> 64) == 0 && ((n = u128(u64(a)) * u64(pow10(e - 19))) >> 64) == 0) {
+        q = divmod(u128(u64(n)) * u64(pow10(19)), u64(b), &r);
+    } else {
         inRange = inRange && scaledQuotient(a, e, u64(b), &q, &r) && q != ~u128(0);
+    }
     if (inRange) {
         if (r >= u64(b) - r) ++q;  // half away from zero
         *scale = kMaxScale;
-        stripZeros(q, *scale);
+        const u64 lo = u64(q), hi = u64(q >> 64);
+        if (((lo & 1) == 0) & ((lo % 5 + hi % 5) % 5 == 0)) stripZeros(q, *scale);  // ends in 0 (2^64 is 1 mod 5)
         return withSign(neg, q);
     }
     const Parts p = wideQuotient(neg, a, e, b);
