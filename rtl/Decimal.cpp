@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace qen {
 namespace {
@@ -35,16 +36,69 @@ i128 withSign(bool neg, u128 mag) {
     return neg ? i128(u128(0) - mag) : i128(mag);
 }
 
+// (hi:lo) / d for hi < d; *rem gets the remainder
+u64 div128by64(u64 hi, u64 lo, u64 d, u64* rem) {
+#if defined(__x86_64__)
+    u64 q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d));
+    *rem = r;
+    return q;
+#else
+    const u128 n = (u128(hi) << 64) | lo;
+    *rem = u64(n % d);
+    return u64(n / d);
+#endif
+}
+
+// n / d; *rem gets n % d
+u128 divmod(u128 n, u64 d, u64* rem) {
+    u64 hi = u64(n >> 64), qhi = 0;
+    if (hi >= d) {
+        qhi = hi / d;
+        hi %= d;
+    }
+    return (u128(qhi) << 64) | div128by64(hi, u64(n), d, rem);
+}
+
+template <typename U>
+constexpr U inverseModPow2(U a) {  // a odd
+    U x = a;
+    for (int i = 0; i < 7; ++i) x *= U(2) - a * x;
+    return x;
+}
+
+// Divides u by 10^K when it is a multiple: 5^K's inverse turns a multiple of 5^K into its exact
+// quotient, and only a multiple into a quotient this small.
+template <int K, typename U>
+bool divideIfMultiple(U& u) {
+    constexpr U fivePow = [] {
+        U p = 1;
+        for (int i = 0; i < K; ++i) p *= 5;
+        return p;
+    }();
+    constexpr U inverse = inverseModPow2(fivePow), limit = U(~U(0)) / fivePow;
+    const U q = u * inverse;
+    // One branch on both tests: the low bits alone would be a coin toss for the predictor.
+    if (!(((u & ((U(1) << K) - 1)) == 0) & (q <= limit))) return false;
+    u = q >> K;
+    return true;
+}
+
 // Removes trailing zero digits of u while the scale allows.
 void stripZeros(u128& u, int& scale) {
     if (u == 0) {
         scale = 0;
         return;
     }
-    while (scale > 0 && u % 10 == 0) {
-        u /= 10;
-        --scale;
+    if ((u >> 64) != 0) {
+        while (scale >= 8 && divideIfMultiple<8>(u)) scale -= 8;
+        while (scale > 0 && (u >> 64) != 0 && divideIfMultiple<1>(u)) --scale;
+        if ((u >> 64) != 0) return;
     }
+    u64 x = u64(u);
+    while (scale >= 8 && divideIfMultiple<8>(x)) scale -= 8;
+    while (scale > 0 && divideIfMultiple<1>(x)) --scale;
+    u = x;
 }
 
 // m / 10^drop rounded by mode (drop >= 0)
@@ -274,19 +328,137 @@ ParseResult parseNumber(const Ch* p, const Ch* end, i128* mantissa, int* scale) 
     return ParseResult::Ok;
 }
 
+// For 2^b <= |v| < 2^(b + 1) (b = -16..46), floor(log10 |v|) is kDecade[b + 16].low, or one more
+// when v's 53-bit significand reaches kDecade[b + 16].threshold.
+struct DecadeTable {
+    struct Entry {
+        u64 threshold;
+        int low;
+    } at[63];
+    constexpr DecadeTable() : at() {
+        for (int b = -16; b <= 46; ++b) {
+            const int d = (b * 78913) >> 18;  // floor(b * log10(2)) for these b
+            // 10^(d + 1) * 2^(52 - b), rounded up
+            u128 num = u128(1) << (52 - b), den = 1;
+            for (int i = 0; i < d + 1; ++i) num *= 10;
+            for (int i = 0; i < -(d + 1); ++i) den *= 10;
+            const u128 t = (num + den - 1) / den;
+            at[b + 16] = {t > (u128(1) << 53) ? ~u64(0) : u64(t), d};
+        }
+    }
+};
+constexpr DecadeTable kDecade;
+
+// Divides x by 5^K when it is a multiple, and counts it in fives; no branches on the data.
+template <int K>
+inline void fiveStep(u64& x, int& fives) {
+    constexpr u64 fivePow = [] {
+        u64 p = 1;
+        for (int i = 0; i < K; ++i) p *= 5;
+        return p;
+    }();
+    constexpr u64 inverse = inverseModPow2(fivePow), limit = ~u64(0) / fivePow;
+    const u64 q = x * inverse;
+    const bool multiple = q <= limit;
+    x = multiple ? q : x;
+    fives += multiple ? K : 0;
+}
+
+constexpr u64 kPow5[16] = {1,         5,          25,          125,          625,           3125,
+                           15625,     78125,      390625,      1953125,      9765625,       48828125,
+                           244140625, 1220703125, 6103515625, 30517578125};
+
+// Strips the trailing zeros of x (> 0, below 10^16) while scale allows: as many as x has both
+// twos (counted at once) and fives (divided out in four steps).
+inline void stripZeros64(u64& x, int& scale) {
+    const int twos = __builtin_ctzll(x);
+    u64 rest = x;
+    int fives = 0;
+    fiveStep<8>(rest, fives);
+    fiveStep<4>(rest, fives);
+    fiveStep<2>(rest, fives);
+    fiveStep<1>(rest, fives);
+    const int zeros = std::min({twos, fives, scale});
+    x = (rest * kPow5[fives - zeros]) >> zeros;
+    scale -= zeros;
+}
+
+// The double rounded to 15 significant digits, as "%.15g" writes it, for the sizes of amounts
+// (2^-16 <= |v| < 2^47): v is m * 2^-shift exactly, so v * 10^k is m * 10^k shifted right, and
+// its rounding (half to even on the exact value, like printf) is exact. False for other doubles.
+inline bool fifteenDigits(double v, i128* mantissa, int* scale) {
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int b = (int(bits >> 52) & 0x7ff) - 1023;  // 2^b <= |v| < 2^(b + 1)
+    if (unsigned(b + 16) > 62) return false;
+    const u64 m = (bits & ((u64(1) << 52) - 1)) | (u64(1) << 52);
+    const auto& decade = kDecade.at[b + 16];
+    int k = 14 - decade.low - (m >= decade.threshold ? 1 : 0);  // v * 10^k has 15 integer digits
+    if (k < 0 || k > 19) return false;
+    const int shift = 52 - b;  // 6..68
+    const u128 n = u128(m) * u64(pow10(k));
+    // Half up, then back down on an exact tie with an odd result: half to even.
+    u64 q;
+    bool tie;
+    if (shift < 64) {
+        const u128 t = n + (u64(1) << (shift - 1));
+        const u64 lo = u64(t), hi = u64(t >> 64);
+        q = (lo >> shift) | (hi << (64 - shift));
+        tie = (lo & ((u64(1) << shift) - 1)) == 0;
+    } else {
+        const u128 t = n + (u128(1) << (shift - 1));
+        q = u64(t >> shift);
+        tie = (t & ((u128(1) << shift) - 1)) == 0;
+    }
+    q -= tie & q & 1;
+    if (k > Decimal::kMaxScale) {  // a 19th decimal rounds half away from zero, as parse does
+        q = (q + 5) / 10;
+        k = Decimal::kMaxScale;
+    }
+    stripZeros64(q, k);
+    const u64 sign = u64(0) - (bits >> 63);
+    *mantissa = std::int64_t((q ^ sign) - sign);
+    *scale = k;
+    return true;
+}
+
 ParseResult parseText(const QString& text, i128* mantissa, int* scale) {
     const QString t = text.trimmed();
     const char16_t* p = reinterpret_cast<const char16_t*>(t.constData());
     return parseNumber(p, p + t.size(), mantissa, scale);
 }
 
-// Writes the digits of u so that they end at `end`; returns where they start.
-char* writeDigits(char* end, u128 u) {
-    do {
-        *--end = char('0' + int(u % 10));
-        u /= 10;
-    } while (u != 0);
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the digits of x so that they end at `end`; returns where they start.
+char* writeDigits(char* end, u64 x) {
+    while (x >= 100) {
+        const unsigned pair = unsigned(x % 100);
+        x /= 100;
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * pair, 2);
+    }
+    if (x >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * x, 2);
+    } else {
+        *--end = char('0' + x);
+    }
     return end;
+}
+
+char* writeDigits(char* end, u128 u) {
+    if ((u >> 64) == 0) return writeDigits(end, u64(u));
+    constexpr u64 k19 = 10000000000000000000ULL;
+    u64 low;
+    const u128 high = divmod(u, k19, &low);
+    char* const start = end - 19;
+    char* p = writeDigits(end, low);
+    while (p > start) *--p = '0';
+    return writeDigits(start, high);
 }
 
 // mantissa * 10^-scale with exactly `places` (>= scale) decimals
@@ -295,20 +467,19 @@ QString format(i128 m, int scale, int places) {
     char* const end = buf + sizeof buf;
     const char* const digits = writeDigits(end, magnitude(m));
     const int n = int(end - digits);
-    const int intDigits = std::max(n - scale, 1);
-    const int len = (m < 0 ? 1 : 0) + intDigits + (places > 0 ? 1 + places : 0);
-    QString out(len, Qt::Uninitialized);
-    QChar* o = out.data();
+    const int intDigits = n > scale ? n - scale : 1;
+    QString out((m < 0 ? 1 : 0) + intDigits + (places > 0 ? 1 + places : 0), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
     if (m < 0) *o++ = u'-';
-    if (n <= scale) {
+    const char* d = digits;
+    if (n <= scale)
         *o++ = u'0';
-    } else {
-        for (int i = 0; i < n - scale; ++i) *o++ = QLatin1Char(digits[i]);
-    }
+    else
+        while (d < end - scale) *o++ = char16_t(*d++);
     if (places > 0) {
         *o++ = u'.';
         for (int i = n; i < scale; ++i) *o++ = u'0';
-        for (int i = std::max(n - scale, 0); i < n; ++i) *o++ = QLatin1Char(digits[i]);
+        while (d < end) *o++ = char16_t(*d++);
         for (int i = scale; i < places; ++i) *o++ = u'0';
     }
     return out;
@@ -348,17 +519,29 @@ Decimal Decimal::fromString(const QString& text) {
     return d ? *d : Decimal();
 }
 
-Decimal Decimal::fromDouble(double v, int significantDigits) {
+namespace {
+
+// fromDouble through the text of the double
+[[gnu::noinline]] Parts doubleByText(double v, int significantDigits) {
     if (std::isnan(v)) throw DecimalFormatError("not a number");
     if (std::isinf(v)) overflow();
-    if (v == 0.0) return Decimal();
+    if (v == 0.0) return {0, 0};
     char buf[160];
     const auto res =
         std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::clamp(significantDigits, 1, 100));
+    Parts p;
+    if (parseNumber(buf, res.ptr, &p.m, &p.scale) != ParseResult::Ok) overflow();
+    return p;
+}
+
+}  // namespace
+
+Decimal Decimal::fromDouble(double v, int significantDigits) {
     i128 m;
     int s;
-    if (parseNumber(buf, res.ptr, &m, &s) != ParseResult::Ok) overflow();
-    return Decimal(m, s, Raw{});
+    if (significantDigits == 15 && fifteenDigits(v, &m, &s)) return Decimal(m, s, Raw{});
+    const Parts p = doubleByText(v, significantDigits);
+    return Decimal(p.m, p.scale, Raw{});
 }
 
 Decimal Decimal::fromVariant(const QVariant& v) {
@@ -386,6 +569,8 @@ Decimal Decimal::fromVariant(const QVariant& v) {
 }
 
 Decimal Decimal::fromStored(const QVariant& v) {
+    if (v.typeId() == QMetaType::Double)  // a REAL, the most common case
+        return v.isNull() ? Decimal() : fromDouble(*static_cast<const double*>(v.constData()));
     if (!v.isValid() || v.isNull()) return Decimal();
     if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>();
     i128 m;
@@ -402,7 +587,6 @@ Decimal Decimal::fromStored(const QVariant& v) {
         return Decimal(v.toLongLong());
     case QMetaType::ULongLong:
         return fromRaw((i128)v.toULongLong(), 0);
-    case QMetaType::Double:
     case QMetaType::Float:
         return fromDouble(v.toDouble());
     case QMetaType::QString:
@@ -451,7 +635,8 @@ Decimal Decimal::round(int places, Round mode) const {
 int Decimal::significantDigits() const {
     if (m_ == 0) return 0;
     u128 u = magnitude(m_);
-    while (u % 10 == 0) u /= 10;
+    int zerosAllowed = 39;  // the integer's trailing zeros too
+    stripZeros(u, zerosAllowed);
     int n = 1;
     while (n < 39 && u >= pow10(n)) ++n;
     return n;
@@ -459,56 +644,118 @@ int Decimal::significantDigits() const {
 
 // ---------------------------------------------------------------- arithmetic
 
-Decimal Decimal::operator-() const {
-    if (m_ == -i128(kMaxMagnitude) - 1) overflow();
-    return Decimal(-m_, scale_, Raw{});
+void Decimal::throwOverflow() { overflow(); }
+
+i128 Decimal::stripped(i128 m, int* scale) {
+    u128 u = magnitude(m);
+    stripZeros(u, *scale);
+    return m < 0 ? i128(u128(0) - u) : i128(u);
 }
 
-Decimal Decimal::add(const Decimal& o, bool subtract) const {
-    const int s = std::max(scale_, o.scale_);
+i128 Decimal::addRest(const Decimal& x, const Decimal& y, bool subtract, int* scale) {
+    const int s = std::max(x.scale_, y.scale_);
     i128 a, b, r;
-    if (!__builtin_mul_overflow(m_, i128(pow10(s - scale_)), &a) &&
-        !__builtin_mul_overflow(o.m_, i128(pow10(s - o.scale_)), &b) &&
+    *scale = s;
+    if (!__builtin_mul_overflow(x.m_, i128(pow10(s - x.scale_)), &a) &&
+        !__builtin_mul_overflow(y.m_, i128(pow10(s - y.scale_)), &b) &&
         !(subtract ? __builtin_sub_overflow(a, b, &r) : __builtin_add_overflow(a, b, &r)))
-        return Decimal(r, s, Raw{});
+        return r;
     // Exactly in 256 bits, then with as few of its trailing zeros as it needs to fit.
-    const Wide x = mul(magnitude(m_), pow10(s - scale_)), y = mul(magnitude(o.m_), pow10(s - o.scale_));
-    const bool xneg = m_ < 0, yneg = (o.m_ < 0) != subtract;
+    const Wide wx = mul(magnitude(x.m_), pow10(s - x.scale_)), wy = mul(magnitude(y.m_), pow10(s - y.scale_));
+    const bool xneg = x.m_ < 0, yneg = (y.m_ < 0) != subtract;
     Parts p;
     if (xneg == yneg)
-        p = fit(xneg, plus(x, y), s, Trim::ToFit);
-    else if (cmp(x, y) >= 0)
-        p = fit(xneg, minus(x, y), s, Trim::ToFit);
+        p = fit(xneg, plus(wx, wy), s, Trim::ToFit);
+    else if (cmp(wx, wy) >= 0)
+        p = fit(xneg, minus(wx, wy), s, Trim::ToFit);
     else
-        p = fit(yneg, minus(y, x), s, Trim::ToFit);
-    return Decimal(p.m, p.scale, Raw{});
+        p = fit(yneg, minus(wy, wx), s, Trim::ToFit);
+    *scale = p.scale;
+    return p.m;
 }
 
-Decimal Decimal::operator+(const Decimal& o) const { return add(o, false); }
-
-Decimal Decimal::operator-(const Decimal& o) const { return add(o, true); }
-
-Decimal Decimal::operator*(const Decimal& o) const {
-    const bool neg = (m_ < 0) != (o.m_ < 0);
-    const Parts p = fit(neg, mul(magnitude(m_), magnitude(o.m_)), scale_ + o.scale_, Trim::AllZeros);
-    return Decimal(p.m, p.scale, Raw{});
+i128 Decimal::multiplyRest(const Decimal& x, const Decimal& y, int* scale) {
+    const int s = x.scale_ + y.scale_;
+    i128 p;
+    if (s <= kMaxScale && !__builtin_mul_overflow(x.m_, y.m_, &p)) {
+        *scale = s;
+        return stripped(p, scale);
+    }
+    const bool neg = (x.m_ < 0) != (y.m_ < 0);
+    const Parts r = fit(neg, mul(magnitude(x.m_), magnitude(y.m_)), s, Trim::AllZeros);
+    *scale = r.scale;
+    return r.m;
 }
 
-Decimal Decimal::operator/(const Decimal& o) const {
-    if (o.m_ == 0) throw std::domain_error("division by zero");
-    // The quotient at 18 decimals is |a| * 10^e / |b|, its remainder rounds it.
-    const int e = kMaxScale + o.scale_ - scale_;  // 0..36
-    const bool neg = (m_ < 0) != (o.m_ < 0);
-    const u128 b = magnitude(o.m_);
+namespace {
+
+// a * 10^e / d in 128 bits, with the remainder; false when the quotient does not fit.
+[[gnu::noinline]] bool scaledQuotient(u128 a, int e, u64 d, u128* q, u64* rem) {
+    u128 n;
+    if (!__builtin_mul_overflow(a, pow10(e), &n)) {
+        *q = divmod(n, d, rem);
+        return true;
+    }
+    // Long division, up to 19 digits a step: rem * 10^k < d * 10^19 stays in 128 bits.
+    u128 quo = divmod(a, d, rem);
+    while (e > 0) {
+        const int k = std::min(e, 19);
+        const u64 p = u64(pow10(k));
+        const u128 t = u128(*rem) * p;
+        const u64 digits = div128by64(u64(t >> 64), u64(t), d, rem);
+        if (__builtin_mul_overflow(quo, u128(p), &quo) || __builtin_add_overflow(quo, u128(digits), &quo)) return false;
+        e -= k;
+    }
+    *q = quo;
+    return true;
+}
+
+// The rounded quotient in 256 bits, for what does not fit 128
+[[gnu::noinline]] Parts wideQuotient(bool neg, u128 a, int e, u128 b) {
     u128 r;
-    Wide q = divide(mul(magnitude(m_), pow10(e)), b, &r);
+    Wide q = divide(mul(a, pow10(e)), b, &r);
     if (r >= b - r) q = plus(q, wide(1));
-    const Parts p = fit(neg, q, kMaxScale, Trim::AllZeros);
-    return Decimal(p.m, p.scale, Raw{});
+    return fit(neg, q, Decimal::kMaxScale, Trim::AllZeros);
+}
+
+}  // namespace
+
+i128 Decimal::quotient(const Decimal& x, const Decimal& y, int* scale) {
+    if (y.m_ == 0) throw std::domain_error("division by zero");
+    // The quotient at 18 decimals is |x| * 10^e / |y|, its remainder rounds it.
+    const int e = kMaxScale + y.scale_ - x.scale_;  // 0..36
+    const bool neg = (x.m_ < 0) != (y.m_ < 0);
+    const u128 a = magnitude(x.m_), b = magnitude(y.m_);
+    u128 q;
+    u64 r;
+    bool inRange = (b >> 64) == 0;
+    u128 n;  // the common cases: |x| * 10^e in two 64-bit products at most, one or two divisions
+    if (inRange && (a >> 64) == 0 && e <= 19) {
+        q = divmod(u128(u64(a)) * u64(pow10(e)), u64(b), &r);
+    } else if (inRange && (a >> 64) == 0 && ((n = u128(u64(a)) * u64(pow10(e - 19))) >> 64) == 0) {
+        q = divmod(u128(u64(n)) * u64(pow10(19)), u64(b), &r);
+    } else {
+        inRange = inRange && scaledQuotient(a, e, u64(b), &q, &r) && q != ~u128(0);
+    }
+    if (inRange) {
+        if (r >= u64(b) - r) ++q;  // half away from zero
+        *scale = kMaxScale;
+        const u64 lo = u64(q), hi = u64(q >> 64);
+        if (((lo & 1) == 0) & ((lo % 5 + hi % 5) % 5 == 0)) stripZeros(q, *scale);  // ends in 0 (2^64 is 1 mod 5)
+        return withSign(neg, q);
+    }
+    const Parts p = wideQuotient(neg, a, e, b);
+    *scale = p.scale;
+    return p.m;
 }
 
 std::strong_ordering Decimal::operator<=>(const Decimal& o) const {
     if (scale_ == o.scale_) return m_ <=> o.m_;
+    if (decimal_detail::fits64(m_) && decimal_detail::fits64(o.m_)) {
+        const int s = std::max(scale_, o.scale_);
+        return i128(std::int64_t(m_)) * decimal_detail::kPow10[s - scale_] <=>
+               i128(std::int64_t(o.m_)) * decimal_detail::kPow10[s - o.scale_];
+    }
     const bool thisFiner = scale_ > o.scale_;
     const Decimal& coarse = thisFiner ? o : *this;
     const Decimal& fine = thisFiner ? *this : o;

@@ -26,6 +26,29 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+namespace decimal_detail {
+// 10^0 .. 10^18
+inline constexpr std::int64_t kPow10[19] = {
+    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL, 1000000000LL,
+    10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL, 100000000000000LL, 1000000000000000LL,
+    10000000000000000LL, 100000000000000000LL, 1000000000000000000LL};
+inline constexpr __int128 kMinMantissa = -__int128((static_cast<unsigned __int128>(1) << 127) - 1) - 1;
+inline bool fits64(__int128 v) { return v == __int128(std::int64_t(v)); }
+inline bool bothFit64(__int128 a, __int128 b) {  // both within 64 bits
+    return ((std::int64_t(a >> 64) ^ (std::int64_t(a) >> 63)) | (std::int64_t(b >> 64) ^ (std::int64_t(b) >> 63))) == 0;
+}
+// Whether n is a multiple of 5: n times the inverse of 5 modulo 2^64 maps the multiples, and only
+// them, onto -c..c.
+inline bool multipleOf5(std::int64_t n) {
+    constexpr std::uint64_t inverse = 0xCCCCCCCCCCCCCCCDULL, c = 0x7FFFFFFFFFFFFFFFULL / 5;
+    return std::uint64_t(n) * inverse + c <= 2 * c;
+}
+// Whether a * b ends in a zero digit (5 is prime, so one of them is a multiple of 5).
+inline bool productEndsInZero(std::int64_t a, std::int64_t b) {
+    return ((a & b & 1) == 0) & (multipleOf5(a) | multipleOf5(b));
+}
+}  // namespace decimal_detail
+
 class Decimal {
 public:
     static constexpr int kMaxScale = 18;
@@ -89,11 +112,71 @@ private:
     struct Raw {};
     constexpr Decimal(__int128 m, int scale, Raw) : m_(m), scale_(scale) {}
     Decimal normalized() const;
-    Decimal add(const Decimal& o, bool subtract) const;
+    // Out-of-line rest of the inline operators; the mantissa comes back in registers.
+    static __int128 addRest(const Decimal& a, const Decimal& b, bool subtract, int* scale);
+    static __int128 multiplyRest(const Decimal& a, const Decimal& b, int* scale);
+    static __int128 stripped(__int128 m, int* scale);
+    static __int128 quotient(const Decimal& a, const Decimal& b, int* scale);
+    [[noreturn]] static void throwOverflow();
 
     __int128 m_ = 0;
     int scale_ = 0;
 };
+
+// The common cases inline: mantissas within 64 bits cannot overflow these.
+inline Decimal Decimal::operator-() const {
+    if (m_ == decimal_detail::kMinMantissa) throwOverflow();
+    return Decimal(-m_, scale_, Raw{});
+}
+
+inline Decimal Decimal::operator+(const Decimal& o) const {
+    using namespace decimal_detail;
+    // The operand with fewer decimals is brought to the other's scale.
+    const bool thisFiner = scale_ >= o.scale_;
+    const Decimal& fine = thisFiner ? *this : o;
+    const Decimal& coarse = thisFiner ? o : *this;
+    __int128 r;
+    if (__builtin_expect(fits64(coarse.m_), 1) &&
+        !__builtin_add_overflow(__int128(std::int64_t(coarse.m_)) * kPow10[fine.scale_ - coarse.scale_], fine.m_, &r))
+        return Decimal(r, fine.scale_, Raw{});
+    int s;
+    const __int128 m = addRest(*this, o, false, &s);
+    return Decimal(m, s, Raw{});
+}
+
+inline Decimal Decimal::operator-(const Decimal& o) const {
+    using namespace decimal_detail;
+    const bool thisFiner = scale_ >= o.scale_;
+    const Decimal& fine = thisFiner ? *this : o;
+    const Decimal& coarse = thisFiner ? o : *this;
+    if (__builtin_expect(fits64(coarse.m_), 1)) {
+        const __int128 up = __int128(std::int64_t(coarse.m_)) * kPow10[fine.scale_ - coarse.scale_];
+        __int128 r;
+        if (!__builtin_sub_overflow(thisFiner ? m_ : up, thisFiner ? up : o.m_, &r)) return Decimal(r, fine.scale_, Raw{});
+    }
+    int s;
+    const __int128 m = addRest(*this, o, true, &s);
+    return Decimal(m, s, Raw{});
+}
+
+inline Decimal Decimal::operator*(const Decimal& o) const {
+    using namespace decimal_detail;
+    int s = scale_ + o.scale_;
+    __int128 p;
+    if (__builtin_expect(bothFit64(m_, o.m_) && s <= kMaxScale, 1)) {
+        p = __int128(std::int64_t(m_)) * std::int64_t(o.m_);
+        if (s != 0 && productEndsInZero(std::int64_t(m_), std::int64_t(o.m_))) p = stripped(p, &s);
+    } else {
+        p = multiplyRest(*this, o, &s);
+    }
+    return Decimal(p, s, Raw{});
+}
+
+inline Decimal Decimal::operator/(const Decimal& o) const {
+    int s;
+    const __int128 m = quotient(*this, o, &s);
+    return Decimal(m, s, Raw{});
+}
 
 // Below zero when a < b, zero when equal, above zero when a > b; compares exactly.
 int CompareFloat(const Decimal& a, const Decimal& b);

@@ -259,7 +259,10 @@ TEST(Decimal, AgreesWithAnExactReference) {
 TEST(Decimal, ReadsDoublesAsTheirFifteenDigitText) {
     std::mt19937_64 rng(7);
     std::vector<double> values = {0.1, 1e-5, 9.99999999999999e-6, 1e14, 99999999999999.95, 1e15, 123456789012345678.0,
-                                  5e-19, 4.9e-19, 1e-300, 1e38, 0.5, 2.5e-5, 0.015625, 1.5, 1e-4 * 3};
+                                  5e-19, 4.9e-19, 1e-300, 1e38, 0.5, 2.5e-5, 0.015625, 1.5, 1e-4 * 3,
+                                  // exact ties at the 16th digit go to even, as printf does
+                                  123456789012345.5, 123456789012344.5, 12345678901234.25, 12345678901234.75,
+                                  1234567890123.125, 1234567890123.375};
     for (int i = 0; i < 20000; ++i) {
         std::uint64_t bits = rng();
         double v;
