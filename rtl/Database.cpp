@@ -321,13 +321,14 @@ void roundFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     Decimal v;
     QString why;
-    if (!readSqliteDecimal(argv[0], &v, &why)) {
-        const QByteArray w = why.toUtf8();
-        sqlite3_result_error(ctx, w.constData(), w.size());
-        return;
-    }
     const int places = sqlite3_value_int(argv[1]);
+    // No exception may cross SQLite's C frames.
     try {
+        if (!readSqliteDecimal(argv[0], &v, &why)) {
+            const QByteArray w = why.toUtf8();
+            sqlite3_result_error(ctx, w.constData(), w.size());
+            return;
+        }
         if (!resultSqliteDecimal(ctx, v.round(places))) sqlite3_result_error(ctx, "The rounded value is too long.", -1);
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
