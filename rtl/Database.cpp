@@ -104,23 +104,6 @@ QString ConnectionSetting::display() const {
 
 namespace {
 
-// Significant digits of a decimal: what SQLite's binary doubles can keep is 15.
-int significantDigits(const Decimal& d) {
-    QString t = d.toString();
-    int n = 0;
-    bool leading = true;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9') continue;
-        if (leading && c == u'0') continue;
-        leading = false;
-        ++n;
-    }
-    // Trailing zeros of a whole number are not significant.
-    if (d.scale() == 0 && n > 0)
-        for (int i = t.size() - 1; i >= 0 && t[i] == u'0'; --i) --n;
-    return n;
-}
-
 // A SQLite value as a decimal: integers exactly, doubles at 15 significant digits, texts parsed
 // strictly. False (with *why) for a value that is not a number.
 bool readSqliteDecimal(sqlite3_value* v, Decimal* out, QString* why) {
@@ -150,11 +133,11 @@ bool readSqliteDecimal(sqlite3_value* v, Decimal* out, QString* why) {
 // (exact at 15 significant digits). False when SQLite cannot hold it exactly.
 bool resultSqliteDecimal(sqlite3_context* ctx, const Decimal& d) {
     if (d.scale() == 0 && d.mantissa() >= std::numeric_limits<long long>::min() &&
-        d.mantissa() <= std::numeric_limits<long long>::max() && significantDigits(d) <= Database::kSqliteDigits) {
+        d.mantissa() <= std::numeric_limits<long long>::max() && d.significantDigits() <= Database::kSqliteDigits) {
         sqlite3_result_int64(ctx, (sqlite3_int64)d.mantissa());
         return true;
     }
-    if (significantDigits(d) > Database::kSqliteDigits) return false;
+    if (d.significantDigits() > Database::kSqliteDigits) return false;
     sqlite3_result_double(ctx, std::strtod(d.toString().toLatin1().constData(), nullptr));
     return true;
 }
@@ -648,7 +631,7 @@ QVariant Database::bindable(const QVariant& v, Engine engine) {
 void Database::checkPrecision(const QVariant& v, Engine engine, const QString& field) {
     if (engine != Engine::SQLite || v.userType() != qMetaTypeId<Decimal>()) return;
     const Decimal d = v.value<Decimal>();
-    if (significantDigits(d) <= kSqliteDigits) return;
+    if (d.significantDigits() <= kSqliteDigits) return;
     const QString what = field.isEmpty() ? QStringLiteral("The value %1").arg(d.toString())
                                          : QStringLiteral("The value %1 of the field %2").arg(d.toString(), field);
     throw PrecisionError(QStringLiteral("%1 has more than %2 significant digits, more than the company database on "

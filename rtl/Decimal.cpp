@@ -545,25 +545,24 @@ Decimal Decimal::fromDouble(double v, int significantDigits) {
 }
 
 Decimal Decimal::fromVariant(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return Decimal();
-    if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>();
+    // Forgiving where fromStored is strict: NaN, texts that are no number and other types give zero.
     switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (std::isnan(v.toDouble())) return Decimal();
+        return fromStored(v);
+    case QMetaType::Bool:
+        return Decimal(v.toBool() ? 1 : 0);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Long:
     case QMetaType::Short:
-        return Decimal(v.toLongLong());
     case QMetaType::ULongLong:
-        return fromRaw((i128)v.toULongLong(), 0);
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        return std::isnan(d) ? Decimal() : fromDouble(d);
-    }
-    case QMetaType::Bool:
-        return Decimal(v.toBool() ? 1 : 0);
+        return fromStored(v);
     default:
+        if (!v.isValid() || v.isNull()) return Decimal();
+        if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>();
         return fromString(v.toString());
     }
 }
