@@ -71,7 +71,7 @@ void defineLineFields(const CompanyContext& ctx, MMemTable& t, int titleText) {
     add("ACC_NAME", 40, 12001, 16);
     add("ACC_EXP", 10, 15002, 9, true);
     add("DSR", 40);
-    add("REM_ID", 1, 12005, 4);
+    add("REM_ID", 1, 12005, 10);
     t.open();
 }
 
