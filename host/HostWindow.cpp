@@ -1,8 +1,10 @@
 #include "HostWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -22,7 +24,9 @@
 #include "HostInterface.h"
 #include "Language.h"
 #include "MForm.h"
+#include "Prompt.h"
 #include "WindowMessages.h"
+#include "common/Approval.h"
 
 namespace qenhost {
 using namespace qen;
@@ -133,6 +137,9 @@ HostWindow::HostWindow(CompanyContext& ctx, QLibrary& module, QWidget* parent)
     mdi_->setViewMode(QMdiArea::SubWindowView);
     setWindowTitle(QStringLiteral("Qen - %1 - %2").arg(ctx.record.CompName, ctx.record.UserName));
     statusBar()->showMessage(QStringLiteral("%1  %2  %3").arg(ctx.record.CompNo, ctx.record.CompName, ctx.record.UserName));
+    resolveExport = [this](const QString& name) -> void* {
+        return reinterpret_cast<void*>(module_.resolve(name.toLatin1().constData()));
+    };
     buildMenus();
 }
 
@@ -153,7 +160,7 @@ QStringList HostWindow::exportedEntryPoints() const {
     QStringList out;
     for (const MenuGroup& g : menuGroups())
         for (const MenuEntry& e : g.entries)
-            if (module_.resolve(e.exportName)) out << QString::fromLatin1(e.exportName);
+            if (resolveExport(QString::fromLatin1(e.exportName))) out << QString::fromLatin1(e.exportName);
     return out;
 }
 
@@ -163,12 +170,16 @@ void HostWindow::buildMenus() {
         const QString code = QString::fromLatin1(m.code);
         file->addAction(hostText(ctx_, 10 + int(&m - kMasters)), this, [this, code] { runExe(code); });
     }
+    file->addAction(hostText(ctx_, 26), this, [this] {
+        ApprovalSwitchesDialog dlg(ctx_, this);
+        dlg.exec();
+    });
     file->addSeparator();
     file->addAction(hostText(ctx_, 2), this, &QWidget::close);
     for (const MenuGroup& g : menuGroups()) {
         QMenu* menu = nullptr;
         for (const MenuEntry& e : g.entries) {
-            if (!module_.resolve(e.exportName)) continue;
+            if (!resolveExport(QString::fromLatin1(e.exportName))) continue;
             if (!menu) menu = menuBar()->addMenu(hostText(ctx_, g.caption));
             const QString name = QString::fromLatin1(e.exportName);
             menu->addAction(hostText(ctx_, e.caption), this, [this, name] { callEntryPoint(name); });
@@ -182,7 +193,7 @@ void HostWindow::buildMenus() {
 
 bool HostWindow::callEntryPoint(const QString& exportName) {
     using EntryFn = int (*)();
-    auto fn = reinterpret_cast<EntryFn>(module_.resolve(exportName.toLatin1().constData()));
+    auto fn = reinterpret_cast<EntryFn>(resolveExport(exportName));
     if (!fn) return false;
     try {
         fn();
@@ -271,7 +282,11 @@ int HostWindow::openDialog(const QString& cls, QObject** instance) {
         *instance = dlg;
         QObject::connect(dlg, &QObject::destroyed, [instance] { *instance = nullptr; });
     }
-    WindowRegistry::add(dlg);
+    // A parameter handed over with the program's name is this dialog's, delivered while it shows.
+    const QString param = pendingParam_;
+    pendingParam_.clear();
+    const int handle = WindowRegistry::add(dlg);
+    if (!param.isEmpty()) WindowRegistry::post(handle, WM_OPENWITHPARAM, param);
     return dlg->exec();
 }
 
@@ -326,8 +341,43 @@ void HostWindow::runProgram(const QString& progName, const QString& param) {
         for (const MenuEntry& e : g.entries)
             if (name.compare(QLatin1String(e.exportName), Qt::CaseInsensitive) == 0) exportName = QString::fromLatin1(e.exportName);
     if (exportName.isEmpty()) return;  // another module's program: not part of this host
+    // The window the entry point opens takes the parameter; whatever it opened (or if it opened
+    // nothing), none is left for the next window.
     pendingParam_ = param;
-    if (!callEntryPoint(exportName)) pendingParam_.clear();
+    callEntryPoint(exportName);
+    pendingParam_.clear();
+}
+
+ApprovalSwitchesDialog::ApprovalSwitchesDialog(CompanyContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("ApprovalSwitchesDialog"));
+    setWindowTitle(hostText(ctx, 26));
+    const ApprovalSwitches s = ReadApprovalSwitches(ctx);
+    approveOnSave = new QCheckBox(hostText(ctx, 27), this);
+    approveOnSave->setChecked(s.isChkLimNrSH);
+    keepFlows = new QCheckBox(hostText(ctx, 28), this);
+    keepFlows->setChecked(s.isOutLimNrDisCnt);
+    // The second switch only matters with the first.
+    keepFlows->setEnabled(s.isChkLimNrSH);
+    connect(approveOnSave, &QCheckBox::toggled, keepFlows, &QWidget::setEnabled);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(hostText(ctx, 19), QDialogButtonBox::AcceptRole);
+    buttons->addButton(hostText(ctx, 25), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ApprovalSwitchesDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(approveOnSave);
+    layout->addWidget(keepFlows);
+    layout->addWidget(buttons);
+}
+
+void ApprovalSwitchesDialog::accept() {
+    try {
+        if (!WriteApprovalSwitches(ctx_, {approveOnSave->isChecked(), keepFlows->isChecked()})) return;
+    } catch (const DbError& e) {
+        MessageDlg(e.userText(), MsgDlgType::Error, mbOK);
+        return;
+    }
+    QDialog::accept();
 }
 
 }  // namespace qenhost

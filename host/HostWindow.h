@@ -2,12 +2,15 @@
 // The host's main window: an MDI area, the menu of the module's functions and the host
 // functions the module calls.
 
+#include <QDialog>
 #include <QLibrary>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 #include "CompanyContext.h"
 
+class QCheckBox;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -28,6 +31,9 @@ public:
     QStringList exportedEntryPoints() const;
     QMdiArea* mdiArea() const { return mdi_; }
 
+    // The address of an entry point of the module; nothing when it lacks it. Tests put their own.
+    std::function<void*(const QString& exportName)> resolveExport;
+
     int runDataModule(const QString& cls, QObject** instance);
     int runMdiChild(const QString& cls, QObject** instance, const QString& param);
     int runDialog(const QString& cls, QObject** instance);
@@ -41,7 +47,21 @@ private:
     CompanyContext& ctx_;
     QLibrary& module_;
     QMdiArea* mdi_;
-    QString pendingParam_;
+    QString pendingParam_;  // of a program being opened by name, for the window it opens
+};
+
+// The company's approval switches, as the suite's settings program offers them: saved only for a
+// boss of the company (anyone else is told and the dialog stays open).
+class ApprovalSwitchesDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ApprovalSwitchesDialog(CompanyContext& ctx, QWidget* parent = nullptr);
+    QCheckBox* approveOnSave = nullptr;   // IsChkLim_NrSH
+    QCheckBox* keepFlows = nullptr;       // IsOutLimNr_DisCnt
+    void accept() override;
+
+private:
+    CompanyContext& ctx_;
 };
 
 // The master tables the host edits for the codes of the lookup windows' edit buttons.

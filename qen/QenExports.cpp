@@ -4,8 +4,10 @@
 #include "common/QenDataModule.h"
 #include "common/Formats.h"
 #include "HeadPanel.h"
+#include "common/ui/FormatWidgets.h"
 #include "common/ui/InvModelForm.h"
 #include "MForm.h"
+#include "MPrintWindow.h"
 #include "common/ProcessingTrade.h"
 #include "common/Rights.h"
 
@@ -27,6 +29,10 @@ struct ModuleLoad {
         });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
+        };
+        // Printed layouts get the texts and fonts of the company's language.
+        qen::MPrintWindow::layoutService() = [](qen::CompanyContext& ctx, qen::ReportLayout& layout) {
+            qen::ConvertReportFonts(ctx, layout);
         };
         if (qen::CompanyContext* ctx = qen::CompanyContext::current())
             if (ctx->isOpen()) qen::RebuildProcessingTradeTable(*ctx);

@@ -1,6 +1,7 @@
 #include "common/CompanyData.h"
 
 #include "Language.h"
+#include "common/Approval.h"
 #include "common/SharedTables.h"
 
 namespace qen {
@@ -65,6 +66,9 @@ void ApplyCompanyData(const TCompanyRecord* record) {
     InitLanguage();
     if (r.ReconnectData != 0) ReconnectCompanyDatabase(ctx);
     RefreshSharedTables(ctx);
+    // The approval switches of an ORVSH.INI in the company's folder are taken over the first
+    // time; from then on the stored settings count and the file is not read again.
+    if (ctx.isOpen() && !ctx.setting().folder.isEmpty()) MigrateApprovalIni(ctx, ctx.setting().folder);
 }
 
 void CloseCompanyDatabase() {

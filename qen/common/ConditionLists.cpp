@@ -127,11 +127,12 @@ void BuildConditionText(CompanyContext& ctx, const QString& codes, const QString
         (chosen.contains(kIsNull) ? selected : available) << EmptyCodeItem(ctx, fieldName);
     openAtFirst(dataSet);
     const QString name = nameField(ctx, dataSet);
-    QSet<QString> met;
+    QSet<QString> met;  // codes already listed, without regard to letter case
     for (; !dataSet.eof(); dataSet.next()) {
         const QString code = dataSet.asString(fieldName);
-        if (met.contains(code)) continue;
-        met.insert(code);
+        const QString folded = code.toCaseFolded();
+        if (met.contains(folded)) continue;
+        met.insert(folded);
         const QString item = DisplayItem(code, name.isEmpty() ? QString() : dataSet.asString(name));
         addOnce(chosen.contains(code) ? selected : available, item);
     }
@@ -157,18 +158,23 @@ void PartitionByCodeList(const QString& codes, const QString& fieldName, QString
                          QStringList& selected, DataSet& dataSet) {
     others.clear();
     selected.clear();
-    // Pieces before a ";" count even when empty; the last one only when it is not.
+    // Pieces before a ";" count even when empty, the last one only when it is not; a text
+    // without ";" is taken whole. Pieces and values compare without regard to letter case.
     QStringList taken;
-    const QStringList pieces = codes.split(u';');
-    for (int i = 0; i < pieces.size(); ++i) {
-        const QString p = pieces[i].trimmed();
-        if (i == pieces.size() - 1 && p.isEmpty()) continue;
-        addOnce(taken, p);
+    auto takeOnce = [&taken](const QString& p) {
+        if (!taken.contains(p, Qt::CaseInsensitive)) taken << p;
+    };
+    if (!codes.contains(u';')) {
+        if (!codes.isEmpty()) taken << codes;
+    } else {
+        const QStringList pieces = codes.split(u';');
+        for (int i = 0; i + 1 < pieces.size(); ++i) takeOnce(pieces[i].trimmed());
+        if (const QString last = pieces.last().trimmed(); !last.isEmpty()) takeOnce(last);
     }
     openAtFirst(dataSet);
     for (; !dataSet.eof(); dataSet.next()) {
         const QString v = dataSet.asString(fieldName);
-        (taken.contains(v) ? selected : others) << v;
+        (taken.contains(v, Qt::CaseInsensitive) ? selected : others) << v;
     }
 }
 

@@ -24,7 +24,8 @@ QString EmptyCodeItem(CompanyContext& ctx, const QString& fieldName);
 
 // Fills Selected with the items of the dataset's rows whose code (field `fieldName`) is an item of
 // the normalised code list, Available with the others; the empty-code item (none for CHK_STS)
-// goes first to the side the IsNull item says. One item per code; names by the context's language
+// goes first to the side the IsNull item says. One item per code, codes that differ only in
+// letter case counting as one; names by the context's language
 // (2: ENG_NAME, else NAME_ENG, else NAME). Throws DataSetError when the dataset has no field `fieldName`.
 void BuildConditionText(CompanyContext& ctx, const QString& codes, const QString& fieldName, QStringList& available,
                         QStringList& selected, DataSet& dataSet);
@@ -34,7 +35,8 @@ void BuildConditionText2(CompanyContext& ctx, const QString& codes, const QStrin
                          const QString& filterField, QStringList& available, QStringList& selected,
                          DataSet& dataSet);
 // Bare values of `fieldName`, row by row with duplicates: to Selected when it is one of the
-// trimmed codes, else to Others. No empty-code item.
+// codes, else to Others, compared without regard to letter case ("a;A;b" holds two codes). The
+// pieces of a list are trimmed; a text without ";" is one code, as it is. No empty-code item.
 void PartitionByCodeList(const QString& codes, const QString& fieldName, QStringList& others,
                          QStringList& selected, DataSet& dataSet);
 

@@ -2,6 +2,7 @@
 
 #include "Calendar.h"
 #include "ChineseConv.h"
+#include "common/CompanySettings.h"
 #include "Language.h"
 #include "Prompt.h"
 
@@ -106,7 +107,18 @@ QString ReplaceLineBreaks(const QString& s, const QString& sep) {
     return r;
 }
 
+const char* const kSettingTraditionalReportFont = "PRINT.TraditionalChineseFont";
+
+QString TraditionalReportFont(CompanyContext& ctx) {
+    const QString name = CompanySettingText(ctx, QString::fromLatin1(kSettingTraditionalReportFont)).trimmed();
+    return name.isEmpty() ? kTraditionalReportFont : name;
+}
+
 void ConvertReportFonts(const CompanyContext& ctx, QVector<ReportTextItem>& items) {
+    ConvertReportFonts(ctx, items, kTraditionalReportFont);
+}
+
+void ConvertReportFonts(const CompanyContext& ctx, QVector<ReportTextItem>& items, const QString& fontName) {
     if (ctx.language() != 1) return;
     for (ReportTextItem& item : items) {
         switch (item.kind) {
@@ -123,7 +135,7 @@ void ConvertReportFonts(const CompanyContext& ctx, QVector<ReportTextItem>& item
             continue;
         }
         item.charSet = 1;
-        item.fontName = kTraditionalReportFont;
+        item.fontName = fontName;
     }
 }
 

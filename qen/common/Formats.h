@@ -86,7 +86,13 @@ struct ReportTextItem {
 // to Big5, and labels, memos, expressions and data texts get the Big5 font. Other languages:
 // unchanged. (The layout walk, bands and their direct controls, is left to the print kit.)
 void ConvertReportFonts(const CompanyContext& ctx, QVector<ReportTextItem>& items);
+// The same with the font named.
+void ConvertReportFonts(const CompanyContext& ctx, QVector<ReportTextItem>& items, const QString& fontName);
 inline const QString kTraditionalReportFont = QStringLiteral("細明體");
+// The company's font of reports printed in Traditional Chinese: the setting
+// PRINT.TraditionalChineseFont, else kTraditionalReportFont.
+extern const char* const kSettingTraditionalReportFont;
+QString TraditionalReportFont(CompanyContext& ctx);
 
 // Position of a small form shown next to a control: `controlOrigin` is the control's client
 // origin on the screen; the result is in the control's client coordinates.

@@ -248,15 +248,24 @@ QString LookupAddress(const QString& key, QStringList& lines, MSQLTable& table) 
     return lines.isEmpty() ? QString() : lines.first();
 }
 
-QString GetUnitName(CompanyContext& ctx, const QString& productNo, const QString& unitKind) {
-    if (!FindProduct(ctx, productNo)) return {};
+void GetUnitName(CompanyContext& ctx, const QString& productNo, const QString& unitKind, QString& unitName) {
+    if (!FindProduct(ctx, productNo)) {
+        unitName.clear();
+        return;
+    }
     QString kind = unitKind == u"0" ? FoundProduct(ctx)->asString(QStringLiteral("DFU_UT")) : unitKind;
     if (kind.isEmpty()) kind = QStringLiteral("1");
     bool ok = false;
     const int n = kind.trimmed().toInt(&ok);
     if (!ok) throw EConvertError(QStringLiteral("'%1' is not a unit kind").arg(kind));
     const QString field = unitFieldOf(n);
-    return field.isEmpty() ? QString() : FoundProduct(ctx)->asString(field);
+    if (!field.isEmpty()) unitName = FoundProduct(ctx)->asString(field);
+}
+
+QString GetUnitName(CompanyContext& ctx, const QString& productNo, const QString& unitKind) {
+    QString name;
+    GetUnitName(ctx, productNo, unitKind, name);
+    return name;
 }
 
 Decimal GetPackageQty(CompanyContext& ctx, const QString& productNo, const QString& unitKind, const Decimal& qty) {

@@ -95,8 +95,10 @@ QString LookupTableName(const QString& key, MSQLTable& table);
 QString LookupAddress(const QString& key, QStringList& lines, MSQLTable& table);
 
 // Unit name of a unit kind: "0" takes the product's DFU_UT, an empty kind counts as "1"; 1 UT,
-// 2 PK2_UT, 3 PK3_UT; empty for an unknown product or another number. A kind that is no
-// number throws EConvertError.
+// 2 PK2_UT, 3 PK3_UT. An unknown product empties `unitName`; another number leaves it as the
+// caller had it. A kind that is no number throws EConvertError.
+void GetUnitName(CompanyContext& ctx, const QString& productNo, const QString& unitKind, QString& unitName);
+// The same starting from an empty name.
 QString GetUnitName(CompanyContext& ctx, const QString& productNo, const QString& unitKind);
 // Qty in base units: times PK2_QTY for kind "2", PK3_QTY for "3" (a content of 0 gives 0);
 // unchanged for other kinds and unknown products.

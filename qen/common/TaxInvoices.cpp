@@ -34,6 +34,16 @@ bool oneOf(const QString& v, std::initializer_list<const char*> list) {
 
 }  // namespace
 
+QString InvoiceAmountFormat(const TCompanyRecord& rec) {
+    return rec.AmtPoint > 0 ? QStringLiteral("0.") + QString(rec.AmtPoint, u'0') : QStringLiteral("0");
+}
+
+QString InvoiceAmountText(const TCompanyRecord& rec, const Decimal& amt) {
+    return amt.isZero() ? QString() : FormatNumber(amt, InvoiceAmountFormat(rec));
+}
+
+QString InvoiceTaxText(const Decimal& tax) { return FormatNumber(tax, kInvoiceTaxFormat); }
+
 // ---------------------------------------------------------------- work set
 
 TaxInvoiceWorkSet::TaxInvoiceWorkSet(CompanyContext& ctx) : ctx_(ctx) {
@@ -141,6 +151,7 @@ void TaxInvoiceEditor::prepare(const INV_NO_Rec& rec) {
     result_ = false;
     formatChanged_ = false;
     showing_ = false;
+    confirmPostFailed_ = false;
     book_ = InvoiceBookState();
 
     const QString no = rec.InvNo.trimmed();
@@ -232,9 +243,14 @@ void TaxInvoiceEditor::show() {
     showing_ = true;
 }
 
+void TaxInvoiceEditor::computeCheckCode() {
+    ComputeCheckCodeByFormula(ctx_, *data_);
+    if (!ReadCheckCodeFormula(ctx_)) confirmPostFailed_ = false;  // the built-in rule gave it
+}
+
 void TaxInvoiceEditor::activate() {
     if (editable() && data_->isEditing() && data_->asString(QStringLiteral("CHK_CODE")).trimmed().isEmpty())
-        ComputeCheckCodeByFormula(ctx_, *data_);
+        computeCheckCode();
     modified_ = false;
 }
 
@@ -251,7 +267,8 @@ QString TaxInvoiceEditor::caption() const { return text(ctx_, salesSide() ? 1000
 QString TaxInvoiceEditor::amountLabel() const { return text(ctx_, salesSide() ? 10032 : 10031); }
 
 QString TaxInvoiceEditor::totalText() const {
-    return (data_->asDecimal(QStringLiteral("AMT")) + data_->asDecimal(QStringLiteral("TAX"))).toString(ctx_.record.AmtPoint);
+    return FormatNumber(data_->asDecimal(QStringLiteral("AMT")) + data_->asDecimal(QStringLiteral("TAX")),
+                        InvoiceAmountFormat(ctx_.record));
 }
 
 void TaxInvoiceEditor::enterNumber() {
@@ -278,7 +295,7 @@ bool TaxInvoiceEditor::leaveNumber() {
     }
     d.setValue(kInvNo, no.toUpper());
     rememberedNo_ = d.asString(kInvNo);
-    ComputeCheckCodeByFormula(ctx_, d);
+    computeCheckCode();
     return true;
 }
 
@@ -311,9 +328,11 @@ void TaxInvoiceEditor::selectFormat(int entry) {
     d.setValue(QStringLiteral("INV_ID"), FormatCodeOfEntry(salesSide(), formatEntry_));
     if (salesSide() && formatEntry_ == 4 && amountsTyped_) splitAmountForFormat();
     formatChanged_ = true;
-    takeBookNumber();
+    // After a confirm that failed in posting, the number being confirmed stays until a check code
+    // has been given by the built-in rule.
+    if (!confirmPostFailed_) takeBookNumber();
     if (methIdVisible()) deriveMethId();
-    ComputeCheckCodeByFormula(ctx_, d);
+    computeCheckCode();
 }
 
 void TaxInvoiceEditor::selectTaxKind(int entry) {
@@ -351,7 +370,7 @@ BookNoResult TaxInvoiceEditor::leaveBookNumber(QString& bookNoText) {
 }
 
 void TaxInvoiceEditor::formulaSaved() {
-    if (editable() && data_->isEditing()) ComputeCheckCodeByFormula(ctx_, *data_);
+    if (editable() && data_->isEditing()) computeCheckCode();
 }
 
 void TaxInvoiceEditor::splitAmountForFormat() {
@@ -466,8 +485,10 @@ bool TaxInvoiceEditor::confirm() {
         return false;
     }
     int refusal = 0;  // shown once the transaction is over
+    bool posting = false;
+    AdvanceResult advanced = AdvanceResult::NoBook;
     const bool ok = writeGuarded([&] {
-        const AdvanceResult advanced = AdvanceBookNumber(ctx_, book_, d);
+        advanced = AdvanceBookNumber(ctx_, book_, d);
         if (advanced == AdvanceResult::BeyondBook || advanced == AdvanceResult::UsedUp) {
             refusal = advanced == AdvanceResult::BeyondBook ? 12010 : 10310;
             return false;
@@ -477,11 +498,18 @@ bool TaxInvoiceEditor::confirm() {
             rememberedAmt_ = d.asDecimal(QStringLiteral("AMT"));
             rememberedTax_ = d.asDecimal(QStringLiteral("TAX"));
         }
+        posting = true;
         d.post();
         return true;
     });
     if (refusal) refuse(ctx_, refusal);
-    if (!ok) return false;
+    if (!ok) {
+        if (posting) confirmPostFailed_ = true;
+        return false;
+    }
+    // Another desk took the number the book proposed: the user learns the one the invoice got.
+    if (advanced == AdvanceResult::Retaken)
+        MessageDlg(text(ctx_, 10094).arg(no, d.asString(kInvNo).trimmed()), MsgDlgType::Information, mbOK);
     if (book_.checkCodeFailed) TellCheckCodeError(ctx_, d.asString(kInvNo));
     rememberInvoice();
     result_ = true;

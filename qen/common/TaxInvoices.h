@@ -53,6 +53,13 @@ bool HasMethId(const QString& billId);
 QString FormatCodeOfEntry(bool salesSide, int entry);
 int FormatEntryOf(const QString& formatCode);
 
+// How the invoice window shows its amounts: AMT with the company's amount decimals and no
+// separators ("0", "0.00"), blank when 0; TAX as "#,##0.00".
+QString InvoiceAmountFormat(const TCompanyRecord& rec);
+QString InvoiceAmountText(const TCompanyRecord& rec, const Decimal& amt);
+inline const QString kInvoiceTaxFormat = QStringLiteral("#,##0.00");
+QString InvoiceTaxText(const Decimal& tax);
+
 class TaxInvoiceEditor {
 public:
     TaxInvoiceEditor(CompanyContext& ctx, TaxInvoiceWorkSet& work);
@@ -103,7 +110,10 @@ public:
     void deriveMethId();
 
     // Buttons; true when the window closes. After a refused confirm, refusedAtPeriod() tells
-    // whether the period (else the number) wants the focus.
+    // whether the period (else the number) wants the focus. A confirm whose proposed number
+    // another desk took meanwhile saves the invoice under the book's next number and says so
+    // (10094). After a confirm that failed in posting, a format change takes no new number from
+    // the book until a check code was given by the built-in rule.
     bool confirm();
     bool refusedAtPeriod() const { return refusedAtPeriod_; }
     bool exit();
@@ -118,6 +128,7 @@ private:
     void fillParties();
     void rememberInvoice();
     void takeBookNumber();
+    void computeCheckCode();
     // Runs a write in one transaction; a database error rolls it back, brings the row back to what
     // was being edited (`before`, else as it is now) and tells the user. False when refused or failed.
     bool writeGuarded(const std::function<bool()>& body, const DataSet::EditSnapshot* before = nullptr);
@@ -134,6 +145,7 @@ private:
     QDate rememberedDate_;
     bool isNew_ = false, amountsTyped_ = false, formatChanged_ = false, result_ = false;
     bool voidEnabled_ = false, numberReadOnly_ = false, showing_ = false, modified_ = false, refusedAtPeriod_ = false;
+    bool confirmPostFailed_ = false;
     int numberMaxLength_ = 0, formatEntry_ = 0, deductionEntry_ = 0;
     InvoiceBookState book_;
 };

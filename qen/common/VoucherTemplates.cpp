@@ -71,7 +71,7 @@ void defineLineFields(const CompanyContext& ctx, MMemTable& t, int titleText) {
     add("ACC_NAME", 40, 12001, 16);
     add("ACC_EXP", 10, 15002, 9, true);
     add("DSR", 40);
-    add("REM_ID", 1);
+    add("REM_ID", 1, 12005, 10);
     t.open();
 }
 
@@ -114,6 +114,13 @@ std::optional<QString> FirstFreeTemplateNumber(CompanyContext& ctx, const QStrin
     }
     if (n > kMaxTemplates) return std::nullopt;
     return twoDigits(n);
+}
+
+QString TemplateFindText(const QString& billId, const QString& vohId) {
+    const QString b = billId.trimmed();
+    const int p = TemplateBillKindPosition(b);
+    if (p < 0) return b;
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(kKinds[p].billId), vohId.trimmed());
 }
 
 // ---------------------------------------------------------------- VoucherTemplateEditor
@@ -166,7 +173,9 @@ VoucherTemplateEditor::VoucherTemplateEditor(CompanyContext& ctx, const QString&
     key.tableDelete = [this](MHBKey&) {
         deleteTemplateLines(head.asString(QStringLiteral("BIL_ID")).trimmed(),
                             head.asString(QStringLiteral("VOH_ID")).trimmed());
+        justDeleted_ = true;
     };
+    key.afterRollback = [this](MHBKey&) { justDeleted_ = false; };
     connect(&key, &MHBKey::saved, this, [this] {
         // Show the stored template in its place among the others.
         const QVariantList k{head.value(QStringLiteral("BIL_ID")), head.value(QStringLiteral("VOH_ID"))};
@@ -188,7 +197,10 @@ bool VoucherTemplateEditor::remarkSwitch(const QString& billId) const {
     return UseBillRemarkInVoucher(ctx_, billId);
 }
 
-void VoucherTemplateEditor::show() { selectBillKind(position_); }
+void VoucherTemplateEditor::show() {
+    justDeleted_ = false;
+    selectBillKind(position_);
+}
 
 bool VoucherTemplateEditor::selectBillKind(int position) {
     if (position < 0 || position >= kTemplateBillKindCount) return false;
@@ -243,6 +255,14 @@ bool VoucherTemplateEditor::moveTo(const QString& billId, const QString& vohId) 
     return true;
 }
 
+bool VoucherTemplateEditor::moveToFound(const QString& findText) {
+    const int open = findText.indexOf(u'(');
+    if (open < 0) return false;
+    const int p = TemplateBillKindPosition(findText.left(open));
+    if (p < 0) return false;
+    return moveTo(QLatin1String(kKinds[p].billId), findText.mid(open + 1, 2));
+}
+
 bool VoucherTemplateEditor::navigate(int button) {
     if (!key.click(button)) return false;
     switch (button) {
@@ -279,6 +299,7 @@ bool VoucherTemplateEditor::addTemplate() {
         return false;
     }
     if (!key.click(MHBKey::Add)) return false;
+    justDeleted_ = false;  // the user asked for a new template: it is not swallowed
     const QVariantList shown = head.isEmpty() ? QVariantList()
                                               : QVariantList{head.value(QStringLiteral("BIL_ID")),
                                                              head.value(QStringLiteral("VOH_ID"))};
@@ -331,6 +352,7 @@ void VoucherTemplateEditor::pendingChanges() {
 void VoucherTemplateEditor::markModified() {
     if (!linesLoaded_ || head.isEditing() || head.isEmpty()) return;
     head.edit();
+    if (onMarkedModified) onMarkedModified();
 }
 
 void VoucherTemplateEditor::recordMoved() {
@@ -404,6 +426,13 @@ void VoucherTemplateEditor::loadTemplateLines() {
 }
 
 void VoucherTemplateEditor::newTemplate() {
+    if (justDeleted_) {
+        // The edit of a table emptied by a delete starts no template.
+        justDeleted_ = false;
+        head.cancel();
+        loadTemplateLines();
+        Abort();
+    }
     try {
         linesLoaded_ = false;
         const TemplateBillKind& k = kind();

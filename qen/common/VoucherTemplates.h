@@ -51,6 +51,10 @@ TemplateLineTitle SplitLineTitle(const QString& text);
 // is no integer throws EConvertError.
 std::optional<QString> FirstFreeTemplateNumber(CompanyContext& ctx, const QString& billId);
 
+// The bill-id column of the template find list: a catalogue bill id with the template number,
+// "RT (02)"; a bill id outside the catalogue as stored.
+QString TemplateFindText(const QString& billId, const QString& vohId);
+
 // The template window's logic: all templates in key order on the tool bar's head, the lines of
 // the template shown in two memory tables, and the tool bar's events.
 class VoucherTemplateEditor : public QObject {
@@ -68,6 +72,9 @@ public:
     int position() const { return position_; }
     const TemplateBillKind& kind() const;
     bool linesLoaded() const { return linesLoaded_; }
+    // Set by a delete: the next new-record event of the head (an edit of the emptied table) is
+    // cancelled silently. Showing the window and the user's own add clear it.
+    bool justDeleted() const { return justDeleted_; }
 
     // When the window shows: the selected kind's first template.
     void show();
@@ -77,6 +84,9 @@ public:
     bool selectBillKind(int position);
     // Moves to a template; false when it does not exist or pending changes stopped it.
     bool moveTo(const QString& billId, const QString& vohId);
+    // Moves to the template picked in the find list by its bill-id column text ("RT (02)"), of
+    // whatever kind; false when the text names no template of the catalogue.
+    bool moveToFound(const QString& findText);
     // Tool bar buttons; false when stopped or refused.
     bool addTemplate();
     bool save() { return key.save(); }
@@ -97,6 +107,9 @@ public:
     std::function<void(BadCode)> onBadCode;
     // The window shows the template the head moved to.
     std::function<void()> onTemplateShown;
+    // A line's code changed and the head went into edit: the window gives the focus back to the
+    // line grid that had it.
+    std::function<void()> onMarkedModified;
 
 private:
     void recordMoved();
@@ -114,6 +127,7 @@ private:
     CompanyContext& ctx_;
     int position_ = 0;
     bool linesLoaded_ = false;
+    bool justDeleted_ = false;
 };
 
 }  // namespace qen

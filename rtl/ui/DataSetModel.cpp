@@ -65,6 +65,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     const int fi = fieldIdx_.value(index.column(), -1);
     if (fi < 0) return {};
     const FieldDef& f = ds_->fieldDefs()[fi];
+    if (cellData) {
+        const QVariant v = cellData(index.row(), f.name, role);
+        if (v.isValid()) return v;
+    }
     switch (role) {
     case Qt::DisplayRole:
         return ds_->displayTextAt(index.row(), fi);

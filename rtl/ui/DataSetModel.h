@@ -26,6 +26,9 @@ public:
     bool readOnly = false;
     // A cell that may not be edited, decided per row and field.
     std::function<bool(int row, const QString& field)> cellReadOnly;
+    // What a cell shows for a role, ahead of the dataset (an invalid value: the dataset's own),
+    // e.g. a text made from several fields or a check box.
+    std::function<QVariant(int row, const QString& field, int role)> cellData;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -55,7 +55,12 @@ Decimal MCurrencyEdit::value() const {
     return Decimal::fromString(t);
 }
 
-void MCurrencyEdit::setValue(const Decimal& v) { setText(FormatWithDisplayFormat(v, format_)); }
+void MCurrencyEdit::setValue(const Decimal& v) {
+    if (blankWhenZero && v.isZero())
+        clear();
+    else
+        setText(FormatWithDisplayFormat(v, format_));
+}
 
 void MCurrencyEdit::focusInEvent(QFocusEvent* e) {
     QString t = text();
@@ -65,7 +70,7 @@ void MCurrencyEdit::focusInEvent(QFocusEvent* e) {
 }
 
 void MCurrencyEdit::focusOutEvent(QFocusEvent* e) {
-    if (!text().trimmed().isEmpty()) setText(FormatWithDisplayFormat(value(), format_));
+    if (!text().trimmed().isEmpty()) setValue(value());
     QLineEdit::focusOutEvent(e);
 }
 

@@ -48,6 +48,8 @@ public:
     QString displayFormat() const { return format_; }
     Decimal value() const;
     void setValue(const Decimal& v);
+    // Shows nothing for zero (an empty text then stands for zero, not for no value).
+    bool blankWhenZero = false;
 
 protected:
     void focusInEvent(QFocusEvent* e) override;

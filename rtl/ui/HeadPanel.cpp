@@ -128,7 +128,10 @@ void HeadPanel::writeBack(const Link& link) {
             v = date;
         }
     } else if (auto* a = qobject_cast<MCurrencyEdit*>(link.widget)) {
-        v = a->text().trimmed().isEmpty() ? QVariant() : QVariant::fromValue(a->value());
+        if (!a->text().trimmed().isEmpty())
+            v = QVariant::fromValue(a->value());
+        else if (a->blankWhenZero)
+            v = QVariant::fromValue(Decimal(0));
     } else if (auto* c = qobject_cast<QComboBox*>(link.widget)) {
         v = c->currentData();
     } else if (auto* e = qobject_cast<QLineEdit*>(link.widget)) {

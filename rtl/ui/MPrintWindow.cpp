@@ -16,6 +16,11 @@ namespace qen {
 MPrintWindow::MPrintWindow(CompanyContext& ctx, QWidget* owner) : QObject(owner), ctx_(ctx) { setKitKind(this, "MPrintWindow"); }
 MPrintWindow::~MPrintWindow() = default;
 
+std::function<void(CompanyContext&, ReportLayout&)>& MPrintWindow::layoutService() {
+    static std::function<void(CompanyContext&, ReportLayout&)> service;
+    return service;
+}
+
 QWidget* MPrintWindow::owner() const { return qobject_cast<QWidget*>(parent()); }
 
 std::optional<ReportLayout> MPrintWindow::currentLayout() const {
@@ -40,7 +45,16 @@ std::optional<ReportLayout> MPrintWindow::prepare() {
         return std::nullopt;
     }
     auto layout = currentLayout();
-    if (!layout) fail(QStringLiteral("No print layout named '%1'.").arg(RptFileName));
+    if (!layout) {
+        fail(QStringLiteral("No print layout named '%1'.").arg(RptFileName));
+        return layout;
+    }
+    try {
+        if (layoutService()) layoutService()(ctx_, *layout);
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
     return layout;
 }
 

@@ -43,6 +43,10 @@ public:
     bool print();
     bool exportPdf(const QString& path = {});  // asks a file name when none is given
 
+    // Fits a layout to its company before it is printed (the module sets its language's texts
+    // and fonts); none: printed as built.
+    static std::function<void(CompanyContext& ctx, ReportLayout& layout)>& layoutService();
+
     int pageCount() const;  // of the last rendering
     QString pageText(int page) const;
     QString errorText() const { return error_; }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,9 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
       rows_(connectionName) {
     setObjectName(QStringLiteral("MQueryWindow_") + table);
     filterEdit_ = new QLineEdit(this);
+    searchLabel_ = new QLabel(this);
+    searchLabel_->setBuddy(filterEdit_);
+    searchLabel_->hide();
     view_ = new QTableView(this);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -48,7 +52,10 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(filterEdit_);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(searchLabel_);
+    filterRow->addWidget(filterEdit_, 1);
+    layout->addLayout(filterRow);
     layout->addWidget(view_);
     layout->addLayout(buttons);
     connect(filterEdit_, &QLineEdit::textChanged, this, &MQueryWindow::search);
@@ -62,7 +69,11 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
 }
 
 void MQueryWindow::search(const QString& filter) {
-    const QString fields = detailField_.isEmpty() ? resultField_ : resultField_ + u',' + detailField_;
+    QStringList shown{resultField_};
+    if (!detailField_.isEmpty()) shown << detailField_;
+    QStringList all = shown;
+    for (const QString& f : extraFields) all << checked(f);
+    const QString fields = all.join(u',');
     Sql sql(QStringLiteral("SELECT %1 FROM %2 WHERE (1=1)").arg(fields, table_));
     if (!condition.isEmpty()) sql.add(QStringLiteral(" AND (")).add(condition).add(QStringLiteral(")"));
     const QString f = filter.trimmed();
@@ -82,6 +93,13 @@ void MQueryWindow::search(const QString& filter) {
         view_->setModel(model_);
     }
     model_->headerCaptions = columnCaptions;
+    if (!extraFields.isEmpty()) model_->setColumns(shown);
+    model_->cellData = nullptr;
+    if (listText)
+        model_->cellData = [this](int row, const QString& field, int role) -> QVariant {
+            if (role != Qt::DisplayRole) return {};
+            return listText(rows_, row, field);
+        };
     if (rows_.recordCount() > 0) view_->selectRow(0);
 }
 
@@ -99,12 +117,14 @@ void MQueryWindow::pick() {
     const QModelIndex cur = view_->currentIndex();
     if (!cur.isValid()) return;
     rows_.setRecNo(cur.row());
-    chosen_ = rows_.asString(resultField_);
+    chosen_ = listText ? listText(rows_, cur.row(), resultField_) : rows_.asString(resultField_);
     accept();
 }
 
 std::optional<QString> MQueryWindow::choose(const QString& initialFilter) {
     setWindowTitle(caption);
+    searchLabel_->setText(searchCaption);
+    searchLabel_->setVisible(!searchCaption.isEmpty());
     chosen_.clear();
     filterEdit_->setText(initialFilter);
     search(initialFilter);

@@ -7,11 +7,13 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 #include "MPagedQuery.h"
 #include "Sql.h"
 #include "SqlDataSets.h"
 
+class QLabel;
 class QLineEdit;
 class QTableView;
 
@@ -31,6 +33,12 @@ public:
     QString editProgram;     // master-data program of the edit button ("EA" ...); empty: no button
     QString caption;
     QStringList columnCaptions;  // headings of the result and detail columns
+    QString searchCaption;       // label of the filter edit; empty: none
+    // Further fields read with each row and ordering it, not shown (e.g. the rest of a key).
+    QStringList extraFields;
+    // The text a row shows in the result or detail column, in place of the field's own; the
+    // result column's text is then what choose() returns.
+    std::function<QString(const DataSet& rows, int row, const QString& field)> listText;
 
     // The rows offered for a typed filter (codes or names containing it), result then detail;
     // the first page of them, the next ones through rows().fetchMore().
@@ -53,6 +61,7 @@ private:
     void pick();
     QString connection_, table_, resultField_, detailField_;
     MPagedQuery rows_;
+    QLabel* searchLabel_;
     QLineEdit* filterEdit_;
     QTableView* view_;
     DataSetModel* model_ = nullptr;

@@ -41,9 +41,10 @@ int requireField(const DataSet& ds, const QString& name) {
     return i;
 }
 
-QFont reportFont(const ReportLayout& layout, bool bold, double pointSize) {
+QFont reportFont(const ReportLayout& layout, bool bold, double pointSize, const QString& family = {}) {
     QFont f;
-    if (!layout.fontFamily.isEmpty()) f.setFamily(layout.fontFamily);
+    const QString name = family.isEmpty() ? layout.fontFamily : family;
+    if (!name.isEmpty()) f.setFamily(name);
     f.setPointSizeF(pointSize > 0 ? pointSize : layout.pointSize);
     f.setBold(bold);
     return f;
@@ -81,7 +82,7 @@ public:
         const int groups = hasHead ? data.head->recordCount() : 1;
         const int keepRow = hasHead ? data.head->recNo() : -1;
         pageFooter = place(L.pageFooter, texts(L.pageFooter, nullptr));
-        bottom = H - pageFooter.height - (L.pageNumbers ? rowHeight(font(false, 0)) : 0);
+        bottom = H - pageFooter.height - (L.pageNumbers ? rowHeight(font(false, 0, Kind::Expression)) : 0);
         headings = headingRow();
         for (int g = 0; g < groups; ++g) {
             if (hasHead) {
@@ -96,16 +97,29 @@ public:
     }
 
 private:
-    QFont font(bool bold, double pointSize) const { return reportFont(L, bold, pointSize); }
+    enum class Kind { Caption, Data, Expression };
+    QString familyOf(Kind k) const {
+        switch (k) {
+        case Kind::Caption: return L.captionFont;
+        case Kind::Data: return L.dataFont;
+        case Kind::Expression: return L.expressionFont;
+        }
+        return {};
+    }
+    QFont font(bool bold, double pointSize, Kind k = Kind::Data) const {
+        return reportFont(L, bold, pointSize, familyOf(k));
+    }
     double rowHeight(const QFont& f) const { return QFontMetricsF(f, &dev).height() * 1.35; }
 
-    ReportCell cell(const QRectF& r, const QString& text, Qt::Alignment align, bool bold, double pointSize) const {
+    ReportCell cell(const QRectF& r, const QString& text, Qt::Alignment align, bool bold, double pointSize,
+                    Kind kind) const {
         ReportCell c;
         c.rect = r;
         c.align = align;
         c.bold = bold;
         c.pointSize = pointSize;
-        const QFontMetricsF fm(font(bold, pointSize), &dev);
+        c.fontFamily = familyOf(kind);
+        const QFontMetricsF fm(font(bold, pointSize, kind), &dev);
         c.text = fm.elidedText(text, Qt::ElideRight, std::max(r.width() - 2 * pad, 0.0));
         return c;
     }
@@ -136,9 +150,10 @@ private:
                 rowH = 0;
                 col = 0;
             }
-            const double h = rowHeight(font(it.bold, it.pointSize));
+            const Kind kind = it.field.isEmpty() ? Kind::Caption : Kind::Data;
+            const double h = rowHeight(font(it.bold, it.pointSize, kind));
             p.cells << cell(QRectF(col * cellW, rowTop, span * cellW, h), itemTexts.value(i), it.align, it.bold,
-                            it.pointSize);
+                            it.pointSize, kind);
             rowH = std::max(rowH, h);
             col += span;
         }
@@ -150,9 +165,10 @@ private:
     Placed headingRow() const {
         Placed p;
         if (L.columns.isEmpty()) return p;
-        p.height = rowHeight(font(true, 0));
+        p.height = rowHeight(font(true, 0, Kind::Caption));
         for (int i = 0; i < L.columns.size(); ++i) {
-            ReportCell c = cell(QRectF(colX[i], 0, colW[i], p.height), L.columns[i].caption, Qt::AlignHCenter, true, 0);
+            ReportCell c = cell(QRectF(colX[i], 0, colW[i], p.height), L.columns[i].caption, Qt::AlignHCenter, true, 0,
+                                Kind::Caption);
             c.lineAbove = c.lineBelow = true;
             p.cells << c;
         }
@@ -223,7 +239,8 @@ private:
                     text = valueText(*lines, r, index[i], c.format);
                     if (c.sum) sums[i] += Decimal::fromVariant(lines->rowValue(r, index[i]));
                 }
-                pages.last() << cell(QRectF(colX[i], y, colW[i], rowH), text, columnAlign(c, lines, index[i]), false, 0);
+                pages.last() << cell(QRectF(colX[i], y, colW[i], rowH), text, columnAlign(c, lines, index[i]), false, 0,
+                                     Kind::Data);
             }
             y += rowH;
         }
@@ -259,7 +276,7 @@ private:
 
     Placed sumsRow(const QVector<Decimal>& sums, const DataSet* lines, const QVector<int>& index) const {
         Placed p;
-        p.height = rowHeight(font(true, 0));
+        p.height = rowHeight(font(true, 0, Kind::Expression));
         const int captionAt = !L.columns.isEmpty() && !L.columns[0].sum ? 0 : -1;
         const QString caption = L.sumCaption.isEmpty() ? byLanguage(language, "合计", "合計", "Total") : L.sumCaption;
         for (int i = 0; i < L.columns.size(); ++i) {
@@ -273,7 +290,8 @@ private:
                 text = caption;
             }
             ReportCell cl = cell(QRectF(colX[i], 0, colW[i], p.height), text,
-                                 c.sum ? columnAlign(c, lines, index[i]) : Qt::AlignLeft, true, 0);
+                                 c.sum ? columnAlign(c, lines, index[i]) : Qt::AlignLeft, true, 0,
+                                 c.sum ? Kind::Expression : Kind::Caption);
             cl.lineAbove = true;
             p.cells << cl;
         }
@@ -287,7 +305,7 @@ private:
                                 ? byLanguage(language, "第 %1 页，共 %2 页", "第 %1 頁，共 %2 頁", "Page %1 of %2")
                                 : L.pageNumberFormat;
         const bool perGroup = L.pageNumbersPerGroup && L.newPagePerGroup;
-        const double h = rowHeight(font(false, 0));
+        const double h = rowHeight(font(false, 0, Kind::Expression));
         for (int p = 0; p < pages.size(); ++p) {
             int number = p + 1, count = int(pages.size());
             if (perGroup) {
@@ -295,7 +313,8 @@ private:
                 number = int(std::count(pageGroups.begin(), pageGroups.begin() + p + 1, g));
                 count = int(std::count(pageGroups.begin(), pageGroups.end(), g));
             }
-            pages[p] << cell(QRectF(0, H - h, W, h), fmt.arg(QString::number(number), QString::number(count)), Qt::AlignHCenter, false, 0);
+            pages[p] << cell(QRectF(0, H - h, W, h), fmt.arg(QString::number(number), QString::number(count)),
+                             Qt::AlignHCenter, false, 0, Kind::Expression);
         }
     }
 
@@ -404,7 +423,7 @@ void ReportRenderer::paint(QPagedPaintDevice& device) const {
         if (p > 0) device.newPage();
         for (const ReportCell& c : pages_[p]) {
             if (!c.text.isEmpty()) {
-                painter.setFont(reportFont(layout_, c.bold, c.pointSize));
+                painter.setFont(reportFont(layout_, c.bold, c.pointSize, c.fontFamily));
                 painter.drawText(c.rect.adjusted(padding_, 0, -padding_, 0), int(c.align | Qt::AlignVCenter), c.text);
             }
             if (c.lineAbove) painter.drawLine(c.rect.topLeft(), c.rect.topRight());

@@ -68,6 +68,10 @@ struct ReportLayout {
     QMarginsF margins = QMarginsF(12, 12, 12, 12);  // millimetres
     QString fontFamily;  // empty: the system's default font (CJK through the system's fallback)
     double pointSize = 9;
+    // Fonts by the kind of text, each empty for fontFamily: captions (the layout's own texts and
+    // the column headings), data (texts with field values: head items with a field, detail
+    // cells) and expressions (sums and page numbers).
+    QString captionFont, dataFont, expressionFont;
 
     ReportBand pageHeader;   // on every page, from the current group's head record
     ReportBand groupHeader;  // before the group's lines, on each of its pages
@@ -102,6 +106,7 @@ struct ReportCell {
     bool bold = false;
     double pointSize = 0;
     bool lineAbove = false, lineBelow = false;
+    QString fontFamily;  // empty: the layout's fontFamily
 };
 
 // Lays a layout out for one device and paints the pages.

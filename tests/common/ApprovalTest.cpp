@@ -1,12 +1,14 @@
 // Approval flow: flows and their switches, approving at once or writing the pending record,
 // the maker's and superiors' hold on a bill, the voucher and remark switches of the bill groups,
 // the one-time takeover of the approval INI file and the administrator's company settings.
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "common/Approval.h"
 #include "common/BillGroups.h"
+#include "common/CompanyData.h"
 #include "common/CompanySettings.h"
 #include "Language.h"
 #include "Prompt.h"
@@ -368,6 +370,38 @@ TEST_F(ApprovalTest, IniFileIsTakenOverOnceAndNeverReadAgain) {
     EXPECT_FALSE(MigrateApprovalIni(ctx(), dir.filePath("orvsh.ini")));
     EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "") << "the changed file has no effect";
     EXPECT_EQ(ReadCompanySetting(ctx(), kSettingIsChkLimNrSH), "T");
+}
+
+// Opening the company (SetCompanyData) takes the switches of an ORVSH.INI in its folder over once;
+// later changes of the file have no effect.
+TEST_F(ApprovalTest, SwitchesOfTheCompanyFoldersIniCountFromTheCompanysOpening) {
+    flow("ADMIN", "SA", "M1");
+    const QString folder = company().setting().folder;
+    if (folder.isEmpty()) {
+        // A company on a server has no folder: its switches are the stored ones alone.
+        storeSwitches("T", "F");
+        ApplyCompanyData(&ctx().record);
+        EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "");
+        storeSwitches(nullptr, nullptr);
+        ApplyCompanyData(&ctx().record);
+        EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "M1");
+        EXPECT_EQ(company().count("QEN_SETTING"), 0);
+        return;
+    }
+    auto writeIni = [&](const QByteArray& text) {
+        QFile f(QDir(folder).filePath("OrvSh.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    writeIni("[LIM_NRSH]\r\nIsChkLim_NrSH=1\r\nIsOutLimNr_DisCnt=0\r\n");
+    EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "M1") << "before the company is opened";
+    ApplyCompanyData(&ctx().record);
+    EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "") << "every bill is approved at once";
+    EXPECT_EQ(ReadCompanySetting(ctx(), kSettingIsChkLimNrSH), "T");
+
+    writeIni("[LIM_NRSH]\r\nIsChkLim_NrSH=0\r\n");
+    ApplyCompanyData(&ctx().record);
+    EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "") << "the changed file is not read again";
 }
 
 TEST_F(ApprovalTest, IniTakeOverCases) {

@@ -162,6 +162,9 @@ TEST(ConditionLists, PartitionSplitsBareValuesByTheTrimmedCodes) {
         {"P2", {"P2"}, {"P1", "P3", "P1", ""}},
         {"P1;;P2", {"P1", "P2", "P1", ""}, {"P3"}},  // an empty place stands for the empty value
         {"", {}, {"P1", "P2", "P3", "P1", ""}},
+        {"p1;P1;p3", {"P1", "P3", "P1"}, {"P2", ""}},  // codes and values compare without letter case
+        {"p2", {"P2"}, {"P1", "P3", "P1", ""}},
+        {" P2", {}, {"P1", "P2", "P3", "P1", ""}},  // a text without ";" is one code, as it is
     };
     for (const auto& [codes, chosen, others] : cases) {
         QStringList o{"old"}, s{"old"};
@@ -169,6 +172,22 @@ TEST(ConditionLists, PartitionSplitsBareValuesByTheTrimmedCodes) {
         EXPECT_EQ(s, chosen) << codes;
         EXPECT_EQ(o, others) << codes;
     }
+}
+
+// Codes that differ only in letter case are one code: "a;A;b" chooses two, and a table holding
+// "a" and "A" lists one item.
+TEST(ConditionLists, RepeatedCodesInAnotherLetterCaseCountOnce) {
+    auto m = masterTable({"NAME"}, {{"a", "small"}, {"A", "capital"}, {"b", "bee"}, {"B", "Bee"}, {"c", "sea"}});
+    QStringList others, chosen;
+    PartitionByCodeList("a;A;b", "CODE", others, chosen, *m);
+    EXPECT_EQ(chosen, (QStringList{"a", "A", "b", "B"}));
+    EXPECT_EQ(others, QStringList{"c"});
+
+    CompanyContext ctx;
+    QStringList available, selected;
+    BuildConditionText(ctx, "a;b", "CODE", available, selected, *m);
+    EXPECT_EQ(selected, (QStringList{"a --- small", "b --- bee"}));
+    EXPECT_EQ(available, (QStringList{EmptyCodeItem(ctx, "CODE"), "c --- sea"}));
 }
 
 TEST_F(ConditionListsTest, PaymentKindItemsReadBackAsTheirDigits) {

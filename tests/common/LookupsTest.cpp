@@ -135,6 +135,15 @@ TEST_F(LookupsTest, UnitTextAndUnitNameByUnitKind) {
     };
     for (const auto& c : unitName) EXPECT_EQ(GetUnitName(ctx(), c.product, c.kind), c.name) << c.product << " " << c.kind;
     EXPECT_THROW(GetUnitName(ctx(), "P1", "D"), EConvertError);
+
+    // Into the caller's name: a kind other than 1 to 3 leaves it, an unknown product empties it.
+    QString name = "kept";
+    GetUnitName(ctx(), "P1", "7", name);
+    EXPECT_EQ(name, "kept");
+    GetUnitName(ctx(), "P1", "3", name);
+    EXPECT_EQ(name, "箱");
+    GetUnitName(ctx(), "P404", "1", name);
+    EXPECT_EQ(name, "");
 }
 
 TEST_F(LookupsTest, PackageFactorAndPackageQuantity) {

@@ -454,3 +454,61 @@ TEST_F(TaxInvoicesTest, HostStatusTextReachesTheHostWhenItHasAStatusWindow) {
     SetHostStatusText(ctx(), "B001");
     EXPECT_EQ(shown, "B001");
 }
+
+TEST(TaxInvoices, AmountTextsOfTheInvoiceWindow) {
+    TCompanyRecord rec;
+    const struct {
+        int places;
+        const char* amt;
+        QString text;
+    } cases[] = {{2, "1234.5", "1234.50"}, {2, "0", ""}, {0, "1234", "1234"}, {3, "-12.25", "-12.250"}};
+    for (const auto& c : cases) {
+        rec.AmtPoint = c.places;
+        EXPECT_EQ(InvoiceAmountText(rec, Decimal::fromString(c.amt)), c.text) << c.places << " " << c.amt;
+    }
+    EXPECT_EQ(InvoiceAmountFormat(rec), "0.000");
+    EXPECT_EQ(InvoiceTaxText(Decimal::fromString("1234.5")), "1,234.50");
+    EXPECT_EQ(InvoiceTaxText(Decimal(0)), "0.00");
+}
+
+// Another desk handed the proposed number out before this confirm: the invoice is saved under the
+// book's next number and the user is told which.
+TEST_F(TaxInvoicesTest, ConfirmTellsTheNumberTakenInPlaceOfTheProposedOne) {
+    company().exec(Sql("INSERT INTO INV_ID (YYMM, INV_ID, DEP, INV_BOOK, TRACK_ID, F_SEQ_NO, E_SEQ_NO, SEQ_NO, CNT_INV, "
+                       "SEQ_RULE) VALUES (?, '3', '0000', 1, 'AB', '00000001', '00000050', '00000007', 50, 'T')",
+                       {QDateTime(QDate(2024, 2, 1), QTime())}));
+    INV_NO_Rec r = sales("SB");
+    r.AutoNumber = true;
+    open(r);
+    ASSERT_EQ(field("INV_NO"), "AB00000007");
+    company().exec(Sql("UPDATE INV_ID SET SEQ_NO = ?", {"00000008"}));  // the other desk's bill keeps it for now
+    ASSERT_TRUE(ed->confirm());
+    EXPECT_EQ(ed->takeRecord().InvNo, "AB00000008");
+    EXPECT_EQ(prompts.shown, QStringList{inv(10094).arg("AB00000007", "AB00000008")});
+    EXPECT_EQ(company().scalar(Sql("SELECT SEQ_NO FROM INV_ID")).toString(), "00000009");
+}
+
+// After a confirm that failed in posting, the next format change keeps the number being
+// confirmed; once the built-in rule gave a check code, format changes take book numbers again.
+TEST_F(TaxInvoicesTest, AFormatChangeAfterAFailedConfirmKeepsTheNumber) {
+    for (const auto& [kind, track] : {std::pair{"3", "AB"}, {"2", "CD"}})
+        company().exec(Sql("INSERT INTO INV_ID (YYMM, INV_ID, DEP, INV_BOOK, TRACK_ID, F_SEQ_NO, E_SEQ_NO, SEQ_NO, "
+                           "CNT_INV, SEQ_RULE) VALUES (?, ?, '0000', 1, ?, '00000001', '00000050', '00000003', 50, 'T')",
+                           {QDateTime(QDate(2024, 2, 1), QTime()), kind, track}));
+    if (!test::usingPostgres()) {
+        company().exec(Sql("CREATE TRIGGER refuse BEFORE INSERT ON INV_NO BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        company().exec(Sql("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        company().exec(Sql("CREATE TRIGGER refuse BEFORE INSERT ON INV_NO FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    INV_NO_Rec r = sales("SB");
+    r.AutoNumber = true;
+    open(r);
+    ASSERT_EQ(field("INV_NO"), "AB00000003");
+    EXPECT_FALSE(ed->confirm());
+    ed->selectFormat(1);  // duplicate: a kind 2 book
+    EXPECT_EQ(field("INV_NO"), "AB00000003");
+    EXPECT_EQ(field("INV_ID"), "32");
+    ed->selectFormat(1);
+    EXPECT_EQ(field("INV_NO"), "CD00000003");
+}

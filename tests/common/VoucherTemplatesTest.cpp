@@ -309,3 +309,58 @@ TEST_F(VoucherTemplatesTest, MovingAwayFromChangesAsksAndTheKindFollowsTheTempla
     EXPECT_EQ(editor.debitLines.recordCount(), 4);
     EXPECT_EQ(editor.creditLines.recordCount(), 8);
 }
+
+// The find list names each template "RT (02)"; a pick moves to it, whatever kind is shown.
+TEST_F(VoucherTemplatesTest, FoundTemplateOfAnotherKindIsShownWithItsKind) {
+    EXPECT_EQ(TemplateFindText(" rt ", "02"), "RT (02)");
+    EXPECT_EQ(TemplateFindText("ZZ", "01"), "ZZ") << "a bill id outside the catalogue stays as stored";
+
+    addHeads("RT", {"01", "02"});
+    VoucherTemplateEditor editor(ctx(), "PT");
+    editor.show();
+    int followed = -1;
+    editor.onKindFollowed = [&](int p) { followed = p; };
+    ASSERT_TRUE(editor.moveToFound(TemplateFindText("RT", "02")));
+    EXPECT_EQ(editor.head.asString("BIL_ID"), "RT");
+    EXPECT_EQ(editor.head.asString("VOH_ID"), "02");
+    EXPECT_EQ(followed, TemplateBillKindPosition("RT"));
+    EXPECT_EQ(editor.debitLines.recordCount(), 0) << "the lines of the template found (none stored)";
+    for (const char* bad : {"RT", "ZZ (01)", "RT (09)"}) EXPECT_FALSE(editor.moveToFound(bad)) << bad;
+    EXPECT_EQ(editor.head.asString("VOH_ID"), "02");
+}
+
+// After a delete, an edit of the emptied table starts no template; the user's own add does.
+TEST_F(VoucherTemplatesTest, DeleteIsFollowedByNoNewTemplate) {
+    VoucherTemplateEditor editor(ctx(), "RT");
+    editor.show();
+    ASSERT_EQ(company().count("MF_VHID"), 1);
+    ASSERT_TRUE(editor.remove());
+    EXPECT_TRUE(editor.justDeleted());
+    EXPECT_TRUE(editor.head.isEmpty());
+    EXPECT_EQ(company().count("TF_VHID"), 0);
+
+    EXPECT_THROW(editor.head.edit(), EAbort);  // what typing a name into the empty window does
+    EXPECT_FALSE(editor.head.isEditing());
+    EXPECT_TRUE(editor.head.isEmpty());
+    EXPECT_FALSE(editor.justDeleted()) << "only the next new record is cancelled";
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("; ").toStdString();
+
+    // The user's own add after a delete is not swallowed.
+    ASSERT_TRUE(editor.addTemplate());
+    EXPECT_EQ(editor.head.asString("VOH_ID"), "01");
+    ASSERT_TRUE(editor.save());
+    ASSERT_TRUE(editor.remove());
+    ASSERT_TRUE(editor.addTemplate());
+    EXPECT_TRUE(editor.head.isEditing());
+    ASSERT_TRUE(editor.save());
+
+    // Showing the window again clears the flag.
+    addHeads("RT", {"02"});
+    editor.head.refresh();
+    ASSERT_TRUE(editor.moveTo("RT", "02"));
+    ASSERT_TRUE(editor.remove());
+    EXPECT_TRUE(editor.justDeleted());
+    editor.show();
+    EXPECT_FALSE(editor.justDeleted());
+    EXPECT_EQ(company().count("MF_VHID"), 1);
+}

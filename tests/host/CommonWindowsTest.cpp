@@ -1,16 +1,21 @@
 // The shared dialogs and the format routines on the kit's widgets.
+#include <QFile>
 #include <QLabel>
 #include <QHeaderView>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/ui/ChkManForm.h"
 #include "Edits.h"
+#include "common/Formats.h"
 #include "common/ui/FormatWidgets.h"
 #include "HostInterface.h"
 #include "Language.h"
 #include "MHBKey.h"
+#include "MPrintWindow.h"
 #include "SqlDataSets.h"
 #include "TestCompany.h"
 
@@ -101,4 +106,57 @@ TEST_F(CommonWindowsTest, ReportFontsTurnTraditionalOnlyForTraditionalChinese) {
     ConvertReportFonts(ctx(), &report);
     EXPECT_EQ(label->text(), QStringLiteral("應收賬款"));
     EXPECT_EQ(label->font().family(), QStringLiteral("細明體"));
+}
+
+// A layout printed for a company in Traditional Chinese: captions converted, and every text, data
+// and sums included, in the company's configured font (as the PDF's fonts show).
+TEST_F(CommonWindowsTest, PrintedLayoutTakesTheTraditionalChineseFont) {
+    company().exec(Sql("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, ?)",
+                       {kSettingTraditionalReportFont, "WenQuanYi Micro Hei"}));
+    MMemTable lines;
+    FieldDef item;
+    item.name = "ITEM";
+    item.size = 20;
+    FieldDef amt;
+    amt.name = "AMT";
+    amt.type = FieldType::Decimal;
+    lines.addField(item);
+    lines.addField(amt);
+    lines.open();
+    lines.append();
+    lines.setValue("ITEM", "Deposit 42");
+    lines.setValue("AMT", QVariant::fromValue(Decimal::fromString("1234.5")));
+    lines.post();
+    ReportLayout layout;
+    layout.name = "FONT_TEST";
+    layout.pageHeader = ReportBand({ReportItem::text("应收账款明细")});
+    layout.columns = {ReportColumn::text("科目", "ITEM", 10), ReportColumn::number("金额", "AMT", 10).summed()};
+
+    QTemporaryDir dir;
+    // The fonts a PDF names, without their subset prefix.
+    auto print = [&](int language, QString* text) {
+        ctx().record.LanguageNo = language;
+        MPrintWindow window(ctx());
+        window.setLayout(layout);
+        window.data.lines = &lines;
+        const QString path = dir.filePath(QStringLiteral("layout%1.pdf").arg(language));
+        EXPECT_TRUE(window.renderToPdf(path)) << window.errorText().toStdString();
+        *text = window.pageText(0);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QSet<QString> fonts;
+        static const QRegularExpression base(QStringLiteral("/BaseFont\\s*/(?:[A-Z]{6}\\+)?([^\\s/>]+)"));
+        for (auto m = base.globalMatch(QString::fromLatin1(f.readAll())); m.hasNext();) fonts << m.next().captured(1);
+        return fonts;
+    };
+    QString text;
+    const QSet<QString> traditional = print(1, &text);
+    EXPECT_TRUE(text.contains("應收賬款明細")) << text.toStdString();
+    ASSERT_FALSE(traditional.isEmpty());
+    for (const QString& f : traditional) EXPECT_TRUE(f.startsWith("WenQuanYi")) << f.toStdString();
+
+    const QSet<QString> simplified = print(0, &text);
+    EXPECT_TRUE(text.contains("应收账款明细"));
+    EXPECT_FALSE(std::all_of(simplified.begin(), simplified.end(), [](const QString& f) { return f.startsWith("WenQuanYi"); }))
+        << "the Latin texts keep the default font";
 }

@@ -1,5 +1,6 @@
 // The host: login against stored hashes, the company record from the system database, and the
 // host functions the module calls.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
@@ -19,8 +20,13 @@
 #include "HostInterface.h"
 #include "HostSession.h"
 #include "HostWindow.h"
+#include "Language.h"
 #include "MessageRecorder.h"
 #include "Password.h"
+#include "Prompt.h"
+#include "common/Approval.h"
+#include "common/CompanySettings.h"
+#include "common/EntryPoints.h"
 #include "TestCompany.h"
 #include "WindowMessages.h"
 
@@ -124,6 +130,79 @@ TEST_F(HostTest, HostFunctionsCreateReuseAndHandOver) {
     win.mdiArea()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form, nullptr) << "a closed window clears its instance variable";
+}
+
+namespace {
+// A modal window of the module that records the parameters it receives and closes on the first.
+QStringList g_dialogGot;
+class ParamDialog : public QDialog {
+public:
+    ParamDialog() { QTimer::singleShot(5000, this, &QDialog::reject); }  // never left waiting
+    bool event(QEvent* e) override {
+        if (e->type() != QenMessageEvent::eventType()) return QDialog::event(e);
+        auto* m = static_cast<QenMessageEvent*>(e);
+        g_dialogGot << QString::number(m->message()) + ":" + m->text();
+        QTimer::singleShot(0, this, &QDialog::accept);
+        return true;
+    }
+};
+int rebuildEntryPoint() { return RunEntryPoint("DoQenAK"); }  // a modal entry point
+}  // namespace
+
+// A parameter handed to RunDLL, RunDLL1 or RunDLL2 for a modal entry point reaches that dialog
+// while it shows; the next MDI window gets none.
+TEST_F(HostTest, AParameterForAModalEntryPointGoesToItsDialog) {
+    QLibrary none;
+    qenhost::HostWindow win(ctx(), none);
+    win.resolveExport = [](const QString& name) -> void* {
+        return name == "DoQenAK" ? reinterpret_cast<void*>(&rebuildEntryPoint) : nullptr;
+    };
+    win.installHostFunctions();
+    ClassRegistry::add("TQenAkForm", [](CompanyContext&, QObject*) -> QObject* { return new ParamDialog; });
+    ClassRegistry::add("TProbeForm", [](CompanyContext&, QObject*) -> QObject* { return new Probe; });
+
+    const std::pair<std::function<void(const QString&, const QString&)>, QString> calls[] = {
+        {host().RunDLL, "QenAK"}, {host().RunDLL1, "DoQenAK"}, {host().RunDLL2, "QenAK"}};
+    for (const auto& [call, program] : calls) {
+        g_dialogGot.clear();
+        call(program, "2026,01");
+        EXPECT_EQ(g_dialogGot, QStringList{"2024:2026,01"}) << program.toStdString();
+    }
+    QObject* form = nullptr;
+    host().RunMDIChild("TProbeForm", &form, "");
+    QCoreApplication::processEvents();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(static_cast<Probe*>(form)->got.isEmpty()) << static_cast<Probe*>(form)->got.join(", ").toStdString();
+}
+
+// The host offers the company's approval switches as the suite's settings program does; only a
+// boss saves them.
+TEST_F(HostTest, ApprovalSwitchesAreSetByABoss) {
+    ScriptedPrompter prompts;
+    ctx().record.UserName = "AMY";
+    {
+        qenhost::ApprovalSwitchesDialog dlg(ctx());
+        EXPECT_FALSE(dlg.approveOnSave->isChecked());
+        dlg.approveOnSave->setChecked(true);
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << "refused: the dialog stays open";
+        EXPECT_EQ(prompts.shown, QStringList{LoadFormResourceStr("COMMON", 18101)});
+        EXPECT_FALSE(ReadCompanySetting(ctx(), kSettingIsChkLimNrSH).has_value());
+    }
+    Database::exec(company().sys(), Sql("UPDATE PSWD SET COMP_BOSS = ? WHERE USR = ?", {"T", "AMY"}));
+    {
+        qenhost::ApprovalSwitchesDialog dlg(ctx());
+        dlg.approveOnSave->setChecked(true);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(ReadApprovalSwitches(ctx()).isChkLimNrSH);
+    EXPECT_FALSE(ReadApprovalSwitches(ctx()).isOutLimNrDisCnt);
+    company().exec(Sql("INSERT INTO SH_USR (USR, BIL_ID, MOB_ID) VALUES (?, ?, ?)", {"AMY", "SA", "M1"}));
+    EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "") << "in effect at once";
+    qenhost::ApprovalSwitchesDialog again(ctx());
+    EXPECT_TRUE(again.approveOnSave->isChecked());
+    EXPECT_TRUE(again.keepFlows->isEnabled());
 }
 
 namespace {

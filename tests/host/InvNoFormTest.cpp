@@ -405,3 +405,31 @@ TEST_F(InvNoFormTest, ARefusedBookNumberIsToldOnceAndStopsF8) {
     EXPECT_EQ(modal.shown, QStringList{inv(10311)});
     EXPECT_EQ(company().count("INV_NO"), 0);
 }
+
+// The amount shows with the company's decimals and nothing at zero, the tax as "#,##0.00".
+TEST_F(InvNoFormTest, AmountAndTaxShowInTheirFormats) {
+    ctx().record.AmtPoint = 2;
+    DataSet* used = nullptr;
+    INV_NO_Rec rec = sales("SB");
+    rec.Amt = Decimal::fromString("1234.5");
+    rec.Tax = Decimal::fromString("1234.5");
+    QString amount, tax;
+    open(rec, used, [&](TINV_NoForm& f) {
+        amount = f.MDBEdit8->text();
+        tax = f.MDBEdit7->text();
+    });
+    EXPECT_EQ(amount, "1234.50");
+    EXPECT_EQ(tax, "1,234.50");
+
+    INV_NO_Rec zero = sales("SB");
+    zero.Amt = Decimal(0);
+    open(zero, used, [&](TINV_NoForm& f) {
+        amount = f.MDBEdit8->text();
+        // Leaving the blank amount keeps it 0, not empty.
+        f.MDBEdit8->setFocus();
+        f.MDBEdit7->setFocus();
+        EXPECT_EQ(f.editor().data().asDecimal("AMT"), Decimal(0));
+        EXPECT_FALSE(f.editor().data().value("AMT").isNull());
+    });
+    EXPECT_EQ(amount, "");
+}

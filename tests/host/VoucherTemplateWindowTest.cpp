@@ -3,11 +3,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/ui/InvModelForm.h"
+#include "Language.h"
 #include "MMemDBGrid.h"
+#include "MQueryWindow.h"
 #include "Prompt.h"
 #include "TestCompany.h"
 
@@ -68,4 +72,73 @@ TEST_F(VoucherTemplateWindowTest, ShowsTheKindsTemplateAndSavesThroughItsToolBar
     EXPECT_EQ(form->editor().head.asString("BIL_ID"), "RT");
     EXPECT_EQ(form->DBCtrlGrid1->model()->rowCount(), 8);
     EXPECT_EQ(form->DBCtrlGrid2->model()->rowCount(), 4);
+}
+
+// F3 lists the templates of every kind as "RT (02)" with their names; the pick is shown, its kind
+// selected in the list.
+TEST_F(VoucherTemplateWindowTest, FindPicksATemplateOfAnotherKind) {
+    for (const auto& [v, name] : {std::pair{"01", "Customer receipts"}, {"02", "Cash receipts"}})
+        company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES (?, ?, ?)", {"RT", v, name}));
+    std::unique_ptr<TINV_MODELForm> form(TINV_MODELForm::CreateForBill(ctx(), nullptr, "PT"));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_EQ(form->editor().head.asString("BIL_ID"), "PT");
+
+    QStringList listed, headings;
+    QTimer::singleShot(0, form.get(), [&] {
+        MQueryWindow* find = form->FindWindow1;
+        auto* view = find->findChild<QTableView*>();
+        QAbstractItemModel* m = view->model();
+        int pick = -1;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            listed << m->index(r, 0).data().toString() + " " + m->index(r, 1).data().toString();
+            if (m->index(r, 0).data().toString() == "RT (02)") pick = r;
+        }
+        headings << m->headerData(0, Qt::Horizontal).toString() << m->headerData(1, Qt::Horizontal).toString();
+        view->selectRow(pick);
+        for (QPushButton* b : find->findChildren<QPushButton*>())
+            if (b->text() == LoadFormResourceStr("HOST", 19)) b->click();
+    });
+    ASSERT_TRUE(form->find());
+    EXPECT_EQ(listed.size(), 3);
+    EXPECT_TRUE(listed.contains("RT (02) Cash receipts")) << listed.join(", ").toStdString();
+    EXPECT_TRUE(listed.contains("PT (01) " + TemplateBillKindName(ctx(), TemplateBillKindPosition("PT")).left(20)));
+    EXPECT_EQ(headings, (QStringList{LoadFormResourceStr("INVMODEL", 14012), LoadFormResourceStr("INVMODEL", 14011)}));
+    EXPECT_EQ(form->editor().head.asString("BIL_ID"), "RT");
+    EXPECT_EQ(form->VohIdEdit->text(), "02");
+    EXPECT_EQ(form->NameEdit->text(), "Cash receipts");
+    EXPECT_EQ(form->TicketCB->currentIndex(), TemplateBillKindPosition("RT"));
+    EXPECT_EQ(form->DBCtrlGrid1->model()->rowCount(), 0) << "the lines of RT 02 (none stored)";
+}
+
+// The remark switch shows as a check box the user cannot change; a changed code puts the focus
+// back into the grid it was typed in.
+TEST_F(VoucherTemplateWindowTest, LinesShowTheRemarkSwitchReadOnlyAndKeepTheFocus) {
+    ctx().record.RemarkToVoucher = "FFFFFFFT";  // group 8: payments
+    std::unique_ptr<TINV_MODELForm> form(TINV_MODELForm::CreateForBill(ctx(), nullptr, "PT"));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* model = form->DBCtrlGrid1->model();
+    const int remCol = form->DBCtrlGrid1->dataModel()->columnOf("REM_ID");
+    ASSERT_GE(remCol, 0);
+    const QModelIndex rem = model->index(0, remCol);
+    EXPECT_EQ(rem.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(rem.data(Qt::DisplayRole).toString(), "");
+    EXPECT_FALSE(model->flags(rem) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    EXPECT_FALSE(model->setData(rem, Qt::Unchecked, Qt::CheckStateRole));
+
+    EXPECT_EQ(form->qrywinAccN->searchCaption, LoadFormResourceStr("INVMODEL", 12002));
+    EXPECT_EQ(form->qrywinAccN->columnCaptions.value(1), LoadFormResourceStr("INVMODEL", 12001));
+    EXPECT_EQ(form->Cash_Win->searchCaption, LoadFormResourceStr("ACCAB", 16053));
+    EXPECT_EQ(form->Cash_Win->columnCaptions.value(1), LoadFormResourceStr("ACCAB", 16052));
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->DBCtrlGrid1->setFocus();
+    form->NameEdit->setFocus();
+    ASSERT_FALSE(form->DBCtrlGrid1->hasFocus());
+    const int accCol = form->DBCtrlGrid1->dataModel()->columnOf("ACC_NO");
+    ASSERT_TRUE(model->setData(model->index(0, accCol), "2201", Qt::EditRole));
+    EXPECT_TRUE(form->editor().head.isEditing());
+    EXPECT_TRUE(form->DBCtrlGrid1->hasFocus());
 }

@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "Edits.h"
+#include "ReportLayout.h"
 #include "common/Formats.h"
 
 namespace qen {
@@ -70,6 +71,48 @@ void ConvertReportFonts(const CompanyContext& ctx, QWidget* report) {
         QFont f = w->font();
         f.setFamily(items[i].fontName);
         w->setFont(f);
+    }
+}
+
+void ConvertReportFonts(CompanyContext& ctx, ReportLayout& layout) {
+    if (ctx.language() != 1) return;
+    using Kind = ReportTextItem::Kind;
+    QVector<ReportTextItem> items;
+    QVector<QString*> captions;  // the caption each item after the three font probes came from
+    auto probe = [&](Kind kind, const QString& font) {
+        ReportTextItem it;
+        it.kind = kind;
+        it.fontName = font;
+        items << it;
+    };
+    probe(Kind::Label, layout.captionFont);
+    probe(Kind::DataText, layout.dataFont);
+    probe(Kind::Expression, layout.expressionFont);
+    auto caption = [&](QString& text) {
+        if (text.isEmpty()) return;
+        ReportTextItem it;
+        if (text.contains(u'\n')) {
+            it.kind = Kind::Memo;
+            it.lines = text.split(u'\n');
+        } else {
+            it.kind = Kind::Label;
+            it.caption = text;
+        }
+        items << it;
+        captions << &text;
+    };
+    for (ReportBand* band : {&layout.pageHeader, &layout.groupHeader, &layout.groupFooter, &layout.pageFooter})
+        for (ReportItem& item : band->items) caption(item.caption);
+    for (ReportColumn& column : layout.columns) caption(column.caption);
+    caption(layout.sumCaption);
+
+    ConvertReportFonts(ctx, items, TraditionalReportFont(ctx));
+    layout.captionFont = items[0].fontName;
+    layout.dataFont = items[1].fontName;
+    layout.expressionFont = items[2].fontName;
+    for (int i = 0; i < captions.size(); ++i) {
+        const ReportTextItem& it = items[i + 3];
+        *captions[i] = it.kind == Kind::Memo ? it.lines.join(u'\n') : it.caption;
     }
 }
 

@@ -11,6 +11,7 @@ class CompanyContext;
 class MDateEdit;
 class MYEARSMONTHSEdit;
 class MDBGrid;
+struct ReportLayout;
 
 // Fills an empty date range with the current month.
 void InitDateRange(CompanyContext& ctx, MDateEdit* fromEdit, MDateEdit* toEdit);
@@ -22,6 +23,10 @@ void SetCurrencyEditFormat(CompanyContext& ctx, QWidget* edit, const QString& ki
 // For a company in Traditional Chinese: the labels and memos of a printed layout (its bands and
 // their direct children) converted to Big5 with the Big5 font.
 void ConvertReportFonts(const CompanyContext& ctx, QWidget* report);
+// The same for a banded layout, as it is printed: its captions (band texts, column headings, the
+// sums caption) converted, and captions, data and expressions in the company's Traditional
+// Chinese report font (TraditionalReportFont). Other languages: unchanged.
+void ConvertReportFonts(CompanyContext& ctx, ReportLayout& layout);
 // Moves a small form next to a control.
 void PlaceControlBelow(QWidget* control, QWidget* form);
 // Centres the titles of every column of the grid.

@@ -107,12 +107,27 @@ TINV_MODELForm::TINV_MODELForm(CompanyContext& ctx, const QString& billId, QWidg
     qrywinAccN = new MQueryWindow(ctx, orv, QStringLiteral("ACCN"), QStringLiteral("ACC_NO"), QStringLiteral("NAME"), this);
     qrywinAccN->condition = Sql(QStringLiteral("CLS = ?"), {QStringLiteral("0")});
     qrywinAccN->caption = LoadFormStr(12000);
+    qrywinAccN->columnCaptions = {QString(), LoadFormStr(12001)};
+    qrywinAccN->searchCaption = LoadFormStr(12002);
     qrywinAccN->editProgram = QStringLiteral("EE");
     Cash_Win = new MQueryWindow(ctx, orv, QStringLiteral("CSH_FRO"), QStringLiteral("CSH_FRO"), QStringLiteral("NAME"), this);
     Cash_Win->condition = Sql(QStringLiteral("CLS = ?"), {QStringLiteral("0")});
-    Cash_Win->caption = LoadFormResourceStr(ctx, QStringLiteral("ACCAB"), 16051);
-    FindWindow1 = new MQueryWindow(ctx, orv, QStringLiteral("MF_VHID"), QStringLiteral("VOH_ID"), QStringLiteral("NAME"), this);
+    const QString accab = QStringLiteral("ACCAB");
+    Cash_Win->caption = LoadFormResourceStr(ctx, accab, 16051);
+    Cash_Win->columnCaptions = {QString(), LoadFormResourceStr(ctx, accab, 16052)};
+    Cash_Win->searchCaption = LoadFormResourceStr(ctx, accab, 16053);
+    // Every template of every kind: "RT (02)" and the template's name.
+    FindWindow1 = new MQueryWindow(ctx, orv, QStringLiteral("MF_VHID"), QStringLiteral("BIL_ID"), QStringLiteral("NAME"), this);
+    FindWindow1->extraFields = {QStringLiteral("VOH_ID")};
     FindWindow1->caption = LoadFormStr(14010);
+    FindWindow1->columnCaptions = {LoadFormStr(14012), LoadFormStr(14011)};
+    FindWindow1->searchCaption = LoadFormStr(14012);
+    FindWindow1->listText = [](const DataSet& rows, int row, const QString& field) {
+        auto text = [&](const char* name) { return rows.rowValue(row, rows.fieldIndex(QLatin1String(name))).toString(); };
+        if (field.compare(QLatin1String("BIL_ID"), Qt::CaseInsensitive) == 0)
+            return TemplateFindText(text("BIL_ID"), text("VOH_ID"));
+        return text("NAME");
+    };
 
     DBCtrlGrid1 = makeGrid(editor_->debitLines);
     DBCtrlGrid1->setObjectName(QStringLiteral("DBCtrlGrid1"));
@@ -129,6 +144,9 @@ TINV_MODELForm::TINV_MODELForm(CompanyContext& ctx, const QString& billId, QWidg
         TicketCB->setCurrentIndex(p);
     };
     editor_->onBadCode = [this](VoucherTemplateEditor::BadCode bad) { focusBadCode(bad); };
+    editor_->onMarkedModified = [this] {
+        if (MMemDBGrid* g = focusedGrid_ == 1 ? DBCtrlGrid1 : focusedGrid_ == 2 ? DBCtrlGrid2 : nullptr) g->setFocus();
+    };
     connect(&editor_->head, &DataSet::stateChanged, this, &TINV_MODELForm::updateButtons);
     connect(&editor_->head, &DataSet::layoutChanged, this, &TINV_MODELForm::updateButtons);
 
@@ -154,8 +172,16 @@ TINV_MODELForm::~TINV_MODELForm() {
 
 MMemDBGrid* TINV_MODELForm::makeGrid(MMemTable& lines) {
     auto* grid = new MMemDBGrid(this);
-    grid->setDataSet(&lines, {QStringLiteral("TITLE"), QStringLiteral("DSC1"), QStringLiteral("ACC_NO"),
-                              QStringLiteral("ACC_NAME"), QStringLiteral("ACC_EXP")});
+    grid->setDataSet(&lines, {QStringLiteral("REM_ID"), QStringLiteral("TITLE"), QStringLiteral("DSC1"),
+                              QStringLiteral("ACC_NO"), QStringLiteral("ACC_NAME"), QStringLiteral("ACC_EXP")});
+    // The remark switch as a check box the user cannot change (it follows the company's setting).
+    grid->dataModel()->cellData = [&lines](int row, const QString& field, int role) -> QVariant {
+        if (field != u"REM_ID") return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return QString();
+        if (role != Qt::CheckStateRole) return {};
+        const bool on = lines.rowValue(row, lines.fieldIndex(QStringLiteral("REM_ID"))).toString() == u"T";
+        return on ? Qt::Checked : Qt::Unchecked;
+    };
     grid->canAppend = false;
     grid->canDelete = false;
     grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
@@ -178,6 +204,7 @@ void TINV_MODELForm::showEvent(QShowEvent* e) {
 }
 
 bool TINV_MODELForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusIn && (o == DBCtrlGrid1 || o == DBCtrlGrid2)) focusedGrid_ = o == DBCtrlGrid1 ? 1 : 2;
     if ((o == DBCtrlGrid1 || o == DBCtrlGrid2) && e->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9) {
         lookupCell(static_cast<MMemDBGrid*>(o));
@@ -240,10 +267,8 @@ bool TINV_MODELForm::add() {
 bool TINV_MODELForm::find() {
     commitTyping(this);
     if (!editor_->key.click(MHBKey::Find)) return false;
-    const QString billId = QLatin1String(editor_->kind().billId);
-    FindWindow1->condition = Sql(QStringLiteral("BIL_ID = ?"), {billId});
     const auto chosen = FindWindow1->choose();
-    return chosen && editor_->moveTo(billId, *chosen);
+    return chosen && editor_->moveToFound(*chosen);
 }
 
 bool TINV_MODELForm::remove() {

@@ -61,6 +61,7 @@ private:
     void updateButtons();
 
     std::unique_ptr<VoucherTemplateEditor> editor_;
+    int focusedGrid_ = 0;  // the line grid that last had the focus: 1 debit, 2 credit
 };
 
 }  // namespace qen

@@ -186,6 +186,9 @@ void TINV_NoForm::buildPanel() {
     MDBRadioGroup1 = Head->choice(QStringLiteral("TAX_ID1"), LoadFormStr(10033), kinds);
     MDBEdit8 = Head->amount(QStringLiteral("AMT"), editor_->amountLabel(), QStringLiteral("AMT"));
     MDBEdit7 = Head->amount(QStringLiteral("TAX"), LoadFormStr(10035), QStringLiteral("TAX"));
+    MDBEdit8->setDisplayFormat(InvoiceAmountFormat(ctx().record));
+    MDBEdit8->blankWhenZero = true;
+    MDBEdit7->setDisplayFormat(kInvoiceTaxFormat);
     QList<std::pair<QString, QString>> deductions;
     const QString goods = LoadFormStr(sales ? 10057 : 10056), assets = LoadFormStr(10061);
     for (const QString& column : {goods, assets})
