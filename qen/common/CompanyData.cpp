@@ -1,6 +1,7 @@
 #include "common/CompanyData.h"
 
 #include "Language.h"
+#include "Prompt.h"
 #include "common/SharedTables.h"
 
 namespace qen {
@@ -65,6 +66,11 @@ void ApplyCompanyData(const TCompanyRecord* record) {
     InitLanguage();
     if (r.ReconnectData != 0) ReconnectCompanyDatabase(ctx);
     RefreshSharedTables(ctx);
+    // The fiscal periods of every posted voucher come from it: a bad one is told at once.
+    bool numeric = true;
+    if (!r.FiscalStart.trimmed().isEmpty()) r.FiscalStart.trimmed().toInt(&numeric);
+    if (!numeric)
+        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("QENVOH"), 4).arg(r.FiscalStart), MsgDlgType::Warning, mbOK);
 }
 
 void CloseCompanyDatabase() {

@@ -183,10 +183,14 @@ void GenerateBillVoucher(CompanyContext& ctx, const QString& vohId, const QStrin
 
 bool DeleteBillVoucher(CompanyContext& ctx, const QString& makNo) {
     if (makNo.isEmpty()) return false;
-    QSqlQuery q =
-        Database::exec(ctx.orvData(), Sql(QStringLiteral("SELECT MAK_DAT FROM VHED WHERE MAK_NO = ?"), {makNo}));
-    if (!q.next()) return false;
-    const QDate makDate = q.value(0).toDate();
+    QDate makDate;
+    {
+        // Read and let go before a transaction begins (an open result keeps PostgreSQL busy).
+        QSqlQuery q =
+            Database::exec(ctx.orvData(), Sql(QStringLiteral("SELECT MAK_DAT FROM VHED WHERE MAK_NO = ?"), {makNo}));
+        if (!q.next()) return false;
+        makDate = q.value(0).toDate();
+    }
     const QDate close = ctx.record.AccountCloseDate;
     if (close.isValid() && makDate.isValid() && makDate <= close &&
         MessageDlg(common(ctx, 19033).arg(R_ChinaToTWData(ctx, close)), MsgDlgType::Information, mbYes | mbNo) != mrYes)

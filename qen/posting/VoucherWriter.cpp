@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <map>
 
 #include "Language.h"
 #include "Prompt.h"
@@ -32,49 +33,72 @@ struct WrittenLine {
     Decimal excRto, amt, amtn;
 };
 
-// col := col + value (the row made when missing), for SDEP or SOBJ.
-void addToBalance(VoucherGeneration& g, const QString& table, int year, const QString& dep, const QString& accNo,
-                  const QString& obj, const QString& localCol, const QString& foreignCol, const Decimal& amtn,
-                  const Decimal& amt) {
-    const Dialect d = g.ctx.dialect();
-    const bool withObj = table == u"SOBJ";
-    const QString keys = withObj ? QStringLiteral("YEARS, DEP, ACC_NO, OBJ") : QStringLiteral("YEARS, DEP, ACC_NO");
-    const auto add = [&](const QString& col) {
-        return QStringLiteral("%1 = %2").arg(col, d.round(QStringLiteral("COALESCE(%1.%2, 0) + ?").arg(table, col), 8));
+// The amounts of a voucher by balance row (table, department, account, object) and column.
+struct BalanceRow {
+    QString table, dep, accNo, obj;
+    std::map<QString, Decimal> columns;
+};
+
+std::vector<BalanceRow> balanceRows(const QString& kind, int period, const std::vector<WrittenLine>& lines) {
+    std::vector<BalanceRow> rows;
+    std::map<QStringList, size_t> index;
+    const auto add = [&](const QString& table, const WrittenLine& l, const QString& obj) {
+        const QStringList key{table, l.dep, l.accNo, obj};
+        auto it = index.find(key);
+        if (it == index.end()) {
+            it = index.emplace(key, rows.size()).first;
+            rows.push_back({table, l.dep, l.accNo, obj, {}});
+        }
+        BalanceRow& r = rows[it->second];
+        r.columns[BalanceColumn(true, kind, l.dc, period)] += l.amtn;
+        r.columns[BalanceColumn(false, kind, l.dc, period)] += l.amt;
     };
-    Sql sql(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?%5, ?, ?) ON CONFLICT (%2) DO UPDATE SET %6, %7")
-                .arg(table, keys, localCol, foreignCol, withObj ? QStringLiteral(", ?") : QString(), add(localCol),
-                     add(foreignCol)));
-    sql.bind(year).bind(dep).bind(accNo);
-    if (withObj) sql.bind(obj);
-    sql.bind(amtn.toVariant()).bind(amt.toVariant()).bind(amtn.toVariant()).bind(amt.toVariant());
-    Database::exec(g.ctx.orvData(), sql);
+    for (const WrittenLine& l : lines) {
+        add(QStringLiteral("SDEP"), l, {});
+        if (!l.obj.isEmpty()) add(QStringLiteral("SOBJ"), l, l.obj);
+    }
+    return rows;
 }
 
-// col := col - value on an existing row; a missing row is left alone.
-void takeFromBalance(VoucherGeneration& g, const QString& table, int year, const QString& dep, const QString& accNo,
-                     const QString& obj, const QString& localCol, const QString& foreignCol, const Decimal& amtn,
-                     const Decimal& amt) {
-    const Dialect d = g.ctx.dialect();
-    const auto sub = [&](const QString& col) {
-        return QStringLiteral("%1 = %2").arg(col, d.round(QStringLiteral("COALESCE(%1, 0) - ?").arg(col), 8));
-    };
-    Sql sql(QStringLiteral("UPDATE %1 SET %2, %3 WHERE YEARS = ? AND DEP = ? AND ACC_NO = ?")
-                .arg(table, sub(localCol), sub(foreignCol)),
-            {amtn.toVariant(), amt.toVariant(), year, dep, accNo});
-    if (table == u"SOBJ") sql.add(QStringLiteral(" AND OBJ = ?"), {obj});
-    Database::exec(g.ctx.orvData(), sql);
-}
-
+// One statement per balance row: added with an upsert (col = col + value), or taken back from
+// an existing row (a missing row is left alone). Column names come from BalanceColumn.
 void postBalances(VoucherGeneration& g, const QString& kind, const QDate& date, const std::vector<WrittenLine>& lines,
                   bool add) {
     const FiscalPeriod fp = FiscalYearAndPeriod(g.ctx, date);
-    for (const WrittenLine& l : lines) {
-        const QString local = BalanceColumn(true, kind, l.dc, fp.period);
-        const QString foreign = BalanceColumn(false, kind, l.dc, fp.period);
-        const auto apply = add ? addToBalance : takeFromBalance;
-        apply(g, QStringLiteral("SDEP"), fp.year, l.dep, l.accNo, {}, local, foreign, l.amtn, l.amt);
-        if (!l.obj.isEmpty()) apply(g, QStringLiteral("SOBJ"), fp.year, l.dep, l.accNo, l.obj, local, foreign, l.amtn, l.amt);
+    const Dialect d = g.ctx.dialect();
+    for (const BalanceRow& r : balanceRows(kind, fp.period, lines)) {
+        const bool withObj = r.table == u"SOBJ";
+        QStringList keyCols{QStringLiteral("YEARS"), QStringLiteral("DEP"), QStringLiteral("ACC_NO")};
+        QVariantList keyValues{fp.year, r.dep, r.accNo};
+        if (withObj) {
+            keyCols << QStringLiteral("OBJ");
+            keyValues << r.obj;
+        }
+        QStringList cols, sets;
+        QVariantList amounts;
+        for (const auto& [col, amount] : r.columns) {
+            cols << col;
+            amounts << amount.toVariant();
+            const QString stored = add ? QStringLiteral("%1.%2").arg(r.table, col) : col;
+            sets << QStringLiteral("%1 = %2").arg(col, d.round(QStringLiteral("COALESCE(%1, 0) %2 ?")
+                                                                     .arg(stored, add ? QStringLiteral("+")
+                                                                                      : QStringLiteral("-")),
+                                                                 8));
+        }
+        Sql sql;
+        if (add) {
+            QStringList marks;
+            for (int i = 0; i < keyCols.size() + cols.size(); ++i) marks << QStringLiteral("?");
+            sql = Sql(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4) ON CONFLICT (%2) DO UPDATE SET %5")
+                          .arg(r.table, keyCols.join(QLatin1String(", ")), cols.join(QLatin1String(", ")),
+                               marks.join(QLatin1String(", ")), sets.join(QLatin1String(", "))));
+            sql.values << keyValues << amounts << amounts;
+        } else {
+            sql = Sql(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(r.table, sets.join(QLatin1String(", ")), keyCols.join(QLatin1String(" = ? AND "))));
+            sql.values << amounts << keyValues;
+        }
+        Database::exec(g.ctx.orvData(), sql);
     }
 }
 

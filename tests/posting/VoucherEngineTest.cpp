@@ -11,6 +11,7 @@
 #include "Prompt.h"
 #include "TestCompany.h"
 #include "common/BillNumbering.h"
+#include "common/CompanyData.h"
 #include "posting/BillKinds.h"
 #include "posting/VoucherEngine.h"
 #include "posting/VoucherNumbers.h"
@@ -423,4 +424,18 @@ TEST_F(VoucherEngineTest, VoucherSeriesByKind) {
                  {"6", "YS"}, {"7", "YF"}, {"8", ""},   {"X", ""}};
     for (const Case& c : cases) EXPECT_EQ(VoucherNumberSeries(ctx(), c.kind), c.series) << c.kind;
     EXPECT_EQ(TakeNextVoucherNo(ctx(), "9", 0, kDate), "");
+}
+
+TEST_F(VoucherEngineTest, FiscalStartThatIsNoNumberIsToldWhenTheRecordIsLoaded) {
+    struct Case {
+        const char* start;
+        bool told;
+    } cases[] = {{"4", false}, {" 401", false}, {"", false}, {"Apr", true}, {"4.5", true}};
+    for (const Case& c : cases) {
+        ScriptedPrompter p;
+        TCompanyRecord r = ctx().record;
+        r.FiscalStart = c.start;
+        ApplyCompanyData(&r);
+        EXPECT_EQ(p.shown, c.told ? QStringList{text("QENVOH", 4).arg(c.start)} : QStringList()) << c.start;
+    }
 }
