@@ -5,6 +5,7 @@
 #include "TestCompany.h"
 #include "posting/BillKinds.h"
 #include "posting/LineRules.h"
+#include "posting/VoucherLines.h"
 #include "posting/VoucherWriter.h"
 
 using namespace qen;
@@ -129,4 +130,41 @@ TEST_F(LineRulesTest, BalanceCheckSortsDepartmentsAndRefuses) {
     EXPECT_EQ(at(1).Dc + at(1).AccNo + at(1).Dep, "DBD1");
     EXPECT_EQ(at(2).Dc + at(2).AccNo + at(2).Dep + at(2).Amtn.toString(), "CAD240") << "credits keep their order";
     EXPECT_EQ(at(3).Dc + at(3).AccNo + at(3).Dep + at(3).Amtn.toString(), "CAD260");
+}
+
+TEST_F(LineRulesTest, HelpersFillObjectsAndRemarks) {
+    company().exec("INSERT INTO ACCN (ACC_NO, CLS, SW_OBJ) VALUES ('P', '0', '6'), ('I', '0', '8'), ('K', '0', '4')");
+    company().exec("INSERT INTO BACC (BACC_NO, BACC_TYPE, ACC_NO, ID_CODE) VALUES ('B1', '1', 'KB', 'ID-1'), "
+                   "('C1', '2', 'K', NULL), ('NB', '1', 'K', 'ID-9')");
+    ctx().record.LanguageNo = 2;
+    VoucherGeneration& gen = lines(0);
+    TVohVar& v = gen.var;
+    v.PrdQty = Decimal::fromString("-2.5");
+    v.AmtnNet = Decimal::fromString("12345.6");
+    v.BaccNo = "B1";
+    v.CaccNo = "C1";
+    v.ChkNo = "N1";
+    v.ChkCount = 3;
+    v.NoteBaccNo = "NB";
+    v.ItemName = "Bolt";
+    v.ItemCount = 1;
+    v.DisBeginDate = QDate(2024, 1, 1);
+    v.DisEndDate = QDate(2024, 1, 31);
+
+    VoucherLine l;
+    SetLineAccount(gen, l, "P");
+    EXPECT_EQ(l.ObjKnd + " " + l.ClsId1, "6 2.50");
+    SetLineAccount(gen, l, "I");
+    EXPECT_EQ(l.ClsId1, "12345.60");
+    SetLineAccount(gen, l, "K");
+    EXPECT_EQ(l.Obj, "C1") << "both accounts set, the line on the cash account's ledger account";
+    SetNoteBankLine(gen, l);
+    EXPECT_EQ(l.AccRem, "Bank_ID:ID-9,CheckNo:N1etc. 3 set");
+    EXPECT_EQ(l.Obj, "NB");
+    SetProductRemark(gen, l);
+    EXPECT_EQ(l.AccRem, "Bolt");
+    AppendBillRemark(gen, l);
+    EXPECT_EQ(l.AccRem, "Bolt") << "a blank head remark adds nothing";
+    SetPeriodRemark(gen, l);
+    EXPECT_EQ(l.AccRem, "period:2024/01/01 to 2024/01/31");
 }

@@ -439,3 +439,27 @@ TEST_F(VoucherEngineTest, FiscalStartThatIsNoNumberIsToldWhenTheRecordIsLoaded) 
         EXPECT_EQ(p.shown, c.told ? QStringList{text("QENVOH", 4).arg(c.start)} : QStringList()) << c.start;
     }
 }
+
+TEST_F(VoucherEngineTest, LineVoucherIsStoredOnTheLine) {
+    ScriptedPrompter p;
+    exec("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM) VALUES ('1', 'RT001', 1), ('1', 'RT001', 2)");
+    fill = receipt(100, 0);
+    QString made;
+    GenerateBillVoucher(ctx(), "01", {}, "RT", "RT001", kDate, 2, made);
+    ASSERT_FALSE(made.isEmpty()) << p.shown.join("\n").toStdString();
+    EXPECT_EQ(company().scalar(Sql("SELECT VOH_NO FROM TF_QEN WHERE ITM = 2")).toString(), made);
+    EXPECT_EQ(company().scalar(Sql("SELECT VOH_NO FROM TF_QEN WHERE ITM = 1")).toString(), "");
+    EXPECT_EQ(billVohNo(), "") << "the head keeps none";
+}
+
+TEST_F(VoucherEngineTest, RemovalTakesBackWhatWasPostedEvenOnAnAccountSinceRemoved) {
+    ctx().record.ChangeCheckedVoucher = "T";
+    ScriptedPrompter p;
+    fill = receipt(100, 50);
+    const QString mak = generate();
+    ASSERT_FALSE(mak.isEmpty());
+    exec("DELETE FROM ACCN WHERE ACC_NO = '1002'");
+    EXPECT_TRUE(DeleteBillVoucher(ctx(), mak));
+    EXPECT_EQ(balance("SDEP", "1002", "AMTN_D5"), Decimal(0));
+    EXPECT_EQ(balance("SDEP", "1001", "AMTN_D5"), Decimal(0));
+}
