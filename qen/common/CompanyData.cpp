@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "common/Approval.h"
+#include "Prompt.h"
 #include "common/SharedTables.h"
 
 namespace qen {
@@ -69,6 +70,11 @@ void ApplyCompanyData(const TCompanyRecord* record) {
     // The approval switches of an ORVSH.INI in the company's folder are taken over the first
     // time; from then on the stored settings count and the file is not read again.
     if (ctx.isOpen() && !ctx.setting().folder.isEmpty()) MigrateApprovalIni(ctx, ctx.setting().folder);
+    // The fiscal periods of every posted voucher come from it: a bad one is told at once.
+    bool numeric = true;
+    if (!r.FiscalStart.trimmed().isEmpty()) r.FiscalStart.trimmed().toInt(&numeric);
+    if (!numeric)
+        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("QENVOH"), 4).arg(r.FiscalStart), MsgDlgType::Warning, mbOK);
 }
 
 void CloseCompanyDatabase() {
