@@ -19,7 +19,7 @@ struct ArpBalanceChange {
     QString BilId, ArpId, Usr;
     QString OldCusNo;  // blank: the new customer
     QDate OldDate;     // invalid: the new date
-    QString OldIdxNo;
+    QString OldIdxNo;  // the index the old contribution was posted with (blank: none)
     Decimal OldAmtnArp, OldAmtnCls, OldAmtnChk;
     QString NewCusNo;
     QDate NewDate;

@@ -76,7 +76,7 @@ CREATE TABLE SBAC (
 -- Notes
 
 -- One row per note: CHK_ID "0" receivable, "1" payable; INT_STS the status it started with,
--- CHK_STS the current one.
+-- CHK_STS the current one. VOH_NO is cleared by the merged-voucher check of the bill kinds.
 CREATE TABLE MF_CHK (
     CHK_ID VARCHAR(1) NOT NULL,
     CHK_NO VARCHAR(20) NOT NULL,
@@ -118,6 +118,7 @@ CREATE TABLE MF_CHK (
     CLS_DATE TIMESTAMP,
     PRT_SW VARCHAR(1),
     CPY_SW VARCHAR(1),
+    VOH_NO VARCHAR(20),
     PRIMARY KEY (CHK_ID, CHK_NO)
 );
 CREATE INDEX IX_MF_CHK_RPC ON MF_CHK (BIL_ID, RPC_NO);

@@ -54,9 +54,24 @@ TEST_F(ArpBalances, Cases) {
              ReplaceArpBalance(x, c);
          },
          {{"2", "S1", 3, "", "100", "40", "0", "0", "0"}}},
-        {"payable receipt ignores notes and fax",
-         [](CompanyContext& x) { UpdateArpBalance(x, "+", "PT", "2", "S1", kMar, D("30"), D("10"), D("10"), "", ""); },
-         {{"2", "S1", 3, "", "0", "30", "0", "0", "0"}}},
+        {"payable receipt and its take-back ignore notes and fax",
+         [](CompanyContext& x) {
+             UpdateArpBalance(x, "+", "PT", "2", "S1", kMar, D("30"), D("10"), D("10"), "", "");
+             ReverseArpBalance(x, "PT", "2", "S1", kMar, D("10"), D("10"), "", "");
+         },
+         {{"2", "S1", 3, "", "0", "20", "0", "0", "0"}}},
+        {"a new index takes the old amounts off the old index's row",
+         [](CompanyContext& x) {
+             ArpBalanceChange c = change("1", "K1", kMar);
+             c.NewAmtnArp = D("100");
+             ReplaceArpBalance(x, c);
+             ArpBalanceChange again = change("1", "K1", kMar);
+             again.OldAmtnArp = D("100");
+             again.NewIdxNo = "I2";
+             again.NewAmtnArp = D("100");
+             ReplaceArpBalance(x, again);
+         },
+         {{"1", "K1", 3, "", "0", "0", "0", "0", "0"}, {"1", "K1", 3, "I2", "100", "0", "0", "0", "0"}}},
         {"receipt RT lowers the fax total",
          [](CompanyContext& x) { UpdateArpBalance(x, "+", "RT", "1", "K1", kMar, D("50"), D("20"), D("100"), "", ""); },
          {{"1", "K1", 3, "", "0", "50", "20", "0", "-100"}}},
