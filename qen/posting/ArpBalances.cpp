@@ -1,0 +1,167 @@
+#include "posting/ArpBalances.h"
+
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+#include "posting/PostingRows.h"
+
+namespace qen {
+
+using namespace posting;
+
+namespace {
+
+const QStringList kAmountFields = {QStringLiteral("AMTN_ARP"), QStringLiteral("AMTN_CLS"), QStringLiteral("AMTN_CHK"),
+                                   QStringLiteral("AMTN_SO"), QStringLiteral("AMTN_FAX")};
+
+using Amounts = std::vector<std::pair<QString, Decimal>>;
+
+struct BalanceKey {
+    QString arpId;
+    QDate date;
+    QString cusNo, idxNo;
+};
+
+// A field name as the table has it; anything else is refused.
+QString checkedField(const QString& name) {
+    const QString f = name.trimmed().toUpper();
+    if (!kAmountFields.contains(f)) throw DbError(QStringLiteral("SARP has no amount field %1.").arg(name));
+    return f;
+}
+
+Sql keyWhere(const BalanceKey& k) {
+    return Sql(QStringLiteral(" WHERE ARP_ID = ? AND YEARS = ? AND CUS_NO = ? AND MONTHS = ? AND IDX_NO = ?"),
+               {key(k.arpId), k.date.year(), key(k.cusNo), k.date.month(), key(k.idxNo)});
+}
+
+void add(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
+    if (!k.date.isValid()) throw DbError(QStringLiteral("A balance needs a date."));
+    QStringList cols, sets;
+    Sql values(QString(), {key(k.arpId), k.date.year(), key(k.cusNo), k.date.month(), key(k.idxNo)});
+    for (const auto& [f, v] : amounts) {
+        cols << f;
+        sets << QStringLiteral("%1 = COALESCE(SARP.%1, 0) + excluded.%1").arg(f);
+        values.bind(dec(roundAmount(ctx, v)));
+    }
+    values.text = QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, %1) VALUES (?, ?, ?, ?, ?%2) "
+                                 "ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) DO UPDATE SET %3")
+                      .arg(cols.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(int(cols.size())),
+                           sets.join(QStringLiteral(", ")));
+    exec(ctx, values);
+}
+
+// Subtracts from an existing row; false when there is none.
+bool subtract(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
+    if (!k.date.isValid()) return false;
+    QStringList sets;
+    Sql sql;
+    for (const auto& [f, v] : amounts) {
+        sets << QStringLiteral("%1 = COALESCE(%1, 0) - ?").arg(f);
+        sql.bind(dec(roundAmount(ctx, v)));
+    }
+    sql.text = QStringLiteral("UPDATE SARP SET ") + sets.join(QStringLiteral(", "));
+    sql.add(keyWhere(k));
+    return exec(ctx, sql) > 0;
+}
+
+// Deletes the row when every amount is zero at the company's decimals.
+void dropWhenZero(CompanyContext& ctx, const BalanceKey& k) {
+    const Dialect d = ctx.dialect();
+    Sql sql(QStringLiteral("DELETE FROM SARP"));
+    sql.add(keyWhere(k));
+    for (const QString& f : kAmountFields)
+        sql.add(QStringLiteral(" AND ") + d.isZero(QStringLiteral("COALESCE(%1, 0)").arg(f), ctx.record.AmtPoint));
+    exec(ctx, sql);
+}
+
+bool receivable(const QString& arpId) { return arpId == QLatin1String("1"); }
+int signOf(const QString& sign) { return sign == QLatin1String("-") ? -1 : 1; }
+
+// "AMTN_SO" is kept only for customers whose SO_CRD is "T".
+bool keepsField(CompanyContext& ctx, const QString& field, const QString& cusNo) {
+    if (field != QLatin1String("AMTN_SO")) return true;
+    return Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT SO_CRD FROM CUST WHERE CUS_NO = ?"), {cusNo}))
+               .toString() == QLatin1String("T");
+}
+
+}  // namespace
+
+bool ReplaceArpBalance(CompanyContext& ctx, const ArpBalanceChange& c) {
+    const bool newPosted = approvedAtOnce(ctx, c.BilId, c.Usr);
+    const bool oldPosted = c.OldPosted.value_or(newPosted);
+    const bool withNotes = receivable(c.ArpId);
+    if (oldPosted) {
+        const BalanceKey old{c.ArpId, c.OldDate.isValid() ? c.OldDate : c.NewDate,
+                             c.OldCusNo.trimmed().isEmpty() ? c.NewCusNo : c.OldCusNo, c.OldIdxNo};
+        Amounts a{{QStringLiteral("AMTN_ARP"), c.OldAmtnArp}, {QStringLiteral("AMTN_CLS"), c.OldAmtnCls}};
+        if (withNotes) a.emplace_back(QStringLiteral("AMTN_CHK"), c.OldAmtnChk);
+        subtract(ctx, old, a);
+    }
+    if (!newPosted) return false;
+    Amounts a{{QStringLiteral("AMTN_ARP"), c.NewAmtnArp}, {QStringLiteral("AMTN_CLS"), c.NewAmtnCls}};
+    if (withNotes) a.emplace_back(QStringLiteral("AMTN_CHK"), c.NewAmtnChk);
+    add(ctx, {c.ArpId, c.NewDate, c.NewCusNo, c.NewIdxNo}, a);
+    return true;
+}
+
+int ReverseArpBalance(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
+                      const QDate& date, const Decimal& amtnCls, const Decimal& amtnChk, const QString& usr,
+                      const QString& idxNo, std::optional<bool> posted) {
+    if (!posted.value_or(approvedAtOnce(ctx, bilId, usr))) return 0;
+    Amounts a{{QStringLiteral("AMTN_CLS"), amtnCls}};
+    if (receivable(arpId)) a.emplace_back(QStringLiteral("AMTN_CHK"), amtnChk);
+    return subtract(ctx, {arpId, date, cusNo, idxNo}, a) ? 1 : 0;
+}
+
+void AddArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
+                        const QString& fieldName, const QDate& date, const Decimal& amount, const QString& usr,
+                        const QString& idxNo) {
+    const QString f = checkedField(fieldName);
+    if (!keepsField(ctx, f, cusNo) || !approvedAtOnce(ctx, bilId, usr)) return;
+    const BalanceKey k{arpId, date, cusNo, idxNo};
+    add(ctx, k, {{f, amount}});
+    dropWhenZero(ctx, k);
+}
+
+void SubArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
+                        const QString& fieldName, const QDate& date, const Decimal& amount, const QString& usr,
+                        const QString& idxNo) {
+    const QString f = checkedField(fieldName);
+    if (!keepsField(ctx, f, cusNo) || !approvedAtOnce(ctx, bilId, usr)) return;
+    const BalanceKey k{arpId, date, cusNo, idxNo};
+    if (subtract(ctx, k, {{f, amount}})) dropWhenZero(ctx, k);
+}
+
+void UpdateArpBalanceField(CompanyContext& ctx, const QString& sign, const QString& arpId, const QString& cusNo,
+                           const QString& fieldName, const QDate& date, const Decimal& amount, const QString& idxNo) {
+    const QString f = checkedField(fieldName);
+    if (!keepsField(ctx, f, cusNo)) return;
+    add(ctx, {arpId, date, cusNo, idxNo}, {{f, amount * Decimal(signOf(sign))}});
+}
+
+void UpdateArpBalance(CompanyContext& ctx, const QString& sign, const QString& bilId, const QString& arpId,
+                      const QString& cusNo, const QDate& date, const Decimal& amtnCls, const Decimal& amtnChk,
+                      const Decimal& amtnFax, const QString& usr, const QString& idxNo) {
+    if (!approvedAtOnce(ctx, bilId, usr)) return;
+    const Decimal s(signOf(sign));
+    Amounts a{{QStringLiteral("AMTN_CLS"), amtnCls * s}};
+    if (receivable(arpId)) {
+        // A receipt that takes over fax remittances lowers the fax total when it is posted.
+        const Decimal f = bilId == QLatin1String("RT") ? -s : s;
+        a.emplace_back(QStringLiteral("AMTN_CHK"), amtnChk * s);
+        a.emplace_back(QStringLiteral("AMTN_FAX"), amtnFax * f);
+    }
+    add(ctx, {arpId, date, cusNo, idxNo}, a);
+}
+
+void PostArpClosing(CompanyContext& ctx, const QString& sign, const QString& bilId, const QString& arpId,
+                    DataSet& lines, const QString& usr, const QString& idxNo) {
+    if (!approvedAtOnce(ctx, bilId, usr)) return;
+    const Decimal s(signOf(sign));
+    for (lines.first(); !lines.eof(); lines.next())
+        add(ctx, {arpId, lines.asDateTime(QStringLiteral("BIL_DD")).date(), lines.asString(QStringLiteral("CUS_NO")), idxNo},
+            {{QStringLiteral("AMTN_CLS"), lines.asDecimal(QStringLiteral("AMTN_CLS")) * s}});
+}
+
+}  // namespace qen

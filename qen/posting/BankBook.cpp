@@ -1,0 +1,156 @@
+#include "posting/BankBook.h"
+
+#include "common/BillNumbering.h"
+#include "posting/PostingRows.h"
+
+namespace qen {
+
+using namespace posting;
+
+namespace {
+
+const QString kBT = QStringLiteral("BT");
+constexpr int kNumberRetries = 20;
+
+// Adds signed amounts to the account's total of the month; `amt` null leaves AMT alone.
+void addToMonthTotal(CompanyContext& ctx, const QDate& date, const QString& baccNo, const QString& dep,
+                     const Decimal& amtn, const QVariant& amt) {
+    exec(ctx, Sql(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN, AMT) "
+                                 "VALUES (?, ?, ?, ?, 'F', ?, ?) "
+                                 "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET "
+                                 "AMTN = COALESCE(SBAC.AMTN, 0) + excluded.AMTN, "
+                                 "AMT = CASE WHEN excluded.AMT IS NULL THEN SBAC.AMT "
+                                 "ELSE COALESCE(SBAC.AMT, 0) + excluded.AMT END"),
+                  {date.year(), key(baccNo), key(dep), date.month(), dec(amtn), amt}));
+}
+
+struct StoredDocument {
+    bool found = false;
+    QString dep, accNo;
+};
+
+StoredDocument findDocument(CompanyContext& ctx, const QString& bbNo) {
+    StoredDocument d;
+    if (bbNo.isEmpty()) return d;
+    auto q = select(ctx, Sql(QStringLiteral("SELECT DEP, ACC_NO FROM MF_BAC WHERE BB_ID = ? AND BB_NO = ?"), {kBT, bbNo}));
+    if (q->isEmpty()) return d;
+    d.found = true;
+    d.dep = q->asString(QStringLiteral("DEP"));
+    d.accNo = q->asString(QStringLiteral("ACC_NO"));
+    return d;
+}
+
+// Inserts the head under `no`; a number another desk or a hand entry already holds is replaced
+// by the next one of the series, inside a savepoint so the caller's transaction stays usable.
+QString insertHead(CompanyContext& ctx, QString no, const QDate& date, const std::function<Sql(const QString&)>& make) {
+    for (int attempt = 0;; ++attempt) {
+        Transaction savepoint(ctx.orvData());
+        try {
+            exec(ctx, make(no));
+            savepoint.commit();
+            return no;
+        } catch (const DuplicateKeyError&) {
+            savepoint.rollback();
+            if (attempt >= kNumberRetries) throw;
+            no = TakeNextBillNo(ctx, kBT, 0, date);
+        }
+    }
+}
+
+}  // namespace
+
+void ReverseBankMonthTotal(CompanyContext& ctx, const QString& bbNo) {
+    auto q = select(ctx, Sql(QStringLiteral("SELECT BB_DD, BACC_NO, DEP, CUR_ID, AMTN, AMT, CHK_MAN FROM MF_BAC "
+                                            "WHERE BB_ID = ? AND BB_NO = ?"),
+                             {kBT, bbNo}));
+    if (q->isEmpty() || q->asString(QStringLiteral("CHK_MAN")).isEmpty()) return;
+    const QDate date = q->asDateTime(QStringLiteral("BB_DD")).date();
+    if (!date.isValid()) return;
+    const bool currency = !q->asString(QStringLiteral("CUR_ID")).isEmpty();
+    Sql sql(QStringLiteral("UPDATE SBAC SET AMTN = COALESCE(AMTN, 0) - ?"), {dec(q->asDecimal(QStringLiteral("AMTN")))});
+    if (currency) sql.add(QStringLiteral(", AMT = COALESCE(AMT, 0) - ?"), {dec(q->asDecimal(QStringLiteral("AMT")))});
+    sql.add(QStringLiteral(" WHERE YEARS = ? AND BACC_NO = ? AND DEP = ? AND MONTHS = ? AND OPN_ID = 'F'"),
+            {date.year(), key(q->asString(QStringLiteral("BACC_NO"))), key(q->asString(QStringLiteral("DEP"))), date.month()});
+    exec(ctx, sql);
+}
+
+bool DeleteBankBookEntry(CompanyContext& ctx, const TParaRec2& rec) {
+    if (!findDocument(ctx, rec.BB_NO).found) return false;
+    ReverseBankMonthTotal(ctx, rec.BB_NO);
+    exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = ? AND BB_NO = ?"), {kBT, rec.BB_NO}));
+    exec(ctx, Sql(QStringLiteral("DELETE FROM MF_BAC WHERE BB_ID = ? AND BB_NO = ?"), {kBT, rec.BB_NO}));
+    RecycleBillNo(ctx, rec.BB_NO);
+    return true;
+}
+
+void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& in, QString& result) {
+    TParaRec2 rec = in;
+    rec.USR = userOr(ctx, rec.USR);
+    if (rec.Action == 1) {
+        result = DeleteBankBookEntry(ctx, rec) ? QStringLiteral("True") : QStringLiteral("False");
+        return;
+    }
+    if (rec.Action != 0) return;
+    result.clear();
+    const bool approved = approvedAtOnce(ctx, rec.FLOW_BIL_ID, rec.USR);
+
+    const StoredDocument stored = findDocument(ctx, rec.BB_NO);
+    if (stored.found) ReverseBankMonthTotal(ctx, rec.BB_NO);
+    QString no = stored.found ? rec.BB_NO : TakeNextBillNo(ctx, kBT, 0, rec.BB_DD);
+
+    // The account's department and ledger account; an unknown account keeps what the document had.
+    QString dep = stored.dep, accNo = stored.accNo;
+    auto bacc = select(ctx, Sql(QStringLiteral("SELECT DEP, ACC_NO FROM BACC WHERE BACC_NO = ?"), {rec.BACC_NO}));
+    if (!bacc->isEmpty()) {
+        dep = bacc->asString(QStringLiteral("DEP"));
+        accNo = bacc->asString(QStringLiteral("ACC_NO"));
+    }
+
+    const bool currency = !rec.CUR_ID.isEmpty();
+    const Decimal rate = rateOf(rec.CUR_ID, rec.EXC_RTO);
+    QString addId = rec.ADD_ID;
+    Decimal amt = rec.AMT;
+    if (amt.isNegative()) {
+        addId = rec.BIL_ID == QLatin1String("RT") ? QStringLiteral("-") : QStringLiteral("+");
+        amt = amt.abs();
+    }
+    const bool moneyIn = addId == QLatin1String("+");
+    const Decimal local = roundAmount(ctx, amt * rate);
+    const Decimal signedLocal = moneyIn ? local : -local;
+    const QVariant signedForeign = currency ? dec(moneyIn ? amt : -amt) : QVariant();
+    const QVariant foreign = currency ? dec(amt) : QVariant();
+    const QVariant chkMan = approved ? QVariant(ctx.record.UserName) : QVariant();
+    const QVariant clsDate = approved ? day(rec.BB_DD) : QVariant();
+    const QString bilNo = rec.BIL_ID + rec.BIL_NO;
+
+    if (stored.found) {
+        exec(ctx, Sql(QStringLiteral("UPDATE MF_BAC SET BB_DD = ?, BIL_NO = ?, PAY_MAN = ?, USR = ?, OPN_ID = 'F', "
+                                     "BACC_NO = ?, DEP = ?, ACC_NO = ?, CUR_ID = ?, EXC_RTO = ?, AMTN = ?, AMT = ?, "
+                                     "CHK_MAN = ?, CLS_DATE = ? WHERE BB_ID = ? AND BB_NO = ?"),
+                      {day(rec.BB_DD), bilNo, rec.PAY_MAN, rec.USR, rec.BACC_NO, dep, accNo, rec.CUR_ID, dec(rate),
+                       dec(signedLocal), signedForeign, chkMan, clsDate, kBT, no}));
+    } else {
+        no = insertHead(ctx, no, rec.BB_DD, [&](const QString& n) {
+            return Sql(QStringLiteral("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, PAY_MAN, USR, OPN_ID, BACC_NO, "
+                                      "DEP, ACC_NO, CUR_ID, EXC_RTO, AMTN, AMT, PRT_SW, CHK_MAN, CLS_DATE) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
+                       {kBT, n, day(rec.BB_DD), bilNo, rec.PAY_MAN, rec.USR, rec.BACC_NO, dep, accNo, rec.CUR_ID,
+                        dec(rate), dec(signedLocal), signedForeign, chkMan, clsDate});
+        });
+    }
+
+    exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = ? AND BB_NO = ? AND ITM <> 1"), {kBT, no}));
+    exec(ctx, Sql(QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, CUR_ID, EXC_RTO, AMTN, DEP, "
+                                 "CUS_NO, INV_NO, REM, AMT) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                 "ON CONFLICT (BB_ID, BB_NO, ITM) DO UPDATE SET ADD_ID = excluded.ADD_ID, "
+                                 "BB_DD = excluded.BB_DD, CUR_ID = excluded.CUR_ID, EXC_RTO = excluded.EXC_RTO, "
+                                 "AMTN = excluded.AMTN, DEP = excluded.DEP, CUS_NO = excluded.CUS_NO, "
+                                 "INV_NO = excluded.INV_NO, REM = excluded.REM, AMT = excluded.AMT"),
+                  {kBT, no, addId, day(rec.BB_DD), rec.CUR_ID, dec(rate), dec(local), rec.DEP, rec.CUS_NO, rec.INV_NO,
+                   rec.REM, foreign}));
+    result = no;
+
+    if (approved && rec.BB_DD.isValid()) addToMonthTotal(ctx, rec.BB_DD, rec.BACC_NO, dep, signedLocal, signedForeign);
+}
+
+}  // namespace qen

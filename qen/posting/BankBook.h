@@ -1,0 +1,45 @@
+#pragma once
+// Bank book postings of other bills: one bank document "BT" (MF_BAC head, one TF_BAC line) per
+// movement and the approved monthly total of the account (SBAC). Runs inside the caller's
+// transaction; a re-post first takes off what the stored document carried.
+
+#include <QDate>
+#include <QString>
+
+#include "CompanyContext.h"
+#include "Decimal.h"
+
+namespace qen {
+
+// Parameters of one bank document.
+struct TParaRec2 {
+    QString BB_NO;        // existing document to update or delete; empty for a new one
+    QDate BB_DD;          // document date, also the month of the total
+    QString BACC_NO;      // cash or bank account
+    QString BIL_ID;       // kind of the source bill ("RT", "PT", "R0", "P0" ...)
+    QString BIL_NO;       // number of the source bill
+    QString PAY_MAN;      // staff member of the source bill
+    QString DEP;          // department of the source bill (document line)
+    QString CUR_ID;       // empty: local currency
+    Decimal EXC_RTO;      // 0 is taken as 1
+    Decimal AMT;          // amount in the currency
+    QString CUS_NO;
+    QString INV_NO;
+    QString ADD_ID;       // "+" money in; anything else money out
+    QString REM;
+    int Action = 0;       // 0 post, 1 delete
+    QString FLOW_BIL_ID;  // kind whose approval flow decides whether the document is approved
+    QString USR;          // empty: the current user
+};
+
+// Action 0: writes the document and sets `result` to its number. Action 1: deletes document
+// BB_NO, `result` "True" when it existed, else "False". Other actions do nothing.
+void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& rec, QString& result);
+// Deletes document BB_NO with its lines, takes it off its monthly total when it was approved
+// and recycles its number; false (nothing changed) when it does not exist.
+bool DeleteBankBookEntry(CompanyContext& ctx, const TParaRec2& rec);
+// Takes the stored document's amounts off the monthly total of its own date, account and
+// department, when the document carries an approval stamp; a missing total row is left alone.
+void ReverseBankMonthTotal(CompanyContext& ctx, const QString& bbNo);
+
+}  // namespace qen

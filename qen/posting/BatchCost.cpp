@@ -1,0 +1,61 @@
+#include "posting/BatchCost.h"
+
+#include "posting/PostingRows.h"
+
+namespace qen {
+
+using namespace posting;
+
+namespace {
+
+// The bill posts batch costs: no approval flow, the head exists and has no source bill.
+bool postsBatchCost(CompanyContext& ctx, const QString& bilId, const QString& bilNo, const QString& usr) {
+    if (!approvedAtOnce(ctx, bilId, usr)) return false;
+    auto head = select(ctx, Sql(QStringLiteral("SELECT PC_NO FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {bilId, bilNo}));
+    return !head->isEmpty() && head->asString(QStringLiteral("PC_NO")).isEmpty();
+}
+
+template <typename Fn>
+void forEachBatchLine(DataSet& lines, Fn fn) {
+    lines.disableControls();
+    try {
+        for (lines.first(); !lines.eof(); lines.next()) {
+            const QString batch = lines.asString(QStringLiteral("BAT_NO"));
+            if (!batch.isEmpty()) fn(batch, lines.asDecimal(QStringLiteral("AMTN_NET")));
+        }
+    } catch (...) {
+        lines.first();
+        lines.enableControls();
+        throw;
+    }
+    lines.first();
+    lines.enableControls();
+}
+
+const QString kBatchKey = QStringLiteral(" WHERE BAT_NO = ? AND PRD_NO = '' AND WH = '' AND PRD_MARK = ''");
+
+}  // namespace
+
+void PostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, const QString& bilNo, const QString& usr) {
+    if (!postsBatchCost(ctx, bilId, bilNo, usr)) return;
+    forEachBatchLine(lines, [&](const QString& batch, const Decimal& amount) {
+        exec(ctx, Sql(QStringLiteral("INSERT INTO Bat_Rec1 (BAT_NO, PRD_NO, WH, PRD_MARK, CST, CLS_ID) "
+                                     "VALUES (?, '', '', '', ?, 'F') ON CONFLICT (BAT_NO, PRD_NO, WH, PRD_MARK) "
+                                     "DO UPDATE SET CST = COALESCE(Bat_Rec1.CST, 0) + excluded.CST"),
+                      {batch, dec(amount)}));
+        exec(ctx, Sql(QStringLiteral("UPDATE Bat_Rec1 SET CLS_ID = CASE WHEN COALESCE(QTY_IN, 0) <> 0 AND "
+                                     "COALESCE(QTY_OUT, 0) = QTY_IN THEN 'T' ELSE 'F' END") +
+                          kBatchKey,
+                      {batch}));
+    });
+}
+
+void UnpostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, const QString& bilNo,
+                     const QString& usr) {
+    if (!postsBatchCost(ctx, bilId, bilNo, usr)) return;
+    forEachBatchLine(lines, [&](const QString& batch, const Decimal& amount) {
+        exec(ctx, Sql(QStringLiteral("UPDATE Bat_Rec1 SET CST = COALESCE(CST, 0) - ?") + kBatchKey, {dec(amount), batch}));
+    });
+}
+
+}  // namespace qen

@@ -1,0 +1,55 @@
+#pragma once
+// Small helpers the posting services share: reading one row, the company's rounding, the
+// approval test and the user of a posting. Every statement binds its values.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "CompanyContext.h"
+#include "Database.h"
+#include "Decimal.h"
+#include "SqlDataSets.h"
+#include "common/Approval.h"
+
+namespace qen::posting {
+
+// The rows of a select on the company database, opened (typed by the columns).
+inline std::unique_ptr<MQuery> select(CompanyContext& ctx, const Sql& sql) {
+    auto q = std::make_unique<MQuery>(ctx.orvDataName());
+    q->setSql(sql);
+    q->open();
+    return q;
+}
+
+inline int exec(CompanyContext& ctx, const Sql& sql) {
+    return Database::exec(ctx.orvData(), sql).numRowsAffected();
+}
+
+inline QVariant dec(const Decimal& d) { return d.toVariant(); }
+// NULL for zero (fields that the bills keep empty rather than 0).
+inline QVariant decOrNull(const Decimal& d) { return d.isZero() ? QVariant() : d.toVariant(); }
+inline QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+// A key text as bound: never NULL (an empty text stays an empty text).
+inline QVariant key(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+inline QVariant day(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+// Amounts in local currency to the company's decimals of amounts.
+inline Decimal roundAmount(const CompanyContext& ctx, const Decimal& d) { return d.round(ctx.record.AmtPoint); }
+// A rate of 0 (or any rate without currency where the rule says so) is 1.
+inline Decimal rateOf(const QString& curId, const Decimal& rate) {
+    return curId.isEmpty() || rate.isZero() ? Decimal(1) : rate;
+}
+
+// The user of a posting: the given one, else the company record's.
+inline QString userOr(const CompanyContext& ctx, const QString& usr) {
+    return usr.isEmpty() ? ctx.record.UserName : usr;
+}
+// True when no approval flow applies to the user's bills of the kind: the posting is approved at once.
+inline bool approvedAtOnce(CompanyContext& ctx, const QString& bilId, const QString& usr) {
+    return GetApprovalFlow(ctx, bilId, usr).isEmpty();
+}
+
+}  // namespace qen::posting

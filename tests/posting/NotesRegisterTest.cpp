@@ -1,0 +1,152 @@
+// Notes registered by bills and taken back, on the engine of the run.
+#include <gtest/gtest.h>
+
+#include "DataSet.h"
+#include "Prompt.h"
+#include "posting/NotesRegister.h"
+#include "PostingFixture.h"
+
+using namespace qen;
+using namespace qen::test;
+
+namespace {
+
+class NotesRegister : public PostingTest {
+protected:
+    TParaRec note(const char* chkId, const char* chkNo, const char* bilId, const char* bilNo, const char* cusNo) {
+        TParaRec r;
+        r.CHK_ID = chkId;
+        r.CHK_NO = chkNo;
+        r.TRS_DD = day(2026, 3, 2);
+        r.BIL_ID = bilId;
+        r.BIL_NO = bilNo;
+        r.CUS_NO = cusNo;
+        r.DEP = "D1";
+        r.END_DD = day(2026, 4, 30);
+        r.AMT = D("500");
+        r.FLOW_BIL_ID = bilId;
+        return r;
+    }
+    void registerNote(TParaRec r) {
+        inBill([&] { RegisterNote(ctx(), r); });
+    }
+    int unregister(const char* chkId, const char* chkNo, const char* bilId, const char* bilNo) {
+        int done = -1;
+        inBill([&] { done = UnregisterNote(ctx(), chkId, chkNo, bilId, "ADMIN", bilNo); });
+        return done;
+    }
+    QString status(const char* chkId, const char* chkNo) {
+        return text(Sql("SELECT CHK_STS FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?", {chkId, chkNo}));
+    }
+    int history(const char* chkId, const char* chkNo) {
+        return count("TF_CHK", Sql("CHK_ID = ? AND CHK_NO = ?", {chkId, chkNo}));
+    }
+};
+
+}  // namespace
+
+TEST_F(NotesRegister, AReceivableNoteWithItsFirstHistoryRow) {
+    TParaRec r = note("0", "N100", "RT", "R001", "K1");
+    r.BANK_ACC = "BK1";
+    r.CUR_ID = "USD";
+    r.EXC_RTO = D("0");
+    registerNote(r);
+    const Sql n("SELECT %1 FROM MF_CHK WHERE CHK_ID = '0' AND CHK_NO = 'N100'");
+    EXPECT_EQ(text(Sql(n.text.arg("INT_STS"))) + text(Sql(n.text.arg("CHK_STS"))), "00");
+    EXPECT_EQ(text(Sql(n.text.arg("ID_CODE"))), "622-01") << "the customer's own bank";
+    EXPECT_EQ(company().scalar(Sql(n.text.arg("CAH_DD"))).toDateTime().date(), day(2026, 5, 3)) << "due date + 3 days";
+    EXPECT_EQ(amount(Sql(n.text.arg("EXC_RTO"))), D("1"));
+    EXPECT_EQ(amount(Sql(n.text.arg("AMTN"))), D("500"));
+    EXPECT_EQ(text(Sql(n.text.arg("CHK_KND"))), "0");
+    EXPECT_EQ(text(Sql(n.text.arg("CHK_MAN"))), "ADMIN");
+    EXPECT_EQ(text(Sql("SELECT CHK_REM FROM TF_CHK WHERE CHK_NO = 'N100' AND ITM = 1")), "收到应收票据(Cus1):R001");
+
+    EXPECT_EQ(unregister("0", "N100", "RT", "R002"), 0) << "another bill's note stays";
+    EXPECT_EQ(unregister("0", "N100", "RT", "R001"), 1);
+    EXPECT_EQ(count("MF_CHK") + count("TF_CHK"), 0);
+}
+
+TEST_F(NotesRegister, OwnNoteComingBackIsUndoneByUnregistering) {
+    registerNote(note("1", "N200", "PT", "P001", "S1"));
+    ASSERT_EQ(status("1", "N200"), "D");
+    registerNote(note("0", "N200", "RT", "R001", "K1"));
+    EXPECT_EQ(count("MF_CHK", Sql("CHK_ID = '0'")), 0) << "no receivable note";
+    EXPECT_EQ(status("1", "N200"), "8");
+    EXPECT_EQ(text(Sql("SELECT CHK_STS FROM TF_CHK WHERE CHK_ID = '1' AND CHK_NO = 'N200' AND ITM = 2")), "8");
+
+    EXPECT_EQ(unregister("0", "N200", "RT", "R001"), 1);
+    EXPECT_EQ(status("1", "N200"), "D");
+    EXPECT_EQ(history("1", "N200"), 1);
+}
+
+TEST_F(NotesRegister, PassedOnCustomerNoteIsUndoneByUnregistering) {
+    registerNote(note("0", "N300", "RT", "R001", "K1"));
+    TParaRec pay = note("1", "N300", "PT", "P001", "S1");
+    pay.BANK_ACC = "B1";
+    registerNote(pay);
+    EXPECT_EQ(count("MF_CHK", Sql("CHK_ID = '1'")), 0) << "no payable note";
+    EXPECT_EQ(status("0", "N300"), "6");
+    EXPECT_EQ(text(Sql("SELECT BACC_NO FROM MF_CHK WHERE CHK_ID = '0' AND CHK_NO = 'N300'")), "B1");
+
+    EXPECT_EQ(unregister("1", "N300", "PT", "P001"), 1);
+    EXPECT_EQ(status("0", "N300"), "0");
+    EXPECT_TRUE(isNull(Sql("SELECT BACC_NO FROM MF_CHK WHERE CHK_ID = '0' AND CHK_NO = 'N300'")));
+    EXPECT_EQ(history("0", "N300"), 1);
+}
+
+TEST_F(NotesRegister, AnotherBillsNoteIsResetOnlyWhileItStandsWhereThisBillPutIt) {
+    registerNote(note("0", "N400", "RT", "R001", "K1"));
+    registerNote(note("1", "N400", "PT", "P001", "S1"));  // passed on: "6"
+    // The supplier's bank returns it: a later step of the notes subsystem.
+    company().exec(Sql("UPDATE MF_CHK SET CHK_STS = '0' WHERE CHK_ID = '0' AND CHK_NO = 'N400'"));
+    company().exec(Sql("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS) VALUES ('0', 'N400', 3, 'B')"));
+    EXPECT_EQ(unregister("1", "N400", "PT", "P001"), 0);
+    EXPECT_EQ(history("0", "N400"), 3);
+
+    // The company's own note received back by receipt R002: only that receipt undoes the step.
+    registerNote(note("1", "N401", "PT", "P002", "S1"));
+    registerNote(note("0", "N401", "RT", "R002", "K1"));
+    EXPECT_EQ(unregister("0", "N401", "RT", ""), 1) << "without owner test it resets";
+    registerNote(note("0", "N401", "RT", "R002", "K1"));
+    EXPECT_EQ(unregister("0", "N401", "RT", "R009"), 0) << "the step belongs to receipt R002";
+    EXPECT_EQ(status("1", "N401"), "8");
+}
+
+TEST_F(NotesRegister, ACashNoteHasTwoHistoryRowsAndABankDocument) {
+    TParaRec r = note("0", "N500", "RT", "R001", "K1");
+    r.CASH_ID = "T";
+    r.CASH_BACC_NO = "C1";
+    registerNote(r);
+    EXPECT_EQ(status("0", "N500"), "7");
+    EXPECT_EQ(text(Sql("SELECT BACC_NO FROM MF_CHK WHERE CHK_NO = 'N500'")), "C1");
+    ASSERT_EQ(history("0", "N500"), 2);
+    const QString bb = text(Sql("SELECT BB_NO FROM TF_CHK WHERE CHK_NO = 'N500' AND ITM = 2"));
+    ASSERT_FALSE(bb.isEmpty());
+    EXPECT_EQ(text(Sql("SELECT BIL_NO FROM MF_BAC WHERE BB_NO = ?", {bb})), "R0N500");
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_BAC WHERE BB_NO = ?", {bb})), D("500"));
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'C1' AND MONTHS = 3")), D("500"));
+
+    EXPECT_EQ(unregister("0", "N500", "RT", "R001"), 1);
+    EXPECT_EQ(count("MF_CHK") + count("TF_CHK") + count("MF_BAC") + count("TF_BAC"), 0);
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'C1' AND MONTHS = 3")), D("0"));
+}
+
+TEST_F(NotesRegister, RefusalsRollTheBillBackWithAMessage) {
+    registerNote(note("0", "N600", "RT", "R001", "K1"));
+    ScriptedPrompter prompter;
+    const auto refused = [&](TParaRec r) {
+        Transaction t(company().orv());
+        EXPECT_THROW(RegisterNote(ctx(), r), EAbort);
+    };
+    refused(note("0", "N600", "RT", "R002", "K2"));  // a second registration
+    TParaRec noDate = note("0", "N601", "RT", "R002", "K2");
+    noDate.TRS_DD = QDate();
+    refused(noDate);
+    // A customer's note that is no longer on hand cannot be passed on.
+    company().exec(Sql("UPDATE MF_CHK SET CHK_STS = '1' WHERE CHK_NO = 'N600'"));
+    refused(note("1", "N600", "PT", "P001", "S1"));
+    ASSERT_EQ(prompter.shown.size(), 3);
+    EXPECT_TRUE(prompter.shown[0].contains("N600"));
+    EXPECT_EQ(count("MF_CHK"), 1);
+    EXPECT_EQ(count("TF_CHK"), 1);
+}
