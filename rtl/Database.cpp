@@ -748,30 +748,44 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     return q;
 }
 
-QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
-    if (sql.values.isEmpty() || changesSchema(sql.text) || !db.isOpen()) {
-        QSqlQuery q = exec(db, sql);
-        if (q.next()) {
-            QVariant v = q.value(0);
-            if (v.isNull()) return QVariant(QMetaType::fromType<QString>());
-            return v;
+namespace {
+
+// The first `columns` values of the first row (all when negative); empty when there is no row.
+QVariantList readFirstRow(QSqlDatabase db, const Sql& sql, int columns) {
+    auto read = [columns](QSqlQuery& q) {
+        QVariantList row;
+        if (!q.next()) return row;
+        const int n = columns < 0 ? q.record().count() : columns;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i);
+            row << (v.isNull() ? QVariant(QMetaType::fromType<QString>()) : v);
         }
-        return {};
+        return row;
+    };
+    if (sql.values.isEmpty() || changesSchema(sql.text) || !db.isOpen()) {
+        QSqlQuery q = Database::exec(db, sql);
+        return read(q);
     }
-    const Engine engine = engineOf(db);
+    const Engine engine = Database::engineOf(db);
     QVariantList values;
     values.reserve(sql.values.size());
-    for (const QVariant& v : sql.values) values << bindable(v, engine);
+    for (const QVariant& v : sql.values) values << Database::bindable(v, engine);
     // The query stays in the cache: it is read here and finished before anyone can run it again.
     QSqlQuery q = execCached(db, sql, values);
-    QVariant v;
-    if (q.next()) {
-        v = q.value(0);
-        if (v.isNull()) v = QVariant(QMetaType::fromType<QString>());
-    }
+    QVariantList row = read(q);
     q.finish();
-    return v;
+    return row;
 }
+
+}  // namespace
+
+QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
+    const QVariantList row = readFirstRow(db, sql, 1);
+    return row.isEmpty() ? QVariant() : row.front();
+}
+
+QVariantList Database::firstRow(QSqlDatabase db, const Sql& sql) { return readFirstRow(db, sql, -1); }
 
 // ---------------------------------------------------------------- transaction
 

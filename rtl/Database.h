@@ -113,6 +113,9 @@ public:
     static QSqlQuery exec(QSqlDatabase db, const Sql& sql);
     // Runs a statement and returns the first column of its first row (null when no row).
     static QVariant scalar(QSqlDatabase db, const Sql& sql);
+    // Runs a statement and returns its first row (empty when no row), prepared and kept as for
+    // scalar(); NULL columns are null QVariants.
+    static QVariantList firstRow(QSqlDatabase db, const Sql& sql);
     // A value as it is bound: dates as "yyyy-MM-dd HH:mm:ss"; decimals as text on PostgreSQL
     // and as numbers on SQLite, so that they compare as numbers there (PrecisionError when SQLite
     // cannot keep the value exactly).
