@@ -120,6 +120,8 @@ public:
     // and as numbers on SQLite, so that they compare as numbers there (PrecisionError when SQLite
     // cannot keep the value exactly).
     static QVariant bindable(const QVariant& v, Engine engine = Engine::PostgreSQL);
+    // The same, naming `field` in the PrecisionError.
+    static QVariant bindable(const QVariant& v, Engine engine, const QString& field);
     // The digits SQLite keeps exactly in a NUMERIC column.
     static constexpr int kSqliteDigits = 15;
     // Throws PrecisionError naming `field` when `engine` cannot keep the decimal exactly.

@@ -184,6 +184,7 @@ QString MSQLTable::selectList() const {
 
 void MSQLTable::doOpen() {
     QSqlDatabase db = database();
+    insertText_.clear();  // the fields or the table may have changed while closed
     if (!columnsLoaded_) {
         QVector<FieldDef> cols = tableColumns(db, tableName);
         if (!fieldList.trimmed().isEmpty()) {
@@ -514,48 +515,63 @@ Sql MSQLTable::keyWhere(const QVariantList& values) const {
     return w;
 }
 
-void MSQLTable::execWrite(const Sql& sql, bool mustTouchRow, bool mayRetry) {
-    QSqlQuery q = execGuarded(database(), sql, mayRetry);
+void MSQLTable::execWrite(QSqlDatabase db, const Sql& sql, bool mustTouchRow, bool mayRetry) {
+    QSqlQuery q = execGuarded(db, sql, mayRetry);
     if (mustTouchRow && q.numRowsAffected() == 0)
         throw DbError(QStringLiteral("The record of %1 was changed or deleted by another user.").arg(tableName));
 }
 
 void MSQLTable::doInsertRecord(const QVariantList& values) {
-    QStringList names, marks;
+    QSqlDatabase db = database();
+    const Engine engine = Database::engineOf(db);
+    // The fields written, as a mask: rows that fill the same fields share the statement's text.
+    QByteArray written(fieldDefs().size(), '\0');
     Sql sql;
+    sql.values.reserve(fieldDefs().size());
     for (int i = 0; i < fieldDefs().size(); ++i) {
         const FieldDef& f = fieldDefs()[i];
         if (!f.persistent || values.value(i).isNull()) continue;
-        Database::checkPrecision(values[i], Database::engineOf(database()), f.name);
-        names << f.name;
-        marks << QStringLiteral("?");
-        sql.values << values[i];
+        // Converted here once, with the field named if SQLite cannot keep the value.
+        sql.values << Database::bindable(values[i], engine, f.name);
+        written[i] = 1;
     }
-    if (names.isEmpty()) throw DataSetError(QStringLiteral("Cannot post an empty record to %1").arg(tableName));
-    sql.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, names.join(u','), marks.join(u','));
-    execWrite(sql, false, bool(onPostError));
+    if (sql.values.isEmpty()) throw DataSetError(QStringLiteral("Cannot post an empty record to %1").arg(tableName));
+    if (written != insertFields_ || insertText_.isEmpty()) {
+        QStringList names, marks;
+        for (int i = 0; i < fieldDefs().size(); ++i) {
+            if (!written[i]) continue;
+            names << fieldDefs()[i].name;
+            marks << QStringLiteral("?");
+        }
+        insertText_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, names.join(u','), marks.join(u','));
+        insertFields_ = written;
+    }
+    sql.text = insertText_;
+    execWrite(db, sql, false, bool(onPostError));
 }
 
 void MSQLTable::doUpdateRecord(const QVariantList& oldValues, const QVariantList& values) {
+    QSqlDatabase db = database();
+    const Engine engine = Database::engineOf(db);
     Sql sql(QStringLiteral("UPDATE %1 SET ").arg(tableName));
     int changed = 0;
     for (int i = 0; i < fieldDefs().size(); ++i) {
         const FieldDef& f = fieldDefs()[i];
         if (!f.persistent || oldValues.value(i) == values.value(i)) continue;
-        Database::checkPrecision(values.value(i), Database::engineOf(database()), f.name);
+        Database::checkPrecision(values.value(i), engine, f.name);
         if (changed++) sql.add(QStringLiteral(", "));
         sql.add(f.name + QStringLiteral(" = ?"), {values.value(i)});
     }
     if (changed == 0) return;
     sql.add(keyWhere(oldValues));
-    execWrite(sql, true, bool(onPostError));
+    execWrite(db, sql, true, bool(onPostError));
     forget(oldValues);
 }
 
 void MSQLTable::doDeleteRecord(const QVariantList& values) {
     Sql sql(QStringLiteral("DELETE FROM %1").arg(tableName));
     sql.add(keyWhere(values));
-    execWrite(sql, false, bool(onDeleteError));
+    execWrite(database(), sql, false, bool(onDeleteError));
     forget(values);
 }
 
