@@ -71,6 +71,8 @@ private:
     bool stillValid(quint64& serial);
     void dropUncommitted();
     void rebuildHistoryIndex();
+    bool readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<int>& column,
+                        QVector<QVariantList>* rows) const;
     QString keyText(const QVariantList& keys) const;
     QString selectList() const;
     Sql keyWhere(const QVariantList& values) const;
