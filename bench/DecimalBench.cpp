@@ -121,10 +121,11 @@ void Divide(benchmark::State& state) {
 }
 BENCHMARK(Divide)->UseManualTime();
 
-// toString against writing the mantissa (as a long long) with std::to_chars into the same kind of
-// result, a QString. FormatToChars has the bare std::to_chars into a char buffer instead, without
-// the QString allocation that toString cannot avoid.
+// toString against QString::number of the mantissa (as a long long): the plain integer-to-text
+// into the same kind of result, a QString. FormatToChars has the bare std::to_chars into a char
+// buffer instead, without the QString allocation that toString cannot avoid.
 void Format(benchmark::State& state) {
+    state.SetLabel("baseline: QString::number(qint64)");
     const Amounts& s = amounts();
     Paired(
         state,
@@ -136,9 +137,7 @@ void Format(benchmark::State& state) {
         },
         [&] {
             for (int i = 0; i < kCount; ++i) {
-                char buf[24];
-                const auto r = std::to_chars(buf, buf + sizeof buf, s.la[i]);
-                QString t = QString::fromLatin1(buf, r.ptr - buf);
+                QString t = QString::number(qint64(s.la[i]));
                 benchmark::DoNotOptimize(t);
             }
         },
@@ -147,6 +146,7 @@ void Format(benchmark::State& state) {
 BENCHMARK(Format)->UseManualTime();
 
 void FormatToChars(benchmark::State& state) {
+    state.SetLabel("baseline: std::to_chars into a char buffer");
     const Amounts& s = amounts();
     Paired(
         state,

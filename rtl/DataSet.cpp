@@ -207,7 +207,11 @@ void Field::clear() const { ds_->setValue(index_, QVariant()); }
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
 DataSet::~DataSet() = default;
 
-int DataSet::fieldIndex(const QString& name) const { return index_.value(name.trimmed().toUpper(), -1); }
+int DataSet::fieldIndex(const QString& name) const {
+    // Names are kept in upper case, as callers mostly spell them.
+    if (const auto it = index_.constFind(name); it != index_.constEnd()) return *it;
+    return index_.value(name.trimmed().toUpper(), -1);
+}
 
 Field DataSet::fieldByName(const QString& name) {
     const int i = fieldIndex(name);

@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
 
 #include "Language.h"
@@ -405,6 +406,11 @@ struct StatementCache {
     struct Entry {
         QSqlQuery query;
         quint64 used = 0;
+        bool plainWrite = false;  // an INSERT, UPDATE or DELETE without RETURNING
+    };
+    struct Kept {
+        QSqlQuery query;
+        bool plainWrite;
     };
     QMutex lock;
     QHash<QString, QHash<QString, Entry>> byConnection;
@@ -416,16 +422,16 @@ struct StatementCache {
         return *c;
     }
     // The prepared query of `text` on the connection, if one is kept.
-    std::optional<QSqlQuery> find(const QSqlDatabase& db, const QString& text) {
+    std::optional<Kept> find(const QSqlDatabase& db, const QString& text) {
         QMutexLocker l(&lock);
         QHash<QString, Entry>& entries = byConnection[db.connectionName()];
         auto it = entries.find(text);
         if (it == entries.end()) return std::nullopt;
         it->used = ++clock;
-        return it->query;
+        return Kept{it->query, it->plainWrite};
     }
     // Keeps a query prepared (before it is shared: QSqlQuery::prepare detaches a shared query).
-    void keep(const QSqlDatabase& db, const QString& text, const QSqlQuery& q) {
+    void keep(const QSqlDatabase& db, const QString& text, const QSqlQuery& q, bool plainWrite) {
         QMutexLocker l(&lock);
         QHash<QString, Entry>& entries = byConnection[db.connectionName()];
         if (entries.size() >= kLimit) {
@@ -437,6 +443,7 @@ struct StatementCache {
         Entry& e = entries[text];
         e.query = q;
         e.used = ++clock;
+        e.plainWrite = plainWrite;
     }
     void drop(const QString& connectionName) {
         QHash<QString, Entry> gone;
@@ -599,16 +606,42 @@ Engine Database::engineOf(const QSqlDatabase& db) {
     return db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
 }
 
-QVariant Database::bindable(const QVariant& v, Engine engine) {
+namespace {
+
+// The double nearest to the decimal, as strtod reads its text: a mantissa below 2^53 and a power
+// of ten up to 10^22 are exact doubles, so one division rounds the exact quotient once.
+double nearestDouble(const Decimal& d) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr __int128 kExact = __int128(1) << 53;
+    const __int128 m = d.mantissa();
+    if (m > -kExact && m < kExact && d.scale() >= 0 && d.scale() <= 22) return double((long long)m) / kTens[d.scale()];
+    return std::strtod(d.toString().toLatin1().constData(), nullptr);
+}
+
+[[noreturn]] void throwPrecision(const Decimal& d, const QString& field) {
+    const QString what = field.isEmpty() ? QStringLiteral("The value %1").arg(d.toString())
+                                         : QStringLiteral("The value %1 of the field %2").arg(d.toString(), field);
+    throw PrecisionError(QStringLiteral("%1 has more than %2 significant digits, more than the company database on "
+                                        "this engine keeps exactly; it was not stored.")
+                             .arg(what)
+                             .arg(Database::kSqliteDigits));
+}
+
+}  // namespace
+
+QVariant Database::bindable(const QVariant& v, Engine engine) { return bindable(v, engine, QString()); }
+
+QVariant Database::bindable(const QVariant& v, Engine engine, const QString& field) {
     if (!v.isValid()) return QVariant(QMetaType::fromType<QString>());
     if (v.userType() == qMetaTypeId<Decimal>()) {
-        const Decimal d = v.value<Decimal>();
+        const Decimal& d = *static_cast<const Decimal*>(v.constData());
         if (engine == Engine::PostgreSQL) return d.toString();
-        checkPrecision(v, engine, {});
+        if (d.significantDigits() > kSqliteDigits) throwPrecision(d, field);
         if (d.scale() == 0 && d.mantissa() >= std::numeric_limits<long long>::min() &&
             d.mantissa() <= std::numeric_limits<long long>::max())
             return QVariant(qlonglong(d.mantissa()));
-        return std::strtod(d.toString().toLatin1().constData(), nullptr);
+        return nearestDouble(d);
     }
     switch (v.typeId()) {
     case QMetaType::QDate: {
@@ -631,13 +664,7 @@ QVariant Database::bindable(const QVariant& v, Engine engine) {
 void Database::checkPrecision(const QVariant& v, Engine engine, const QString& field) {
     if (engine != Engine::SQLite || v.userType() != qMetaTypeId<Decimal>()) return;
     const Decimal d = v.value<Decimal>();
-    if (d.significantDigits() <= kSqliteDigits) return;
-    const QString what = field.isEmpty() ? QStringLiteral("The value %1").arg(d.toString())
-                                         : QStringLiteral("The value %1 of the field %2").arg(d.toString(), field);
-    throw PrecisionError(QStringLiteral("%1 has more than %2 significant digits, more than the company database on "
-                                        "this engine keeps exactly; it was not stored.")
-                             .arg(what)
-                             .arg(kSqliteDigits));
+    if (d.significantDigits() > kSqliteDigits) throwPrecision(d, field);
 }
 
 bool Database::inTransaction(const QSqlDatabase& db) {
@@ -704,19 +731,70 @@ bool isPlainWrite(const QString& text) {
     return !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
 }
 
-// Binds the values and runs the statement, prepared once per connection and text.
-QSqlQuery execCached(QSqlDatabase db, const Sql& sql, const QVariantList& values) {
-    StatementCache& cache = StatementCache::get();
-    QSqlQuery q;
-    if (std::optional<QSqlQuery> kept = cache.find(db, sql.text)) {
-        q = std::move(*kept);
-    } else {
-        // Not forward-only: on PostgreSQL that would read in single-row mode and leave the
-        // result pending on the connection while the query is kept.
-        q = QSqlQuery(db);
-        if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
-        cache.keep(db, sql.text, q);
+// Runs a kept write on SQLite with the values bound straight into its statement: Qt's binding by
+// position makes a placeholder name for every value, which costs about as much as the insert
+// itself. The query must have run through Qt once (numRowsAffected() answers only for an active
+// query; it asks the connection, so it shows this run). False, with nothing run, when a value is
+// of a type bound only through Qt.
+bool runSqliteWrite(QSqlQuery& q, const QString& text, const QVariantList& values) {
+    if (!q.isActive()) return false;
+    const QSqlResult* r = q.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return false;
+    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.data());
+    if (!stmt || sqlite3_bind_parameter_count(stmt) != values.size()) return false;
+    for (const QVariant& v : values) {
+        switch (v.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Double:
+            break;
+        default:
+            if (!v.isNull()) return false;
+        }
     }
+    sqlite3_reset(stmt);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (v.typeId() == QMetaType::QString) {
+            const QString& t = *static_cast<const QString*>(v.constData());
+            rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_STATIC);
+        } else if (v.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(stmt, i + 1, *static_cast<const double*>(v.constData()));
+        } else {
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return true;
+    }
+    sqlite3* conn = sqlite3_db_handle(stmt);
+    const int ext = sqlite3_extended_errcode(conn);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(conn));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE)
+        throw DuplicateKeyError(message, QString::number(ext), text);
+    if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
+        throw LockTimeoutError(message, QString::number(ext), text);
+    throw DbError(message, QString::number(rc & 0xff), text);
+}
+
+// Binds the values and runs a statement that is kept prepared.
+QSqlQuery runKept(QSqlDatabase db, QSqlQuery q, const Sql& sql, const QVariantList& values, bool plainWrite,
+                  Engine engine) {
+    if (plainWrite && engine == Engine::SQLite && runSqliteWrite(q, sql.text, values)) return q;
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     // A failed run keeps the prepared statement (on PostgreSQL it outlives a rolled-back
     // transaction, and a DEALLOCATE inside a failed one would fail too).
@@ -724,10 +802,38 @@ QSqlQuery execCached(QSqlDatabase db, const Sql& sql, const QVariantList& values
     return q;
 }
 
+// Binds the values and runs the statement, prepared once per connection and text.
+QSqlQuery execCached(QSqlDatabase db, const Sql& sql, const QVariantList& values, Engine engine) {
+    StatementCache& cache = StatementCache::get();
+    if (std::optional<StatementCache::Kept> kept = cache.find(db, sql.text))
+        return runKept(db, std::move(kept->query), sql, values, kept->plainWrite, engine);
+    // Not forward-only: on PostgreSQL that would read in single-row mode and leave the
+    // result pending on the connection while the query is kept.
+    QSqlQuery q(db);
+    if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
+    const bool plainWrite = isPlainWrite(sql.text);
+    cache.keep(db, sql.text, q, plainWrite);
+    return runKept(db, std::move(q), sql, values, plainWrite, engine);
+}
+
+QVariantList bindableValues(const Sql& sql, Engine engine) {
+    QVariantList values;
+    values.reserve(sql.values.size());
+    for (const QVariant& v : sql.values) values << Database::bindable(v, engine);
+    return values;
+}
+
 }  // namespace
 
 QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     if (!db.isOpen()) throw DbError(QStringLiteral("The database \"%1\" is not open.").arg(db.connectionName()));
+    const Engine engine = engineOf(db);
+    if (!sql.values.isEmpty()) {
+        // A kept write needs no second look at its text (kept statements never change the schema).
+        StatementCache& cache = StatementCache::get();
+        if (std::optional<StatementCache::Kept> kept = cache.find(db, sql.text); kept && kept->plainWrite)
+            return runKept(db, std::move(kept->query), sql, bindableValues(sql, engine), true, engine);
+    }
     if (changesSchema(sql.text)) dropStatementCache(db);
     if (sql.values.isEmpty()) {
         QSqlQuery q(db);
@@ -735,11 +841,8 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
         if (!q.exec(sql.text)) raiseFor(db, q, sql.text);
         return q;
     }
-    const Engine engine = engineOf(db);
-    QVariantList values;
-    values.reserve(sql.values.size());
-    for (const QVariant& v : sql.values) values << bindable(v, engine);
-    if (isPlainWrite(sql.text)) return execCached(db, sql, values);
+    const QVariantList values = bindableValues(sql, engine);
+    if (isPlainWrite(sql.text)) return execCached(db, sql, values, engine);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
@@ -748,30 +851,41 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     return q;
 }
 
-QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
-    if (sql.values.isEmpty() || changesSchema(sql.text) || !db.isOpen()) {
-        QSqlQuery q = exec(db, sql);
-        if (q.next()) {
-            QVariant v = q.value(0);
-            if (v.isNull()) return QVariant(QMetaType::fromType<QString>());
-            return v;
+namespace {
+
+// The first `columns` values of the first row (all when negative); empty when there is no row.
+QVariantList readFirstRow(QSqlDatabase db, const Sql& sql, int columns) {
+    auto read = [columns](QSqlQuery& q) {
+        QVariantList row;
+        if (!q.next()) return row;
+        const int n = columns < 0 ? q.record().count() : columns;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i);
+            row << (v.isNull() ? QVariant(QMetaType::fromType<QString>()) : v);
         }
-        return {};
+        return row;
+    };
+    if (sql.values.isEmpty() || changesSchema(sql.text) || !db.isOpen()) {
+        QSqlQuery q = Database::exec(db, sql);
+        return read(q);
     }
-    const Engine engine = engineOf(db);
-    QVariantList values;
-    values.reserve(sql.values.size());
-    for (const QVariant& v : sql.values) values << bindable(v, engine);
+    const Engine engine = Database::engineOf(db);
     // The query stays in the cache: it is read here and finished before anyone can run it again.
-    QSqlQuery q = execCached(db, sql, values);
-    QVariant v;
-    if (q.next()) {
-        v = q.value(0);
-        if (v.isNull()) v = QVariant(QMetaType::fromType<QString>());
-    }
+    QSqlQuery q = execCached(db, sql, bindableValues(sql, engine), engine);
+    QVariantList row = read(q);
     q.finish();
-    return v;
+    return row;
 }
+
+}  // namespace
+
+QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
+    const QVariantList row = readFirstRow(db, sql, 1);
+    return row.isEmpty() ? QVariant() : row.front();
+}
+
+QVariantList Database::firstRow(QSqlDatabase db, const Sql& sql) { return readFirstRow(db, sql, -1); }
 
 // ---------------------------------------------------------------- transaction
 

@@ -113,10 +113,15 @@ public:
     static QSqlQuery exec(QSqlDatabase db, const Sql& sql);
     // Runs a statement and returns the first column of its first row (null when no row).
     static QVariant scalar(QSqlDatabase db, const Sql& sql);
+    // Runs a statement and returns its first row (empty when no row), prepared and kept as for
+    // scalar(); NULL columns are null QVariants.
+    static QVariantList firstRow(QSqlDatabase db, const Sql& sql);
     // A value as it is bound: dates as "yyyy-MM-dd HH:mm:ss"; decimals as text on PostgreSQL
     // and as numbers on SQLite, so that they compare as numbers there (PrecisionError when SQLite
     // cannot keep the value exactly).
     static QVariant bindable(const QVariant& v, Engine engine = Engine::PostgreSQL);
+    // The same, naming `field` in the PrecisionError.
+    static QVariant bindable(const QVariant& v, Engine engine, const QString& field);
     // The digits SQLite keeps exactly in a NUMERIC column.
     static constexpr int kSqliteDigits = 15;
     // Throws PrecisionError naming `field` when `engine` cannot keep the decimal exactly.

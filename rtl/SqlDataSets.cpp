@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -101,6 +102,36 @@ QSqlQuery execGuarded(QSqlDatabase db, const Sql& sql, bool mayRetry) {
     return q;
 }
 
+sqlite3* sqliteHandleOf(const QSqlDatabase& db) {
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+// A prepared SQLite statement of our own, finalized when it goes.
+struct SqliteStatement {
+    sqlite3_stmt* stmt = nullptr;
+    ~SqliteStatement() { sqlite3_finalize(stmt); }
+};
+
+// A column of the current row as Qt's SQLite driver hands it over.
+QVariant sqliteColumn(sqlite3_stmt* stmt, int c) {
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, c));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
+    default: {
+        const void* t = sqlite3_column_text16(stmt, c);
+        return QVariant(QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(stmt, c) / 2));
+    }
+    }
+}
+
 }  // namespace
 
 QVector<FieldDef> tableColumns(QSqlDatabase db, const QString& table) {
@@ -184,6 +215,7 @@ QString MSQLTable::selectList() const {
 
 void MSQLTable::doOpen() {
     QSqlDatabase db = database();
+    insertText_.clear();  // the fields or the table may have changed while closed
     if (!columnsLoaded_) {
         QVector<FieldDef> cols = tableColumns(db, tableName);
         if (!fieldList.trimmed().isEmpty()) {
@@ -213,12 +245,16 @@ void MSQLTable::doOpen() {
     Sql sql(QStringLiteral("SELECT %1 FROM %2").arg(selectList(), tableName));
     if (!filter.isEmpty()) sql.add(QStringLiteral(" WHERE ")).add(filter);
     if (!keyFields_.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + keyFields_.join(u','));
-    QSqlQuery q = Database::exec(db, sql);
     QVector<QVariantList> rows;
     const int n = int(fieldDefs().size());
     QVector<int> column(n, -1);
     for (int i = 0, c = 0; i < n; ++i)
         if (fieldDefs()[i].persistent) column[i] = c++;
+    if (Database::engineOf(db) == Engine::SQLite && readSqliteRows(db, sql, column, &rows)) {
+        setRows(std::move(rows));
+        return;
+    }
+    QSqlQuery q = Database::exec(db, sql);
     if (q.size() > 0) rows.reserve(q.size());
     while (q.next()) {
         QVariantList r;
@@ -227,6 +263,82 @@ void MSQLTable::doOpen() {
         rows.push_back(std::move(r));
     }
     setRows(std::move(rows));
+}
+
+// The whole-table read on SQLite straight from the engine's statement: the same values as through
+// Qt's driver, without its row cache and a second copy of every value. False, with nothing read,
+// when the statement or a bound value is not one this path takes; the caller reads through Qt.
+bool MSQLTable::readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<int>& column,
+                               QVector<QVariantList>* rows) const {
+    sqlite3* h = sqliteHandleOf(db);
+    if (!h) return false;
+    SqliteStatement st;
+    const QByteArray text = sql.text.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st.stmt, nullptr) != SQLITE_OK || !st.stmt)
+        return false;
+    if (sqlite3_bind_parameter_count(st.stmt) != sql.values.size()) return false;
+    QVariantList values;
+    for (const QVariant& v : sql.values) values << Database::bindable(v, Engine::SQLite);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        int rc;
+        if (v.isNull())
+            rc = sqlite3_bind_null(st.stmt, i + 1);
+        else if (v.typeId() == QMetaType::QString)
+            rc = sqlite3_bind_text16(st.stmt, i + 1, static_cast<const QString*>(v.constData())->utf16(),
+                                     int(static_cast<const QString*>(v.constData())->size()) * 2, SQLITE_STATIC);
+        else if (v.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(st.stmt, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            rc = sqlite3_bind_int64(st.stmt, i + 1, v.toLongLong());
+        else
+            return false;
+        if (rc != SQLITE_OK) return false;
+    }
+    const int n = int(column.size());
+    QVector<FieldType> types(n);
+    for (int i = 0; i < n; ++i) types[i] = fieldDefs()[i].type;
+    for (;;) {
+        const int rc = sqlite3_step(st.stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            const int ext = sqlite3_extended_errcode(h);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+            if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
+                throw LockTimeoutError(message, QString::number(ext), sql.text);
+            throw DbError(message, QString::number(rc & 0xff), sql.text);
+        }
+        QVariantList r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const int c = column[i];
+            if (c < 0) {
+                r.push_back(QVariant());
+                continue;
+            }
+            // Stored date texts are read without a QString of their own.
+            if (types[i] == FieldType::DateTime && sqlite3_column_type(st.stmt, c) == SQLITE_TEXT) {
+                const unsigned char* t = sqlite3_column_text(st.stmt, c);
+                const int len = sqlite3_column_bytes(st.stmt, c);
+                char16_t buf[32];
+                bool ascii = len > 0 && len <= 32;
+                for (int k = 0; ascii && k < len; ++k) {
+                    if (t[k] >= 0x80) ascii = false;
+                    buf[k] = char16_t(t[k]);
+                }
+                if (ascii) {
+                    const QDateTime d = parseDateTimeText(QStringView(buf, len));
+                    if (d.isValid()) {
+                        r.push_back(QVariant(d));
+                        continue;
+                    }
+                }
+            }
+            r.push_back(convert(i, sqliteColumn(st.stmt, c)));
+        }
+        rows->push_back(std::move(r));
+    }
+    return true;
 }
 
 void MSQLTable::buildKeyIndex() {
@@ -514,48 +626,63 @@ Sql MSQLTable::keyWhere(const QVariantList& values) const {
     return w;
 }
 
-void MSQLTable::execWrite(const Sql& sql, bool mustTouchRow, bool mayRetry) {
-    QSqlQuery q = execGuarded(database(), sql, mayRetry);
+void MSQLTable::execWrite(QSqlDatabase db, const Sql& sql, bool mustTouchRow, bool mayRetry) {
+    QSqlQuery q = execGuarded(db, sql, mayRetry);
     if (mustTouchRow && q.numRowsAffected() == 0)
         throw DbError(QStringLiteral("The record of %1 was changed or deleted by another user.").arg(tableName));
 }
 
 void MSQLTable::doInsertRecord(const QVariantList& values) {
-    QStringList names, marks;
+    QSqlDatabase db = database();
+    const Engine engine = Database::engineOf(db);
+    // The fields written, as a mask: rows that fill the same fields share the statement's text.
+    QByteArray written(fieldDefs().size(), '\0');
     Sql sql;
+    sql.values.reserve(fieldDefs().size());
     for (int i = 0; i < fieldDefs().size(); ++i) {
         const FieldDef& f = fieldDefs()[i];
         if (!f.persistent || values.value(i).isNull()) continue;
-        Database::checkPrecision(values[i], Database::engineOf(database()), f.name);
-        names << f.name;
-        marks << QStringLiteral("?");
-        sql.values << values[i];
+        // Converted here once, with the field named if SQLite cannot keep the value.
+        sql.values << Database::bindable(values[i], engine, f.name);
+        written[i] = 1;
     }
-    if (names.isEmpty()) throw DataSetError(QStringLiteral("Cannot post an empty record to %1").arg(tableName));
-    sql.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, names.join(u','), marks.join(u','));
-    execWrite(sql, false, bool(onPostError));
+    if (sql.values.isEmpty()) throw DataSetError(QStringLiteral("Cannot post an empty record to %1").arg(tableName));
+    if (written != insertFields_ || insertText_.isEmpty()) {
+        QStringList names, marks;
+        for (int i = 0; i < fieldDefs().size(); ++i) {
+            if (!written[i]) continue;
+            names << fieldDefs()[i].name;
+            marks << QStringLiteral("?");
+        }
+        insertText_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, names.join(u','), marks.join(u','));
+        insertFields_ = written;
+    }
+    sql.text = insertText_;
+    execWrite(db, sql, false, bool(onPostError));
 }
 
 void MSQLTable::doUpdateRecord(const QVariantList& oldValues, const QVariantList& values) {
+    QSqlDatabase db = database();
+    const Engine engine = Database::engineOf(db);
     Sql sql(QStringLiteral("UPDATE %1 SET ").arg(tableName));
     int changed = 0;
     for (int i = 0; i < fieldDefs().size(); ++i) {
         const FieldDef& f = fieldDefs()[i];
         if (!f.persistent || oldValues.value(i) == values.value(i)) continue;
-        Database::checkPrecision(values.value(i), Database::engineOf(database()), f.name);
+        Database::checkPrecision(values.value(i), engine, f.name);
         if (changed++) sql.add(QStringLiteral(", "));
         sql.add(f.name + QStringLiteral(" = ?"), {values.value(i)});
     }
     if (changed == 0) return;
     sql.add(keyWhere(oldValues));
-    execWrite(sql, true, bool(onPostError));
+    execWrite(db, sql, true, bool(onPostError));
     forget(oldValues);
 }
 
 void MSQLTable::doDeleteRecord(const QVariantList& values) {
     Sql sql(QStringLiteral("DELETE FROM %1").arg(tableName));
     sql.add(keyWhere(values));
-    execWrite(sql, false, bool(onDeleteError));
+    execWrite(database(), sql, false, bool(onDeleteError));
     forget(values);
 }
 

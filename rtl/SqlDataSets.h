@@ -71,11 +71,13 @@ private:
     bool stillValid(quint64& serial);
     void dropUncommitted();
     void rebuildHistoryIndex();
+    bool readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<int>& column,
+                        QVector<QVariantList>* rows) const;
     QString keyText(const QVariantList& keys) const;
     QString selectList() const;
     Sql keyWhere(const QVariantList& values) const;
     // mayRetry: an error handler may retry, so the write keeps the transaction usable on failure.
-    void execWrite(const Sql& sql, bool mustTouchRow, bool mayRetry);
+    void execWrite(QSqlDatabase db, const Sql& sql, bool mustTouchRow, bool mayRetry);
     void remember(const QVariantList& row);
     void forget(const QVariantList& row);
     QVariantList rowKeys(const QVariantList& row) const;
@@ -88,6 +90,8 @@ private:
 
     QStringList keyFields_;
     bool columnsLoaded_ = false;
+    QByteArray insertFields_;  // the fields of the last insert (1: written) and its statement
+    QString insertText_;
     std::unique_ptr<MMemTable> history_;
     QHash<QString, int> historyIndex_;        // key text -> history row
     QHash<QString, quint64> historySerial_;   // history rows learned inside an open transaction

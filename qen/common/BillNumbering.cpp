@@ -98,6 +98,39 @@ Sql recycledCandidates(const BillNoMask& m) {
     return sql;
 }
 
+// The condition of a DELETE on BILD that takes the lowest freed number of the mask (the key is
+// the subquery's answer, so the engine removes one row by its index).
+Sql recycledTake(CompanyContext& ctx, const BillNoMask& m) {
+    const bool pg = ctx.dialect().engine() == Engine::PostgreSQL;
+    Sql sql(QStringLiteral("SQNO = (SELECT SQNO FROM BILD WHERE "));
+    sql.add(recycledFilter(m));
+    if (!m.hasCounter())
+        sql.add(QStringLiteral(" AND SQNO = ?"), {m.mask});
+    else if (pg)
+        sql.add(QStringLiteral(" AND SUBSTR(SQNO, ?) ~ '^[0-9]+$'"), {m.counterStart});
+    else
+        sql.add(QStringLiteral(" AND SUBSTR(SQNO, ?) NOT GLOB '*[^0-9]*'"), {m.counterStart});
+    sql.add(QStringLiteral(" ORDER BY SQNO LIMIT 1"));
+    // A row another desk is deleting is skipped, not waited for; SQLite's write lock covers all.
+    if (pg) sql.add(QStringLiteral(" FOR UPDATE SKIP LOCKED"));
+    sql.add(QStringLiteral(")"));
+    return sql;
+}
+
+// Advances the mask's counter row (made at 1 when missing) unless the counter is at its end, when
+// nothing is written; `when`, if given, guards the new row's insert.
+Sql counterAdvance(const BillNoMask& m, const QString& when = {}) {
+    Sql sql(QStringLiteral("INSERT INTO BILN1 (PAT, SQ) "));
+    if (when.isEmpty())
+        sql.add(QStringLiteral("VALUES (?, 1)"), {m.mask});
+    else
+        sql.add(QStringLiteral("SELECT ?, 1 WHERE ") + when, {m.mask});
+    sql.add(QStringLiteral(" ON CONFLICT (PAT) DO UPDATE SET SQ = COALESCE(BILN1.SQ, 0) + 1 "
+                           "WHERE COALESCE(BILN1.SQ, 0) + 1 < ?"),
+            {counterLimit(m)});
+    return sql;
+}
+
 }  // namespace
 
 BillNumberExhausted::BillNumberExhausted(const QString& series, const QString& mask)
@@ -164,38 +197,10 @@ QString PeekRecycledBillNo(CompanyContext& ctx, const BillNoMask& mask) {
 }
 
 QString TakeRecycledBillNo(CompanyContext& ctx, const BillNoMask& mask) {
-    QSqlDatabase db = ctx.orvData();
-    Transaction tx(db);
-    QString taken;
-    if (ctx.dialect().engine() == Engine::PostgreSQL) {
-        // A row another desk is deleting is skipped, not waited for.
-        Sql sql(QStringLiteral("DELETE FROM BILD WHERE SQNO = (SELECT SQNO FROM BILD WHERE "));
-        sql.add(recycledFilter(mask));
-        if (mask.hasCounter())
-            sql.add(QStringLiteral(" AND SUBSTR(SQNO, ?) ~ '^[0-9]+$'"), {mask.counterStart});
-        else
-            sql.add(QStringLiteral(" AND SQNO = ?"), {mask.mask});
-        sql.add(QStringLiteral(" ORDER BY SQNO LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING SQNO"));
-        QSqlQuery q = Database::exec(db, sql);
-        if (q.next()) taken = q.value(0).toString();
-    } else {
-        // The IMMEDIATE transaction holds the write lock; the row count still guards the delete.
-        QSqlQuery q = Database::exec(db, recycledCandidates(mask));
-        QStringList candidates;
-        while (q.next()) {
-            const QString no = q.value(0).toString();
-            if (mask.matches(no)) candidates << no;
-        }
-        q = QSqlQuery();
-        for (const QString& no : candidates) {
-            if (Database::exec(db, Sql(QStringLiteral("DELETE FROM BILD WHERE SQNO = ?"), {no})).numRowsAffected() == 1) {
-                taken = no;
-                break;
-            }
-        }
-    }
-    tx.commit();
-    return taken;
+    // One statement: the lookup and the delete hold the same lock.
+    return Database::scalar(ctx.orvData(), Sql(QStringLiteral("DELETE FROM BILD WHERE ")).add(recycledTake(ctx, mask)).add(
+                                               QStringLiteral(" RETURNING SQNO")))
+        .toString();
 }
 
 QString PeekCountedBillNo(CompanyContext& ctx, const BillNoMask& mask) {
@@ -208,16 +213,9 @@ QString PeekCountedBillNo(CompanyContext& ctx, const BillNoMask& mask) {
 
 QString TakeCountedBillNo(CompanyContext& ctx, const BillNoMask& mask) {
     if (!mask.hasCounter()) return mask.mask;
-    QSqlDatabase db = ctx.orvData();
-    Transaction tx(db);
-    addCounterRow(db, mask);
-    Sql select(QStringLiteral("SELECT SQ FROM BILN1 WHERE PAT = ?"), {mask.mask});
-    if (ctx.dialect().engine() == Engine::PostgreSQL) select.add(QStringLiteral(" FOR UPDATE"));
-    const qint64 last = Database::scalar(db, select).toLongLong();
-    const QString no = counted(mask, last);
-    Database::exec(db, Sql(QStringLiteral("UPDATE BILN1 SET SQ = ? WHERE PAT = ?"), {last + 1, mask.mask}));
-    tx.commit();
-    return no;
+    const QVariant sq = Database::scalar(ctx.orvData(), counterAdvance(mask).add(QStringLiteral(" RETURNING SQ")));
+    if (sq.isNull()) throw BillNumberExhausted(mask.series, mask.mask);
+    return mask.withCounter(sq.toLongLong());
 }
 
 QString PeekNextBillNo(CompanyContext& ctx, const QString& bilId, int flag, const QDate& date) {
@@ -232,13 +230,24 @@ QString PeekNextBillNo(CompanyContext& ctx, const QString& bilId, int flag, cons
 
 QString TakeNextBillNo(CompanyContext& ctx, const QString& bilId, int flag, const QDate& date) {
     if (!date.isValid()) return {};
-    Transaction tx(ctx.orvData());
     const bool reuse = reusesFreedNumbers(ctx, bilId, flag);
     const BillNoMask mask = FormatBillNoMask(ctx, bilId, date);
+    if (reuse && mask.hasCounter() && ctx.dialect().engine() == Engine::PostgreSQL) {
+        // The freed number and, failing that, the counter in one statement (one round trip).
+        Sql sql(QStringLiteral("WITH freed AS (DELETE FROM BILD WHERE "));
+        sql.add(recycledTake(ctx, mask));
+        sql.add(QStringLiteral(" RETURNING SQNO), counted AS ("));
+        sql.add(counterAdvance(mask, QStringLiteral("NOT EXISTS (SELECT 1 FROM freed)")));
+        sql.add(QStringLiteral(" RETURNING SQ) SELECT (SELECT SQNO FROM freed), (SELECT SQ FROM counted)"));
+        const QVariantList row = Database::firstRow(ctx.orvData(), sql);
+        if (!row.value(0).isNull()) return row.value(0).toString();
+        if (row.value(1).isNull()) throw BillNumberExhausted(mask.series, mask.mask);
+        return mask.withCounter(row.value(1).toLongLong());
+    }
+    // Each step is one statement that locks what it takes; a save's transaction holds both.
     QString no;
     if (reuse) no = TakeRecycledBillNo(ctx, mask);
     if (no.isEmpty()) no = TakeCountedBillNo(ctx, mask);
-    tx.commit();
     return no;
 }
 

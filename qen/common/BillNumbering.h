@@ -1,7 +1,8 @@
 #pragma once
 // Bill numbers: series by bill id with a ten-character pattern in BILN, counters per date mask in
 // BILN1 and freed numbers in BILD that a series can hand out again. Taking a number is atomic:
-// it runs in a transaction on the company database and locks the counter row it advances.
+// each step is one statement that locks the row it takes (the freed number it deletes, the
+// counter row it advances); inside a save the save's transaction holds both.
 
 #include <QDate>
 #include <QDateTime>
