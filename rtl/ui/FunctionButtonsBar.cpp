@@ -1,7 +1,7 @@
 #include "FunctionButtonsBar.h"
 
 #include <QBarCategoryAxis>
-#include <QBarSeries>
+#include <QHorizontalBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -226,18 +226,22 @@ void ReportGraphView::refresh() {
                 bottom = std::min(bottom, v);
                 ++bars_;
             }
-            auto* series = new QBarSeries;
+            // Bars lie across, so that long captions stay readable beside them.
+            auto* series = new QHorizontalBarSeries;
             series->append(set);
+            series->setLabelsVisible(true);
+            series->setLabelsFormat(QStringLiteral("@value"));
+            series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
             chart->addSeries(series);
-            auto* x = new QBarCategoryAxis;
-            x->append(cats);
-            chart->addAxis(x, Qt::AlignBottom);
-            series->attachAxis(x);
-            auto* y = new QValueAxis;
-            y->setRange(bottom, top > bottom ? top * 1.1 : bottom + 1);
-            y->setLabelFormat(QStringLiteral("%.0f"));
-            chart->addAxis(y, Qt::AlignLeft);
-            series->attachAxis(y);
+            auto* cat = new QBarCategoryAxis;
+            cat->append(cats);
+            chart->addAxis(cat, Qt::AlignLeft);
+            series->attachAxis(cat);
+            auto* value = new QValueAxis;
+            value->setRange(bottom, top > bottom ? top * 1.15 : bottom + 1);
+            value->setLabelFormat(QStringLiteral("%.0f"));
+            chart->addAxis(value, Qt::AlignBottom);
+            series->attachAxis(value);
         }
     }
     QChart* old = view_->chart();

@@ -1,6 +1,8 @@
 #include "statistics/ui/QenAI.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,8 +100,8 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(grid_);
     split->addWidget(graph_);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    graph_->setMinimumHeight(260);
+    split->setSizes({360, 300});
     auto* v = new QVBoxLayout(this);
     v->addWidget(bar_);
     v->addLayout(panel);
@@ -125,8 +127,9 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
 
     // The user's settings of the current type come before the tables are built.
     frame.loadSettings();
-    resize(1000, 640);
 }
+
+QSize TQenAgeingForm::sizeHint() const { return {1060, 700}; }
 
 TQenAgeingForm::~TQenAgeingForm() = default;
 
@@ -136,6 +139,8 @@ void TQenAgeingForm::showEvent(QShowEvent* e) {
     shown_ = true;
     bar_->setGrid(grid_, model_);
     report_->show();
+    // The first result comes once the window has painted: F8 posted to the frame runs it.
+    QCoreApplication::postEvent(bar_, new QKeyEvent(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier));
 }
 
 void TQenAgeingForm::closeEvent(QCloseEvent* e) {

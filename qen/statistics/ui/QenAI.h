@@ -28,6 +28,7 @@ public:
     FunctionButtonsBar& bar() { return *bar_; }
     QTableView& grid() { return *grid_; }
     ReportGraphView& graph() { return *graph_; }
+    QSize sizeHint() const override;
 
     QLineEdit* MEdit1 = nullptr;  // party from
     QLineEdit* MEdit2 = nullptr;  // party to
