@@ -410,9 +410,12 @@ void AgeingReport::makeTable() {
     // 1. What the write-off lines cleared of each item of the side, up to the cut-off date.
     const QString cleared = QStringLiteral("QAGE_CLS%1").arg(g_runTables.fetchAndAddRelaxed(1) + 1);
     Database::exec(db, Sql(d.dropTempTableIfExists(cleared)));
+    // SQLite joins through the key; PostgreSQL hashes the table and needs only its statistics.
+    const bool sqlite = d.engine() == Engine::SQLite;
     Database::exec(db, Sql(d.createTempTable(cleared) +
                            QStringLiteral(" (OPN_ID VARCHAR(1) NOT NULL, ARP_NO VARCHAR(10) NOT NULL, "
-                                          "AMTN_CLS NUMERIC(28,8), AMT_CLS NUMERIC(28,8), PRIMARY KEY (OPN_ID, ARP_NO))")));
+                                          "AMTN_CLS NUMERIC(28,8), AMT_CLS NUMERIC(28,8)%1)")
+                               .arg(sqlite ? QStringLiteral(", PRIMARY KEY (OPN_ID, ARP_NO)") : QString())));
     RunTable dropAtEnd(db, cleared);
     {
         Sql lines;
@@ -431,6 +434,7 @@ void AgeingReport::makeTable() {
                        .arg(cleared, d.sum(QStringLiteral("L.AMTN_CLS")), d.sum(QStringLiteral("L.AMT_CLS"))));
         insert.add(lines).add(QStringLiteral(") L GROUP BY L.OPN_ID, L.ARP_NO"));
         Database::exec(db, insert);
+        if (!sqlite) Database::exec(db, Sql(QStringLiteral("ANALYZE ") + cleared));
     }
     if (frame_.progress().cancelled()) Abort();
 
