@@ -74,6 +74,8 @@ TEST_F(AgeingWindowTest, ShowsItsFirstResultWithTheChartAndWritesSpreadsheetAndP
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(4) == "%PDF");
+    const QString text = run("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.contains(frame.heading(2)) && text.contains("10,000.00")) << text.toStdString();
     MPrintWindow print(ctx());
     print.setLayout(FrameReportLayout(frame, "Ageing"));
     print.data = FrameReportData(frame);
