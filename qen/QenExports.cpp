@@ -10,6 +10,8 @@
 #include "MPrintWindow.h"
 #include "common/ProcessingTrade.h"
 #include "common/Rights.h"
+#include "common/EntryPoints.h"
+#include "statistics/ui/QenAI.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -26,6 +28,13 @@ struct ModuleLoad {
         // The voucher template editor, also openable on its own through the host.
         qen::ClassRegistry::add(QStringLiteral("TINV_MODELForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TINV_MODELForm(ctx, QStringLiteral("RT"), qobject_cast<QWidget*>(parent));
+        });
+        // The ageing analyses of both sides.
+        qen::ClassRegistry::add(QStringLiteral("TQenAIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAIForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBIForm(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
@@ -44,3 +53,6 @@ struct ModuleLoad {
 QEN_EXPORT void SetCompanyData(qen::TCompanyRecord** record) { qen::ApplyCompanyData(record ? *record : nullptr); }
 
 QEN_EXPORT void ExitDLL() { qen::CloseCompanyDatabase(); }
+
+QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
+QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }

@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl1-mesa-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libgl1-mesa-dev
   libsqlite3-dev libpq-dev libopencc-dev opencc libsodium-dev libxlsxwriter-dev libcurl4-openssl-dev zlib1g-dev
   googletest libgtest-dev libbenchmark-dev
   postgresql postgresql-client

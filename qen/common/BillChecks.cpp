@@ -127,8 +127,13 @@ QString DescribePayTerms(CompanyContext& ctx, const QString& kind, const QString
         ctx.orvData(),
         Sql(QStringLiteral("SELECT CLS_MTH, CLS_DD, MM_END, CHK_DD FROM CUST WHERE CUS_NO = ?"), {cusNo}));
     if (!q.next()) return {};
-    const QString mth = q.value(0).toString().trimmed();
-    const QString clsDd = q.value(1).toString(), mmEnd = q.value(2).toString(), chkDd = q.value(3).toString();
+    return DescribePayTerms(ctx, kind, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString());
+}
+
+QString DescribePayTerms(CompanyContext& ctx, const QString& kind, const QString& method, const QString& clsDd,
+                         const QString& mmEnd, const QString& chkDd) {
+    const QString mth = method.trimmed();
     const bool customer = kind == u"1";
     const QChar k = mth.isEmpty() ? QChar() : mth.at(0);
     if (k == u'1')

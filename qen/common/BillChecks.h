@@ -47,6 +47,9 @@ void SumReceiptSubLines(CompanyContext& ctx, const QString& rpId, const QString&
 
 // Text of a customer's payment terms: kind "1" worded for a customer, any other for a supplier.
 QString DescribePayTerms(CompanyContext& ctx, const QString& kind, const QString& cusNo);
+// The same from the customer's CLS_MTH, CLS_DD, MM_END and CHK_DD already read (reports read them in batches).
+QString DescribePayTerms(CompanyContext& ctx, const QString& kind, const QString& method, const QString& clsDd,
+                         const QString& mmEnd, const QString& chkDd);
 
 // Moves the expense index codes that TF_EXP uses from INDX to INDX1, once per company (remembered
 // in QEN_SETTING), in one transaction. Codes that products (PRDT.IDX1) still use stay in INDX.

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -115,7 +116,7 @@ private:
 const char* const kSystemTables[] = {"COMP", "PSWD", "PSWD1"};
 const char* const kCompanyTables[] = {"DEPT", "DEPT_CHK", "SALM", "AREA", "ACCN", "BANK", "BACC", "CUR_ID",
                                       "INDX", "INDX1", "PRDT", "MY_WH", "CASN", "ALIM", "BILN", "CUST",
-                                      "CUST_CHK"};
+                                      "CUST_CHK", "MF_ARP", "TC_QEN"};
 const char* const kTemplateTables[] = {"DATAEX"};
 
 // ---------------------------------------------------------------- master data
@@ -846,6 +847,80 @@ struct Connections {
     }
 };
 
+// ---------------------------------------------------------------- open items
+
+// Two years of open items of both sides: every customer and every supplier gets twelve items
+// about two months apart. Items older than half a year are written off by receipts or payments,
+// two in three in full and one in three by half; the second newest item is paid by three tenths.
+// Every fifth party has one item without due date. The received amounts of the items are the sums
+// of their write-off lines.
+void fillOpenItems(QSqlDatabase db, Filler& f, Random& rnd) {
+    QHash<QString, QString> depOf;
+    for (QSqlQuery q = Database::exec(db, Sql("SELECT SAL_NO, DEP FROM SALM")); q.next();)
+        depOf.insert(q.value(0).toString(), q.value(1).toString());
+    QHash<QString, qint64> rateOf;  // ten-thousandths, the latest rate
+    for (QSqlQuery q = Database::exec(db, Sql("SELECT CUR_ID, EXC_RTO FROM CUR_ID ORDER BY IJ_DD")); q.next();)
+        rateOf.insert(q.value(0).toString(), qRound64(Decimal::fromVariant(q.value(1)).toDouble() * 10000));
+    struct Party {
+        QString no, objId, cur, sal;
+    };
+    QList<Party> parties;
+    for (QSqlQuery q = Database::exec(db, Sql("SELECT CUS_NO, OBJ_ID, CUR, SAL FROM CUST ORDER BY CUS_NO")); q.next();)
+        parties.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    int itemNo[3] = {0, 0, 0}, billNo[3] = {0, 0, 0};
+    for (int pi = 0; pi < parties.size(); ++pi) {
+        const Party& p = parties[pi];
+        for (const int side : {1, 2}) {
+            if ((side == 1 && p.objId == u"2") || (side == 2 && p.objId == u"1")) continue;
+            const bool foreign = !p.cur.isEmpty() && rateOf.contains(p.cur);
+            for (int k = 0; k < 12; ++k) {
+                const QDate bil = kBaseDate.addDays(-(k * 61 + rnd.below(30)));
+                const bool undated = k == 4 && pi % 5 == 0;
+                const QDate pay = undated ? QDate() : bil.addDays(30 * (1 + rnd.below(3)));
+                const qint64 cents = qint64(rnd.between(20, 1500)) * 1000 + rnd.below(1000);
+                qint64 amtn = cents, amt = 0;
+                if (foreign) {
+                    amt = cents / 30;
+                    amtn = (amt * rateOf[p.cur] + 5000) / 10000;
+                }
+                const qint64 shareTenths = k >= 3 ? (k % 3 == 0 ? 5 : 10) : k == 1 ? 3 : 0;
+                const qint64 paidN = amtn * shareTenths / 10, paid = foreign ? amt * shareTenths / 10 : 0;
+                const QString arpNo = QStringLiteral("%1%2").arg(side == 1 ? u"AR" : u"AP").arg(++itemNo[side], 6, 10, QChar(u'0'));
+                f.row("MF_ARP", {{"ARP_ID", QString::number(side)},
+                                 {"OPN_ID", QStringLiteral("2")},
+                                 {"ARP_NO", arpNo},
+                                 {"CUS_NO", p.no},
+                                 {"BIL_ID", side == 1 ? QStringLiteral("SA") : QStringLiteral("PC")},
+                                 {"BIL_NO", QStringLiteral("%1%2").arg(side == 1 ? u"SA" : u"PC").arg(itemNo[side], 8, 10, QChar(u'0'))},
+                                 {"BIL_ITM", 1},
+                                 {"BIL_DD", bil},
+                                 {"PAY_DD", pay.isValid() ? QVariant(pay) : QVariant()},
+                                 {"SAL_NO", p.sal},
+                                 {"DEP", depOf.value(p.sal)},
+                                 {"CUR_ID", foreign ? p.cur : QString()},
+                                 {"EXC_RTO", foreign ? rate(rateOf[p.cur]) : rate(10000)},
+                                 {"AMT", foreign ? money(amt) : QVariant()},
+                                 {"AMTN", money(amtn)},
+                                 {"AMTN_NET", money(amtn * 100 / 105)},
+                                 {"AMT_RCV", foreign ? money(paid) : QVariant()},
+                                 {"AMTN_RCV", money(paidN)},
+                                 {"CLOSE_ID", shareTenths == 10 ? QStringLiteral("T") : QStringLiteral("F")}});
+                if (shareTenths == 0) continue;
+                const QDate paidOn = std::min(kBaseDate, (pay.isValid() ? pay : bil.addDays(45)));
+                f.row("TC_QEN", {{"RP_ID", QString::number(side)},
+                                 {"RP_NO", QStringLiteral("%1%2").arg(side == 1 ? u"RT" : u"PT").arg(++billNo[side], 8, 10, QChar(u'0'))},
+                                 {"ITM", 1},
+                                 {"ITM2", 1},
+                                 {"ARP_NO", arpNo},
+                                 {"ARP_OPN_ID", QStringLiteral("2")},
+                                 {"RP_DD", paidOn},
+                                 {"AMTN_CLS", money(paidN)},
+                                 {"AMT_CLS", foreign ? money(paid) : QVariant()}});
+            }
+        }
+    }
+}
+
 // The first of the tables that holds a row, or nothing.
 template <typename Tables>
 QString firstTableWithRows(QSqlDatabase db, const Tables& tables) {
@@ -912,6 +987,7 @@ DemoSummary generateDemoCompany(const ConnectionSetting& setting, int seed, bool
     SuppliersByCategory suppliers;
     fillParties(fo, rnd, suppliers);
     fillGoods(fo, rnd, suppliers);
+    fillOpenItems(orv, fo, rnd);
     fillTemplate(ft);
     txOrv.commit();
     txSys.commit();

@@ -1,0 +1,134 @@
+// The receivable ageing (cleared sums of the run, then the bucket amounts per customer and
+// currency, names and rows) over 1,000,000 open items with 2,000,000 write-off lines (one
+// receipt line per item, half the items also with an offset and half with a batch write-off),
+// against the single aggregate statement that gives the same bucket totals. The number of items
+// is QEN_AGEING_ITEMS (default 1,000,000). Counter peak_rss_mb is the process's peak memory.
+#include <QFile>
+#include <QSqlQuery>
+
+#include "BenchSupport.h"
+#include "Database.h"
+#include "TestCompany.h"
+#include "statistics/Ageing.h"
+
+using namespace qen;
+
+namespace {
+
+const QDate kBase(2026, 11, 30);
+
+int itemCount() {
+    const int n = qEnvironmentVariableIntValue("QEN_AGEING_ITEMS");
+    return n > 0 ? n : 1000000;
+}
+
+test::TestCompany& ledger() {
+    static test::TestCompany* c = [] {
+        auto* made = new test::TestCompany;
+        const int n = itemCount();
+        if (made->ctx().dialect().engine() == Engine::SQLite) {
+            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN) "
+                               "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 10000), "
+                               "datetime('2025-01-01', '+' || (I % 600) || ' days'), "
+                               "CASE WHEN I % 50 = 0 THEN NULL ELSE datetime('2025-03-01', '+' || (I % 800) || ' days') END, "
+                               "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
+                               "(ABS(RANDOM()) % 10000000) / 100.0 + 1000 FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '1', printf('R%08d', I), 1, 1, printf('A%08d', I), '2', "
+                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 50000) / 100.0, NULL FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '2', printf('P%08d', I), 1, printf('A%08d', I * 2), '2', "
+                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 30000) / 100.0, NULL FROM N",
+                           {n / 2}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '1', printf('B%08d', I), 1, '1', '2', printf('A%08d', I * 2 - 1), "
+                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 20000) / 100.0, NULL FROM N",
+                           {n / 2}));
+        } else {
+            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN) "
+                           "SELECT '1', '2', 'A' || lpad(I::text, 8, '0'), 'C' || lpad((I % 10000)::text, 5, '0'), "
+                           "timestamp '2025-01-01' + (I % 600) * interval '1 day', "
+                           "CASE WHEN I % 50 = 0 THEN NULL ELSE timestamp '2025-03-01' + (I % 800) * interval '1 day' END, "
+                           "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
+                           "ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) + 1000 FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
+                           "SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, 1, 'A' || lpad(I::text, 8, '0'), '2', "
+                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 50000) / 100.0, NULL "
+                           "FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
+                           "SELECT '2', 'P' || lpad(I::text, 8, '0'), 1, 'A' || lpad((I * 2)::text, 8, '0'), '2', "
+                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 30000) / 100.0, NULL "
+                           "FROM generate_series(1, ?) AS I",
+                           {n / 2}));
+            made->exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
+                           "SELECT '1', 'B' || lpad(I::text, 8, '0'), 1, '1', '2', 'A' || lpad((I * 2 - 1)::text, 8, '0'), "
+                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 20000) / 100.0, NULL "
+                           "FROM generate_series(1, ?) AS I",
+                           {n / 2}));
+            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        }
+        return made;
+    }();
+    return *c;
+}
+
+// The same bucket totals in one statement: unaged, then the five default buckets.
+Sql singleAggregate(const Dialect& d) {
+    const auto at = [](int days) { return QVariant(QDateTime(kBase.addDays(days), QTime(0, 0))); };
+    const QString open = QStringLiteral("A.AMTN - COALESCE(K.C, 0)");
+    Sql sql(QStringLiteral("SELECT ") + d.sum("CASE WHEN A.PAY_DD < ? OR A.PAY_DD IS NULL THEN " + open + " END"), {at(0)});
+    const int bounds[][2] = {{0, 31}, {31, 61}, {61, 91}, {91, 121}};
+    for (const auto& b : bounds)
+        sql.add(QStringLiteral(", ") + d.sum("CASE WHEN A.PAY_DD >= ? AND A.PAY_DD < ? THEN " + open + " END"), {at(b[0]), at(b[1])});
+    sql.add(QStringLiteral(", ") + d.sum("CASE WHEN A.PAY_DD >= ? THEN " + open + " END"), {at(121)});
+    sql.add(QStringLiteral(" FROM MF_ARP A LEFT JOIN (SELECT L.OPN_ID, L.ARP_NO, ") + d.sum("L.AMTN_CLS") +
+            QStringLiteral(" AS C FROM (SELECT ARP_OPN_ID AS OPN_ID, ARP_NO, AMTN_CLS FROM TC_QEN WHERE RP_ID = '1' "
+                           "UNION ALL SELECT OPN_ID, ARP_NO, AMTN_CLS FROM TF_QEN2 WHERE RP_ID = '2' "
+                           "UNION ALL SELECT ARP_OPN_ID, ARP_NO, AMTN_CLS FROM TF_CLS WHERE ARP_ID = '1') L "
+                           "GROUP BY L.OPN_ID, L.ARP_NO) K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO "
+                           "WHERE A.ARP_ID = '1'"));
+    return sql;
+}
+
+double peakRssMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+void Ageing(benchmark::State& state) {
+    test::TestCompany& c = ledger();
+    CompanyContext::setCurrent(&c.ctx());
+    AgeingReport report(c.ctx(), AgeingReport::Side::Receivable);
+    report.conditions.baseDate = kBase;
+    report.show();
+    const Sql single = singleAggregate(c.ctx().dialect());
+    qen::bench::Paired(
+        state,
+        [&] {
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] {
+            QSqlQuery q = Database::exec(c.orv(), single);
+            benchmark::DoNotOptimize(q.next());
+        });
+    state.counters["rows"] = report.frame().mainTable().recordCount();
+    state.counters["items"] = itemCount();
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+}  // namespace
+
+BENCHMARK(Ageing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

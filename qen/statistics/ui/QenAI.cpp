@@ -1,0 +1,183 @@
+#include "statistics/ui/QenAI.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "Calendar.h"
+#include "DataSetModel.h"
+#include "Edits.h"
+#include "FunctionButtonsBar.h"
+#include "MProgressForm.h"
+#include "SqlDataSets.h"
+#include "common/ConditionLists.h"
+
+namespace qen {
+
+TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWidget* parent)
+    : MForm(ctx, parent), report_(new AgeingReport(ctx, side, this)) {
+    FormRcID = report_->formRcId();
+    FormName = report_->rightsCode();
+    setObjectName(side == AgeingReport::Side::Receivable ? QStringLiteral("TQenAIForm") : QStringLiteral("TQenBIForm"));
+    setWindowTitle(LoadFormStr(10000));
+    TFunctionButtons& frame = report_->frame();
+
+    progress_ = new MProgressForm(ctx, this);
+    progress_->setCaption(LoadFormStr(10100));
+    frame.setProgress(progress_);
+
+    MLabel1 = new QLabel(LoadFormStr(10001), this);
+    MEdit1 = new QLineEdit(this);
+    MEdit1->setObjectName(QStringLiteral("MEdit1"));
+    MLabel2 = new QLabel(QStringLiteral("---"), this);
+    MEdit2 = new QLineEdit(this);
+    MEdit2->setObjectName(QStringLiteral("MEdit2"));
+    SalmEdit = new QLineEdit(this);
+    SalmEdit->setObjectName(QStringLiteral("SalmEdit"));
+    Btn = new QPushButton(QStringLiteral("..."), this);
+    Btn->setObjectName(QStringLiteral("Btn"));
+    MLabel3 = new QLabel(LoadFormStr(10002), this);
+    B_DD = new MDateEdit(ctx, this);
+    B_DD->setObjectName(QStringLiteral("B_DD"));
+    MLabel4 = new QLabel(this);
+    incomplete_ = new QLabel(LoadFormStr(10090), this);
+    incomplete_->setObjectName(QStringLiteral("Incomplete"));
+    incomplete_->setStyleSheet(QStringLiteral("color: #b00020"));
+    incomplete_->hide();
+    for (QLineEdit* e : {MEdit1, MEdit2, SalmEdit, static_cast<QLineEdit*>(B_DD)})
+        connect(e, &QLineEdit::textChanged, this, [this] { report_->frame().NeedRebuild = true; });
+    // Type 1 switches between the party range and the salesmen.
+    connect(Btn, &QPushButton::clicked, this, [this] {
+        if (report_->conditions.type != 1) return;
+        const bool range = MEdit1->isVisible();
+        MEdit1->setVisible(!range);
+        MEdit2->setVisible(!range);
+        MLabel2->setVisible(!range);
+        SalmEdit->setVisible(range);
+        MLabel1->setText(LoadFormStr(range ? 10051 : 10001));
+    });
+    auto* ctrl1 = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
+    ctrl1->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(ctrl1, &QShortcut::activated, Btn, &QPushButton::click);
+
+    bar_ = new FunctionButtonsBar(frame, this);
+    bar_->title = LoadFormStr(10000);
+    // The department button of the condition dialog: the two-list picker over DEPT.
+    bar_->dialogButtons.insert(QStringLiteral("BTNDEP"), [this](DialogControl& dep) {
+        QStringList available, selected;
+        MQuery depts(this->ctx().orvDataName());
+        depts.setSql(Sql("SELECT DEP, NAME, ENG_NAME FROM DEPT ORDER BY DEP"));
+        depts.open();
+        BuildConditionText(this->ctx(), dep.text, QStringLiteral("DEP"), available, selected, depts);
+        if (!SelectItemsDialog(this->ctx(), available, selected, 1)) return;
+        const DialogControl* mode = report_->frame().dialogControl(QStringLiteral("COMBODEP"));
+        dep.text = ConditionListToCodes(mode && mode->itemIndex == 0, selected);
+    });
+
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("BBDBGrid"));
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    model_ = new DataSetModel(&frame.mainTable(), this);
+    model_->readOnly = true;
+    grid_->setModel(model_);
+    graph_ = new ReportGraphView(frame.graphTable(), this);
+
+    auto* panel = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{MLabel1, MEdit1, MLabel2, MEdit2, SalmEdit, Btn, MLabel3, B_DD, MLabel4,
+                                                      incomplete_})
+        panel->addWidget(w);
+    panel->addStretch();
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(grid_);
+    split->addWidget(graph_);
+    graph_->setMinimumHeight(260);
+    split->setSizes({360, 300});
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(bar_);
+    v->addLayout(panel);
+    v->addWidget(split, 1);
+
+    report_->onLayoutChanged = [this] {
+        bar_->applyColumns();
+        graph_->refresh();
+        showRangeControls();
+    };
+    report_->onConditionsChanged = [this] {
+        const QSignalBlocker block(B_DD);
+        B_DD->setDate(report_->conditions.baseDate);
+        MEdit1->setText(report_->conditions.customerFrom);
+        MEdit2->setText(report_->conditions.customerTo);
+    };
+    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
+        readPanel();
+        incomplete_->hide();
+        progress_->show();
+    });
+    connect(&frame, &TFunctionButtons::runFinished, this, [this](int r) { afterRun(r); });
+
+    // The user's settings of the current type come before the tables are built.
+    frame.loadSettings();
+}
+
+QSize TQenAgeingForm::sizeHint() const { return {1060, 700}; }
+
+TQenAgeingForm::~TQenAgeingForm() = default;
+
+void TQenAgeingForm::showEvent(QShowEvent* e) {
+    MForm::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    bar_->setGrid(grid_, model_);
+    report_->show();
+    // The first result comes once the window has painted: F8 posted to the frame runs it.
+    QCoreApplication::postEvent(bar_, new QKeyEvent(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier));
+}
+
+void TQenAgeingForm::closeEvent(QCloseEvent* e) {
+    // A running report is ended by its progress window, not by closing the window under it.
+    if (!report_->frame().mayClose()) {
+        e->ignore();
+        return;
+    }
+    if (shown_) report_->frame().saveColumnLayout(bar_->columnLayout());
+    MForm::closeEvent(e);
+}
+
+void TQenAgeingForm::showRangeControls() {
+    const bool salesmen = report_->conditions.type == 1;
+    MEdit1->setVisible(!salesmen);
+    MEdit2->setVisible(!salesmen);
+    MLabel2->setVisible(!salesmen);
+    SalmEdit->setVisible(salesmen);
+    Btn->setVisible(salesmen);
+    MLabel1->setText(LoadFormStr(salesmen ? 10051 : 10001));
+    MLabel4->setText(report_->sideLabel());
+}
+
+void TQenAgeingForm::readPanel() {
+    AgeingConditions& c = report_->conditions;
+    c.customerFrom = MEdit1->text().trimmed();
+    c.customerTo = MEdit2->text().trimmed();
+    c.salesmen = SalmEdit->text().trimmed();
+    c.baseDate = B_DD->date();
+}
+
+void TQenAgeingForm::afterRun(int result) {
+    progress_->hide();
+    incomplete_->setVisible(report_->frame().incomplete());
+    bar_->applyColumns();
+    graph_->refresh();
+    Q_UNUSED(result);
+}
+
+}  // namespace qen

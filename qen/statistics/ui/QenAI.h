@@ -1,0 +1,72 @@
+#pragma once
+// The receivable ageing window TQenAIForm and its payable twin TQenBIForm: the condition panel
+// (party range or salesmen, base date), the report frame's tool bar, the result grid and the chart
+// of the bucket totals, bound to an AgeingReport.
+
+#include "MForm.h"
+#include "statistics/Ageing.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace qen {
+
+class DataSetModel;
+class FunctionButtonsBar;
+class MDateEdit;
+class MProgressForm;
+class ReportGraphView;
+
+class TQenAgeingForm : public MForm {
+    Q_OBJECT
+public:
+    TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWidget* parent = nullptr);
+    ~TQenAgeingForm() override;
+    AgeingReport& report() { return *report_; }
+    FunctionButtonsBar& bar() { return *bar_; }
+    QTableView& grid() { return *grid_; }
+    ReportGraphView& graph() { return *graph_; }
+    QSize sizeHint() const override;
+
+    QLineEdit* MEdit1 = nullptr;  // party from
+    QLineEdit* MEdit2 = nullptr;  // party to
+    MDateEdit* B_DD = nullptr;    // base date
+    QLineEdit* SalmEdit = nullptr;
+    QPushButton* Btn = nullptr;   // range / salesmen switch (type 1)
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void showRangeControls();
+    void readPanel();
+    void afterRun(int result);
+
+    AgeingReport* report_;
+    FunctionButtonsBar* bar_;
+    QTableView* grid_;
+    DataSetModel* model_;
+    ReportGraphView* graph_;
+    MProgressForm* progress_;
+    QLabel *MLabel1, *MLabel2, *MLabel3, *MLabel4, *incomplete_;
+    bool shown_ = false;
+};
+
+class TQenAIForm : public TQenAgeingForm {
+    Q_OBJECT
+public:
+    explicit TQenAIForm(CompanyContext& ctx, QWidget* parent = nullptr)
+        : TQenAgeingForm(ctx, AgeingReport::Side::Receivable, parent) {}
+};
+
+class TQenBIForm : public TQenAgeingForm {
+    Q_OBJECT
+public:
+    explicit TQenBIForm(CompanyContext& ctx, QWidget* parent = nullptr)
+        : TQenAgeingForm(ctx, AgeingReport::Side::Payable, parent) {}
+};
+
+}  // namespace qen
