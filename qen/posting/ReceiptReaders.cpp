@@ -275,6 +275,47 @@ bool ReadReceiptPayment(VoucherGeneration& g) {
     return true;
 }
 
-void RegisterReceiptReaders() { RegisterBillReader(QStringLiteral("ReadReceiptPayment"), ReadReceiptPayment); }
+bool ReadBatchWriteOff(VoucherGeneration& g) {
+    TVohVar& v = g.var;
+    DataSet& head = *g.tables.HeadTable;
+    const QString rpId = head.asString("RP_ID");
+    setCustomer(g, head.asString("CUS_NO").trimmed());
+    v.Dep = head.asString("DEP");
+    v.StaffNo = head.asString("USR_NO");
+    v.DocDate = head.asDateTime("CLS_DD").date();
+    v.ForeignClearing =
+        !head.asString("CUR_ID").trimmed().isEmpty() && customerField(g, v.CusNo, "ID2_TAX") == u"T";
+    const Decimal rto = head.asDecimal("EXC_RTO");
+    v.ExcRto = rto.isZero() ? Decimal(1) : rto;
+    // The advance receipts or payments this batch wrote off, with their split lines.
+    const auto& d = g.ctx.dialect();
+    auto q = select(g.ctx, Sql(QStringLiteral("SELECT T.RP_ID, T.RP_NO, T.ITM, T.AMTN_BC, T.AMTN_BB, T.AMTN_CHK1, "
+                                              "T.AMTN_CHK2, T.AMTN_CHK3, T.AMTN_CHK4, T.AMTN_CHK5, T.AMT_BC, T.AMT_BB, "
+                                              "T.AMT_CHK1, T.AMT_CHK2, T.AMT_CHK3, T.AMT_CHK4, T.AMT_CHK5, "
+                                              "(SELECT %1 FROM TF_QEN3 S WHERE S.RP_ID = T.RP_ID AND S.RP_NO = T.RP_NO "
+                                              "AND S.ITM = T.ITM) AS AMTN_OTHER, (SELECT %2 FROM TF_QEN3 S WHERE "
+                                              "S.RP_ID = T.RP_ID AND S.RP_NO = T.RP_NO AND S.ITM = T.ITM) AS AMT_OTHER "
+                                              "FROM TF_QEN T WHERE T.RP_ID = ? AND T.CLS_NO = ? AND T.IRP_ID = 'T'")
+                                   .arg(d.sum(QStringLiteral("S.AMTN")), d.sum(QStringLiteral("S.AMT"))),
+                               {rpId, v.BilNo}));
+    for (q->first(); !q->eof(); q->next()) {
+        Decimal n = q->asDecimal("AMTN_BC") + q->asDecimal("AMTN_BB") + q->asDecimal("AMTN_OTHER");
+        Decimal f = q->asDecimal("AMT_BC") + q->asDecimal("AMT_BB") + q->asDecimal("AMT_OTHER");
+        for (int i = 1; i <= 5; ++i) {
+            n += q->asDecimal(QStringLiteral("AMTN_CHK%1").arg(i));
+            f += q->asDecimal(QStringLiteral("AMT_CHK%1").arg(i));
+        }
+        v.AmtnIrp += n;
+        if (v.ForeignClearing) v.AmtIrp += f;
+    }
+    v.AmtnTotal = v.AmtnIrp;
+    v.AmtTotal = v.AmtIrp;
+    return true;
+}
+
+void RegisterReceiptReaders() {
+    RegisterBillReader(QStringLiteral("ReadReceiptPayment"), ReadReceiptPayment);
+    RegisterBillReader(QStringLiteral("ReadBatchWriteOff"), ReadBatchWriteOff);
+}
 
 }  // namespace qen

@@ -8,6 +8,8 @@ namespace qen {
 
 // One part (TF_QEN row) of a receipt or payment; always true.
 bool ReadReceiptPayment(VoucherGeneration& g);
+// A batch write-off (MF_CLS): the advances it wrote off against the receivable or payable.
+bool ReadBatchWriteOff(VoucherGeneration& g);
 // Registers the readers of this file with the engine.
 void RegisterReceiptReaders();
 

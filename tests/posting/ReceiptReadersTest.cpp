@@ -44,6 +44,7 @@ protected:
     }
     void TearDown() override {
         RegisterBillReader("ReadReceiptPayment", nullptr);
+        RegisterBillReader("ReadBatchWriteOff", nullptr);
         PostingTest::TearDown();
     }
     void templateLines(const char* bilId, std::initializer_list<const char*> accounts) {
@@ -157,5 +158,27 @@ TEST_F(ReceiptReadersTest, OtherIncomeItemsOfOneAccountMakeOneSettlementLine) {
     const QStringList lines = generate("RT");
     EXPECT_EQ(lines.size(), 3) << lines.join(", ").toStdString();
     for (const char* l : {"C 6001 50", "D 1002 100", "C 1122 50 K1"})
+        EXPECT_TRUE(lines.contains(l)) << l << ": " << lines.join(", ").toStdString();
+}
+
+// Batch write-off tables belong to the clearing subsystem, which no schema step creates yet.
+TEST_F(ReceiptReadersTest, BatchWriteOffMovesTheAdvancesItWroteOffToTheReceivable) {
+    company().exec(Sql("CREATE TABLE IF NOT EXISTS MF_CLS (RP_ID VARCHAR(1) NOT NULL, CLS_NO VARCHAR(20) NOT NULL, "
+                       "CLS_DD TIMESTAMP, CUS_NO VARCHAR(20), DEP VARCHAR(20), USR_NO VARCHAR(20), CUR_ID VARCHAR(20), "
+                       "EXC_RTO NUMERIC(28,8), VOH_ID VARCHAR(2), VOH_NO VARCHAR(20), PRIMARY KEY (RP_ID, CLS_NO))"));
+    company().exec(Sql("CREATE TABLE IF NOT EXISTS TF_CLS (RP_ID VARCHAR(1) NOT NULL, CLS_NO VARCHAR(20) NOT NULL, "
+                       "ITM INTEGER NOT NULL, PRIMARY KEY (RP_ID, CLS_NO, ITM))"));
+    templateLines("CR", {"2203", "1122"});
+    company().exec(Sql("INSERT INTO MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO, EXC_RTO, VOH_ID) VALUES ('1', 'B001', ?, "
+                       "'K1', 0, '01')",
+                       {kDate}));
+    // Two advances written off by the batch (one with a split line), and a receipt it did not write off.
+    company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, CUS_NO, AMTN_BC, IRP_ID, CLS_NO) VALUES "
+                       "('1', 'A1', 1, 'K1', 100, 'T', 'B001'), ('1', 'A2', 1, 'K1', 0, 'T', 'B001'), "
+                       "('1', 'A3', 1, 'K1', 70, NULL, 'B001')"));
+    company().exec(Sql("INSERT INTO TF_QEN3 (RP_ID, RP_NO, ITM, ITM2, AMTN) VALUES ('1', 'A2', 1, 1, 40)"));
+    const QStringList lines = generate("CR");
+    EXPECT_EQ(lines.size(), 2) << lines.join(", ").toStdString();
+    for (const char* l : {"D 2203 140 K1", "C 1122 140 K1"})
         EXPECT_TRUE(lines.contains(l)) << l << ": " << lines.join(", ").toStdString();
 }
