@@ -11,7 +11,6 @@ using namespace posting;
 
 namespace {
 
-constexpr int kNumberRetries = 20;
 
 // The advance bill's voucher: no old one, line 1; the engine writes the number into the bill.
 void GenerateAdvanceBillVoucher(CompanyContext& ctx, const QString& vohId, const QString& bilId, const QString& advRpNo,
@@ -65,21 +64,12 @@ void CreateAdvanceBill(CompanyContext& ctx, const AdvanceBill& b, QString& advRp
     const QVariant chkMan = approved ? QVariant(ctx.record.UserName) : QVariant();
     const QVariant clsDate = approved ? day(b.RpDate) : QVariant();
 
-    QString no = TakeNextBillNo(ctx, bilId, 0, b.RpDate);
-    for (int attempt = 0;; ++attempt) {
-        Transaction savepoint(ctx.orvData());
-        try {
-            exec(ctx, Sql(QStringLiteral("INSERT INTO MF_QEN (RP_ID, RP_NO, RP_DD, USR_NO, AMTN, DEP, BIL_ID, BIL_NO, "
-                                         "CHK_MAN, CLS_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {b.RpId, no, day(b.RpDate), b.UsrNo, dec(amtn), b.Dep, bilId, b.BilNo, chkMan, clsDate}));
-            savepoint.commit();
-            break;
-        } catch (const DuplicateKeyError&) {
-            savepoint.rollback();
-            if (attempt >= kNumberRetries) throw;
-            no = TakeNextBillNo(ctx, bilId, 0, b.RpDate);
-        }
-    }
+    const QString no = writeUnderFreeNumber(ctx, TakeNextBillNo(ctx, bilId, 0, b.RpDate), bilId, b.RpDate,
+                                            [&](const QString& n) {
+        exec(ctx, Sql(QStringLiteral("INSERT INTO MF_QEN (RP_ID, RP_NO, RP_DD, USR_NO, AMTN, DEP, BIL_ID, BIL_NO, "
+                                     "CHK_MAN, CLS_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {b.RpId, n, day(b.RpDate), b.UsrNo, dec(amtn), b.Dep, bilId, b.BilNo, chkMan, clsDate}));
+    });
     exec(ctx, Sql(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, IRP_ID, RP_DD, CUS_NO, USR, VOH_ID, CUR_ID, "
                                  "EXC_RTO, DEP, CLS_ID, USR_NO, INCLUDESON, IDX_NO, CHK_MAN, CLS_DATE) "
                                  "VALUES (?, ?, 1, 'T', ?, ?, ?, ?, ?, ?, ?, 'F', ?, 'F', ?, ?, ?)"),

@@ -13,7 +13,6 @@ using namespace posting;
 
 namespace {
 
-constexpr int kNumberRetries = 20;
 
 QString sideOf(const QString& bilId) { return bilId == QLatin1String("ER") ? QStringLiteral("1") : QStringLiteral("2"); }
 QString kindOf(const QString& side) { return side == QLatin1String("1") ? QStringLiteral("RT") : QStringLiteral("PT"); }
@@ -22,22 +21,12 @@ QString kindOf(const QString& side) { return side == QLatin1String("1") ? QStrin
 // replaced by the next one inside a savepoint.
 QString insertNewReceipt(CompanyContext& ctx, const QString& side, const AutoReceiptLine& line) {
     const QString kind = kindOf(side);
-    QString no = TakeNextBillNo(ctx, kind, 0, line.Date);
-    for (int attempt = 0;; ++attempt) {
-        Transaction savepoint(ctx.orvData());
-        try {
-            exec(ctx, Sql(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, INCLUDESON) VALUES (?, ?, 1, 'F')"),
-                          {side, no}));
-            exec(ctx, Sql(QStringLiteral("INSERT INTO MF_QEN (RP_ID, RP_NO, BIL_ID, BIL_NO) VALUES (?, ?, ?, ?)"),
-                          {side, no, line.BilId, line.BilNo}));
-            savepoint.commit();
-            return no;
-        } catch (const DuplicateKeyError&) {
-            savepoint.rollback();
-            if (attempt >= kNumberRetries) throw;
-            no = TakeNextBillNo(ctx, kind, 0, line.Date);
-        }
-    }
+    return writeUnderFreeNumber(ctx, TakeNextBillNo(ctx, kind, 0, line.Date), kind, line.Date, [&](const QString& no) {
+        exec(ctx, Sql(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, INCLUDESON) VALUES (?, ?, 1, 'F')"),
+                      {side, no}));
+        exec(ctx, Sql(QStringLiteral("INSERT INTO MF_QEN (RP_ID, RP_NO, BIL_ID, BIL_NO) VALUES (?, ?, ?, ?)"),
+                      {side, no, line.BilId, line.BilNo}));
+    });
 }
 
 struct StoredReceipt {

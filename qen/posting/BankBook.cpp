@@ -10,7 +10,6 @@ using namespace posting;
 namespace {
 
 const QString kBT = QStringLiteral("BT");
-constexpr int kNumberRetries = 20;
 
 // Adds signed amounts to the account's total of the month; `amt` null leaves AMT alone.
 void addToMonthTotal(CompanyContext& ctx, const QDate& date, const QString& baccNo, const QString& dep,
@@ -38,23 +37,6 @@ StoredDocument findDocument(CompanyContext& ctx, const QString& bbNo) {
     d.dep = q->asString(QStringLiteral("DEP"));
     d.accNo = q->asString(QStringLiteral("ACC_NO"));
     return d;
-}
-
-// Inserts the head under `no`; a number another desk or a hand entry already holds is replaced
-// by the next one of the series, inside a savepoint so the caller's transaction stays usable.
-QString insertHead(CompanyContext& ctx, QString no, const QDate& date, const std::function<Sql(const QString&)>& make) {
-    for (int attempt = 0;; ++attempt) {
-        Transaction savepoint(ctx.orvData());
-        try {
-            exec(ctx, make(no));
-            savepoint.commit();
-            return no;
-        } catch (const DuplicateKeyError&) {
-            savepoint.rollback();
-            if (attempt >= kNumberRetries) throw;
-            no = TakeNextBillNo(ctx, kBT, 0, date);
-        }
-    }
 }
 
 }  // namespace
@@ -130,12 +112,12 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& in, QString& result
                       {day(rec.BB_DD), bilNo, rec.PAY_MAN, rec.USR, rec.BACC_NO, dep, accNo, rec.CUR_ID, dec(rate),
                        dec(signedLocal), signedForeign, chkMan, clsDate, kBT, no}));
     } else {
-        no = insertHead(ctx, no, rec.BB_DD, [&](const QString& n) {
-            return Sql(QStringLiteral("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, PAY_MAN, USR, OPN_ID, BACC_NO, "
+        no = writeUnderFreeNumber(ctx, no, kBT, rec.BB_DD, [&](const QString& n) {
+            exec(ctx, Sql(QStringLiteral("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, PAY_MAN, USR, OPN_ID, BACC_NO, "
                                       "DEP, ACC_NO, CUR_ID, EXC_RTO, AMTN, AMT, PRT_SW, CHK_MAN, CLS_DATE) "
                                       "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
                        {kBT, n, day(rec.BB_DD), bilNo, rec.PAY_MAN, rec.USR, rec.BACC_NO, dep, accNo, rec.CUR_ID,
-                        dec(rate), dec(signedLocal), signedForeign, chkMan, clsDate});
+                        dec(rate), dec(signedLocal), signedForeign, chkMan, clsDate}));
         });
     }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "CompanyContext.h"
@@ -13,6 +14,7 @@
 #include "Decimal.h"
 #include "SqlDataSets.h"
 #include "common/Approval.h"
+#include "common/BillNumbering.h"
 
 namespace qen::posting {
 
@@ -50,6 +52,26 @@ inline QString userOr(const CompanyContext& ctx, const QString& usr) {
 // True when no approval flow applies to the user's bills of the kind: the posting is approved at once.
 inline bool approvedAtOnce(CompanyContext& ctx, const QString& bilId, const QString& usr) {
     return GetApprovalFlow(ctx, bilId, usr).isEmpty();
+}
+
+// Writes the rows of a new bill under `no` in a savepoint of the caller's transaction; when the
+// number is already in use, takes the next one of the series and writes again. Returns the number
+// the rows were written under.
+inline QString writeUnderFreeNumber(CompanyContext& ctx, QString no, const QString& series, const QDate& date,
+                                    const std::function<void(const QString&)>& write) {
+    constexpr int kRetries = 20;
+    for (int attempt = 0;; ++attempt) {
+        Transaction savepoint(ctx.orvData());
+        try {
+            write(no);
+            savepoint.commit();
+            return no;
+        } catch (const DuplicateKeyError&) {
+            savepoint.rollback();
+            if (attempt >= kRetries) throw;
+            no = TakeNextBillNo(ctx, series, 0, date);
+        }
+    }
 }
 
 }  // namespace qen::posting
