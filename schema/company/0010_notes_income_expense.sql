@@ -1,0 +1,197 @@
+-- Company database: the lines of the other income and expense bills, the batch slips and issue
+-- sheets of notes, and the asset cards and change lines as far as the asset purchase's voucher
+-- reads them.
+
+-- Lines of an other income ("ER") or expense ("EP") bill; ARP_NO its open item, RP_NO the
+-- automatic receipt or payment that settles AMT_RP at once.
+CREATE TABLE TF_EXP (
+    EP_ID VARCHAR(2) NOT NULL,
+    EP_NO VARCHAR(20) NOT NULL,
+    ITM INTEGER NOT NULL,
+    IDX_NO VARCHAR(20),
+    CUS_NO VARCHAR(20),
+    CUR_ID VARCHAR(20),
+    EXC_RTO NUMERIC(28,8),
+    TAX_ID VARCHAR(1),
+    AMT NUMERIC(28,8),
+    AMTN_NET NUMERIC(28,8),
+    TAX NUMERIC(28,8),
+    ACC_NO VARCHAR(20),
+    DEP VARCHAR(20),
+    INV_NO VARCHAR(20),
+    ARP_NO VARCHAR(20),
+    SHARE_MTH VARCHAR(1),
+    BAT_NO VARCHAR(20),
+    REM VARCHAR(200),
+    SAL_NO VARCHAR(20),
+    PAY_MTH VARCHAR(1),
+    PAY_DAYS INTEGER,
+    INT_DAYS INTEGER,
+    CHK_DAYS INTEGER,
+    PAY_DD TIMESTAMP,
+    CHK_DD TIMESTAMP,
+    PAY_REM VARCHAR(80),
+    CLS_REM VARCHAR(40),
+    AMT_RP NUMERIC(28,8),
+    RP_NO VARCHAR(20),
+    CLOSE_FT VARCHAR(1),
+    AMTN_FT_TOT NUMERIC(28,8),
+    PRIMARY KEY (EP_ID, EP_NO, ITM)
+);
+CREATE INDEX IX_TF_EXP_ARP ON TF_EXP (ARP_NO);
+
+-- Batch slip of notes: PC_ID "R1" collection, "R2" cash-in, "R8" discount, "P2" cash-in of
+-- notes payable; PC_FLAG "DX" once one of its notes was moved by a single operation.
+CREATE TABLE MF_TCHK (
+    PC_ID VARCHAR(2) NOT NULL,
+    PC_NO VARCHAR(20) NOT NULL,
+    PC_DD TIMESTAMP,
+    BACC_NO VARCHAR(20),
+    REF_NO VARCHAR(40),
+    DEP VARCHAR(20),
+    SAL_NO VARCHAR(20),
+    REM TEXT,
+    VOH_ID VARCHAR(2),
+    VOH_NO VARCHAR(20),
+    AMTN_CAS NUMERIC(28,8),
+    CAS_DAYS INTEGER,
+    AMTN_DIF_CAS NUMERIC(28,8),
+    AMTN_CHK_RTO NUMERIC(28,8),
+    USR VARCHAR(20),
+    USR_ID VARCHAR(20),
+    CHK_MAN VARCHAR(20),
+    CLS_DATE TIMESTAMP,
+    PRT_SW VARCHAR(1),
+    CPY_SW VARCHAR(1),
+    PC_FLAG VARCHAR(2),
+    BB_NO VARCHAR(20),
+    PRIMARY KEY (PC_ID, PC_NO)
+);
+
+-- One note of a slip (receivable for R1, R2, R8; payable for P2).
+CREATE TABLE TF_TCHK (
+    PC_ID VARCHAR(2) NOT NULL,
+    PC_NO VARCHAR(20) NOT NULL,
+    ITM INTEGER NOT NULL,
+    CHK_NO VARCHAR(20),
+    PC_DD TIMESTAMP,
+    PRIMARY KEY (PC_ID, PC_NO, ITM)
+);
+CREATE INDEX IX_TF_TCHK_CHK ON TF_TCHK (CHK_NO);
+
+-- Cheque-issuing worksheet ("KL") and its cheque lines; ARP_OPN_ID/ARP_NO the payable a line pays.
+CREATE TABLE MF_CHK1 (
+    OPN_NO VARCHAR(20) NOT NULL,
+    CHK_DD TIMESTAMP,
+    BACC_NO VARCHAR(20),
+    BNK_NO VARCHAR(20),
+    END_DD TIMESTAMP,
+    OPN_MAN VARCHAR(20),
+    DEP VARCHAR(20),
+    VOH_ID VARCHAR(2),
+    VOH_NO VARCHAR(20),
+    REM VARCHAR(200),
+    USR VARCHAR(20),
+    CHK_MAN VARCHAR(20),
+    CLS_DATE TIMESTAMP,
+    PRT_SW VARCHAR(1),
+    CPY_SW VARCHAR(1),
+    RP_FLAG VARCHAR(1),
+    PRIMARY KEY (OPN_NO)
+);
+CREATE TABLE TF_CHK1 (
+    OPN_NO VARCHAR(20) NOT NULL,
+    ITM INTEGER NOT NULL,
+    CUS_NO VARCHAR(20),
+    AMTN NUMERIC(28,8),
+    END_DD TIMESTAMP,
+    CHK_NO VARCHAR(20),
+    CHK_SW VARCHAR(1),
+    PRT_SW VARCHAR(1),
+    PT_NO VARCHAR(20),
+    ARP_NO VARCHAR(20),
+    ARP_OPN_ID VARCHAR(1),
+    CHK_DD TIMESTAMP,
+    PRIMARY KEY (OPN_NO, ITM)
+);
+
+-- Batch issue of notes payable ("KM") and its notes.
+CREATE TABLE MF_KP (
+    KP_NO VARCHAR(20) NOT NULL,
+    KP_DD TIMESTAMP,
+    DEP VARCHAR(20),
+    BACC_NO VARCHAR(20),
+    BNK_NO VARCHAR(20),
+    END_DD TIMESTAMP,
+    KP_MAN VARCHAR(20),
+    VOH_ID VARCHAR(2),
+    VOH_NO VARCHAR(20),
+    REM VARCHAR(200),
+    USR VARCHAR(20),
+    CHK_MAN VARCHAR(20),
+    PRT_SW VARCHAR(1),
+    CPY_SW VARCHAR(1),
+    CLS_DATE TIMESTAMP,
+    PRIMARY KEY (KP_NO)
+);
+CREATE TABLE TF_KP (
+    KP_NO VARCHAR(20) NOT NULL,
+    ITM INTEGER NOT NULL,
+    CUS_NO VARCHAR(20),
+    AMTN NUMERIC(28,8),
+    END_DD TIMESTAMP,
+    CHK_NO VARCHAR(20),
+    CHK_SW VARCHAR(1),
+    PRT_SW VARCHAR(1),
+    REM VARCHAR(200),
+    KP_DD TIMESTAMP,
+    PRIMARY KEY (KP_NO, ITM)
+);
+
+-- Asset cards and their change lines (kept by the suite's asset programs); EXP_ID/EXP_NO an
+-- income or expense bill linked to a change.
+CREATE TABLE MF_FX (
+    FX_NO VARCHAR(20) NOT NULL,
+    NAME VARCHAR(80),
+    STS_ID VARCHAR(1),
+    DEP VARCHAR(20),
+    AMT NUMERIC(28,8),
+    AMTN NUMERIC(28,8),
+    AMTN_N NUMERIC(28,8),
+    AMTN_REST NUMERIC(28,8),
+    AMTN_SHARE NUMERIC(28,8),
+    USE_YEARS INTEGER,
+    USE_YEARS_N INTEGER,
+    GET_DD TIMESTAMP,
+    GET_DD_N TIMESTAMP,
+    DIS_DD TIMESTAMP,
+    SHARE_MTH VARCHAR(1),
+    ACC_NO_FX VARCHAR(20),
+    ACC_NO_FY VARCHAR(20),
+    ACC_NO_SHARE VARCHAR(20),
+    VOH_NO VARCHAR(20),
+    PRIMARY KEY (FX_NO)
+);
+CREATE TABLE TF_FX (
+    FX_NO VARCHAR(20) NOT NULL,
+    ITM INTEGER NOT NULL,
+    TRS_DD TIMESTAMP,
+    FX_NO_EXCHANGE VARCHAR(20),
+    AMTN_SHARE NUMERIC(28,8),
+    AMTN_SHARE_OLD NUMERIC(28,8),
+    AMTN_SHARE_NEW NUMERIC(28,8),
+    AMTN_OLD NUMERIC(28,8),
+    AMTN_NEW NUMERIC(28,8),
+    B_DIS_DD TIMESTAMP,
+    E_DIS_DD TIMESTAMP,
+    REM VARCHAR(200),
+    CUS_NO VARCHAR(20),
+    EXP_ID VARCHAR(2),
+    EXP_NO VARCHAR(20),
+    AMTN_RCV NUMERIC(28,8),
+    AMTN_PAY NUMERIC(28,8),
+    AMTN_SAL NUMERIC(28,8),
+    VOH_ID VARCHAR(2),
+    VOH_NO VARCHAR(20),
+    PRIMARY KEY (FX_NO, ITM)
+);
