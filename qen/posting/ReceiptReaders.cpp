@@ -53,6 +53,14 @@ bool templateLineExists(VoucherGeneration& g, int itm) {
                 .isNull();
 }
 
+// The account of the bill line that holds an item (TF_EXP of the item's own bill); empty when none.
+QString itemLineAccount(VoucherGeneration& g, const QString& epId, const QString& epNo, const QString& arpNo) {
+    auto q = select(g.ctx, Sql(QStringLiteral("SELECT ACC_NO FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ? AND ARP_NO = ? "
+                                              "ORDER BY ITM"),
+                               {epId, epNo, arpNo}));
+    return q->isEmpty() ? QString() : q->asString("ACC_NO").trimmed();
+}
+
 // Lines of included (subordinate) customers: their write-offs of ordinary items, one line per
 // customer on the receivable or payable template account.
 void ReadIncludedCustomerWriteOffs(VoucherGeneration& g, const QString& rpId, bool advance, int& counter) {
@@ -103,8 +111,8 @@ void ReadIncludedCustomerWriteOffs(VoucherGeneration& g, const QString& rpId, bo
 Decimal AddSettlementLines(VoucherGeneration& g, const QString& rpId, int& counter) {
     TVohVar& v = g.var;
     const bool receipt = v.BilId == u"RT";
-    auto q = select(g.ctx, Sql(QStringLiteral("SELECT A.CUS_NO, A.AMTN_CLS, G.BIL_ID AS ITEM_ID, E.BIL_ID AS SRC_ID, "
-                                              "E.PC_NO, E.VOH_ID, E.OPN_ID FROM TC_QEN A JOIN MF_ARP G ON G.ARP_ID = "
+    auto q = select(g.ctx, Sql(QStringLiteral("SELECT A.CUS_NO, A.AMTN_CLS, G.BIL_ID AS ITEM_ID, G.BIL_NO AS ITEM_NO, "
+                                              "G.ARP_NO, E.BIL_ID AS SRC_ID, E.PC_NO, E.VOH_ID, E.OPN_ID FROM TC_QEN A JOIN MF_ARP G ON G.ARP_ID = "
                                               "A.RP_ID AND G.OPN_ID = A.ARP_OPN_ID AND G.ARP_NO = A.ARP_NO JOIN MF_EXP E "
                                               "ON E.EP_ID = G.BIL_ID AND E.EP_NO = G.BIL_NO WHERE A.RP_ID = ? AND "
                                               "A.RP_NO = ? AND G.BIL_ID IN ('ER', 'EP') ORDER BY A.ITM, A.ITM2"),
@@ -122,14 +130,22 @@ Decimal AddSettlementLines(VoucherGeneration& g, const QString& rpId, int& count
         const bool er = q->asString("ITEM_ID").trimmed() == u"ER";
         const QString srcId = q->asString("SRC_ID").trimmed(), pcNo = q->asString("PC_NO").trimmed();
         QString acc;
+        const auto lineAccount = [&] {
+            return itemLineAccount(g, q->asString("ITEM_ID").trimmed(), q->asString("ITEM_NO").trimmed(),
+                                   q->asString("ARP_NO").trimmed());
+        };
         if (!srcId.isEmpty() && !pcNo.isEmpty()) {
-            // The fixed-asset bill's own lines and the sales and purchase heads are not kept by
-            // this module yet: those bills count as not found (template "01").
-            if (srcId != u"FX") acc = templateAccount(g, er ? QStringLiteral("SA") : QStringLiteral("PC"),
-                                                      QStringLiteral("01"), er ? 6 : 13);
+            // The sales and purchase heads keep no template of their own here: those bills count
+            // as not found (template "01").
+            if (srcId == u"FX")
+                acc = lineAccount();
+            else
+                acc = templateAccount(g, er ? QStringLiteral("SA") : QStringLiteral("PC"), QStringLiteral("01"),
+                                      er ? 6 : 13);
         } else if (q->asString("OPN_ID").trimmed() == u"1") {
-            // An opening item's own line account (TF_EXP) is not kept yet: the side's template line.
-            acc = templateAccount(g, er ? QStringLiteral("RT") : QStringLiteral("PT"), v.VohId, er ? 9 : 1);
+            acc = lineAccount();
+            if (acc.isEmpty())
+                acc = templateAccount(g, er ? QStringLiteral("RT") : QStringLiteral("PT"), v.VohId, er ? 9 : 1);
         } else {
             acc = templateAccount(g, er ? QStringLiteral("ER") : QStringLiteral("EP"), q->asString("VOH_ID").trimmed(),
                                   er ? 1 : 3);

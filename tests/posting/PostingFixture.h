@@ -10,6 +10,7 @@
 #include "Decimal.h"
 #include "SqlDataSets.h"
 #include "TestCompany.h"
+#include "posting/VoucherEngine.h"
 
 namespace qen::test {
 
@@ -52,6 +53,37 @@ protected:
     }
     Decimal received(const char* arpId, const char* arpNo) {
         return amount(Sql("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND ARP_NO = ?", {arpId, arpNo}));
+    }
+
+    // Template "01" of a bill kind, one line per account in ITM order (an empty text: no account).
+    void addTemplate(const char* bilId, std::initializer_list<const char*> accounts) {
+        company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES (?, '01', 'T')", {bilId}));
+        int itm = 0;
+        for (const char* acc : accounts)
+            company().exec(Sql("INSERT INTO TF_VHID (BIL_ID, VOH_ID, ITM, DC, ACC_NO) VALUES (?, '01', ?, 'D', ?)",
+                               {bilId, ++itm, *acc ? QVariant(acc) : QVariant()}));
+    }
+    // A voucher's lines as "DC ACC_NO AMTN OBJ", sorted; empty for no voucher.
+    QStringList voucherLines(const QString& makNo) {
+        QStringList out;
+        if (makNo.isEmpty()) return out;
+        MQuery q(ctx().orvDataName());
+        q.setSql(Sql("SELECT DC, ACC_NO, AMTN, OBJ FROM VDTL WHERE MAK_NO = ?", {makNo}));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            out << QStringList{q.asString("DC"), q.asString("ACC_NO"), q.asDecimal("AMTN").toString(),
+                               q.asString("OBJ").trimmed()}
+                       .join(u' ')
+                       .trimmed();
+        out.sort();
+        return out;
+    }
+    // The remark the last voucher built gave its first line on an account.
+    QString lineRemark(const char* accNo) {
+        if (const VoucherGeneration* g = LastVoucherGeneration(ctx()))
+            for (const VoucherLine& l : g->tables.Lines)
+                if (l.AccNo == QLatin1String(accNo)) return l.AccRem;
+        return {};
     }
 
     // One value of the first row of a select (a null Decimal reads as 0).

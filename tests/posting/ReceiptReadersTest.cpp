@@ -182,3 +182,37 @@ TEST_F(ReceiptReadersTest, BatchWriteOffMovesTheAdvancesItWroteOffToTheReceivabl
     for (const char* l : {"D 2203 140 K1", "C 1122 140 K1"})
         EXPECT_TRUE(lines.contains(l)) << l << ": " << lines.join(", ").toStdString();
 }
+
+TEST_F(ReceiptReadersTest, ItemsOfOpeningAndAssetBillsSettleOnTheirOwnLinesAccount) {
+    struct Case {
+        const char* name;
+        const char* opnId;
+        const char* srcId;
+        const char* lineAccount;
+        const char* settlementLine;
+    } cases[] = {
+        {"opening item", "1", "", "6001", "C 6001 50"},
+        {"opening item whose line has no account: the receipt's receivable", "1", "", "", "C 1122 50 K1"},
+        {"income bill of an asset", "2", "FX", "6001", "C 6001 50"},
+    };
+    company().exec(Sql("UPDATE CUST SET ID2_TAX = NULL WHERE CUS_NO = 'K2'"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"MF_QEN", "TF_QEN", "TC_QEN", "MF_ARP", "MF_EXP", "TF_EXP"})
+            company().exec(Sql(QStringLiteral("DELETE FROM %1").arg(t)));
+        company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, OPN_ID, BIL_ID, PC_NO, VOH_ID) VALUES "
+                           "('ER', 'X1', ?, ?, ?, '01')",
+                           {c.opnId, c.srcId, *c.srcId ? "A9" : ""}));
+        // A line of another bill under the same item number must not be taken.
+        company().exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, ARP_NO, ACC_NO) VALUES ('ER', 'X1', 1, 'A1', ?), "
+                           "('EP', 'X1', 1, 'A1', '6605')",
+                           {*c.lineAccount ? QVariant(c.lineAccount) : QVariant()}));
+        bill("1", {.bank = "100"});
+        writeOff(1, "K1", "50", "ER");
+        writeOff(2, "K1", "50");
+        const QStringList lines = generate("RT");
+        EXPECT_EQ(lines.size(), 3) << lines.join(", ").toStdString();
+        for (const char* l : {c.settlementLine, "D 1002 100", "C 1122 50 K1"})
+            EXPECT_TRUE(lines.contains(l)) << l << ": " << lines.join(", ").toStdString();
+    }
+}
