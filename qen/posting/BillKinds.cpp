@@ -148,7 +148,10 @@ QVariantList BillHeadKeyValues(const QString& headTable, const QString& bilId, c
     if (!h) h = headInfo(headTable, true);
     if (!h) return {};
     switch (h->keys) {
-    case KeyKind::IdAndNo: return {bilId, bilNo};
+    case KeyKind::IdAndNo:
+        // A cash-in slip's voucher asked for under "R22" reads the slip, which is kept as "R2".
+        if (headTable == u"MF_TCHK" && bilId == u"R22") return {QStringLiteral("R2"), bilNo};
+        return {bilId, bilNo};
     case KeyKind::QenSide:
         if (bilId == u"RT") return {QStringLiteral("1"), bilNo};
         if (bilId == u"PT") return {QStringLiteral("2"), bilNo};

@@ -99,9 +99,10 @@ const std::vector<LineRuleTable> kTables = {
         {1, "", "", 'D', "AmtnTotal", "", A, NoRate, "SetNoteLineRemark(1)"},
         {2, "", "", 'C', "AmtnTotal", "", A, NoRate, "SetPartyLineRemark(2,2)"},
     }},
+    // A side whose template account carries an object got its lines from the reader.
     {"KL,KM", true, {
-        {1, "", "", 'D', "AmtnTotal", "", A, NoRate, "SetPartyLineRemark(2,2)"},
-        {2, "", "", 'C', "AmtnTotal", "", A, NoRate, "SetNoteLineRemark(1)"},
+        {1, "DebitObjectAccount=", "", 'D', "AmtnTotal", "", A, NoRate, "SetPartyLineRemark(2,2)"},
+        {2, "CreditObjectAccount=", "", 'C', "AmtnTotal", "", A, NoRate, "SetNoteLineRemark(1)"},
     }},
     {"R8", false, {
         {1, "", "BankLedgerAccount", 'D', "AmtnTotal+CasRto-AmtnDifCas", "", A, NoRate, "SetBankAccountLine"},
@@ -113,7 +114,8 @@ const std::vector<LineRuleTable> kTables = {
     }},
     {"R9", false, {
         {1, "", "", 'D', "AmtnTotal", "", A, NoRate, "SetPartyLineRemark(2,2)"},
-        {2, "", "NoteParty", 'C', "AmtnTotal", "", A, NoRate, "SetNoteLineRemark(0)"},
+        // The notes line names the note's own customer, not the supplier the template line was made for.
+        {2, "", "NoteParty", 'C', "AmtnTotal", "", A, NoRate, "SetNoteLineRemark(0);FillLineObject"},
     }},
     {"CR", false, {
         {1, "", "", 'D', "AmtnIrp", "AmtIrp", NZ, Rate4, "SetPartyLineRemark(1)"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "posting/BillKinds.h"
+#include "posting/NoteReaders.h"
 #include "posting/PostingRows.h"
 #include "posting/VoucherLines.h"
 
@@ -208,6 +209,15 @@ bool ReadReceiptPayment(VoucherGeneration& g) {
         v.RtId = part.asString("RT_ID").trimmed();
         v.ForeignClearing = !part.asString("CUR_ID").trimmed().isEmpty() && customerField(g, partCus, "ID2_TAX") == u"T";
         advance = part.asString("IRP_ID").trimmed() == u"T";
+
+        // Note lines: one per note when the template's notes account carries a bank-account or
+        // note object, else grouped.
+        const QString notesAcc = templateAccount(g, v.BilId, v.VohId, receipt ? 3 : 7);
+        const auto notesAccount = templateLineExists(g, receipt ? 3 : 7) ? g.account(notesAcc) : std::nullopt;
+        if (notesAccount && (notesAccount->swObj == u"4" || notesAccount->swObj == u"5"))
+            AddNoteLinePerNote(g, counter);
+        else
+            AddGroupedNoteLines(g, counter);
 
         Decimal chkN, chk;
         for (int i = 1; i <= 5; ++i) {
