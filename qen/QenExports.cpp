@@ -12,6 +12,10 @@
 #include "common/Rights.h"
 #include "common/EntryPoints.h"
 #include "statistics/ui/QenAI.h"
+#include "posting/BankReaders.h"
+#include "posting/IncomeExpenseReaders.h"
+#include "posting/NoteReaders.h"
+#include "posting/ReceiptReaders.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -36,6 +40,11 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBIForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The voucher engine's readers of the module's own bills.
+        qen::RegisterReceiptReaders();
+        qen::RegisterBankReaders();
+        qen::RegisterNoteReaders();
+        qen::RegisterIncomeExpenseReaders();
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
