@@ -1,0 +1,13 @@
+// What the module sets up when it is loaded, seen from outside it.
+#include <gtest/gtest.h>
+
+#include "posting/BillKinds.h"
+
+using namespace qen;
+
+TEST(ModuleLoadTest, TheVoucherReadersOfTheModulesOwnBillsAreRegistered) {
+    for (const char* name : {"ReadReceiptPayment", "ReadBatchWriteOff", "ReadBankDocument", "ReadNoteChange",
+                             "ReadNoteBatchSlip", "ReadDiscountSlip", "ReadIssueBatch", "ReadIncomeExpense",
+                             "ReadAssetPurchase"})
+        EXPECT_NE(FindBillReader(name), nullptr) << name;
+}
