@@ -149,6 +149,7 @@ TEST_F(IncomeExpenseReadersTest, AssetPurchaseMakesTheWholeVoucher) {
         {"no such change line", "50", "E9", false, {}},
     };
     company().exec(Sql("INSERT INTO ALIM (ACC_NO_INTAX) VALUES ('2221')"));
+    company().exec(Sql("UPDATE ACCN SET CURID = 'USD' WHERE ACC_NO IN ('2209', '2221')"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPrompter quiet;
@@ -160,10 +161,16 @@ TEST_F(IncomeExpenseReadersTest, AssetPurchaseMakesTheWholeVoucher) {
             company().exec(Sql("INSERT INTO TF_FX (FX_NO, ITM, TRS_DD, CUS_NO, EXP_ID, EXP_NO) VALUES "
                                "('A1', 1, ?, 'S1', 'EP', ?)",
                                {kDate, c.expNo}));
-        bill("EP", "E9", {{"S1", "2209", "1000", c.tax, "INV9"}});
+        bill("EP", "E9", {{"S1", "2209", "1000", c.tax, "INV9", "", "0", "", "USD", "30", "35"}});
         const QString made = generate("F1", "A1", 1, "");
         EXPECT_EQ(voucherLines(made), c.expected) << voucherLines(made).join(", ").toStdString();
-        if (!made.isEmpty()) EXPECT_EQ(text(Sql("SELECT VOH_NO FROM TF_FX WHERE FX_NO = 'A1' AND ITM = 1")), made);
+        if (made.isEmpty()) continue;
+        EXPECT_EQ(text(Sql("SELECT VOH_NO FROM TF_FX WHERE FX_NO = 'A1' AND ITM = 1")), made);
+        // The bill line's foreign amount is the supplier's; the tax's is its own at the line's rate.
+        EXPECT_EQ(amount(Sql("SELECT AMT FROM VDTL WHERE MAK_NO = ? AND ACC_NO = '2209'", {made})), D("35"));
+        if (*c.tax != '0')
+            EXPECT_EQ(amount(Sql("SELECT AMT FROM VDTL WHERE MAK_NO = ? AND ACC_NO = '2221'", {made})),
+                      (D(c.tax) / D("30")).round(ctx().record.ForeignAmtPoint));
     }
 }
 

@@ -98,6 +98,7 @@ TEST_F(NoteReadersTest, NotesOfReceiptsAndPayments) {
         const char* notesAccount;  // template line 3 (receipt) or 7 (payment)
         std::vector<Note> notes;
         QStringList expected;
+        const char* ownNotesAccount = "";  // the party's own notes account
     } cases[] = {
         {"per note when the notes account carries the note", "1", "RT", "K1", "1123",
          {{"0", "N1", "100"}, {"0", "N2", "50"}}, {"C 1122 150 K1", "D 1123 100 K1", "D 1123 50 K1"}},
@@ -106,6 +107,8 @@ TEST_F(NoteReadersTest, NotesOfReceiptsAndPayments) {
          {"C 1122 200 K1", "D 1002 160", "D 1121 40"}},
         {"endorsed receivable note names its own customer", "2", "PT", "S1", "2205",
          {{"0", "N1", "100", "K2", "6"}}, {"C 2205 100 K2", "D 2202 100 S1"}},
+        {"template line without account: the customer's own notes account", "1", "RT", "K1", "",
+         {{"0", "N1", "100"}}, {"C 1122 100 K1", "D 1121 100"}, "1121"},
         {"bounced payable note on a receipt", "1", "RT", "K1", "1121",
          {{"1", "N1", "80", "S1", "8"}}, {"C 1122 80 K1", "D 1121 80"}},
         // Not taken: its amount is still in the payment, which no longer balances.
@@ -121,6 +124,7 @@ TEST_F(NoteReadersTest, NotesOfReceiptsAndPayments) {
             addTemplate("RT", {"1001", "1002", c.notesAccount, "", "", "", "", "", "1122"});
         else
             addTemplate("PT", {"2202", "", "", "", "1001", "1002", c.notesAccount});
+        company().exec(Sql("UPDATE CUST SET ACC_NO_R0 = ?", {c.ownNotesAccount}));
         for (const Note& n : c.notes) note(n);
         partWithNotes(c.rpId, c.cusNo, c.notes);
         const QString made = generate(c.bilId, "B001");

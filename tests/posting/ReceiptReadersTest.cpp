@@ -205,7 +205,7 @@ TEST_F(ReceiptReadersTest, ItemsOfOpeningAndAssetBillsSettleOnTheirOwnLinesAccou
                            {c.opnId, c.srcId, *c.srcId ? "A9" : ""}));
         // A line of another bill under the same item number must not be taken.
         company().exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, ARP_NO, ACC_NO) VALUES ('ER', 'X1', 1, 'A1', ?), "
-                           "('EP', 'X1', 1, 'A1', '6605')",
+                           "('EP', 'X1', 0, 'A1', '6605')",
                            {*c.lineAccount ? QVariant(c.lineAccount) : QVariant()}));
         bill("1", {.bank = "100"});
         writeOff(1, "K1", "50", "ER");
