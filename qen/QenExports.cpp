@@ -11,6 +11,8 @@
 #include "common/ProcessingTrade.h"
 #include "common/Rights.h"
 #include "common/EntryPoints.h"
+#include "receipts/QenAAData.h"
+#include "receipts/ui/QenAA.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/BankReaders.h"
 #include "posting/IncomeExpenseReaders.h"
@@ -45,6 +47,20 @@ struct ModuleLoad {
         qen::RegisterBankReaders();
         qen::RegisterNoteReaders();
         qen::RegisterIncomeExpenseReaders();
+        // The single-customer receipt: its data module first, then the window on it.
+        qen::ClassRegistry::add(QStringLiteral("TQenAAData"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAAData(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenAAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            auto* data = qobject_cast<qen::TQenAAData*>(*qen::InstanceVariable(QStringLiteral("TQenAAData")));
+            if (!data) return nullptr;
+            return new qen::TQenAAForm(ctx, *data, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            auto* data = qobject_cast<qen::TQenAAData*>(*qen::InstanceVariable(QStringLiteral("TQenAAData")));
+            if (!data) return nullptr;
+            return new qen::TQenBAForm(ctx, *data, qobject_cast<QWidget*>(parent));
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -63,5 +79,7 @@ QEN_EXPORT void SetCompanyData(qen::TCompanyRecord** record) { qen::ApplyCompany
 
 QEN_EXPORT void ExitDLL() { qen::CloseCompanyDatabase(); }
 
+QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA")); }
+QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }

@@ -10,7 +10,12 @@
 
 namespace qen {
 
-QString MHBKey::rights() const { return ProgramRightsOf(context, programCode); }
+QString MHBKey::rights() const {
+    QString r = ProgramRightsOf(context, programCode);
+    for (int i = 0; i < r.size() && i < rightsMask.size(); ++i)
+        if (rightsMask[i] == u'N') r[i] = u'N';
+    return r;
+}
 
 bool MHBKey::hasRight(int index) const {
     const QString r = rights();

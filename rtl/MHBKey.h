@@ -31,6 +31,9 @@ public:
     MSQLTable* head = nullptr;  // the bill's head dataset
     CompanyContext* context = nullptr;
     QString programCode;        // checked against the user's rights
+    // An "N" here takes that right away from the bill shown (a bill that may no longer be
+    // changed); empty: the user's rights as they are.
+    QString rightsMask;
 
     std::function<void(MHBKey&, int button)> onClick;
     std::function<void(MHBKey&)> recCheck;

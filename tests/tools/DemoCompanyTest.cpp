@@ -40,6 +40,7 @@ TEST(DemoCompany, FillsEveryTableWithTheExpectedRows) {
         {"INDX", c.orv(), 5},     {"INDX1", c.orv(), 15},    {"PRDT", c.orv(), 20},    {"MY_WH", c.orv(), 3},
         {"CASN", c.orv(), 3},     {"ALIM", c.orv(), 1},      {"BILN", c.orv(), 6},     {"CUST", c.orv(), 63},
         {"CUST_CHK", c.orv(), 4},  {"MF_ARP", c.orv(), 780},  {"TC_QEN", c.orv(), 650},
+        {"TF_QEN", c.orv(), 650},  {"MF_QEN", c.orv(), 650},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(countIn(k.db, k.table), k.rows) << k.table;

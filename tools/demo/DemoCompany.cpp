@@ -116,7 +116,7 @@ private:
 const char* const kSystemTables[] = {"COMP", "PSWD", "PSWD1"};
 const char* const kCompanyTables[] = {"DEPT", "DEPT_CHK", "SALM", "AREA", "ACCN", "BANK", "BACC", "CUR_ID",
                                       "INDX", "INDX1", "PRDT", "MY_WH", "CASN", "ALIM", "BILN", "CUST",
-                                      "CUST_CHK", "MF_ARP", "TC_QEN"};
+                                      "CUST_CHK", "MF_ARP", "TC_QEN", "TF_QEN", "MF_QEN"};
 const char* const kTemplateTables[] = {"DATAEX"};
 
 // ---------------------------------------------------------------- master data
@@ -907,12 +907,49 @@ void fillOpenItems(QSqlDatabase db, Filler& f, Random& rnd) {
                                  {"CLOSE_ID", shareTenths == 10 ? QStringLiteral("T") : QStringLiteral("F")}});
                 if (shareTenths == 0) continue;
                 const QDate paidOn = std::min(kBaseDate, (pay.isValid() ? pay : bil.addDays(45)));
+                const QString rpNo =
+                    QStringLiteral("%1%2").arg(side == 1 ? u"RT" : u"PT").arg(++billNo[side], 8, 10, QChar(u'0'));
+                // The receipt or payment of the write-off: paid into (out of) the main bank account.
+                const QString dep = depOf.value(p.sal).isEmpty() ? QStringLiteral("0000") : depOf.value(p.sal);
+                f.row("TF_QEN", {{"RP_ID", QString::number(side)},
+                                 {"RP_NO", rpNo},
+                                 {"ITM", 1},
+                                 {"RP_DD", paidOn},
+                                 {"CUS_NO", p.no},
+                                 {"DEP", dep},
+                                 {"USR_NO", p.sal},
+                                 {"EXC_RTO", rate(10000)},
+                                 {"BACC_NO", QStringLiteral("BK01")},
+                                 {"AMTN_BB", money(paidN)},
+                                 {"AMTN_CLS", money(paidN)},
+                                 {"CLS_ID", QStringLiteral("T")},
+                                 {"IRP_ID", QStringLiteral("F")},
+                                 {"INCLUDESON", QStringLiteral("F")},
+                                 {"USR", QStringLiteral("ADMIN")},
+                                 {"CHK_MAN", QStringLiteral("ADMIN")},
+                                 {"CLS_DATE", paidOn},
+                                 {"PRT_SW", QStringLiteral("N")}});
+                f.row("MF_QEN", {{"RP_ID", QString::number(side)},
+                                 {"RP_NO", rpNo},
+                                 {"RP_DD", paidOn},
+                                 {"DEP", dep},
+                                 {"USR_NO", p.sal},
+                                 {"AMTN", money(paidN)},
+                                 {"AMTN_ARP", money(amtn)},
+                                 {"AMTN_REST", money(paidN)},
+                                 {"USR", QStringLiteral("ADMIN")},
+                                 {"CHK_MAN", QStringLiteral("ADMIN")},
+                                 {"CLS_DATE", paidOn}});
                 f.row("TC_QEN", {{"RP_ID", QString::number(side)},
-                                 {"RP_NO", QStringLiteral("%1%2").arg(side == 1 ? u"RT" : u"PT").arg(++billNo[side], 8, 10, QChar(u'0'))},
+                                 {"RP_NO", rpNo},
                                  {"ITM", 1},
                                  {"ITM2", 1},
                                  {"ARP_NO", arpNo},
                                  {"ARP_OPN_ID", QStringLiteral("2")},
+                                 {"CUS_NO", p.no},
+                                 {"BIL_DD", bil},
+                                 {"SAL_NO", p.sal},
+                                 {"DEP", depOf.value(p.sal)},
                                  {"RP_DD", paidOn},
                                  {"AMTN_CLS", money(paidN)},
                                  {"AMT_CLS", foreign ? money(paid) : QVariant()}});

@@ -1,0 +1,1126 @@
+#include "receipts/ReceiptBill.h"
+
+#include "AccessRights.h"
+#include "Database.h"
+#include "Language.h"
+#include "Prompt.h"
+#include "WindowMessages.h"
+#include "common/Approval.h"
+#include "common/BillChecks.h"
+#include "common/BillNumbering.h"
+#include "posting/AdvanceBills.h"
+#include "posting/ArpBalances.h"
+#include "posting/BankBook.h"
+#include "posting/NotesRegister.h"
+#include "posting/VoucherEngine.h"
+#include "receipts/AdvanceWriteOff.h"
+#include "receipts/Offsets.h"
+#include "receipts/OtherAccounts.h"
+#include "receipts/SimulatedPayments.h"
+#include "receipts/WriteOffGrid.h"
+
+namespace qen {
+
+namespace {
+const QString F(const char* s) { return QLatin1String(s); }
+
+FieldDef fieldDef(const QString& name, FieldType type, int size = 0) {
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    return d;
+}
+
+QVariant keyText(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+bool exists(CompanyContext& ctx, const Sql& sql) { return !Database::firstRow(ctx.orvData(), sql).isEmpty(); }
+
+// Written-off lines of a bill in the order of their line numbers.
+void defineLineFields(MMemTable& t) {
+    const auto text = [&](const char* n, int size) { t.addField(fieldDef(F(n), FieldType::String, size)); };
+    const auto money = [&](const char* n) { t.addField(fieldDef(F(n), FieldType::Decimal)); };
+    text("RP_ID", 1);
+    text("RP_NO", 20);
+    t.addField(fieldDef(F("ITM"), FieldType::Integer));
+    t.addField(fieldDef(F("ITM2"), FieldType::Integer));
+    text("ARP_NO", 10);
+    text("ARP_OPN_ID", 1);
+    text("CUS_NO", 20);
+    t.addField(fieldDef(F("BIL_DD"), FieldType::DateTime));
+    text("CUR_ID", 20);
+    money("AMTN_CLS");
+    money("AMT_CLS");
+    t.addField(fieldDef(F("RP_DD"), FieldType::DateTime));
+    text("SAL_NO", 20);
+    text("DEP", 20);
+}
+
+const char* kLineColumns[] = {"ARP_NO", "ARP_OPN_ID", "CUS_NO", "BIL_DD", "CUR_ID", "AMTN_CLS", "AMT_CLS",
+                              "RP_DD",  "SAL_NO",     "DEP"};
+}  // namespace
+
+ReceiptBill::ReceiptBill(CompanyContext& c, TQenAAData& d, const QString& s, QObject* parent)
+    : QObject(parent), ctx(c), data(d), side(s), bilId(BillIdOfSide(s)), noteSide(NoteSideOfBill(s)) {
+    data.link(side) = this;
+    grid_ = std::make_unique<WriteOffGrid>(ctx, side, head(), options);
+    grid_->onTotalsRequested = [this] { refreshTotals(); };
+    storedLines_ = std::make_unique<MMemTable>();
+    defineLineFields(*storedLines_);
+    storedLines_->open();
+
+    key.head = &head();
+    key.context = &ctx;
+    key.programCode = side == u"2" ? QStringLiteral("UBA") : QStringLiteral("UAA");
+    key.onClick = [this](MHBKey&, int button) {
+        if (button == MHBKey::Delete) deleteGuard();
+    };
+    key.recCheck = [this](MHBKey&) { recordCheck(); };
+    key.gridTableCheck = [this](MHBKey&) { gridTableCheck(); };
+    key.afterPost = [this](MHBKey&) { afterPost(); };
+    key.gridDataFlush = [this](MHBKey&) { dataFlush(); };
+    key.tableDelete = [this](MHBKey&) { tableDelete(); };
+    key.afterRollback = [this](MHBKey&) { gridTable().cancel(); };
+    connect(&key, &MHBKey::saved, this, [this] { saved(); });
+    connect(&key, &MHBKey::deleted, this, [this] { deleted(); });
+}
+
+ReceiptBill::~ReceiptBill() {
+    if (data.link(side) == this) data.link(side) = nullptr;
+}
+
+DataSet& ReceiptBill::gridTable() { return grid_->table(); }
+
+AdvanceWriteOff& ReceiptBill::advances() {
+    if (!advances_) advances_ = std::make_unique<AdvanceWriteOff>(ctx);
+    return *advances_;
+}
+
+OffsetWriteOff& ReceiptBill::offsets() {
+    if (!offsets_) offsets_ = std::make_unique<OffsetWriteOff>(ctx);
+    return *offsets_;
+}
+
+OtherAccounts& ReceiptBill::otherAccounts() {
+    if (!otherAccounts_) otherAccounts_ = std::make_unique<OtherAccounts>(ctx);
+    return *otherAccounts_;
+}
+
+OtherAccountsBill ReceiptBill::otherAccountsBill() {
+    MSQLTable& h = head();
+    OtherAccountsBill b;
+    b.side = side;
+    b.number = h.asString(F("RP_NO")).trimmed();
+    b.date = h.asDateTime(F("RP_DD")).date();
+    b.currency = h.asString(F("CUR_ID")).trimmed();
+    b.rate = h.asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : h.asDecimal(F("EXC_RTO"));
+    b.party = h.asString(F("CUS_NO")).trimmed();
+    return b;
+}
+
+// ---------------------------------------------------------------- moving between bills
+
+bool ReceiptBill::newBill() {
+    data.loadBill(side, {});
+    loaded_ = Loaded{};
+    storedLines_->emptyTable();
+    head().append();
+    notes = {};
+    gridTable().close();
+    gridTable().open();
+    shownBillNo = PeekNextBillNo(ctx, bilId, 0, head().asDateTime(F("RP_DD")).date());
+    head().setValue(F("RP_NO"), shownBillNo);
+    dateEdited = false;
+    afterShown();
+    return true;
+}
+
+bool ReceiptBill::showBill(const QString& rpNo) {
+    if (!data.loadBill(side, rpNo)) return false;
+    loadStoredLines();
+    grid_->state.currencyDefaultAllowed = true;
+    grid_->LoadWriteOffGrid(head().asString(F("CUS_NO")).trimmed(), storedLines_.get());
+    loadNoteDetails();
+    rememberLoaded();
+    afterShown();
+    return true;
+}
+
+bool ReceiptBill::move(int button) {
+    const QString current = head().isEmpty() ? QString() : head().asString(F("RP_NO")).trimmed();
+    QString text = QStringLiteral("SELECT RP_NO FROM TF_QEN WHERE RP_ID = ? AND ITM = 1 AND "
+                                  "(ISMULTCUS IS NULL OR ISMULTCUS <> 'T')");
+    QVariantList values{side};
+    switch (button) {
+    case MHBKey::First: text += QStringLiteral(" ORDER BY RP_NO"); break;
+    case MHBKey::Last: text += QStringLiteral(" ORDER BY RP_NO DESC"); break;
+    case MHBKey::Prior:
+        text += QStringLiteral(" AND RP_NO < ? ORDER BY RP_NO DESC");
+        values << current;
+        break;
+    case MHBKey::Next:
+        text += QStringLiteral(" AND RP_NO > ? ORDER BY RP_NO");
+        values << current;
+        break;
+    default: return false;
+    }
+    text += ctx.dialect().limit(1);
+    const QVariantList r = Database::firstRow(ctx.orvData(), Sql(text, values));
+    if (r.isEmpty()) return false;
+    return showBill(r.at(0).toString().trimmed());
+}
+
+bool ReceiptBill::cancelEdit() {
+    if (loaded_.exists) return showBill(loaded_.rpNo);
+    return newBill();
+}
+
+bool ReceiptBill::copyBill() {
+    if (head().isEmpty() || !loaded_.exists) return false;
+    const QVariantList values = head().currentValues();
+    const QString original = loaded_.rpNo;
+    data.loadBill(side, {});
+    try {
+        head().append();
+    } catch (const EAbort&) {
+        showBill(original);
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) head().setValue(i, values.at(i));
+    const QDate today = QDate::currentDate();
+    head().setValue(F("RP_DD"), QDateTime(today, QTime(0, 0)));
+    for (const char* f : {"RP_NO", "BAT_NO", "VOH_ID", "VOH_NO", "CHK_MAN", "CLS_DATE", "BC_NO", "BB_NO", "IRP_NO"})
+        head().setValue(F(f), QVariant());
+    if (side == u"2") ClearSimulatedPaymentOfCopy(head());
+    // The copy has no stored lines of its own: its lines are new ones.
+    loaded_ = Loaded{};
+    storedLines_->emptyTable();
+    shownBillNo = PeekNextBillNo(ctx, bilId, 0, today);
+    head().setValue(F("RP_NO"), shownBillNo);
+    afterShown();
+    return true;
+}
+
+void ReceiptBill::takeOverSimulation(const DataSet& chosen) {
+    leaveDate();
+    FillFromSimulatedPayment(head(), chosen);
+    partyEdited = batchEdited = false;
+    DataSet& g = gridTable();
+    g.close();
+    g.open();
+    grid_->state.gridLoading = true;
+    try {
+        AppendSimulatedWriteOffLines(ctx, chosen.asString(F("RP_ML_NO")).trimmed(), g,
+                                     [this](const QString& arpNo) { return grid_->FillGridRowFromOpenItem(arpNo, false); });
+    } catch (...) {
+        grid_->state.gridLoading = false;
+        throw;
+    }
+    grid_->state.gridLoading = false;
+    billCurrencyMode = WriteOffGrid::BillCurrencyModeOf(ctx, head());
+    grid_->state.billCurrencyMode = billCurrencyMode;
+    refreshTotals();
+    if (onBillShown) onBillShown();
+}
+
+bool ReceiptBill::simulationLocked() {
+    if (side != u"2") return false;
+    return options.IsML_NO || (!head().isEmpty() && !head().asString(F("RP_ML_NO")).trimmed().isEmpty());
+}
+
+void ReceiptBill::loadStoredLines() {
+    storedLines_->emptyTable();
+    QSqlQuery q = Database::exec(
+        ctx.orvData(), Sql(QStringLiteral("SELECT RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, BIL_DD, CUR_ID, "
+                                          "AMTN_CLS, AMT_CLS, RP_DD, SAL_NO, DEP FROM TC_QEN WHERE RP_ID = ? AND "
+                                          "RP_NO = ? AND ITM = 1 ORDER BY ITM2"),
+                           {side, head().asString(F("RP_NO")).trimmed()}));
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < 14; ++i) r << q.value(i);
+        rows << r;
+    }
+    q.finish();
+    for (const QVariantList& r : rows) {
+        storedLines_->append();
+        for (int i = 0; i < r.size(); ++i) {
+            QVariant v = r.at(i);
+            if (i == 9 || i == 10) v = Decimal::fromStored(v).toVariant();
+            storedLines_->setValue(i, v);
+        }
+        storedLines_->post();
+    }
+}
+
+void ReceiptBill::loadNoteDetails() {
+    for (int i = 0; i < 5; ++i) {
+        NoteSlot slot;
+        slot.number = head().asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
+        if (!slot.number.isEmpty()) {
+            for (const QString& chkId : {noteSide, noteSide == u"0" ? F("1") : F("0")}) {
+                const QVariantList r = Database::firstRow(
+                    ctx.orvData(), Sql(QStringLiteral("SELECT CASH_ID, CHK_KND, BACC_NO, BANK_NO, END_DD FROM MF_CHK "
+                                                      "WHERE CHK_ID = ? AND CHK_NO = ?"),
+                                       {chkId, slot.number}));
+                if (r.isEmpty()) continue;
+                slot.cash = r.at(0).toString().trimmed() == u"T";
+                slot.kind = r.at(1).toString().trimmed();
+                if (slot.kind.isEmpty()) slot.kind = F("0");
+                slot.account = slot.cash ? r.at(2).toString().trimmed() : QString();
+                slot.bank = side == u"2" ? r.at(2).toString().trimmed() : r.at(3).toString().trimmed();
+                slot.due = r.at(4).toDateTime().date();
+                break;
+            }
+        }
+        notes[i] = slot;
+    }
+}
+
+void ReceiptBill::rememberLoaded() {
+    MSQLTable& h = head();
+    loaded_.exists = true;
+    loaded_.rpNo = h.asString(F("RP_NO")).trimmed();
+    loaded_.rtId = h.asString(F("RT_ID")).trimmed();
+    loaded_.rpDd = h.asDateTime(F("RP_DD")).date();
+    loaded_.cusNo = h.asString(F("CUS_NO")).trimmed();
+    loaded_.faxId = h.asString(F("FAX_ID")).trimmed();
+    loaded_.amtnFax = h.asDecimal(F("AMTN_FAX"));
+    loaded_.idxNo = h.asString(F("IDX_NO")).trimmed();
+    loaded_.chkMan = h.asString(F("CHK_MAN")).trimmed();
+    loaded_.usr = h.asString(F("USR")).trimmed();
+    loaded_.writtenOff = h.asDecimal(F("AMTN_CLS"));
+    Decimal notesTotal;
+    for (int i = 0; i < 5; ++i) {
+        loaded_.noteNo[i] = h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
+        if (!notes[i].cash) notesTotal = notesTotal + h.asDecimal(QStringLiteral("AMTN_CHK%1").arg(i + 1));
+    }
+    loaded_.notesTotal = notesTotal;
+}
+
+void ReceiptBill::afterShown() {
+    MSQLTable& h = head();
+    billCurrencyMode = WriteOffGrid::BillCurrencyModeOf(ctx, h);
+    grid_->state.billCurrencyMode = billCurrencyMode;
+    dateEdited = partyEdited = batchEdited = gridEdited = false;
+    advancesEdited = offsetsEdited = otherLinesEdited = rateEdited_ = false;
+    boxClicked = false;
+    templateDefaultAllowed = true;
+    grid_->state.otherLinesEdited = false;
+    grid_->state.rateEdited = false;
+    // A bill that may no longer be changed loses the update and delete rights.
+    bool restricted = false;
+    if (loaded_.exists) {
+        const QDate close = ctx.record.CloseDate;
+        const QString rpNo = loaded_.rpNo;
+        restricted = (close.isValid() && loaded_.rpDd <= close) ||
+                     IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, bilId, 0, rpNo) == 1 ||
+                     (!data.SourceBillOfReceipt(side, rpNo).first.isEmpty() && !fromVoucher) ||
+                     (h.asString(F("IRP_ID")).trimmed() == u"T" &&
+                      exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE IRP_NO = ?"), {rpNo})));
+    }
+    setRestricted(restricted);
+    refreshTotals();
+    if (onBillShown) onBillShown();
+}
+
+void ReceiptBill::setRestricted(bool restricted) {
+    readOnly_ = restricted;
+    key.rightsMask = restricted ? QStringLiteral("YYNYNY") : QString();
+}
+
+bool ReceiptBill::headLocked() {
+    if (!loaded_.exists) return false;
+    if (!data.SourceBillOfReceipt(side, loaded_.rpNo).first.isEmpty()) return true;
+    return !key.hasRight(2);
+}
+
+// ---------------------------------------------------------------- totals
+
+Decimal ReceiptBill::notesTotal(bool billCurrency) { return grid_->NotesTotal(billCurrency); }
+
+Decimal ReceiptBill::otherAccountsTotal(bool overReceiptOnly, bool billCurrency) {
+    return grid_->OtherAccountsTotal(overReceiptOnly, billCurrency);
+}
+
+Decimal ReceiptBill::receivedTotal() { return grid_->ReceivedTotal(); }
+
+Decimal ReceiptBill::availableAdvances() { return grid_->availableAdvances(); }
+
+void ReceiptBill::refreshTotals() {
+    otherLinesEdited = otherAccounts_ && otherAccounts_->edited;
+    grid_->state.otherLinesEdited = otherLinesEdited;
+    grid_->otherLines = otherLinesEdited ? &otherAccounts_->workingCopy() : nullptr;
+    grid_->state.rateEdited = rateEdited_;
+    grid_->RecalcWriteOffTotals();
+    if (onTotalsChanged) onTotalsChanged();
+}
+
+Decimal ReceiptBill::amountLeftFor(bool forAdvances) {
+    MSQLTable& h = head();
+    const bool bc = billCurrencyMode;
+    const auto f = [&](const char* local, const char* foreign) { return h.asDecimal(bc ? F(foreign) : F(local)); };
+    Decimal left = grid_->totals().openBefore - f("AMTN_BC", "AMT_BC") - f("AMTN_BB", "AMT_BB") - notesTotal(bc) -
+                   otherAccountsTotal(false, bc);
+    left = left - (forAdvances ? f("AMTN_ARP", "AMT_ARP") : f("AMTN_IRP", "AMT_IRP"));
+    return left;
+}
+
+void ReceiptBill::editHead() {
+    if (!head().isEditing()) head().edit();
+}
+
+void ReceiptBill::takeNotes(const std::array<QString, 5>& numbers, const std::array<Decimal, 5>& amounts,
+                            const std::array<NoteSlot, 5>& details, bool billCurrency) {
+    MSQLTable& h = head();
+    editHead();
+    const bool foreign = !h.asString(F("CUR_ID")).trimmed().isEmpty();
+    for (int i = 0; i < 5; ++i) {
+        const QString n = QString::number(i + 1);
+        h.setValue(QStringLiteral("CHK%1_NO").arg(n), numbers[i].isEmpty() ? QVariant() : QVariant(numbers[i]));
+        const Decimal rate = h.asDecimal(F("EXC_RTO"));
+        if (foreign && billCurrency) {
+            h.setValue(QStringLiteral("AMT_CHK") + n, amounts[i].toVariant());
+            h.setValue(QStringLiteral("AMTN_CHK") + n, (amounts[i] * rate).round(ctx.record.AmtPoint).toVariant());
+        } else if (foreign) {
+            h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
+            const Decimal amt = h.asDecimal(QStringLiteral("AMT_CHK") + n);
+            if (!amt.isZero() && !amounts[i].isZero()) {
+                h.setValue(F("EXC_RTO"), (amounts[i] / amt).round(8).toVariant());
+            } else if (amt.isZero() && !rate.isZero()) {
+                h.setValue(QStringLiteral("AMT_CHK") + n, (amounts[i] / rate).round(ctx.record.ForeignAmtPoint).toVariant());
+            }
+        } else {
+            h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
+        }
+        // The number the note had when the bill was loaded stays: the save unregisters that one.
+        const QString loadedNo = notes[i].number;
+        notes[i] = details[i];
+        notes[i].number = loadedNo;
+    }
+    amountsChanged();
+}
+
+void ReceiptBill::headFieldEdited(const QString& field) {
+    if (field == u"RP_DD") dateEdited = true;
+    else if (field == u"CUS_NO") partyEdited = true;
+    else if (field == u"BAT_NO") batchEdited = true;
+    else if (field == u"AMTN_IRP") advancesEdited = true;
+    else if (field == u"AMTN_ARP") offsetsEdited = true;
+    if (onHeadEdited) onHeadEdited(field);
+}
+
+void ReceiptBill::amountsChanged() {
+    refreshTotals();
+    if (options.ClearNow && !grid_->state.gridLoading) distribute();
+}
+
+void ReceiptBill::rateShown() {
+    if (onHeadEdited) onHeadEdited(F("EXC_RTO"));
+}
+
+void ReceiptBill::rateEdited() {
+    rateEdited_ = true;
+    grid_->state.rateEdited = true;
+}
+
+void ReceiptBill::clearOtherLines() {
+    if (otherAccounts_) otherAccounts_->startNewBill();
+    otherLinesEdited = false;
+}
+
+void ReceiptBill::distribute() {
+    if (grid_->NeedsCurrencyQuestion()) {
+        const int answer = MessageDlg(LoadFormStr(ctx, F("QENAA"), 19009), MsgDlgType::Confirmation, mbYes | mbNo);
+        grid_->DistributeReceipt(answer == mrYes);
+    } else {
+        grid_->DistributeReceipt(false);
+    }
+    gridEdited = true;
+    refreshTotals();
+}
+
+void ReceiptBill::chooseOverReceipt(int choice) {
+    MSQLTable& h = head();
+    h.setValue(F("CS_ID"), choice > 0 ? QVariant(QString::number(choice)) : QVariant());
+    if (choice <= 0) return;
+    refreshTotals();
+    const Decimal excess = receivedTotal() - grid_->totals().writtenOff;
+    if (!excess.isNegative() && !excess.isZero()) {
+        otherAccounts().appendOverReceiptLine(otherAccountsBill(), OverReceiptAccount(options, QString::number(choice)),
+                                              excess, billCurrencyMode);
+    }
+    refreshTotals();
+}
+
+void ReceiptBill::setIncludeSubordinates(bool on) {
+    head().setValue(F("INCLUDESON"), on ? F("T") : F("F"));
+    const QString customer = head().asString(F("CUS_NO")).trimmed();
+    if (!customer.isEmpty()) grid_->LoadWriteOffGrid(customer, storedLines_.get());
+    refreshTotals();
+}
+
+void ReceiptBill::setAdvanceReceipt(bool on) {
+    MSQLTable& h = head();
+    h.setValue(F("IRP_ID"), on ? F("T") : F("F"));
+    const QString customer = h.asString(F("CUS_NO")).trimmed();
+    if (!on) {
+        if (!customer.isEmpty()) grid_->LoadWriteOffGrid(customer, storedLines_.get());
+    } else {
+        h.setValue(F("CS_ID"), QVariant());
+        for (const char* f : {"AMTN_ARP", "AMTN_IRP", "AMT_ARP", "AMT_IRP"}) h.setValue(F(f), QVariant());
+        gridTable().close();
+        gridTable().open();
+    }
+    refreshTotals();
+}
+
+// ---------------------------------------------------------------- field exits
+
+bool ReceiptBill::leaveDate() {
+    MSQLTable& h = head();
+    if (!h.isEditing()) return true;
+    const QDate date = h.asDateTime(F("RP_DD")).date();
+    if (!date.isValid()) {
+        h.setValue(F("RP_DD"), loaded_.exists ? QVariant(QDateTime(loaded_.rpDd, QTime(0, 0))) : QVariant(QDateTime(QDate::currentDate(), QTime(0, 0))));
+        return false;
+    }
+    if (h.state() == DataSetState::Insert && (h.asString(F("RP_NO")).trimmed().isEmpty() || dateEdited)) {
+        const QDate close = ctx.record.CloseDate;
+        if (close.isValid() && date <= close) {
+            MessageDlg(LoadFormStr(ctx, F("QENAA"), 10810), MsgDlgType::Error, mbOK);
+            return false;
+        }
+        dateEdited = false;
+        shownBillNo = PeekNextBillNo(ctx, bilId, 0, date);
+        h.setValue(F("RP_NO"), shownBillNo);
+    }
+    return true;
+}
+
+bool ReceiptBill::leaveNumber(const QString& numberOnEntry) {
+    const QString no = head().asString(F("RP_NO")).trimmed();
+    if (no == numberOnEntry.trimmed() || no.isEmpty()) return true;
+    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"), {side, no})))
+        return true;
+    // Typing the number of a stored bill shows that bill.
+    head().cancel();
+    showBill(no);
+    return false;
+}
+
+void ReceiptBill::enterDepartment() {
+    if (head().isEditing() && head().asString(F("DEP")).trimmed().isEmpty()) head().setValue(F("DEP"), F("0000"));
+}
+
+bool ReceiptBill::leaveDepartment(const QString& onEntry) {
+    MSQLTable& h = head();
+    const QString dep = h.asString(F("DEP")).trimmed();
+    if (dep.isEmpty() || dep == onEntry.trimmed()) return true;
+    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {dep}))) return false;
+    if (CheckMasterExpired(ctx, 6, dep, h.asDateTime(F("RP_DD")))) return false;
+    const QString customer = h.asString(F("CUS_NO")).trimmed();
+    if (!customer.isEmpty()) {
+        grid_->LoadWriteOffGrid(customer, storedLines_.get());
+        refreshTotals();
+    }
+    return true;
+}
+
+bool ReceiptBill::leaveCustomer() {
+    MSQLTable& h = head();
+    const QString customer = h.asString(F("CUS_NO")).trimmed();
+    if (customer.isEmpty() || h.asString(F("RP_NO")).trimmed().isEmpty()) return true;
+    if (CheckMasterExpired(ctx, side == u"2" ? 5 : 3, customer, h.asDateTime(F("RP_DD")))) return false;
+    if (!partyEdited) return true;
+    partyEdited = false;
+    if (advances_) advances_->clear();
+    h.setValue(F("AMTN_IRP"), QVariant());
+    h.setValue(F("AMT_IRP"), QVariant());
+    advancesEdited = false;
+    const QVariantList r = Database::firstRow(
+        ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID, SAL FROM CUST WHERE CUS_NO = ?"), {customer}));
+    const QString obj = r.isEmpty() ? QString() : r.at(0).toString().trimmed();
+    const bool fits = side == u"2" ? (obj == u"2" || obj == u"3") : (obj == u"1" || obj == u"3");
+    if (!fits) return false;
+    h.setValue(F("USR_NO"), r.at(1));
+    grid_->LoadWriteOffGrid(customer, storedLines_.get());
+    refreshTotals();
+    return true;
+}
+
+bool ReceiptBill::leaveSalesman() {
+    const QString sal = head().asString(F("USR_NO")).trimmed();
+    if (sal.isEmpty()) return true;
+    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM SALM WHERE SAL_NO = ?"), {sal}))) return false;
+    return !CheckMasterExpired(ctx, 4, sal, head().asDateTime(F("RP_DD")));
+}
+
+bool ReceiptBill::leaveAccount(bool bank) {
+    MSQLTable& h = head();
+    const QString acc = h.asString(bank ? F("BACC_NO") : F("CACC_NO")).trimmed();
+    if (acc.isEmpty()) return true;
+    const QString cur = h.asString(F("CUR_ID")).trimmed();
+    const bool ok = exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
+                                                   "COALESCE(CURID, '') = ?"),
+                                    {acc, bank ? F("1") : F("2"), cur}));
+    if (!ok) return false;
+    return !CheckMasterExpired(ctx, 8, acc, h.asDateTime(F("RP_DD")));
+}
+
+void ReceiptBill::enterTemplate() {
+    MSQLTable& h = head();
+    if (!h.isEditing() || !templateDefaultAllowed || fromVoucher || !h.asString(F("VOH_ID")).trimmed().isEmpty()) return;
+    const QVariantList r = Database::firstRow(
+        ctx.orvData(), Sql(QStringLiteral("SELECT VOH_ID FROM MF_VHID WHERE BIL_ID = ? ORDER BY VOH_ID") +
+                               ctx.dialect().limit(1),
+                           {bilId}));
+    if (!r.isEmpty()) h.setValue(F("VOH_ID"), r.at(0));
+}
+
+bool ReceiptBill::leaveTemplate() {
+    MSQLTable& h = head();
+    if (fromVoucher) {
+        h.setValue(F("VOH_ID"), QVariant());
+        return true;
+    }
+    if (h.asString(F("VOH_ID")).trimmed().isEmpty()) templateDefaultAllowed = false;
+    return true;
+}
+
+bool ReceiptBill::leaveBatch() {
+    if (!batchEdited) return true;
+    batchEdited = false;
+    const QString customer = head().asString(F("CUS_NO")).trimmed();
+    if (!head().asString(F("RP_NO")).trimmed().isEmpty() && !customer.isEmpty()) {
+        grid_->LoadWriteOffGrid(customer, storedLines_.get());
+        refreshTotals();
+    }
+    return true;
+}
+
+bool ReceiptBill::leaveFax() {
+    MSQLTable& h = head();
+    const QString id = h.asString(F("FAX_ID")).trimmed();
+    if (id.isEmpty()) return true;
+    const QVariantList r =
+        Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT IDX_NO FROM FAX_DATA WHERE FAX_ID = ?"), {id}));
+    if (r.isEmpty()) return false;
+    h.setValue(F("IDX_NO"), r.at(0));
+    return true;
+}
+
+// ---------------------------------------------------------------- save
+
+[[noreturn]] void ReceiptBill::refuse(int tag, const QString& field, const QString& set) {
+    lastTag_ = tag;
+    lastTagField_ = field;
+    MessageDlg(LoadFormResourceStr(ctx, set.isEmpty() ? F("QENAA") : set, tag), MsgDlgType::Error, mbOK);
+    if (onFocusField) onFocusField(field);
+    Abort();
+}
+
+// Each note of a payment is drawn on a bank account kept in the bill's currency.
+bool ReceiptBill::noteAccountsFit() {
+    MSQLTable& h = head();
+    const QString cur = h.asString(F("CUR_ID")).trimmed();
+    for (int i = 0; i < 5; ++i) {
+        if (h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed().isEmpty()) continue;
+        if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = '1' AND "
+                                            "COALESCE(CURID, '') = ?"),
+                             {notes[i].bank, cur}))) {
+            MessageDlg(LoadFormResourceStr(ctx, F("Qencheck"), 10032), MsgDlgType::Error, mbOK);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReceiptBill::isWriteOffEmpty() {
+    if (!grid_->totals().writtenOff.isZero()) return false;
+    DataSet& g = gridTable();
+    for (int r = 0; r < g.recordCount(); ++r) {
+        if (!Decimal::fromVariant(g.rowValue(r, g.fieldIndex(F("AMTN_CLS")))).isZero()) return false;
+        if (options.IsBackAmtn && Decimal::fromVariant(g.rowValue(r, g.fieldIndex(F("AMTN")))).isZero()) return false;
+    }
+    return true;
+}
+
+void ReceiptBill::recordCheck() {
+    lastTag_ = 0;
+    lastTagField_.clear();
+    MSQLTable& h = head();
+    const bool inserting = h.state() == DataSetState::Insert;
+    const bool refund = h.asString(F("RT_ID")).trimmed() == u"T";
+    const bool advanceBill = h.asString(F("IRP_ID")).trimmed() == u"T";
+    if (gridTable().isEditing()) gridTable().post();
+    refreshTotals();
+    const Decimal writtenOff = grid_->totals().writtenOff;
+    const Decimal received = receivedTotal();
+    const int places = billCurrencyMode ? ctx.record.ForeignAmtPoint : ctx.record.AmtPoint;
+    const bool nothingWrittenOff = isWriteOffEmpty();
+
+    if (!refund && !advanceBill && nothingWrittenOff) refuse(19001, F("RP_DD"));
+    const bool payment = side == u"2";
+    if (refund && CompareFloat(received, Decimal(), places) != 0) refuse(payment ? 19011 : 19010, F("RP_DD"));
+    if (ctx.record.VoucherTemplateRequired == u"T" && h.asString(F("VOH_ID")).trimmed().isEmpty()) {
+        lastTag_ = 19000;
+        lastTagField_ = F("VOH_ID");
+        MessageDlg(LoadFormResourceStr(ctx, F("COMMON"), 19000), MsgDlgType::Information, mbOK);
+        if (onFocusField) onFocusField(F("VOH_ID"));
+        Abort();
+    }
+    if (h.asDecimal(F("AMTN_BC")).isZero()) h.setValue(F("CACC_NO"), QVariant());
+    if (h.asDecimal(F("AMTN_BB")).isZero()) h.setValue(F("BACC_NO"), QVariant());
+
+    // The list: the first failing check names its message and field.
+    int tag = 0;
+    QString field;
+    const auto fail = [&](int t, const char* f) {
+        if (!tag) {
+            tag = t;
+            field = F(f);
+        }
+    };
+    const QString rpNo = h.asString(F("RP_NO")).trimmed();
+    const QString cusNo = h.asString(F("CUS_NO")).trimmed();
+    const QString curId = h.asString(F("CUR_ID")).trimmed();
+    const QDate date = h.asDateTime(F("RP_DD")).date();
+    const QDate close = ctx.record.CloseDate;
+    const bool includeSubs = h.asString(F("INCLUDESON")).trimmed() == u"T";
+    if (rpNo.isEmpty()) fail(10602, "RP_NO");
+    else if (close.isValid() && date.isValid() && date <= close) fail(10810, "RP_DD");
+    else if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUST WHERE CUS_NO = ?"), {cusNo}))) fail(10606, "CUS_NO");
+    else {
+        const QString dep = h.asString(F("DEP")).trimmed();
+        const QString sal = h.asString(F("USR_NO")).trimmed();
+        const QString fax = side == u"1" ? h.asString(F("FAX_ID")).trimmed() : QString();
+        const QString voh = h.asString(F("VOH_ID")).trimmed();
+        const auto account = [&](const char* accField, const char* type) {
+            return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
+                                                  "COALESCE(CURID, '') = ?"),
+                                   {h.asString(F(accField)).trimmed(), F(type), curId}));
+        };
+        const auto faxFits = [&] {
+            const QVariantList r = Database::firstRow(
+                ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN, CUR_ID, CLS_ID FROM FAX_DATA WHERE FAX_ID = ?"), {fax}));
+            if (r.isEmpty() || r.at(0).toString().trimmed().isEmpty()) return false;
+            if (r.at(1).toString().trimmed() != curId) return false;
+            return fax == loaded_.faxId || r.at(2).toString().trimmed() != u"T";
+        };
+        if (!curId.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {curId})))
+            fail(10608, "CUR_ID");
+        else if (!dep.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {dep})))
+            fail(10610, "DEP");
+        else if (!sal.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM SALM WHERE SAL_NO = ?"), {sal})))
+            fail(10612, "USR_NO");
+        else if (!fax.isEmpty() && !faxFits())
+            fail(10811, "FAX_ID");
+        else if (!voh.isEmpty() &&
+                 !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?"), {bilId, voh})))
+            fail(10616, "VOH_ID");
+        else if (!h.asDecimal(F("AMTN_BC")).isZero() && !account("CACC_NO", "2"))
+            fail(10618, "CACC_NO");
+        else if (!h.asDecimal(F("AMTN_BB")).isZero() && !account("BACC_NO", "1"))
+            fail(10620, "BACC_NO");
+        else if (!offsetsEdited && !CheckOffsetLines(ctx, includeSubs, side, loaded_.rpNo, 1, cusNo))
+            fail(10624, "AMTN_ARP");
+        else if (!advancesEdited && !CheckAdvanceLines(ctx, includeSubs, loaded_.rtId == u"T" ? OppositeSide(side) : side,
+                                                       loaded_.rpNo, 1, cusNo))
+            fail(10626, "AMTN_IRP");
+        else if (!refund && CompareFloat(received, Decimal(), places) == 0 && nothingWrittenOff)
+            fail(10627, "AMTN_BC");
+        else if (h.asString(F("CS_ID")).trimmed().isEmpty() && !writtenOff.isZero() &&
+                 CompareFloat(received, writtenOff, places) > 0)
+            fail(payment ? 19008 : 19007, "CS_ID");
+        else if (!writtenOff.isZero() && CompareFloat(writtenOff, received, places) != 0)
+            fail(payment ? 10630 : 10628, "AMTN_IRP");
+        else if (!writtenOff.isZero() && !fax.isEmpty() &&
+                 exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUST WHERE CUS_NO = ? AND CHK_FAX = 'T'"), {cusNo})) &&
+                 CompareFloat(h.asDecimal(billCurrencyMode ? F("AMT_FAX") : F("AMTN_FAX")), writtenOff, places) != 0)
+            fail(10812, "AMTN_IRP");
+        else if (payment && !noteAccountsFit())
+            fail(10629, "CUR_ID");
+    }
+
+    // Always, also after a failed check.
+    if (inserting) {
+        h.setValue(F("USR"), ctx.record.UserName);
+        if (!rpNo.isEmpty() && rpNo != shownBillNo &&
+            exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"), {side, rpNo}))) {
+            lastTag_ = 10208;
+            lastTagField_ = F("RP_NO");
+            MessageDlg(LoadFormResourceStr(ctx, F("INVAD"), 10208), MsgDlgType::Information, mbOK);
+            if (onFocusField) onFocusField(F("RP_NO"));
+            Abort();
+        }
+    } else {
+        for (int i = 0; i < 5 && !tag; ++i)
+            if (NoteStatusAllowsEdit(ctx, noteSide, loaded_.noteNo[i])) fail(19003, "AMTN_CHK1");
+        CheckMergedVoucher(ctx, F("1"), h.asString(F("VOH_NO")).trimmed(), bilId, rpNo, 1);
+    }
+    h.setValue(F("PRT_SW"), F("N"));
+    if (tag) refuse(tag, field);
+}
+
+void ReceiptBill::gridTableCheck() {
+    MSQLTable& h = head();
+    DataSet& g = gridTable();
+    const bool includeSubs = h.asString(F("INCLUDESON")).trimmed() == u"T";
+    const QString cusNo = h.asString(F("CUS_NO")).trimmed();
+    grid_->PackWriteOffGrid(options.IsBackAmtn);
+    for (g.first(); !g.eof(); g.next()) {
+        const QString arpNo = g.asString(F("ARP_NO")).trimmed();
+        if (!grid_->IsOpenItemOfParty(arpNo, cusNo, false, false, includeSubs, g.asString(F("CUS_NO")).trimmed())) {
+            lastTag_ = 10650;
+            lastTagField_ = F("ARP_NO");
+            MessageDlg(LoadFormStr(ctx, F("QENAA"), 10650), MsgDlgType::Error, mbOK);
+            if (onFocusField) onFocusField(F("GRID"));
+            Abort();
+        }
+        if (!g.asDecimal(F("AMTN_CLS")).isZero() && g.asDecimal(F("AMTN_UNCLS")).isNegative()) {
+            if (MessageDlg(LoadFormStr(ctx, F("QENAA"), 19006), MsgDlgType::Information, mbYes | mbNo) != mrYes) {
+                if (onFocusField) onFocusField(F("GRID"));
+                Abort();
+            }
+        }
+    }
+    inserting_ = h.state() == DataSetState::Insert;
+    if (inserting_ && h.asString(F("RP_NO")).trimmed() == shownBillNo) {
+        const QString taken = TakeNextBillNo(ctx, bilId, 0, h.asDateTime(F("RP_DD")).date());
+        if (taken != shownBillNo &&
+            exists(ctx, Sql(QStringLiteral("SELECT CUS_NO FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1 AND "
+                                           "CUS_NO = ?"),
+                            {side, shownBillNo, cusNo}))) {
+            MessageDlg(LoadFormResourceStr(ctx, F("QenAAData"), 19100), MsgDlgType::Information, mbOK);
+            key.rightsMask = QStringLiteral("NNNNNN");
+            Abort();
+        }
+        h.setValue(F("RP_NO"), taken);
+    }
+    if (h.asString(F("DEP")).trimmed().isEmpty()) h.setValue(F("DEP"), F("0000"));
+    writeDependents();
+    overReceiptAdvance();
+    const QString simulation = side == u"2" ? h.asString(F("RP_ML_NO")).trimmed() : QString();
+    if (inserting_ && !simulation.isEmpty()) LinkSimulatedPayment(ctx, simulation, h.asString(F("RP_NO")).trimmed());
+}
+
+void ReceiptBill::writeDependents() {
+    MSQLTable& h = head();
+    const bool includeSubs = h.asString(F("INCLUDESON")).trimmed() == u"T";
+    const QString rpNo = h.asString(F("RP_NO")).trimmed();
+    const Decimal rate = h.asDecimal(F("EXC_RTO"));
+    if (otherLinesEdited && otherAccounts_) {
+        otherAccounts_->saveLines(otherAccountsBill());
+    } else if (h.state() == DataSetState::Edit && !h.asString(F("CUR_ID")).trimmed().isEmpty() && rateEdited_) {
+        data.RecalcOtherAccountLocalAmounts(side, loaded_.rpNo, rate);
+    }
+    if (advancesEdited && advances_) SaveAdvanceLines(ctx, *advances_, h, includeSubs);
+    if (offsetsEdited && offsets_) {
+        SaveOffsetLines(ctx, *offsets_, h, includeSubs);
+    } else if (dateEdited && loaded_.exists) {
+        SetOffsetLinesDate(ctx, side, loaded_.rpNo, 1, h.asDateTime(F("RP_DD")).date());
+    }
+    // The written-off total on the head and whether the funds are all written off.
+    const WriteOffTotals& t = grid_->totals();
+    if (billCurrencyMode) {
+        h.setValue(F("AMT_CLS"), t.writtenOff.toVariant());
+        const Decimal local = t.localWrittenOff.isZero() ? (t.writtenOff * rate).round(ctx.record.AmtPoint)
+                                                         : t.localWrittenOff;
+        h.setValue(F("AMTN_CLS"), local.toVariant());
+    } else {
+        h.setValue(F("AMTN_CLS"), t.writtenOff.toVariant());
+    }
+    const Decimal funds = data.ReceiptFundsTotal(h);
+    h.setValue(F("CLS_ID"), CompareFloat(funds, h.asDecimal(F("AMTN_CLS")), ctx.record.AmtPoint) == 0 ? F("T") : F("F"));
+    postBillNotes();
+    postBillBankEntries();
+}
+
+void ReceiptBill::postBillNotes() {
+    MSQLTable& h = head();
+    const Decimal rate = h.asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : h.asDecimal(F("EXC_RTO"));
+    const QString usr = h.asString(F("USR")).trimmed();
+    for (int i = 0; i < 5; ++i) {
+        const QString newNo = h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
+        const QString oldNo = loaded_.noteNo[i];
+        if (newNo.isEmpty() && oldNo.isEmpty()) continue;
+        TParaRec rec;
+        rec.CHK_ID = noteSide;
+        rec.TRS_DD = h.asDateTime(F("RP_DD")).date();
+        rec.BIL_NO = h.asString(F("RP_NO")).trimmed();
+        rec.DEP = h.asString(F("DEP")).trimmed();
+        rec.CUS_NO = h.asString(F("CUS_NO")).trimmed();
+        rec.CUR_ID = h.asString(F("CUR_ID")).trimmed();
+        rec.EXC_RTO = rate;
+        rec.SAL_NO = h.asString(F("USR_NO")).trimmed();
+        rec.BIL_ID = bilId;
+        rec.FLOW_BIL_ID = bilId;
+        rec.USR = usr;
+        const NoteSlot& slot = notes[i];
+        rec.CASH_ID = slot.cash ? F("T") : F("F");
+        rec.CHK_KND = slot.kind;
+        rec.CASH_BACC_NO = slot.account;
+        rec.BANK_ACC = slot.bank;
+        rec.END_DD = slot.due;
+        Decimal amt = h.asDecimal(QStringLiteral("AMT_CHK%1").arg(i + 1));
+        if (amt.isZero()) amt = (h.asDecimal(QStringLiteral("AMTN_CHK%1").arg(i + 1)) / rate).round(8);
+        rec.AMT = amt;
+        if (UnregisterNote(ctx, noteSide, oldNo, bilId, usr, loaded_.exists ? loaded_.rpNo : QString()) == 0) continue;
+        rec.CHK_NO = newNo;
+        if (!newNo.isEmpty()) RegisterNote(ctx, rec);
+    }
+}
+
+void ReceiptBill::deleteBillBankEntries() {
+    MSQLTable& h = head();
+    for (const char* f : {"BC_NO", "BB_NO"}) {
+        const QString no = h.asString(F(f)).trimmed();
+        if (no.isEmpty()) continue;
+        TParaRec2 rec;
+        rec.BB_NO = no;
+        rec.Action = 1;
+        rec.FLOW_BIL_ID = bilId;
+        rec.USR = h.asString(F("USR")).trimmed();
+        QString result;
+        PostBankBookEntry(ctx, rec, result);
+    }
+}
+
+void ReceiptBill::postBillBankEntries() {
+    deleteBillBankEntries();
+    MSQLTable& h = head();
+    const QString curId = h.asString(F("CUR_ID")).trimmed();
+    const Decimal rate = h.asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : h.asDecimal(F("EXC_RTO"));
+    TParaRec2 rec;
+    rec.BB_DD = h.asDateTime(F("RP_DD")).date();
+    rec.BIL_ID = bilId;
+    rec.FLOW_BIL_ID = bilId;
+    rec.USR = h.asString(F("USR")).trimmed();
+    rec.BIL_NO = h.asString(F("RP_NO")).trimmed();
+    rec.DEP = h.asString(F("DEP")).trimmed();
+    rec.CUS_NO = h.asString(F("CUS_NO")).trimmed();
+    rec.CUR_ID = curId;
+    rec.EXC_RTO = rate;
+    rec.PAY_MAN = h.asString(F("USR_NO")).trimmed();
+    rec.REM = h.asString(F("REM")).trimmed();
+    rec.ADD_ID = side == u"2" ? F("-") : F("+");
+    const auto post = [&](const char* noField, const char* accField, const char* suffix) {
+        const QString acc = h.asString(F(accField)).trimmed();
+        QString result;
+        if (!acc.isEmpty()) {
+            // A payment posts its entries under new numbers at every save.
+            rec.BB_NO = side == u"2" ? QString() : h.asString(F(noField)).trimmed();
+            rec.BACC_NO = acc;
+            const Decimal amt = h.asDecimal(QStringLiteral("AMT_") + F(suffix));
+            rec.AMT = !curId.isEmpty() && !amt.isZero() ? amt : (h.asDecimal(QStringLiteral("AMTN_") + F(suffix)) / rate).round(8);
+            PostBankBookEntry(ctx, rec, result);
+        }
+        if (side == u"2" || result != h.asString(F(noField)).trimmed())
+            h.setValue(F(noField), result.isEmpty() ? QVariant() : QVariant(result));
+    };
+    post("BC_NO", "CACC_NO", "BC");
+    post("BB_NO", "BACC_NO", "BB");
+}
+
+void ReceiptBill::overReceiptAdvance() {
+    MSQLTable& h = head();
+    const QString irpNo = h.asString(F("IRP_NO")).trimmed();
+    QString advanceVoucher;
+    if (!irpNo.isEmpty())
+        advanceVoucher = Database::scalar(ctx.orvData(),
+                                          Sql(QStringLiteral("SELECT VOH_NO FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? "
+                                                             "AND ITM = 1"),
+                                              {side, irpNo}))
+                             .toString()
+                             .trimmed();
+    if (h.asString(F("CS_ID")).trimmed() == u"2") {
+        if (!irpNo.isEmpty() &&
+            exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE IRP_NO = ? AND NOT (RP_ID = ? AND RP_NO = ?)"),
+                            {irpNo, side, h.asString(F("RP_NO")).trimmed()}))) {
+            // Another bill uses the advance this bill made: remaking it would take that use away.
+            lastTag_ = 19020;
+            lastTagField_ = F("CS_ID");
+            MessageDlg(LoadFormStr(ctx, F("QENAA"), 19020), MsgDlgType::Error, mbOK);
+            Abort();
+        }
+        Decimal amtn, amt;
+        otherAccounts().totals(otherAccountsBill(), amtn, amt, true);
+        AdvanceBill bill;
+        bill.RpId = side;
+        bill.CusNo = h.asString(F("CUS_NO")).trimmed();
+        bill.RpDate = h.asDateTime(F("RP_DD")).date();
+        bill.CurId = h.asString(F("CUR_ID")).trimmed();
+        bill.ExcRto = h.asDecimal(F("EXC_RTO"));
+        bill.Amt = amt.abs();
+        bill.Amtn = amtn.abs();
+        bill.AccNo = options.Accn_ZS;
+        bill.VohId = h.asString(F("VOH_ID")).trimmed();
+        bill.OldMakNo = advanceVoucher;
+        bill.Dep = h.asString(F("DEP")).trimmed();
+        bill.UsrNo = h.asString(F("USR_NO")).trimmed();
+        bill.BilNo = h.asString(F("RP_NO")).trimmed();
+        bill.Usr = h.asString(F("USR")).trimmed();
+        bill.IdxNo = h.asString(F("IDX_NO")).trimmed();
+        QString no = irpNo;
+        CreateAdvanceBill(ctx, bill, no);
+        h.setValue(F("IRP_NO"), no.isEmpty() ? QVariant() : QVariant(no));
+    } else if (!irpNo.isEmpty()) {
+        DeleteAdvanceBill(ctx, side, irpNo, advanceVoucher, h.asString(F("USR")).trimmed());
+        h.setValue(F("IRP_NO"), QVariant());
+    }
+}
+
+void ReceiptBill::afterPost() {
+    writeSummary();
+    data.GenerateReceiptVoucher(side, head(), fromVoucher);
+}
+
+void ReceiptBill::writeSummary() {
+    MSQLTable& h = head();
+    const QString rpNo = h.asString(F("RP_NO")).trimmed();
+    MSQLTable& m = data.MF_QENTable;
+    if (m.findKey({side, rpNo})) m.edit();
+    else {
+        m.append();
+        m.setValue(F("RP_ID"), side);
+        m.setValue(F("RP_NO"), rpNo);
+    }
+    m.setValue(F("RP_DD"), h.value(F("RP_DD")));
+    m.setValue(F("USR_NO"), h.value(F("USR_NO")));
+    m.setValue(F("DEP"), h.value(F("DEP")));
+    m.setValue(F("REM"), h.value(F("REM")));
+    m.setValue(F("AMTN"), data.ReceiptFundsTotal(h).toVariant());
+    m.setValue(F("AMTN_ARP"), grid_->totals().items.toVariant());
+    m.setValue(F("AMTN_REST"), grid_->totals().writtenOff.toVariant());
+    m.setValue(F("VOH_ID"), h.value(F("VOH_ID")));
+    m.post();
+}
+
+void ReceiptBill::writeLines() {
+    MSQLTable& h = head();
+    DataSet& g = gridTable();
+    const QString rpNo = h.asString(F("RP_NO")).trimmed();
+    Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TC_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
+                                      {side, keyText(loaded_.exists ? loaded_.rpNo : rpNo)}));
+    QString text = QStringLiteral("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2");
+    for (const char* c : kLineColumns) text += QStringLiteral(", ") + F(c);
+    text += QStringLiteral(") VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int itm2 = 0;
+    const Engine engine = ctx.dialect().engine();
+    for (g.first(); !g.eof(); g.next()) {
+        QVariantList values{side, rpNo, ++itm2};
+        for (const char* c : kLineColumns) values << Database::bindable(g.value(F(c)), engine, F(c));
+        Database::exec(ctx.orvData(), Sql(text, values));
+    }
+}
+
+void ReceiptBill::dataFlush() {
+    MSQLTable& h = head();
+    const QString rpNo = h.asString(F("RP_NO")).trimmed();
+    const QString usr = h.asString(F("USR")).trimmed();
+    const QString idx = h.asString(F("IDX_NO")).trimmed();
+    const QDate date = h.asDateTime(F("RP_DD")).date();
+    DataSet& g = gridTable();
+    // Every line carries the bill's date and salesman.
+    for (g.first(); !g.eof(); g.next()) {
+        g.edit();
+        g.setValue(F("RP_DD"), QDateTime(date, QTime(0, 0)));
+        g.setValue(F("SAL_NO"), h.value(F("USR_NO")));
+        g.post();
+    }
+    writeLines();
+    RegisterForApproval(ctx, bilId, rpNo, 0, QDateTime(date, QTime(0, 0)), h);
+    Decimal notesTotal;
+    for (int i = 0; i < 5; ++i)
+        if (!notes[i].cash) notesTotal = notesTotal + h.asDecimal(QStringLiteral("AMTN_CHK%1").arg(i + 1));
+    const bool receipt = side == u"1";
+    if (loaded_.exists) {
+        if (receipt)
+            UpdateArpBalance(ctx, F("-"), bilId, side, loaded_.cusNo, loaded_.rpDd, Decimal(), loaded_.notesTotal,
+                             loaded_.amtnFax, usr, loaded_.idxNo);
+        PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo);
+        if (!loaded_.faxId.isEmpty())
+            Database::exec(ctx.orvData(),
+                           Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
+    }
+    if (receipt)
+        UpdateArpBalance(ctx, F("+"), bilId, side, h.asString(F("CUS_NO")).trimmed(), date, Decimal(), notesTotal,
+                         h.asDecimal(F("AMTN_FAX")), usr, idx);
+    PostArpClosing(ctx, F("+"), bilId, side, g, usr, idx);
+    const QString fax = side == u"1" ? h.asString(F("FAX_ID")).trimmed() : QString();
+    if (!fax.isEmpty())
+        Database::exec(ctx.orvData(), Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'T' WHERE FAX_ID = ?"), {fax}));
+    WriteOffGrid::PostWriteOffToOpenItems(ctx, side, h.asString(F("USR_NO")).trimmed(), usr, loaded_.exists,
+                                          storedLines_.get(), g, date);
+    savedResult_ = bilId + QStringLiteral("&") + rpNo + QStringLiteral(";") + receivedTotal().toString();
+}
+
+void ReceiptBill::saved() {
+    // The bill as stored is the loaded one from now on (the next save takes out what this put in).
+    const QString rpNo = head().asString(F("RP_NO")).trimmed();
+    if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, savedResult_);
+    showBill(rpNo);
+    if (inserting_ && options.AddAfterAdd && onBillShown) {
+        // The window starts the next bill itself (it decides whether a clerk is at it).
+    }
+}
+
+// ---------------------------------------------------------------- delete
+
+void ReceiptBill::deleteGuard() {
+    MSQLTable& h = head();
+    for (int i = 0; i < 5; ++i) {
+        const QString no = h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
+        if (!no.isEmpty() && NoteStatusAllowsEdit(ctx, noteSide, no)) {
+            lastTag_ = 19001;
+            MessageDlg(LoadFormResourceStr(ctx, F("QenAAData"), 19001), MsgDlgType::Information, mbOK);
+            Abort();
+        }
+    }
+    const QString vohNo = h.asString(F("VOH_NO")).trimmed();
+    if (!vohNo.isEmpty() && !IsVoucherChecked(ctx, vohNo, ctx.record.UserName) &&
+        MessageDlg(LoadFormResourceStr(ctx, F("COMMON"), 19044), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+        Abort();
+    CheckMergedVoucher(ctx, F("2"), vohNo, bilId, h.asString(F("RP_NO")).trimmed(), 1);
+}
+
+void ReceiptBill::tableDelete() {
+    MSQLTable& h = head();
+    const QString rpNo = h.asString(F("RP_NO")).trimmed();
+    const QString usr = h.asString(F("USR")).trimmed();
+    if (side == u"1")
+        UpdateArpBalance(ctx, F("-"), bilId, side, loaded_.cusNo, loaded_.rpDd, Decimal(), loaded_.notesTotal,
+                         loaded_.amtnFax, usr, loaded_.idxNo);
+    PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo);
+    if (!loaded_.faxId.isEmpty())
+        Database::exec(ctx.orvData(),
+                       Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
+    WriteOffGrid::ReverseWriteOffFromOpenItems(ctx, side, *storedLines_, usr);
+    data.DeleteBillDependents(side, h, loaded_.rtId, fromVoucher);
+    Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM MF_QEN WHERE RP_ID = ? AND RP_NO = ?"), {side, rpNo}));
+    for (int i = 0; i < 5; ++i)
+        UnregisterNote(ctx, noteSide, h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed(), bilId, usr, rpNo);
+    deleteBillBankEntries();
+    const QString irpNo = h.asString(F("IRP_NO")).trimmed();
+    if (!irpNo.isEmpty() && h.asString(F("CS_ID")).trimmed() == u"2") {
+        const QString advanceVoucher =
+            Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT VOH_NO FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? "
+                                                               "AND ITM = 1"),
+                                                {side, irpNo}))
+                .toString()
+                .trimmed();
+        DeleteAdvanceBill(ctx, side, irpNo, advanceVoucher, usr);
+    }
+    Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TC_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
+                                      {side, rpNo}));
+    DeleteApprovalRecord(ctx, bilId, rpNo, 0);
+    if (side == u"2") ReleaseSimulatedPayment(ctx, h.asString(F("RP_ML_NO")).trimmed(), rpNo);
+}
+
+void ReceiptBill::deleted() {
+    if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, QStringLiteral("NULL;0"));
+    if (!move(MHBKey::Next) && !move(MHBKey::Prior)) newBill();
+}
+
+}  // namespace qen
