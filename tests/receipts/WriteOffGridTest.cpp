@@ -29,6 +29,10 @@ struct Item {
     const char* cus = "K1";
     const char* rcv = "0";
     const char* closeId = "F";
+    const char* dep = "";
+    const char* cur = "";
+    const char* amt = "0";
+    const char* rate = "0";
 };
 
 class WriteOffGridTest : public CompanyTest {
@@ -52,10 +56,13 @@ protected:
     }
 
     void addItem(const Item& i) {
+        auto orNull = [](const char* t) { return *t ? QVariant(QString::fromLatin1(t)) : QVariant(); };
         company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, BAT_NO, "
-                           "AMTN, AMTN_RCV, CLOSE_ID) VALUES ('1', '2', ?, ?, 'SA', ?, ?, ?, ?, ?, ?, ?)",
+                           "AMTN, AMTN_RCV, CLOSE_ID, DEP, CUR_ID, AMT, EXC_RTO) "
+                           "VALUES ('1', '2', ?, ?, 'SA', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                            {i.arpNo, i.cus, i.arpNo, QDate(2026, 3, 1), i.pay.isValid() ? QVariant(i.pay) : QVariant(),
-                            i.bat, D(i.amtn).toVariant(), D(i.rcv).toVariant(), i.closeId}));
+                            i.bat, D(i.amtn).toVariant(), D(i.rcv).toVariant(), i.closeId, orNull(i.dep), orNull(i.cur),
+                            D(i.amt).toVariant(), D(i.rate).toVariant()}));
     }
     void addItems(const std::vector<Item>& items) {
         for (const Item& i : items) addItem(i);
@@ -366,4 +373,135 @@ TEST_F(WriteOffGridTest, OverReceiptLineByChoiceAndCurrencyMode) {
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(line->accNo, "2202");
     EXPECT_EQ(line->amtn, D("-50"));
+}
+
+// Which open items a load lists under the department, subordinate and source options.
+TEST_F(WriteOffGridTest, ListingFollowsPartyDepartmentAndSourceOptions) {
+    company().exec(Sql("INSERT INTO DEPT_CHK (DEP_UP, DEP_DW) VALUES ('D1', 'D2')"));
+    addItems({{.arpNo = "L1", .amtn = "1", .dep = "D1"},
+              {.arpNo = "L2", .amtn = "1", .dep = "D2"},
+              {.arpNo = "L3", .amtn = "1"},
+              {.arpNo = "L4", .amtn = "1", .dep = "D3"},
+              {.arpNo = "L5", .amtn = "1", .cus = "K2", .dep = "D1"},
+              {.arpNo = "L6", .amtn = "1", .dep = "D1"},
+              {.arpNo = "L7", .amtn = "1", .dep = "D1"}});
+    // L6 comes from a bill of an order still open, L7 from one of a closed order.
+    company().exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, OS_ID, OS_NO) VALUES ('SA', 'L6', 'SO', 'O1'), "
+                       "('SA', 'L7', 'SO', 'O2'), ('SA', 'L1', '', '')"));
+    company().exec(Sql("INSERT INTO MF_POS (OS_ID, OS_NO, CLS_ID) VALUES ('SO', 'O1', 'F'), ('SO', 'O2', 'T')"));
+    struct Case {
+        const char* name;
+        const char* includeSon;
+        const char* dep;
+        std::function<void(ReceiptOptions&)> option;
+        QStringList listed;
+    } cases[] = {
+        {"the party's items", "F", "D1", [](ReceiptOptions&) {}, {"L1", "L2", "L3", "L4", "L6", "L7"}},
+        {"with a subordinate customer", "T", "D1", [](ReceiptOptions&) {},
+         {"L1", "L2", "L3", "L4", "L5", "L6", "L7"}},
+        {"the bill's department", "F", "D1", [](ReceiptOptions& o) { o.FilterByDep = true; }, {"L1", "L6", "L7"}},
+        {"sub-departments and items without department", "F", "D1",
+         [](ReceiptOptions& o) { o.FilterByDep = o.IncludeDep = true; }, {"L1", "L2", "L3", "L6", "L7"}},
+        {"no department on the bill", "F", "", [](ReceiptOptions& o) { o.FilterByDep = true; },
+         {"L1", "L2", "L3", "L4", "L6", "L7"}},
+        {"only items whose order is closed", "F", "D1", [](ReceiptOptions& o) { o.QenSource = "1"; },
+         {"L1", "L2", "L3", "L4", "L7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options = ReceiptOptions();
+        options.SortFld = "1";
+        c.option(options);
+        head.setValue("INCLUDESON", c.includeSon);
+        head.setValue("DEP", c.dep);
+        WriteOffGrid g(ctx(), "1", head, options);
+        g.LoadWriteOffGrid("K1", nullptr);
+        QStringList listed;
+        for (const auto& [arpNo, cls] : written(g)) listed << arpNo;
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
+// A party settled in its currency: the bill takes it, lists only items in it and works in it.
+TEST_F(WriteOffGridTest, BillCurrencyModeWorksInTheBillCurrency) {
+    company().exec(Sql("UPDATE CUST SET CUR = 'USD', ID2_TAX = 'T' WHERE CUS_NO = 'K1'"));
+    company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES "
+                       "('USD', ?, 7, 6.9, 7.2)", {QDate(2026, 1, 1)}));
+    addItems({{.arpNo = "U1", .amtn = "700", .cur = "USD", .amt = "100", .rate = "7"},
+              {.arpNo = "U2", .amtn = "350", .cur = "USD", .amt = "50", .rate = "7"},
+              {.arpNo = "N1", .amtn = "90"}});
+    options.SortFld = "1";
+    int currencyShown = 0;
+    WriteOffGrid g(ctx(), "1", head, options);
+    g.onHeadCurrencyChanged = [&] { ++currencyShown; };
+    g.LoadWriteOffGrid("K1", nullptr);
+    EXPECT_EQ(currencyShown, 1);
+    EXPECT_EQ(head.asString("CUR_ID"), "USD");
+    EXPECT_EQ(head.asDecimal("EXC_RTO"), D("7.2")) << "the selling rate of the bill date";
+    EXPECT_TRUE(g.state.billCurrencyMode);
+
+    head.setValue("AMT_BC", D("120").toVariant());
+    head.setValue("AMTN_BC", D("864").toVariant());
+    g.DistributeReceipt();
+    MMemTable& t = g.table();
+    ASSERT_EQ(t.recordCount(), 2) << "only items in the bill's currency";
+    ASSERT_TRUE(t.locate("ARP_NO", {"U1"}));
+    EXPECT_EQ(t.asDecimal("AMT_CLS"), D("100"));
+    EXPECT_EQ(t.asDecimal("AMTN_CLS"), D("700")) << "the whole rest of the item in local currency";
+    ASSERT_TRUE(t.locate("ARP_NO", {"U2"}));
+    EXPECT_EQ(t.asDecimal("AMT_CLS"), D("20"));
+    EXPECT_EQ(t.asDecimal("AMTN_CLS"), D("140")) << "at the item's rate";
+    EXPECT_EQ(t.asDecimal("AMT_UNCLS"), D("30"));
+
+    WriteOffTotals tot = g.RecalcWriteOffTotals();
+    EXPECT_EQ(tot.items, D("150"));
+    EXPECT_EQ(tot.writtenOff, D("120"));
+    EXPECT_EQ(tot.localWrittenOff, D("840"));
+
+    // By hand: the rest of U2 in full gives its exact local rest.
+    t.setValue("AMT_CLS", D("50").toVariant());
+    t.post();
+    EXPECT_EQ(t.asDecimal("AMTN_CLS"), D("350"));
+    EXPECT_EQ(t.asDecimal("AMTN_UNCLS"), D("0"));
+    tot = g.RecalcWriteOffTotals();
+    EXPECT_EQ(tot.writtenOff, D("150"));
+    EXPECT_FALSE(tot.choiceEnabled) << "120 received, 150 written off";
+
+    // The over-receipt line of a bill-currency surplus.
+    head.setValue("AMT_BC", D("160").toVariant());
+    const auto line = g.OverReceiptChoiceLine("1");
+    ASSERT_TRUE(line.has_value());
+    ASSERT_TRUE(line->amt.has_value());
+    EXPECT_EQ(*line->amt, D("-10"));
+    EXPECT_EQ(line->amtn, D("-72"));
+}
+
+// A bill in a currency for a party settled locally: F5 may convert the items of other currencies.
+TEST_F(WriteOffGridTest, ConvertingDistributionWritesOtherCurrenciesInTheirOwn) {
+    head.setValue("CUR_ID", "USD");
+    head.setValue("EXC_RTO", D("7").toVariant());
+    head.setValue("AMT_BC", D("100").toVariant());
+    head.setValue("AMTN_BC", D("700").toVariant());
+    addItems({{.arpNo = "E1", .amtn = "400", .cur = "EUR", .amt = "50", .rate = "8"},
+              {.arpNo = "U1", .amtn = "700", .cur = "USD", .amt = "100", .rate = "7"}});
+    options.SortFld = "1";
+    options.DiffCur = true;
+    for (const bool convert : {false, true}) {
+        SCOPED_TRACE(convert);
+        WriteOffGrid g(ctx(), "1", head, options);
+        g.state.currencyDefaultAllowed = false;
+        g.LoadWriteOffGrid("K1", nullptr);
+        EXPECT_FALSE(g.state.billCurrencyMode);
+        EXPECT_TRUE(g.NeedsCurrencyQuestion());
+        g.DistributeReceipt(convert);
+        EXPECT_FALSE(g.state.convertCurrencies) << "only for the run";
+        MMemTable& t = g.table();
+        ASSERT_TRUE(t.locate("ARP_NO", {"E1"}));
+        EXPECT_EQ(t.asDecimal("AMTN_CLS"), D("400"));
+        EXPECT_EQ(t.asDecimal("AMT_CLS"), convert ? D("50") : D("0")) << "the item settled in full in euros";
+        ASSERT_TRUE(t.locate("ARP_NO", {"U1"}));
+        EXPECT_EQ(t.asDecimal("AMTN_CLS"), D("300"));
+        // 100 dollars less the euro item's 57.14 dollars.
+        EXPECT_EQ(t.asDecimal("AMT_CLS"), D("42.86"));
+    }
 }
