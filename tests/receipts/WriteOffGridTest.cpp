@@ -505,3 +505,132 @@ TEST_F(WriteOffGridTest, ConvertingDistributionWritesOtherCurrenciesInTheirOwn) 
         EXPECT_EQ(t.asDecimal("AMT_CLS"), D("42.86"));
     }
 }
+
+TEST_F(WriteOffGridTest, ReceivedTotalCountsFundsOtherLinesOffsetsAndAdvances) {
+    for (const auto& [f, v] : {std::pair{"AMTN_BC", "10"}, {"AMTN_BB", "20"}, {"AMTN_CHK1", "5"}, {"AMTN_CHK3", "5"},
+                               {"AMTN_ARP", "7"}, {"AMTN_IRP", "3"}, {"AMTN_LC", "1000"}, {"AMTN_DISCNT", "1000"}})
+        head.setValue(f, D(v).toVariant());
+    company().exec(Sql("INSERT INTO TF_QEN3 (RP_ID, RP_NO, ITM, ITM2, ACC_NO, AMTN, AMT, YS_ID) VALUES "
+                       "('1', 'RT0001', 1, 1, '1131', 50, 5, NULL), ('1', 'RT0001', 1, 2, '2201', -8, -1, 'T'), "
+                       "('2', 'RT0001', 1, 1, '1131', 900, 0, NULL)"));
+    WriteOffGrid g(ctx(), "1", head, options);
+    EXPECT_EQ(g.ReceivedTotal(false), D("92")) << "letters of credit and discounts are no receipt";
+    EXPECT_EQ(g.OtherAccountsTotal(true, false), D("-8"));
+    EXPECT_EQ(g.OtherAccountsTotal(false, true), D("4"));
+
+    head.setValue("EXC_RTO", D("9").toVariant());
+    g.state.rateEdited = true;
+    EXPECT_EQ(g.OtherAccountsTotal(false, false), D("36")) << "the stored lines at the new rate";
+
+    MMemTable working;
+    for (const char* f : {"ACC_NO", "AMTN", "AMT", "YS_ID"}) {
+        FieldDef d;
+        d.name = f;
+        d.type = QByteArray(f).startsWith("AMT") ? FieldType::Decimal : FieldType::String;
+        working.addField(d);
+    }
+    working.open();
+    working.append();
+    working.setValue("AMTN", D("11").toVariant());
+    working.post();
+    g.otherLines = &working;
+    g.state.otherLinesEdited = true;
+    EXPECT_EQ(g.ReceivedTotal(false), D("61")) << "the dialog's working lines once they hold the bill's";
+    EXPECT_EQ(g.OtherAccountsTotal(true, false), D("0"));
+}
+
+TEST_F(WriteOffGridTest, AvailableAdvancesOfThePartyAndItsSubordinates) {
+    auto advance = [&](const char* rpId, const char* no, const char* cus, const char* irpId, const char* clsId,
+                       const char* field, const char* amount, const char* used) {
+        company().exec(Sql(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, CUS_NO, IRP_ID, CLS_ID, %1, AMTN_CLS) "
+                                          "VALUES (?, ?, 1, ?, ?, ?, ?, ?)")
+                               .arg(field),
+                           {rpId, no, cus, irpId, clsId, D(amount).toVariant(), D(used).toVariant()}));
+    };
+    advance("1", "ADV1", "K1", "T", "F", "AMTN_BB", "100", "30");
+    company().exec(Sql("INSERT INTO TF_QEN3 (RP_ID, RP_NO, ITM, ITM2, ACC_NO, AMTN) VALUES ('1', 'ADV1', 1, 1, '2203', 20)"));
+    advance("1", "ADV2", "K1", "T", "T", "AMTN_BC", "500", "500");    // used up
+    advance("1", "ADV3", "K2", "T", "F", "AMTN_BC", "40", "0");       // of the subordinate
+    advance("1", "ADV4", "K1", "T", "F", "AMTN_BC", "1000", "0");     // on a multi-party slip
+    company().exec(Sql("INSERT INTO MF_QEN (RP_ID, RP_NO, ISMULTCUS) VALUES ('1', 'ADV4', 'T'), ('1', 'ADV1', NULL)"));
+    advance("1", "ADV5", "K1", "F", "F", "AMTN_BC", "700", "0");      // no advance
+    advance("2", "ADV6", "K1", "T", "F", "AMTN_BC", "800", "0");      // an advance payment
+    advance("1", "ADV7", "K3", "T", "F", "AMTN_BC", "900", "0");      // another party
+    for (const auto& [includeSon, available] : {std::pair{"F", "90"}, std::pair{"T", "130"}}) {
+        SCOPED_TRACE(includeSon);
+        head.setValue("INCLUDESON", includeSon);
+        WriteOffGrid g(ctx(), "1", head, options);
+        EXPECT_EQ(g.AvailableAdvances(), D(available));
+        g.LoadWriteOffGrid("K1", nullptr);
+        EXPECT_EQ(g.availableAdvances(), D(available)) << "a new bill shows them after each load";
+    }
+}
+
+TEST_F(WriteOffGridTest, UnapprovedWriteOffsOfOtherBillsUnderAnApprovalFlow) {
+    addItems({{"A1", "100"}, {"A2", "50"}});
+    auto bill = [&](const char* rpId, const char* no, const char* chkMan, const char* arpNo, const char* cls) {
+        company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, CUS_NO, CHK_MAN) VALUES (?, ?, 1, 'K1', ?)",
+                           {rpId, no, *chkMan ? QVariant(chkMan) : QVariant()}));
+        company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, AMTN_CLS) VALUES (?, ?, 1, 1, ?, ?)",
+                           {rpId, no, arpNo, D(cls).toVariant()}));
+    };
+    bill("1", "RT0002", "", "A1", "15");
+    bill("1", "RT0003", "BOSS", "A1", "25");
+    bill("1", "RT0004", "", "A1", "5");
+    bill("2", "PT0001", "", "A1", "100");
+    company().exec(Sql("UPDATE TF_QEN SET CHK_MAN = '' WHERE RP_NO = 'RT0004'"));
+    options.SortFld = "1";
+    struct Case {
+        bool flow, option;
+        const char* a1;
+    } cases[] = {{false, true, "0"}, {true, false, "0"}, {true, true, "20"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.flow) + std::to_string(c.option));
+        company().exec(Sql("DELETE FROM SH_USR"));
+        if (c.flow) company().exec(Sql("INSERT INTO SH_USR (USR, BIL_ID, MOB_ID) VALUES ('ADMIN', 'RT', 'M1')"));
+        options.IsLoadAmtn_UnSH = c.option;
+        WriteOffGrid g(ctx(), "1", head, options);
+        g.LoadWriteOffGrid("K1", nullptr);
+        MMemTable& t = g.table();
+        ASSERT_TRUE(t.locate("ARP_NO", {"A1"}));
+        EXPECT_EQ(t.asDecimal("AMTN_UNSH"), D(c.a1));
+        ASSERT_TRUE(t.locate("ARP_NO", {"A2"}));
+        EXPECT_EQ(t.asDecimal("AMTN_UNSH"), D("0"));
+    }
+}
+
+// The filter's rows replace the grid; a shown bill's lines are refreshed from their items.
+TEST_F(WriteOffGridTest, FilterResultAndShownBillLines) {
+    addItems({{"A1", "100", kBillDate.addDays(5)}, {"A2", "50"}, {"A3", "30", {}, "", "K1", "20"}});
+    options.LessPay = false;
+    WriteOffGrid g(ctx(), "1", head, options);
+    int requests = 0;
+    g.onTotalsRequested = [&] { ++requests; };
+    MQuery result(ctx().orvDataName());
+    result.setSql(Sql("SELECT * FROM MF_ARP WHERE ARP_ID = '1' ORDER BY ARP_NO DESC"));
+    result.open();
+    g.LoadFilterResult(result);
+    EXPECT_TRUE(g.state.filterApplied);
+    EXPECT_EQ(written(g), rows({{"A3", "0"}, {"A2", "0"}})) << "in the filter's order, under the options";
+    EXPECT_EQ(requests, 1);
+    g.LoadWriteOffGrid("K1", nullptr);
+    EXPECT_FALSE(g.state.filterApplied);
+
+    MMemTable lines;
+    for (const FieldDef& f : tableColumns(company().orv(), "TC_QEN")) lines.addField(f);
+    lines.open();
+    lines.append();
+    lines.setValue("ARP_NO", "A3");
+    lines.setValue("ITM2", 4);
+    lines.setValue("AMTN_CLS", D("10").toVariant());
+    lines.post();
+    head.setValue("CHK_MAN", "BOSS");  // approved: A3's received 20 holds these 10
+    g.ShowBillLines(lines);
+    EXPECT_TRUE(g.holdsStoredLines());
+    MMemTable& t = g.table();
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.asDecimal("AMTN"), D("30"));
+    EXPECT_EQ(t.asDecimal("AMTN_OTHERCLS"), D("10"));
+    EXPECT_EQ(t.asDecimal("AMTN_UNCLS"), D("10"));
+    EXPECT_EQ(g.totals().writtenOff, D("10"));
+}
