@@ -151,8 +151,8 @@ void WriteOffGrid::defineColumns() {
     add("ITM2", I, 0, 0, 0, false, false, true);
     add("ARP_NO", S, 10, 0, 10, false, true, true);
     add("ARP_OPN_ID", S, 1, 0, 0, false, false, true);
-    add("CUS_NO", S, 20, 0, 10, false, false, true);
-    add("BIL_DD", T, 0, 0, 8, false, true, true);
+    add("CUS_NO", S, 20, 0, 10, true, false, true);
+    add("BIL_DD", T, 0, 0, 8, true, true, true);
     add("CUR_ID", S, 20, 0, 0, false, false, true);
     add("AMTN_CLS", N, 0, 0, 8, false, true, true);
     add("AMT_CLS", N, 0, 0, 8, false, false, true);
@@ -265,6 +265,21 @@ bool WriteOffGrid::IsOpenItemOfParty(const QString& arpNo, const QString& party,
         return false;
     }
     return !(requireOpen && row.at(1).toString().trimmed() == kT);
+}
+
+Sql WriteOffGrid::ItemLookupCondition(const QString& customer) const {
+    Sql sql(QStringLiteral("(ARP_ID = ?) AND (NOT (CLOSE_ID = 'T') OR CLOSE_ID IS NULL)"), {side_});
+    const QStringList parties = partyAndSubordinates(customer, includeSubs());
+    sql.add(QStringLiteral(" AND (CUS_NO IN (%1))").arg(QStringList(parties.size(), QStringLiteral("?")).join(u',')));
+    for (const QString& p : parties) sql.bind(p);
+    return sql;
+}
+
+std::pair<QString, QString> WriteOffGrid::SourceBillOfRow() const {
+    const QString kind = text(grid_, "BIL_ID").trimmed(), no = text(grid_, "BIL_NO");
+    const bool opening = text(grid_, "ARP_OPN_ID").trimmed() == u"1";
+    if (opening && kind == (side_ == u"2" ? u"EP" : u"ER")) return {side_ == u"2" ? QStringLiteral("E2") : QStringLiteral("E1"), no};
+    return {kind, no};
 }
 
 void WriteOffGrid::fillFromItem(const DataSet& item, bool approved) {
@@ -417,11 +432,7 @@ void WriteOffGrid::LoadOpenItems(const QString& customer) {
         }
     }
 
-    Sql sql(QStringLiteral("SELECT * FROM MF_ARP WHERE (ARP_ID = ?) AND (NOT (CLOSE_ID = 'T') OR CLOSE_ID IS NULL)"),
-            {side_});
-    const QStringList parties = partyAndSubordinates(customer, includeSubs());
-    sql.add(QStringLiteral(" AND (CUS_NO IN (%1))").arg(QStringList(parties.size(), QStringLiteral("?")).join(u',')));
-    for (const QString& p : parties) sql.bind(p);
+    Sql sql = Sql(QStringLiteral("SELECT * FROM MF_ARP WHERE ")) + ItemLookupCondition(customer);
     const QString batch = text(head_, "BAT_NO").trimmed();
     if (!batch.isEmpty())
         sql.add(QStringLiteral(" AND ((BAT_NO = ?) OR (BAT_NO LIKE ? ESCAPE '!'))"), {batch, likeLiteral(batch) + "_%"});

@@ -23,10 +23,12 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "CompanyContext.h"
 #include "DataSet.h"
 #include "Decimal.h"
+#include "Sql.h"
 #include "receipts/ReceiptTypes.h"
 
 namespace qen {
@@ -85,14 +87,16 @@ public:
     // The grid changed the head's currency and rate (the window shows them again).
     std::function<void()> onHeadCurrencyChanged;
 
-    // ---- the item columns, read-only for the user except while the grid writes them
+    // ---- the item columns (drawn apart; their fields are read-only for the user, and locked
+    // except while the grid writes them)
     static bool IsGridItemColumn(const QString& field);
     bool itemColumnsLocked() const { return itemsLocked_; }
     void SetGridItemColumnsReadOnly(bool readOnly) { itemsLocked_ = readOnly; }
 
     // ---- loading
     // Empties the grid, takes the bill's stored lines (TC_QEN rows of the head, may be null) whose
-    // item is the party's, then the party's other open items in the SortFld order.
+    // item is the party's, then the party's other open items in the SortFld order. Not called
+    // while the window's grid is disabled (an advance receipt).
     void LoadWriteOffGrid(const QString& customer, DataSet* storedLines);
     // The party's open items not yet in the grid, as new rows with nothing written off.
     void LoadOpenItems(const QString& customer);
@@ -109,6 +113,12 @@ public:
     void LoadUnapprovedWriteOffs(const QString& maker);
 
     // ---- one row (the grid's current record)
+    // The condition of the item lookup on a line's ARP_NO: open items of the side for the party
+    // (and, with the include-subordinates box, its subordinates).
+    Sql ItemLookupCondition(const QString& customer) const;
+    // The bill a double click on the current row opens (kind, number): an opening item of other
+    // income ("ER", payment "EP", with ARP_OPN_ID "1") opens its opening bill "E1" ("E2").
+    std::pair<QString, QString> SourceBillOfRow() const;
     // Whether the item (side, number) exists, is the party's or, with includeSubs, a subordinate's
     // (CUST_CHK), and with requireOpen is not closed. takeItemParty: compare the item's own party,
     // else lineParty.
@@ -147,7 +157,7 @@ public:
     // ---- save
     // Drops the rows that write nothing off; with keepZeroItems rows of items of amount 0 stay.
     void PackWriteOffGrid(bool keepZeroItems);
-    // The line of an over-receipt choice ("1", "2", "3") for the current totals; none when the
+    // The line of an over-receipt choice ("1", "2", "3") for the last totals; none when the
     // received total does not exceed the written-off total or the choice is none of these.
     std::optional<OverReceiptLine> OverReceiptChoiceLine(const QString& choice);
     static std::optional<OverReceiptLine> MakeOverReceiptLine(const CompanyContext& ctx, const QString& side,

@@ -634,3 +634,19 @@ TEST_F(WriteOffGridTest, FilterResultAndShownBillLines) {
     EXPECT_EQ(t.asDecimal("AMTN_UNCLS"), D("10"));
     EXPECT_EQ(g.totals().writtenOff, D("10"));
 }
+
+TEST_F(WriteOffGridTest, DoubleClickOpensTheSourceBillOrTheOpeningBill) {
+    company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, AMTN) VALUES "
+                       "('1', '1', 'O1', 'K1', 'ER', 'E0001', 10), ('1', '2', 'O2', 'K1', 'ER', 'E0002', 10), "
+                       "('1', '2', 'O3', 'K1', 'SA', 'S0003', 10)"));
+    options.SortFld = "1";
+    WriteOffGrid g(ctx(), "1", head, options);
+    g.LoadWriteOffGrid("K1", nullptr);
+    const std::pair<QString, QString> expected[] = {{"E1", "E0001"}, {"ER", "E0002"}, {"SA", "S0003"}};
+    MMemTable& t = g.table();
+    ASSERT_EQ(t.recordCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        t.setRecNo(i);
+        EXPECT_EQ(g.SourceBillOfRow(), expected[i]);
+    }
+}
