@@ -650,3 +650,21 @@ TEST_F(WriteOffGridTest, DoubleClickOpensTheSourceBillOrTheOpeningBill) {
         EXPECT_EQ(g.SourceBillOfRow(), expected[i]);
     }
 }
+
+// The payment's grid: the supplier's payables, its default currency at the buying rate.
+TEST_F(WriteOffGridTest, PaymentSideListsPayablesAtTheBuyingRate) {
+    company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, CUR) VALUES ('S1', '2', 'Supplier one', 'USD')"));
+    company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES "
+                       "('USD', ?, 7, 6.9, 7.2)", {QDate(2026, 1, 1)}));
+    company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, AMTN, CLOSE_ID) VALUES "
+                       "('2', '2', 'P1', 'S1', 60, 'F'), ('1', '2', 'R1', 'S1', 70, 'F')"));
+    head.setValue("RP_ID", "2");
+    head.setValue("CUS_NO", "S1");
+    head.setValue("AMTN_BB", D("25").toVariant());
+    WriteOffGrid g(ctx(), "2", head, options);
+    g.LoadWriteOffGrid("S1", nullptr);
+    EXPECT_EQ(head.asDecimal("EXC_RTO"), D("6.9"));
+    g.DistributeReceipt();
+    EXPECT_EQ(written(g), rows({{"P1", "25"}}));
+    EXPECT_EQ(g.table().asString("RP_ID"), "2");
+}
