@@ -397,6 +397,7 @@ Decimal AdvanceWriteOff::localOfChosen(const QString& irpNo, int itm, const Deci
 
 bool AdvanceWriteOff::confirm() {
     failedRow_ = -1;
+    if (!head_) return false;
     if (grid_.isEditing()) grid_.post();
     const int no = grid_.fieldIndex(QStringLiteral("IRP_NO")), am = grid_.fieldIndex(amountField()),
               bal = grid_.fieldIndex(balanceField());

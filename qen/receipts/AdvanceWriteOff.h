@@ -113,10 +113,11 @@ bool CheckAdvanceLines(CompanyContext& ctx, bool includeSub, const QString& side
 // bill's old rows back, writes the new rows and the advances' used parts, and sets the head's
 // AMTN_IRP, AMT_IRP and RT_ID.
 void SaveAdvanceLines(CompanyContext& ctx, AdvanceWriteOff& logic, DataSet& head, bool includeSub);
-// The bill got a new number after a duplicate key: its rows (side rpId) follow.
+// The bill got a new number after a duplicate key: its rows follow. rpId here and in
+// DeleteAdvanceLines is the side the rows are stored under: the opposite one on a refund.
 void RenumberAdvanceLines(CompanyContext& ctx, const QString& rpId, const QString& oldNo, const QString& newNo);
-// Gives every row (rpId: the side they are stored under) back to its advance and deletes it;
-// currencyMode is the bill's, for the advances' used-up flag.
+// Gives every row back to its advance and deletes it; currencyMode is the bill's, for the
+// advances' used-up flag.
 void DeleteAdvanceLines(CompanyContext& ctx, const QString& rpId, const QString& rpNo, int itm,
                         bool currencyMode = false);
 

@@ -339,6 +339,7 @@ void OffsetWriteOff::takeCandidates(const DataSet& list) {
 
 bool OffsetWriteOff::confirm() {
     failedRow_ = -1;
+    if (!head_) return false;
     if (grid_.isEditing()) grid_.post();
     const int no = grid_.fieldIndex(QStringLiteral("ARP_NO")), am = grid_.fieldIndex(amountField()),
               opn = grid_.fieldIndex(QStringLiteral("OPN_ID"));

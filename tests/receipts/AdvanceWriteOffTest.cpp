@@ -51,6 +51,9 @@ TEST_F(AdvanceWriteOffs, TickListOffersFreeApprovedAdvancesAndSpreadsTheAmountIn
     EXPECT_EQ(amounts(logic.grid(), "AMTN_MAX"), (QList<Decimal>{D("100"), D("50"), D("80")}));
     EXPECT_EQ(amounts(logic.grid(), "AMTN_CLS"), (QList<Decimal>{D("100"), D("20"), D("0")}));
     EXPECT_EQ(logic.total(), D("120"));
+    logic.sortGrid("AMTN_MAX", true);
+    EXPECT_EQ(column(logic.grid(), "IRP_NO"), (QStringList{"A1", "A3", "A2"}));
+    logic.sortGrid("IRP_NO", false);
 
     ASSERT_TRUE(logic.confirm());
     EXPECT_EQ(column(logic.chosen(), "IRP_NO"), (QStringList{"A1", "A2"})) << "a row of 0 is not kept";

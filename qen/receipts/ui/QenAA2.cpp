@@ -35,20 +35,23 @@ auto hourglass() {
     return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 }
 
-// The column picker: hidden and shown columns, the three columns of the amounts always shown.
+// The column picker: hidden and shown columns; the advance number and the mode's two amount
+// columns always stay shown. Every move counts, whether the picker ends with OK or not.
 void PickColumns(CompanyContext& ctx, AdvanceWriteOff& logic, QStringList& shown, QWidget* owner) {
-    const bool currencyMode = logic.currencyMode();
     const auto text = [&](int n) { return LoadFormResourceStr(ctx, QStringLiteral("QENAA"), n); };
-    const QStringList locked = currencyMode ? QStringList{"IRP_NO", "AMT_MAX", "AMT_CLS"}
-                                            : QStringList{"IRP_NO", "AMTN_MAX", "AMTN_CLS"};
+    const QStringList locked = logic.currencyMode() ? QStringList{"IRP_NO", "AMT_MAX", "AMT_CLS"}
+                                                    : QStringList{"IRP_NO", "AMTN_MAX", "AMTN_CLS"};
     QDialog dlg(owner);
     dlg.setObjectName(QStringLiteral("TQenAA21Form"));
     dlg.setWindowTitle(text(17000));
     auto* src = new QListWidget(&dlg);
     auto* dst = new QListWidget(&dlg);
+    src->setObjectName(QStringLiteral("SrcList"));
+    dst->setObjectName(QStringLiteral("DstList"));
     src->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dst->setSelectionMode(QAbstractItemView::ExtendedSelection);
     src->setSortingEnabled(true);
+    const auto fieldOf = [](QListWidgetItem* i) { return i->data(Qt::UserRole).toString(); };
     auto add = [&](QListWidget* list, const QString& field) {
         auto* item = new QListWidgetItem(entryText(logic, field), list);
         item->setData(Qt::UserRole, field);
@@ -57,23 +60,55 @@ void PickColumns(CompanyContext& ctx, AdvanceWriteOff& logic, QStringList& shown
     for (const FieldDef& f : logic.grid().fieldDefs())
         if (!shown.contains(f.name)) add(src, f.name);
     auto* inc = new QPushButton(QStringLiteral(">"), &dlg);
+    auto* incAll = new QPushButton(QStringLiteral(">>"), &dlg);
     auto* exc = new QPushButton(QStringLiteral("<"), &dlg);
+    auto* excAll = new QPushButton(QStringLiteral("<<"), &dlg);
     auto* save = new QPushButton(text(17003), &dlg);
     auto* close = new QPushButton(text(17004), &dlg);
-    QObject::connect(inc, &QPushButton::clicked, &dlg, [&] {
-        for (QListWidgetItem* i : src->selectedItems()) add(dst, i->data(Qt::UserRole).toString()), delete i;
-    });
-    QObject::connect(exc, &QPushButton::clicked, &dlg, [&] {
-        for (QListWidgetItem* i : dst->selectedItems())
-            if (!locked.contains(i->data(Qt::UserRole).toString())) add(src, i->data(Qt::UserRole).toString()), delete i;
-    });
+    auto update = [&] {
+        inc->setEnabled(src->count() > 0);
+        incAll->setEnabled(src->count() > 0);
+        exc->setEnabled(dst->count() != 3);
+        excAll->setEnabled(dst->count() != 3);
+    };
+    // Moves the selected entries, bottom up, and selects the entry at the first selected place.
+    auto move = [&](QListWidget* from, QListWidget* to, bool all) {
+        QList<int> rows;
+        for (int r = from->count() - 1; r >= 0; --r)
+            if (all || from->item(r)->isSelected()) rows << r;
+        if (from == dst) {
+            for (int r : rows) {
+                if (!locked.contains(fieldOf(dst->item(r)))) continue;
+                if (all) continue;
+                dst->item(r)->setSelected(false);
+                if (r + 1 < dst->count()) dst->item(r + 1)->setSelected(true);
+                return;
+            }
+        }
+        const int first = rows.isEmpty() ? 0 : rows.last();
+        for (int r : rows) {
+            const QString f = fieldOf(from->item(r));
+            if (from == dst && locked.contains(f)) continue;
+            add(to, f);
+            delete from->takeItem(r);
+        }
+        from->setFocus();
+        from->clearSelection();
+        if (from->count() > 0) from->item(std::min(first, from->count() - 1))->setSelected(true);
+        update();
+    };
+    QObject::connect(inc, &QPushButton::clicked, &dlg, [&] { move(src, dst, false); });
+    QObject::connect(incAll, &QPushButton::clicked, &dlg, [&] { move(src, dst, true); });
+    QObject::connect(exc, &QPushButton::clicked, &dlg, [&] { move(dst, src, false); });
+    QObject::connect(excAll, &QPushButton::clicked, &dlg, [&] { move(dst, src, true); });
+    QObject::connect(src, &QListWidget::itemDoubleClicked, &dlg, [&] { move(src, dst, false); });
+    QObject::connect(dst, &QListWidget::itemDoubleClicked, &dlg, [&] { move(dst, src, false); });
     QObject::connect(save, &QPushButton::clicked, &dlg, &QDialog::accept);
     QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
     auto* lists = new QHBoxLayout;
     auto* mid = new QVBoxLayout;
     mid->addStretch();
-    mid->addWidget(inc);
-    mid->addWidget(exc);
+    for (QPushButton* b : {inc, incAll, exc, excAll}) mid->addWidget(b);
     mid->addStretch();
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(text(17001), &dlg));
@@ -91,10 +126,10 @@ void PickColumns(CompanyContext& ctx, AdvanceWriteOff& logic, QStringList& shown
     auto* layout = new QVBoxLayout(&dlg);
     layout->addLayout(lists);
     layout->addLayout(buttons);
+    update();
     dlg.exec();
-    // Every move counts, OK or not.
     shown.clear();
-    for (int i = 0; i < dst->count(); ++i) shown << dst->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < dst->count(); ++i) shown << fieldOf(dst->item(i));
 }
 
 }  // namespace
