@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -199,6 +200,9 @@ void TQenAA2Form::bindGrid() {
         model->cellData = [this](int row, const QString& field, int role) -> QVariant {
             DataSet& g = logic_.grid();
             const int i = g.fieldIndex(field);
+            if (role == Qt::ForegroundRole && field == u"IRP_NO") return QColor(Qt::blue);
+            if (role == Qt::BackgroundRole && field == u"IRP_NO") return QColor(0xFF, 0xFF, 0xE1);
+            if (role == Qt::ForegroundRole && field.endsWith(u"_CLS")) return QColor(Qt::red);
             if (role != Qt::DisplayRole || i < 0 || g.fieldDefs().at(i).type != FieldType::Decimal || field == u"EXC_RTO")
                 return {};
             const QVariant v = g.isEditing() && row == g.recNo() ? g.value(i) : g.rowValue(row, i);
