@@ -486,6 +486,10 @@ void SaveAdvanceLines(CompanyContext& ctx, AdvanceWriteOff& logic, DataSet& head
     for (int r = 0; r < chosen.recordCount();) {
         chosen.setRecNo(r);
         const QString irpNo = chosen.asString(QStringLiteral("IRP_NO"));
+        // The advance's row stays locked until the bill's transaction ends, so that two bills
+        // saved at once cannot both take its last free part.
+        run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET CLS_ID = CLS_ID WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
+                     {side, irpNo, chosen.asInteger(QStringLiteral("ITM"))}));
         const Advance a = readAdvance(ctx, side, irpNo, chosen.asInteger(QStringLiteral("ITM")));
         bool keep = a.found && a.irpId == u"T" && IsPartyOrSubordinate(ctx, party, a.cusNo, includeSub);
         if (keep) {

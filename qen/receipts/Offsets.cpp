@@ -424,6 +424,10 @@ void SaveOffsetLines(CompanyContext& ctx, OffsetWriteOff& logic, DataSet& head, 
     for (int r = 0; r < chosen.recordCount();) {
         chosen.setRecNo(r);
         const QString arpNo = chosen.asString(QStringLiteral("ARP_NO"));
+        // The item stays locked until the bill's transaction ends, so that two bills saved at once
+        // cannot both take what is left of it.
+        run(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET CLOSE_ID = CLOSE_ID WHERE ARP_ID = ? AND ARP_NO = ?"),
+                     {itemSide, arpNo}));
         const Item it = readItem(ctx, itemSide, arpNo, chosen.asString(QStringLiteral("OPN_ID")));
         bool keep = it.found && it.multi != u"T" && IsPartyOrSubordinate(ctx, party, it.cusNo, includeSub);
         if (keep) {

@@ -199,3 +199,26 @@ TEST_F(Offsets, RecordCheckOfTheFirstStoredRow) {
     for (const Case& c : cases)
         EXPECT_EQ(CheckOffsetLines(ctx(), c.includeSub, c.side, c.rpNo, 1, "K1"), c.ok) << c.rpNo << " " << c.includeSub;
 }
+
+TEST_F(Offsets, InCurrencyTheItemClosesOnItsBillCurrencyAmount) {
+    company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, CUR_ID, EXC_RTO, AMT, AMTN, "
+                       "AMT_RCV, AMTN_RCV, CLOSE_ID) VALUES ('2', '2', 'U1', 'K1', 'PC', 'U1B', ?, 'USD', 7, 100, 700, 0, 0, 'F')",
+                       {QDateTime(QDate(2026, 3, 5), QTime(0, 0))}));
+    newHead("1", "RT001", "USD", "7.2");
+    OffsetWriteOff logic(ctx());
+    logic.setup("1", "", head, true, false, D("100"), true);
+    MMemTable list;
+    logic.fillCandidates(list);
+    tickAll(list);
+    logic.takeCandidates(list);
+    EXPECT_EQ(amounts(logic.grid(), "AMT_MAX"), QList<Decimal>{D("100")});
+    ASSERT_TRUE(logic.confirm());
+    EXPECT_EQ(head.asDecimal("AMT_ARP"), D("100"));
+    EXPECT_EQ(head.asDecimal("AMTN_ARP"), D("700")) << "at the item's rate";
+    inSave([&] { SaveOffsetLines(ctx(), logic, head, false); });
+    EXPECT_EQ(amount(Sql("SELECT AMT_RCV FROM MF_ARP WHERE ARP_NO = 'U1'")), D("100"));
+    EXPECT_EQ(received("2", "U1"), D("700"));
+    EXPECT_EQ(closed("2", "U1"), "T");
+    inSave([&] { DeleteOffsetLines(ctx(), "1", "RT001", 1, true); });
+    EXPECT_EQ(closed("2", "U1"), "F");
+}
