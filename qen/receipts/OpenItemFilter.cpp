@@ -28,18 +28,19 @@ const LineSource kLineSources[] = {
     {"'TC'", "TF_TC", "A.TC_NO = MF_ARP.BIL_NO"},
 };
 
-QString likePattern(const QString& text, TextMatch mode) {
-    QString t = text;
-    t.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+// `field` holds `text` as the mode says, compared character by character (letter case counts)
+// the same way on both engines; the text is a bound value, never a pattern.
+Sql textMatch(const QString& field, const QString& text, TextMatch mode) {
+    const int n = int(text.size());
     switch (mode) {
     case TextMatch::BeginsWith:
-        return t + u'%';
+        return Sql(QStringLiteral(" AND (SUBSTR(%1, 1, ?) = ?)").arg(field), {n, text});
     case TextMatch::EndsWith:
-        return u'%' + t;
+        return Sql(QStringLiteral(" AND (LENGTH(%1) >= ? AND SUBSTR(%1, LENGTH(%1) - ? + 1) = ?)").arg(field), {n, n, text});
     case TextMatch::Contains:
         break;
     }
-    return u'%' + t + u'%';
+    return Sql(QStringLiteral(" AND (LENGTH(REPLACE(%1, ?, '')) < LENGTH(%1))").arg(field), {text});
 }
 
 template <typename T>
@@ -155,9 +156,9 @@ bool OpenItemFilter::run() {
         if (!c.toProduct.isEmpty()) product.add(QStringLiteral(" AND (A.PRD_NO <= ?)"), {c.toProduct});
     }
     if (c.productName && !c.name.isEmpty())
-        product.add(QStringLiteral(" AND (G.NAME LIKE ? ESCAPE '\\')"), {likePattern(c.name, c.nameMode)});
+        product.add(textMatch(QStringLiteral("G.NAME"), c.name, c.nameMode));
     if (c.productSpec && !c.spec.trimmed().isEmpty())
-        product.add(QStringLiteral(" AND (G.SPC LIKE ? ESCAPE '\\')"), {likePattern(c.spec, c.specMode)});
+        product.add(textMatch(QStringLiteral("G.SPC"), c.spec, c.specMode));
     if (c.categoryRange) {
         if (!c.fromCategory.isEmpty()) product.add(QStringLiteral(" AND (G.IDX1 >= ?)"), {c.fromCategory});
         if (!c.toCategory.isEmpty()) product.add(QStringLiteral(" AND (G.IDX1 <= ?)"), {c.toCategory});

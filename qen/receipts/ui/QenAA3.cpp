@@ -68,7 +68,9 @@ TQenAA3Form::TQenAA3Form(CompanyContext& ctx, OtherAccounts& lines, const QStrin
     connect(&lines.lines(), &DataSet::layoutChanged, this, [this] { recalcTotal(); });
 }
 
-int TQenAA3Form::open(const OtherAccountsBill& bill) {
+int TQenAA3Form::open(const OtherAccountsBill& head) {
+    OtherAccountsBill bill = head;
+    bill.side = OtherAccountsSideOfOwner(OwnerCode);
     loading_ = true;
     lines_.show(bill);
     setWindowTitle(u'[' +

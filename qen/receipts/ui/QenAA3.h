@@ -22,8 +22,9 @@ public:
     OtherAccounts& lines() const { return lines_; }
     QString OwnerCode;
 
-    // Shows the dialog modally on the bill; QDialog::Accepted after a successful OK.
-    int open(const OtherAccountsBill& bill);
+    // Shows the dialog modally on the bill head (its side taken from OwnerCode); QDialog::Accepted
+    // after a successful OK.
+    int open(const OtherAccountsBill& head);
     // After OK: the bill window refreshes its totals and counts its head as changed.
     std::function<void()> onLinesChanged;
 
