@@ -22,6 +22,19 @@
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+// A receipt or payment window on the data module they share. The host makes the module before
+// them; a window opened on its own makes one that lives as long as the window.
+template <typename Form>
+QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject** instance = qen::InstanceVariable(QStringLiteral("TQenAAData"));
+    if (auto* data = qobject_cast<qen::TQenAAData*>(*instance); data && &data->ctx == &ctx)
+        return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    auto* data = new qen::TQenAAData(ctx);
+    auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    data->setParent(form);
+    return form;
+}
+
 // Load time: the work table of the processing-trade contracts is rebuilt for the company the
 // host has open.
 struct ModuleLoad {
@@ -52,14 +65,10 @@ struct ModuleLoad {
             return new qen::TQenAAData(ctx, parent);
         });
         qen::ClassRegistry::add(QStringLiteral("TQenAAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
-            auto* data = qobject_cast<qen::TQenAAData*>(*qen::InstanceVariable(QStringLiteral("TQenAAData")));
-            if (!data) return nullptr;
-            return new qen::TQenAAForm(ctx, *data, qobject_cast<QWidget*>(parent));
+            return receiptWindow<qen::TQenAAForm>(ctx, parent);
         });
         qen::ClassRegistry::add(QStringLiteral("TQenBAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
-            auto* data = qobject_cast<qen::TQenAAData*>(*qen::InstanceVariable(QStringLiteral("TQenAAData")));
-            if (!data) return nullptr;
-            return new qen::TQenBAForm(ctx, *data, qobject_cast<QWidget*>(parent));
+            return receiptWindow<qen::TQenBAForm>(ctx, parent);
         });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);

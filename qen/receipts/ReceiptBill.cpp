@@ -148,8 +148,9 @@ bool ReceiptBill::showBill(const QString& rpNo) {
 
 bool ReceiptBill::move(int button) {
     const QString current = head().isEmpty() ? QString() : head().asString(F("RP_NO")).trimmed();
-    QString text = QStringLiteral("SELECT RP_NO FROM TF_QEN WHERE RP_ID = ? AND ITM = 1 AND "
-                                  "(ISMULTCUS IS NULL OR ISMULTCUS <> 'T')");
+    // Single-party bills only: a multi-party bill is marked on its summary row.
+    QString text = QStringLiteral("SELECT RP_NO FROM TF_QEN T WHERE RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM "
+                                  "MF_QEN M WHERE M.RP_ID = T.RP_ID AND M.RP_NO = T.RP_NO AND M.ISMULTCUS = 'T')");
     QVariantList values{side};
     switch (button) {
     case MHBKey::First: text += QStringLiteral(" ORDER BY RP_NO"); break;
@@ -172,6 +173,20 @@ bool ReceiptBill::move(int button) {
 
 bool ReceiptBill::cancelEdit() {
     if (loaded_.exists) return showBill(loaded_.rpNo);
+    return startOrEmpty();
+}
+
+bool ReceiptBill::startOrEmpty() {
+    // A payment made only from simulated payments starts no bill by itself.
+    if (!addedByButton()) {
+        data.loadBill(side, {});
+        loaded_ = Loaded{};
+        storedLines_->emptyTable();
+        gridTable().close();
+        gridTable().open();
+        afterShown();
+        return false;
+    }
     return newBill();
 }
 
@@ -563,7 +578,7 @@ bool ReceiptBill::leaveAccount(bool bank) {
     const QString cur = h.asString(F("CUR_ID")).trimmed();
     const bool ok = exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
                                                    "COALESCE(CURID, '') = ?"),
-                                    {acc, bank ? F("1") : F("2"), cur}));
+                                    {acc, bank ? F("1") : F("2"), keyText(cur)}));
     if (!ok) return false;
     return !CheckMasterExpired(ctx, 8, acc, h.asDateTime(F("RP_DD")));
 }
@@ -628,7 +643,7 @@ bool ReceiptBill::noteAccountsFit() {
         if (h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed().isEmpty()) continue;
         if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = '1' AND "
                                             "COALESCE(CURID, '') = ?"),
-                             {notes[i].bank, cur}))) {
+                             {keyText(notes[i].bank), keyText(cur)}))) {
             MessageDlg(LoadFormResourceStr(ctx, F("Qencheck"), 10032), MsgDlgType::Error, mbOK);
             return false;
         }
@@ -699,7 +714,7 @@ void ReceiptBill::recordCheck() {
         const auto account = [&](const char* accField, const char* type) {
             return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
                                                   "COALESCE(CURID, '') = ?"),
-                                   {h.asString(F(accField)).trimmed(), F(type), curId}));
+                                   {keyText(h.asString(F(accField)).trimmed()), F(type), keyText(curId)}));
         };
         const auto faxFits = [&] {
             const QVariantList r = Database::firstRow(
@@ -710,7 +725,8 @@ void ReceiptBill::recordCheck() {
         };
         if (!curId.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {curId})))
             fail(10608, "CUR_ID");
-        else if (!dep.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {dep})))
+        else if (!dep.isEmpty() && dep != u"0000" &&
+                 !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {dep})))
             fail(10610, "DEP");
         else if (!sal.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM SALM WHERE SAL_NO = ?"), {sal})))
             fail(10612, "USR_NO");
@@ -1031,6 +1047,8 @@ void ReceiptBill::dataFlush() {
     }
     writeLines();
     RegisterForApproval(ctx, bilId, rpNo, 0, QDateTime(date, QTime(0, 0)), h);
+    // The approval stamp (and the voucher number shown after the post) go into the stored head.
+    if (h.isEditing()) h.post();
     Decimal notesTotal;
     for (int i = 0; i < 5; ++i)
         if (!notes[i].cash) notesTotal = notesTotal + h.asDecimal(QStringLiteral("AMTN_CHK%1").arg(i + 1));
@@ -1120,7 +1138,7 @@ void ReceiptBill::tableDelete() {
 
 void ReceiptBill::deleted() {
     if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, QStringLiteral("NULL;0"));
-    if (!move(MHBKey::Next) && !move(MHBKey::Prior)) newBill();
+    if (!move(MHBKey::Next) && !move(MHBKey::Prior)) startOrEmpty();
 }
 
 }  // namespace qen

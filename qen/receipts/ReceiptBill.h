@@ -152,6 +152,7 @@ public:
 
 private:
     void afterShown();
+    bool startOrEmpty();
     void loadNoteDetails();
     void loadStoredLines();
     void rememberLoaded();

@@ -32,8 +32,11 @@ protected:
         RegisterReceiptReaders();
         RegisterBankReaders();
         ctx().record.VoucherOnSave = QString(20, u'T');
+        // A boss holds every right on the bills.
+        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+                                            {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
-                           "('1002', 'Bank', '0', NULL), ('1122', 'Receivable', '0', '2'), "
+                           "('1002', 'Bank', '0', NULL), ('1121', 'Notes', '0', NULL), ('1122', 'Receivable', '0', '2'), "
                            "('2203', 'Advances', '0', '2'), ('6605', 'Other', '0', NULL)"));
         company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
         company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller')"));
@@ -41,7 +44,7 @@ protected:
         // RT: 1 cash, 2 bank (debits); 9 receivable, 10 advances (credits).
         company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('RT', '01', 'Receipts')"));
         int itm = 0;
-        for (const char* acc : {"1001", "1002", "", "", "6605", "", "", "", "1122", "2203", "", ""})
+        for (const char* acc : {"1001", "1002", "1121", "", "6605", "", "", "", "1122", "2203", "", ""})
             company().exec(Sql("INSERT INTO TF_VHID (BIL_ID, VOH_ID, ITM, DC, ACC_NO) VALUES ('RT', '01', ?, 'D', ?)",
                                {++itm, *acc ? QVariant(acc) : QVariant()}));
         addItem("1", "A1", "K1", "150");
@@ -94,13 +97,16 @@ protected:
                     row << (v.isNull() ? QString() : Decimal::parse(v.toString()) ? Decimal::fromStored(v).toString()
                                                                                 : v.toString().trimmed());
                 }
-                out << sql.section(' ', 3, 3) + ": " + row.join(u'|');
+                // Balance rows that came back to zero count as no row.
+                bool zero = sql.contains("GROUP BY");
+                for (int i = 1; i < row.size() && zero; ++i) zero = row[i].isEmpty() || row[i] == "0";
+                if (!zero) out << sql.section(' ', 3, 3) + ": " + row.join(u'|');
             }
         };
         for (const char* t : {"TF_QEN", "MF_QEN", "TC_QEN", "TF_QEN1", "TF_QEN2", "TF_QEN3", "MF_BAC", "TF_BAC",
                               "MF_CHK", "TF_CHK", "VHED", "VDTL", "SH_DJ"})
             dump(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
-        dump("SELECT ARP_NO, AMTN_RCV, CLOSE_ID FROM MF_ARP ORDER BY ARP_ID, ARP_NO");
+        dump("SELECT ARP_NO, COALESCE(AMTN_RCV, 0), CLOSE_ID FROM MF_ARP ORDER BY ARP_ID, ARP_NO");
         dump("SELECT CUS_NO, SUM(AMTN_CLS), SUM(AMTN_CHK), SUM(AMTN_FAX) FROM SARP GROUP BY CUS_NO ORDER BY CUS_NO");
         dump("SELECT BACC_NO, SUM(AMTN) FROM SBAC GROUP BY BACC_NO ORDER BY BACC_NO");
         return out;
@@ -175,8 +181,6 @@ TEST_F(ReceiptBillTest, RecordCheckRefusals) {
          [this] {
              bill().distribute();
              amounts("50", "50");
-             bill().distribute();
-             amounts("100", "200");
          },
          10628},
         {"date in the closed period",
@@ -253,6 +257,7 @@ TEST_F(ReceiptBillTest, ChangingTheCustomerMovesNotesAndFaxAmounts) {
 
 TEST_F(ReceiptBillTest, UnderAnApprovalFlowNothingIsPosted) {
     addApprovalFlow("ADMIN", "RT");
+    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('RT', 'M1', 1, 'BOSS')"));
     start();
     bill().distribute();
     ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
@@ -338,6 +343,9 @@ protected:
 };
 
 TEST_F(PaymentBillTest, EverySaveTakesNewBankBookNumbersAndLeavesNotesBalancesAlone) {
+    // A series that does not give freed numbers out again shows the new numbers.
+    company().exec(Sql("DELETE FROM BILN WHERE BIL_ID = 'BT'"));
+    company().exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID) VALUES ('BT', 'BTYYMMNNNN', 'N')"));
     pay();
     ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
     const QString no = number();
@@ -349,8 +357,6 @@ TEST_F(PaymentBillTest, EverySaveTakesNewBankBookNumbersAndLeavesNotesBalancesAl
     EXPECT_EQ(amount(Sql("SELECT SUM(AMTN_CLS) FROM SARP WHERE ARP_ID = '2' AND CUS_NO = 'S1'")), D("300"));
     EXPECT_EQ(amount(Sql("SELECT SUM(COALESCE(AMTN_CHK, 0)) + SUM(COALESCE(AMTN_FAX, 0)) FROM SARP")), D("0"));
 
-    // A series that does not give freed numbers out again shows the new numbers.
-    company().exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID) VALUES ('BT', 'BTYYMMNNNN', 'N')"));
     head().edit();
     ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
     const QString cash2 = text(Sql("SELECT BC_NO FROM TF_QEN WHERE RP_ID = '2' AND RP_NO = ?", {no}));

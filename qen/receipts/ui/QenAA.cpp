@@ -536,7 +536,9 @@ bool TQenAAForm::find() {
     MFindWindow w(ctx(), &found, {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID"), F("ITM")}, this);
     w.setWindowTitle(payment() ? QStringLiteral("付款單快速查詢") : QStringLiteral("收款單快速查詢"));
     w.UsrField = F("USR");
-    w.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ITM = 1 AND (ISMULTCUS = '' OR ISMULTCUS IS NULL)"), {side_});
+    w.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.RP_ID = "
+                                      "TF_QEN.RP_ID AND M.RP_NO = TF_QEN.RP_NO AND M.ISMULTCUS = 'T')"),
+                       {side_});
     if (!w.execute() || found.isEmpty()) return false;
     return bill_->showBill(found.asString(F("RP_NO")).trimmed());
 }
