@@ -12,6 +12,7 @@
 
 #include "BenchSupport.h"
 #include "Database.h"
+#include "Prompt.h"
 #include "TestCompany.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ReceiptBill.h"
@@ -26,6 +27,9 @@ constexpr int kItemsEach = 100;
 QString customer(int i) { return QStringLiteral("C%1").arg(i, 5, 10, QChar(u'0')); }
 
 void fill(test::TestCompany& c) {
+    // The clerk holds every right on the bills.
+    Database::exec(c.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+                                {c.ctx().record.CompNo, c.ctx().record.UserName}));
     c.exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, DEP, ACC_NO) VALUES ('C1', 'Cash', '2', 'D1', '1001'), "
                "('B1', 'Bank', '1', 'D1', '1002')"));
     c.exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID, XG_ID) VALUES ('RT', 'RTYMDDNNNN', 'N', 'N'), "
@@ -127,6 +131,7 @@ void SaveReceipts(benchmark::State& state) {
     ReceiptBill bill(c.ctx(), data, QStringLiteral("1"));
     bill.options.LessPay = true;
     Baseline baseline(c.orv());
+    ScriptedPrompter prompts;
     using clock = std::chrono::steady_clock;
     double projectNs = 0, baselineNs = 0;
     long calls = 0;
@@ -149,7 +154,10 @@ void SaveReceipts(benchmark::State& state) {
         for (int r = 0; r < g.recordCount() && items.size() < 3; ++r)
             items << g.rowValue(r, g.fieldIndex(QStringLiteral("ARP_NO"))).toString();
         const auto t0 = clock::now();
-        if (!bill.save()) state.SkipWithError("the receipt was not saved");
+        if (!bill.save()) {
+            state.SkipWithError(("the receipt was not saved: " + prompts.shown.join(" / ")).toStdString().c_str());
+            break;
+        }
         const auto t1 = clock::now();
         baseline.save(int(calls), cus, items);
         const auto t2 = clock::now();
@@ -167,4 +175,4 @@ void SaveReceipts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SaveReceipts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(SaveReceipts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(qEnvironmentVariableIntValue("QEN_RECEIPT_SAVES") > 0 ? qEnvironmentVariableIntValue("QEN_RECEIPT_SAVES") : 200);

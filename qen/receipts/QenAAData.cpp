@@ -21,6 +21,13 @@ const QString kNotes[5] = {QStringLiteral("1"), QStringLiteral("2"), QStringLite
 
 QVariant keyText(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 
+// Holds the amount guard for the time of a handler.
+struct GuardSet {
+    explicit GuardSet(bool& g) : g_(g) { g_ = true; }
+    ~GuardSet() { g_ = false; }
+    bool& g_;
+};
+
 int exec(CompanyContext& ctx, const Sql& sql) { return Database::exec(ctx.orvData(), sql).numRowsAffected(); }
 }  // namespace
 
@@ -111,11 +118,7 @@ void TQenAAData::newRecord(DataSet& d, const QString& side) {
 // follows; without one, the bill-currency amount follows at the rate.
 void TQenAAData::amountChanged(DataSet& d, const QString& side, const QString& field) {
     if (amountGuard_) return;
-    amountGuard_ = true;
-    struct Reset {
-        bool& g;
-        ~Reset() { g = false; }
-    } reset{amountGuard_};
+    const GuardSet guard(amountGuard_);
     const bool local = field.startsWith(QLatin1String("AMTN_"));
     const QString suffix = field.mid(local ? 5 : 4);
     const QString amt = QStringLiteral("AMT_") + suffix, amtn = QStringLiteral("AMTN_") + suffix;
@@ -137,11 +140,7 @@ void TQenAAData::amountChanged(DataSet& d, const QString& side, const QString& f
 
 void TQenAAData::rateChanged(DataSet& d, const QString& side) {
     if (amountGuard_) return;
-    amountGuard_ = true;
-    struct Reset {
-        bool& g;
-        ~Reset() { g = false; }
-    } reset{amountGuard_};
+    const GuardSet guard(amountGuard_);
     const Decimal rate = d.asDecimal(QStringLiteral("EXC_RTO"));
     const int places = ctx.record.AmtPoint;
     for (const char* s : {"BC", "BB", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"}) {

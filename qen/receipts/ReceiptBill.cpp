@@ -24,13 +24,6 @@ namespace qen {
 namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
-FieldDef fieldDef(const QString& name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = name;
-    d.type = type;
-    d.size = size;
-    return d;
-}
 
 QVariant keyText(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 
@@ -38,20 +31,20 @@ bool exists(CompanyContext& ctx, const Sql& sql) { return !Database::firstRow(ct
 
 // Written-off lines of a bill in the order of their line numbers.
 void defineLineFields(MMemTable& t) {
-    const auto text = [&](const char* n, int size) { t.addField(fieldDef(F(n), FieldType::String, size)); };
-    const auto money = [&](const char* n) { t.addField(fieldDef(F(n), FieldType::Decimal)); };
+    const auto text = [&](const char* n, int size) { t.addField(FieldOf(F(n), FieldType::String, size)); };
+    const auto money = [&](const char* n) { t.addField(FieldOf(F(n), FieldType::Decimal)); };
     text("RP_ID", 1);
     text("RP_NO", 20);
-    t.addField(fieldDef(F("ITM"), FieldType::Integer));
-    t.addField(fieldDef(F("ITM2"), FieldType::Integer));
+    t.addField(FieldOf(F("ITM"), FieldType::Integer));
+    t.addField(FieldOf(F("ITM2"), FieldType::Integer));
     text("ARP_NO", 10);
     text("ARP_OPN_ID", 1);
     text("CUS_NO", 20);
-    t.addField(fieldDef(F("BIL_DD"), FieldType::DateTime));
+    t.addField(FieldOf(F("BIL_DD"), FieldType::DateTime));
     text("CUR_ID", 20);
     money("AMTN_CLS");
     money("AMT_CLS");
-    t.addField(fieldDef(F("RP_DD"), FieldType::DateTime));
+    t.addField(FieldOf(F("RP_DD"), FieldType::DateTime));
     text("SAL_NO", 20);
     text("DEP", 20);
 }
@@ -468,10 +461,16 @@ void ReceiptBill::chooseOverReceipt(int choice) {
     refreshTotals();
 }
 
+void ReceiptBill::reloadGrid() {
+    const QString customer = head().asString(F("CUS_NO")).trimmed();
+    if (customer.isEmpty()) return;
+    grid_->LoadWriteOffGrid(customer, storedLines_.get());
+    refreshTotals();
+}
+
 void ReceiptBill::setIncludeSubordinates(bool on) {
     head().setValue(F("INCLUDESON"), on ? F("T") : F("F"));
-    const QString customer = head().asString(F("CUS_NO")).trimmed();
-    if (!customer.isEmpty()) grid_->LoadWriteOffGrid(customer, storedLines_.get());
+    reloadGrid();
     refreshTotals();
 }
 
@@ -534,11 +533,7 @@ bool ReceiptBill::leaveDepartment(const QString& onEntry) {
     if (dep.isEmpty() || dep == onEntry.trimmed()) return true;
     if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {dep}))) return false;
     if (CheckMasterExpired(ctx, 6, dep, h.asDateTime(F("RP_DD")))) return false;
-    const QString customer = h.asString(F("CUS_NO")).trimmed();
-    if (!customer.isEmpty()) {
-        grid_->LoadWriteOffGrid(customer, storedLines_.get());
-        refreshTotals();
-    }
+    reloadGrid();
     return true;
 }
 
@@ -606,11 +601,7 @@ bool ReceiptBill::leaveTemplate() {
 bool ReceiptBill::leaveBatch() {
     if (!batchEdited) return true;
     batchEdited = false;
-    const QString customer = head().asString(F("CUS_NO")).trimmed();
-    if (!head().asString(F("RP_NO")).trimmed().isEmpty() && !customer.isEmpty()) {
-        grid_->LoadWriteOffGrid(customer, storedLines_.get());
-        refreshTotals();
-    }
+    if (!head().asString(F("RP_NO")).trimmed().isEmpty()) reloadGrid();
     return true;
 }
 
@@ -1076,12 +1067,13 @@ void ReceiptBill::dataFlush() {
 
 void ReceiptBill::saved() {
     // The bill as stored is the loaded one from now on (the next save takes out what this put in).
-    const QString rpNo = head().asString(F("RP_NO")).trimmed();
+    // The grid keeps its lines as saved; the head and the stored lines are read again.
     if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, savedResult_);
-    showBill(rpNo);
-    if (inserting_ && options.AddAfterAdd && onBillShown) {
-        // The window starts the next bill itself (it decides whether a clerk is at it).
-    }
+    if (!data.loadBill(side, head().asString(F("RP_NO")).trimmed())) return;
+    loadStoredLines();
+    rememberLoaded();
+    addButtonPressed = false;
+    afterShown();
 }
 
 // ---------------------------------------------------------------- delete

@@ -153,6 +153,7 @@ public:
 private:
     void afterShown();
     bool startOrEmpty();
+    void reloadGrid();  // the party's items again, after a change of what selects them
     void loadNoteDetails();
     void loadStoredLines();
     void rememberLoaded();

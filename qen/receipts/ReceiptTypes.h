@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include "DataSet.h"
 #include "Decimal.h"
 
 namespace qen {
@@ -35,6 +36,15 @@ struct NoteSlot {
     QString bank;
     QDate due;
 };
+
+// A column of a memory table.
+inline FieldDef FieldOf(const QString& name, FieldType type, int size = 0) {
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    return d;
+}
 
 // Side helpers: "1" receipt (bill id "RT", notes CHK_ID "0"), "2" payment ("PT", "1").
 inline QString BillIdOfSide(const QString& side) { return side == u"2" ? QStringLiteral("PT") : QStringLiteral("RT"); }

@@ -149,13 +149,13 @@ void WriteOffGrid::defineColumns() {
     add("RP_NO", S, 20, 0, 0, false, false, true);
     add("ITM", I, 0, 0, 0, false, false, true);
     add("ITM2", I, 0, 0, 0, false, false, true);
-    add("ARP_NO", S, 10, 0, 10, false, true, true);
+    add("ARP_NO", S, 10, 10013, 10, false, true, true);
     add("ARP_OPN_ID", S, 1, 0, 0, false, false, true);
-    add("CUS_NO", S, 20, 0, 10, true, false, true);
-    add("BIL_DD", T, 0, 0, 8, true, true, true);
+    add("CUS_NO", S, 20, 10025, 10, true, false, true);
+    add("BIL_DD", T, 0, 10015, 8, true, true, true);
     add("CUR_ID", S, 20, 0, 0, false, false, true);
-    add("AMTN_CLS", N, 0, 0, 8, false, true, true);
-    add("AMT_CLS", N, 0, 0, 8, false, false, true);
+    add("AMTN_CLS", N, 0, 10020, 8, false, true, true);
+    add("AMT_CLS", N, 0, 10026, 8, false, false, true);
     add("RP_DD", T, 0, 0, 0, false, false, true);
     add("SAL_NO", S, 20, 0, 0, false, false, true);
     add("DEP", S, 20, 0, 0, false, false, true);

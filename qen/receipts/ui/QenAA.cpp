@@ -49,13 +49,6 @@ namespace qen {
 namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
-FieldDef fieldDef(const QString& name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = name;
-    d.type = type;
-    d.size = size;
-    return d;
-}
 
 QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence& key, QHBoxLayout* row,
                     const char* name) {
@@ -548,11 +541,11 @@ void TQenAAForm::fillPrint() {
     MSQLTable& h = bill_->head();
     printHead_ = std::make_unique<MMemTable>();
     for (const FieldDef& f : h.fieldDefs()) printHead_->addField(f);
-    printHead_->addField(fieldDef(F("CHK_ID"), FieldType::String, 1));
-    printHead_->addField(fieldDef(F("CHK_KND"), FieldType::String, 1));
-    printHead_->addField(fieldDef(F("BANK_NO"), FieldType::String, 7));
-    printHead_->addField(fieldDef(F("COMPNO"), FieldType::String, 4));
-    printHead_->addField(fieldDef(F("CUS_NAME"), FieldType::String, 80));
+    printHead_->addField(FieldOf(F("CHK_ID"), FieldType::String, 1));
+    printHead_->addField(FieldOf(F("CHK_KND"), FieldType::String, 1));
+    printHead_->addField(FieldOf(F("BANK_NO"), FieldType::String, 7));
+    printHead_->addField(FieldOf(F("COMPNO"), FieldType::String, 4));
+    printHead_->addField(FieldOf(F("CUS_NAME"), FieldType::String, 80));
     printHead_->open();
     printHead_->append();
     for (const FieldDef& f : h.fieldDefs()) printHead_->setValue(f.name, h.value(f.name));
