@@ -162,7 +162,7 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     MAX_IRP = new QLabel(this);
     boxes->addWidget(INCLUDESON);
     boxes->addWidget(IRP_ID);
-    boxes->addWidget(new QLabel(LoadFormStr(10519), this));
+    boxes->addWidget(new QLabel(pay ? LoadFormStr(11048) : LoadFormStr(10519), this));
     boxes->addWidget(CS_IdBox);
     for (auto [label, caption] : {std::pair{Cur_IDText, 10520}, {ChkTotal, 10521}, {OthTotal, 10522},
                                   {AMTN_ARP, 10523}, {AMTN_IRP, 10524}, {MAX_IRP, 10525}}) {
@@ -210,7 +210,8 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     for (auto [label, caption] :
          {std::pair{AmtnTotal, 10526}, {Amtn_ClsTotal, 10527}, {AMTN_UNCLSTotal, 10528}, {RcvTotal, 10529}}) {
         label->setObjectName(QStringLiteral("Total%1").arg(caption));
-        footer->addWidget(new QLabel(LoadFormStr(caption), this));
+        // The payment's total is the paid one.
+        footer->addWidget(new QLabel(LoadFormStr(pay && caption == 10529 ? 12022 : caption), this));
         footer->addWidget(label);
         footer->addSpacing(16);
     }
