@@ -42,6 +42,7 @@
 #include "receipts/ui/QenAA3.h"
 #include "receipts/ui/QenAA4.h"
 #include "receipts/ui/QenBA1.h"
+#include "receipts/ui/QenBA2.h"
 #include "receipts/SimulatedPayments.h"
 
 namespace qen {
@@ -293,6 +294,7 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
 }
 
 TQenAAForm::~TQenAAForm() {
+    if (payment() && QenBA2Form) QenBA2Form->close();
     // The views go before the datasets they show.
     delete Head;
     delete Grid;
@@ -504,6 +506,8 @@ bool TQenAAForm::add() {
 
 bool TQenAAForm::save() {
     Head->refresh(false);
+    // The payment kinds a simulated payment suggested are shown until the payment is saved.
+    if (payment() && QenBA2Form && QenBA2Form->isVisible()) QenBA2Form->close();
     const bool inserting = bill_->head().state() == DataSetState::Insert;
     if (!bill_->save()) return false;
     if (inserting && bill_->options.AddAfterAdd) bill_->newBill();
