@@ -86,7 +86,7 @@ QString OpenItemFilter::SortFieldOf(const QString& sortFld) {
 void OpenItemFilter::lockCategory(const QString& category) {
     categoryLocked_ = !category.trimmed().isEmpty();
     if (!categoryLocked_) return;
-    conditions.productRange = conditions.productName = conditions.productSpec = false;
+    conditions.productRange = conditions.productName = conditions.productModel = false;
     conditions.categoryRange = true;
     conditions.fromCategory = conditions.toCategory = category.trimmed();
 }
@@ -157,13 +157,13 @@ bool OpenItemFilter::run() {
     }
     if (c.productName && !c.name.isEmpty())
         product.add(textMatch(QStringLiteral("G.NAME"), c.name, c.nameMode));
-    if (c.productSpec && !c.spec.trimmed().isEmpty())
-        product.add(textMatch(QStringLiteral("G.SPC"), c.spec, c.specMode));
+    if (c.productModel && !c.model.trimmed().isEmpty())
+        product.add(textMatch(QStringLiteral("G.SPC"), c.model, c.modelMode));
     if (c.categoryRange) {
         if (!c.fromCategory.isEmpty()) product.add(QStringLiteral(" AND (G.IDX1 >= ?)"), {c.fromCategory});
         if (!c.toCategory.isEmpty()) product.add(QStringLiteral(" AND (G.IDX1 <= ?)"), {c.toCategory});
     }
-    const bool anyProductBox = c.productRange || c.productName || c.productSpec || c.categoryRange;
+    const bool anyProductBox = c.productRange || c.productName || c.productModel || c.categoryRange;
 
     sql.add(QStringLiteral(" AND ("));
     QStringList allKinds;

@@ -17,7 +17,7 @@
 
 namespace qen {
 
-// How a product name or specification is matched (the order of the mode list).
+// How a product name or model text is matched (the order of the mode list).
 enum class TextMatch { Contains = 0, BeginsWith = 1, EndsWith = 2 };
 
 // What the caller fixes.
@@ -45,9 +45,9 @@ struct OpenItemConditions {
     bool productName = false;
     QString name;
     TextMatch nameMode = TextMatch::Contains;
-    bool productSpec = false;
-    QString spec;
-    TextMatch specMode = TextMatch::Contains;
+    bool productModel = false;
+    QString model;
+    TextMatch modelMode = TextMatch::Contains;
     bool categoryRange = false;
     QString fromCategory, toCategory;
     bool dateRange = false;
@@ -63,7 +63,7 @@ public:
     OpenItemConditions conditions;
 
     // A receipt whose head names a product category fixes the filter to it: no product code, name
-    // or specification, the category range both ends the category. Empty frees the conditions.
+    // or model text, the category range both ends the category. Empty frees the conditions.
     void lockCategory(const QString& category);
     bool categoryLocked() const { return categoryLocked_; }
 

@@ -300,26 +300,15 @@ void TQenAAData::DeleteBillDependents(const QString& side, DataSet& h, const QSt
     RecycleBillNo(ctx, rpNo);
 }
 
-Decimal TQenAAData::ReceiptFundsTotal(DataSet& h, const Decimal* otherLines) {
+Decimal TQenAAData::HeadFundsTotal(DataSet& h) {
     Decimal t;
     for (const char* f : {"AMTN_BC", "AMTN_BB", "AMTN_LC", "AMTN_DISCNT", "AMTN_LOS", "AMTN_TRN_CHK", "AMTN_CHK1",
                           "AMTN_CHK2", "AMTN_CHK3", "AMTN_CHK4", "AMTN_CHK5"})
         t = t + h.asDecimal(QLatin1String(f));
-    if (otherLines) return t + *otherLines;
-    return t + StoredOtherLines(h.asString(QStringLiteral("RP_ID")).trimmed(),
-                                h.asString(QStringLiteral("RP_NO")).trimmed(), false)
-                   .first;
-}
-
-std::pair<Decimal, Decimal> TQenAAData::StoredOtherLines(const QString& side, const QString& rpNo,
-                                                         bool overReceiptOnly) {
-    const Dialect d = ctx.dialect();
-    QString text = QStringLiteral("SELECT %1, %2 FROM TF_QEN3 WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1")
-                       .arg(d.sum(QStringLiteral("AMTN")), d.sum(QStringLiteral("AMT")));
-    if (overReceiptOnly) text += QStringLiteral(" AND YS_ID = 'T'");
-    const QVariantList r = Database::firstRow(ctx.orvData(), Sql(text, {side, keyText(rpNo)}));
-    if (r.isEmpty()) return {};
-    return {Decimal::fromStored(r.at(0)), Decimal::fromStored(r.at(1))};
+    Decimal amtn, amt;
+    SumReceiptSubLines(ctx, h.asString(QStringLiteral("RP_ID")).trimmed(), h.asString(QStringLiteral("RP_NO")).trimmed(),
+                       1, amtn, amt);
+    return t + amtn;
 }
 
 }  // namespace qen

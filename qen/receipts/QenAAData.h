@@ -71,12 +71,9 @@ public:
     // Offsets, advances used, other-account lines, the voucher and the number of a deleted bill.
     void DeleteBillDependents(const QString& side, DataSet& head, const QString& loadedRtId, bool fromVoucher);
 
-    // Funds total of a head: cash, bank, letter of credit, discount, loss, transferred note, the
-    // five notes and the stored other-account lines (`otherLines` given: those instead).
-    Decimal ReceiptFundsTotal(DataSet& head, const Decimal* otherLines = nullptr);
-    // Sum of the stored other-account lines (local, bill currency); only the over-receipt lines
-    // when asked.
-    std::pair<Decimal, Decimal> StoredOtherLines(const QString& side, const QString& rpNo, bool overReceiptOnly);
+    // Funds total of a head as it is edited: cash, bank, letter of credit, discount, loss,
+    // transferred note, the five notes and the stored other-account lines.
+    Decimal HeadFundsTotal(DataSet& head);
 
 private:
     void setUpHead(MSQLTable& head, const QString& side);

@@ -1,5 +1,7 @@
 #include "receipts/ReceiptBill.h"
 
+#include <tuple>
+
 #include "AccessRights.h"
 #include "Database.h"
 #include "Language.h"
@@ -297,13 +299,10 @@ void ReceiptBill::rememberLoaded() {
     loaded_.idxNo = h.asString(F("IDX_NO")).trimmed();
     loaded_.chkMan = h.asString(F("CHK_MAN")).trimmed();
     loaded_.usr = h.asString(F("USR")).trimmed();
+    std::tie(loaded_.sourceNo, loaded_.sourceKind) = data.SourceBillOfReceipt(side, loaded_.rpNo);
     loaded_.writtenOff = h.asDecimal(F("AMTN_CLS"));
-    Decimal notesTotal;
-    for (int i = 0; i < 5; ++i) {
-        loaded_.noteNo[i] = h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
-        if (!notes[i].cash) notesTotal = notesTotal + h.asDecimal(QStringLiteral("AMTN_CHK%1").arg(i + 1));
-    }
-    loaded_.notesTotal = notesTotal;
+    for (int i = 0; i < 5; ++i) loaded_.noteNo[i] = h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
+    loaded_.notesTotal = nonCashNotesTotal();
 }
 
 void ReceiptBill::afterShown() {
@@ -323,7 +322,7 @@ void ReceiptBill::afterShown() {
         const QString rpNo = loaded_.rpNo;
         restricted = (close.isValid() && loaded_.rpDd <= close) ||
                      IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, bilId, 0, rpNo) == 1 ||
-                     (!data.SourceBillOfReceipt(side, rpNo).first.isEmpty() && !fromVoucher) ||
+                     (!loaded_.sourceNo.isEmpty() && !fromVoucher) ||
                      (h.asString(F("IRP_ID")).trimmed() == u"T" &&
                       exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE IRP_NO = ?"), {rpNo})));
     }
@@ -339,7 +338,7 @@ void ReceiptBill::setRestricted(bool restricted) {
 
 bool ReceiptBill::headLocked() {
     if (!loaded_.exists) return false;
-    if (!data.SourceBillOfReceipt(side, loaded_.rpNo).first.isEmpty()) return true;
+    if (!loaded_.sourceNo.isEmpty()) return true;
     return !key.hasRight(2);
 }
 
@@ -571,10 +570,7 @@ bool ReceiptBill::leaveAccount(bool bank) {
     const QString acc = h.asString(bank ? F("BACC_NO") : F("CACC_NO")).trimmed();
     if (acc.isEmpty()) return true;
     const QString cur = h.asString(F("CUR_ID")).trimmed();
-    const bool ok = exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
-                                                   "COALESCE(CURID, '') = ?"),
-                                    {acc, bank ? F("1") : F("2"), keyText(cur)}));
-    if (!ok) return false;
+    if (!accountFits(acc, bank ? F("1") : F("2"), cur)) return false;
     return !CheckMasterExpired(ctx, 8, acc, h.asDateTime(F("RP_DD")));
 }
 
@@ -626,15 +622,28 @@ bool ReceiptBill::leaveFax() {
     Abort();
 }
 
+// The notes of the head that are not cash notes (what the party holds in notes).
+Decimal ReceiptBill::nonCashNotesTotal() {
+    Decimal t;
+    for (int i = 0; i < 5; ++i)
+        if (!notes[i].cash) t = t + head().asDecimal(QStringLiteral("AMTN_CHK%1").arg(i + 1));
+    return t;
+}
+
+// A cash ("2") or bank ("1") account kept in the currency.
+bool ReceiptBill::accountFits(const QString& account, const QString& type, const QString& currency) {
+    return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
+                                          "COALESCE(CURID, '') = ?"),
+                           {keyText(account), type, keyText(currency)}));
+}
+
 // Each note of a payment is drawn on a bank account kept in the bill's currency.
 bool ReceiptBill::noteAccountsFit() {
     MSQLTable& h = head();
     const QString cur = h.asString(F("CUR_ID")).trimmed();
     for (int i = 0; i < 5; ++i) {
         if (h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed().isEmpty()) continue;
-        if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = '1' AND "
-                                            "COALESCE(CURID, '') = ?"),
-                             {keyText(notes[i].bank), keyText(cur)}))) {
+        if (!accountFits(notes[i].bank, F("1"), cur)) {
             MessageDlg(LoadFormResourceStr(ctx, F("Qencheck"), 10032), MsgDlgType::Error, mbOK);
             return false;
         }
@@ -703,9 +712,7 @@ void ReceiptBill::recordCheck() {
         const QString fax = side == u"1" ? h.asString(F("FAX_ID")).trimmed() : QString();
         const QString voh = h.asString(F("VOH_ID")).trimmed();
         const auto account = [&](const char* accField, const char* type) {
-            return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
-                                                  "COALESCE(CURID, '') = ?"),
-                                   {keyText(h.asString(F(accField)).trimmed()), F(type), keyText(curId)}));
+            return accountFits(h.asString(F(accField)).trimmed(), F(type), curId);
         };
         const auto faxFits = [&] {
             const QVariantList r = Database::firstRow(
@@ -838,7 +845,7 @@ void ReceiptBill::writeDependents() {
     } else {
         h.setValue(F("AMTN_CLS"), t.writtenOff.toVariant());
     }
-    const Decimal funds = data.ReceiptFundsTotal(h);
+    const Decimal funds = data.HeadFundsTotal(h);
     h.setValue(F("CLS_ID"), CompareFloat(funds, h.asDecimal(F("AMTN_CLS")), ctx.record.AmtPoint) == 0 ? F("T") : F("F"));
     postBillNotes();
     postBillBankEntries();
@@ -997,7 +1004,7 @@ void ReceiptBill::writeSummary() {
     m.setValue(F("USR_NO"), h.value(F("USR_NO")));
     m.setValue(F("DEP"), h.value(F("DEP")));
     m.setValue(F("REM"), h.value(F("REM")));
-    m.setValue(F("AMTN"), data.ReceiptFundsTotal(h).toVariant());
+    m.setValue(F("AMTN"), data.HeadFundsTotal(h).toVariant());
     m.setValue(F("AMTN_ARP"), grid_->totals().items.toVariant());
     m.setValue(F("AMTN_REST"), grid_->totals().writtenOff.toVariant());
     m.setValue(F("VOH_ID"), h.value(F("VOH_ID")));
@@ -1040,9 +1047,7 @@ void ReceiptBill::dataFlush() {
     RegisterForApproval(ctx, bilId, rpNo, 0, QDateTime(date, QTime(0, 0)), h);
     // The approval stamp (and the voucher number shown after the post) go into the stored head.
     if (h.isEditing()) h.post();
-    Decimal notesTotal;
-    for (int i = 0; i < 5; ++i)
-        if (!notes[i].cash) notesTotal = notesTotal + h.asDecimal(QStringLiteral("AMTN_CHK%1").arg(i + 1));
+    const Decimal notesTotal = nonCashNotesTotal();
     const bool receipt = side == u"1";
     if (loaded_.exists) {
         if (receipt)

@@ -48,6 +48,7 @@ public:
     struct Loaded {
         bool exists = false;
         QString rpNo, rtId, cusNo, faxId, idxNo, chkMan, usr;
+        QString sourceNo, sourceKind;  // the bill that made this one (MF_QEN.BIL_NO, BIL_ID)
         QDate rpDd;
         Decimal writtenOff, amtnFax, notesTotal;
         std::array<QString, 5> noteNo;
@@ -161,6 +162,8 @@ private:
     [[noreturn]] void refuse(int tag, const QString& field, const QString& set = {});
     bool isWriteOffEmpty();
     bool noteAccountsFit();
+    bool accountFits(const QString& account, const QString& type, const QString& currency);
+    Decimal nonCashNotesTotal();
 
     // The events of the tool bar.
     void recordCheck();

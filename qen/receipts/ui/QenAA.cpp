@@ -271,8 +271,7 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
         RunMenuProgram(this->ctx(), F("MK"), bill_->head().asString(F("VOH_NO")).trimmed());
     });
     connect(BIL_NO, &QPushButton::clicked, this, [this] {
-        const auto [no, kind] = data_.SourceBillOfReceipt(side_, bill_->head().asString(F("RP_NO")).trimmed());
-        RunMenuProgram(this->ctx(), kind, no);
+        RunMenuProgram(this->ctx(), bill_->loaded().sourceKind, bill_->loaded().sourceNo);
     });
     const std::pair<QPushButton*, int> moves[] = {
         {FirstBtn, MHBKey::First}, {PriorBtn, MHBKey::Prior}, {NextBtn, MHBKey::Next}, {LastBtn, MHBKey::Last}};
@@ -423,7 +422,7 @@ void TQenAAForm::showState() {
     const QString voh = h.asString(F("VOH_NO")).trimmed();
     Voh_NoBtn->setText(voh);
     Voh_NoBtn->setVisible(!voh.isEmpty());
-    const QString source = data_.SourceBillOfReceipt(side_, h.asString(F("RP_NO")).trimmed()).first;
+    const QString source = b.loaded().sourceNo;
     if (RP_ML_NOBtn) {
         const QString simulation = h.asString(F("RP_ML_NO")).trimmed();
         RP_ML_NOBtn->setText(simulation);
@@ -738,7 +737,7 @@ void TQenAAForm::otherInfoClick() {
         MessageDlg(LoadFormStr(10810), MsgDlgType::Information, mbOK);
         return;
     }
-    const QString source = data_.SourceBillOfReceipt(side_, h.asString(F("RP_NO")).trimmed()).first;
+    const QString source = bill_->loaded().sourceNo;
     ShowBillOtherInfo(ctx(), this, bill_->key, F("RP_NO"), source);
 }
 

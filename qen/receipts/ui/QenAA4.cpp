@@ -125,9 +125,9 @@ void TQenAA4Form::loadConditions() {
     Chk2->setChecked(c.productName);
     BName->setText(c.name);
     Prd_NameBox->setCurrentIndex(int(c.nameMode));
-    Chk3->setChecked(c.productSpec);
-    BSPC->setText(c.spec);
-    Prd_SPCBox->setCurrentIndex(int(c.specMode));
+    Chk3->setChecked(c.productModel);
+    BSPC->setText(c.model);
+    Prd_SPCBox->setCurrentIndex(int(c.modelMode));
     Chk4->setChecked(c.categoryRange);
     BIdx->setText(c.fromCategory);
     EIdx->setText(c.toCategory);
@@ -145,9 +145,9 @@ void TQenAA4Form::saveConditions() {
     c.productName = Chk2->isChecked();
     c.name = BName->text();
     c.nameMode = TextMatch(Prd_NameBox->currentIndex());
-    c.productSpec = Chk3->isChecked();
-    c.spec = BSPC->text();
-    c.specMode = TextMatch(Prd_SPCBox->currentIndex());
+    c.productModel = Chk3->isChecked();
+    c.model = BSPC->text();
+    c.modelMode = TextMatch(Prd_SPCBox->currentIndex());
     c.categoryRange = Chk4->isChecked();
     c.fromCategory = BIdx->text().trimmed();
     c.toCategory = EIdx->text().trimmed();
