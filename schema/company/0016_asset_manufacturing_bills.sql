@@ -1,0 +1,1 @@
+-- Tables of bills entered by other programs of the suite, read by the voucher engine.
