@@ -17,7 +17,9 @@
 #include "posting/BankReaders.h"
 #include "posting/IncomeExpenseReaders.h"
 #include "posting/NoteReaders.h"
+#include "posting/OrderLoanReaders.h"
 #include "posting/ReceiptReaders.h"
+#include "posting/TransferBillReaders.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -60,6 +62,8 @@ struct ModuleLoad {
         qen::RegisterBankReaders();
         qen::RegisterNoteReaders();
         qen::RegisterIncomeExpenseReaders();
+        qen::RegisterOrderLoanReaders();
+        qen::RegisterTransferBillReaders();
         // The single-customer receipt: its data module first, then the window on it.
         qen::ClassRegistry::add(QStringLiteral("TQenAAData"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenAAData(ctx, parent);

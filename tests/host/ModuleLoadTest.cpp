@@ -8,6 +8,7 @@ using namespace qen;
 TEST(ModuleLoadTest, TheVoucherReadersOfTheModulesOwnBillsAreRegistered) {
     for (const char* name : {"ReadReceiptPayment", "ReadBatchWriteOff", "ReadBankDocument", "ReadNoteChange",
                              "ReadNoteBatchSlip", "ReadDiscountSlip", "ReadIssueBatch", "ReadIncomeExpense",
-                             "ReadAssetPurchase"})
+                             "ReadAssetPurchase", "ReadOrderBill", "ReadLoanBill", "ReadTwBill",
+                             "ReadTbBill", "ReadTcBill", "ReadLzBill"})
         EXPECT_NE(FindBillReader(name), nullptr) << name;
 }
