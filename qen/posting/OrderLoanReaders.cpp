@@ -21,7 +21,8 @@ void setBillDate(TVohVar& v, const QDate& d) {
 // The department of the order a return refers to; empty when that order is not there.
 QString returnedOrderDep(VoucherGeneration& g, const QString& orderNo) {
     const QString osId = g.var.BilId == u"PR" ? QStringLiteral("PO") : QStringLiteral("SO");
-    auto q = select(g.ctx, Sql(QStringLiteral("SELECT PO_DEP FROM MF_POS WHERE OS_ID = ? AND OS_NO = ?"), {osId, orderNo}));
+    auto q =
+        select(g.ctx, Sql(QStringLiteral("SELECT PO_DEP FROM MF_POS WHERE OS_ID = ? AND OS_NO = ?"), {osId, orderNo}));
     return q->isEmpty() ? QString() : text(*q, "PO_DEP");
 }
 
@@ -44,8 +45,7 @@ bool ReadOrderBill(VoucherGeneration& g) {
     DataSet& head = *g.tables.HeadTable;
     setBillDate(v, dateOf(head, "OS_DD"));
     v.Dep = text(head, "PO_DEP");
-    if (v.Dep.isEmpty() && (v.BilId == u"PR" || v.BilId == u"SR"))
-        v.Dep = returnedOrderDep(g, text(head, "PO_SO_NO"));
+    if (v.Dep.isEmpty() && (v.BilId == u"PR" || v.BilId == u"SR")) v.Dep = returnedOrderDep(g, text(head, "PO_SO_NO"));
     v.ExcRto = rateOr1(head.asDecimal("EXC_RTO"));
     v.InvNo = text(head, "INV_NO");
     if (v.InvNo.isEmpty()) v.InvNo = text(head, "OLD_INV_NO");
@@ -54,7 +54,8 @@ bool ReadOrderBill(VoucherGeneration& g) {
     v.PayDate = dateOf(head, "PAY_DD");
 
     auto lines = select(g.ctx, Sql(QStringLiteral("SELECT PRD_NO, QTY, UNIT FROM TF_POS WHERE OS_ID = ? AND OS_NO = ? "
-                                                  "ORDER BY ITM") + g.ctx.dialect().limit(1),
+                                                  "ORDER BY ITM") +
+                                       g.ctx.dialect().limit(1),
                                    {v.BilId, v.BilNo}));
     if (!lines->isEmpty()) {
         v.PrdNo = text(*lines, "PRD_NO");

@@ -51,11 +51,12 @@ std::unique_ptr<MQuery> lzSource(VoucherGeneration& g, const DataSet& line) {
     const QString ckNo = text(line, "CK_NO");
     const char* fields = "AMTN_NET, TAX, QTY, PRD_NO, UNIT, PRD_NAME, REM";
     if (text(line, "BIL_ID") == u"SA")
-        return select(g.ctx, Sql(QStringLiteral("SELECT %1 FROM TF_PSS WHERE PS_ID = 'SA' AND PS_NO = ? AND PRE_ITM = ? "
-                                                "ORDER BY ITM")
-                                         .arg(QLatin1String(fields)) +
-                                     g.ctx.dialect().limit(1),
-                                 {ckNo, preItm}));
+        return select(g.ctx,
+                      Sql(QStringLiteral("SELECT %1 FROM TF_PSS WHERE PS_ID = 'SA' AND PS_NO = ? AND PRE_ITM = ? "
+                                         "ORDER BY ITM")
+                                  .arg(QLatin1String(fields)) +
+                              g.ctx.dialect().limit(1),
+                          {ckNo, preItm}));
     return select(g.ctx, Sql(QStringLiteral("SELECT %1 FROM TF_CK WHERE CK_NO = ? AND PRE_ITM = ? ORDER BY ITM")
                                      .arg(QLatin1String(fields)) +
                                  g.ctx.dialect().limit(1),
@@ -166,8 +167,8 @@ bool ReadLzBill(VoucherGeneration& g) {
             const Decimal net = lines->asDecimal("AMTN_NET");
             const Decimal srcSum = src->asDecimal("AMTN_NET") + src->asDecimal("TAX");
             const Decimal ratio = srcSum.isZero() ? Decimal(1) : (net + lines->asDecimal("TAX")) / srcSum;
-            const Decimal qty = src->asDecimal("QTY") * ratio *
-                                GetPackageFactor(g.ctx, text(*src, "UNIT"), text(*src, "PRD_NO"));
+            const Decimal qty =
+                src->asDecimal("QTY") * ratio * GetPackageFactor(g.ctx, text(*src, "UNIT"), text(*src, "PRD_NO"));
             const QString prdNo = text(*lines, "PRD_NO");
             const ProductKind kind = ProductKindOf(g.ctx, prdNo);
             const QString knd = kProductKinds.contains(kind.knd) ? kind.knd : QStringLiteral("6");

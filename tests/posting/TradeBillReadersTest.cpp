@@ -9,13 +9,18 @@
 #include "posting/TransferBillReaders.h"
 #include "posting/VoucherLines.h"
 
+namespace qen {
+inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString().toStdString(); }
+}  // namespace qen
+
 using namespace qen;
 using namespace qen::test;
 
 namespace {
 
 const QDate kDate(2024, 5, 15);
-const char* const kReaders[] = {"ReadOrderBill", "ReadLoanBill", "ReadTwBill", "ReadTbBill", "ReadTcBill", "ReadLzBill"};
+const char* const kReaders[] = {"ReadOrderBill", "ReadLoanBill", "ReadTwBill",
+                                "ReadTbBill",    "ReadTcBill",   "ReadLzBill"};
 
 using Row = std::vector<std::pair<QString, QVariant>>;
 
