@@ -17,8 +17,10 @@
 #include "posting/BankReaders.h"
 #include "posting/IncomeExpenseReaders.h"
 #include "posting/NoteReaders.h"
+#include "posting/OrderLoanReaders.h"
 #include "posting/ReceiptReaders.h"
 #include "posting/TradeReaders.h"
+#include "posting/TransferBillReaders.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -62,6 +64,8 @@ struct ModuleLoad {
         qen::RegisterNoteReaders();
         qen::RegisterIncomeExpenseReaders();
         qen::RegisterTradeReaders();
+        qen::RegisterOrderLoanReaders();
+        qen::RegisterTransferBillReaders();
         // The single-customer receipt: its data module first, then the window on it.
         qen::ClassRegistry::add(QStringLiteral("TQenAAData"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenAAData(ctx, parent);

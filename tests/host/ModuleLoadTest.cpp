@@ -9,5 +9,7 @@ TEST(ModuleLoadTest, TheVoucherReadersOfTheModulesOwnBillsAreRegistered) {
     for (const char* name : {"ReadReceiptPayment", "ReadBatchWriteOff", "ReadBankDocument", "ReadNoteChange",
                              "ReadNoteBatchSlip", "ReadDiscountSlip", "ReadIssueBatch", "ReadIncomeExpense",
                              "ReadAssetPurchase", "ReadSalesPurchaseBill", "ReadBwBill"})
+                             "ReadAssetPurchase", "ReadOrderBill", "ReadLoanBill", "ReadTwBill",
+                             "ReadTbBill", "ReadTcBill", "ReadLzBill"})
         EXPECT_NE(FindBillReader(name), nullptr) << name;
 }
