@@ -18,6 +18,7 @@
 #include "posting/IncomeExpenseReaders.h"
 #include "posting/NoteReaders.h"
 #include "posting/ReceiptReaders.h"
+#include "posting/StockReaders.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -60,6 +61,7 @@ struct ModuleLoad {
         qen::RegisterBankReaders();
         qen::RegisterNoteReaders();
         qen::RegisterIncomeExpenseReaders();
+        qen::RegisterStockReaders();
         // The single-customer receipt: its data module first, then the window on it.
         qen::ClassRegistry::add(QStringLiteral("TQenAAData"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenAAData(ctx, parent);

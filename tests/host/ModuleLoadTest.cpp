@@ -8,6 +8,6 @@ using namespace qen;
 TEST(ModuleLoadTest, TheVoucherReadersOfTheModulesOwnBillsAreRegistered) {
     for (const char* name : {"ReadReceiptPayment", "ReadBatchWriteOff", "ReadBankDocument", "ReadNoteChange",
                              "ReadNoteBatchSlip", "ReadDiscountSlip", "ReadIssueBatch", "ReadIncomeExpense",
-                             "ReadAssetPurchase"})
+                             "ReadAssetPurchase", "ReadIcBill", "ReadIjBill", "ReadMcBill"})
         EXPECT_NE(FindBillReader(name), nullptr) << name;
 }
