@@ -45,13 +45,13 @@ protected:
         PostingTest::SetUp();
         RegisterStockReaders();
         ctx().record.VoucherLineOption = QStringLiteral("T");
-        // 1405 and 1406 are products' own stock accounts (1406 kept by product); 1901 and 1902 an
-        // adjustment's gain and loss accounts; 1903 by staff.
+        // Own stock accounts: 1405 of P1, 1406 of P2 (kept by product; P2's out account 1407 is never
+        // posted). 1901 and 1902 are an adjustment's gain and loss accounts; 1903 is kept by staff.
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1405', 'Goods', '0', NULL), "
                            "('1406', 'Goods by product', '0', '6'), ('1901', 'Stock over', '0', NULL), "
                            "('1902', 'Stock short', '0', NULL), ('1903', 'Stock short by staff', '0', '3')"));
         company().exec(Sql("INSERT INTO PRDT (PRD_NO, SNM, PK2_QTY, ACC_NO_IN, ACC_NO_OUT) VALUES "
-                           "('P1', 'Bolt', 12, '1405', '1405'), ('P2', 'Nut', 10, '1406', '1406'), "
+                           "('P1', 'Bolt', 12, '1405', '1405'), ('P2', 'Nut', 10, '1406', '1407'), "
                            "('P3', 'Washer', NULL, NULL, NULL), ('P4', 'Pin', NULL, '1405', NULL), "
                            "('P5', 'Rivet', NULL, NULL, NULL)"));
         company().exec(Sql("INSERT INTO MY_WH (WH, NAME, DEP) VALUES ('W1', 'Main', 'WH1dep'), "
@@ -253,6 +253,8 @@ TEST_F(StockReadersTest, OneSidedAndBalancedAdjustmentsMakeTheirWholeVoucher) {
          {"C 1405 10", "C 1902 7", "D 1901 17"}, "17"},
         {"equal gain and loss totals: no offset", {{"P3", "2", "8"}, {"P5", "-1", "-8"}},
          {"C 1902 8", "D 1901 8"}, "0"},
+        {"totals equal at the company's decimals, as the balance check takes them: no offset",
+         {{"P3", "2", "8.004"}, {"P5", "-1", "-8.001"}}, {"C 1902 8.001", "D 1901 8.004"}, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
