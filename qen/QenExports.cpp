@@ -21,6 +21,7 @@
 #include "posting/ReceiptReaders.h"
 #include "posting/TradeReaders.h"
 #include "posting/TransferBillReaders.h"
+#include "posting/StockReaders.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -66,6 +67,7 @@ struct ModuleLoad {
         qen::RegisterTradeReaders();
         qen::RegisterOrderLoanReaders();
         qen::RegisterTransferBillReaders();
+        qen::RegisterStockReaders();
         // The single-customer receipt: its data module first, then the window on it.
         qen::ClassRegistry::add(QStringLiteral("TQenAAData"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenAAData(ctx, parent);

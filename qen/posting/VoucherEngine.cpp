@@ -54,7 +54,9 @@ const char* const kWorkTables[][2] = {
     {"Temp_VOH2", "(DC VARCHAR(1) NOT NULL, ACC_NO VARCHAR(20), CST_STD NUMERIC(28,8))"},
 };
 
-void workTables(CompanyContext& ctx, bool create) {
+}  // namespace
+
+void VoucherWorkTables(CompanyContext& ctx, bool create) {
     const Dialect d = ctx.dialect();
     for (const auto& t : kWorkTables) {
         const QString name = QString::fromLatin1(t[0]);
@@ -62,6 +64,8 @@ void workTables(CompanyContext& ctx, bool create) {
         if (create) Database::exec(ctx.orvData(), Sql(d.createTempTable(name) + QString::fromLatin1(t[1])));
     }
 }
+
+namespace {
 
 // Steps 9 on of a generation; false when a stage refused (the caller rolls everything back).
 bool build(VoucherGeneration& g, const QString& vohId, QString& newMakNo) {
@@ -169,10 +173,10 @@ void GenerateBillVoucher(CompanyContext& ctx, const QString& vohId, const QStrin
     g.var.Itm = itm;
 
     Transaction savepoint(ctx.orvData());
-    workTables(ctx, true);
+    VoucherWorkTables(ctx, true);
     QString made;
     const bool ok = build(g, vohId, made);
-    workTables(ctx, false);
+    VoucherWorkTables(ctx, false);
     if (!ok) {
         newMakNo = oldMakNo;  // the savepoint goes back: the old voucher stays the bill's
         return;

@@ -29,6 +29,10 @@ bool WarnVoucherDateClosed(CompanyContext& ctx, const QDate& closeDate, const QD
 // Stores the number in the bill's VOH_NO (the line's, for bills whose lines carry vouchers).
 void WriteBackVoucherNo(VoucherGeneration& g, const QString& newMakNo);
 
+// Makes the cost work tables (Temp_VOH, Temp_VOH1, Temp_VOH2) empty on the company connection, or
+// drops them when `create` is false. Every generation does this around its stages.
+void VoucherWorkTables(CompanyContext& ctx, bool create);
+
 // The state of the last generation of the company (for the readers' tests and diagnostics).
 const VoucherGeneration* LastVoucherGeneration(CompanyContext& ctx);
 

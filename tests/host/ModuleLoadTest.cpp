@@ -11,5 +11,6 @@ TEST(ModuleLoadTest, TheVoucherReadersOfTheModulesOwnBillsAreRegistered) {
                              "ReadAssetPurchase", "ReadSalesPurchaseBill", "ReadBwBill"})
                              "ReadAssetPurchase", "ReadOrderBill", "ReadLoanBill", "ReadTwBill",
                              "ReadTbBill", "ReadTcBill", "ReadLzBill"})
+                             "ReadAssetPurchase", "ReadIcBill", "ReadIjBill", "ReadMcBill"})
         EXPECT_NE(FindBillReader(name), nullptr) << name;
 }
