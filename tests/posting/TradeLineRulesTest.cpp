@@ -11,6 +11,10 @@
 
 using namespace qen;
 
+namespace qen {
+static void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString().toStdString(); }
+}  // namespace qen
+
 namespace {
 
 // Sets state fields by name: amounts, flags ("1" set) and texts, as "Name=Value;Name=Value".
