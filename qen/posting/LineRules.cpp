@@ -1,10 +1,13 @@
 #include "posting/LineRules.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "common/Lookups.h"
 #include "common/SharedTables.h"
 #include "posting/BillKinds.h"
+#include "posting/TradeLineRules.h"
+#include "posting/TradeSupport.h"
 #include "posting/VoucherLines.h"
 #include "posting/VoucherWriter.h"
 
@@ -132,21 +135,66 @@ public:
     explicit RuleError(const QString& m) : std::logic_error(m.toStdString()) {}
 };
 
-// ---- amounts
+// ---- values of the bill's records
 
-Decimal amountOf(const TVohVar& v, const QString& name) {
-    const Decimal* d = v.amount(name);
-    if (!d) throw RuleError(QStringLiteral("line rule: unknown amount %1").arg(name));
-    return *d;
+// The current change line of an asset bill; null when there is none.
+const DataSet* changeLine(const VoucherGeneration& g) {
+    const MSQLTable* body = g.tables.BodyTable.get();
+    if (!body || !body->isOpen() || body->isEmpty() || g.tables.BodyTableName != u"TF_FX") return nullptr;
+    return body;
 }
 
-Decimal evaluate(const TVohVar& v, const QString& expr) {
+// The change line's old and new value, share and rest differ at the company's decimals.
+bool assetChanged(const VoucherGeneration& g) {
+    const DataSet* l = changeLine(g);
+    if (!l) return false;
+    const int places = g.ctx.record.AmtPoint;
+    const auto differ = [&](const char* oldField, const char* newField) {
+        return CompareFloat(l->asDecimal(QLatin1String(oldField)), l->asDecimal(QLatin1String(newField)), places) != 0;
+    };
+    return differ("AMTN_SHARE_OLD", "AMTN_SHARE_NEW") || differ("AMTN_OLD", "AMTN_NEW") ||
+           differ("AMTN_REST_OLD", "AMTN_REST_NEW");
+}
+
+// CST of the bill's head record, found again by the bill's keys; 0 when it is not there.
+Decimal headCost(VoucherGeneration& g) {
+    MSQLTable* head = g.tables.HeadTable.get();
+    if (!head || !head->isOpen()) return {};
+    const QVariantList keys = g.headKeyValues();
+    if (keys.isEmpty() || !head->findKey(keys)) return {};
+    return head->asDecimal(QStringLiteral("CST"));
+}
+
+// Flags and amounts the rules take from the bill's records rather than from the state.
+std::optional<bool> billFlag(const VoucherGeneration& g, const QString& name) {
+    if (name == u"Changed") return assetChanged(g);
+    return std::nullopt;
+}
+
+std::optional<Decimal> billAmount(VoucherGeneration& g, const QString& name) {
+    if (name == u"Change") {
+        const DataSet* l = changeLine(g);
+        return l ? l->asDecimal(QStringLiteral("AMTN_NEW")) - l->asDecimal(QStringLiteral("AMTN_OLD")) : Decimal();
+    }
+    if (name == u"HeadCost") return headCost(g);
+    return std::nullopt;
+}
+
+// ---- amounts
+
+Decimal amountOf(VoucherGeneration& g, const QString& name) {
+    if (const Decimal* d = g.var.amount(name)) return *d;
+    if (const auto d = billAmount(g, name)) return *d;
+    throw RuleError(QStringLiteral("line rule: unknown amount %1").arg(name));
+}
+
+Decimal evaluate(VoucherGeneration& g, const QString& expr) {
     Decimal sum;
     QString name;
     int sign = 1;
     const auto flush = [&] {
         if (name.isEmpty()) throw RuleError(QStringLiteral("line rule: bad amount %1").arg(expr));
-        sum += sign > 0 ? amountOf(v, name) : -amountOf(v, name);
+        sum += sign > 0 ? amountOf(g, name) : -amountOf(g, name);
         name.clear();
     };
     for (QChar c : expr) {
@@ -192,9 +240,15 @@ bool holds(const VoucherGeneration& g, const QString& when) {
         } else {
             const bool negate = term.startsWith(u'!');
             const QString name = negate ? term.mid(1) : term;
-            const bool* f = g.var.flag(name);
-            if (!f) throw RuleError(QStringLiteral("line rule: unknown flag %1").arg(name));
-            all = (*f != negate) && all;
+            bool value = false;
+            if (const bool* f = g.var.flag(name)) {
+                value = *f;
+            } else if (const auto b = billFlag(g, name)) {
+                value = *b;
+            } else {
+                throw RuleError(QStringLiteral("line rule: unknown flag %1").arg(name));
+            }
+            all = (value != negate) && all;
         }
     }
     return all;
@@ -231,6 +285,21 @@ QString arg(const Action& a, int i) { return i < a.args.size() ? a.args.at(i) : 
 void requireArgs(const Action& a, int least, int most) {
     if (a.args.size() < least || a.args.size() > most)
         throw RuleError(QStringLiteral("line rule: %1 takes %2 to %3 arguments").arg(a.name).arg(least).arg(most));
+}
+
+// A text of the state by name; checked only (empty) when `g` is null.
+QString stateText(const VoucherGeneration* g, const QString& name) {
+    static const TVohVar names;
+    const QString* t = (g ? g->var : names).text(name);
+    if (!t) throw RuleError(QStringLiteral("line rule: unknown text %1").arg(name));
+    return *t;
+}
+
+// The produced product of a manufacturing bill's head record.
+QString headProduct(const VoucherGeneration& g) {
+    const MSQLTable* head = g.tables.HeadTable.get();
+    if (!head || !head->isOpen() || head->isEmpty() || !head->hasField(QStringLiteral("MRP_NO"))) return {};
+    return head->asString(QStringLiteral("MRP_NO")).trimmed();
 }
 
 // Runs an action; with `line` null it only checks the action and its arguments.
@@ -284,16 +353,40 @@ void runAction(VoucherGeneration* g, VoucherLine* line, const Action& a) {
         if (!dry) SetPeriodRemark(*g, *line);
     } else if (n == u"SetLineAccount" || n == u"SetLineAccountIfEmpty") {
         requireArgs(a, 1, 1);
-        if (dry) {
-            TVohVar v;
-            if (!v.text(arg(a, 0))) throw RuleError(QStringLiteral("line rule: unknown text %1").arg(arg(a, 0)));
-            return;
-        }
-        const QString acc = *g->var.text(arg(a, 0));
+        const QString acc = stateText(g, arg(a, 0));
+        if (dry) return;
         if (n == u"SetLineAccount")
             SetLineAccount(*g, *line, acc);
         else
             SetLineAccountIfEmpty(*g, *line, acc);
+    } else if (n == u"AccNoIfEmpty") {  // the account alone, its object left as it is
+        requireArgs(a, 1, 1);
+        const QString acc = stateText(g, arg(a, 0));
+        if (!dry && line->AccNo.isEmpty()) line->AccNo = acc;
+    } else if (n == u"ClearLineObject") {
+        requireArgs(a, 0, 0);
+        if (dry) return;
+        line->Obj.clear();
+        line->ArpDat = QDate();
+        line->ClsId1.clear();
+        line->ClsId2.clear();
+    } else if (n == u"SetExpenseLineRemark") {  // (case, text of the bill id, text of the bill number)
+        requireArgs(a, 3, 3);
+        bool isNumber = false;
+        const int caseNo = arg(a, 0).toInt(&isNumber);
+        if (!isNumber) throw RuleError(QStringLiteral("line rule: %1 wants a case number").arg(n));
+        const QString epId = stateText(g, arg(a, 1)), epNo = stateText(g, arg(a, 2));
+        if (!dry) SetExpenseLineRemark(*g, *line, caseNo, epId, epNo);
+    } else if (n == u"ProductStockAccount") {  // the head's product: its own stock account, else AccNoProduct
+        requireArgs(a, 1, 1);
+        if (arg(a, 0) != u"In" && arg(a, 0) != u"Out")
+            throw RuleError(QStringLiteral("line rule: %1 takes In or Out").arg(n));
+        if (dry) return;
+        QString in, out;
+        if (HasOwnStockAccounts(g->ctx, headProduct(*g), &in, &out))
+            SetLineAccount(*g, *line, arg(a, 0) == u"In" ? in : out);
+        else
+            SetLineAccountIfEmpty(*g, *line, g->var.AccNoProduct);
     } else if (n == u"FillLineObject") {
         requireArgs(a, 0, 0);
         if (!dry) FillLineObjectIfKnown(*g, *line);
@@ -324,10 +417,10 @@ void runActions(VoucherGeneration& g, VoucherLine& line, const char* actions) {
 void applyEntry(VoucherGeneration& g, VoucherLine& line, const LineLayout& e) {
     runActions(g, line, e.before);
     line.Dc = QString(QChar::fromLatin1(e.dc));
-    const Decimal x = evaluate(g.var, QString::fromLatin1(e.amtn));
+    const Decimal x = evaluate(g, QString::fromLatin1(e.amtn));
     line.Amtn = x;
     if (*e.amt) {
-        const Decimal y = evaluate(g.var, QString::fromLatin1(e.amt));
+        const Decimal y = evaluate(g, QString::fromLatin1(e.amt));
         if (e.amtIf == ForeignIf::Always || !y.isZero()) line.Amt = y;
         if (e.rate != LineRate::None && !y.isZero()) line.ExcRto = (x / y).round(e.rate == LineRate::Ratio4 ? 4 : 8);
     }
@@ -336,10 +429,18 @@ void applyEntry(VoucherGeneration& g, VoucherLine& line, const LineLayout& e) {
 
 }  // namespace
 
-const std::vector<LineRuleTable>& LineRuleTables() { return kTables; }
+const std::vector<LineRuleTable>& LineRuleTables() {
+    static const std::vector<LineRuleTable> all = [] {
+        std::vector<LineRuleTable> t = kTables;
+        for (const auto* more : {&TradeLineRuleTables(), &AssetManufacturingLineRuleTables()})
+            t.insert(t.end(), more->begin(), more->end());
+        return t;
+    }();
+    return all;
+}
 
 const LineRuleTable* FindLineRule(const QString& bilId) {
-    for (const LineRuleTable& t : kTables)
+    for (const LineRuleTable& t : LineRuleTables())
         if (BillIdIn(QString::fromLatin1(t.bilIds), bilId)) return &t;
     return nullptr;
 }
@@ -374,8 +475,8 @@ QStringList CheckLineRuleTables(const std::vector<LineRuleTable>& tables) {
                 seen << e.position;
                 if (e.dc != 'D' && e.dc != 'C') throw RuleError(QStringLiteral("side must be D or C"));
                 holds(g, QString::fromLatin1(e.when));
-                evaluate(g.var, QString::fromLatin1(e.amtn));
-                if (*e.amt) evaluate(g.var, QString::fromLatin1(e.amt));
+                evaluate(g, QString::fromLatin1(e.amtn));
+                if (*e.amt) evaluate(g, QString::fromLatin1(e.amt));
                 for (const char* list : {e.before, e.after})
                     for (const Action& a : parseActions(QString::fromLatin1(list))) runAction(nullptr, nullptr, a);
             } catch (const RuleError& x) {

@@ -1,7 +1,7 @@
 #pragma once
 // The line rules: per bill kind, a fixed layout that says which template line (by position)
 // takes which side, which amounts of the generation state and which line helpers. Layouts are
-// data read by one interpreter; the trade, asset and manufacturing kinds are added as more tables.
+// data read by one interpreter; the trade, asset and manufacturing kinds are in TradeLineRules.
 
 #include <QString>
 #include <QStringList>
@@ -16,11 +16,14 @@ enum class LineRate { None, Ratio, Ratio4 };  // Exc_Rto := local / foreign (rou
 
 // One position of a layout.
 //  when:   conditions joined by "&": "Flag", "!Flag", "Name=Value", "Name!=Value"; names are
-//          state flags and texts and the company settings StockVoucherMode, VoucherLineOption.
+//          state flags and texts, the company settings StockVoucherMode, VoucherLineOption, and
+//          "Changed" (the asset change line's value, share or rest differs).
 //  before: actions run before the side is set; after: actions run after the amounts.
 //          Actions are joined by ";", each "Name" or "Name(arg,arg)".
 //  dc:     'D' or 'C'.
 //  amtn, amt: state amounts joined by "+" and "-"; amt may be empty (foreign amount untouched).
+//          Also "Change" (new less old value of the asset change line) and "HeadCost" (CST of
+//          the bill's head record, 0 when it is not found).
 struct LineLayout {
     int position;
     const char* when;

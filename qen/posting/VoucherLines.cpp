@@ -4,6 +4,8 @@
 
 #include "Calendar.h"
 #include "Language.h"
+#include "common/Lookups.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 
@@ -255,6 +257,39 @@ void SetPartyLineRemark(VoucherGeneration& g, VoucherLine& line, const QString& 
 }
 
 void SetInvoiceRemark(VoucherGeneration& g, VoucherLine& line) { line.AccRem = prefix(g, kInvoice) + g.var.InvNo; }
+
+void SetExpenseLineRemark(VoucherGeneration& g, VoucherLine& line, int caseNo, const QString& epId, const QString& epNo) {
+    if (epNo.isEmpty()) return;
+    const QString kind = line.ObjKnd;
+    const bool byParty = caseNo == 6 || caseNo == 10;
+    QString text = caseNo == 3 || caseNo == 11 ? prefix(g, kItemsCount) : byParty ? prefix(g, kObject) : QString();
+    std::optional<QString> object;
+    if (kind == u"3") {
+        QSqlQuery q = Database::exec(
+            g.ctx.orvData(), Sql(QStringLiteral("SELECT USR_NO FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {epId, epNo}));
+        if (q.next()) object = q.value(0).toString().trimmed();
+    }
+    QSqlQuery q = Database::exec(
+        g.ctx.orvData(),
+        Sql(QStringLiteral("SELECT CUS_NO, IDX_NO FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ? ORDER BY ITM"), {epId, epNo}));
+    const bool found = q.next();
+    if (found) {
+        const QString cusNo = q.value(0).toString().trimmed(), idxNo = q.value(1).toString().trimmed();
+        if (kind == u"2") object = cusNo;
+        if (byParty) {
+            text += cusNo + u',' + LookupName(g.ctx, sharedTables(g.ctx).table(QStringLiteral("CUST")), cusNo,
+                                              QStringLiteral("SNM"));
+        } else {
+            // The bill's own lines only: another bill of the same number is not counted.
+            int count = 1;
+            while (q.next()) ++count;
+            const QString name = LookupNameConv(g.ctx, sharedTables(g.ctx).table(QStringLiteral("INDX1")), idxNo);
+            text = name + text.replace(QLatin1String("%s"), QString::number(count));
+        }
+    }
+    if ((kind == u"2" || kind == u"3") && object) line.Obj = *object;
+    if (found) line.AccRem = text;
+}
 
 void SetProductRemark(VoucherGeneration& g, VoucherLine& line) {
     line.AccRem = g.var.ItemName;

@@ -22,6 +22,9 @@ QString NoteKindName(VoucherGeneration& g, const QString& knd);
 void SetNoteLineRemark(VoucherGeneration& g, VoucherLine& line, const QString& side);
 void SetPartyLineRemark(VoucherGeneration& g, VoucherLine& line, const QString& partyKind, const QString& side);
 void SetInvoiceRemark(VoucherGeneration& g, VoucherLine& line);
+// Remark and object of a line for the linked income or expense bill (epId, epNo): cases 3 and 11
+// name its first item with its line count, 6 and 10 its first party; nothing when epNo is empty.
+void SetExpenseLineRemark(VoucherGeneration& g, VoucherLine& line, int caseNo, const QString& epId, const QString& epNo);
 void SetProductRemark(VoucherGeneration& g, VoucherLine& line);
 void AppendBillRemark(VoucherGeneration& g, VoucherLine& line);
 void AppendLineRemark(VoucherLine& line, const QString& text);
