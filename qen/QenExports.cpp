@@ -19,9 +19,9 @@
 #include "posting/NoteReaders.h"
 #include "posting/OrderLoanReaders.h"
 #include "posting/ReceiptReaders.h"
+#include "posting/StockReaders.h"
 #include "posting/TradeReaders.h"
 #include "posting/TransferBillReaders.h"
-#include "posting/StockReaders.h"
 
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -5,12 +5,11 @@
 
 using namespace qen;
 
-TEST(ModuleLoadTest, TheVoucherReadersOfTheModulesOwnBillsAreRegistered) {
+TEST(ModuleLoadTest, TheVoucherReadersOfEveryBillKindAreRegistered) {
     for (const char* name : {"ReadReceiptPayment", "ReadBatchWriteOff", "ReadBankDocument", "ReadNoteChange",
                              "ReadNoteBatchSlip", "ReadDiscountSlip", "ReadIssueBatch", "ReadIncomeExpense",
-                             "ReadAssetPurchase", "ReadSalesPurchaseBill", "ReadBwBill"})
-                             "ReadAssetPurchase", "ReadOrderBill", "ReadLoanBill", "ReadTwBill",
-                             "ReadTbBill", "ReadTcBill", "ReadLzBill"})
-                             "ReadAssetPurchase", "ReadIcBill", "ReadIjBill", "ReadMcBill"})
+                             "ReadAssetPurchase", "ReadSalesPurchaseBill", "ReadBwBill", "ReadOrderBill",
+                             "ReadLoanBill", "ReadTwBill", "ReadTbBill", "ReadTcBill", "ReadLzBill", "ReadIcBill",
+                             "ReadIjBill", "ReadMcBill"})
         EXPECT_NE(FindBillReader(name), nullptr) << name;
 }
