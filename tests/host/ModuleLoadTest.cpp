@@ -8,6 +8,7 @@ using namespace qen;
 TEST(ModuleLoadTest, TheVoucherReadersOfTheModulesOwnBillsAreRegistered) {
     for (const char* name : {"ReadReceiptPayment", "ReadBatchWriteOff", "ReadBankDocument", "ReadNoteChange",
                              "ReadNoteBatchSlip", "ReadDiscountSlip", "ReadIssueBatch", "ReadIncomeExpense",
-                             "ReadAssetPurchase"})
+                             "ReadAssetPurchase", "ReadFxBill", "ReadFxShareBill", "ReadBdBill", "ReadMbBill",
+                             "ReadMmBill", "ReadMlBill"})
         EXPECT_NE(FindBillReader(name), nullptr) << name;
 }
