@@ -79,11 +79,14 @@ TEST_F(ManufacturingReadersTest, ProductionBills) {
         std::vector<Component> components;
         QStringList lines;
         const char *total, *diffD, *diffC;
+        bool kind7PerProduct = false;  // kind 7's account keeps its postings per product
     } cases[] = {
         {"a template account replaces the kind accounts", "MB", "H", "0", "1499", false,
          {{"P1", "100"}, {"P2", "50"}}, {"C 1499 100", "C 1499 50"}, "240", "0", "0"},
         {"kinds 6 and 7 are summed on kind 6's account", "MB", "H", "0", "", false, {{"P6", "30"}, {"P7", "20"}},
          {"C 1406 50"}, "140", "0", "0"},
+        {"a kind 7 kept per product has its own line and stays out of kind 6's", "MB", "H", "0", "", false,
+         {{"P6", "30"}, {"P7", "20"}}, {"C 1407 20", "C 1406 30"}, "140", "0", "0", true},
         {"a product without a kind gets no line and no cost", "MB", "H", "0", "", false,
          {{"P1", "100"}, {"PX", "60"}}, {"C 1401 100"}, "190", "0", "0"},
         {"a component on its own stock accounts: a credit at standard cost", "MB", "H", "0", "", true,
@@ -103,6 +106,8 @@ TEST_F(ManufacturingReadersTest, ProductionBills) {
         SCOPED_TRACE(c.name);
         clear();
         ctx().record.VoucherLineOption = c.ownAccounts ? QStringLiteral("T") : QStringLiteral("F");
+        company().exec(Sql("UPDATE ACCN SET SW_OBJ = ? WHERE ACC_NO = '1407'",
+                           {c.kind7PerProduct ? QVariant("6") : QVariant()}));
         const bool making = QLatin1String(c.bilId) == u"MB";
         addTemplate(c.bilId, making ? std::initializer_list<const char*>{"", "", "", c.templateAcc}
                                     : std::initializer_list<const char*>{c.templateAcc});
