@@ -4,9 +4,11 @@
 ALTER TABLE TF_FX ADD COLUMN AMTN_REST_OLD NUMERIC(28,8);
 ALTER TABLE TF_FX ADD COLUMN AMTN_REST_NEW NUMERIC(28,8);
 
--- Depreciation bills: one line per asset with the depreciation of the period.
+-- Depreciation bills: one line per asset with the depreciation of the period. FX_NO is the
+-- number field the shared bill checks use for every asset bill kind.
 CREATE TABLE MF_BD (
     BD_NO VARCHAR(20) NOT NULL,
+    FX_NO VARCHAR(20),
     VOH_NO VARCHAR(20),
     PRIMARY KEY (BD_NO)
 );
