@@ -15,7 +15,9 @@
 #include "receipts/ui/QenAA.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/BankReaders.h"
+#include "posting/AssetReaders.h"
 #include "posting/IncomeExpenseReaders.h"
+#include "posting/ManufacturingReaders.h"
 #include "posting/NoteReaders.h"
 #include "posting/OrderLoanReaders.h"
 #include "posting/ReceiptReaders.h"
@@ -68,6 +70,8 @@ struct ModuleLoad {
         qen::RegisterOrderLoanReaders();
         qen::RegisterTransferBillReaders();
         qen::RegisterStockReaders();
+        qen::RegisterAssetReaders();
+        qen::RegisterManufacturingReaders();
         // The single-customer receipt: its data module first, then the window on it.
         qen::ClassRegistry::add(QStringLiteral("TQenAAData"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenAAData(ctx, parent);

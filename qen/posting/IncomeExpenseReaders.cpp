@@ -1,6 +1,7 @@
 #include "posting/IncomeExpenseReaders.h"
 
 #include "Prompt.h"
+#include "posting/AssetReaders.h"
 #include "posting/BillKinds.h"
 #include "posting/ReaderSupport.h"
 #include "posting/VoucherLines.h"
@@ -237,18 +238,10 @@ bool ReadAssetPurchase(VoucherGeneration& g) {
                               .trimmed();
     if (inTax.isEmpty()) MessageDlg(inputTaxMissingText(g.ctx), MsgDlgType::Information, mbOK);
 
-    // The asset card (the head) and its change line.
+    // The asset card (the head) and its change line, as every asset change reads them.
+    if (!ReadFxBill(g)) return false;
     DataSet& card = *g.tables.HeadTable;
-    MSQLTable& change = *g.tables.BodyTable;
-    if (!change.findKey({v.BilNo, v.Itm})) return false;
-    v.AccNoFx = card.asString("ACC_NO_FX").trimmed();
-    v.AccNoFy = card.asString("ACC_NO_FY").trimmed();
-    v.AccNoShare = card.asString("ACC_NO_SHARE").trimmed();
-    v.Dep = card.asString("DEP").trimmed();
-    v.FxName = card.asString("NAME").trimmed();
-    v.HeadRem = change.asString("REM").trimmed();
-    setCustomer(g, change.asString("CUS_NO").trimmed());
-    const QString expNo = change.asString("EXP_NO").trimmed();
+    const QString expNo = g.tables.BodyTable->asString("EXP_NO").trimmed();
     if (v.AccNoFx.isEmpty() || expNo.isEmpty()) return false;
 
     int counter = 0;

@@ -17,7 +17,6 @@ namespace {
 
 // Bill tables the routines read that no schema step creates yet.
 const char* const kBillTables[] = {
-    "CREATE TABLE MF_BD (FX_NO VARCHAR(40) PRIMARY KEY, VOH_NO VARCHAR(20))",
     "CREATE TABLE MF_CLS (RP_ID VARCHAR(1), CLS_NO VARCHAR(40), VOH_NO VARCHAR(20), PRIMARY KEY (RP_ID, CLS_NO))",
 };
 
@@ -278,7 +277,8 @@ TEST_F(BillChecksTest, DeletingClearsTheVoucherOfOtherBillsOfTheKind) {
          "INSERT INTO MF_CHK (CHK_ID, CHK_NO, VOH_NO) VALUES ('0', 'B2', 'V1'), ('1', 'B3', 'V1')",
          "CHK_ID || CHK_NO", {"1B3"}},
         {"FX", 1, "MF_FX", "INSERT INTO MF_FX (FX_NO, VOH_NO) VALUES ('B1', 'V1'), ('B2', 'V1')", "FX_NO", {"B2"}},
-        {"FX", 0, "MF_BD", "INSERT INTO MF_BD (FX_NO, VOH_NO) VALUES ('B1', 'V1'), ('B2', 'V1')", "FX_NO", {"B2"}},
+        {"FX", 0, "MF_BD", "INSERT INTO MF_BD (BD_NO, FX_NO, VOH_NO) VALUES ('D1', 'B1', 'V1'), ('D2', 'B2', 'V1')",
+         "FX_NO", {"B2"}},
         {"CP", 1, "MF_CLS",
          "INSERT INTO MF_CLS (RP_ID, CLS_NO, VOH_NO) VALUES ('1', 'B2', 'V1'), ('2', 'B3', 'V1')",
          "RP_ID || CLS_NO", {"2B3"}},

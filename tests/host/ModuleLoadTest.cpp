@@ -11,5 +11,7 @@ TEST(ModuleLoadTest, TheVoucherReadersOfEveryBillKindAreRegistered) {
                              "ReadAssetPurchase", "ReadSalesPurchaseBill", "ReadBwBill", "ReadOrderBill",
                              "ReadLoanBill", "ReadTwBill", "ReadTbBill", "ReadTcBill", "ReadLzBill", "ReadIcBill",
                              "ReadIjBill", "ReadMcBill"})
+                             "ReadAssetPurchase", "ReadFxBill", "ReadFxShareBill", "ReadBdBill", "ReadMbBill",
+                             "ReadMmBill", "ReadMlBill"})
         EXPECT_NE(FindBillReader(name), nullptr) << name;
 }
