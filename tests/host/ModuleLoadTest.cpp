@@ -10,8 +10,7 @@ TEST(ModuleLoadTest, TheVoucherReadersOfEveryBillKindAreRegistered) {
                              "ReadNoteBatchSlip", "ReadDiscountSlip", "ReadIssueBatch", "ReadIncomeExpense",
                              "ReadAssetPurchase", "ReadSalesPurchaseBill", "ReadBwBill", "ReadOrderBill",
                              "ReadLoanBill", "ReadTwBill", "ReadTbBill", "ReadTcBill", "ReadLzBill", "ReadIcBill",
-                             "ReadIjBill", "ReadMcBill"})
-                             "ReadAssetPurchase", "ReadFxBill", "ReadFxShareBill", "ReadBdBill", "ReadMbBill",
+                             "ReadIjBill", "ReadMcBill", "ReadFxBill", "ReadFxShareBill", "ReadBdBill", "ReadMbBill",
                              "ReadMmBill", "ReadMlBill"})
         EXPECT_NE(FindBillReader(name), nullptr) << name;
 }
