@@ -1,6 +1,5 @@
 // Line rules of the suite's bills (trade, asset changes, manufacturing) on lines in memory, and
 // the helpers they add: the linked-bill remark, the asset change line, the produced product.
-#include <QSqlRecord>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -176,13 +175,8 @@ TEST_F(TradeLineRulesTest, PositionsBySwitchesAndSettings) {
     }
 }
 
-// TF_FX as the asset change line; the rest columns when the installed schema lacks them.
+// TF_FX as the asset change line.
 TEST_F(TradeLineRulesTest, AssetChangeLineDecidesTheValueLines) {
-    for (const char* column : {"AMTN_REST_OLD", "AMTN_REST_NEW"}) {
-        const QSqlRecord r = company().orv().record("TF_FX");
-        if (r.indexOf(column) < 0 && r.indexOf(QString(column).toLower()) < 0)
-            company().exec(Sql(QStringLiteral("ALTER TABLE TF_FX ADD COLUMN %1 NUMERIC(28,8)").arg(column)));
-    }
     company().exec(Sql("INSERT INTO ACCN (ACC_NO, CLS, SW_OBJ) VALUES ('FX', '0', '3'), ('SH', '0', ''), ('FY', '0', '')"));
     ctx().record.LanguageNo = 2;
     const struct {
@@ -232,8 +226,6 @@ TEST_F(TradeLineRulesTest, AssetChangeLineDecidesTheValueLines) {
 
 // The produced product of MB and MD comes from the head record; MD's product line takes the head's cost.
 TEST_F(TradeLineRulesTest, ProductLineOfProductionBills) {
-    company().exec(Sql("CREATE TABLE IF NOT EXISTS MF_MB (MB_ID VARCHAR(2) NOT NULL, MB_NO VARCHAR(20) NOT NULL, "
-                       "MRP_NO VARCHAR(20), CST NUMERIC(28,8), PRIMARY KEY (MB_ID, MB_NO))"));
     company().exec(Sql("INSERT INTO MF_MB (MB_ID, MB_NO, MRP_NO, CST) VALUES ('MB', 'B1', 'OWN', 700), "
                        "('MD', 'D1', 'OWN', 640), ('MD', 'D2', 'PLAIN', 90)"));
     company().exec(Sql("INSERT INTO PRDT (PRD_NO, NAME, ACC_NO_IN, ACC_NO_OUT) VALUES ('OWN', 'Gear', 'IN1', 'OUT1'), "
