@@ -238,7 +238,8 @@ bool ReadMbBill(VoucherGeneration& g) {
     appendProductLines(g, c, counter, dc, templateAcc, alim, true);
     appendKindLines(g, c, counter, dc, templateAcc, 7);
     const Decimal parts = v.CstMake + v.CstMan + v.CstPrd + v.CstOut;
-    v.AmtnTotal += parts + v.AmtnDiffD - v.AmtnDiffC;
+    // Components on their own stock accounts are credited at standard cost on lines of their own.
+    v.AmtnTotal += v.AmtnStdCost + parts + v.AmtnDiffD - v.AmtnDiffC;
     setHeadProduct(g, head);
 
     // A product on its own stock accounts is made at standard cost; the rest is the difference.

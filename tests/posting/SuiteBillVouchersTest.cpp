@@ -142,6 +142,16 @@ TEST_F(SuiteBillVouchersTest, BillsOfTheSuiteGiveBalancedVouchers) {
                          "('MB', 'MB1', 2, 'P2', 'Gadget', 1, '1', 40, 0)"));
          },
          {"C 1411 60", "C 1412 40", "C 5101 10", "C 5402 5", "D 1413 115"}},
+        {"production with a component on its own stock accounts", "MB", "MB2",
+         [this] {
+             exec(Sql("INSERT INTO MF_MB (MB_ID, MB_NO, MB_DD, MRP_NO, QTY, UNIT, CST_MAKE, CST_MAN, CST_PRD, "
+                      "CST_OUT, CST_DIFF, VOH_ID) VALUES ('MB', 'MB2', ?, 'M1', 1, '1', 0, 0, 0, 0, 0, '01')",
+                      {kDate}));
+             exec(Sql("INSERT INTO TF_MB (MB_ID, MB_NO, ITM, PRD_NO, PRD_NAME, QTY, UNIT, CST, CST_STD) VALUES "
+                      "('MB', 'MB2', 1, 'P1', 'Widget', 2, '1', 60, 0), "
+                      "('MB', 'MB2', 2, 'P3', 'Own part', 1, '1', 33, 30)"));
+         },
+         {"C 1404 30", "C 1411 60", "D 1413 90"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
