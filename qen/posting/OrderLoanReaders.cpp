@@ -128,13 +128,7 @@ bool ReadLoanBill(VoucherGeneration& g) {
     // One line per side and account of the goods at standard cost, debits first.
     const std::vector<CostRow> rows = GroupCostByAccount(g);
     int counter = 20;
-    for (const CostRow& r : rows) {
-        VoucherLine l = newLine(g, counter);
-        l.Dc = r.dc;
-        l.AccNo = r.accNo;
-        l.Amtn = r.cst;
-        g.tables.Lines.push_back(l);
-    }
+    AppendCostLines(g, rows, counter);
     v.ReaderLineCount = int(g.tables.Lines.size());
     if (rows.empty()) return true;
 

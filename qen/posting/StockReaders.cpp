@@ -115,13 +115,7 @@ bool ReadIcBill(VoucherGeneration& g) {
     const std::vector<CostRow> rows = GroupCostByAccount(g);
     v.ReaderLineCount = int(rows.size());
     int counter = 20;
-    for (const CostRow& r : rows) {
-        VoucherLine l = newLine(g, counter);
-        l.Dc = r.dc;
-        l.AccNo = r.accNo;
-        l.Amtn = r.cst;
-        g.tables.Lines.push_back(l);
-    }
+    AppendCostLines(g, rows, counter);
     return true;
 }
 
@@ -206,13 +200,7 @@ bool ReadIjBill(VoucherGeneration& g) {
     }
 
     int counter = 0;
-    for (const CostRow& r : RegroupCostByAccount(g)) {
-        VoucherLine l = newLine(g, counter);
-        l.Dc = r.dc;
-        l.AccNo = r.accNo;
-        l.Amtn = r.cst;
-        g.tables.Lines.push_back(l);
-    }
+    AppendCostLines(g, RegroupCostByAccount(g), counter);
     for (const CostRow& r : CostDetailRows(g)) {
         v.PrdNo = r.prdNo;
         v.PrdQty = r.qty;

@@ -144,6 +144,16 @@ std::vector<CostRow> RegroupCostByAccount(VoucherGeneration& g) {
     return costRows(g, QStringLiteral("Temp_VOH2"));
 }
 
+void AppendCostLines(VoucherGeneration& g, const std::vector<CostRow>& rows, int& counter) {
+    for (const CostRow& r : rows) {
+        VoucherLine l = newLine(g, counter);
+        l.Dc = r.dc;
+        l.AccNo = r.accNo;
+        l.Amtn = r.cst;
+        g.tables.Lines.push_back(l);
+    }
+}
+
 std::vector<CostRow> CostDetailRows(VoucherGeneration& g) {
     std::vector<CostRow> out;
     auto q = select(g.ctx, Sql(QStringLiteral("SELECT DC, ACC_NO, CST_STD, PRD_NO, QTY, PRD_REM, ACC_REM FROM Temp_VOH")));

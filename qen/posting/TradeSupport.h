@@ -72,6 +72,8 @@ void AddSummedCostRow(VoucherGeneration& g, const QString& dc, const QString& ac
 std::vector<CostRow> GroupCostByAccount(VoucherGeneration& g);
 // Adds the sums of Temp_VOH1 per side and account to Temp_VOH2; returns Temp_VOH2 in that order.
 std::vector<CostRow> RegroupCostByAccount(VoucherGeneration& g);
+// One reader line per summed row (side, account, amount), numbered on from the counter.
+void AppendCostLines(VoucherGeneration& g, const std::vector<CostRow>& rows, int& counter);
 // The rows of Temp_VOH in the order they were added.
 std::vector<CostRow> CostDetailRows(VoucherGeneration& g);
 
