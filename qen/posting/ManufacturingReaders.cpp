@@ -70,6 +70,18 @@ void setHeadProduct(VoucherGeneration& g, const DataSet& head) {
             head.asDecimal("QTY") * GetPackageFactor(g.ctx, head.asString("UNIT").trimmed(), mrpNo), 0);
 }
 
+// The accounts and costs of making a product, from ALIM and the head.
+void readCostParts(TVohVar& v, const DataSet& head, const StockAccounts& alim) {
+    v.AccNoMake = alim.make;
+    v.AccNoMan = alim.man;
+    v.AccNoPrd = alim.prd;
+    v.AccNoOut = alim.out;
+    v.CstMake = head.asDecimal("CST_MAKE");
+    v.CstMan = head.asDecimal("CST_MAN");
+    v.CstPrd = head.asDecimal("CST_PRD");
+    v.CstOut = head.asDecimal("CST_OUT");
+}
+
 void setHeadDate(TVohVar& v, const DataSet& head, const char* field) {
     const QDate d = dateOf(head, field);
     if (d.isValid()) v.BilDate = d;
@@ -209,14 +221,7 @@ bool ReadMbBill(VoucherGeneration& g) {
     setHeadDate(v, head, "MB_DD");
     const QString mrpNo = head.asString("MRP_NO").trimmed();
     v.AccNoProduct = ProductAccount(ctx, mrpNo);
-    v.AccNoMake = alim.make;
-    v.AccNoMan = alim.man;
-    v.AccNoPrd = alim.prd;
-    v.AccNoOut = alim.out;
-    v.CstMake = head.asDecimal("CST_MAKE");
-    v.CstMan = head.asDecimal("CST_MAN");
-    v.CstPrd = head.asDecimal("CST_PRD");
-    v.CstOut = head.asDecimal("CST_OUT");
+    readCostParts(v, head, alim);
     const bool ownHead = HasOwnStockAccounts(ctx, mrpNo);
     if (!ownHead) {
         const Decimal diff = head.asDecimal("CST_DIFF");
@@ -263,15 +268,8 @@ bool ReadMmBill(VoucherGeneration& g) {
     setHeadDate(v, head, "MM_DD");
     v.AccNoProduct = ProductAccount(g.ctx, head.asString("MRP_NO").trimmed());
     v.AccNoPrd7 = alim.kind[7];
-    v.AccNoMake = alim.make;
-    v.AccNoMan = alim.man;
-    v.AccNoPrd = alim.prd;
-    v.AccNoOut = alim.out;
+    readCostParts(v, head, alim);
     v.CstMaterial = head.asDecimal("CST");
-    v.CstMake = head.asDecimal("CST_MAKE");
-    v.CstMan = head.asDecimal("CST_MAN");
-    v.CstPrd = head.asDecimal("CST_PRD");
-    v.CstOut = head.asDecimal("CST_OUT");
     v.AmtnTotal = v.CstMaterial + v.CstMake + v.CstMan + v.CstPrd + v.CstOut;
     setHeadProduct(g, head);
     return true;
