@@ -77,8 +77,10 @@ Depreciation DepreciationForPeriod(const CompanyContext& ctx, const Depreciation
     const QDate transEnd = LastDayOfMonth(b.transDate);
     if (transEnd >= endOfLife) return {b.cap.round(ctx.record.AmtPoint)};
 
-    // A card never depreciated counts from its acquisition.
-    const QDate from = b.nextDate.isValid() && b.nextDate > b.acquireDate ? b.nextDate : b.acquireDate;
+    // Counting starts no earlier than the first month of depreciation (a card never depreciated).
+    const QDate firstMonth =
+        ctx.record.RegionMode == u"2" ? b.acquireDate : LastDayOfMonth(b.acquireDate).addDays(1);
+    const QDate from = b.nextDate.isValid() && b.nextDate > firstMonth ? b.nextDate : firstMonth;
     Decimal total;
     for (QDate cur = LastDayOfMonth(from); cur <= transEnd; cur = LastDayOfMonth(cur.addDays(10))) {
         // Fiscal years completed since the acquisition.

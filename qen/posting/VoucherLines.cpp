@@ -272,23 +272,25 @@ void SetExpenseLineRemark(VoucherGeneration& g, VoucherLine& line, int caseNo, c
     QSqlQuery q = Database::exec(
         g.ctx.orvData(),
         Sql(QStringLiteral("SELECT CUS_NO, IDX_NO FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ? ORDER BY ITM"), {epId, epNo}));
-    const bool found = q.next();
-    if (found) {
+    bool named = false;
+    if (q.next()) {
         const QString cusNo = q.value(0).toString().trimmed(), idxNo = q.value(1).toString().trimmed();
         if (kind == u"2") object = cusNo;
         if (byParty) {
             text += cusNo + u',' + LookupName(g.ctx, sharedTables(g.ctx).table(QStringLiteral("CUST")), cusNo,
                                               QStringLiteral("SNM"));
+            named = true;
         } else {
             // The bill's own lines only: another bill of the same number is not counted.
             int count = 1;
             while (q.next()) ++count;
             const QString name = LookupNameConv(g.ctx, sharedTables(g.ctx).table(QStringLiteral("INDX1")), idxNo);
             text = name + text.replace(QLatin1String("%s"), QString::number(count));
+            named = !name.isEmpty();
         }
     }
     if ((kind == u"2" || kind == u"3") && object) line.Obj = *object;
-    if (found) line.AccRem = text;
+    if (named) line.AccRem = text;
 }
 
 void SetProductRemark(VoucherGeneration& g, VoucherLine& line) {

@@ -284,7 +284,7 @@ TEST_F(TradeLineRulesTest, RemarkOfLinkedIncomeAndExpenseLines) {
     company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, USR_NO) VALUES ('EP', 'E1', 'U7')"));
     company().exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO) VALUES ('EP', 'E1', 1, 'RENT', 'C1'), "
                        "('EP', 'E1', 2, 'FEE', 'C2'), ('EP', 'E1', 3, 'FEE', 'C2'), ('EP', 'E2', 1, 'FEE', 'C2'), "
-                       "('ER', 'E2', 1, 'FEE', 'C3')"));
+                       "('ER', 'E2', 1, 'FEE', 'C3'), ('EP', 'E3', 1, NULL, 'C1')"));
     company().exec(Sql("INSERT INTO INDX1 (IDX1, NAME) VALUES ('RENT', 'Rent')"));
     company().exec(Sql("INSERT INTO CUST (CUS_NO, SNM) VALUES ('C1', 'Acme')"));
     ctx().record.LanguageNo = 0;
@@ -300,6 +300,7 @@ TEST_F(TradeLineRulesTest, RemarkOfLinkedIncomeAndExpenseLines) {
         {"another case: the item name alone", 1, "", "E1", "Rent", "old"},
         {"the income bill of the same number is not counted", 3, "", "E2", "FEE等1项", "old"},
         {"a bill that is not there", 6, "2", "E9", "kept", "old"},
+        {"a line without item: no name, the remark kept", 3, "", "E3", "kept", "old"},
         {"no bill number", 6, "2", "", "kept", "old"},
     };
     for (const auto& c : cases) {
