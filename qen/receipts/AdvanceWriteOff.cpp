@@ -115,7 +115,7 @@ Decimal ReceiptFundsTotal(CompanyContext& ctx, const QString& rpId, const QStrin
 
 // ---- the dialog's logic
 
-AdvanceWriteOff::AdvanceWriteOff(CompanyContext& ctx) : ctx_(ctx) {
+AdvanceWriteOff::AdvanceWriteOff(CompanyContext& ctx) : PickedLines(ctx, "IRP_NO") {
     FieldDef f;
     for (const char* name : {"IRP_NO", "AMTN_CLS", "AMT_CLS", "ITM"}) {
         f.name = QLatin1String(name);
@@ -161,14 +161,10 @@ void AdvanceWriteOff::defineTables() {
 
 void AdvanceWriteOff::setup(const QString& side, const QString& rpNo, DataSet& head, bool loadLines, bool includeSub,
                             const Decimal& amount, bool currencyMode) {
-    head_ = &head;
+    setupBill(head, rpNo, includeSub, amount, currencyMode);
     billSide_ = side;
     refund_ = head.asString(QStringLiteral("RT_ID")) == u"T";
     side_ = refund_ ? OppositeSide(side) : side;
-    rpNo_ = rpNo.trimmed();
-    includeSub_ = includeSub;
-    amount_ = amount;
-    currencyMode_ = currencyMode;
     if (loadLines) {
         chosen_.emptyTable();
         auto q = query(ctx_, Sql(QStringLiteral("SELECT IRP_NO, IRPITM, AMTN_CLS, AMT_CLS, RT_ID FROM TF_QEN1 "
@@ -186,10 +182,6 @@ void AdvanceWriteOff::setup(const QString& side, const QString& rpNo, DataSet& h
     }
 }
 
-QString AdvanceWriteOff::amountField() const { return currencyMode_ ? QStringLiteral("AMT_CLS") : QStringLiteral("AMTN_CLS"); }
-QString AdvanceWriteOff::balanceField() const { return currencyMode_ ? QStringLiteral("AMT_MAX") : QStringLiteral("AMTN_MAX"); }
-QString AdvanceWriteOff::displayMask() const { return AmountMask(ctx_, currencyMode_); }
-QString AdvanceWriteOff::partyNo() const { return head_ ? head_->asString(QStringLiteral("CUS_NO")) : QString(); }
 QStringList AdvanceWriteOff::shownColumns() const {
     if (currencyMode_) return {"IRP_NO", "ITM", "CUS_NO", "RP_DD", "AMT_MAX", "AMT_CLS"};
     return {"IRP_NO", "ITM", "CUS_NO", "RP_DD", "AMTN_MAX", "AMTN_CLS"};
@@ -197,8 +189,7 @@ QStringList AdvanceWriteOff::shownColumns() const {
 
 QString AdvanceWriteOff::columnLabel(const QString& field) const {
     if (field == u"CUS_NO") return text(ctx_, side_ == u"1" ? 10340 : 10341);
-    const int i = grid_.fieldIndex(field);
-    return i < 0 ? QString() : grid_.fieldDefs().at(i).displayLabel;
+    return gridLabel(field);
 }
 
 bool AdvanceWriteOff::refundEditable() const { return head_ && head_->state() == DataSetState::Insert; }
@@ -209,14 +200,6 @@ void AdvanceWriteOff::setRefund(bool on) {
     side_ = on ? OppositeSide(billSide_) : billSide_;
     writing_ = true;
     grid_.emptyTable();
-    writing_ = false;
-    total_ = Decimal();
-}
-
-void AdvanceWriteOff::clear() {
-    writing_ = true;
-    grid_.emptyTable();
-    chosen_.emptyTable();
     writing_ = false;
     total_ = Decimal();
 }
@@ -267,24 +250,9 @@ void AdvanceWriteOff::amountEdited(DataSet& ds, const QString& field) {
         auto done = qScopeGuard([this] { writing_ = false; });
         const Decimal v = ds.asDecimal(field);
         if (refund_ && v.sign() > 0) ds.setValue(field, (-v).toVariant());
-        const Decimal rate = ds.asDecimal(QStringLiteral("EXC_RTO"));
-        if (!currencyMode_ && field == u"AMTN_CLS" && head_ && HeadHasCurrency(*head_) && !rate.isZero())
-            ds.setValue(QStringLiteral("AMT_CLS"),
-                        (ds.asDecimal(QStringLiteral("AMTN_CLS")) / rate).round(ctx_.record.ForeignAmtPoint).toVariant());
+        convertTypedAmount(ds, field);
     }
     recomputeTotal();
-}
-
-void AdvanceWriteOff::recomputeTotal() {
-    const int no = grid_.fieldIndex(QStringLiteral("IRP_NO")), am = grid_.fieldIndex(amountField());
-    Decimal t;
-    for (int r = 0; r < grid_.recordCount(); ++r) {
-        const bool current = grid_.isEditing() && r == grid_.recNo();
-        const QString irpNo = current ? grid_.value(no).toString() : grid_.rowValue(r, no).toString();
-        if (irpNo.trimmed().isEmpty()) continue;
-        t += Decimal::fromVariant(current ? grid_.value(am) : grid_.rowValue(r, am));
-    }
-    total_ = t;
 }
 
 Sql AdvanceWriteOff::candidateQuery() const {
@@ -327,21 +295,8 @@ void AdvanceWriteOff::takeCandidates(const DataSet& list) {
         grid_.setValue(QStringLiteral("EXC_RTO"), list.rowValue(r, col("EXC_RTO")));
         grid_.setValue(QStringLiteral("REM"), list.rowValue(r, col("REM")));
         const Decimal balance = advanceBalance(irpNo, itm);
-        grid_.setValue(balanceField(), balance.toVariant());
-        Decimal amount;
-        if (remaining > balance) {
-            amount = balance;
-            remaining -= balance;
-        } else {
-            amount = remaining;
-            remaining = Decimal();
-        }
-        grid_.setValue(amountField(), amount.toVariant());
-        const Decimal rate = Decimal::fromVariant(list.rowValue(r, col("EXC_RTO")));
-        if (!currencyMode_ && head_ && HeadHasCurrency(*head_) && !rate.isZero())
-            grid_.setValue(QStringLiteral("AMT_CLS"), (amount / rate).round(ctx_.record.ForeignAmtPoint).toVariant());
+        spreadOntoRow(remaining, balance, Decimal::fromVariant(list.rowValue(r, col("EXC_RTO"))));
         grid_.post();
-        total_ += amount;
     }
     grid_.first();
     grid_.enableControls();

@@ -19,6 +19,7 @@
 #include "CompanyContext.h"
 #include "DataSet.h"
 #include "Decimal.h"
+#include "receipts/PickedLines.h"
 
 namespace qen {
 
@@ -27,11 +28,11 @@ namespace qen {
 // (AMT_...) or in local currency; 0 when the line is missing.
 Decimal ReceiptFundsTotal(CompanyContext& ctx, const QString& rpId, const QString& rpNo, int itm, bool billCurrency);
 
-class AdvanceWriteOff {
+// grid(): IRP_NO, ITM, CUS_NO, RP_DD, AMTN_MAX, AMTN_CLS, AMT_MAX, AMT_CLS, EXC_RTO, REM;
+// chosen(): IRP_NO, AMTN_CLS, AMT_CLS, ITM.
+class AdvanceWriteOff : public PickedLines {
 public:
     explicit AdvanceWriteOff(CompanyContext& ctx);
-    AdvanceWriteOff(const AdvanceWriteOff&) = delete;
-    AdvanceWriteOff& operator=(const AdvanceWriteOff&) = delete;
 
     // side: the bill's side ("1" receipt, "2" payment); rpNo: its number as loaded (empty for a
     // new bill); head: its TF_QEN row in edit or insert state; loadLines: the advances were not
@@ -41,24 +42,11 @@ public:
     // Fills the grid from the confirmed choice with fresh balances; the total starts as the head's.
     void showGrid();
 
-    CompanyContext& ctx() const { return ctx_; }
-    DataSet* head() const { return head_; }
-    MMemTable& grid() { return grid_; }      // IRP_NO, ITM, CUS_NO, RP_DD, AMTN_MAX, AMTN_CLS, AMT_MAX, AMT_CLS, EXC_RTO, REM
-    MMemTable& chosen() { return chosen_; }  // IRP_NO, AMTN_CLS, AMT_CLS, ITM
     QString billSide() const { return billSide_; }
     QString side() const { return side_; }  // side of the listed advances
-    QString loadedNumber() const { return rpNo_; }
-    bool includeSub() const { return includeSub_; }
-    bool currencyMode() const { return currencyMode_; }
-    Decimal amountToCover() const { return amount_; }
-    Decimal total() const { return total_; }
-    QString amountField() const;   // AMT_CLS or AMTN_CLS
-    QString balanceField() const;  // AMT_MAX or AMTN_MAX
-    QString displayMask() const;
     // The grid's columns shown in the mode, and their headings (the party's by the side).
     QStringList shownColumns() const;
     QString columnLabel(const QString& field) const;
-    QString partyNo() const;
 
     bool refund() const { return refund_; }
     bool refundEditable() const;  // only while the head is a new record
@@ -83,25 +71,14 @@ public:
     // OK: false after a message when a row or the total is refused (failedRow() is the row, -1
     // for the total); true once the choice and the head are written.
     bool confirm();
-    int failedRow() const { return failedRow_; }
-
-    // Empties both tables (the bill's party changed).
-    void clear();
 
 private:
     void defineTables();
     void amountEdited(DataSet& ds, const QString& field);
-    void recomputeTotal();
     Decimal localOfChosen(const QString& irpNo, int itm, const Decimal& amount, const Decimal& rowRate);
 
-    CompanyContext& ctx_;
-    DataSet* head_ = nullptr;
-    QString billSide_ = QStringLiteral("1"), side_ = QStringLiteral("1"), rpNo_;
-    bool includeSub_ = false, currencyMode_ = false, refund_ = false;
-    Decimal amount_, total_;
-    MMemTable grid_, chosen_;
-    bool writing_ = false;  // the dialog writes rows itself: the amount handler stays quiet
-    int failedRow_ = -1;
+    QString billSide_ = QStringLiteral("1"), side_ = QStringLiteral("1");
+    bool refund_ = false;
 };
 
 // Record check: false when the bill's first stored advance row names an advance that is missing

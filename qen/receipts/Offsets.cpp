@@ -115,7 +115,7 @@ QString dayText(const QDateTime& d) { return d.isValid() ? d.date().toString(QSt
 
 }  // namespace
 
-OffsetWriteOff::OffsetWriteOff(CompanyContext& ctx) : ctx_(ctx) {
+OffsetWriteOff::OffsetWriteOff(CompanyContext& ctx) : PickedLines(ctx, "ARP_NO") {
     for (const char* name : {"ARP_NO", "AMTN_CLS", "AMT_CLS", "OPN_ID"}) {
         FieldDef f;
         f.name = QLatin1String(name);
@@ -165,13 +165,9 @@ void OffsetWriteOff::defineTables() {
 
 void OffsetWriteOff::setup(const QString& side, const QString& rpNo, DataSet& head, bool loadLines, bool includeSub,
                            const Decimal& amount, bool currencyMode) {
-    head_ = &head;
+    setupBill(head, rpNo, includeSub, amount, currencyMode);
     side_ = side;
     itemSide_ = OppositeSide(side);
-    rpNo_ = rpNo.trimmed();
-    includeSub_ = includeSub;
-    amount_ = amount;
-    currencyMode_ = currencyMode;
     if (loadLines) {
         chosen_.emptyTable();
         auto q = query(ctx_, Sql(QStringLiteral("SELECT ARP_NO, OPN_ID, AMTN_CLS, AMT_CLS FROM TF_QEN2 "
@@ -186,9 +182,6 @@ void OffsetWriteOff::setup(const QString& side, const QString& rpNo, DataSet& he
     }
 }
 
-QString OffsetWriteOff::amountField() const { return currencyMode_ ? QStringLiteral("AMT_CLS") : QStringLiteral("AMTN_CLS"); }
-QString OffsetWriteOff::balanceField() const { return currencyMode_ ? QStringLiteral("AMT_MAX") : QStringLiteral("AMTN_MAX"); }
-QString OffsetWriteOff::displayMask() const { return AmountMask(ctx_, currencyMode_); }
 QStringList OffsetWriteOff::shownColumns() const {
     if (currencyMode_) return {"BIL_NO", "CUS_NO", "BIL_DD", "AMT_MAX", "AMT_CLS", "ARP_NO", "BIL_ID"};
     return {"BIL_NO", "CUS_NO", "BIL_DD", "AMTN_MAX", "AMTN_CLS", "ARP_NO", "BIL_ID"};
@@ -196,19 +189,9 @@ QStringList OffsetWriteOff::shownColumns() const {
 
 QString OffsetWriteOff::columnLabel(const QString& field) const {
     if (field == u"CUS_NO") return text(ctx_, itemSide_ == u"1" ? 10340 : 10341);
-    const int i = grid_.fieldIndex(field);
-    return i < 0 ? QString() : grid_.fieldDefs().at(i).displayLabel;
+    return gridLabel(field);
 }
 
-QString OffsetWriteOff::partyNo() const { return head_ ? head_->asString(QStringLiteral("CUS_NO")) : QString(); }
-
-void OffsetWriteOff::clear() {
-    writing_ = true;
-    grid_.emptyTable();
-    chosen_.emptyTable();
-    writing_ = false;
-    total_ = Decimal();
-}
 
 Decimal OffsetWriteOff::offsetBalance(const QString& arpNo, const QString& opnId) {
     const Item it = readItem(ctx_, itemSide_, arpNo, opnId);
@@ -258,24 +241,9 @@ void OffsetWriteOff::amountEdited(DataSet& ds, const QString& field) {
     writing_ = true;
     {
         auto done = qScopeGuard([this] { writing_ = false; });
-        const Decimal rate = ds.asDecimal(QStringLiteral("EXC_RTO"));
-        if (!currencyMode_ && field == u"AMTN_CLS" && head_ && HeadHasCurrency(*head_) && !rate.isZero())
-            ds.setValue(QStringLiteral("AMT_CLS"),
-                        (ds.asDecimal(QStringLiteral("AMTN_CLS")) / rate).round(ctx_.record.ForeignAmtPoint).toVariant());
+        convertTypedAmount(ds, field);
     }
     recomputeTotal();
-}
-
-void OffsetWriteOff::recomputeTotal() {
-    const int no = grid_.fieldIndex(QStringLiteral("ARP_NO")), am = grid_.fieldIndex(amountField());
-    Decimal t;
-    for (int r = 0; r < grid_.recordCount(); ++r) {
-        const bool current = grid_.isEditing() && r == grid_.recNo();
-        const QString arpNo = current ? grid_.value(no).toString() : grid_.rowValue(r, no).toString();
-        if (arpNo.trimmed().isEmpty()) continue;
-        t += Decimal::fromVariant(current ? grid_.value(am) : grid_.rowValue(r, am));
-    }
-    total_ = t;
 }
 
 Sql OffsetWriteOff::candidateQuery() const {
@@ -316,21 +284,8 @@ void OffsetWriteOff::takeCandidates(const DataSet& list) {
         grid_.setValue(QStringLiteral("BIL_ID"), list.rowValue(r, col("BIL_ID")));
         grid_.setValue(QStringLiteral("EXC_RTO"), list.rowValue(r, col("EXC_RTO")));
         const Decimal balance = offsetBalance(arpNo, opnId);
-        grid_.setValue(balanceField(), balance.toVariant());
-        Decimal amount;
-        if (remaining > balance) {
-            amount = balance;
-            remaining -= balance;
-        } else {
-            amount = remaining;
-            remaining = Decimal();
-        }
-        grid_.setValue(amountField(), amount.toVariant());
-        const Decimal rate = Decimal::fromVariant(list.rowValue(r, col("EXC_RTO")));
-        if (!currencyMode_ && head_ && HeadHasCurrency(*head_) && !rate.isZero())
-            grid_.setValue(QStringLiteral("AMT_CLS"), (amount / rate).round(ctx_.record.ForeignAmtPoint).toVariant());
+        spreadOntoRow(remaining, balance, Decimal::fromVariant(list.rowValue(r, col("EXC_RTO"))));
         grid_.post();
-        total_ += amount;
     }
     grid_.first();
     grid_.enableControls();

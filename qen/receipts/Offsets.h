@@ -16,14 +16,15 @@
 #include "CompanyContext.h"
 #include "DataSet.h"
 #include "Decimal.h"
+#include "receipts/PickedLines.h"
 
 namespace qen {
 
-class OffsetWriteOff {
+// grid(): BIL_NO, CUS_NO, BIL_DD, AMTN_MAX, AMTN_CLS, AMT_MAX, AMT_CLS, ARP_NO, BIL_ID, EXC_RTO,
+// OPN_ID; chosen(): ARP_NO, AMTN_CLS, AMT_CLS, OPN_ID.
+class OffsetWriteOff : public PickedLines {
 public:
     explicit OffsetWriteOff(CompanyContext& ctx);
-    OffsetWriteOff(const OffsetWriteOff&) = delete;
-    OffsetWriteOff& operator=(const OffsetWriteOff&) = delete;
 
     // As AdvanceWriteOff::setup: the bill's side, its number as loaded, its head, whether to
     // reload the stored rows, the include-subordinates choice, the amount to cover and the bill
@@ -32,24 +33,11 @@ public:
                const Decimal& amount, bool currencyMode);
     void showGrid();
 
-    CompanyContext& ctx() const { return ctx_; }
-    DataSet* head() const { return head_; }
-    MMemTable& grid() { return grid_; }      // BIL_NO, CUS_NO, BIL_DD, AMTN_MAX, AMTN_CLS, AMT_MAX, AMT_CLS, ARP_NO, BIL_ID, EXC_RTO, OPN_ID
-    MMemTable& chosen() { return chosen_; }  // ARP_NO, AMTN_CLS, AMT_CLS, OPN_ID
     QString side() const { return side_; }
     QString itemSide() const { return itemSide_; }
-    QString loadedNumber() const { return rpNo_; }
-    bool includeSub() const { return includeSub_; }
-    bool currencyMode() const { return currencyMode_; }
-    Decimal amountToCover() const { return amount_; }
-    Decimal total() const { return total_; }
-    QString amountField() const;
-    QString balanceField() const;
-    QString displayMask() const;
     // The grid's columns shown in the mode, and their headings (the party's by the side).
     QStringList shownColumns() const;
     QString columnLabel(const QString& field) const;
-    QString partyNo() const;
 
     // The item's open part (this bill's own stored offset counting as open); 0 when it is missing.
     Decimal offsetBalance(const QString& arpNo, const QString& opnId = {});
@@ -63,23 +51,13 @@ public:
     bool modified() const { return modified_; }
 
     bool confirm();
-    int failedRow() const { return failedRow_; }
-    void clear();
 
 private:
     void defineTables();
     void amountEdited(DataSet& ds, const QString& field);
-    void recomputeTotal();
 
-    CompanyContext& ctx_;
-    DataSet* head_ = nullptr;
-    QString side_ = QStringLiteral("1"), itemSide_ = QStringLiteral("2"), rpNo_;
-    bool includeSub_ = false, currencyMode_ = false;
-    Decimal amount_, total_;
-    MMemTable grid_, chosen_;
-    bool writing_ = false;
+    QString side_ = QStringLiteral("1"), itemSide_ = QStringLiteral("2");
     bool modified_ = false;
-    int failedRow_ = -1;
 };
 
 bool CheckOffsetLines(CompanyContext& ctx, bool includeSub, const QString& side, const QString& rpNo, int itm,
