@@ -216,30 +216,26 @@ Decimal AdvanceWriteOff::advanceBalance(const QString& irpNo, int itm) {
 }
 
 void AdvanceWriteOff::showGrid() {
-    writing_ = true;
-    auto done = qScopeGuard([this] { writing_ = false; });
-    grid_.disableControls();
-    grid_.emptyTable();
-    for (int r = 0; r < chosen_.recordCount(); ++r) {
-        const QString irpNo = chosen_.rowValue(r, chosen_.fieldIndex(QStringLiteral("IRP_NO"))).toString();
-        const int itm = chosen_.rowValue(r, chosen_.fieldIndex(QStringLiteral("ITM"))).toInt();
-        grid_.append();
-        grid_.setValue(QStringLiteral("IRP_NO"), irpNo);
-        grid_.setValue(QStringLiteral("ITM"), itm);
-        for (const char* f : {"AMTN_CLS", "AMT_CLS"})
-            grid_.setValue(QLatin1String(f), chosen_.rowValue(r, chosen_.fieldIndex(QLatin1String(f))));
-        const Advance a = readAdvance(ctx_, side_, irpNo, itm);
-        if (a.found) {
-            grid_.setValue(QStringLiteral("RP_DD"), dayText(a.rpDd));
-            grid_.setValue(QStringLiteral("CUS_NO"), a.cusNo);
-            grid_.setValue(QStringLiteral("EXC_RTO"), a.rate.toVariant());
-            grid_.setValue(QStringLiteral("REM"), a.rem);
+    refillGrid([&] {
+        for (int r = 0; r < chosen_.recordCount(); ++r) {
+            const QString irpNo = chosen_.rowValue(r, chosen_.fieldIndex(QStringLiteral("IRP_NO"))).toString();
+            const int itm = chosen_.rowValue(r, chosen_.fieldIndex(QStringLiteral("ITM"))).toInt();
+            grid_.append();
+            grid_.setValue(QStringLiteral("IRP_NO"), irpNo);
+            grid_.setValue(QStringLiteral("ITM"), itm);
+            for (const char* f : {"AMTN_CLS", "AMT_CLS"})
+                grid_.setValue(QLatin1String(f), chosen_.rowValue(r, chosen_.fieldIndex(QLatin1String(f))));
+            const Advance a = readAdvance(ctx_, side_, irpNo, itm);
+            if (a.found) {
+                grid_.setValue(QStringLiteral("RP_DD"), dayText(a.rpDd));
+                grid_.setValue(QStringLiteral("CUS_NO"), a.cusNo);
+                grid_.setValue(QStringLiteral("EXC_RTO"), a.rate.toVariant());
+                grid_.setValue(QStringLiteral("REM"), a.rem);
+            }
+            grid_.setValue(balanceField(), advanceBalance(irpNo, itm).toVariant());
+            grid_.post();
         }
-        grid_.setValue(balanceField(), advanceBalance(irpNo, itm).toVariant());
-        grid_.post();
-    }
-    grid_.first();
-    grid_.enableControls();
+    });
     total_ = head_ ? head_->asDecimal(currencyMode_ ? QStringLiteral("AMT_IRP") : QStringLiteral("AMTN_IRP")) : Decimal();
 }
 
@@ -277,29 +273,25 @@ void AdvanceWriteOff::fillCandidates(MMemTable& list) {
 
 void AdvanceWriteOff::takeCandidates(const DataSet& list) {
     const auto col = [&](const char* n) { return list.fieldIndex(QLatin1String(n)); };
-    writing_ = true;
-    auto done = qScopeGuard([this] { writing_ = false; });
-    grid_.disableControls();
-    grid_.emptyTable();
-    total_ = Decimal();
-    Decimal remaining = amount_;
-    for (int r = 0; r < list.recordCount(); ++r) {
-        if (!CandidateTicked(list, r)) continue;
-        const QString irpNo = list.rowValue(r, col("BIL_NO")).toString();
-        const int itm = list.rowValue(r, col("ITM")).toInt();
-        grid_.append();
-        grid_.setValue(QStringLiteral("IRP_NO"), irpNo);
-        grid_.setValue(QStringLiteral("ITM"), itm);
-        grid_.setValue(QStringLiteral("RP_DD"), dayText(list.rowValue(r, col("BIL_DD")).toDateTime()));
-        grid_.setValue(QStringLiteral("CUS_NO"), list.rowValue(r, col("CUS_NO")));
-        grid_.setValue(QStringLiteral("EXC_RTO"), list.rowValue(r, col("EXC_RTO")));
-        grid_.setValue(QStringLiteral("REM"), list.rowValue(r, col("REM")));
-        const Decimal balance = advanceBalance(irpNo, itm);
-        spreadOntoRow(remaining, balance, Decimal::fromVariant(list.rowValue(r, col("EXC_RTO"))));
-        grid_.post();
-    }
-    grid_.first();
-    grid_.enableControls();
+    refillGrid([&] {
+        total_ = Decimal();
+        Decimal remaining = amount_;
+        for (int r = 0; r < list.recordCount(); ++r) {
+            if (!CandidateTicked(list, r)) continue;
+            const QString irpNo = list.rowValue(r, col("BIL_NO")).toString();
+            const int itm = list.rowValue(r, col("ITM")).toInt();
+            grid_.append();
+            grid_.setValue(QStringLiteral("IRP_NO"), irpNo);
+            grid_.setValue(QStringLiteral("ITM"), itm);
+            grid_.setValue(QStringLiteral("RP_DD"), dayText(list.rowValue(r, col("BIL_DD")).toDateTime()));
+            grid_.setValue(QStringLiteral("CUS_NO"), list.rowValue(r, col("CUS_NO")));
+            grid_.setValue(QStringLiteral("EXC_RTO"), list.rowValue(r, col("EXC_RTO")));
+            grid_.setValue(QStringLiteral("REM"), list.rowValue(r, col("REM")));
+            const Decimal balance = advanceBalance(irpNo, itm);
+            spreadOntoRow(remaining, balance, Decimal::fromVariant(list.rowValue(r, col("EXC_RTO"))));
+            grid_.post();
+        }
+    });
 }
 
 void AdvanceWriteOff::sortGrid(const QString& field, bool descending) {
@@ -324,17 +316,13 @@ void AdvanceWriteOff::sortGrid(const QString& field, bool descending) {
         }
         return descending ? c > 0 : c < 0;
     });
-    writing_ = true;
-    auto done = qScopeGuard([this] { writing_ = false; });
-    grid_.disableControls();
-    grid_.emptyTable();
-    for (const QVariantList& row : rows) {
-        grid_.append();
-        for (int i = 0; i < n; ++i) grid_.setValue(i, row[i]);
-        grid_.post();
-    }
-    grid_.first();
-    grid_.enableControls();
+    refillGrid([&] {
+        for (const QVariantList& row : rows) {
+            grid_.append();
+            for (int i = 0; i < n; ++i) grid_.setValue(i, row[i]);
+            grid_.post();
+        }
+    });
 }
 
 Decimal AdvanceWriteOff::localOfChosen(const QString& irpNo, int itm, const Decimal& amount, const Decimal& rowRate) {

@@ -205,32 +205,28 @@ Decimal OffsetWriteOff::offsetBalance(const QString& arpNo, const QString& opnId
 }
 
 void OffsetWriteOff::showGrid() {
-    writing_ = true;
-    auto done = qScopeGuard([this] { writing_ = false; });
-    grid_.disableControls();
-    grid_.emptyTable();
-    for (int r = 0; r < chosen_.recordCount(); ++r) {
-        const QString arpNo = chosen_.rowValue(r, chosen_.fieldIndex(QStringLiteral("ARP_NO"))).toString();
-        const QString opnId = chosen_.rowValue(r, chosen_.fieldIndex(QStringLiteral("OPN_ID"))).toString();
-        grid_.append();
-        grid_.setValue(QStringLiteral("ARP_NO"), arpNo);
-        grid_.setValue(QStringLiteral("OPN_ID"), opnId);
-        for (const char* f : {"AMTN_CLS", "AMT_CLS"})
-            grid_.setValue(QLatin1String(f), chosen_.rowValue(r, chosen_.fieldIndex(QLatin1String(f))));
-        const Item it = readItem(ctx_, itemSide_, arpNo, opnId);
-        if (it.found) {
-            grid_.setValue(QStringLiteral("BIL_ID"), it.bilId);
-            grid_.setValue(QStringLiteral("BIL_NO"), it.bilNo);
-            grid_.setValue(QStringLiteral("BIL_DD"), dayText(it.bilDd));
-            grid_.setValue(QStringLiteral("CUS_NO"), it.cusNo);
-            grid_.setValue(QStringLiteral("EXC_RTO"), it.rate.toVariant());
-            grid_.setValue(QStringLiteral("OPN_ID"), it.opnId);
+    refillGrid([&] {
+        for (int r = 0; r < chosen_.recordCount(); ++r) {
+            const QString arpNo = chosen_.rowValue(r, chosen_.fieldIndex(QStringLiteral("ARP_NO"))).toString();
+            const QString opnId = chosen_.rowValue(r, chosen_.fieldIndex(QStringLiteral("OPN_ID"))).toString();
+            grid_.append();
+            grid_.setValue(QStringLiteral("ARP_NO"), arpNo);
+            grid_.setValue(QStringLiteral("OPN_ID"), opnId);
+            for (const char* f : {"AMTN_CLS", "AMT_CLS"})
+                grid_.setValue(QLatin1String(f), chosen_.rowValue(r, chosen_.fieldIndex(QLatin1String(f))));
+            const Item it = readItem(ctx_, itemSide_, arpNo, opnId);
+            if (it.found) {
+                grid_.setValue(QStringLiteral("BIL_ID"), it.bilId);
+                grid_.setValue(QStringLiteral("BIL_NO"), it.bilNo);
+                grid_.setValue(QStringLiteral("BIL_DD"), dayText(it.bilDd));
+                grid_.setValue(QStringLiteral("CUS_NO"), it.cusNo);
+                grid_.setValue(QStringLiteral("EXC_RTO"), it.rate.toVariant());
+                grid_.setValue(QStringLiteral("OPN_ID"), it.opnId);
+            }
+            grid_.setValue(balanceField(), offsetBalance(arpNo, opnId).toVariant());
+            grid_.post();
         }
-        grid_.setValue(balanceField(), offsetBalance(arpNo, opnId).toVariant());
-        grid_.post();
-    }
-    grid_.first();
-    grid_.enableControls();
+    });
     total_ = head_ ? head_->asDecimal(currencyMode_ ? QStringLiteral("AMT_ARP") : QStringLiteral("AMTN_ARP")) : Decimal();
     modified_ = false;
 }
@@ -265,30 +261,26 @@ void OffsetWriteOff::fillCandidates(MMemTable& list) {
 
 void OffsetWriteOff::takeCandidates(const DataSet& list) {
     const auto col = [&](const char* n) { return list.fieldIndex(QLatin1String(n)); };
-    writing_ = true;
-    auto done = qScopeGuard([this] { writing_ = false; });
-    grid_.disableControls();
-    grid_.emptyTable();
-    total_ = Decimal();
-    Decimal remaining = amount_;
-    for (int r = 0; r < list.recordCount(); ++r) {
-        if (!CandidateTicked(list, r)) continue;
-        const QString arpNo = list.rowValue(r, col("ARP_NO")).toString();
-        const QString opnId = list.rowValue(r, col("OPN_ID")).toString();
-        grid_.append();
-        grid_.setValue(QStringLiteral("ARP_NO"), arpNo);
-        grid_.setValue(QStringLiteral("OPN_ID"), opnId);
-        grid_.setValue(QStringLiteral("BIL_NO"), list.rowValue(r, col("BIL_NO")));
-        grid_.setValue(QStringLiteral("BIL_DD"), dayText(list.rowValue(r, col("BIL_DD")).toDateTime()));
-        grid_.setValue(QStringLiteral("CUS_NO"), list.rowValue(r, col("CUS_NO")));
-        grid_.setValue(QStringLiteral("BIL_ID"), list.rowValue(r, col("BIL_ID")));
-        grid_.setValue(QStringLiteral("EXC_RTO"), list.rowValue(r, col("EXC_RTO")));
-        const Decimal balance = offsetBalance(arpNo, opnId);
-        spreadOntoRow(remaining, balance, Decimal::fromVariant(list.rowValue(r, col("EXC_RTO"))));
-        grid_.post();
-    }
-    grid_.first();
-    grid_.enableControls();
+    refillGrid([&] {
+        total_ = Decimal();
+        Decimal remaining = amount_;
+        for (int r = 0; r < list.recordCount(); ++r) {
+            if (!CandidateTicked(list, r)) continue;
+            const QString arpNo = list.rowValue(r, col("ARP_NO")).toString();
+            const QString opnId = list.rowValue(r, col("OPN_ID")).toString();
+            grid_.append();
+            grid_.setValue(QStringLiteral("ARP_NO"), arpNo);
+            grid_.setValue(QStringLiteral("OPN_ID"), opnId);
+            grid_.setValue(QStringLiteral("BIL_NO"), list.rowValue(r, col("BIL_NO")));
+            grid_.setValue(QStringLiteral("BIL_DD"), dayText(list.rowValue(r, col("BIL_DD")).toDateTime()));
+            grid_.setValue(QStringLiteral("CUS_NO"), list.rowValue(r, col("CUS_NO")));
+            grid_.setValue(QStringLiteral("BIL_ID"), list.rowValue(r, col("BIL_ID")));
+            grid_.setValue(QStringLiteral("EXC_RTO"), list.rowValue(r, col("EXC_RTO")));
+            const Decimal balance = offsetBalance(arpNo, opnId);
+            spreadOntoRow(remaining, balance, Decimal::fromVariant(list.rowValue(r, col("EXC_RTO"))));
+            grid_.post();
+        }
+    });
     modified_ = true;
 }
 

@@ -1,5 +1,7 @@
 #include "receipts/PickedLines.h"
 
+#include <QScopeGuard>
+
 #include "receipts/CandidateList.h"
 
 namespace qen {
@@ -43,6 +45,16 @@ void PickedLines::recomputeTotal() {
         t += Decimal::fromVariant(current ? grid_.value(am) : grid_.rowValue(r, am));
     }
     total_ = t;
+}
+
+void PickedLines::refillGrid(const std::function<void()>& fill) {
+    writing_ = true;
+    auto done = qScopeGuard([this] { writing_ = false; });
+    grid_.disableControls();
+    grid_.emptyTable();
+    fill();
+    grid_.first();
+    grid_.enableControls();
 }
 
 void PickedLines::convertTypedAmount(DataSet& ds, const QString& field) {

@@ -5,6 +5,7 @@
 // currency mode: bill currency when the bill window works in its currency, local otherwise.
 
 #include <QString>
+#include <functional>
 
 #include "CompanyContext.h"
 #include "DataSet.h"
@@ -44,6 +45,8 @@ protected:
     // The heading of a grid column as defined.
     QString gridLabel(const QString& field) const;
     void recomputeTotal();
+    // Empties the grid and fills it again with the amount handler quiet, then stands on its first row.
+    void refillGrid(const std::function<void()>& fill);
     // A local amount typed on a bill with a currency also sets the row's bill-currency amount.
     void convertTypedAmount(DataSet& ds, const QString& field);
     // Sets the current grid row's amount to what is left to cover, at most its free part, and
