@@ -131,10 +131,11 @@ TEST_F(AdvanceOffsetDialogs, ColumnPickerTakesDragAndDropAndItsKeys) {
     // Left and Right go on to the next control; F8 closes with OK, Esc with Cancel.
     QApplication::setActiveWindow(&picker);
     picker.SrcList->setFocus();
-    if (picker.SrcList->hasFocus()) {
-        key(picker.SrcList, Qt::Key_Right);
-        EXPECT_FALSE(picker.SrcList->hasFocus());
-    }
+    ASSERT_TRUE(picker.SrcList->hasFocus());
+    key(picker.SrcList, Qt::Key_Right);
+    EXPECT_TRUE(picker.DstList->hasFocus()) << "forward from the hidden list";
+    key(picker.DstList, Qt::Key_Left);
+    EXPECT_TRUE(picker.SrcList->hasFocus()) << "backward from the shown list";
     key(picker.DstList, Qt::Key_F8);
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     picker.show();
