@@ -40,7 +40,21 @@ struct Case {
 
 const QDate kJan = day(2026, 1, 10), kFeb = day(2026, 2, 5);
 
-class BankBook : public PostingTest {};
+class BankBook : public PostingTest {
+protected:
+    // A cash receipt's document of January, approved at once.
+    static TParaRec2 receiptDocument(const char* amt) {
+        TParaRec2 r;
+        r.BB_DD = kJan;
+        r.BACC_NO = "C1";
+        r.BIL_ID = "RT";
+        r.BIL_NO = "R1";
+        r.AMT = D(amt);
+        r.ADD_ID = "+";
+        r.FLOW_BIL_ID = "RT";
+        return r;
+    }
+};
 
 }  // namespace
 
@@ -117,14 +131,7 @@ TEST_F(BankBook, PostingCases) {
 }
 
 TEST_F(BankBook, DeleteTakesTheStoredDocumentOffItsMonthAndRecyclesItsNumber) {
-    TParaRec2 r;
-    r.BB_DD = kJan;
-    r.BACC_NO = "C1";
-    r.BIL_ID = "RT";
-    r.BIL_NO = "R1";
-    r.AMT = D("40");
-    r.ADD_ID = "+";
-    r.FLOW_BIL_ID = "RT";
+    TParaRec2 r = receiptDocument("40");
     QString no, result;
     inBill([&] { PostBankBookEntry(ctx(), r, no); });
     r.BB_NO = no;
@@ -161,14 +168,7 @@ TEST_F(BankBook, ANumberAlreadyTakenIsReplacedInsideTheBillsTransaction) {
 }
 
 TEST_F(BankBook, TwoDesksRe_postingOneDocumentTakeItOffTheMonthOnce) {
-    TParaRec2 r;
-    r.BB_DD = kJan;
-    r.BACC_NO = "C1";
-    r.BIL_ID = "RT";
-    r.BIL_NO = "R1";
-    r.AMT = D("100");
-    r.ADD_ID = "+";
-    r.FLOW_BIL_ID = "RT";
+    TParaRec2 r = receiptDocument("100");
     QString no;
     inBill([&] { PostBankBookEntry(ctx(), r, no); });
     r.BB_NO = no;
