@@ -1051,19 +1051,21 @@ void ReceiptBill::dataFlush() {
     if (h.isEditing()) h.post();
     const Decimal notesTotal = nonCashNotesTotal();
     const bool receipt = side == u"1";
+    // The balances follow the approval stamps: the stored bill's comes off, the saved one's goes on.
+    const bool wasPosted = !loaded_.chkMan.isEmpty(), posted = !h.asString(F("CHK_MAN")).trimmed().isEmpty();
     if (loaded_.exists) {
         if (receipt)
             UpdateArpBalance(ctx, F("-"), bilId, side, loaded_.cusNo, loaded_.rpDd, Decimal(), loaded_.notesTotal,
-                             loaded_.amtnFax, usr, loaded_.idxNo);
-        PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo);
+                             loaded_.amtnFax, usr, loaded_.idxNo, wasPosted);
+        PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo, wasPosted);
         if (!loaded_.faxId.isEmpty())
             Database::exec(ctx.orvData(),
                            Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
     }
     if (receipt)
         UpdateArpBalance(ctx, F("+"), bilId, side, h.asString(F("CUS_NO")).trimmed(), date, Decimal(), notesTotal,
-                         h.asDecimal(F("AMTN_FAX")), usr, idx);
-    PostArpClosing(ctx, F("+"), bilId, side, g, usr, idx);
+                         h.asDecimal(F("AMTN_FAX")), usr, idx, posted);
+    PostArpClosing(ctx, F("+"), bilId, side, g, usr, idx, posted);
     const QString fax = side == u"1" ? h.asString(F("FAX_ID")).trimmed() : QString();
     if (!fax.isEmpty())
         Database::exec(ctx.orvData(), Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'T' WHERE FAX_ID = ?"), {fax}));
@@ -1108,8 +1110,8 @@ void ReceiptBill::tableDelete() {
     const QString usr = h.asString(F("USR")).trimmed();
     if (side == u"1")
         UpdateArpBalance(ctx, F("-"), bilId, side, loaded_.cusNo, loaded_.rpDd, Decimal(), loaded_.notesTotal,
-                         loaded_.amtnFax, usr, loaded_.idxNo);
-    PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo);
+                         loaded_.amtnFax, usr, loaded_.idxNo, !loaded_.chkMan.isEmpty());
+    PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo, !loaded_.chkMan.isEmpty());
     if (!loaded_.faxId.isEmpty())
         Database::exec(ctx.orvData(),
                        Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
