@@ -82,6 +82,15 @@ protected:
         head().setValue("AMTN_BB", D(bank).toVariant());
     }
     QString number() { return head().asString("RP_NO").trimmed(); }
+    // A receipt of 350 against 300 of items whose excess becomes an advance; the advance's number.
+    QString saveWithOverReceiptAdvance() {
+        start("K1", "100", "250");
+        bill().options.Accn_ZS = "2203";
+        bill().distribute();
+        bill().chooseOverReceipt(2);
+        EXPECT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+        return text(Sql("SELECT IRP_NO FROM TF_QEN WHERE RP_NO = ?", {number()}));
+    }
 
     // What a receipt can leave behind, table by table.
     QStringList snapshot() {

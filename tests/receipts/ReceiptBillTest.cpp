@@ -169,12 +169,7 @@ TEST_F(ReceiptBillTest, AnErrorInTheDataFlushLeavesNothingWritten) {
 }
 
 TEST_F(ReceiptBillTest, OverReceiptChoiceMakesAnAdvanceAndDroppingItRemovesIt) {
-    start("K1", "100", "250");
-    bill().options.Accn_ZS = "2203";
-    bill().distribute();
-    bill().chooseOverReceipt(2);
-    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
-    const QString advance = text(Sql("SELECT IRP_NO FROM TF_QEN WHERE RP_NO = ?", {number()}));
+    const QString advance = saveWithOverReceiptAdvance();
     ASSERT_FALSE(advance.isEmpty());
     EXPECT_EQ(text(Sql("SELECT IRP_ID FROM TF_QEN WHERE RP_NO = ?", {advance})), "T");
     EXPECT_EQ(amount(Sql("SELECT AMTN FROM TF_QEN3 WHERE RP_NO = ?", {advance})), D("50"));
@@ -479,12 +474,7 @@ TEST_F(ReceiptBillTest, ARolledBackNewBillSavesOnTheRetry) {
 }
 
 TEST_F(ReceiptBillTest, AReceiptWhoseAdvanceIsUsedIsNotDeleted) {
-    start("K1", "100", "250");
-    bill().options.Accn_ZS = "2203";
-    bill().distribute();
-    bill().chooseOverReceipt(2);
-    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
-    const QString advance = text(Sql("SELECT IRP_NO FROM TF_QEN WHERE RP_NO = ?", {number()}));
+    const QString advance = saveWithOverReceiptAdvance();
     ASSERT_FALSE(advance.isEmpty());
     company().exec(Sql("INSERT INTO TF_QEN1 (RP_ID, RP_NO, ITM, IRP_NO, IRPITM, AMTN_CLS) VALUES ('1', 'OTHER', 1, ?, 1, 10)",
                        {advance}));

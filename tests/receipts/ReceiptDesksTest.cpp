@@ -131,6 +131,14 @@ TCompanyRecord deskRecord(TCompanyRecord r) {
     return r;
 }
 
+// The receipt and the payment side, each with its party and the item F5 writes off first.
+struct SideCase {
+    const char* side;
+    const char* party;
+    const char* item;
+};
+const SideCase kSides[] = {{"1", "K1", "A1"}, {"2", "S1", "P1"}};
+
 // Waits for a condition the other desk makes true in the database.
 bool waitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
@@ -258,12 +266,7 @@ protected:
 };
 
 TEST_F(ReceiptDesksTest, TwoNewBillsDoNotWriteOffTheSameItem) {
-    struct Case {
-        const char* side;
-        const char* party;
-        const char* item;
-    };
-    for (const Case& c : {Case{"1", "K1", "A1"}, Case{"2", "S1", "P1"}}) {
+    for (const SideCase& c : kSides) {
         SCOPED_TRACE(c.side);
         DeskPlan p;
         p.side = c.side;
@@ -280,12 +283,7 @@ TEST_F(ReceiptDesksTest, TwoNewBillsDoNotWriteOffTheSameItem) {
 }
 
 TEST_F(ReceiptDesksTest, AnEditAndANewBillDoNotWriteOffTheSameItem) {
-    struct Case {
-        const char* side;
-        const char* party;
-        const char* item;
-    };
-    for (const Case& c : {Case{"1", "K1", "A1"}, Case{"2", "S1", "P1"}}) {
+    for (const SideCase& c : kSides) {
         SCOPED_TRACE(c.side);
         // A stored bill writes off 100 of the item; one desk raises it to 150, the other takes the 50.
         bill_.reset();
