@@ -209,13 +209,15 @@ protected:
             });
         }
         firstSaved.wait();
-        if (usingPostgres())
-            waitFor([&] {
+        if (usingPostgres()) {
+            const bool waiting = waitFor([&] {
                 return company()
                            .scalar(Sql("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                        "wait_event_type = 'Lock'"))
                            .toInt() > 0;
-            }, 10000);
+            }, 30000);
+            EXPECT_TRUE(waiting) << "desk 1 waits for a lock of desk 0";
+        }
         commitNow.count_down();
         for (auto& t : threads) t.join();
         setPrompter(&prompts_);
