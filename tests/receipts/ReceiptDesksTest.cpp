@@ -20,8 +20,10 @@ namespace {
 
 // What one desk does before it saves: a new bill of the party (or an edit of a stored one) with
 // cash, optionally an advance of the party, written off by F5 (or on the second item instead).
+// The second desk types its bill's number, so that it is not taken for the first desk's bill
+// saved once more (19100).
 struct DeskPlan {
-    QString side = QStringLiteral("1"), party = QStringLiteral("K1"), editNo;
+    QString side = QStringLiteral("1"), party = QStringLiteral("K1"), editNo, typedNo;
     const char* cash = "150";
     bool useAdvance = false;
     bool secondItem = false;
@@ -29,6 +31,7 @@ struct DeskPlan {
 
 DeskPlan childPlan(const QString& name) {
     DeskPlan p;
+    p.typedNo = QStringLiteral("RTCHILD");
     if (name == u"advance") {
         p.cash = "50";
         p.useAdvance = true;
@@ -46,6 +49,7 @@ void prepare(ReceiptBill& b, const DeskPlan& p) {
         h.setValue("CUS_NO", p.party);
         if (!b.leaveCustomer()) throw DbError("the party was refused");
         h.setValue("VOH_ID", "01");
+        if (!p.typedNo.isEmpty()) h.setValue("RP_NO", p.typedNo);
     } else {
         if (!b.showBill(p.editNo)) throw DbError("no such bill");
         h.edit();
@@ -240,6 +244,7 @@ protected:
         // This desk writes off the first item; the child's plan may take the second.
         DeskPlan mine = childPlan(plan);
         mine.secondItem = false;
+        mine.typedNo.clear();
         prepare(bill(), mine);
         const bool ready = waitFor([&] {
             child.waitForFinished(0);
@@ -273,7 +278,9 @@ TEST_F(ReceiptDesksTest, TwoNewBillsDoNotWriteOffTheSameItem) {
         DeskPlan p;
         p.side = c.side;
         p.party = c.party;
-        const auto r = saveAtOnce(p, p);
+        DeskPlan second = p;
+        second.typedNo = QStringLiteral("DESK2");
+        const auto r = saveAtOnce(p, second);
         EXPECT_EQ(r[0], "saved");
         EXPECT_EQ(r[1], "refused 10651");
         EXPECT_EQ(received(c.side, c.item), D("150"));
@@ -315,6 +322,7 @@ TEST_F(ReceiptDesksTest, TwoBillsDoNotUseTheSameAdvance) {
     first.useAdvance = true;
     DeskPlan second = first;
     second.secondItem = true;
+    second.typedNo = QStringLiteral("DESK2");
     const auto r = saveAtOnce(first, second);
     EXPECT_EQ(r[0], "saved");
     EXPECT_EQ(r[1], "refused 10653") << prompts_.shown.join(" / ").toStdString();
