@@ -86,7 +86,8 @@ public:
     std::function<void()> onTotalsRequested;
     // The grid changed the head's currency and rate (the window shows them again).
     std::function<void()> onHeadCurrencyChanged;
-    // The grid decided state.billCurrencyMode (on each load): the bill keeps the same flag.
+    // The grid decided state.billCurrencyMode (on each load): ReceiptBill sets this to keep the
+    // same flag; a window re-binds its columns (shownColumns) when the bill shows its totals.
     std::function<void(bool billCurrencyMode)> onBillCurrencyModeDecided;
 
     // The amount columns the grid shows: the bill-currency ones in the places of the local ones
