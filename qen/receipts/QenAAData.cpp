@@ -29,6 +29,18 @@ struct GuardSet {
 };
 
 int exec(CompanyContext& ctx, const Sql& sql) { return Database::exec(ctx.orvData(), sql).numRowsAffected(); }
+
+// An amount entered with more decimals than the company keeps (local AMTN_..., foreign AMT_...)
+// is rounded, so that one figure stands in the bill, its postings and its voucher. True when it
+// was: the rounded value ran the field's handler already.
+bool roundEntered(const CompanyContext& ctx, DataSet& d, const QString& field) {
+    if (d.fieldByName(field).isNull()) return false;
+    const int places = field.startsWith(QLatin1String("AMTN_")) ? ctx.record.AmtPoint : ctx.record.ForeignAmtPoint;
+    const Decimal v = d.asDecimal(field), r = v.round(places);
+    if (r == v) return false;
+    d.setValue(field, r.toVariant());
+    return true;
+}
 }  // namespace
 
 TQenAAData::TQenAAData(CompanyContext& c, QObject* parent) : QObject(parent), ctx(c) {
@@ -70,7 +82,8 @@ void TQenAAData::setUpHead(MSQLTable& head, const QString& side) {
     });
     for (const char* f : {"AMTN_IRP", "AMTN_ARP"}) {
         const QString field = QLatin1String(f);
-        head.setFieldChange(field, [this, side, field](DataSet&) {
+        head.setFieldChange(field, [this, side, field](DataSet& d) {
+            if (roundEntered(ctx, d, field)) return;
             if (ReceiptBillLink* b = link(side)) {
                 b->amountsChanged();
                 b->headFieldEdited(field);
@@ -80,6 +93,12 @@ void TQenAAData::setUpHead(MSQLTable& head, const QString& side) {
     for (const char* f : {"AMT_BC", "AMT_BB", "AMTN_BC", "AMTN_BB"}) {
         const QString field = QLatin1String(f);
         head.setFieldChange(field, [this, side, field](DataSet& d) { amountChanged(d, side, field); });
+    }
+    for (const char* f : {"AMT_IRP", "AMT_ARP", "AMTN_LC", "AMT_LC", "AMTN_DISCNT", "AMT_DISCNT", "AMTN_LOS", "AMT_LOS",
+                          "AMTN_TRN_CHK", "AMT_TRN_CHK", "AMTN_CHK1", "AMTN_CHK2", "AMTN_CHK3", "AMTN_CHK4", "AMTN_CHK5",
+                          "AMT_CHK1", "AMT_CHK2", "AMT_CHK3", "AMT_CHK4", "AMT_CHK5"}) {
+        const QString field = QLatin1String(f);
+        head.setFieldChange(field, [this, field](DataSet& d) { roundEntered(ctx, d, field); });
     }
     head.setFieldChange(QStringLiteral("EXC_RTO"), [this, side](DataSet& d) { rateChanged(d, side); });
     if (side == u"1") head.setFieldChange(QStringLiteral("FAX_ID"), [this](DataSet& d) { faxChanged(d); });
@@ -117,6 +136,7 @@ void TQenAAData::newRecord(DataSet& d, const QString& side) {
 // AMT_x: the local twin follows at the rate. AMTN_x: with a bill-currency amount the rate
 // follows; without one, the bill-currency amount follows at the rate.
 void TQenAAData::amountChanged(DataSet& d, const QString& side, const QString& field) {
+    if (roundEntered(ctx, d, field)) return;
     if (amountGuard_) return;
     const GuardSet guard(amountGuard_);
     const bool local = field.startsWith(QLatin1String("AMTN_"));

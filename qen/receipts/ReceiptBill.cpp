@@ -1,5 +1,6 @@
 #include "receipts/ReceiptBill.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "AccessRights.h"
@@ -31,6 +32,13 @@ QVariant keyText(const QString& s) { return s.isNull() ? QVariant(QStringLiteral
 
 bool exists(CompanyContext& ctx, const Sql& sql) { return !Database::firstRow(ctx.orvData(), sql).isEmpty(); }
 
+// A read that locks its rows until the save's transaction ends; SQLite's write transaction holds
+// the whole database already.
+QVariantList lockedRow(CompanyContext& ctx, Sql sql) {
+    if (ctx.dialect().engine() == Engine::PostgreSQL) sql.add(QStringLiteral(" FOR UPDATE"));
+    return Database::firstRow(ctx.orvData(), sql);
+}
+
 // Written-off lines of a bill in the order of their line numbers.
 void defineLineFields(MMemTable& t) {
     const auto text = [&](const char* n, int size) { t.addField(FieldOf(F(n), FieldType::String, size)); };
@@ -60,6 +68,7 @@ ReceiptBill::ReceiptBill(CompanyContext& c, TQenAAData& d, const QString& s, QOb
     data.link(side) = this;
     grid_ = std::make_unique<WriteOffGrid>(ctx, side, head(), options);
     grid_->onTotalsRequested = [this] { refreshTotals(); };
+    grid_->onBillCurrencyModeDecided = [this](bool on) { billCurrencyMode = on; };
     storedLines_ = std::make_unique<MMemTable>();
     defineLineFields(*storedLines_);
     storedLines_->open();
@@ -68,6 +77,7 @@ ReceiptBill::ReceiptBill(CompanyContext& c, TQenAAData& d, const QString& s, QOb
     key.context = &ctx;
     key.programCode = side == u"2" ? QStringLiteral("UBA") : QStringLiteral("UAA");
     key.onClick = [this](MHBKey&, int button) {
+        saveStart_ = button == MHBKey::Save ? head().snapshot() : DataSet::EditSnapshot{};
         if (button == MHBKey::Delete) deleteGuard();
     };
     key.recCheck = [this](MHBKey&) { recordCheck(); };
@@ -75,7 +85,10 @@ ReceiptBill::ReceiptBill(CompanyContext& c, TQenAAData& d, const QString& s, QOb
     key.afterPost = [this](MHBKey&) { afterPost(); };
     key.gridDataFlush = [this](MHBKey&) { dataFlush(); };
     key.tableDelete = [this](MHBKey&) { tableDelete(); };
-    key.afterRollback = [this](MHBKey&) { gridTable().cancel(); };
+    key.afterRollback = [this](MHBKey&) {
+        gridTable().cancel();
+        restoreInsertAfterRollback();
+    };
     connect(&key, &MHBKey::saved, this, [this] { saved(); });
     connect(&key, &MHBKey::deleted, this, [this] { deleted(); });
 }
@@ -617,9 +630,13 @@ bool ReceiptBill::leaveFax() {
 // ---------------------------------------------------------------- save
 
 [[noreturn]] void ReceiptBill::refuse(int tag, const QString& field, const QString& set) {
+    refuseText(tag, field, LoadFormResourceStr(ctx, set.isEmpty() ? F("QENAA") : set, tag));
+}
+
+[[noreturn]] void ReceiptBill::refuseText(int tag, const QString& field, const QString& text) {
     lastTag_ = tag;
     lastTagField_ = field;
-    MessageDlg(LoadFormResourceStr(ctx, set.isEmpty() ? F("QENAA") : set, tag), MsgDlgType::Error, mbOK);
+    MessageDlg(text, MsgDlgType::Error, mbOK);
     if (onFocusField) onFocusField(field);
     Abort();
 }
@@ -653,12 +670,15 @@ bool ReceiptBill::noteAccountsFit() {
     return true;
 }
 
+// On the amounts the mode edits: the bill-currency columns in billCurrencyMode.
 bool ReceiptBill::isWriteOffEmpty() {
     if (!grid_->totals().writtenOff.isZero()) return false;
     DataSet& g = gridTable();
+    const bool bc = grid_->state.billCurrencyMode;
+    const int iCls = g.fieldIndex(bc ? F("AMT_CLS") : F("AMTN_CLS")), iAmt = g.fieldIndex(bc ? F("AMT") : F("AMTN"));
     for (int r = 0; r < g.recordCount(); ++r) {
-        if (!Decimal::fromVariant(g.rowValue(r, g.fieldIndex(F("AMTN_CLS")))).isZero()) return false;
-        if (options.IsBackAmtn && Decimal::fromVariant(g.rowValue(r, g.fieldIndex(F("AMTN")))).isZero()) return false;
+        if (!Decimal::fromVariant(g.rowValue(r, iCls)).isZero()) return false;
+        if (options.IsBackAmtn && Decimal::fromVariant(g.rowValue(r, iAmt)).isZero()) return false;
     }
     return true;
 }
@@ -706,6 +726,7 @@ void ReceiptBill::recordCheck() {
     const QDate close = ctx.record.CloseDate;
     const bool includeSubs = h.asString(F("INCLUDESON")).trimmed() == u"T";
     if (rpNo.isEmpty()) fail(10602, "RP_NO");
+    else if (!date.isValid()) fail(19022, "RP_DD");
     else if (close.isValid() && date.isValid() && date <= close) fail(10810, "RP_DD");
     else if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUST WHERE CUS_NO = ?"), {cusNo}))) fail(10606, "CUS_NO");
     else {
@@ -784,7 +805,11 @@ void ReceiptBill::gridTableCheck() {
     DataSet& g = gridTable();
     const bool includeSubs = h.asString(F("INCLUDESON")).trimmed() == u"T";
     const QString cusNo = h.asString(F("CUS_NO")).trimmed();
+    // An advance receipt writes nothing off: its grid is disabled.
+    if (h.asString(F("IRP_ID")).trimmed() == u"T") grid_->table().emptyTable();
     grid_->PackWriteOffGrid(options.IsBackAmtn);
+    lockWrittenOffItems();
+    if (advancesEdited && advances_) lockChosenAdvances();
     for (g.first(); !g.eof(); g.next()) {
         const QString arpNo = g.asString(F("ARP_NO")).trimmed();
         if (!grid_->IsOpenItemOfParty(arpNo, cusNo, false, false, includeSubs, g.asString(F("CUS_NO")).trimmed())) {
@@ -819,6 +844,103 @@ void ReceiptBill::gridTableCheck() {
     overReceiptAdvance();
     const QString simulation = side == u"2" ? h.asString(F("RP_ML_NO")).trimmed() : QString();
     if (inserting_ && !simulation.isEmpty()) LinkSimulatedPayment(ctx, simulation, h.asString(F("RP_NO")).trimmed());
+}
+
+// Every item the bill writes off is locked and read again: what another bill took from it since
+// the grid showed it is no longer there to take. The bill's own stored write-off counts as open
+// when its save posted it. An item listed twice is refused too.
+void ReceiptBill::lockWrittenOffItems() {
+    DataSet& g = gridTable();
+    struct Line {
+        QString arpNo, opnId;
+        Decimal cls, shownOpen;
+    };
+    QList<Line> lines;
+    for (int r = 0; r < g.recordCount(); ++r) {
+        const auto v = [&](const char* f) { return g.rowValue(r, g.fieldIndex(F(f))); };
+        Line l{v("ARP_NO").toString().trimmed(), v("ARP_OPN_ID").toString().trimmed(), Decimal::fromVariant(v("AMTN_CLS")),
+               Decimal::fromVariant(v("AMTN")) - Decimal::fromVariant(v("AMTN_OTHERCLS"))};
+        for (const Line& earlier : lines)
+            if (earlier.arpNo == l.arpNo)
+                refuseText(10652, F("GRID"), LoadFormResourceStr(ctx, F("QENAA"), 10652).arg(l.arpNo));
+        lines << l;
+    }
+    // One order of locks for every desk.
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.arpNo < b.arpNo; });
+    const bool ownPosted = loaded_.exists && GetApprovalFlow(ctx, bilId, head().asString(F("USR")).trimmed()).isEmpty();
+    const int p = ctx.record.AmtPoint;
+    for (const Line& l : lines) {
+        Sql sql(QStringLiteral("SELECT AMTN, AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND ARP_NO = ?"), {side, l.arpNo});
+        if (!l.opnId.isEmpty()) sql.add(QStringLiteral(" AND OPN_ID = ?"), {l.opnId});
+        const QVariantList item = lockedRow(ctx, sql);
+        if (item.isEmpty() || l.cls.isZero()) continue;  // a missing item is refused by 10650
+        Decimal open = Decimal::fromStored(item.at(0)) - Decimal::fromStored(item.at(1));
+        if (ownPosted)
+            open += Decimal::fromStored(Database::scalar(
+                ctx.orvData(), Sql(QStringLiteral("SELECT ") + ctx.dialect().sum(QStringLiteral("AMTN_CLS")) +
+                                       QStringLiteral(" FROM TC_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1 AND "
+                                                      "ARP_NO = ?"),
+                                   {side, loaded_.rpNo, l.arpNo})));
+        // Beyond what is open, and less open than the grid showed (an over-write-off the grid
+        // showed is the clerk's to confirm, 19006).
+        const Decimal s(l.cls.sign());
+        if (CompareFloat(s * l.cls, s * open, p) > 0 && CompareFloat(s * l.shownOpen, s * open, p) > 0)
+            refuseText(10651, F("GRID"),
+                       LoadFormResourceStr(ctx, F("QENAA"), 10651)
+                           .arg(l.arpNo, open.round(p).toString(), l.cls.round(p).toString()));
+    }
+}
+
+// The advances the bill takes are locked and read again; one that has less left than the bill
+// takes is refused (the save would otherwise cut it and leave the write-off without money).
+void ReceiptBill::lockChosenAdvances() {
+    AdvanceWriteOff& a = *advances_;
+    MMemTable& chosen = a.chosen();
+    const bool cm = a.currencyMode();
+    const int places = cm ? ctx.record.ForeignAmtPoint : ctx.record.AmtPoint;
+    const Decimal s(a.refund() ? -1 : 1);
+    struct Use {
+        QString irpNo;
+        int itm;
+        Decimal amount;
+    };
+    QList<Use> uses;
+    for (int r = 0; r < chosen.recordCount(); ++r)
+        uses << Use{chosen.rowValue(r, chosen.fieldIndex(F("IRP_NO"))).toString().trimmed(),
+                    chosen.rowValue(r, chosen.fieldIndex(F("ITM"))).toInt(),
+                    s * Decimal::fromVariant(chosen.rowValue(r, chosen.fieldIndex(cm ? F("AMT_CLS") : F("AMTN_CLS"))))};
+    std::sort(uses.begin(), uses.end(), [](const Use& x, const Use& y) { return x.irpNo < y.irpNo; });
+    for (const Use& u : uses) {
+        if (u.amount.sign() <= 0) continue;  // the save drops it
+        lockedRow(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
+                           {a.side(), u.irpNo, u.itm}));
+        const Decimal free = s * a.advanceBalance(u.irpNo, u.itm);
+        if (CompareFloat(u.amount, free, places) > 0)
+            refuseText(10653, F("AMTN_IRP"),
+                       LoadFormResourceStr(ctx, F("QENAA"), 10653)
+                           .arg(u.irpNo, free.round(places).toString(), u.amount.round(places).toString()));
+    }
+}
+
+// A delete leaves no bill using an advance that goes with it: the advance this bill made from
+// its over-receipt, or the bill itself when it is an advance.
+void ReceiptBill::refuseUsedAdvanceDelete() {
+    MSQLTable& h = head();
+    QString advance;
+    if (h.asString(F("IRP_ID")).trimmed() == u"T") advance = h.asString(F("RP_NO")).trimmed();
+    else if (h.asString(F("CS_ID")).trimmed() == u"2") advance = h.asString(F("IRP_NO")).trimmed();
+    if (advance.isEmpty()) return;
+    lockedRow(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"), {side, advance}));
+    if (exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE RP_ID = ? AND IRP_NO = ?"), {side, advance})))
+        refuseText(10654, F("CS_ID"), LoadFormResourceStr(ctx, F("QENAA"), 10654).arg(advance));
+}
+
+// A rolled-back save of a new bill leaves it a new bill: the retry inserts it again.
+void ReceiptBill::restoreInsertAfterRollback() {
+    MSQLTable& h = head();
+    if (saveStart_.state != DataSetState::Insert || h.state() == DataSetState::Insert) return;
+    if (h.isEditing()) h.cancel();
+    h.restore(saveStart_);
 }
 
 void ReceiptBill::writeDependents() {
@@ -987,10 +1109,8 @@ void ReceiptBill::overReceiptAdvance() {
     }
 }
 
-void ReceiptBill::afterPost() {
-    writeSummary();
-    data.GenerateReceiptVoucher(side, head(), fromVoucher);
-}
+// The voucher is built at the end of the data flush, once every table it reads is written.
+void ReceiptBill::afterPost() { writeSummary(); }
 
 void ReceiptBill::writeSummary() {
     MSQLTable& h = head();
@@ -1071,12 +1191,15 @@ void ReceiptBill::dataFlush() {
         Database::exec(ctx.orvData(), Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'T' WHERE FAX_ID = ?"), {fax}));
     WriteOffGrid::PostWriteOffToOpenItems(ctx, side, h.asString(F("USR_NO")).trimmed(), usr, loaded_.exists,
                                           storedLines_.get(), g, date);
+    data.GenerateReceiptVoucher(side, h, fromVoucher);
+    if (h.isEditing()) h.post();
     savedResult_ = bilId + QStringLiteral("&") + rpNo + QStringLiteral(";") + receivedTotal().toString();
 }
 
 void ReceiptBill::saved() {
     // The bill as stored is the loaded one from now on (the next save takes out what this put in).
     // The grid keeps its lines as saved; the head and the stored lines are read again.
+    saveStart_ = {};
     if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, savedResult_);
     if (!data.loadBill(side, head().asString(F("RP_NO")).trimmed())) return;
     loadStoredLines();
@@ -1102,6 +1225,7 @@ void ReceiptBill::deleteGuard() {
         MessageDlg(LoadFormResourceStr(ctx, F("COMMON"), 19044), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         Abort();
     CheckMergedVoucher(ctx, F("2"), vohNo, bilId, h.asString(F("RP_NO")).trimmed(), 1);
+    refuseUsedAdvanceDelete();
 }
 
 void ReceiptBill::tableDelete() {

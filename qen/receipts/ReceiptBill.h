@@ -55,7 +55,7 @@ public:
     };
     const Loaded& loaded() const { return loaded_; }
 
-    // Window state.
+    // Window state. billCurrencyMode follows the grid's decision (one flag for bill and grid).
     bool billCurrencyMode = false;
     bool fromVoucher = false;
     int openerHandle = 0;
@@ -160,6 +160,12 @@ private:
     void rememberLoaded();
     void setRestricted(bool restricted);
     [[noreturn]] void refuse(int tag, const QString& field, const QString& set = {});
+    [[noreturn]] void refuseText(int tag, const QString& field, const QString& text);
+    // Inside the save: what the bill takes is locked and read again.
+    void lockWrittenOffItems();
+    void lockChosenAdvances();
+    void refuseUsedAdvanceDelete();
+    void restoreInsertAfterRollback();
     bool isWriteOffEmpty();
     bool noteAccountsFit();
     bool accountFits(const QString& account, const QString& type, const QString& currency);
@@ -193,6 +199,7 @@ private:
     int lastTag_ = 0;
     QString lastTagField_;
     QString savedResult_;
+    DataSet::EditSnapshot saveStart_;  // the head as the save found it
 };
 
 }  // namespace qen

@@ -186,6 +186,30 @@ bool WriteOffGrid::IsGridItemColumn(const QString& field) {
     return item.contains(field.trimmed().toUpper());
 }
 
+QStringList WriteOffGrid::shownColumns() const {
+    if (state.billCurrencyMode)
+        return {QStringLiteral("ARP_NO"), QStringLiteral("BIL_DD"), QStringLiteral("AMT"), QStringLiteral("AMT_OTHERCLS"),
+                QStringLiteral("AMT_CLS"), QStringLiteral("AMT_UNCLS"), QStringLiteral("REM")};
+    return {QStringLiteral("ARP_NO"), QStringLiteral("BIL_DD"), QStringLiteral("AMTN"), QStringLiteral("AMTN_OTHERCLS"),
+            QStringLiteral("AMTN_CLS"), QStringLiteral("AMTN_UNCLS"), QStringLiteral("REM")};
+}
+
+bool WriteOffGrid::disabled() const { return text(head_, "IRP_ID").trimmed() == kT; }
+
+void WriteOffGrid::decideBillCurrencyMode() {
+    state.billCurrencyMode = BillCurrencyModeOf(ctx_, head_);
+    if (onBillCurrencyModeDecided) onBillCurrencyModeDecided(state.billCurrencyMode);
+}
+
+// An amount typed with more decimals than kept is rounded; the rounded value runs the handler.
+bool WriteOffGrid::roundEntered(const QString& field, int places) {
+    if (grid_.fieldByName(field).isNull()) return false;
+    const Decimal v = grid_.asDecimal(field), r = v.round(places);
+    if (r == v) return false;
+    grid_.setValue(field, dec(r));
+    return true;
+}
+
 int WriteOffGrid::amtPlaces() const { return ctx_.record.AmtPoint; }
 int WriteOffGrid::curPlaces() const { return ctx_.record.ForeignAmtPoint; }
 bool WriteOffGrid::includeSubs() const { return text(head_, "INCLUDESON").trimmed() == kT; }
@@ -204,6 +228,7 @@ void WriteOffGrid::setClsQuiet(const QString& field, const Decimal& v) {
 
 void WriteOffGrid::lineAmtnClsChanged() {
     if (state.gridLoading) return;
+    if (roundEntered(QStringLiteral("AMTN_CLS"), amtPlaces())) return;
     state.gridEdited = true;
     FlagScope unlock(itemsLocked_, false);
     grid_.setValue(QStringLiteral("AMTN_UNCLS"),
@@ -213,6 +238,7 @@ void WriteOffGrid::lineAmtnClsChanged() {
 
 void WriteOffGrid::lineAmtClsChanged() {
     if (state.gridLoading) return;
+    if (roundEntered(QStringLiteral("AMT_CLS"), curPlaces())) return;
     state.gridEdited = true;
     {
         FlagScope unlock(itemsLocked_, false);
@@ -336,10 +362,10 @@ void WriteOffGrid::appendItemRow(const DataSet& item) {
 
 void WriteOffGrid::RejectDuplicateGridItem() {
     const int idx = grid_.fieldIndex(QStringLiteral("ARP_NO"));
-    const QString arpNo = grid_.value(idx).toString();
+    const QString arpNo = grid_.value(idx).toString().trimmed();
     const int cur = grid_.recNo();
     for (int i = 0; i < grid_.recordCount(); ++i) {
-        if (i != cur && grid_.rowValue(i, idx).toString() == arpNo) {
+        if (i != cur && grid_.rowValue(i, idx).toString().trimmed() == arpNo) {
             grid_.cancel();
             Abort();
         }
@@ -380,7 +406,8 @@ void WriteOffGrid::LoadWriteOffGrid(const QString& customer, DataSet* storedLine
         grid_.emptyTable();
         nextItm2_ = 1;
         holdsStored_ = false;
-        state.billCurrencyMode = BillCurrencyModeOf(ctx_, head_);
+        decideBillCurrencyMode();
+        if (disabled()) storedLines = nullptr;
         const bool approved = !text(head_, "CHK_MAN").trimmed().isEmpty();
         if (storedLines && storedLines->isOpen()) {
             const bool subs = includeSubs();
@@ -400,8 +427,10 @@ void WriteOffGrid::LoadWriteOffGrid(const QString& customer, DataSet* storedLine
                 grid_.post();
             });
         }
-        LoadOpenItems(customer);
-        LoadUnapprovedWriteOffs(text(head_, "USR"));
+        if (!disabled()) {
+            LoadOpenItems(customer);
+            LoadUnapprovedWriteOffs(text(head_, "USR"));
+        }
     }
     RecalcWriteOffTotals();
     maxIrp_ = head_.state() == DataSetState::Insert ? AvailableAdvances() : Decimal(0);
@@ -427,7 +456,7 @@ void WriteOffGrid::LoadOpenItems(const QString& customer) {
                 const auto rate = GetExchangeRate(ctx_, cur, billId(), head_.fieldByName(QStringLiteral("RP_DD")).asDate());
                 head_.setValue(QStringLiteral("EXC_RTO"), dec(rate.value_or(Decimal(1))));
             }
-            state.billCurrencyMode = BillCurrencyModeOf(ctx_, head_);
+            decideBillCurrencyMode();
             if (onHeadCurrencyChanged) onHeadCurrencyChanged();
         }
     }
@@ -465,6 +494,7 @@ void WriteOffGrid::LoadOpenItems(const QString& customer) {
 }
 
 void WriteOffGrid::LoadFilterResult(DataSet& items) {
+    if (disabled()) return;
     {
         RowKeeper keep(grid_);
         FlagScope loading(state.gridLoading, true);
@@ -503,7 +533,7 @@ void WriteOffGrid::ShowBillLines(DataSet& storedLines) {
             grid_.post();
         });
         holdsStored_ = true;
-        state.billCurrencyMode = BillCurrencyModeOf(ctx_, head_);
+        decideBillCurrencyMode();
     }
     if (!grid_.isEmpty()) grid_.first();
     RecalcWriteOffTotals();
@@ -676,6 +706,7 @@ bool WriteOffGrid::NeedsCurrencyQuestion() {
 }
 
 void WriteOffGrid::DistributeReceipt(bool convertCurrencies) {
+    if (disabled()) return;
     if (grid_.isEditing()) grid_.post();
     {
         RowKeeper keep(grid_);

@@ -86,6 +86,15 @@ public:
     std::function<void()> onTotalsRequested;
     // The grid changed the head's currency and rate (the window shows them again).
     std::function<void()> onHeadCurrencyChanged;
+    // The grid decided state.billCurrencyMode (on each load): ReceiptBill sets this to keep the
+    // same flag; a window re-binds its columns (shownColumns) when the bill shows its totals.
+    std::function<void(bool billCurrencyMode)> onBillCurrencyModeDecided;
+
+    // The amount columns the grid shows: the bill-currency ones in the places of the local ones
+    // in billCurrencyMode.
+    QStringList shownColumns() const;
+    // An advance receipt (IRP_ID "T") disables the grid: it is not loaded and writes nothing off.
+    bool disabled() const;
 
     // ---- the item columns (drawn apart; their fields are read-only for the user, and locked
     // except while the grid writes them)
@@ -182,6 +191,8 @@ public:
 
 private:
     void defineColumns();
+    void decideBillCurrencyMode();
+    bool roundEntered(const QString& field, int places);
     void requestTotals();
     void appendItemRow(const DataSet& item);
     void fillFromItem(const DataSet& item, bool approved);

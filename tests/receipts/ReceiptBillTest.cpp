@@ -1,122 +1,8 @@
 // Single-customer receipts saved and deleted through the bill object, on the engine of the run.
-#include <gtest/gtest.h>
-
-#include <QSqlQuery>
-#include <QSqlRecord>
-
-#include "../posting/PostingFixture.h"
-#include "Language.h"
-#include "Prompt.h"
-#include "posting/BankReaders.h"
-#include "posting/BillKinds.h"
-#include "posting/ReceiptReaders.h"
-#include "receipts/QenAAData.h"
-#include "receipts/ReceiptBill.h"
-#include "receipts/WriteOffGrid.h"
+#include "ReceiptBillFixture.h"
 
 using namespace qen;
 using namespace qen::test;
-
-namespace {
-
-const QDate kDate(2026, 3, 10);
-
-QDateTime at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
-
-}  // namespace
-
-class ReceiptBillTest : public PostingTest {
-protected:
-    void SetUp() override {
-        PostingTest::SetUp();
-        RegisterReceiptReaders();
-        RegisterBankReaders();
-        ctx().record.VoucherOnSave = QString(20, u'T');
-        // A boss holds every right on the bills.
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
-                                            {ctx().record.CompNo, ctx().record.UserName}));
-        company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
-                           "('1002', 'Bank', '0', NULL), ('1121', 'Notes', '0', NULL), ('1122', 'Receivable', '0', '2'), "
-                           "('2203', 'Advances', '0', '2'), ('6605', 'Other', '0', NULL)"));
-        company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
-        company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller')"));
-        company().exec(Sql("UPDATE CUST SET SAL = 'SM1'"));
-        // RT: 1 cash, 2 bank (debits); 9 receivable, 10 advances (credits).
-        company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('RT', '01', 'Receipts')"));
-        int itm = 0;
-        for (const char* acc : {"1001", "1002", "1121", "", "6605", "", "", "", "1122", "2203", "", ""})
-            company().exec(Sql("INSERT INTO TF_VHID (BIL_ID, VOH_ID, ITM, DC, ACC_NO) VALUES ('RT', '01', ?, 'D', ?)",
-                               {++itm, *acc ? QVariant(acc) : QVariant()}));
-        addItem("1", "A1", "K1", "150");
-        addItem("1", "A2", "K1", "150");
-        addItem("2", "P1", "S1", "150");
-        addItem("2", "P2", "S1", "150");
-        company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('PT', '01', 'Payments')"));
-        data_ = std::make_unique<TQenAAData>(ctx());
-        bill_ = std::make_unique<ReceiptBill>(ctx(), *data_, side_);
-    }
-    void TearDown() override {
-        bill_.reset();
-        data_.reset();
-        RegisterBillReader("ReadReceiptPayment", nullptr);
-        RegisterBillReader("ReadBatchWriteOff", nullptr);
-        RegisterBillReader("ReadBankDocument", nullptr);
-        PostingTest::TearDown();
-    }
-
-    ReceiptBill& bill() { return *bill_; }
-    MSQLTable& head() { return bill_->head(); }
-
-    // A new receipt of the customer with cash and bank, its grid loaded.
-    void start(const char* cusNo = "K1", const char* cash = "100", const char* bank = "200") {
-        bill().newBill();
-        head().setValue("RP_DD", at(kDate));
-        bill().leaveDate();
-        head().setValue("CUS_NO", cusNo);
-        ASSERT_TRUE(bill().leaveCustomer());
-        head().setValue("VOH_ID", "01");
-        amounts(cash, bank);
-    }
-    void amounts(const char* cash, const char* bank) {
-        head().setValue("CACC_NO", "C1");
-        head().setValue("AMTN_BC", D(cash).toVariant());
-        head().setValue("BACC_NO", "B1");
-        head().setValue("AMTN_BB", D(bank).toVariant());
-    }
-    QString number() { return head().asString("RP_NO").trimmed(); }
-
-    // What a receipt can leave behind, table by table.
-    QStringList snapshot() {
-        QStringList out;
-        const auto dump = [&](const QString& sql) {
-            QSqlQuery q = Database::exec(company().orv(), Sql(sql));
-            while (q.next()) {
-                QStringList row;
-                for (int i = 0; i < q.record().count(); ++i) {
-                    const QVariant v = q.value(i);
-                    row << (v.isNull() ? QString() : Decimal::parse(v.toString()) ? Decimal::fromStored(v).toString()
-                                                                                : v.toString().trimmed());
-                }
-                // Balance rows that came back to zero count as no row.
-                bool zero = sql.contains("GROUP BY");
-                for (int i = 1; i < row.size() && zero; ++i) zero = row[i].isEmpty() || row[i] == "0";
-                if (!zero) out << sql.section(' ', 3, 3) + ": " + row.join(u'|');
-            }
-        };
-        for (const char* t : {"TF_QEN", "MF_QEN", "TC_QEN", "TF_QEN1", "TF_QEN2", "TF_QEN3", "MF_BAC", "TF_BAC",
-                              "MF_CHK", "TF_CHK", "VHED", "VDTL", "SH_DJ"})
-            dump(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
-        dump("SELECT ARP_NO, COALESCE(AMTN_RCV, 0), CLOSE_ID FROM MF_ARP ORDER BY ARP_ID, ARP_NO");
-        dump("SELECT CUS_NO, SUM(AMTN_CLS), SUM(AMTN_CHK), SUM(AMTN_FAX) FROM SARP GROUP BY CUS_NO ORDER BY CUS_NO");
-        dump("SELECT BACC_NO, SUM(AMTN) FROM SBAC GROUP BY BACC_NO ORDER BY BACC_NO");
-        return out;
-    }
-
-    QString side_ = QStringLiteral("1");
-    ScriptedPrompter prompts_;
-    std::unique_ptr<TQenAAData> data_;
-    std::unique_ptr<ReceiptBill> bill_;
-};
 
 TEST_F(ReceiptBillTest, CashAndBankWriteOffTwoItems) {
     start();
@@ -283,12 +169,7 @@ TEST_F(ReceiptBillTest, AnErrorInTheDataFlushLeavesNothingWritten) {
 }
 
 TEST_F(ReceiptBillTest, OverReceiptChoiceMakesAnAdvanceAndDroppingItRemovesIt) {
-    start("K1", "100", "250");
-    bill().options.Accn_ZS = "2203";
-    bill().distribute();
-    bill().chooseOverReceipt(2);
-    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
-    const QString advance = text(Sql("SELECT IRP_NO FROM TF_QEN WHERE RP_NO = ?", {number()}));
+    const QString advance = saveWithOverReceiptAdvance();
     ASSERT_FALSE(advance.isEmpty());
     EXPECT_EQ(text(Sql("SELECT IRP_ID FROM TF_QEN WHERE RP_NO = ?", {advance})), "T");
     EXPECT_EQ(amount(Sql("SELECT AMTN FROM TF_QEN3 WHERE RP_NO = ?", {advance})), D("50"));
@@ -415,4 +296,205 @@ TEST_F(PaymentBillTest, ASimulatedPaymentIsTakenOverOnceAndNotByACopy) {
     EXPECT_FALSE(bill().save());
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(text(Sql("SELECT RP_NO FROM TF_QENML WHERE RP_ML_NO = 'CM1'")), first);
+}
+
+// ---- amounts, currencies and faults a clerk meets
+
+// A customer settled in dollars (rate 7.2 today) with an item of 10 dollars booked at 7.
+class ForeignReceiptTest : public ReceiptBillTest {
+protected:
+    void SetUp() override {
+        ReceiptBillTest::SetUp();
+        company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES "
+                           "('USD', ?, 'Dollar', 7.2, 7.2, 7.2)",
+                           {at(QDate(2026, 1, 1))}));
+        company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, CUR, ID2_TAX, SAL) VALUES "
+                           "('K3', '1', 'Dollar customer', 'USD', 'T', 'SM1')"));
+        company().exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, ACC_NO, CURID) VALUES "
+                           "('C9', 'Dollar cash', '2', '1001', 'USD')"));
+        company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, DEP, "
+                           "CUR_ID, EXC_RTO, AMT, AMTN, CLOSE_ID) VALUES ('1', '2', 'U1', 'K3', 'SA', 'S001', ?, 'SM1', "
+                           "'D7', 'USD', 7, 10, 70, 'F')",
+                           {QDate(2026, 3, 1)}));
+        // Exchange differences: 8 a loss (debit), 11 a gain (credit).
+        company().exec(Sql("UPDATE TF_VHID SET ACC_NO = '6605' WHERE BIL_ID = 'RT' AND ITM IN (8, 11)"));
+    }
+    // A new receipt of K3 with 10 dollars in cash.
+    void startDollars() {
+        bill().newBill();
+        head().setValue("RP_DD", at(kDate));
+        bill().leaveDate();
+        head().setValue("CUS_NO", "K3");
+        ASSERT_TRUE(bill().leaveCustomer());
+        head().setValue("VOH_ID", "01");
+        head().setValue("CACC_NO", "C9");
+        head().setValue("AMT_BC", D("10").toVariant());
+    }
+};
+
+TEST_F(ForeignReceiptTest, TheCustomersCurrencyModeIsDecidedWhenTheCustomerIsEntered) {
+    startDollars();
+    EXPECT_EQ(head().asString("CUR_ID").trimmed(), "USD");
+    EXPECT_TRUE(bill().billCurrencyMode) << "the bill works in dollars as its grid does";
+    EXPECT_TRUE(bill().grid().state.billCurrencyMode);
+    EXPECT_EQ(bill().grid().shownColumns(),
+              QStringList({"ARP_NO", "BIL_DD", "AMT", "AMT_OTHERCLS", "AMT_CLS", "AMT_UNCLS", "REM"}));
+    bill().distribute();
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    const QString no = number();
+    EXPECT_EQ(amount(Sql("SELECT AMT_CLS FROM TF_QEN WHERE RP_NO = ?", {no})), D("10"));
+    EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM TF_QEN WHERE RP_NO = ?", {no})), D("70")) << "the local total";
+    EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM TC_QEN WHERE RP_NO = ?", {no})), D("70"));
+    EXPECT_EQ(received("1", "U1"), D("70"));
+    EXPECT_EQ(closeId("1", "U1"), "T");
+}
+
+TEST_F(ForeignReceiptTest, TheFirstVoucherCarriesTheExchangeDifference) {
+    startDollars();
+    EXPECT_EQ(head().asDecimal("AMTN_BC"), D("72"));
+    bill().distribute();
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    const QString voucher = text(Sql("SELECT VOH_NO FROM TF_QEN WHERE RP_NO = ?", {number()}));
+    const QStringList lines = voucherLines(voucher);
+    EXPECT_TRUE(lines.contains("C 6605 2")) << lines.join(" / ").toStdString();
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM VDTL WHERE MAK_NO = ? AND DC = 'D'", {voucher})), D("72"));
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM VDTL WHERE MAK_NO = ? AND DC = 'C'", {voucher})), D("72"));
+    // A second save builds the same voucher.
+    head().edit();
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(voucherLines(text(Sql("SELECT VOH_NO FROM TF_QEN WHERE RP_NO = ?", {number()}))), lines);
+}
+
+TEST_F(ForeignReceiptTest, TheChecksCountTheAmountsTheModeEdits) {
+    startDollars();
+    DataSet& g = bill().gridTable();
+    ASSERT_EQ(g.recordCount(), 1);
+    // A local amount typed beside the dollar columns writes nothing off in dollars.
+    g.first();
+    g.setValue("AMTN_CLS", D("500").toVariant());
+    g.post();
+    EXPECT_FALSE(bill().save());
+    EXPECT_EQ(bill().lastTag(), 19001);
+    EXPECT_EQ(count("TF_QEN", Sql("RP_ID = '1' AND CUS_NO = 'K3'")), 0);
+    // The dollar column the mode shows.
+    g.first();
+    g.setValue("AMT_CLS", D("10").toVariant());
+    g.post();
+    EXPECT_EQ(g.asDecimal("AMTN_CLS"), D("70")) << "the whole rest of the item";
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM TF_QEN WHERE RP_NO = ?", {number()})), D("70"));
+}
+
+TEST_F(ReceiptBillTest, AnAdvanceReceiptWritesNothingOff) {
+    bill().newBill();
+    head().setValue("RP_DD", at(kDate));
+    bill().leaveDate();
+    bill().setAdvanceReceipt(true);
+    head().setValue("CUS_NO", "K1");
+    ASSERT_TRUE(bill().leaveCustomer());
+    EXPECT_EQ(bill().gridTable().recordCount(), 0) << "the disabled grid is not loaded";
+    head().setValue("VOH_ID", "01");
+    bill().options.ClearNow = true;
+    amounts("100", "0");
+    bill().distribute();
+    EXPECT_EQ(bill().gridTable().recordCount(), 0);
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(text(Sql("SELECT IRP_ID FROM TF_QEN WHERE RP_NO = ?", {number()})), "T");
+    EXPECT_EQ(count("TC_QEN"), 0);
+    EXPECT_EQ(received("1", "A1"), D("0"));
+    EXPECT_EQ(received("1", "A2"), D("0"));
+}
+
+TEST_F(ReceiptBillTest, AnItemIsWrittenOffOncePerBill) {
+    start("K1", "150", "0");
+    DataSet& g = bill().gridTable();
+    ASSERT_EQ(g.recordCount(), 2);
+    // Typed again on a new line: refused on leaving the cell.
+    g.append();
+    g.setValue("ARP_NO", "A1");
+    EXPECT_THROW(bill().grid().GridCellExit("ARP_NO", false), EAbort);
+    if (g.isEditing()) g.cancel();
+    EXPECT_EQ(g.recordCount(), 2);
+    // A line that came in otherwise is refused at the save.
+    g.first();
+    g.setValue("AMTN_CLS", D("100").toVariant());
+    g.post();
+    g.append();
+    g.setValue("RP_ID", "1");
+    g.setValue("ITM", 1);
+    g.setValue("ITM2", 9);
+    g.setValue("ARP_NO", "A1");
+    g.setValue("AMTN_CLS", D("50").toVariant());
+    g.post();
+    const QStringList before = snapshot();
+    EXPECT_FALSE(bill().save());
+    EXPECT_EQ(bill().lastTag(), 10652);
+    EXPECT_TRUE(prompts_.shown.join("|").contains(LoadFormResourceStr(ctx(), "QENAA", 10652).arg("A1")));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ReceiptBillTest, AmountsAreRoundedToTheCompanysDecimalsOnEntry) {
+    start("K1", "0", "300.004");
+    EXPECT_EQ(head().asDecimal("AMTN_BB"), D("300"));
+    head().setValue("AMTN_CHK1", D("12.345").toVariant());
+    EXPECT_EQ(head().asDecimal("AMTN_CHK1"), D("12.35"));
+    head().setValue("AMTN_CHK1", QVariant());
+    bill().distribute();
+    DataSet& g = bill().gridTable();
+    g.first();
+    g.setValue("AMTN_CLS", D("149.996").toVariant());
+    g.post();
+    EXPECT_EQ(g.asDecimal("AMTN_CLS"), D("150"));
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    const QString no = number();
+    EXPECT_EQ(amount(Sql("SELECT AMTN_BB FROM TF_QEN WHERE RP_NO = ?", {no})), D("300"));
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_BAC WHERE BIL_NO = ?", {"RT" + no})), D("300"));
+    const QString voucher = text(Sql("SELECT VOH_NO FROM TF_QEN WHERE RP_NO = ?", {no}));
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM VDTL WHERE MAK_NO = ? AND DC = 'D'", {voucher})), D("300"));
+    EXPECT_EQ(received("1", "A1"), D("150"));
+}
+
+TEST_F(ReceiptBillTest, ARolledBackNewBillSavesOnTheRetry) {
+    bill().options.Accn_YS = "6605";
+    start("K1", "100", "250");
+    bill().distribute();
+    bill().chooseOverReceipt(1);
+    const QStringList before = snapshot();
+    company().exec(Sql("ALTER TABLE TC_QEN RENAME TO TC_QEN_AWAY"));
+    EXPECT_FALSE(bill().save());
+    company().exec(Sql("ALTER TABLE TC_QEN_AWAY RENAME TO TC_QEN"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(head().state(), DataSetState::Insert) << "still a new bill";
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    const QString no = number();
+    EXPECT_EQ(count("TF_QEN", Sql("RP_NO = ?", {no})), 1);
+    EXPECT_EQ(count("TC_QEN", Sql("RP_NO = ?", {no})), 2);
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM TF_QEN3 WHERE RP_NO = ? AND YS_ID = 'T'", {no})), D("-50"));
+    EXPECT_EQ(received("1", "A1"), D("150"));
+}
+
+TEST_F(ReceiptBillTest, AReceiptWhoseAdvanceIsUsedIsNotDeleted) {
+    const QString advance = saveWithOverReceiptAdvance();
+    ASSERT_FALSE(advance.isEmpty());
+    company().exec(Sql("INSERT INTO TF_QEN1 (RP_ID, RP_NO, ITM, IRP_NO, IRPITM, AMTN_CLS) VALUES ('1', 'OTHER', 1, ?, 1, 10)",
+                       {advance}));
+    const QStringList before = snapshot();
+    EXPECT_FALSE(bill().remove());
+    EXPECT_EQ(bill().lastTag(), 10654);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(count("TF_QEN", Sql("RP_NO = ?", {advance})), 1);
+}
+
+TEST_F(ReceiptBillTest, AMissingDateIsRefusedWithTheDateMessage) {
+    QString focus;
+    bill().onFocusField = [&](const QString& f) { focus = f; };
+    start();
+    bill().distribute();
+    head().setValue("RP_DD", QVariant());
+    const QStringList before = snapshot();
+    EXPECT_FALSE(bill().save());
+    EXPECT_EQ(bill().lastTag(), 19022);
+    EXPECT_EQ(focus, "RP_DD");
+    EXPECT_EQ(prompts_.shown.last(), LoadFormResourceStr(ctx(), "QENAA", 19022));
+    EXPECT_EQ(snapshot(), before);
 }
