@@ -16,6 +16,7 @@
 #include "HostInterface.h"
 #include "Language.h"
 #include "MMemDBGrid.h"
+#include "MPropertyWindow.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
@@ -327,4 +328,10 @@ TEST_F(ReceiptWindowTest, HeadEntriesLookupsCopyAndFilter) {
     open(true);
     EXPECT_EQ(model().headerData(model().columnOf("AMTN"), Qt::Horizontal, Qt::DisplayRole).toString(),
               LoadFormResourceStr(ctx(), "QenAAData", 11002));
+    // Payments only from simulated payments keep the batch; switched off, it is editable again.
+    for (const bool onlySimulated : {true, false}) {
+        w().PropWin->setBoolOption("IsML_NO", onlySimulated);
+        w().PropWin->onSetProperty();
+        EXPECT_EQ(edit("BAT_NOEdit")->isReadOnly(), onlySimulated);
+    }
 }

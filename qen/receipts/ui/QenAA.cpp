@@ -598,6 +598,8 @@ void TQenAAForm::buildOptions() {
             }
             bill_->refreshTotals();
         }
+        // What may be edited follows the options (a payment freed from simulated payments).
+        showState();
     };
     readOptions();
 }
