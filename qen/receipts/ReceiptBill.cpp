@@ -132,6 +132,7 @@ bool ReceiptBill::newBill() {
 
 bool ReceiptBill::showBill(const QString& rpNo) {
     if (!data.loadBill(side, rpNo)) return false;
+    if (otherAccounts_) otherAccounts_->billLoaded();  // the lines of the bill shown from now on
     loadStoredLines();
     // A stored bill shows its own lines, currency and rate as they were stored; the party's other
     // items come in only when the clerk changes what selects them.
@@ -545,10 +546,11 @@ bool ReceiptBill::leaveCustomer() {
     if (CheckMasterExpired(ctx, side == u"2" ? 5 : 3, customer, h.asDateTime(F("RP_DD")))) return false;
     if (!partyEdited) return true;
     partyEdited = false;
-    if (advances_) advances_->clear();
+    // The save gives the old party's advances back.
+    advances().partyChanged(side, loaded_.rpNo, h, billCurrencyMode);
     h.setValue(F("AMTN_IRP"), QVariant());
     h.setValue(F("AMT_IRP"), QVariant());
-    advancesEdited = false;
+    advancesEdited = loaded_.exists;
     const QVariantList r = Database::firstRow(
         ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID, SAL FROM CUST WHERE CUS_NO = ?"), {customer}));
     const QString obj = r.isEmpty() ? QString() : r.at(0).toString().trimmed();
@@ -1115,6 +1117,9 @@ void ReceiptBill::tableDelete() {
         Database::exec(ctx.orvData(),
                        Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
     WriteOffGrid::ReverseWriteOffFromOpenItems(ctx, side, *storedLines_, usr);
+    // Offsets and advances go back with the flags of the bill's currency mode.
+    DeleteOffsetLines(ctx, side, rpNo, 1, billCurrencyMode);
+    DeleteAdvanceLines(ctx, loaded_.rtId == u"T" ? OppositeSide(side) : side, rpNo, 1, billCurrencyMode);
     data.DeleteBillDependents(side, h, loaded_.rtId, fromVoucher);
     Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM MF_QEN WHERE RP_ID = ? AND RP_NO = ?"), {side, rpNo}));
     for (int i = 0; i < 5; ++i)
