@@ -341,11 +341,16 @@ void HostWindow::runProgram(const QString& progName, const QString& param) {
         for (const MenuEntry& e : g.entries)
             if (name.compare(QLatin1String(e.exportName), Qt::CaseInsensitive) == 0) exportName = QString::fromLatin1(e.exportName);
     if (exportName.isEmpty()) return;  // another module's program: not part of this host
+    callEntryPoint(exportName, param);
+}
+
+bool HostWindow::callEntryPoint(const QString& exportName, const QString& param) {
     // The window the entry point opens takes the parameter; whatever it opened (or if it opened
     // nothing), none is left for the next window.
     pendingParam_ = param;
-    callEntryPoint(exportName);
+    const bool found = callEntryPoint(exportName);
     pendingParam_.clear();
+    return found;
 }
 
 ApprovalSwitchesDialog::ApprovalSwitchesDialog(CompanyContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {

@@ -27,6 +27,9 @@ public:
     void installHostFunctions();
     // Calls one entry point of the module ("DoQenAA"); false when the module lacks it.
     bool callEntryPoint(const QString& exportName);
+    // The same with a hand-over text: the window the entry point opens gets it as its
+    // open-with-parameter message (a bill number to show).
+    bool callEntryPoint(const QString& exportName, const QString& param);
     // The entry points the module exports, in menu order.
     QStringList exportedEntryPoints() const;
     QMdiArea* mdiArea() const { return mdi_; }

@@ -112,10 +112,13 @@ int main(int argc, char** argv) {
     QCommandLineOption stdinPw(QStringLiteral("password-stdin"), QStringLiteral("Read the password from standard input."));
     QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Call one entry point after login, e.g. DoQenAA."),
                             QStringLiteral("export"));
+    QCommandLineOption param(QStringLiteral("param"),
+                             QStringLiteral("Hand-over text for the window --open opens, e.g. the number of a bill to show."),
+                             QStringLiteral("text"));
     QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a PNG of the main window, then exit."),
                             QStringLiteral("file"));
     QCommandLineOption quit(QStringLiteral("quit"), QStringLiteral("Exit once the main window is up."));
-    p.addOptions({company, compNo, user, stdinPw, open, shot, quit});
+    p.addOptions({company, compNo, user, stdinPw, open, param, shot, quit});
     p.process(app);
 
     if (!p.isSet(company)) {
@@ -180,8 +183,8 @@ int main(int argc, char** argv) {
     win.show();
     // --open names an entry point of the module, or a window class the module registers.
     static QObject* opened = nullptr;
-    if (p.isSet(open) && !win.callEntryPoint(p.value(open))) {
-        if (!ClassRegistry::has(p.value(open)) || !win.runMdiChild(p.value(open), &opened, QString())) {
+    if (p.isSet(open) && !win.callEntryPoint(p.value(open), p.value(param))) {
+        if (!ClassRegistry::has(p.value(open)) || !win.runMdiChild(p.value(open), &opened, p.value(param))) {
             report(QStringLiteral("The module has no entry point or window %1.").arg(p.value(open)));
             return 2;
         }

@@ -147,8 +147,10 @@ bool ReceiptBill::showBill(const QString& rpNo) {
     if (!data.loadBill(side, rpNo)) return false;
     if (otherAccounts_) otherAccounts_->billLoaded();  // the lines of the bill shown from now on
     loadStoredLines();
+    // A stored bill shows its own lines, currency and rate as they were stored; the party's other
+    // items come in only when the clerk changes what selects them.
     grid_->state.currencyDefaultAllowed = true;
-    grid_->LoadWriteOffGrid(head().asString(F("CUS_NO")).trimmed(), storedLines_.get());
+    grid_->ShowBillLines(*storedLines_);
     loadNoteDetails();
     rememberLoaded();
     afterShown();
@@ -739,9 +741,10 @@ void ReceiptBill::recordCheck() {
         };
         const auto faxFits = [&] {
             const QVariantList r = Database::firstRow(
-                ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN, CUR_ID, CLS_ID FROM FAX_DATA WHERE FAX_ID = ?"), {fax}));
+                ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN, CUR_ID, CLS_ID, CUS_NO FROM FAX_DATA WHERE FAX_ID = ?"), {fax}));
             if (r.isEmpty() || r.at(0).toString().trimmed().isEmpty()) return false;
-            if (r.at(1).toString().trimmed() != curId) return false;
+            // The remittance of this customer, in the bill's currency.
+            if (r.at(1).toString().trimmed() != curId || r.at(3).toString().trimmed() != cusNo) return false;
             return fax == loaded_.faxId || r.at(2).toString().trimmed() != u"T";
         };
         if (!curId.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {curId})))

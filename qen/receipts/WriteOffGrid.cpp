@@ -533,6 +533,7 @@ void WriteOffGrid::ShowBillLines(DataSet& storedLines) {
             grid_.post();
         });
         holdsStored_ = true;
+        refreshStored_ = true;
         decideBillCurrencyMode();
     }
     if (!grid_.isEmpty()) grid_.first();
@@ -592,7 +593,10 @@ WriteOffTotals WriteOffGrid::RecalcWriteOffTotals() {
     const bool bcm = state.billCurrencyMode;
     {
         RowKeeper keep(grid_);
-        if (holdsStored_) {
+        // The shown lines take their items' amounts once: later refreshes would count the
+        // clerk's new write-off as the stored one.
+        if (holdsStored_ && refreshStored_) {
+            refreshStored_ = false;
             const bool approved = !text(head_, "CHK_MAN").trimmed().isEmpty();
             forEachRow(grid_, [&](DataSet& row) {
                 if (FillGridRowFromOpenItem(text(row, "ARP_NO"), approved)) row.post();

@@ -217,6 +217,7 @@ private:
     Decimal maxIrp_;
     bool itemsLocked_ = true;
     bool holdsStored_ = false;
+    bool refreshStored_ = false;  // the shown stored lines still wait for their items' amounts
     int nextItm2_ = 1;
 };
 

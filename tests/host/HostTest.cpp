@@ -175,6 +175,33 @@ TEST_F(HostTest, AParameterForAModalEntryPointGoesToItsDialog) {
     EXPECT_TRUE(static_cast<Probe*>(form)->got.isEmpty()) << static_cast<Probe*>(form)->got.join(", ").toStdString();
 }
 
+namespace {
+QObject* g_probeWindow = nullptr;
+int probeEntryPoint() { return host().RunMDIChild("TProbeForm", &g_probeWindow, ""); }
+}  // namespace
+
+// The hand-over text given with an entry point (the host's --param) reaches the window it opens
+// as its open-with-parameter message, once; the next entry point gets none.
+TEST_F(HostTest, AnEntryPointOpensItsWindowWithTheHandOverText) {
+    QLibrary none;
+    qenhost::HostWindow win(ctx(), none);
+    win.resolveExport = [](const QString& name) -> void* {
+        return name == "DoQenAA" ? reinterpret_cast<void*>(&probeEntryPoint) : nullptr;
+    };
+    win.installHostFunctions();
+    ClassRegistry::add("TProbeForm", [](CompanyContext&, QObject*) -> QObject* { return new Probe; });
+    EXPECT_FALSE(win.callEntryPoint("DoQenXX", "RT0001"));
+    ASSERT_TRUE(win.callEntryPoint("DoQenAA", "RT0001"));
+    QCoreApplication::processEvents();
+    ASSERT_NE(g_probeWindow, nullptr);
+    EXPECT_EQ(static_cast<Probe*>(g_probeWindow)->got, QStringList{"2024:RT0001"});
+    ASSERT_TRUE(win.callEntryPoint("DoQenAA"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<Probe*>(g_probeWindow)->got, QStringList{"2024:RT0001"});
+    win.mdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The host offers the company's approval switches as the suite's settings program does; only a
 // boss saves them.
 TEST_F(HostTest, ApprovalSwitchesAreSetByABoss) {

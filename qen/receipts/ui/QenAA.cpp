@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,8 +13,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <string_view>
+#include <tuple>
 
 #include "DataSetModel.h"
+#include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
 #include "MFindWindow.h"
@@ -29,6 +34,7 @@
 #include "common/Launching.h"
 #include "common/Approval.h"
 #include "common/CurrencyDialog.h"
+#include "common/Rights.h"
 #include "common/ui/ChkManForm.h"
 #include "receipts/AdvanceWriteOff.h"
 #include "receipts/FiveNotes.h"
@@ -65,7 +71,96 @@ QString amountText(const Decimal& d, int places) {
     if (d.isZero()) return {};
     return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
 }
+
+// Runs `focusIn` when an edit gets the focus and `beforeLookup` before its lookup opens (F9 or a
+// double click): installed after the lookup's own filter, it sees the events first.
+class EditHook : public QObject {
+public:
+    EditHook(QWidget* edit, std::function<void()> focusIn, std::function<void()> beforeLookup)
+        : QObject(edit), focusIn_(std::move(focusIn)), beforeLookup_(std::move(beforeLookup)) {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && focusIn_) focusIn_();
+        const bool f9 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9;
+        if ((f9 || e->type() == QEvent::MouseButtonDblClick) && beforeLookup_) beforeLookup_();
+        return false;
+    }
+
+private:
+    std::function<void()> focusIn_, beforeLookup_;
+};
+
+// A number wider than its cell shows as a row of "*".
+class AmountCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant v = index.data(Qt::EditRole);
+        bool number = false;
+        v.toString().toDouble(&number);
+        const int room = option->rect.width() - 6;
+        if (!number || room <= 0 || option->fontMetrics.horizontalAdvance(option->text) <= room) return;
+        option->text = QString(std::max(1, room / std::max(1, option->fontMetrics.horizontalAdvance(u'*'))), u'*');
+    }
+};
 }  // namespace
+
+// The write-off grid's view: the cell exit runs before the grid leaves its row, F9 on the item
+// number opens the item lookup, Ctrl+C is swallowed and a hand edit puts the head in edit.
+class WriteOffGridView : public MMemDBGrid {
+public:
+    using MMemDBGrid::MMemDBGrid;
+    std::function<bool(const QString& field)> onCellExit;  // false: the cell keeps the focus
+    std::function<void()> onItemLookup;
+    std::function<void()> onHandEdit;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        // What is typed in the cell being left counts: its editor is taken in first.
+        for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible()) continue;
+            if (typedInto(editor)) commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        if (previous.isValid() && onCellExit && !onCellExit(dataModel()->fieldAt(previous.column()))) {
+            QTableView::currentChanged(current, previous);
+            const QPersistentModelIndex back(previous);
+            QTimer::singleShot(0, this, [this, back] {
+                if (back.isValid()) setCurrentIndex(back);
+            });
+            return;
+        }
+        MMemDBGrid::currentChanged(current, previous);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::Copy)) {
+            e->accept();
+            return;
+        }
+        if (e->key() == Qt::Key_F9 && dataModel()->fieldAt(currentIndex().column()) == u"ARP_NO") {
+            if (onItemLookup) onItemLookup();
+            return;
+        }
+        if ((e->key() == Qt::Key_Insert || e->key() == Qt::Key_Delete) && onHandEdit) onHandEdit();
+        MMemDBGrid::keyPressEvent(e);
+    }
+    void commitData(QWidget* editor) override {
+        if (!typedInto(editor)) return;
+        if (onHandEdit) onHandEdit();
+        MMemDBGrid::commitData(editor);
+    }
+    // An editor only passed through writes nothing (a shown bill stays in browse).
+    static bool typedInto(QWidget* editor) {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        return !line || line->isModified();
+    }
+};
 
 TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& side, QWidget* parent)
     : MForm(ctx, parent), side_(side), data_(data), bill_(std::make_unique<ReceiptBill>(ctx, data, side)) {
@@ -92,6 +187,7 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     NextBtn = button(this, common(10247), {}, bar, "NextBtn");
     LastBtn = button(this, common(10248), {}, bar, "LastBtn");
     PrintBtn = button(this, LoadFormStr(10530), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
+    CopyBtn = button(this, LoadFormStr(10540), {}, bar, "CopyBtn");
     ClearBtn = button(this, QStringLiteral("沖帳"), QKeySequence(Qt::Key_F5), bar, "ClearBtn");
     ClearBtn->setToolTip(QStringLiteral("F5 沖帳"));
     PropBtn = button(this, LoadFormStr(10531), QKeySequence(Qt::Key_F6), bar, "PropBtn");
@@ -104,44 +200,78 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     QLineEdit* dep = Head->text(F("DEP"), LoadFormStr(10503));
     QLineEdit* cus = Head->text(F("CUS_NO"), LoadFormStr(pay ? 12000 : 10504));
     QLineEdit* cusName = Head->display(LoadFormStr(10505), 2);
+    cusName->setObjectName(F("CUS_NAME"));
     QLineEdit* sal = Head->text(F("USR_NO"), LoadFormStr(10506));
     QLineEdit* voh = Head->text(F("VOH_ID"), LoadFormStr(10507));
     Head->text(F("BAT_NO"), LoadFormStr(10508));
     QLineEdit* cacc = Head->text(F("CACC_NO"), LoadFormStr(10509));
-    Head->amount(F("AMTN_BC"), LoadFormStr(10510));
-    Head->amount(F("AMT_BC"), LoadFormStr(10511), F("AMT_WB"));
+    // The amount edits carry their field names: the amount rights hide them by name.
+    Head->amount(F("AMTN_BC"), LoadFormStr(10510))->setObjectName(F("AMTN_BC"));
+    Head->amount(F("AMT_BC"), LoadFormStr(10511), F("AMT_WB"))->setObjectName(F("AMT_BC"));
     QLineEdit* bacc = Head->text(F("BACC_NO"), LoadFormStr(10512));
-    Head->amount(F("AMTN_BB"), LoadFormStr(10513));
-    Head->amount(F("AMT_BB"), LoadFormStr(10514), F("AMT_WB"));
+    Head->amount(F("AMTN_BB"), LoadFormStr(10513))->setObjectName(F("AMTN_BB"));
+    Head->amount(F("AMT_BB"), LoadFormStr(10514), F("AMT_WB"))->setObjectName(F("AMT_BB"));
     // The fax remittance and the product category are the receipt's only.
     QLineEdit* fax = pay ? nullptr : Head->text(F("FAX_ID"), LoadFormStr(10515));
     if (!pay) Head->amount(F("AMTN_FAX"), LoadFormStr(10516));
     QLineEdit* idx = pay ? nullptr : Head->text(F("IDX_NO"), LoadFormStr(10517));
     Head->text(F("REM"), LoadFormStr(10518), 3);
     const QString orv = ctx.orvDataName();
-    const auto query = [&](const char* table, const char* key, const char* name, const Sql& cond, const char* edit) {
+    // Each lookup's condition is made when it opens: dated by the bill date, and for the accounts
+    // and remittances of the bill's customer and currency.
+    const auto query = [&](QLineEdit* edit, const char* table, const char* key, const char* name,
+                           std::function<Sql()> cond, const char* program, QLineEdit* detail = nullptr) {
         auto* w = new MQueryWindow(ctx, orv, F(table), F(key), F(name), this);
-        w->condition = cond;
-        w->editProgram = F(edit);
+        w->editProgram = F(program);
+        w->condition = cond();
+        Head->lookup(edit, w, detail);
+        new EditHook(edit, {}, [w, cond] { w->condition = cond(); });
         return w;
     };
-    const QVariant today = QDateTime(QDate::currentDate(), QTime(0, 0));
-    Head->lookup(dep, query("DEPT", "DEP", "NAME", Sql(QStringLiteral("(STOP_DD IS NULL OR STOP_DD > ?)"), {today}), "ED"));
-    Head->lookup(cus, query("CUST", "CUS_NO", "NAME",
-                            Sql(QStringLiteral("OBJ_ID <> ? AND (END_DD IS NULL OR END_DD > ?)"),
-                                {pay ? F("1") : F("2"), today}),
-                            "EA"),
-                 cusName);
-    Head->lookup(sal, query("SALM", "SAL_NO", "NAME", Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {today}), "EB"));
-    Head->lookup(voh, query("MF_VHID", "VOH_ID", "NAME", Sql(QStringLiteral("BIL_ID = ?"), {bilId}), ""));
-    Head->lookup(cacc, query("BACC", "BACC_NO", "NAME", Sql(QStringLiteral("BACC_TYPE = '2' AND CLS_DD IS NULL")), ""));
-    Head->lookup(bacc, query("BACC", "BACC_NO", "NAME", Sql(QStringLiteral("BACC_TYPE = '1' AND CLS_DD IS NULL")), ""));
+    const auto billDate = [this] {
+        const QDate d = bill_->head().isEmpty() ? QDate() : bill_->head().asDateTime(F("RP_DD")).date();
+        return QVariant(QDateTime(d.isValid() ? d : QDate::currentDate(), QTime(0, 0)));
+    };
+    const auto headText = [this](const char* field) {
+        return bill_->head().isEmpty() ? QString() : bill_->head().asString(F(field)).trimmed();
+    };
+    // "(F = ?)" for a value, "((F = '') OR (F IS NULL))" without one.
+    const auto sameOrNone = [](const char* field, const QString& value) {
+        if (value.isEmpty()) return Sql(QStringLiteral(" AND ((%1 = '') OR (%1 IS NULL))").arg(F(field)));
+        return Sql(QStringLiteral(" AND (%1 = ?)").arg(F(field)), {value});
+    };
+    query(dep, "DEPT", "DEP", "NAME", [=] { return Sql(QStringLiteral("(STOP_DD IS NULL OR STOP_DD > ?)"), {billDate()}); }, "ED");
+    cusLookup_ = query(cus, "CUST", "CUS_NO", "NAME", [=] {
+        return Sql(QStringLiteral("OBJ_ID <> ? AND (END_DD IS NULL OR END_DD > ?)"), {pay ? F("1") : F("2"), billDate()});
+    }, "EA", cusName);
+    cusName_ = cusName;
+    query(sal, "SALM", "SAL_NO", "NAME", [=] { return Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {billDate()}); }, "EB");
+    query(voh, "MF_VHID", "VOH_ID", "NAME", [=] { return Sql(QStringLiteral("BIL_ID = ?"), {bilId}); }, "");
+    for (auto [edit, type] : {std::pair{cacc, "2"}, {bacc, "1"}})
+        query(edit, "BACC", "BACC_NO", "NAME", [=, type = type] {
+            return Sql(QStringLiteral("(BACC_TYPE = ?) AND ((CLS_DD IS NULL) OR (CLS_DD > ?))"), {F(type), billDate()}) +
+                   sameOrNone("CURID", headText("CUR_ID"));
+        }, "");
     if (fax)
-        Head->lookup(fax, query("FAX_DATA", "FAX_ID", "CUS_NO",
-                                Sql(QStringLiteral("(CLS_ID IS NULL OR CLS_ID <> 'T') AND CHK_MAN IS NOT NULL AND CHK_MAN <> ''")),
-                                ""));
-    if (idx) Head->lookup(idx, query("INDX", "IDX_NO", "NAME", Sql(), ""));
+        query(fax, "FAX_DATA", "FAX_ID", "CUS_NO", [=] {
+            return Sql(QStringLiteral("(CLS_ID IS NULL OR CLS_ID <> 'T') AND CHK_MAN IS NOT NULL AND CHK_MAN <> ''")) +
+                   sameOrNone("CUS_NO", headText("CUS_NO")) + sameOrNone("CUR_ID", headText("CUR_ID"));
+        }, "");
+    if (idx) query(idx, "INDX", "IDX_NO", "NAME", [] { return Sql(); }, "");
     rpNo->setReadOnly(IsBillKindEditable(ctx, bilId));
+    // What the number and the department held on entry; the department gets "0000" and the
+    // template its default when entered.
+    new EditHook(rpNo, [this] { numberOnEntry_ = bill_->head().isEmpty() ? QString() : bill_->head().asString(F("RP_NO")); }, {});
+    new EditHook(dep, [this] {
+        if (bill_->head().isEmpty()) return;
+        bill_->enterDepartment();
+        depOnEntry_ = bill_->head().asString(F("DEP"));
+        Head->refresh(false);
+    }, {});
+    new EditHook(voh, [this] {
+        bill_->enterTemplate();
+        Head->refresh(false);
+    }, {});
     main->addWidget(Head);
 
     auto* boxes = new QHBoxLayout;
@@ -161,12 +291,16 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     ChkTotal = new QLabel(this);
     OthTotal = new QLabel(this);
     MAX_IRP = new QLabel(this);
+    for (auto [label, name] : {std::pair{Cur_IDText, "Cur_IDText"}, {AMTN_IRP, "AMTN_IRP"}, {AMTN_ARP, "AMTN_ARP"},
+                               {ChkTotal, "ChkTotal"}, {OthTotal, "OthTotal"}, {MAX_IRP, "MAX_IRP"}})
+        label->setObjectName(F(name));
     boxes->addWidget(INCLUDESON);
     boxes->addWidget(IRP_ID);
     boxes->addWidget(new QLabel(pay ? LoadFormStr(11048) : LoadFormStr(10519), this));
     boxes->addWidget(CS_IdBox);
     for (auto [label, caption] : {std::pair{Cur_IDText, 10520}, {ChkTotal, 10521}, {OthTotal, 10522},
                                   {AMTN_ARP, 10523}, {AMTN_IRP, 10524}, {MAX_IRP, 10525}}) {
+        setKitKind(label, "MLabel");
         boxes->addWidget(new QLabel(LoadFormStr(caption), this));
         label->setMinimumWidth(80);
         boxes->addWidget(label);
@@ -194,13 +328,53 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     buttons->addStretch();
     main->addLayout(buttons);
 
-    Grid = new MMemDBGrid(this);
+    gridView_ = new WriteOffGridView(this);
+    Grid = gridView_;
     Grid->setObjectName(F("Grid"));
-    Grid->setDataSet(&b.gridTable(), {F("ARP_NO"), F("BIL_DD"), F("AMTN"), F("AMTN_OTHERCLS"), F("AMTN_CLS"),
-                                      F("AMTN_UNCLS"), F("REM")});
+    Grid->setDataSet(&b.gridTable(), {F("ARP_NO"), F("CUS_NO"), F("BIL_DD"), F("AMTN"), F("AMTN_OTHERCLS"),
+                                      F("AMTN_CLS"), F("AMTN_UNCLS"), F("REM"), F("AMT"), F("AMT_OTHERCLS"),
+                                      F("AMT_CLS"), F("AMT_UNCLS")});
     Grid->canDelete = true;
     Grid->setCellReadOnly([](int, const QString& field) { return WriteOffGrid::IsGridItemColumn(field); });
     Grid->horizontalHeader()->setStretchLastSection(true);
+    Grid->setItemDelegate(new AmountCellDelegate(Grid));
+    for (const char* f : {"CUS_NO", "AMT", "AMT_OTHERCLS", "AMT_CLS", "AMT_UNCLS"})
+        Grid->setColumnHidden(Grid->dataModel()->columnOf(F(f)), true);
+    // The payment's item amounts have labels of their own.
+    if (pay) {
+        QStringList captions(Grid->dataModel()->columnCount());
+        captions[Grid->dataModel()->columnOf(F("AMTN"))] = LoadFormResourceStr(ctx, F("QenAAData"), 11002);
+        captions[Grid->dataModel()->columnOf(F("AMT"))] = LoadFormResourceStr(ctx, F("QenAAData"), 11001);
+        Grid->dataModel()->headerCaptions = captions;
+    }
+    // Item columns on their own background (the payment's with teal text), negative amounts red.
+    const QColor itemBack = pay ? QColor(255, 255, 207) : QColor(202, 223, 247);
+    Grid->dataModel()->cellData = [this, pay, itemBack](int row, const QString& field, int role) -> QVariant {
+        if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
+        DataSet& g = bill_->gridTable();
+        const int fi = g.fieldIndex(field);
+        if (role == Qt::ForegroundRole && fi >= 0 && g.fieldDefs()[fi].type == FieldType::Decimal &&
+            row < g.recordCount() && Decimal::fromVariant(g.rowValue(row, fi)).isNegative())
+            return QColor(Qt::red);
+        if (!WriteOffGrid::IsGridItemColumn(field)) return {};
+        if (role == Qt::BackgroundRole) return itemBack;
+        return pay ? QVariant(QColor(0, 128, 128)) : QVariant();
+    };
+    itemLookup_ = new MQueryWindow(ctx, orv, F("MF_ARP"), F("ARP_NO"), F("BIL_DD"), this);
+    itemLookup_->extraFields = {F("CUS_NO")};
+    gridView_->onItemLookup = [this] { lookUpGridItem(); };
+    gridView_->onCellExit = [this](const QString& field) { return gridCellExit(field); };
+    gridView_->onHandEdit = [this] {
+        if (!bill_->head().isEmpty() && !bill_->readOnly()) bill_->editHead();
+    };
+    connect(Grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        DataSet& g = bill_->gridTable();
+        if (!index.isValid() || index.row() >= g.recordCount() || g.state() == DataSetState::Insert) return;
+        const auto [kind, no] = bill_->grid().SourceBillOfRow();
+        if (!kind.trimmed().isEmpty() && !no.trimmed().isEmpty()) RunMenuProgram(this->ctx(), kind.trimmed(), no.trimmed());
+    });
+    // A line deleted by hand leaves the footer right.
+    b.gridTable().afterDelete = [this](DataSet&) { bill_->refreshTotals(); };
     main->addWidget(Grid, 1);
 
     auto* footer = new QHBoxLayout;
@@ -208,9 +382,10 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     Amtn_ClsTotal = new QLabel(this);
     AMTN_UNCLSTotal = new QLabel(this);
     RcvTotal = new QLabel(this);
-    for (auto [label, caption] :
-         {std::pair{AmtnTotal, 10526}, {Amtn_ClsTotal, 10527}, {AMTN_UNCLSTotal, 10528}, {RcvTotal, 10529}}) {
-        label->setObjectName(QStringLiteral("Total%1").arg(caption));
+    for (auto [label, caption, name] : {std::tuple{AmtnTotal, 10526, "AmtnTotal"}, {Amtn_ClsTotal, 10527, "Amtn_ClsTotal"},
+                                        {AMTN_UNCLSTotal, 10528, "AMTN_UNCLSTotal"}, {RcvTotal, 10529, "RcvTotal"}}) {
+        label->setObjectName(F(name));
+        setKitKind(label, "MLabel");
         // The payment's total is the paid one.
         footer->addWidget(new QLabel(LoadFormStr(pay && caption == 10529 ? 12022 : caption), this));
         footer->addWidget(label);
@@ -233,7 +408,8 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
         if (f == u"EXC_RTO" || f == u"CUR_ID") showTotals();
     };
     connectExit(F("RP_DD"), [&b] { return b.leaveDate(); });
-    connectExit(F("DEP"), [&b] { return b.leaveDepartment(QString()); });
+    connectExit(F("RP_NO"), [this] { return bill_->leaveNumber(numberOnEntry_); });
+    connectExit(F("DEP"), [this] { return bill_->leaveDepartment(depOnEntry_); });
     connectExit(F("CUS_NO"), [&b] { return b.leaveCustomer(); });
     connectExit(F("USR_NO"), [&b] { return b.leaveSalesman(); });
     connectExit(F("CACC_NO"), [&b] { return b.leaveAccount(false); });
@@ -258,6 +434,7 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     connect(FindBtn, &QPushButton::clicked, this, &TQenAAForm::find);
     connect(PrintBtn, &QPushButton::clicked, this, &TQenAAForm::print);
     connect(PropBtn, &QPushButton::clicked, this, &TQenAAForm::properties);
+    connect(CopyBtn, &QPushButton::clicked, this, &TQenAAForm::copy);
     connect(ClearBtn, &QPushButton::clicked, this, [this] { bill_->distribute(); });
     connect(F12Btn, &QPushButton::clicked, this, &TQenAAForm::switchColumns);
     connect(AMTN_IRPB, &QPushButton::clicked, this, &TQenAAForm::advancesClick);
@@ -289,7 +466,43 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     } else {
         bill_->newBill();
     }
+    ApplyFieldRights(ctx, this, FormName,
+                     F("AMTN_BC,AMTN_BB,AMT_BC,AMT_BB,ChkTotal,AMTN_ARP,AMTN_IRP,RcvTotal,AmtnTotal,Amtn_ClsTotal"));
     resize(1040, 680);
+}
+
+void TQenAAForm::lookUpGridItem() {
+    ReceiptBill& b = *bill_;
+    MSQLTable& h = b.head();
+    if (h.isEmpty() || b.readOnly() || !Grid->isEnabled()) return;
+    const QString customer = h.asString(F("CUS_NO")).trimmed();
+    if (customer.isEmpty()) return;
+    itemLookup_->condition = b.grid().ItemLookupCondition(customer);
+    const auto chosen = itemLookup_->choose();
+    if (!chosen || chosen->trimmed().isEmpty()) return;
+    b.editHead();
+    DataSet& g = b.gridTable();
+    if (g.isEmpty()) g.append();
+    else if (!g.isEditing()) g.edit();
+    g.setValue(F("ARP_NO"), chosen->trimmed());
+    if (!gridCellExit(F("ARP_NO")) && g.isEditing()) g.cancel();
+}
+
+bool TQenAAForm::gridCellExit(const QString& field) {
+    ReceiptBill& b = *bill_;
+    try {
+        const int choice = CS_IdBox->isVisible() ? CS_IdBox->currentIndex() : 0;
+        if (b.grid().GridCellExit(field, choice > 0)) b.chooseOverReceipt(choice);
+    } catch (const EAbort&) {
+        return false;
+    }
+    return true;
+}
+
+bool TQenAAForm::copy() {
+    ReceiptBill& b = *bill_;
+    if (b.head().isEditing()) return false;
+    return b.copyBill();
 }
 
 TQenAAForm::~TQenAAForm() {
@@ -349,14 +562,44 @@ void TQenAAForm::buildOptions() {
     PropWin->addBoolOption(F("FilterByDep"), caption(11161, "&C 以部门过滤资料否"), false);
     PropWin->addBoolOption(F("IncludeDep"), caption(11162, "&D 含下属部门否"), false);
     if (payment()) PropWin->addBoolOption(F("IsML_NO"), caption(11163, "&E 只能由模擬付款單產生"), false);
+    // The three accounts take a lookup of the accounts open at the bill date and refuse others.
+    PropWin->onPropertyLoaded = [this](const QString& name, QWidget* editor) {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit || !name.startsWith(F("Accn_"))) return;
+        const auto cond = [this] {
+            MSQLTable& h = bill_->head();
+            const QDate d = h.isEmpty() ? QDate() : h.asDateTime(F("RP_DD")).date();
+            return Sql(QStringLiteral("(CLS = '0') AND ((STOP_DD IS NULL) OR (STOP_DD > ?))"),
+                       {QDateTime(d.isValid() ? d : QDate::currentDate(), QTime(0, 0))});
+        };
+        auto* w = new MQueryWindow(ctx(), ctx().orvDataName(), F("ACCN"), F("ACC_NO"), F("NAME"), edit);
+        w->condition = cond();
+        w->attachTo(edit);
+        new EditHook(edit, {}, [w, cond] { w->condition = cond(); });
+        connect(edit, &QLineEdit::editingFinished, edit, [this, edit, cond] {
+            const QString acc = edit->text().trimmed();
+            if (acc.isEmpty()) return;
+            if (Database::firstRow(ctx().orvData(), Sql(QStringLiteral("SELECT 1 FROM ACCN WHERE ACC_NO = ? AND "), {acc}) + cond())
+                    .isEmpty())
+                edit->setFocus();
+        });
+    };
     PropWin->onSetProperty = [this] {
         readOptions();
         // Options set on a new bill reload its grid.
         MSQLTable& h = bill_->head();
         if (h.state() == DataSetState::Insert && !h.asString(F("CUS_NO")).trimmed().isEmpty()) {
-            bill_->grid().LoadWriteOffGrid(h.asString(F("CUS_NO")).trimmed(), &bill_->storedLines());
+            // A grid the filter filled is filled again by the filter, under the new options.
+            if (bill_->grid().state.filterApplied && filter_) {
+                prepareFilter();
+                if (filter_->run()) bill_->grid().LoadFilterResult(filter_->result());
+            } else {
+                bill_->grid().LoadWriteOffGrid(h.asString(F("CUS_NO")).trimmed(), &bill_->storedLines());
+            }
             bill_->refreshTotals();
         }
+        // What may be edited follows the options (a payment freed from simulated payments).
+        showState();
     };
     readOptions();
 }
@@ -431,8 +674,14 @@ void TQenAAForm::showState() {
     BIL_NO->setText(source);
     BIL_NO->setVisible(!source.isEmpty());
     const bool locked = b.headLocked();
-    for (const char* f : {"RP_DD", "DEP", "CUS_NO", "VOH_ID", "USR_NO", "AMTN_BC", "CACC_NO", "AMTN_BB", "BACC_NO", "REM"})
-        if (auto* e = qobject_cast<QLineEdit*>(Head->editOf(F(f)))) e->setReadOnly(locked);
+    // The payment's batch is locked and freed with the other head edits.
+    for (const char* f : {"RP_DD", "DEP", "CUS_NO", "VOH_ID", "USR_NO", "AMTN_BC", "CACC_NO", "AMTN_BB", "BACC_NO", "REM", "BAT_NO"})
+        if (auto* e = qobject_cast<QLineEdit*>(Head->editOf(F(f)))) e->setReadOnly(locked && (payment() || f != std::string_view("BAT_NO")));
+    // A department defaulted from the user's own stays as it is.
+    if (!locked && !h.isEmpty() && data_.DefaultDepartmentFromUser(h, b.options.FilterByDep, false))
+        if (auto* e = qobject_cast<QLineEdit*>(Head->editOf(F("DEP")))) e->setReadOnly(true);
+    // The names of the codes shown, as stored (empty for a new bill).
+    cusName_->setText(h.isEmpty() ? QString() : cusLookup_->detailOf(h.asString(F("CUS_NO")).trimmed()));
     Grid->setReadOnly(locked);
     // A payment taken from a simulated payment keeps its party, batch, staff, currency and lines.
     const bool simulation = b.simulationLocked();
@@ -609,8 +858,17 @@ void TQenAAForm::windowMessage(int message, const QString& text, int sender) {
         if (text.startsWith(F("FROMMK"))) bill_->fromVoucher = true;
         BillWindowHooks hooks;
         hooks.closeForm = [this] { close(); };
+        // The head holds one bill at a time: the bill handed over is read first, then located.
+        QString no = text;
+        if (text.startsWith(F("FROMMK"))) {
+            const auto handOver = ParseVoucherHandOver(text);
+            no = handOver ? handOver->billNo : QString();
+        }
+        if (no != u"NULL") data_.loadBill(side_, no.trimmed());
         const int opener = LocateBillFromParam(ctx(), side_, text, bill_->head(), 1, hooks);
-        if (!bill_->head().isEmpty()) bill_->showBill(bill_->head().asString(F("RP_NO")).trimmed());
+        if (bill_->head().state() == DataSetState::Insert) bill_->newBill();
+        else if (bill_->head().isEmpty()) bill_->cancelEdit();  // none such: back to what was shown
+        else bill_->showBill(bill_->head().asString(F("RP_NO")).trimmed());
         bill_->openerHandle = opener ? opener : sender;
     } else if (message == WM_REFRESHAPPROVAL) {
         MSQLTable& h = bill_->head();
@@ -686,10 +944,9 @@ void TQenAAForm::notesClick() {
     Head->refresh();
 }
 
-void TQenAAForm::filterClick() {
+void TQenAAForm::prepareFilter() {
     ReceiptBill& b = *bill_;
     MSQLTable& h = b.head();
-    if (h.isEmpty() || h.asString(F("CUS_NO")).trimmed().isEmpty()) return;
     if (!filter_) filter_ = std::make_unique<OpenItemFilter>(ctx());
     OpenItemFilterSettings& s = filter_->settings;
     s.party = h.asString(F("CUS_NO")).trimmed();
@@ -703,6 +960,18 @@ void TQenAAForm::filterClick() {
     s.includeSubDept = b.options.IncludeDep;
     s.sortField = OpenItemFilter::SortFieldOf(b.options.SortFld);
     filter_->lockCategory(payment() ? QString() : h.asString(F("IDX_NO")).trimmed());
+}
+
+void TQenAAForm::filterClick() {
+    ReceiptBill& b = *bill_;
+    MSQLTable& h = b.head();
+    if (h.isEmpty()) return;
+    prepareFilter();
+    // Without a customer the filter says so (13023) and lists nothing.
+    if (filter_->settings.party.isEmpty()) {
+        filter_->run();
+        return;
+    }
     if (!filterDialog_) filterDialog_ = new TQenAA4Form(ctx(), *filter_, this);
     filterDialog_->MLabel2->setText(LoadFormStr(payment() ? 10341 : 10340));
     if (filterDialog_->exec() != QDialog::Accepted) return;

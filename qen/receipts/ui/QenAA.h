@@ -29,6 +29,7 @@ class MMemDBGrid;
 class MPrintWindow;
 class MPropertyWindow;
 class MQueryWindow;
+class WriteOffGridView;
 
 class TQenAAForm : public MForm {
     Q_OBJECT
@@ -53,7 +54,8 @@ public:
                 *BIL_NO = nullptr, *Voh_NoBtn = nullptr, *RP_ML_NOBtn = nullptr;
     QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr,
                 *CancelBtn = nullptr, *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr,
-                *LastBtn = nullptr, *PrintBtn = nullptr, *ClearBtn = nullptr, *PropBtn = nullptr;
+                *LastBtn = nullptr, *PrintBtn = nullptr, *ClearBtn = nullptr, *PropBtn = nullptr,
+                *CopyBtn = nullptr;
     MPropertyWindow* PropWin = nullptr;
     MPrintWindow* MPrintWindow1 = nullptr;
 
@@ -65,6 +67,7 @@ public:
     bool find();
     void print();
     void properties();
+    bool copy();  // the shown bill as a new one
     // The dialogs of the buttons.
     void advancesClick();
     void offsetsClick();
@@ -90,6 +93,10 @@ private:
     void focusField(const QString& field);
     void switchColumns();
     void fillPrint();
+    void prepareFilter();
+    // Hand entry on the grid: the item lookup (F9 on ARP_NO) and the cell exit (false: refused).
+    void lookUpGridItem();
+    bool gridCellExit(const QString& field);
 
     const QString side_;
     TQenAAData& data_;
@@ -103,6 +110,11 @@ private:
     std::unique_ptr<OpenItemFilter> filter_;
     std::unique_ptr<ReceiptBill> bill_;
     bool showingBoth_ = false;  // F12: bill-currency columns beside the local ones
+    WriteOffGridView* gridView_ = nullptr;
+    MQueryWindow* itemLookup_ = nullptr;  // open items of the grid's ARP_NO
+    MQueryWindow* cusLookup_ = nullptr;
+    QLineEdit* cusName_ = nullptr;
+    QString numberOnEntry_, depOnEntry_;
 };
 
 // The single-supplier payment window: the receipt window on the payment side.
