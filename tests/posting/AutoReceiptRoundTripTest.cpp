@@ -70,9 +70,10 @@ protected:
             l.cur = r.chance(40) ? "USD" : "";
             l.rate = l.cur.isEmpty() ? Decimal(1) : r.pick(std::vector<Decimal>{D("6.8"), D("7.1234"), D("1.25")});
         }
-        if (all || r.chance(50)) l.amount = r.cents(20, 300);
+        const bool newAmount = all || r.chance(50);
+        if (newAmount) l.amount = r.cents(20, 300);
         l.total = (l.amount * l.rate).round(ctx().record.AmtPoint);
-        if (all || r.chance(60)) {
+        if (newAmount || r.chance(50)) {
             // What is paid now stays within the line's amount.
             const Decimal paid = r.chance(15)   ? Decimal(0)
                                  : r.chance(40) ? l.amount

@@ -57,10 +57,26 @@ protected:
         for (const QString& cus : parties)
             for (int month = 1; month <= 4; ++month)
                 company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, DEP, "
-                                   "AMTN, CLOSE_ID) VALUES (?, '2', ?, ?, 'ER', 'E001', ?, 'SM1', 'D7', ?, 'F')",
+                                   "CUR_ID, AMT, AMTN, CLOSE_ID) VALUES (?, '2', ?, ?, 'ER', 'E001', ?, 'SM1', 'D7', '', 0, ?, 'F')",
                                    {side_, QString("I%1").arg(++n), cus, QDate(2026, month, 5),
                                     D(month % 2 ? "120" : "85.50").toVariant()}));
         parties_ = {parties.begin(), parties.end()};
+        // A party billed in dollars, with dollar accounts and dollar items.
+        foreign_ = side_ == "1" ? "K3" : "S3";
+        company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO) VALUES ('USD', ?, 'Dollar', 7)",
+                           {at(QDate(2025, 12, 1))}));
+        company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUR, SAL) VALUES (?, ?, 'Abroad', 'Abr', 'USD', 'SM1')",
+                           {foreign_, side_ == "1" ? "1" : "2"}));
+        company().exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, DEP, ACC_NO, CURID) VALUES "
+                           "('C2', 'Dollar cash', '2', 'D1', '1001', 'USD'), ('B2', 'Dollar bank', '1', 'D2', '1002', 'USD')"));
+        for (int month = 1; month <= 4; ++month) {
+            const Decimal amt = D(month % 2 ? "30" : "12.25");
+            company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, DEP, "
+                               "CUR_ID, EXC_RTO, AMT, AMTN, CLOSE_ID) VALUES (?, '2', ?, ?, 'ER', 'E002', ?, 'SM1', 'D7', "
+                               "'USD', 7, ?, ?, 'F')",
+                               {side_, QString("U%1").arg(month), foreign_, QDate(2026, month, 5), amt.toVariant(),
+                                (amt * Decimal(7)).toVariant()}));
+        }
         data_ = std::make_unique<TQenAAData>(ctx());
         bill_ = std::make_unique<ReceiptBill>(ctx(), *data_, side_);
         bill_->options.Accn_ZS = "2203";
@@ -79,28 +95,35 @@ protected:
     MSQLTable& head() { return bill_->head(); }
     QString number() { return head().asString("RP_NO").trimmed(); }
 
-    // Cash, bank and sometimes a note, each in local currency.
+    // Cash, bank and sometimes a note. A dollar bill takes them in dollars (the local amounts
+    // follow at the rate) unless `localAmounts_`.
     QString fillAmounts(RoundTripRandom& r, const QDate& date) {
-        Decimal cash = r.chance(70) ? r.cents(10, 250) : Decimal(0);
-        const Decimal bank = r.chance(50) ? r.cents(10, 250) : Decimal(0);
-        const Decimal note = r.chance(25) ? r.cents(10, 120) : Decimal(0);
-        if (cash.isZero() && bank.isZero() && note.isZero()) cash = r.cents(10, 100);
-        head().setValue("CACC_NO", "C1");
-        head().setValue("AMTN_BC", cash.toVariant());
-        head().setValue("BACC_NO", "B1");
-        head().setValue("AMTN_BB", bank.toVariant());
+        const bool foreign = !head().asString("CUR_ID").trimmed().isEmpty();
+        const bool inDollars = foreign && !localAmounts_;
+        const int hi = inDollars ? 35 : 250;
+        Decimal cash = r.chance(70) ? r.cents(2, hi) : Decimal(0);
+        const Decimal bank = r.chance(50) ? r.cents(2, hi) : Decimal(0);
+        const Decimal note = r.chance(25) ? r.cents(2, hi / 2) : Decimal(0);
+        if (cash.isZero() && bank.isZero() && note.isZero()) cash = r.cents(2, hi / 2);
+        const QString prefix = inDollars ? "AMT_" : "AMTN_";
+        head().setValue("CACC_NO", foreign ? "C2" : "C1");
+        head().setValue(prefix + "BC", cash.toVariant());
+        head().setValue("BACC_NO", foreign ? "B2" : "B1");
+        head().setValue(prefix + "BB", bank.toVariant());
         QString noteText;
         if (!note.isZero()) {
             noteText = QString(" note N%1 %2").arg(++notes_).arg(note.toString());
             head().setValue("CHK1_NO", QString("N%1").arg(notes_));
-            bill().notes[0].bank = side_ == "1" ? "BK1" : "B1";
+            bill().notes[0].bank = side_ == "1" ? "BK1" : foreign ? "B2" : "B1";
             bill().notes[0].due = date.addDays(60);
         } else {
             head().setValue("CHK1_NO", QVariant());
         }
-        head().setValue("AMTN_CHK1", note.toVariant());
+        const Decimal rate = head().asDecimal("EXC_RTO");
+        head().setValue("AMTN_CHK1", (inDollars ? (note * rate).round(ctx().record.AmtPoint) : note).toVariant());
+        head().setValue("AMT_CHK1", inDollars ? note.toVariant() : QVariant());
         bill().amountsChanged();
-        return QString(" cash %1 bank %2").arg(cash.toString(), bank.toString()) + noteText;
+        return QString(" cash %1 bank %2").arg(cash.toString(), bank.toString()) + noteText + (inDollars ? " in dollars" : "");
     }
 
     // Spreads the received amount over the items; a surplus becomes an advance or, now and then,
@@ -110,7 +133,9 @@ protected:
         const Decimal excess = bill().receivedTotal() - bill().grid().totals().writtenOff;
         const bool hadAdvance = head().asString("CS_ID").trimmed() == "2";
         if (excess > Decimal(0) || hadAdvance) {
-            const int choice = r.chance(80) ? 2 : 1;
+            // A dollar bill's advance is left to the op that names its fault.
+            const bool foreign = !head().asString("CUR_ID").trimmed().isEmpty();
+            const int choice = (foreign && !dollarAdvances_) ? 1 : r.chance(80) ? 2 : 1;
             bill().chooseOverReceipt(choice);
             return choice == 2 ? " advance" : " over-receipt";
         }
@@ -119,22 +144,28 @@ protected:
 
     QString save() {
         prompts_.shown.clear();
-        if (bill().save()) return " saved " + number();
+        if (bill().save()) {
+            ++saved_;
+            return " saved " + number();
+        }
         const QString why = QString(" refused %1 %2").arg(bill().lastTag()).arg(prompts_.shown.join(" / "));
         bill().cancelEdit();
         return why;
     }
 
-    bool create(RoundTripRandom& r, QString& log) {
+    bool create(RoundTripRandom& r, QString& log, bool foreign = false) {
         const QDate date = someDate(r);
-        const QString cus = r.pick(parties_);
+        const QString cus = foreign ? foreign_ : r.pick(parties_);
         bill().newBill();
         head().setValue("RP_DD", at(date));
         bill().leaveDate();
         head().setValue("CUS_NO", cus);
         if (!bill().leaveCustomer()) return false;
         head().setValue("VOH_ID", "01");
-        log = cus + " " + date.toString(Qt::ISODate) + fillAmounts(r, date) + spread(r);
+        log = cus + " " + date.toString(Qt::ISODate);
+        if (foreign) log += newRate(r);
+        log += fillAmounts(r, date);
+        log += spread(r);
         log += save();
         if (!head().isEmpty() && bill().loaded().exists && !live_.contains(number())) live_ << number();
         return true;
@@ -153,7 +184,9 @@ protected:
             bill().leaveDate();
             log += " date " + date.toString(Qt::ISODate);
         }
-        if (r.chance(30)) {
+        const bool foreign = !head().asString("CUR_ID").trimmed().isEmpty();
+        if (foreign && r.chance(40)) log += newRate(r);
+        if (!foreign && r.chance(30)) {
             const QString cus = r.pick(parties_);
             head().setValue("CUS_NO", cus);
             if (!bill().leaveCustomer()) {
@@ -166,6 +199,14 @@ protected:
         log += spread(r);
         log += save();
         return true;
+    }
+
+    // Another rate for the dollar bill.
+    QString newRate(RoundTripRandom& r) {
+        const Decimal rate = r.pick(std::vector<Decimal>{D("7"), D("6.8"), D("7.1234")});
+        head().setValue("EXC_RTO", rate.toVariant());
+        bill().rateEdited();
+        return " rate " + rate.toString();
     }
 
     bool remove(RoundTripRandom& r, QString& log) {
@@ -203,6 +244,25 @@ protected:
             {"save", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
             {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},
             {"delete", 2, [this](RoundTripRandom& r, QString& l) { return remove(r, l); }, {}},
+            {"save in dollars", 2, [this](RoundTripRandom& r, QString& l) { return create(r, l, true); }, {}},
+            // Local amounts on a dollar bill: the bank book posts the dollar amount at the rate,
+            // which is not the bill's local amount.
+            {"save in dollars, local amounts", 1,
+             [this](RoundTripRandom& r, QString& l) {
+                 localAmounts_ = true;
+                 const bool did = create(r, l, true);
+                 localAmounts_ = false;
+                 return did;
+             },
+             "the bank book of a dollar bill differs from its local cash and bank amounts"},
+            {"save in dollars with an advance", 1,
+             [this](RoundTripRandom& r, QString& l) {
+                 dollarAdvances_ = true;
+                 const bool did = create(r, l, true);
+                 dollarAdvances_ = false;
+                 return did;
+             },
+             "the advance bill of a dollar over-receipt differs from the over-receipt line"},
             // Take-backs still ask today's approval flow instead of the stored stamp.
             {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); },
              "take-backs ask today's approval flow"},
@@ -219,11 +279,11 @@ protected:
         return d;
     }
 
-    QString side_, bilId_;
+    QString side_, bilId_, foreign_;
     std::vector<QString> parties_;
     QStringList live_;
-    bool flowOn_ = false;
-    int notes_ = 0;
+    bool flowOn_ = false, localAmounts_ = false, dollarAdvances_ = false;
+    int notes_ = 0, saved_ = 0;
     ScriptedPrompter prompts_;
     std::unique_ptr<TQenAAData> data_;
     std::unique_ptr<ReceiptBill> bill_;
@@ -232,6 +292,7 @@ protected:
 TEST_P(ReceiptRoundTrip, RandomSavesEditsAndDeletesGiveBackWhatTheyPosted) {
     RoundTripDriver d = driver();
     EXPECT_TRUE(RunRoundTrip(d, {11, 12, 13, 14}, 60));
+    EXPECT_GT(saved_, 20) << "most saves go through";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, ReceiptRoundTrip, ::testing::Values("1", "2"),

@@ -6,7 +6,8 @@
 // of its tables and rebuilds and the operations of its driver.
 //
 // A failing run names its seed; QEN_ROUNDTRIP_SEED=n runs that one seed again, QEN_ROUNDTRIP_STEPS
-// changes the steps per seed and QEN_ROUNDTRIP_ALL=1 also runs the operations left out of the mix.
+// changes the steps per seed, QEN_ROUNDTRIP_ALL=1 also runs the operations left out of the mix and
+// QEN_ROUNDTRIP_LOG=1 prints the steps of every seed.
 
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
@@ -44,10 +45,12 @@ struct RoundTripRebuild {
     std::vector<Sql> parts;
 };
 
-// A rule every state keeps: the select gives the rows that break it.
+// A rule every state keeps: the select gives the rows that break it. `leftOut` names the known
+// fault that keeps it out of the check.
 struct RoundTripRule {
     QString name;
     Sql violations;
+    QString leftOut;
 };
 
 // What a bill kind posts to.
