@@ -17,9 +17,22 @@ namespace {
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
-bool isNumeric(const QSqlField& f) {
-    const int t = f.metaType().id();
-    return t == QMetaType::Double || t == QMetaType::Float;
+// The amount columns of a table (upper case): NUMERIC and floating point.
+QStringList amountColumns(QSqlDatabase db, const QString& table) {
+    QStringList out;
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        QSqlQuery q = Database::exec(db, Sql(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                            "table_name = ? AND data_type IN ('numeric', 'double precision', 'real')"),
+                                             {table.toLower()}));
+        while (q.next()) out << q.value(0).toString().toUpper();
+        return out;
+    }
+    const QSqlRecord columns = db.record(table);
+    for (int i = 0; i < columns.count(); ++i) {
+        const int t = columns.field(i).metaType().id();
+        if (t == QMetaType::Double || t == QMetaType::Float) out << columns.fieldName(i).toUpper();
+    }
+    return out;
 }
 
 // A stored amount as one text: exact to 8 decimals, zero and NULL both empty.
@@ -250,7 +263,7 @@ RoundTripTables ReceiptRoundTripTables() {
 RoundTripSnapshot TakeRoundTripSnapshot(QSqlDatabase db, const std::vector<RoundTripTable>& tables) {
     RoundTripSnapshot out;
     for (const RoundTripTable& t : tables) {
-        const QSqlRecord columns = db.record(t.name);
+        const QStringList amounts = amountColumns(db, t.name);
         QStringList rows;
         QSqlQuery q = Database::exec(db, Sql(QStringLiteral("SELECT * FROM ") + t.name));
         while (q.next()) {
@@ -260,8 +273,7 @@ RoundTripSnapshot TakeRoundTripSnapshot(QSqlDatabase db, const std::vector<Round
             for (int i = 0; i < r.count(); ++i) {
                 const QString name = r.fieldName(i).toUpper();
                 if (t.ignore.contains(name, Qt::CaseInsensitive)) continue;
-                const int c = columns.indexOf(r.fieldName(i));
-                const bool numeric = c >= 0 && isNumeric(columns.field(c));
+                const bool numeric = amounts.contains(name);
                 const QString v = numeric ? amountText(q.value(i)) : valueText(q.value(i));
                 if (numeric && !t.keys.contains(name) && !v.isEmpty()) zero = false;
                 cells << name + u'=' + v;
