@@ -258,5 +258,5 @@ protected:
 
 TEST_F(AutoReceiptRoundTrip, RandomLinesGiveBackWhatTheirBillsPosted) {
     RoundTripDriver d = driver();
-    EXPECT_TRUE(RunRoundTrip(d, {21, 22, 23, 24}, 75));
+    EXPECT_TRUE(RunRoundTrip(d, {21, 22, 23, 24}, 100));
 }

@@ -63,7 +63,7 @@ protected:
         // A receipt deletes its cash and bank documents first and posts them again under their
         // stored numbers: when freed numbers are handed out again, the cash side can take the
         // bank side's number and the bank amount then overwrites the new cash document.
-        if (qEnvironmentVariableIntValue("QEN_ROUNDTRIP_ALL") != 1) {
+        if (!RoundTripEnabled("bank book number reuse")) {
             company().exec(Sql("DELETE FROM BILN WHERE BIL_ID = 'BT'"));
             company().exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID) VALUES ('BT', 'BTYYMMNNNN', 'N')"));
         }
@@ -254,7 +254,7 @@ protected:
             {"save in dollars", 2, [this](RoundTripRandom& r, QString& l) { return create(r, l, true); }, {}},
             // Local amounts on a dollar bill: the bank book posts the dollar amount at the rate,
             // which is not the bill's local amount.
-            {"save in dollars, local amounts", 1,
+            {"dollars entered as local amounts", 1,
              [this](RoundTripRandom& r, QString& l) {
                  localAmounts_ = true;
                  const bool did = create(r, l, true);
@@ -262,7 +262,7 @@ protected:
                  return did;
              },
              "the bank book of a dollar bill differs from its local cash and bank amounts"},
-            {"save in dollars with an advance", 1,
+            {"dollar advance", 1,
              [this](RoundTripRandom& r, QString& l) {
                  dollarAdvances_ = true;
                  const bool did = create(r, l, true);

@@ -96,6 +96,11 @@ bool allZero(const std::vector<Decimal>& amounts, int places) {
 
 }  // namespace
 
+bool RoundTripEnabled(const QString& name) {
+    const QStringList names = QString::fromUtf8(qgetenv("QEN_ROUNDTRIP_ENABLE")).split(u',', Qt::SkipEmptyParts);
+    return names.contains(QStringLiteral("all")) || names.contains(name);
+}
+
 RoundTripRebuild& RoundTripTables::rebuild(const QString& name) {
     for (RoundTripRebuild& r : rebuilds)
         if (r.name == name) return r;
@@ -167,9 +172,10 @@ RoundTripTables PostingRoundTripTables() {
         {"a note has its first history row",
          Sql("SELECT N.CHK_NO FROM MF_CHK N LEFT JOIN TF_CHK H ON H.CHK_ID = N.CHK_ID AND H.CHK_NO = N.CHK_NO "
              "AND H.ITM = 1 WHERE H.CHK_NO IS NULL")},
-        // Running totals kept by adding in SQL keep binary noise on SQLite (0 comes back as
-        // -2.8e-14), and a later write-off of the item is refused for its digits.
-        {"a received amount or balance has no more decimals than its column",
+        // Received amounts and balances have no more decimals than their columns. Running totals
+        // added up in SQL keep binary noise on SQLite (0 comes back as -2.8e-14), and a later
+        // write-off of the item is refused for its digits.
+        {"digits",
          Sql("SELECT 'MF_ARP', ARP_NO, AMTN_RCV FROM MF_ARP WHERE AMTN_RCV <> ROUND(AMTN_RCV, 8) OR AMT_RCV <> ROUND(AMT_RCV, 8) "
              "UNION ALL SELECT 'SARP', CUS_NO, AMTN_CLS FROM SARP WHERE AMTN_CLS <> ROUND(AMTN_CLS, 8) OR "
              "AMTN_CHK <> ROUND(AMTN_CHK, 8) OR AMTN_ARP <> ROUND(AMTN_ARP, 8) "
@@ -321,9 +327,8 @@ QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables, i
                        rowText(k, e, places);
         }
     }
-    const bool all = qEnvironmentVariableIntValue("QEN_ROUNDTRIP_ALL") == 1;
     for (const RoundTripRule& rule : tables.rules) {
-        if (!rule.leftOut.isEmpty() && !all) continue;
+        if (!rule.leftOut.isEmpty() && !RoundTripEnabled(rule.name)) continue;
         QSqlQuery q = Database::exec(db, rule.violations);
         QStringList rows;
         while (q.next()) {
@@ -340,11 +345,10 @@ QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables, i
     std::vector<quint64> run = seeds;
     if (!qEnvironmentVariableIsEmpty("QEN_ROUNDTRIP_SEED")) run = {qgetenv("QEN_ROUNDTRIP_SEED").toULongLong()};
     if (!qEnvironmentVariableIsEmpty("QEN_ROUNDTRIP_STEPS")) steps = qEnvironmentVariableIntValue("QEN_ROUNDTRIP_STEPS");
-    const bool all = qEnvironmentVariableIntValue("QEN_ROUNDTRIP_ALL") == 1;
     std::vector<const RoundTripOp*> mix;
     int total = 0;
     for (const RoundTripOp& op : driver.ops)
-        if (op.weight > 0 && (all || op.leftOut.isEmpty())) {
+        if (op.weight > 0 && (op.leftOut.isEmpty() || RoundTripEnabled(op.name))) {
             mix.push_back(&op);
             total += op.weight;
         }

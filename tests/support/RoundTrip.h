@@ -6,8 +6,9 @@
 // of its tables and rebuilds and the operations of its driver.
 //
 // A failing run names its seed; QEN_ROUNDTRIP_SEED=n runs that one seed again, QEN_ROUNDTRIP_STEPS
-// changes the steps per seed, QEN_ROUNDTRIP_ALL=1 also runs the operations left out of the mix and
-// QEN_ROUNDTRIP_LOG=1 prints the steps of every seed.
+// changes the steps per seed, QEN_ROUNDTRIP_ENABLE=all (or a comma-separated list of names) brings
+// back operations and rules left out for a known fault, and QEN_ROUNDTRIP_LOG=1 prints the steps
+// of every seed.
 
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
@@ -75,6 +76,9 @@ RoundTripSnapshot TakeRoundTripSnapshot(QSqlDatabase db, const std::vector<Round
 QString DiffRoundTripSnapshots(const RoundTripSnapshot& before, const RoundTripSnapshot& after);
 // The rebuilds that disagree and the rules that are broken; empty when all hold.
 QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables, int places);
+
+// Whether the operation or rule `name`, left out for a known fault, is brought back.
+bool RoundTripEnabled(const QString& name);
 
 // The random choices of one run.
 class RoundTripRandom {
