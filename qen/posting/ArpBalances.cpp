@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/SharedTables.h"
 #include "posting/PostingRows.h"
 
 namespace qen {
@@ -22,6 +23,31 @@ struct BalanceKey {
     QDate date;
     QString cusNo, idxNo;
 };
+
+// The customer code as the balance rows spell it: codes that differ only by letter case are one
+// customer, under the master's spelling, else under the spelling the side's rows already have.
+QString balanceCustomer(CompanyContext& ctx, const QString& arpId, const QString& cusNo) {
+    if (cusNo.isEmpty() || sharedTables(ctx).table(QStringLiteral("CUST")).findKey({cusNo})) return cusNo;
+    const QString order = QStringLiteral(" ORDER BY CASE WHEN CUS_NO = ? THEN 0 ELSE 1 END, CUS_NO") + ctx.dialect().limit(1);
+    QVariant spelt = Database::scalar(
+        ctx.orvData(), Sql(QStringLiteral("SELECT CUS_NO FROM CUST WHERE UPPER(CUS_NO) = UPPER(?)") + order, {cusNo, cusNo}));
+    if (spelt.isNull())
+        spelt = Database::scalar(ctx.orvData(),
+                                 Sql(QStringLiteral("SELECT CUS_NO FROM SARP WHERE ARP_ID = ? AND UPPER(CUS_NO) = UPPER(?)") +
+                                         order,
+                                     {key(arpId), cusNo, cusNo}));
+    return spelt.isNull() ? cusNo : spelt.toString();
+}
+
+BalanceKey balanceKey(CompanyContext& ctx, const QString& arpId, const QDate& date, const QString& cusNo,
+                      const QString& idxNo) {
+    return {arpId, date, balanceCustomer(ctx, arpId, cusNo), idxNo};
+}
+
+// Whether the amounts are (or were) in the balances: the stamp given, else today's approval flow.
+bool inBalances(CompanyContext& ctx, std::optional<bool> posted, const QString& bilId, const QString& usr) {
+    return posted.has_value() ? *posted : approvedAtOnce(ctx, bilId, usr);
+}
 
 // A field name as the table has it; anything else is refused.
 QString checkedField(const QString& name) {
@@ -92,8 +118,8 @@ bool ReplaceArpBalance(CompanyContext& ctx, const ArpBalanceChange& c) {
     const bool oldPosted = c.OldPosted.value_or(newPosted);
     const bool withNotes = receivable(c.ArpId);
     if (oldPosted) {
-        const BalanceKey old{c.ArpId, c.OldDate.isValid() ? c.OldDate : c.NewDate,
-                             c.OldCusNo.trimmed().isEmpty() ? c.NewCusNo : c.OldCusNo, c.OldIdxNo};
+        const BalanceKey old = balanceKey(ctx, c.ArpId, c.OldDate.isValid() ? c.OldDate : c.NewDate,
+                                          c.OldCusNo.trimmed().isEmpty() ? c.NewCusNo : c.OldCusNo, c.OldIdxNo);
         Amounts a{{QStringLiteral("AMTN_ARP"), c.OldAmtnArp}, {QStringLiteral("AMTN_CLS"), c.OldAmtnCls}};
         if (withNotes) a.emplace_back(QStringLiteral("AMTN_CHK"), c.OldAmtnChk);
         subtract(ctx, old, a);
@@ -101,49 +127,50 @@ bool ReplaceArpBalance(CompanyContext& ctx, const ArpBalanceChange& c) {
     if (!newPosted) return false;
     Amounts a{{QStringLiteral("AMTN_ARP"), c.NewAmtnArp}, {QStringLiteral("AMTN_CLS"), c.NewAmtnCls}};
     if (withNotes) a.emplace_back(QStringLiteral("AMTN_CHK"), c.NewAmtnChk);
-    add(ctx, {c.ArpId, c.NewDate, c.NewCusNo, c.NewIdxNo}, a);
+    add(ctx, balanceKey(ctx, c.ArpId, c.NewDate, c.NewCusNo, c.NewIdxNo), a);
     return true;
 }
 
 int ReverseArpBalance(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
                       const QDate& date, const Decimal& amtnCls, const Decimal& amtnChk, const QString& usr,
                       const QString& idxNo, std::optional<bool> posted) {
-    if (!posted.value_or(approvedAtOnce(ctx, bilId, usr))) return 0;
+    if (!inBalances(ctx, posted, bilId, usr)) return 0;
     Amounts a{{QStringLiteral("AMTN_CLS"), amtnCls}};
     if (receivable(arpId)) a.emplace_back(QStringLiteral("AMTN_CHK"), amtnChk);
-    return subtract(ctx, {arpId, date, cusNo, idxNo}, a) ? 1 : 0;
+    return subtract(ctx, balanceKey(ctx, arpId, date, cusNo, idxNo), a) ? 1 : 0;
 }
 
 void AddArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
                         const QString& fieldName, const QDate& date, const Decimal& amount, const QString& usr,
-                        const QString& idxNo) {
+                        const QString& idxNo, std::optional<bool> posted) {
     const QString f = checkedField(fieldName);
-    if (!keepsField(ctx, f, cusNo) || !approvedAtOnce(ctx, bilId, usr)) return;
-    const BalanceKey k{arpId, date, cusNo, idxNo};
+    const BalanceKey k = balanceKey(ctx, arpId, date, cusNo, idxNo);
+    if (!keepsField(ctx, f, k.cusNo) || !inBalances(ctx, posted, bilId, usr)) return;
     add(ctx, k, {{f, amount}});
     dropWhenZero(ctx, k);
 }
 
 void SubArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
                         const QString& fieldName, const QDate& date, const Decimal& amount, const QString& usr,
-                        const QString& idxNo) {
+                        const QString& idxNo, std::optional<bool> posted) {
     const QString f = checkedField(fieldName);
-    if (!keepsField(ctx, f, cusNo) || !approvedAtOnce(ctx, bilId, usr)) return;
-    const BalanceKey k{arpId, date, cusNo, idxNo};
+    const BalanceKey k = balanceKey(ctx, arpId, date, cusNo, idxNo);
+    if (!keepsField(ctx, f, k.cusNo) || !inBalances(ctx, posted, bilId, usr)) return;
     if (subtract(ctx, k, {{f, amount}})) dropWhenZero(ctx, k);
 }
 
 void UpdateArpBalanceField(CompanyContext& ctx, const QString& sign, const QString& arpId, const QString& cusNo,
                            const QString& fieldName, const QDate& date, const Decimal& amount, const QString& idxNo) {
     const QString f = checkedField(fieldName);
-    if (!keepsField(ctx, f, cusNo)) return;
-    add(ctx, {arpId, date, cusNo, idxNo}, {{f, amount * Decimal(signOf(sign))}});
+    const BalanceKey k = balanceKey(ctx, arpId, date, cusNo, idxNo);
+    if (!keepsField(ctx, f, k.cusNo)) return;
+    add(ctx, k, {{f, amount * Decimal(signOf(sign))}});
 }
 
 void UpdateArpBalance(CompanyContext& ctx, const QString& sign, const QString& bilId, const QString& arpId,
                       const QString& cusNo, const QDate& date, const Decimal& amtnCls, const Decimal& amtnChk,
-                      const Decimal& amtnFax, const QString& usr, const QString& idxNo) {
-    if (!approvedAtOnce(ctx, bilId, usr)) return;
+                      const Decimal& amtnFax, const QString& usr, const QString& idxNo, std::optional<bool> posted) {
+    if (!inBalances(ctx, posted, bilId, usr)) return;
     const Decimal s(signOf(sign));
     Amounts a{{QStringLiteral("AMTN_CLS"), amtnCls * s}};
     if (receivable(arpId)) {
@@ -152,15 +179,17 @@ void UpdateArpBalance(CompanyContext& ctx, const QString& sign, const QString& b
         a.emplace_back(QStringLiteral("AMTN_CHK"), amtnChk * s);
         a.emplace_back(QStringLiteral("AMTN_FAX"), amtnFax * f);
     }
-    add(ctx, {arpId, date, cusNo, idxNo}, a);
+    add(ctx, balanceKey(ctx, arpId, date, cusNo, idxNo), a);
 }
 
 void PostArpClosing(CompanyContext& ctx, const QString& sign, const QString& bilId, const QString& arpId,
-                    DataSet& lines, const QString& usr, const QString& idxNo) {
-    if (!approvedAtOnce(ctx, bilId, usr)) return;
+                    DataSet& lines, const QString& usr, const QString& idxNo, std::optional<bool> posted) {
+    if (!inBalances(ctx, posted, bilId, usr)) return;
     const Decimal s(signOf(sign));
     for (lines.first(); !lines.eof(); lines.next())
-        add(ctx, {arpId, lines.asDateTime(QStringLiteral("BIL_DD")).date(), lines.asString(QStringLiteral("CUS_NO")), idxNo},
+        add(ctx,
+            balanceKey(ctx, arpId, lines.asDateTime(QStringLiteral("BIL_DD")).date(),
+                       lines.asString(QStringLiteral("CUS_NO")), idxNo),
             {{QStringLiteral("AMTN_CLS"), lines.asDecimal(QStringLiteral("AMTN_CLS")) * s}});
 }
 

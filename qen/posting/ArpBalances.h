@@ -2,7 +2,13 @@
 // Monthly receivable and payable balances (SARP): per side, calendar year and month, customer and
 // index, what was billed, settled, held in notes, ordered and announced by fax, in local
 // currency. Every change is an upsert that adds to the stored value, inside the caller's
-// transaction. Under an approval flow for the bill kind nothing is posted.
+// transaction. Under an approval flow for the bill kind nothing is posted. Customer codes that
+// differ only by letter case are one customer: the rows carry the master's spelling.
+//
+// `posted` of the services below: whether the amounts are (a take-back: were) in the balances,
+// as the bill's approval stamp says. A take-back passes the stamp of the stored bill, so that it
+// gives back exactly what its posting added whatever the approval flow is today. Unset: as
+// today's approval flow for the bill kind and user says.
 
 #include <QDate>
 #include <QString>
@@ -25,8 +31,8 @@ struct ArpBalanceChange {
     QDate NewDate;
     QString NewIdxNo;
     Decimal NewAmtnArp, NewAmtnCls, NewAmtnChk;
-    // Whether the old contribution is in the balances (the stored bill was approved); unset: as
-    // today's approval flow says.
+    // Whether the old contribution is in the balances (the stored bill's approval stamp); unset:
+    // as today's approval flow says.
     std::optional<bool> OldPosted;
 };
 
@@ -43,10 +49,10 @@ int ReverseArpBalance(CompanyContext& ctx, const QString& bilId, const QString& 
 // a row whose amounts all come to zero is deleted. "AMTN_SO" only for customers with SO_CRD "T".
 void AddArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
                         const QString& fieldName, const QDate& date, const Decimal& amount, const QString& usr,
-                        const QString& idxNo);
+                        const QString& idxNo, std::optional<bool> posted = {});
 void SubArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
                         const QString& fieldName, const QDate& date, const Decimal& amount, const QString& usr,
-                        const QString& idxNo);
+                        const QString& idxNo, std::optional<bool> posted = {});
 // Adds (sign other than "-") or subtracts one field, without approval test; the row stays.
 void UpdateArpBalanceField(CompanyContext& ctx, const QString& sign, const QString& arpId, const QString& cusNo,
                            const QString& fieldName, const QDate& date, const Decimal& amount, const QString& idxNo);
@@ -54,10 +60,11 @@ void UpdateArpBalanceField(CompanyContext& ctx, const QString& sign, const QStri
 // (the last two on the receivable side only; a receipt "RT" lowers the fax total when posted).
 void UpdateArpBalance(CompanyContext& ctx, const QString& sign, const QString& bilId, const QString& arpId,
                       const QString& cusNo, const QDate& date, const Decimal& amtnCls, const Decimal& amtnChk,
-                      const Decimal& amtnFax, const QString& usr, const QString& idxNo);
+                      const Decimal& amtnFax, const QString& usr, const QString& idxNo,
+                      std::optional<bool> posted = {});
 // Posts or takes back write-off lines (fields BIL_DD, CUS_NO, AMTN_CLS), each into the month of
 // the settled item's bill date.
 void PostArpClosing(CompanyContext& ctx, const QString& sign, const QString& bilId, const QString& arpId,
-                    DataSet& lines, const QString& usr, const QString& idxNo);
+                    DataSet& lines, const QString& usr, const QString& idxNo, std::optional<bool> posted = {});
 
 }  // namespace qen

@@ -29,24 +29,34 @@ QString insertNewReceipt(CompanyContext& ctx, const QString& side, const AutoRec
     });
 }
 
+// The automatic bill as stored: what its last save posted, and where.
 struct StoredReceipt {
     QString cusNo, idxNo, chkMan, chk1No;
     QDate rpDd;
-    Decimal amtnChk1, amtnIrp, amtIrp;
+    Decimal amtnBc, amtnBb, amtnChk1, amtnIrp, amtIrp;
     bool hasLine = false;
     QString lineArpNo, lineOpnId;
     Decimal lineAmtnCls, lineAmtCls;
+
+    bool posted() const { return !chkMan.isEmpty(); }
+    // The settled amount that went into the balances, with or without a write-off line.
+    Decimal settled() const { return amtnIrp + amtnBc + amtnBb + amtnChk1; }
 };
 
+// Reads the stored bill under a lock on its head row, so that a second desk saving the same
+// bill waits and then takes back what this save leaves.
 bool readStored(CompanyContext& ctx, const QString& side, const QString& rpNo, StoredReceipt& s) {
-    auto head = select(ctx, Sql(QStringLiteral("SELECT CUS_NO, IDX_NO, CHK_MAN, RP_DD, AMTN_CHK1, AMTN_IRP, AMT_IRP "
-                                               "FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
+    auto head = select(ctx, Sql(QStringLiteral("SELECT CUS_NO, IDX_NO, CHK_MAN, RP_DD, AMTN_BC, AMTN_BB, AMTN_CHK1, "
+                                               "AMTN_IRP, AMT_IRP FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1") +
+                                    forUpdate(ctx),
                                 {side, rpNo}));
     if (head->isEmpty()) return false;
     s.cusNo = head->asString(QStringLiteral("CUS_NO"));
     s.idxNo = head->asString(QStringLiteral("IDX_NO"));
     s.chkMan = head->asString(QStringLiteral("CHK_MAN"));
     s.rpDd = head->asDateTime(QStringLiteral("RP_DD")).date();
+    s.amtnBc = head->asDecimal(QStringLiteral("AMTN_BC"));
+    s.amtnBb = head->asDecimal(QStringLiteral("AMTN_BB"));
     s.amtnChk1 = head->asDecimal(QStringLiteral("AMTN_CHK1"));
     s.amtnIrp = head->asDecimal(QStringLiteral("AMTN_IRP"));
     s.amtIrp = head->asDecimal(QStringLiteral("AMT_IRP"));
@@ -97,7 +107,7 @@ bool CreateAutoReceipt(CompanyContext& ctx, const AutoReceiptLine& line, QString
                 .isNull())
             return false;
     }
-    const bool oldPosted = existing && !old.chkMan.isEmpty();
+    const bool oldPosted = existing && old.posted();
     const bool approved = approvedAtOnce(ctx, line.BilId, usr);
     const QString no = existing ? rpNo : insertNewReceipt(ctx, side, line);
 
@@ -154,15 +164,17 @@ bool CreateAutoReceipt(CompanyContext& ctx, const AutoReceiptLine& line, QString
     notes.AMT_BB = line.Bank;
     PostReceiptNotesAndBank(ctx, line.BilId, 1, line.NoteBank, line.EndDD, line.CashAcc, line.BankAcc, notes);
 
+    // The stored bill's contribution comes off where it went; a line without one had only its
+    // billed amount in, where the line was.
     ArpBalanceChange change;
     change.BilId = line.BilId;
     change.ArpId = side;
     change.Usr = usr;
-    change.OldCusNo = old.cusNo;
-    change.OldDate = old.rpDd;
-    change.OldIdxNo = existing ? old.idxNo : line.IdxNo;
+    change.OldCusNo = existing ? old.cusNo : line.OldCusNo;
+    change.OldDate = existing ? old.rpDd : line.OldDate;
+    change.OldIdxNo = existing ? old.idxNo : line.OldIdxNo;
     change.OldAmtnArp = line.OldTotal;
-    change.OldAmtnCls = old.hasLine ? old.lineAmtnCls : Decimal(0);
+    change.OldAmtnCls = old.settled();
     change.OldAmtnChk = old.amtnChk1;
     change.NewCusNo = line.CusNo;
     change.NewDate = line.Date;
@@ -170,7 +182,7 @@ bool CreateAutoReceipt(CompanyContext& ctx, const AutoReceiptLine& line, QString
     change.NewAmtnArp = line.NewTotal;
     change.NewAmtnCls = settled;
     change.NewAmtnChk = amtnChk1;
-    if (existing) change.OldPosted = oldPosted;
+    change.OldPosted = existing ? std::optional<bool>(oldPosted) : line.OldPosted;
     ReplaceArpBalance(ctx, change);
 
     const QVariant chkMan = approved ? QVariant(ctx.record.UserName) : QVariant();
@@ -194,21 +206,26 @@ bool CreateAutoReceipt(CompanyContext& ctx, const AutoReceiptLine& line, QString
 void DeleteAutoReceipt(CompanyContext& ctx, const QString& bilId, const QString& rpNo, const QString& oldCusNo,
                        const QDate& oldDate, const Decimal& oldTotal, const QString& newCusNo, const QDate& newDate,
                        const Decimal& newTotal, bool noNewTotal, const QString& usr, const QString& oldIdxNo,
-                       const QString& newIdxNo) {
+                       const QString& newIdxNo, std::optional<bool> oldPosted) {
     const QString side = sideOf(bilId);
+    StoredReceipt old;
+    const bool stored = !rpNo.isEmpty() && readStored(ctx, side, rpNo, old);
+    const bool posted = stored && old.posted();
     if (!newCusNo.isEmpty()) {
-        if (!oldTotal.isZero())
-            SubArpBalanceField(ctx, bilId, side, oldCusNo, QStringLiteral("AMTN_ARP"), oldDate, oldTotal, usr, oldIdxNo);
+        if (!oldTotal.isZero()) {
+            if (stored)
+                SubArpBalanceField(ctx, bilId, side, old.cusNo, QStringLiteral("AMTN_ARP"), old.rpDd, oldTotal, usr,
+                                   old.idxNo, posted);
+            else
+                SubArpBalanceField(ctx, bilId, side, oldCusNo, QStringLiteral("AMTN_ARP"), oldDate, oldTotal, usr,
+                                   oldIdxNo, oldPosted);
+        }
         if (!noNewTotal)
             AddArpBalanceField(ctx, bilId, side, newCusNo, QStringLiteral("AMTN_ARP"), newDate, newTotal, usr, newIdxNo);
     }
-    if (rpNo.isEmpty()) return;
-    StoredReceipt old;
-    if (!readStored(ctx, side, rpNo, old)) return;
-    const bool posted = !old.chkMan.isEmpty();
+    if (!stored) return;
 
-    ReverseArpBalance(ctx, bilId, side, old.cusNo, old.rpDd, old.hasLine ? old.lineAmtnCls : Decimal(0), old.amtnChk1,
-                      usr, old.idxNo, posted);
+    ReverseArpBalance(ctx, bilId, side, old.cusNo, old.rpDd, old.settled(), old.amtnChk1, usr, old.idxNo, posted);
     if (posted && old.hasLine && !old.lineArpNo.isEmpty())
         TakeBackArpSettlement(ctx, side, old.lineOpnId.isEmpty() ? QStringLiteral("2") : old.lineOpnId, old.lineArpNo,
                               old.lineAmtnCls, old.lineAmtCls);
@@ -226,7 +243,8 @@ void PostReceiptNotesAndBank(CompanyContext& ctx, const QString& bilId, int mode
                              const QDate& endDD, const QString& cashAcc, const QString& bankAcc, ReceiptNotesRow& row) {
     QString oldChk[5], oldBc, oldBb;
     auto stored = select(ctx, Sql(QStringLiteral("SELECT CHK1_NO, CHK2_NO, CHK3_NO, CHK4_NO, CHK5_NO, BC_NO, BB_NO FROM TF_QEN "
-                                                 "WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
+                                                 "WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1") +
+                                      forUpdate(ctx),
                                   {row.RP_ID, row.RP_NO}));
     if (!stored->isEmpty()) {
         for (int i = 0; i < 5; ++i) oldChk[i] = stored->asString(QStringLiteral("CHK%1_NO").arg(i + 1));

@@ -2,10 +2,12 @@
 // Automatic receipts ("RT", side "1") and payments ("PT", side "2") of lines that are paid on the
 // spot: other income "ER", other expense "EP" and the notes worksheet "KL". The receipt settles
 // the line's open item and carries the cash and bank documents and the note. Runs inside the
-// calling bill's transaction; a re-save takes off what the stored receipt carried.
+// calling bill's transaction; a re-save takes off what the stored receipt carried, read under a
+// lock on its row so that a second desk saving the same bill waits for the first.
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 #include "CompanyContext.h"
 #include "Decimal.h"
@@ -29,6 +31,14 @@ struct AutoReceiptLine {
     QString UsrNo, BilNo;
     Decimal OldTotal, NewTotal;  // the line's local amount at the previous save and now
     QString Usr, IdxNo;
+    // Where and whether OldTotal went into the balances at the previous save, for a line that had
+    // no automatic bill then (a stored bill's own row says it otherwise): the line's customer
+    // (blank: CusNo), date (invalid: Date) and index, and the stored bill's approval stamp (unset:
+    // today's approval flow).
+    QString OldCusNo;
+    QDate OldDate;
+    QString OldIdxNo;
+    std::optional<bool> OldPosted;
 };
 
 // Creates the automatic bill (rpNo empty; it gets the new number) or rewrites bill rpNo. False,
@@ -38,10 +48,13 @@ bool CreateAutoReceipt(CompanyContext& ctx, const AutoReceiptLine& line, QString
 // Moves the source line's billed amount in the balances (not when newCusNo is empty; with
 // noNewTotal only the old amount goes out) and removes the automatic bill rpNo when it exists:
 // what it settled, its notes and documents, and its balance amounts where they were posted.
+// The old amount comes off where the stored bill posted it and only when its stamp says it was
+// posted; for a line without automatic bill, off oldCusNo/oldDate/oldIdxNo when oldPosted says
+// so (unset: today's approval flow).
 void DeleteAutoReceipt(CompanyContext& ctx, const QString& bilId, const QString& rpNo, const QString& oldCusNo,
                        const QDate& oldDate, const Decimal& oldTotal, const QString& newCusNo, const QDate& newDate,
                        const Decimal& newTotal, bool noNewTotal, const QString& usr, const QString& oldIdxNo,
-                       const QString& newIdxNo);
+                       const QString& newIdxNo, std::optional<bool> oldPosted = {});
 
 // The party head of a receipt or payment as it is being saved, for its notes and documents.
 struct ReceiptNotesRow {

@@ -28,10 +28,14 @@ struct StoredDocument {
     QString dep, accNo;
 };
 
+// The stored document, locked until the caller's commit: a second desk re-posting or deleting
+// it waits, then takes back what this one leaves.
 StoredDocument findDocument(CompanyContext& ctx, const QString& bbNo) {
     StoredDocument d;
     if (bbNo.isEmpty()) return d;
-    auto q = select(ctx, Sql(QStringLiteral("SELECT DEP, ACC_NO FROM MF_BAC WHERE BB_ID = ? AND BB_NO = ?"), {kBT, bbNo}));
+    auto q = select(ctx, Sql(QStringLiteral("SELECT DEP, ACC_NO FROM MF_BAC WHERE BB_ID = ? AND BB_NO = ?") +
+                                 forUpdate(ctx),
+                             {kBT, bbNo}));
     if (q->isEmpty()) return d;
     d.found = true;
     d.dep = q->asString(QStringLiteral("DEP"));
@@ -43,7 +47,8 @@ StoredDocument findDocument(CompanyContext& ctx, const QString& bbNo) {
 
 void ReverseBankMonthTotal(CompanyContext& ctx, const QString& bbNo) {
     auto q = select(ctx, Sql(QStringLiteral("SELECT BB_DD, BACC_NO, DEP, CUR_ID, AMTN, AMT, CHK_MAN FROM MF_BAC "
-                                            "WHERE BB_ID = ? AND BB_NO = ?"),
+                                            "WHERE BB_ID = ? AND BB_NO = ?") +
+                                 forUpdate(ctx),
                              {kBT, bbNo}));
     if (q->isEmpty() || q->asString(QStringLiteral("CHK_MAN")).isEmpty()) return;
     const QDate date = q->asDateTime(QStringLiteral("BB_DD")).date();

@@ -1,7 +1,8 @@
 #pragma once
 // Bank book postings of other bills: one bank document "BT" (MF_BAC head, one TF_BAC line) per
 // movement and the approved monthly total of the account (SBAC). Runs inside the caller's
-// transaction; a re-post first takes off what the stored document carried.
+// transaction; a re-post first takes off what the stored document carried, read under a lock on
+// its row.
 
 #include <QDate>
 #include <QString>

@@ -8,11 +8,26 @@ using namespace posting;
 
 namespace {
 
+// The stored bill head, locked until the caller's commit (a second desk saving the bill waits).
+std::unique_ptr<MQuery> storedHead(CompanyContext& ctx, const QString& bilId, const QString& bilNo) {
+    return select(ctx, Sql(QStringLiteral("SELECT PC_NO, CHK_MAN FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?") +
+                               forUpdate(ctx),
+                           {bilId, bilNo}));
+}
+
 // The bill posts batch costs: no approval flow, the head exists and has no source bill.
 bool postsBatchCost(CompanyContext& ctx, const QString& bilId, const QString& bilNo, const QString& usr) {
     if (!approvedAtOnce(ctx, bilId, usr)) return false;
-    auto head = select(ctx, Sql(QStringLiteral("SELECT PC_NO FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {bilId, bilNo}));
+    auto head = storedHead(ctx, bilId, bilNo);
     return !head->isEmpty() && head->asString(QStringLiteral("PC_NO")).isEmpty();
+}
+
+// The stored bill's costs are in its batches: it has no source bill and its approval stamp says
+// it was posted, whatever the approval flow is today.
+bool postedBatchCost(CompanyContext& ctx, const QString& bilId, const QString& bilNo) {
+    auto head = storedHead(ctx, bilId, bilNo);
+    return !head->isEmpty() && head->asString(QStringLiteral("PC_NO")).isEmpty() &&
+           !head->asString(QStringLiteral("CHK_MAN")).isEmpty();
 }
 
 template <typename Fn>
@@ -51,8 +66,8 @@ void PostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, co
 }
 
 void UnpostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, const QString& bilNo,
-                     const QString& usr) {
-    if (!postsBatchCost(ctx, bilId, bilNo, usr)) return;
+                     const QString&) {
+    if (!postedBatchCost(ctx, bilId, bilNo)) return;
     forEachBatchLine(lines, [&](const QString& batch, const Decimal& amount) {
         exec(ctx, Sql(QStringLiteral("UPDATE Bat_Rec1 SET CST = COALESCE(CST, 0) - ?") + kBatchKey, {dec(amount), batch}));
     });

@@ -185,7 +185,7 @@ const BillReader* FindBillReader(const QString& name) {
 }
 
 QVariantList VoucherGeneration::headKeyValues() const {
-    return BillHeadKeyValues(tables.HeadTableName, var.BilId, var.BilNo);
+    return BillHeadKeyValues(tables.HeadTableName, askedBilId.isEmpty() ? var.BilId : askedBilId, var.BilNo);
 }
 
 bool OpenBillTables(VoucherGeneration& g) {

@@ -68,8 +68,8 @@ VoucherLine billLine(VoucherGeneration& g, int& counter, const QString& dc, cons
 QString partyText(const TVohVar& v) { return v.CusNo + u'(' + v.CusSnm + u')'; }
 
 // A local amount of the automatic receipt: the stored one, else the foreign one at the line's rate.
-Decimal localOr(const Decimal& local, const Decimal& foreign, const Decimal& rate) {
-    return local.isZero() ? foreign * rate : local;
+Decimal localOr(const CompanyContext& ctx, const Decimal& local, const Decimal& foreign, const Decimal& rate) {
+    return local.isZero() ? roundAmount(ctx, foreign * rate) : local;
 }
 
 void addAutoReceiptLine(VoucherGeneration& g, int kind, const QString& accNo, const QString& dep, int& counter) {
@@ -115,11 +115,11 @@ void readAutoReceipt(VoucherGeneration& g, const RoleAccounts& acc, const Decima
         }
     }
     v.AmtBb = q->asDecimal("AMT_BB");
-    v.AmtnBb = localOr(q->asDecimal("AMTN_BB"), v.AmtBb, rate);
+    v.AmtnBb = localOr(g.ctx, q->asDecimal("AMTN_BB"), v.AmtBb, rate);
     v.AmtBc = q->asDecimal("AMT_BC");
-    v.AmtnBc = localOr(q->asDecimal("AMTN_BC"), v.AmtBc, rate);
+    v.AmtnBc = localOr(g.ctx, q->asDecimal("AMTN_BC"), v.AmtBc, rate);
     v.AmtChk = q->asDecimal("AMT_CHK1");
-    v.AmtnChk = localOr(q->asDecimal("AMTN_CHK1"), v.AmtChk, rate);
+    v.AmtnChk = localOr(g.ctx, q->asDecimal("AMTN_CHK1"), v.AmtChk, rate);
     if (!v.AmtnBc.isZero()) addAutoReceiptLine(g, 1, acc.cash, dep, counter);
     if (!v.AmtnBb.isZero()) addAutoReceiptLine(g, 2, acc.bank, dep, counter);
     if (!v.AmtnChk.isZero()) addAutoReceiptLine(g, 3, acc.notes, dep, counter);
@@ -188,9 +188,9 @@ bool ReadIncomeExpense(VoucherGeneration& g) {
         }
 
         // What the line leaves open: its gross amount less what was settled at once, which is in
-        // the line's currency and so taken at the line's own rate.
+        // the line's currency and so taken at the line's own rate, at the company's decimals.
         const Decimal amtRp = lines->asDecimal("AMT_RP");
-        const Decimal open = v.AmtnNet + v.Tax - amtRp * rate;
+        const Decimal open = v.AmtnNet + v.Tax - roundAmount(g.ctx, amtRp * rate);
         if (v.PartyAccountHasObject) {
             VoucherLine l = billLine(g, counter, partyDc, acc.party, rate, dep);
             l.Amtn = open;

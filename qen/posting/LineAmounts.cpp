@@ -73,8 +73,9 @@ void RecalcLineAmounts(CompanyContext& ctx, DataSet& ds, const QString& amtField
         const QVariant chkTax = Database::scalar(
             ctx.orvData(), Sql(QStringLiteral("SELECT CHK_TAX FROM PRDT WHERE PRD_NO = ?"), {ds.asString(QStringLiteral("PRD_NO"))}));
         if (chkTax.toString() == QLatin1String("T")) {
+            // At their decimals net and tax still make the total.
             tax = (total * rate).round(t);
-            net = (total - tax).round(a);
+            SplitRoundedTotal(tax, net, t, total, a);
             set = true;
         }
     }

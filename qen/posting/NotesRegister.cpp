@@ -37,7 +37,8 @@ std::unique_ptr<MQuery> note(CompanyContext& ctx, const QString& chkId, const QS
 
 // The note's history, newest row first.
 std::unique_ptr<MQuery> history(CompanyContext& ctx, const QString& chkId, const QString& chkNo) {
-    return select(ctx, Sql(QStringLiteral("SELECT ITM, CHK_STS, CHK_REM, BB_NO FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? "
+    return select(ctx, Sql(QStringLiteral("SELECT ITM, CHK_STS, CHK_REM, BB_NO, CHK_MAN, CLS_DATE FROM TF_CHK WHERE "
+                                          "CHK_ID = ? AND CHK_NO = ? "
                                           "ORDER BY ITM DESC"),
                            {chkId, chkNo}));
 }
@@ -74,11 +75,12 @@ void takeOverOtherSide(CompanyContext& ctx, const TParaRec& rec, const QString& 
     const QString sts = comesBack ? QStringLiteral("8") : QStringLiteral("6");
     addHistory(ctx, other, rec.CHK_NO, itm, sts, rec,
                remark(ctx, comesBack ? kRemarkBack : kRemarkPassedOn, rec.CUS_NO, rec.BIL_NO), approved);
-    if (comesBack)
-        exec(ctx, Sql(QStringLiteral("UPDATE MF_CHK SET CHK_STS = ? WHERE CHK_ID = ? AND CHK_NO = ?"), {sts, other, rec.CHK_NO}));
-    else
-        exec(ctx, Sql(QStringLiteral("UPDATE MF_CHK SET CHK_STS = ?, BACC_NO = ? WHERE CHK_ID = ? AND CHK_NO = ?"),
-                      {sts, rec.BANK_ACC, other, rec.CHK_NO}));
+    // The note row carries the approval of the step it stands at.
+    Sql update(QStringLiteral("UPDATE MF_CHK SET CHK_STS = ?"), {sts});
+    if (!comesBack) update.add(QStringLiteral(", BACC_NO = ?"), {rec.BANK_ACC});
+    if (approved) update.add(QStringLiteral(", CHK_MAN = ?, CLS_DATE = ?"), {ctx.record.UserName, day(rec.TRS_DD)});
+    update.add(QStringLiteral(" WHERE CHK_ID = ? AND CHK_NO = ?"), {other, rec.CHK_NO});
+    exec(ctx, update);
 }
 
 }  // namespace
@@ -173,13 +175,20 @@ int UnregisterNote(CompanyContext& ctx, const QString& chkId, const QString& chk
         h->asString(QStringLiteral("CHK_STS")) != stepSts ||
         (!bilNo.isEmpty() && !h->asString(QStringLiteral("CHK_REM")).endsWith(QStringLiteral("):") + bilNo)))
         return 0;
-    if (cameBack)
-        exec(ctx, Sql(QStringLiteral("UPDATE MF_CHK SET CHK_STS = 'D' WHERE CHK_ID = ? AND CHK_NO = ?"), {other, chkNo}));
-    else
-        exec(ctx, Sql(QStringLiteral("UPDATE MF_CHK SET CHK_STS = '0', BACC_NO = NULL WHERE CHK_ID = ? AND CHK_NO = ?"),
-                      {other, chkNo}));
-    exec(ctx, Sql(QStringLiteral("DELETE FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? AND ITM = ?"),
-                  {other, chkNo, h->asInteger(QStringLiteral("ITM"))}));
+    const int stepItm = h->asInteger(QStringLiteral("ITM"));
+    Sql update(cameBack ? QStringLiteral("UPDATE MF_CHK SET CHK_STS = 'D'")
+                        : QStringLiteral("UPDATE MF_CHK SET CHK_STS = '0', BACC_NO = NULL"));
+    if (!h->asString(QStringLiteral("CHK_MAN")).isEmpty()) {
+        // The step approved the note row: it goes back to the approval of the step before.
+        h->next();
+        const bool before = !h->eof();
+        update.add(QStringLiteral(", CHK_MAN = ?, CLS_DATE = ?"),
+                   {before ? textOrNull(h->asString(QStringLiteral("CHK_MAN"))) : QVariant(),
+                    before ? day(h->asDateTime(QStringLiteral("CLS_DATE")).date()) : QVariant()});
+    }
+    update.add(QStringLiteral(" WHERE CHK_ID = ? AND CHK_NO = ?"), {other, chkNo});
+    exec(ctx, update);
+    exec(ctx, Sql(QStringLiteral("DELETE FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? AND ITM = ?"), {other, chkNo, stepItm}));
     return 1;
 }
 

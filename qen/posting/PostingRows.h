@@ -26,6 +26,13 @@ inline std::unique_ptr<MQuery> select(CompanyContext& ctx, const Sql& sql) {
     return q;
 }
 
+// Appended to a select inside the caller's write transaction: locks the rows read until the
+// commit, so that a second desk taking back the same rows waits and then reads what this one
+// left. Empty on SQLite, whose write transaction already keeps every other writer out.
+inline QString forUpdate(const CompanyContext& ctx) {
+    return ctx.dialect().engine() == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
 inline int exec(CompanyContext& ctx, const Sql& sql) {
     return Database::exec(ctx.orvData(), sql).numRowsAffected();
 }

@@ -136,13 +136,19 @@ Decimal AddSettlementLines(VoucherGeneration& g, const QString& rpId, int& count
                                    q->asString("ARP_NO").trimmed());
         };
         if (!srcId.isEmpty() && !pcNo.isEmpty()) {
-            // The sales and purchase heads keep no template of their own here: those bills count
-            // as not found (template "01").
-            if (srcId == u"FX")
+            if (srcId == u"FX") {
                 acc = lineAccount();
-            else
-                acc = templateAccount(g, er ? QStringLiteral("SA") : QStringLiteral("PC"), QStringLiteral("01"),
+            } else {
+                // The template of the sales or purchase bill behind the item; "01" when that bill
+                // is not there.
+                const QString psId = er ? QStringLiteral("SA") : QStringLiteral("PC");
+                const QVariant vohId = Database::scalar(
+                    g.ctx.orvData(), Sql(QStringLiteral("SELECT COALESCE(VOH_ID, '') FROM MF_PSS WHERE PS_ID = ? AND "
+                                                        "PS_NO = ?"),
+                                         {psId, pcNo}));
+                acc = templateAccount(g, psId, vohId.isNull() ? QStringLiteral("01") : vohId.toString().trimmed(),
                                       er ? 6 : 13);
+            }
         } else if (q->asString("OPN_ID").trimmed() == u"1") {
             acc = lineAccount();
             if (acc.isEmpty())

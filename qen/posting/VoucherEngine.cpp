@@ -67,36 +67,48 @@ void VoucherWorkTables(CompanyContext& ctx, bool create) {
 
 namespace {
 
-// Steps 9 on of a generation; false when a stage refused (the caller rolls everything back).
-bool build(VoucherGeneration& g, const QString& vohId, QString& newMakNo) {
+enum class Outcome {
+    Built,     // the new voucher is written (or the old one removed with the template)
+    Kept,      // the old voucher stays the bill's (closed period)
+    Refused,   // a stage refused the new voucher
+    NoTables,  // the bill kind has no tables: nothing was touched
+};
+
+// Steps 9 on of a generation.
+Outcome build(VoucherGeneration& g, const QString& vohId, QString& newMakNo) {
     TVohVar& v = g.var;
     CompanyContext& ctx = g.ctx;
     const bool templateless = IsTemplatelessBill(v.BilId);
     v.Mode = v.MakNo.isEmpty() ? QStringLiteral("1") : QStringLiteral("2");
     const bool mode2 = v.Mode == u"2";
-    if (!OpenBillTables(g)) return false;
+    if (!OpenBillTables(g)) return Outcome::NoTables;
     if (mode2) {
-        v.VohNo = storedVohNo(ctx, v.MakNo);
-        RemoveOldVoucher(g);
         if (vohId.isEmpty() && !templateless) {  // the bill no longer has a template
+            if (WarnVoucherDateClosed(ctx, ctx.record.AccountCloseDate, v.BilDate)) return Outcome::Kept;
+            v.VohNo = storedVohNo(ctx, v.MakNo);
+            RemoveOldVoucher(g);
             newMakNo.clear();
             WriteBackVoucherNo(g, {});
-            return true;
+            return Outcome::Built;
         }
+        v.VohNo = storedVohNo(ctx, v.MakNo);
+        RemoveOldVoucher(g);
     }
     if (v.BilDate.isNull()) v.BilDate = QDate::currentDate();
     if (v.MakNo.isEmpty()) v.MakNo = PeekNextBillNo(ctx, QStringLiteral("MK"), 0, v.BilDate);
     if (!templateless) {
-        if (!ReadBill(g) || !AppendTemplateLines(g)) return false;
+        if (!ReadBill(g) || !AppendTemplateLines(g)) return Outcome::Refused;
     } else if (!ReadTemplatelessBill(g)) {
-        return false;
+        return Outcome::Refused;
     }
-    if (!ApplyLineRules(g)) return false;
+    // The readers give the voucher its date (the part's, the note's, the document's ...).
+    if (WarnVoucherDateClosed(ctx, ctx.record.AccountCloseDate, v.BilDate)) return Outcome::Kept;
+    if (!ApplyLineRules(g)) return Outcome::Refused;
     v.MakNo = TakeNextBillNo(ctx, QStringLiteral("MK"), mode2 ? 1 : 0, v.BilDate);
     WriteVoucher(g);
     newMakNo = v.MakNo;
     WriteBackVoucherNo(g, newMakNo);
-    return true;
+    return Outcome::Built;
 }
 
 }  // namespace
@@ -141,10 +153,6 @@ void GenerateBillVoucher(CompanyContext& ctx, const QString& vohId, const QStrin
                          const QString& bilNo, const QDate& bilDate, int itm, QString& newMakNo) {
     newMakNo.clear();
     if (BillIdIn(QStringLiteral("MB,MD"), bilId) && ctx.record.StockVoucherMode == u"1") return;
-    if (WarnVoucherDateClosed(ctx, ctx.record.AccountCloseDate, bilDate)) {
-        newMakNo = oldMakNo;
-        return;
-    }
     const bool templateless = IsTemplatelessBill(bilId);
     // Questions first: under a user operation they are asked with no transaction open.
     if (!oldMakNo.isEmpty() && (!vohId.isEmpty() || templateless)) {
@@ -168,21 +176,37 @@ void GenerateBillVoucher(CompanyContext& ctx, const QString& vohId, const QStrin
     g.var.VohId = vohId;
     g.var.MakNo = oldMakNo;
     g.var.BilId = bilId;
+    g.askedBilId = bilId;
     g.var.BilNo = bilNo;
     g.var.BilDate = bilDate;
     g.var.Itm = itm;
 
-    Transaction savepoint(ctx.orvData());
-    VoucherWorkTables(ctx, true);
     QString made;
-    const bool ok = build(g, vohId, made);
-    VoucherWorkTables(ctx, false);
-    if (!ok) {
-        newMakNo = oldMakNo;  // the savepoint goes back: the old voucher stays the bill's
+    Outcome outcome;
+    {
+        Transaction savepoint(ctx.orvData());
+        VoucherWorkTables(ctx, true);
+        outcome = build(g, vohId, made);
+        VoucherWorkTables(ctx, false);
+        if (outcome == Outcome::Built) {
+            savepoint.commit();
+            newMakNo = made;
+            return;
+        }
+    }  // the savepoint goes back: nothing of the new voucher stays
+    if (outcome != Outcome::Refused || oldMakNo.isEmpty() ||
+        WarnVoucherDateClosed(ctx, ctx.record.AccountCloseDate, g.var.BilDate)) {
+        newMakNo = oldMakNo;
         return;
     }
+    // A refused rebuild still takes the old voucher away, so that the bill, saved with its new
+    // amounts, never keeps a voucher of its old ones.
+    Transaction savepoint(ctx.orvData());
+    g.var.MakNo = oldMakNo;
+    g.var.VohNo = storedVohNo(ctx, oldMakNo);
+    RemoveOldVoucher(g);
+    WriteBackVoucherNo(g, {});
     savepoint.commit();
-    newMakNo = made;
 }
 
 bool DeleteBillVoucher(CompanyContext& ctx, const QString& makNo) {

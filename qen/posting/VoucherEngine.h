@@ -1,7 +1,9 @@
 #pragma once
 // Turning one saved bill into its accounting voucher by the bill kind's template, and removing a
-// voucher. A generation runs inside the caller's transaction, in a savepoint of its own: when any
-// stage fails, the old voucher, its numbers, the balances and the bill's VOH_NO are as before.
+// voucher. A generation runs inside the caller's transaction, in a savepoint of its own: nothing
+// of a voucher that is not written stays. When a stage refuses a rebuild, the old voucher is
+// removed all the same and the bill's VOH_NO cleared, so the bill never keeps a voucher of its
+// old amounts; within the closed period the old voucher stays as it is.
 // Questions are asked before the savepoint is taken (under a user operation they are asked with
 // no transaction open, and the operation runs again with the answer).
 
@@ -14,8 +16,9 @@
 namespace qen {
 
 // Rebuilds the bill's voucher and stores its MAK_NO in the bill's VOH_NO. newMakNo is the new
-// voucher's MAK_NO; oldMakNo when the old voucher was kept (closed period, declined, checked,
-// or a stage refused the new one); empty when the bill has no voucher any more.
+// voucher's MAK_NO; oldMakNo when the old voucher was kept (the date the voucher gets lies in the
+// closed period, declined, checked); empty when the bill has no voucher any more (a stage
+// refused the new one, or the bill lost its template).
 void GenerateBillVoucher(CompanyContext& ctx, const QString& vohId, const QString& oldMakNo, const QString& bilId,
                          const QString& bilNo, const QDate& bilDate, int itm, QString& newMakNo);
 

@@ -121,6 +121,9 @@ public:
     CompanyContext& ctx;
     TVohVar var;
     TVohTable tables;
+    // The bill id the generation was asked for; readers and the writer may rename var.BilId,
+    // the bill is still found by this one. Empty: var.BilId.
+    QString askedBilId;
 
     // ACCN by key, remembered for this generation; nothing when the account is not there.
     std::optional<AccountInfo> account(const QString& accNo);

@@ -142,7 +142,11 @@ bool CheckVoucherBalance(VoucherGeneration& g) {
     v.LineCount = 0;
     QString control, unknown;
     std::vector<VoucherLine> kept;
-    for (const VoucherLine& l : lines) {
+    // Every line is written at the company's decimals, and the sides are compared as written.
+    const int places = g.ctx.record.AmtPoint, foreignPlaces = g.ctx.record.ForeignAmtPoint;
+    for (VoucherLine l : lines) {
+        l.Amtn = l.Amtn.round(places);
+        l.Amt = l.Amt.round(foreignPlaces);
         if (l.Amtn.isZero() || l.AccNo.isEmpty()) continue;
         const auto acc = g.account(l.AccNo);
         if (!acc) {
@@ -178,7 +182,7 @@ bool CheckVoucherBalance(VoucherGeneration& g) {
     }
     SortLinesDebitFirst(kept);
     lines = std::move(kept);
-    if (v.LineCount > 0 && CompareFloat(debit, credit, g.ctx.record.AmtPoint) == 0) return true;
+    if (v.LineCount > 0 && debit == credit) return true;
     MessageDlg(voucherText(g, 2), MsgDlgType::Information, mbOK);
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Database.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"
@@ -28,19 +29,24 @@ const LineSource kLineSources[] = {
     {"'TC'", "TF_TC", "A.TC_NO = MF_ARP.BIL_NO"},
 };
 
-// `field` holds `text` as the mode says, compared character by character (letter case counts)
-// the same way on both engines; the text is a bound value, never a pattern.
-Sql textMatch(const QString& field, const QString& text, TextMatch mode) {
-    const int n = int(text.size());
-    switch (mode) {
-    case TextMatch::BeginsWith:
-        return Sql(QStringLiteral(" AND (SUBSTR(%1, 1, ?) = ?)").arg(field), {n, text});
-    case TextMatch::EndsWith:
-        return Sql(QStringLiteral(" AND (LENGTH(%1) >= ? AND SUBSTR(%1, LENGTH(%1) - ? + 1) = ?)").arg(field), {n, n, text});
-    case TextMatch::Contains:
-        break;
+// `field` holds `text` as the mode says: the text with the mode's wildcards around it, so that a
+// "%" or "_" typed stands for any characters or any one character, letter case counting on both
+// engines (GLOB on SQLite, LIKE without escape character on PostgreSQL). The text is bound.
+Sql textMatch(const Dialect& dialect, const QString& field, const QString& text, TextMatch mode) {
+    const QString pattern = mode == TextMatch::BeginsWith ? text + u'%'
+                            : mode == TextMatch::EndsWith ? u'%' + text
+                                                          : u'%' + text + u'%';
+    if (dialect.engine() == Engine::SQLite) {
+        QString glob;
+        for (const QChar c : pattern) {
+            if (c == u'%') glob += u'*';
+            else if (c == u'_') glob += u'?';
+            else if (c == u'*' || c == u'?' || c == u'[') glob += u'[' + QString(c) + u']';
+            else glob += c;
+        }
+        return Sql(QStringLiteral(" AND (%1 GLOB ?)").arg(field), {glob});
     }
-    return Sql(QStringLiteral(" AND (LENGTH(REPLACE(%1, ?, '')) < LENGTH(%1))").arg(field), {text});
+    return Sql(QStringLiteral(" AND (%1 LIKE ? ESCAPE '')").arg(field), {pattern});
 }
 
 template <typename T>
@@ -156,9 +162,9 @@ bool OpenItemFilter::run() {
         if (!c.toProduct.isEmpty()) product.add(QStringLiteral(" AND (A.PRD_NO <= ?)"), {c.toProduct});
     }
     if (c.productName && !c.name.isEmpty())
-        product.add(textMatch(QStringLiteral("G.NAME"), c.name, c.nameMode));
+        product.add(textMatch(ctx_.dialect(), QStringLiteral("G.NAME"), c.name, c.nameMode));
     if (c.productModel && !c.model.trimmed().isEmpty())
-        product.add(textMatch(QStringLiteral("G.SPC"), c.model, c.modelMode));
+        product.add(textMatch(ctx_.dialect(), QStringLiteral("G.SPC"), c.model, c.modelMode));
     if (c.categoryRange) {
         if (!c.fromCategory.isEmpty()) product.add(QStringLiteral(" AND (G.IDX1 >= ?)"), {c.fromCategory});
         if (!c.toCategory.isEmpty()) product.add(QStringLiteral(" AND (G.IDX1 <= ?)"), {c.toCategory});

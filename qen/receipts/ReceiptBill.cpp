@@ -132,6 +132,7 @@ bool ReceiptBill::newBill() {
 
 bool ReceiptBill::showBill(const QString& rpNo) {
     if (!data.loadBill(side, rpNo)) return false;
+    if (otherAccounts_) otherAccounts_->billLoaded();  // the lines of the bill shown from now on
     loadStoredLines();
     grid_->state.currencyDefaultAllowed = true;
     grid_->LoadWriteOffGrid(head().asString(F("CUS_NO")).trimmed(), storedLines_.get());
@@ -543,10 +544,11 @@ bool ReceiptBill::leaveCustomer() {
     if (CheckMasterExpired(ctx, side == u"2" ? 5 : 3, customer, h.asDateTime(F("RP_DD")))) return false;
     if (!partyEdited) return true;
     partyEdited = false;
-    if (advances_) advances_->clear();
+    // The save gives the old party's advances back.
+    advances().partyChanged(side, loaded_.rpNo, h, billCurrencyMode);
     h.setValue(F("AMTN_IRP"), QVariant());
     h.setValue(F("AMT_IRP"), QVariant());
-    advancesEdited = false;
+    advancesEdited = loaded_.exists;
     const QVariantList r = Database::firstRow(
         ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID, SAL FROM CUST WHERE CUS_NO = ?"), {customer}));
     const QString obj = r.isEmpty() ? QString() : r.at(0).toString().trimmed();
@@ -1049,19 +1051,21 @@ void ReceiptBill::dataFlush() {
     if (h.isEditing()) h.post();
     const Decimal notesTotal = nonCashNotesTotal();
     const bool receipt = side == u"1";
+    // The balances follow the approval stamps: the stored bill's comes off, the saved one's goes on.
+    const bool wasPosted = !loaded_.chkMan.isEmpty(), posted = !h.asString(F("CHK_MAN")).trimmed().isEmpty();
     if (loaded_.exists) {
         if (receipt)
             UpdateArpBalance(ctx, F("-"), bilId, side, loaded_.cusNo, loaded_.rpDd, Decimal(), loaded_.notesTotal,
-                             loaded_.amtnFax, usr, loaded_.idxNo);
-        PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo);
+                             loaded_.amtnFax, usr, loaded_.idxNo, wasPosted);
+        PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo, wasPosted);
         if (!loaded_.faxId.isEmpty())
             Database::exec(ctx.orvData(),
                            Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
     }
     if (receipt)
         UpdateArpBalance(ctx, F("+"), bilId, side, h.asString(F("CUS_NO")).trimmed(), date, Decimal(), notesTotal,
-                         h.asDecimal(F("AMTN_FAX")), usr, idx);
-    PostArpClosing(ctx, F("+"), bilId, side, g, usr, idx);
+                         h.asDecimal(F("AMTN_FAX")), usr, idx, posted);
+    PostArpClosing(ctx, F("+"), bilId, side, g, usr, idx, posted);
     const QString fax = side == u"1" ? h.asString(F("FAX_ID")).trimmed() : QString();
     if (!fax.isEmpty())
         Database::exec(ctx.orvData(), Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'T' WHERE FAX_ID = ?"), {fax}));
@@ -1106,12 +1110,15 @@ void ReceiptBill::tableDelete() {
     const QString usr = h.asString(F("USR")).trimmed();
     if (side == u"1")
         UpdateArpBalance(ctx, F("-"), bilId, side, loaded_.cusNo, loaded_.rpDd, Decimal(), loaded_.notesTotal,
-                         loaded_.amtnFax, usr, loaded_.idxNo);
-    PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo);
+                         loaded_.amtnFax, usr, loaded_.idxNo, !loaded_.chkMan.isEmpty());
+    PostArpClosing(ctx, F("-"), bilId, side, *storedLines_, usr, loaded_.idxNo, !loaded_.chkMan.isEmpty());
     if (!loaded_.faxId.isEmpty())
         Database::exec(ctx.orvData(),
                        Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
     WriteOffGrid::ReverseWriteOffFromOpenItems(ctx, side, *storedLines_, usr);
+    // Offsets and advances go back with the flags of the bill's currency mode.
+    DeleteOffsetLines(ctx, side, rpNo, 1, billCurrencyMode);
+    DeleteAdvanceLines(ctx, loaded_.rtId == u"T" ? OppositeSide(side) : side, rpNo, 1, billCurrencyMode);
     data.DeleteBillDependents(side, h, loaded_.rtId, fromVoucher);
     Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM MF_QEN WHERE RP_ID = ? AND RP_NO = ?"), {side, rpNo}));
     for (int i = 0; i < 5; ++i)

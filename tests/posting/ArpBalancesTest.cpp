@@ -150,6 +150,37 @@ TEST_F(ArpBalances, Cases) {
              EXPECT_EQ(ReverseArpBalance(x, "ER", "1", "K1", kApr, D("50"), D("30"), "", "I1"), 0);
          },
          {{"1", "K1", 3, "I1", "0", "30", "0", "0", "0"}}},
+        {"a code in another letter case is the same customer",
+         [](CompanyContext& x) {
+             ArpBalanceChange c = change("1", "K1", kMar);
+             c.NewAmtnArp = D("100");
+             ReplaceArpBalance(x, c);
+             ArpBalanceChange again = change("1", "k1", kMar);
+             again.OldCusNo = "K1";
+             again.OldAmtnArp = D("100");
+             again.NewAmtnArp = D("120");
+             ReplaceArpBalance(x, again);
+             UpdateArpBalance(x, "+", "RT", "1", "k1", kMar, D("50"), D("0"), D("0"), "", "");
+         },
+         {{"1", "K1", 3, "", "120", "50", "0", "0", "0"}}},
+        {"a code the master lacks keeps the spelling of its rows",
+         [](CompanyContext& x) {
+             AddArpBalanceField(x, "ER", "1", "Z9", "AMTN_ARP", kMar, D("10"), "", "");
+             AddArpBalanceField(x, "ER", "1", "z9", "AMTN_ARP", kMar, D("5"), "", "");
+         },
+         {{"1", "Z9", 3, "", "15", "0", "0", "0", "0"}}},
+        {"take-backs follow the stamp of what they take back, not today's flow",
+         [](CompanyContext& x) {
+             UpdateArpBalance(x, "+", "ER", "1", "K1", kMar, D("80"), D("30"), D("0"), "", "");
+             AddArpBalanceField(x, "ER", "1", "K1", "AMTN_ARP", kMar, D("40"), "", "");
+             // Posted before the clerk's flow was set up: they come out all the same.
+             UpdateArpBalance(x, "-", "ER", "1", "K1", kMar, D("80"), D("30"), D("0"), "CLERK", "", true);
+             SubArpBalanceField(x, "ER", "1", "K1", "AMTN_ARP", kMar, D("40"), "CLERK", "", true);
+             // Never posted: nothing comes out, though no flow applies today.
+             UpdateArpBalance(x, "-", "ER", "1", "K1", kMar, D("7"), D("7"), D("0"), "", "", false);
+             SubArpBalanceField(x, "ER", "1", "K1", "AMTN_ARP", kMar, D("7"), "", "", false);
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,5 +219,13 @@ TEST_F(ArpBalances, WriteOffLinesPostIntoTheMonthsOfTheirItems) {
     inBill([&] { PostArpClosing(ctx(), "-", "RT", "1", lines, "", ""); });
     EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM SARP WHERE MONTHS = 1")), D("0"));
     EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM SARP WHERE MONTHS = 2")), D("0"));
+    // Posted, then a flow set up: the stored bill's stamp says the lines are in.
+    inBill([&] { PostArpClosing(ctx(), "+", "RT", "1", lines, "CLERK", ""); });
+    addApprovalFlow("CLERK", "RT");
+    inBill([&] { PostArpClosing(ctx(), "-", "RT", "1", lines, "CLERK", "", true); });
+    EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM SARP WHERE MONTHS = 1")), D("0"));
+    EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM SARP WHERE MONTHS = 2")), D("0"));
+    inBill([&] { PostArpClosing(ctx(), "+", "RT", "1", lines, "CLERK", "", true); });
+    EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM SARP WHERE MONTHS = 1")), D("30")) << "posted as its stamp says";
     EXPECT_THROW(AddArpBalanceField(ctx(), "ER", "1", "K1", "AMTN_ARP; DROP TABLE SARP", kMar, D("1"), "", ""), DbError);
 }

@@ -3,13 +3,14 @@
 
 #include "posting/AutoReceipts.h"
 #include "PostingFixture.h"
+#include "TwoDesks.h"
 
 using namespace qen;
 using namespace qen::test;
 
 namespace {
 
-const QDate kMar = QDate(2026, 3, 10);
+const QDate kMar = QDate(2026, 3, 10), kApr = QDate(2026, 4, 20);
 
 class AutoReceipts : public PostingTest {
 protected:
@@ -43,6 +44,16 @@ protected:
         return amount(Sql(QString("SELECT %1 FROM SARP WHERE ARP_ID = '1' AND CUS_NO = 'K1' AND MONTHS = 3").arg(field)));
     }
     Decimal cashTotal() { return amount(Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'C1' AND MONTHS = 3")); }
+    // One amount of a party's balance rows of a month, over every index.
+    Decimal balanceOf(const char* side, const char* cusNo, int month, const char* field) {
+        return amount(Sql(QString("SELECT %1 FROM SARP WHERE ARP_ID = ? AND CUS_NO = ? AND MONTHS = ?")
+                              .arg(ctx().dialect().sum(field)),
+                          {side, cusNo, month}));
+    }
+    // The sum of one amount over every balance row.
+    Decimal balanceTotal(const char* field) {
+        return amount(Sql(QString("SELECT %1 FROM SARP").arg(ctx().dialect().sum(field))));
+    }
 };
 
 }  // namespace
@@ -177,4 +188,124 @@ TEST_F(AutoReceipts, APaymentByNoteRegistersAPayableNoteAndReadsBack) {
 
     inBill([&] { DeleteAutoReceipt(ctx(), "KL", rpNo, "", kMar, D("0"), "", kMar, D("0"), false, "", "", ""); });
     EXPECT_EQ(count("MF_CHK") + count("TF_CHK") + count("MF_BAC") + count("TF_QEN"), 0);
+}
+
+TEST_F(AutoReceipts, ASettlementWithoutWriteOffLineComesOffOnceAtRe_saveAndDelete) {
+    // A "KL" note settles no item; an "ER" line whose item is gone keeps no write-off line.
+    struct Case {
+        const char *name, *bilId, *side, *cusNo, *arpNo, *cash, *note, *settled;
+    } cases[] = {
+        {"KL note", "KL", "2", "S1", "", "0", "250", "250"},
+        {"ER line, item missing", "ER", "1", "K1", "A404", "100", "0", "100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoReceiptLine l = incomeLine(c.cash);
+        l.BilId = c.bilId;
+        l.ArpNo = c.arpNo;
+        l.CusNo = c.cusNo;
+        l.NewTotal = D("0");
+        l.Note = D(c.note);
+        l.ChkNo = l.Note.isZero() ? QString() : QStringLiteral("CH01");
+        l.EndDD = QDate(2026, 6, 30);
+        QString rpNo;
+        ASSERT_TRUE(create(l, rpNo));
+        EXPECT_EQ(count("TC_QEN"), 0);
+        EXPECT_EQ(balanceOf(c.side, c.cusNo, 3, "AMTN_CLS"), D(c.settled));
+        ASSERT_TRUE(create(l, rpNo));
+        EXPECT_EQ(balanceOf(c.side, c.cusNo, 3, "AMTN_CLS"), D(c.settled)) << "re-saved";
+        inBill([&] { DeleteAutoReceipt(ctx(), c.bilId, rpNo, "", kMar, D("0"), "", kMar, D("0"), false, "", "", ""); });
+        EXPECT_EQ(balanceTotal("AMTN_CLS"), D("0")) << "deleted";
+        EXPECT_EQ(count("TF_QEN") + count("MF_CHK") + count("MF_BAC"), 0);
+    }
+}
+
+TEST_F(AutoReceipts, TheBilledAmountMovesWithTheLineToAnotherCustomerAndMonth) {
+    addItem("1", "A001", "K1", "100");
+    // Saved unpaid for K1 in March: only the billed amount is in.
+    inBill([&] { DeleteAutoReceipt(ctx(), "ER", "", "", kMar, D("0"), "K1", kMar, D("100"), false, "", "", "I1"); });
+    EXPECT_EQ(balanceOf("1", "K1", 3, "AMTN_ARP"), D("100"));
+    // Paid now, for K2 in April: the old billed amount leaves K1's March row.
+    AutoReceiptLine l = incomeLine("100");
+    l.CusNo = "K2";
+    l.Date = kApr;
+    l.OldTotal = D("100");
+    l.OldCusNo = "K1";
+    l.OldDate = kMar;
+    l.OldIdxNo = "I1";
+    QString rpNo;
+    ASSERT_TRUE(create(l, rpNo));
+    EXPECT_EQ(balanceOf("1", "K1", 3, "AMTN_ARP"), D("0"));
+    EXPECT_EQ(balanceOf("1", "K2", 4, "AMTN_ARP"), D("100"));
+    EXPECT_EQ(balanceOf("1", "K2", 4, "AMTN_CLS"), D("100"));
+    // Back to K1 in March: the stored receipt says where the old amounts are.
+    AutoReceiptLine back = incomeLine("100");
+    back.OldTotal = D("100");
+    ASSERT_TRUE(create(back, rpNo));
+    EXPECT_EQ(balanceOf("1", "K2", 4, "AMTN_ARP") + balanceOf("1", "K2", 4, "AMTN_CLS"), D("0"));
+    EXPECT_EQ(balanceOf("1", "K1", 3, "AMTN_ARP"), D("100"));
+    EXPECT_EQ(balanceOf("1", "K1", 3, "AMTN_CLS"), D("100"));
+    // The line is deleted.
+    inBill([&] { DeleteAutoReceipt(ctx(), "ER", rpNo, "K1", kMar, D("100"), "K1", kMar, D("0"), true, "", "", ""); });
+    EXPECT_EQ(balanceTotal("AMTN_ARP"), D("0"));
+    EXPECT_EQ(balanceTotal("AMTN_CLS"), D("0"));
+}
+
+TEST_F(AutoReceipts, TakeBacksFollowTheStoredStampNotAFlowSetUpLater) {
+    addItem("1", "A001", "K1", "80");
+    AutoReceiptLine l = incomeLine("80");
+    l.NewTotal = D("80");
+    l.Usr = "CLERK";
+    QString rpNo;
+    ASSERT_TRUE(create(l, rpNo));
+    ASSERT_EQ(balance("AMTN_ARP"), D("80"));
+    ASSERT_EQ(cashTotal(), D("80"));
+    addApprovalFlow("CLERK", "ER");
+    // The line is deleted: all that the approved receipt put in comes out.
+    inBill([&] {
+        DeleteAutoReceipt(ctx(), "ER", rpNo, "K1", kMar, D("80"), "K1", kMar, D("0"), true, "CLERK", "", "");
+    });
+    EXPECT_EQ(balance("AMTN_ARP"), D("0"));
+    EXPECT_EQ(balance("AMTN_CLS"), D("0"));
+    EXPECT_EQ(cashTotal(), D("0"));
+    EXPECT_EQ(received("1", "A001"), D("0"));
+
+    // Saved again under the flow, then deleted: nothing goes in, nothing comes out.
+    rpNo.clear();
+    ASSERT_TRUE(create(l, rpNo));
+    EXPECT_EQ(count("SARP", Sql("COALESCE(AMTN_ARP, 0) <> 0 OR COALESCE(AMTN_CLS, 0) <> 0")), 0);
+    inBill([&] {
+        DeleteAutoReceipt(ctx(), "ER", rpNo, "K1", kMar, D("80"), "K1", kMar, D("0"), true, "CLERK", "", "");
+    });
+    EXPECT_EQ(balance("AMTN_ARP"), D("0"));
+    EXPECT_EQ(balance("AMTN_CLS"), D("0"));
+    EXPECT_EQ(received("1", "A001"), D("0"));
+}
+
+TEST_F(AutoReceipts, TwoDesksSavingOrDeletingOneReceiptTakeItBackOnce) {
+    addItem("1", "A001", "K1", "100");
+    QString rpNo;
+    ASSERT_TRUE(create(incomeLine("100"), rpNo));
+    AutoReceiptLine again = incomeLine("60");
+    again.OldTotal = D("100");
+    const auto resave = [&](CompanyContext& c) {
+        QString no = rpNo;
+        EXPECT_TRUE(CreateAutoReceipt(c, again, no));
+    };
+    onTwoDesks(company().setting(), ctx().record, resave, resave);
+    EXPECT_EQ(received("1", "A001"), D("60"));
+    EXPECT_EQ(writeOff(rpNo), D("60"));
+    EXPECT_EQ(balance("AMTN_CLS"), D("60"));
+    EXPECT_EQ(balance("AMTN_ARP"), D("100"));
+    EXPECT_EQ(cashTotal(), D("60"));
+    EXPECT_EQ(count("MF_BAC"), 1);
+
+    const auto remove = [&](CompanyContext& c) {
+        DeleteAutoReceipt(c, "ER", rpNo, "", kMar, D("0"), "", kMar, D("0"), false, "", "", "");
+    };
+    onTwoDesks(company().setting(), ctx().record, remove, remove);
+    EXPECT_EQ(received("1", "A001"), D("0"));
+    EXPECT_EQ(balance("AMTN_CLS"), D("0"));
+    EXPECT_EQ(cashTotal(), D("0"));
+    EXPECT_EQ(count("TF_QEN") + count("MF_BAC"), 0);
 }

@@ -6,6 +6,7 @@
 #include "common/BillNumbering.h"
 #include "posting/BankBook.h"
 #include "PostingFixture.h"
+#include "TwoDesks.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -39,7 +40,21 @@ struct Case {
 
 const QDate kJan = day(2026, 1, 10), kFeb = day(2026, 2, 5);
 
-class BankBook : public PostingTest {};
+class BankBook : public PostingTest {
+protected:
+    // A cash receipt's document of January, approved at once.
+    static TParaRec2 receiptDocument(const char* amt) {
+        TParaRec2 r;
+        r.BB_DD = kJan;
+        r.BACC_NO = "C1";
+        r.BIL_ID = "RT";
+        r.BIL_NO = "R1";
+        r.AMT = D(amt);
+        r.ADD_ID = "+";
+        r.FLOW_BIL_ID = "RT";
+        return r;
+    }
+};
 
 }  // namespace
 
@@ -116,14 +131,7 @@ TEST_F(BankBook, PostingCases) {
 }
 
 TEST_F(BankBook, DeleteTakesTheStoredDocumentOffItsMonthAndRecyclesItsNumber) {
-    TParaRec2 r;
-    r.BB_DD = kJan;
-    r.BACC_NO = "C1";
-    r.BIL_ID = "RT";
-    r.BIL_NO = "R1";
-    r.AMT = D("40");
-    r.ADD_ID = "+";
-    r.FLOW_BIL_ID = "RT";
+    TParaRec2 r = receiptDocument("40");
     QString no, result;
     inBill([&] { PostBankBookEntry(ctx(), r, no); });
     r.BB_NO = no;
@@ -157,4 +165,29 @@ TEST_F(BankBook, ANumberAlreadyTakenIsReplacedInsideTheBillsTransaction) {
     });
     EXPECT_NE(no, taken);
     EXPECT_EQ(count("TF_BAC", Sql("BB_NO = ?", {no})), 1);
+}
+
+TEST_F(BankBook, TwoDesksRe_postingOneDocumentTakeItOffTheMonthOnce) {
+    TParaRec2 r = receiptDocument("100");
+    QString no;
+    inBill([&] { PostBankBookEntry(ctx(), r, no); });
+    r.BB_NO = no;
+    r.AMT = D("60");
+    const auto repost = [&](CompanyContext& c) {
+        QString result;
+        PostBankBookEntry(c, r, result);
+        EXPECT_EQ(result, no);
+    };
+    onTwoDesks(company().setting(), ctx().record, repost, repost);
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM SBAC WHERE MONTHS = 1")), D("60"));
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_BAC WHERE BB_NO = ?", {no})), D("60"));
+
+    r.Action = 1;
+    const auto remove = [&](CompanyContext& c) {
+        QString result;
+        PostBankBookEntry(c, r, result);
+    };
+    onTwoDesks(company().setting(), ctx().record, remove, remove);
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM SBAC WHERE MONTHS = 1")), D("0"));
+    EXPECT_EQ(count("MF_BAC") + count("TF_BAC"), 0);
 }

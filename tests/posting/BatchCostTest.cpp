@@ -14,7 +14,9 @@ class BatchCost : public PostingTest {
 protected:
     void SetUp() override {
         PostingTest::SetUp();
-        company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, OPN_ID) VALUES ('EP', 'E1', '2')"));
+        // E1 was saved without approval flow (approved at once), E3 under one (not yet approved).
+        company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, OPN_ID, CHK_MAN) VALUES ('EP', 'E1', '2', 'ADMIN')"));
+        company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, OPN_ID) VALUES ('EP', 'E3', '2')"));
         company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, OPN_ID, PC_NO, BIL_ID) VALUES ('EP', 'E2', '2', 'PC01', 'PC')"));
         // A marked row of the same batch, which the batch cost never touches.
         company().exec(Sql("INSERT INTO Bat_Rec1 (BAT_NO, PRD_NO, WH, PRD_MARK, CST) VALUES ('LOT1', '', '', 'M1', 500)"));
@@ -66,4 +68,17 @@ TEST_F(BatchCost, NothingForALinkedBillAMissingBillOrUnderAFlow) {
         PostBatchCost(ctx(), lines, "EP", "E1", "CLERK");
     });
     EXPECT_EQ(count("Bat_Rec1"), 1);
+}
+
+TEST_F(BatchCost, TakenBackAsTheStoredBillsStampSaysNotAsTodaysFlow) {
+    inBill([&] { PostBatchCost(ctx(), lines, "EP", "E1", ""); });
+    addApprovalFlow("ADMIN", "EP");
+    inBill([&] { UnpostBatchCost(ctx(), lines, "EP", "E1", ""); });
+    EXPECT_EQ(cost("LOT1"), D("0")) << "posted when approved, taken back under a flow set up since";
+    EXPECT_EQ(cost("LOT2"), D("0"));
+
+    company().exec(Sql("DELETE FROM SH_USR"));
+    inBill([&] { UnpostBatchCost(ctx(), lines, "EP", "E3", ""); });
+    EXPECT_EQ(cost("LOT1"), D("0")) << "an unapproved bill posted nothing, so nothing comes off";
+    EXPECT_EQ(cost("LOT2"), D("0"));
 }

@@ -135,6 +135,30 @@ TEST_F(IncomeExpenseReadersTest, IncomePaidAtOnceByAnAutomaticReceipt) {
     }
 }
 
+TEST_F(IncomeExpenseReadersTest, ForeignIncomePaidInPartIsPostedAtTheCompanysDecimals) {
+    // 1.25 paid at once at 30.5 is 38.125: the bank line and the party amount both take 38.13.
+    struct Case {
+        const char* name;
+        const char* party;
+        QStringList expected;
+    } cases[] = {
+        {"party on the template line", "1129", {"C 6051 100", "D 1002 38.13", "D 1129 61.87"}},
+        {"party line by customer", "1122", {"C 6051 100", "D 1002 38.13", "D 1122 61.87 K1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompter quiet;
+        for (const char* t : {"MF_VHID", "TF_VHID", "MF_EXP", "TF_EXP", "TF_QEN", "VDTL"})
+            company().exec(Sql(QStringLiteral("DELETE FROM %1").arg(t)));
+        addTemplate("ER", {c.party, "1001", "1002", "", "6051", "2221"});
+        bill("ER", "E001", {{"K1", "6051", "100", "0", "", "", "1.25", "R001", "USD", "30.5", "3.28"}});
+        company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, BACC_NO, AMTN_BB, AMT_BB) VALUES "
+                           "('1', 'R001', 1, 'B1', 0, 1.25)"));
+        const QString made = generate("ER", "E001");
+        EXPECT_EQ(voucherLines(made), c.expected) << voucherLines(made).join(", ").toStdString();
+    }
+}
+
 TEST_F(IncomeExpenseReadersTest, AssetPurchaseMakesTheWholeVoucher) {
     struct Case {
         const char* name;

@@ -38,6 +38,9 @@ TEST_F(LineAmounts, RecalcCases) {
         {"rate 0 of the line changes nothing", 9, 1, "5", "0", "105", "1", "2", 2, 2, "1", "2"},
         {"bad which", 9, 1, "5", "1", "105", "1", "2", 2, 2, "1", "2", "", true},
         {"product taxed on the whole amount", 1, 1, "5", "1", "105", "0", "0", 2, 2, "99.75", "5.25", "P1"},
+        // Tax kept to more places than the amount: net and tax still make the total.
+        {"product, whole-unit amounts", 1, 1, "5", "1", "105", "0", "0", 0, 2, "100", "5", "P1"},
+        {"product, whole-unit amounts, foreign", 1, 1, "5", "1.5", "70.3", "0", "0", 0, 2, "100", "5.45", "P1"},
     };
     ScriptedPrompter prompter;
     for (const auto& c : cases) {

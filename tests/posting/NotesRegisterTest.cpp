@@ -1,6 +1,8 @@
 // Notes registered by bills and taken back, on the engine of the run.
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
 #include "DataSet.h"
 #include "Prompt.h"
 #include "posting/NotesRegister.h"
@@ -92,6 +94,45 @@ TEST_F(NotesRegister, PassedOnCustomerNoteIsUndoneByUnregistering) {
     EXPECT_EQ(status("0", "N300"), "0");
     EXPECT_TRUE(isNull(Sql("SELECT BACC_NO FROM MF_CHK WHERE CHK_ID = '0' AND CHK_NO = 'N300'")));
     EXPECT_EQ(history("0", "N300"), 1);
+}
+
+TEST_F(NotesRegister, TakingOverTheOtherSidesNoteApprovesItsRowAndGivingItBackRestoresIt) {
+    addApprovalFlow("CLERK", "FLOW");
+    const struct {
+        const char* name;
+        const char *firstSide, *firstBill, *takerSide, *takerBill;
+        bool firstApproved;
+    } cases[] = {
+        {"own note back, issued unapproved", "1", "PT", "0", "RT", false},
+        {"own note back, issued approved", "1", "PT", "0", "RT", true},
+        {"customer's note passed on, received unapproved", "0", "RT", "1", "PT", false},
+        {"customer's note passed on, received approved", "0", "RT", "1", "PT", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chkNo = QStringLiteral("N7%1").arg(++n);
+        const QByteArray noText = chkNo.toLatin1();
+        const char* no = noText.constData();
+        TParaRec first = note(c.firstSide, no, c.firstBill, "B001", c.firstSide == QLatin1String("1") ? "S1" : "K1");
+        first.USR = c.firstApproved ? "ADMIN" : "CLERK";
+        first.FLOW_BIL_ID = "FLOW";
+        registerNote(first);
+        TParaRec taker = note(c.takerSide, no, c.takerBill, "B002", c.takerSide == QLatin1String("1") ? "S1" : "K1");
+        taker.TRS_DD = day(2026, 3, 5);
+        registerNote(taker);
+        const Sql row("SELECT CHK_MAN, CLS_DATE FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?", {c.firstSide, chkNo});
+        const auto approval = [&] {
+            QSqlQuery q = Database::exec(company().orv(), row);
+            return q.next() ? q.value(0).toString() + u' ' + q.value(1).toDate().toString(Qt::ISODate) : QString("none");
+        };
+        EXPECT_EQ(approval(), "ADMIN 2026-03-05") << "approved with the step";
+        EXPECT_EQ(text(Sql("SELECT CHK_MAN FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? AND ITM = 2", {c.firstSide, chkNo})),
+                  "ADMIN");
+
+        EXPECT_EQ(unregister(c.takerSide, no, c.takerBill, "B002"), 1);
+        EXPECT_EQ(approval(), c.firstApproved ? "ADMIN 2026-03-02" : " ") << "as it stood before the step";
+    }
 }
 
 TEST_F(NotesRegister, AnotherBillsNoteIsResetOnlyWhileItStandsWhereThisBillPutIt) {

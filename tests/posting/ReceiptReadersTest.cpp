@@ -190,16 +190,25 @@ TEST_F(ReceiptReadersTest, ItemsOfOpeningAndAssetBillsSettleOnTheirOwnLinesAccou
         const char* srcId;
         const char* lineAccount;
         const char* settlementLine;
+        const char* salesVohId = nullptr;  // the sales bill behind the item and its template; none when null
     } cases[] = {
         {"opening item", "1", "", "6001", "C 6001 50"},
         {"opening item whose line has no account: the receipt's receivable", "1", "", "", "C 1122 50 K1"},
         {"income bill of an asset", "2", "FX", "6001", "C 6001 50"},
+        {"income bill of a sales bill: the sales bill's template", "2", "SA", "", "C 6603 50", "02"},
+        {"income bill of a sales bill that is gone: template 01", "2", "SA", "", "C 6605 50"},
     };
     company().exec(Sql("UPDATE CUST SET ID2_TAX = NULL WHERE CUS_NO = 'K2'"));
+    // Sales templates: line 6 is the income account.
+    for (const char* voh : {"01", "02"})
+        company().exec(Sql("INSERT INTO TF_VHID (BIL_ID, VOH_ID, ITM, DC, ACC_NO) VALUES ('SA', ?, 6, 'C', ?)",
+                           {voh, voh == QLatin1String("01") ? "6605" : "6603"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* t : {"MF_QEN", "TF_QEN", "TC_QEN", "MF_ARP", "MF_EXP", "TF_EXP"})
+        for (const char* t : {"MF_QEN", "TF_QEN", "TC_QEN", "MF_ARP", "MF_EXP", "TF_EXP", "MF_PSS"})
             company().exec(Sql(QStringLiteral("DELETE FROM %1").arg(t)));
+        if (c.salesVohId)
+            company().exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, VOH_ID) VALUES ('SA', 'A9', ?)", {c.salesVohId}));
         company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, OPN_ID, BIL_ID, PC_NO, VOH_ID) VALUES "
                            "('ER', 'X1', ?, ?, ?, '01')",
                            {c.opnId, c.srcId, *c.srcId ? "A9" : ""}));

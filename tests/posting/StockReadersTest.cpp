@@ -253,8 +253,8 @@ TEST_F(StockReadersTest, OneSidedAndBalancedAdjustmentsMakeTheirWholeVoucher) {
          {"C 1405 10", "C 1902 7", "D 1901 17"}, "17"},
         {"equal gain and loss totals: no offset", {{"P3", "2", "8"}, {"P5", "-1", "-8"}},
          {"C 1902 8", "D 1901 8"}, "0"},
-        {"totals equal at the company's decimals, as the balance check takes them: no offset",
-         {{"P3", "2", "8.004"}, {"P5", "-1", "-8.001"}}, {"C 1902 8.001", "D 1901 8.004"}, "0"},
+        {"totals equal at the company's decimals, as the lines are written: no offset",
+         {{"P3", "2", "8.004"}, {"P5", "-1", "-8.001"}}, {"C 1902 8", "D 1901 8"}, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

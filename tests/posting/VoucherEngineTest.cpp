@@ -267,14 +267,9 @@ TEST_F(VoucherEngineTest, TakenMakNoRenumbersHeadAndLines) {
     EXPECT_EQ(head(next, "USR"), "OTHER") << "the other desk's voucher is untouched";
 }
 
-TEST_F(VoucherEngineTest, RefusedRebuildLeavesPreviousVoucherUntouched) {
+TEST_F(VoucherEngineTest, RefusedRebuildRemovesTheOldVoucherAndClearsTheBills) {
     ctx().record.ChangeCheckedVoucher = "T";
     ScriptedPrompter p;
-    fill = receipt(100, 50);
-    const QString mak = generate();
-    ASSERT_FALSE(mak.isEmpty());
-    const QStringList before = everything();
-
     const auto readerLine = [](const char* acc) {
         return [acc](VoucherGeneration& g) {
             receipt(100, 0)(g);
@@ -300,19 +295,62 @@ TEST_F(VoucherEngineTest, RefusedRebuildLeavesPreviousVoucherUntouched) {
         {"reader throws", [](VoucherGeneration&) { throw DbError("reader failed"); }, true, "throw"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill = receipt(100, 50);
+        readerOk = true;
+        const QString mak = generate(billVohNo());
+        ASSERT_FALSE(mak.isEmpty());
+        ASSERT_EQ(billVohNo(), mak);
+        const QStringList before = everything();
+
         p.shown.clear();
         p.answers = {mrYes};
         fill = c.fill;
         readerOk = c.readerOk;
         QString made = "unset";
         if (c.message == u"throw") {
-            EXPECT_THROW(GenerateBillVoucher(ctx(), "01", mak, "RT", "RT001", kDate, 0, made), DbError) << c.what;
-        } else {
-            GenerateBillVoucher(ctx(), "01", mak, "RT", "RT001", kDate, 0, made);
-            EXPECT_EQ(made, mak) << c.what << ": the bill keeps its voucher";
-            EXPECT_EQ(p.shown.mid(1), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.what;
+            // The bill's save fails as a whole: everything stays as it was.
+            EXPECT_THROW(GenerateBillVoucher(ctx(), "01", mak, "RT", "RT001", kDate, 0, made), DbError);
+            EXPECT_EQ(everything(), before);
+            continue;
         }
-        EXPECT_EQ(everything(), before) << c.what;
+        GenerateBillVoucher(ctx(), "01", mak, "RT", "RT001", kDate, 0, made);
+        EXPECT_EQ(made, "") << "the bill has no voucher any more";
+        EXPECT_EQ(billVohNo(), "");
+        EXPECT_EQ(p.shown.mid(1), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(company().count("VHED") + company().count("VDTL"), 0);
+        for (const char* acc : {"1001", "1002"}) EXPECT_EQ(balance("SDEP", acc, "AMTN_D5"), Decimal(0)) << acc;
+        EXPECT_EQ(balance("SOBJ", "1122", "AMTN_C5", "C001"), Decimal(0));
+        EXPECT_EQ(company().count("BILD", Sql("SQNO = ?", {mak})), 1) << "its number is free again";
+    }
+}
+
+TEST_F(VoucherEngineTest, LinesAreWrittenAtTheCompanysDecimalsAndBalancedAsWritten) {
+    ScriptedPrompter p;
+    struct Case {
+        const char* what;
+        const char *cash, *bank, *total;
+        QStringList lines;  // empty: refused
+    } cases[] = {
+        {"a third decimal is rounded off", "100.004", "0", "100", {"D 1001 100 C01 100101 F", "C 1122 100 C001  F"}},
+        {"balanced only before rounding", "33.335", "66.665", "100", {}},
+        {"balanced after rounding", "33.334", "66.664", "99.99",
+         {"D 1001 33.33 C01 100101 F", "D 1002 66.66   F", "C 1122 99.99 C001  F"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM VDTL");
+        exec("DELETE FROM VHED");
+        exec("UPDATE MF_QEN SET VOH_NO = NULL");
+        fill = [&c](VoucherGeneration& g) {
+            g.var.AmtnBc = *Decimal::parse(c.cash);
+            g.var.AmtnBb = *Decimal::parse(c.bank);
+            g.var.AmtnTotal = *Decimal::parse(c.total);
+        };
+        p.shown.clear();
+        const QString mak = generate();
+        EXPECT_EQ(lines(mak), c.lines);
+        EXPECT_EQ(p.shown, c.lines.isEmpty() ? QStringList{text("QENVOH", 2)} : QStringList());
     }
 }
 
@@ -345,13 +383,75 @@ TEST_F(VoucherEngineTest, QuestionsAreAskedWithNoTransactionOpen) {
     EXPECT_EQ(head(mak, "VOH_NO"), "V1");
 }
 
-TEST_F(VoucherEngineTest, ClosedPeriodKeepsTheOldVoucher) {
+TEST_F(VoucherEngineTest, ClosedPeriodIsCheckedOnTheDateTheVoucherGets) {
     ScriptedPrompter p;
-    ctx().record.AccountCloseDate = kDate;
-    EXPECT_EQ(generate("MK-OLD"), "MK-OLD");
+    fill = receipt(100, 0);
+    const QString mak = generate();
+    ASSERT_FALSE(mak.isEmpty());
+    const QStringList before = everything();
+    const QDate close = kDate.addDays(-1);
+    ctx().record.AccountCloseDate = close;
+
+    // The bill is dated after the close, but its part (the voucher's date) before: kept.
+    fill = [&](VoucherGeneration& g) {
+        receipt(70, 0)(g);
+        g.var.BilDate = close.addDays(-3);
+    };
+    p.answers = {mrYes};
+    EXPECT_EQ(generate(mak), mak);
+    ASSERT_EQ(p.shown.size(), 2);
+    EXPECT_TRUE(p.shown[1].startsWith(text("COMMON", 10143)));
+    EXPECT_EQ(everything(), before) << "the old voucher stays as it was";
+
+    // The bill is dated within the closed period, but the voucher gets its part's later date: built.
+    fill = [&](VoucherGeneration& g) {
+        receipt(70, 0)(g);
+        g.var.BilDate = kDate;
+    };
+    p.shown.clear();
+    p.answers = {mrYes};
+    QString made;
+    GenerateBillVoucher(ctx(), "01", mak, "RT", "RT001", close.addDays(-3), 0, made);
+    ASSERT_EQ(made, mak);
+    EXPECT_EQ(p.shown, QStringList{text("COMMON", 19004)});
+    EXPECT_EQ(company().scalar(Sql("SELECT MAK_DAT FROM VHED WHERE MAK_NO = ?", {mak})).toDate(), kDate);
+    EXPECT_EQ(lines(mak).value(0), "D 1001 70 C01 100101 F");
+
+    // A bill that lost its template keeps its voucher within the closed period.
+    p.shown.clear();
+    GenerateBillVoucher(ctx(), "", mak, "RT", "RT001", close, 0, made);
+    EXPECT_EQ(made, mak);
     ASSERT_EQ(p.shown.size(), 1);
     EXPECT_TRUE(p.shown[0].startsWith(text("COMMON", 10143)));
-    EXPECT_EQ(company().count("VHED"), 0);
+    EXPECT_EQ(billVohNo(), mak);
+}
+
+TEST_F(VoucherEngineTest, MultiPartySlipKeepsItsVoucherNumberOnItsPart) {
+    ScriptedPrompter p;
+    exec("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM) VALUES ('1', 'RT001', 1), ('2', 'PT001', 1)");
+    for (const char* bilId : {"RT", "PT"}) {
+        SCOPED_TRACE(bilId);
+        const QString bilNo = bilId == QLatin1String("RT") ? "RT001" : "PT001";
+        const QString part = QString("SELECT VOH_NO FROM TF_QEN WHERE RP_NO = '%1' AND ITM = 1").arg(bilNo);
+        fill = [](VoucherGeneration& g) {
+            receipt(100, 0)(g);
+            g.var.IsMultCus = "T";
+        };
+        QString made;
+        GenerateBillVoucher(ctx(), "01", {}, bilId, bilNo, kDate, 1, made);
+        ASSERT_FALSE(made.isEmpty()) << p.shown.join("\n").toStdString();
+        EXPECT_EQ(company().scalar(Sql(part)).toString(), made);
+        EXPECT_EQ(head(made, "REM"), QString::fromUtf8("单张切制:") + (bilId == QLatin1String("RT") ? "DR&" : "DP&") + bilNo);
+
+        // A re-save replaces it, and the number stored lets the delete find it.
+        p.answers = {mrYes};
+        QString again;
+        GenerateBillVoucher(ctx(), "01", company().scalar(Sql(part)).toString(), bilId, bilNo, kDate, 1, again);
+        EXPECT_EQ(again, made);
+        EXPECT_EQ(company().count("VHED", Sql("REM LIKE ?", {"%&" + bilNo})), 1);
+        EXPECT_TRUE(DeleteBillVoucher(ctx(), company().scalar(Sql(part)).toString()));
+        EXPECT_EQ(company().count("VHED", Sql("REM LIKE ?", {"%&" + bilNo})), 0);
+    }
 }
 
 TEST_F(VoucherEngineTest, TemplateRemovedClearsTheBillsVoucher) {

@@ -15,6 +15,7 @@
 #include "MPrintWindow.h"
 #include "Prompt.h"
 #include "TestCompany.h"
+#include "ZipEntries.h"
 #include "statistics/ui/QenAI.h"
 
 using namespace qen;
@@ -65,9 +66,10 @@ TEST_F(AgeingWindowTest, ShowsItsFirstResultWithTheChartAndWritesSpreadsheetAndP
     QTemporaryDir dir;
     const QString xlsx = dir.filePath("ageing.xlsx"), pdf = dir.filePath("ageing.pdf");
     w.bar().exportXlsx(xlsx);
-    const QString listing = run("unzip", {"-l", xlsx});
-    EXPECT_TRUE(listing.contains("xl/worksheets/sheet1.xml")) << listing.toStdString();
-    const QString sheet = run("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});
+    const test::ZipEntries zip(xlsx);
+    ASSERT_TRUE(zip.ok());
+    EXPECT_TRUE(zip.names().contains("xl/worksheets/sheet1.xml")) << zip.names().join(' ').toStdString();
+    const QString sheet = QString::fromUtf8(zip.read("xl/sharedStrings.xml"));
     EXPECT_TRUE(sheet.contains("Pacific")) << sheet.toStdString();
 
     w.bar().exportPdf(pdf);

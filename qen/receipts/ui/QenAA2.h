@@ -1,6 +1,9 @@
 #pragma once
-// The advance dialog of the receipt and payment bills over AdvanceWriteOff: its grid of advances
-// used, the refund box, the sort and column choices, F9 tick list, F8 OK and Esc Cancel.
+// The advance dialog (TQenAA2Form) and the offset dialog (TQenAA1Form, QenAA1.h) of the receipt
+// and payment bills: one window over PickedLines configured by its kind. Both have the grid of
+// lines picked, F9 tick list, F8 OK and Esc Cancel; the advance dialog adds the refund box and
+// the sort and column choices (F5), the offset dialog the party's name above the grid and a
+// double click that opens an item's source bill.
 
 #include <QPointer>
 #include <QStringList>
@@ -17,20 +20,22 @@ namespace qen {
 
 class MMemDBGrid;
 
-class TQenAA2Form : public MForm {
+class TPickedLinesForm : public MForm {
     Q_OBJECT
 public:
-    TQenAA2Form(AdvanceWriteOff& logic, QWidget* owner);
-    AdvanceWriteOff& logic() const { return logic_; }
+    TPickedLinesForm(PickedLines& logic, QWidget* owner);
+    PickedLines& logic() const { return logic_; }
+    bool advances() const { return logic_.kind() == PickedKind::Advance; }
 
-    QCheckBox* IRPBox;
+    QLabel* Cus;          // offsets: the party's name
+    QCheckBox* IRPBox;    // advances: the refund box
     MMemDBGrid* Grid;
     QLabel* Amount1;
     QLabel* Amount2;
-    QComboBox* DxField_Box;
+    QComboBox* DxField_Box;  // advances: sort field and order
     QComboBox* Sdx_Box;
     QPushButton* SelectBtn;
-    QPushButton* ConfigBtn;
+    QPushButton* ConfigBtn;  // advances: the column picker
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     QString captionText;
@@ -40,9 +45,11 @@ public:
     int ShowModal();
     void SelectBtnClick();
     void ConfigBtnClick();
-    void OKBtnClick();
+    // OK: true once the choice is confirmed (the dialog then closes).
+    bool OKBtnClick();
     void CancelBtnClick();
     void IRPBoxClick();
+    void GridDblClick(int row);
     void refreshTotals();
     void resort();
 
@@ -53,12 +60,24 @@ protected:
 private:
     void bindGrid();
     void fillSortFields();
-    AdvanceWriteOff& logic_;
-    QStringList columns_;  // the shown grid columns in order
+    QString entryText(const QString& field) const;
+    PickedLines& logic_;
+    QStringList columns_;           // the shown grid columns in order
+    QString sourceId_, sourceNo_;  // offsets: the bill to open once the dialog has closed
 };
 
-// The advance button: creates the dialog once (owner: the bill's grid) and shows it modally; on
-// OK the dialog has written the head's AMTN_IRP, AMT_IRP and RT_ID.
+class TQenAA2Form : public TPickedLinesForm {
+public:
+    TQenAA2Form(AdvanceWriteOff& logic, QWidget* owner);
+};
+
+// Sets the logic up for the bill and shows the dialog modally; on OK the dialog has written the
+// head's totals.
+void ShowPickedLinesDialog(TPickedLinesForm* dialog, PickedLines& logic, const QString& side, const QString& rpNo,
+                           DataSet& head, bool loadLines, bool includeSub, const Decimal& amount, bool currencyMode);
+
+// The advance button: creates the dialog once (owner: the bill's grid) and shows it; on OK
+// the dialog has written the head's AMTN_IRP, AMT_IRP and RT_ID.
 void ShowAdvanceDialog(QPointer<TQenAA2Form>& dialog, AdvanceWriteOff& logic, const QString& side, const QString& rpNo,
                        DataSet& head, bool loadLines, bool includeSub, const Decimal& amount, bool currencyMode,
                        QWidget* owner);

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
+#include <algorithm>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,6 +66,8 @@ TQenAA3Form::TQenAA3Form(CompanyContext& ctx, OtherAccounts& lines, const QStrin
 
     accounts_ = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("ACCN"), QStringLiteral("ACC_NO"),
                                  QStringLiteral("NAME"), this);
+    // Several accounts may be chosen at once.
+    if (auto* view = accounts_->findChild<QTableView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(&lines.lines(), &DataSet::rowChanged, this, [this] { recalcTotal(); });
     connect(&lines.lines(), &DataSet::layoutChanged, this, [this] { recalcTotal(); });
 }
@@ -113,7 +117,19 @@ void TQenAA3Form::cellEntered(int row, const QString& field) {
 }
 
 void TQenAA3Form::chooseAccount() {
-    if (auto chosen = accounts_->choose()) lines_.setAccounts({*chosen});
+    const auto chosen = accounts_->choose();
+    if (!chosen) return;
+    // The chosen rows in list order; the current one alone when none is selected.
+    QStringList picked;
+    if (auto* view = accounts_->findChild<QTableView*>(); view && view->selectionModel()) {
+        QModelIndexList rows = view->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        DataSet& found = accounts_->rows();
+        const int f = found.fieldIndex(QStringLiteral("ACC_NO"));
+        for (const QModelIndex& i : rows) picked << found.rowValue(i.row(), f).toString().trimmed();
+    }
+    if (!picked.contains(chosen->trimmed())) picked = QStringList{*chosen};
+    lines_.setAccounts(picked);
 }
 
 void TQenAA3Form::deleteLine() { lines_.deleteCurrentLine(); }
