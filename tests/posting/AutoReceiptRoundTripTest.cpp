@@ -45,6 +45,7 @@ protected:
         Decimal rate, amount, total;  // amount in the line's currency, total in local currency
         Decimal cash, bank, note;
         QString chkNo;
+        bool posted = false;  // the bill's approval stamp at its last save
         bool pays() const { return !(cash + bank + note).isZero(); }
     };
 
@@ -140,24 +141,24 @@ protected:
         inBill([&] {
             storeLine(l, !old);
             const Decimal oldTotal = old ? old->total : Decimal(0);
-            if (old && !old->rpNo.isEmpty()) {
-                if (l.pays()) {
-                    if (!CreateAutoReceipt(ctx(), autoLine(l, oldTotal), l.rpNo))
-                        throw std::runtime_error("the automatic bill " + l.rpNo.toStdString() + " is gone");
-                } else {
-                    DeleteAutoReceipt(ctx(), l.bilId, l.rpNo, old->cus, old->date, oldTotal, l.cus, l.date, l.total, false,
-                                      "", old->idx, l.idx);
-                    l.rpNo.clear();
+            if (l.pays()) {
+                // The previous save of a line without automatic bill says where its amount went.
+                AutoReceiptLine a = autoLine(l, oldTotal);
+                if (old && old->rpNo.isEmpty()) {
+                    a.OldCusNo = old->cus;
+                    a.OldDate = old->date;
+                    a.OldIdxNo = old->idx;
+                    a.OldPosted = old->posted;
                 }
+                if (!CreateAutoReceipt(ctx(), a, l.rpNo))
+                    throw std::runtime_error("the automatic bill " + l.rpNo.toStdString() + " is gone");
             } else {
-                // A line without automatic bill moves its billed amount itself first.
-                DeleteAutoReceipt(ctx(), l.bilId, {}, old ? old->cus : l.cus, old ? old->date : l.date, oldTotal, l.cus,
-                                  l.date, l.total, false, "", old ? old->idx : l.idx, l.idx);
-                if (l.pays()) {
-                    l.rpNo.clear();
-                    CreateAutoReceipt(ctx(), autoLine(l, l.total), l.rpNo);
-                }
+                DeleteAutoReceipt(ctx(), l.bilId, l.rpNo, old ? old->cus : l.cus, old ? old->date : l.date, oldTotal,
+                                  l.cus, l.date, l.total, false, "", old ? old->idx : l.idx, l.idx,
+                                  old ? std::optional<bool>(old->posted) : std::nullopt);
+                l.rpNo.clear();
             }
+            l.posted = approvedNow(l.bilId);
             if (l.bilId != "KL")
                 company().exec(Sql("UPDATE TF_EXP SET RP_NO = ? WHERE EP_ID = ? AND EP_NO = ?", {l.rpNo, l.bilId, l.epNo}));
         });
@@ -195,7 +196,7 @@ protected:
     void removeLine(const Line& l) {
         inBill([&] {
             DeleteAutoReceipt(ctx(), l.bilId, l.rpNo, l.cus, l.date, l.total, l.cus, l.date, Decimal(0), true, "", l.idx,
-                              l.idx);
+                              l.idx, l.posted);
             company().exec(Sql("DELETE FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ?", {side(l), l.arpNo}));
             company().exec(Sql("DELETE FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ?", {l.bilId, l.epNo}));
             company().exec(Sql("DELETE FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?", {l.bilId, l.epNo}));
@@ -231,12 +232,8 @@ protected:
             {"save", 3, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
             {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},
             {"delete", 2, [this](RoundTripRandom& r, QString& l) { return remove(r, l); }, {}},
-            // SARP.AMTN_CLS grows on every re-save of an automatic bill without write-off line.
-            {"notes worksheet", 1, [this](RoundTripRandom& r, QString& l) { return create(r, l, true); },
-             "AMTN_CLS of an automatic bill without write-off line is added again at every re-save"},
-            // The billed amount and the settlement are taken back as today's approval flow says.
-            {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); },
-             "take-backs ask today's approval flow"},
+            {"notes worksheet", 1, [this](RoundTripRandom& r, QString& l) { return create(r, l, true); }, {}},
+            {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); }, {}},
         };
         d.start = [this] {
             live_.clear();

@@ -270,9 +270,10 @@ protected:
                  return did;
              },
              "the advance bill of a dollar over-receipt differs from the over-receipt line"},
-            // Take-backs still ask today's approval flow instead of the stored stamp.
+            // The received amounts of the open items are still taken back as today's approval
+            // flow says, not as the stored bill's stamp.
             {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); },
-             "take-backs ask today's approval flow"},
+             "the open items' take-back asks today's approval flow"},
         };
         d.start = [this] {
             live_.clear();
