@@ -240,6 +240,16 @@ protected:
         return true;
     }
 
+    // A new dollar bill saved with `flag` set.
+    std::function<bool(RoundTripRandom&, QString&)> dollarsWith(bool& flag) {
+        return [this, &flag](RoundTripRandom& r, QString& l) {
+            flag = true;
+            const bool did = create(r, l, true);
+            flag = false;
+            return did;
+        };
+    }
+
     RoundTripDriver driver() {
         RoundTripDriver d;
         d.kind = side_ == "1" ? "receipt" : "payment";
@@ -254,21 +264,9 @@ protected:
             {"save in dollars", 2, [this](RoundTripRandom& r, QString& l) { return create(r, l, true); }, {}},
             // Local amounts on a dollar bill: the bank book posts the dollar amount at the rate,
             // which is not the bill's local amount.
-            {"dollars entered as local amounts", 1,
-             [this](RoundTripRandom& r, QString& l) {
-                 localAmounts_ = true;
-                 const bool did = create(r, l, true);
-                 localAmounts_ = false;
-                 return did;
-             },
+            {"dollars entered as local amounts", 1, dollarsWith(localAmounts_),
              "the bank book of a dollar bill differs from its local cash and bank amounts"},
-            {"dollar advance", 1,
-             [this](RoundTripRandom& r, QString& l) {
-                 dollarAdvances_ = true;
-                 const bool did = create(r, l, true);
-                 dollarAdvances_ = false;
-                 return did;
-             },
+            {"dollar advance", 1, dollarsWith(dollarAdvances_),
              "the advance bill of a dollar over-receipt differs from the over-receipt line"},
             // The received amounts of the open items are still taken back as today's approval
             // flow says, not as the stored bill's stamp.
