@@ -886,6 +886,16 @@ private:
     QString connection_, key_;
 };
 
+// Prepares the statement afresh, forward-only, and runs it with the values.
+QSqlQuery execFresh(QSqlDatabase db, const Sql& sql, const QVariantList& values) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) raiseFor(db, q, sql.text);
+    return q;
+}
+
 // Runs a statement whose rows go to the caller, prepared once per connection and lent to one
 // caller at a time; a second caller while the first still reads gets a statement of its own.
 QSqlQuery execLent(QSqlDatabase db, const Sql& sql, const QVariantList& values, Engine engine) {
@@ -894,14 +904,7 @@ QSqlQuery execLent(QSqlDatabase db, const Sql& sql, const QVariantList& values, 
     QSqlQuery q;
     StatementCache::LentFlag flag;
     if (std::optional<StatementCache::Kept> kept = cache.find(db, key)) {
-        if (!kept->lent || kept->lent->exchange(true)) {
-            QSqlQuery own(db);
-            own.setForwardOnly(true);
-            if (!own.prepare(sql.text)) raiseFor(db, own, sql.text);
-            for (const QVariant& v : values) own.addBindValue(v);
-            if (!own.exec()) raiseFor(db, own, sql.text);
-            return own;
-        }
+        if (!kept->lent || kept->lent->exchange(true)) return execFresh(db, sql, values);
         q = std::move(kept->query);
         flag = kept->lent;
     } else {
@@ -955,13 +958,7 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
 QSqlQuery Database::stream(QSqlDatabase db, const Sql& sql) {
     if (!db.isOpen()) throw DbError(QStringLiteral("The database \"%1\" is not open.").arg(db.connectionName()));
     if (sql.values.isEmpty() || changesSchema(sql.text) || isPlainWrite(sql.text)) return exec(db, sql);
-    const QVariantList values = bindableValues(sql, engineOf(db));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) raiseFor(db, q, sql.text);
-    return q;
+    return execFresh(db, sql, bindableValues(sql, engineOf(db)));
 }
 
 namespace {
