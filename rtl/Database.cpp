@@ -16,6 +16,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -398,19 +399,23 @@ struct TransactionRegistry {
 // ---------------------------------------------------------------- prepared statements
 
 // Prepared statements of each connection by their text, at most kLimit, the least recently used
-// going first. Only statements whose result is read before it is given out again are kept: rows
-// that scalar() reads itself, and writes (which hand their caller no rows). A SELECT that exec()
-// gives its caller is prepared afresh, since the caller may still be reading it.
+// going first. Rows that scalar() reads itself and writes (which hand their caller no rows) are
+// run again at once. A statement whose rows exec() gives its caller is lent to one caller at a
+// time (under a key of its own): while one caller still reads it, another gets a statement
+// prepared afresh.
 struct StatementCache {
     static constexpr int kLimit = 256;
+    using LentFlag = std::shared_ptr<std::atomic<bool>>;
     struct Entry {
         QSqlQuery query;
         quint64 used = 0;
         bool plainWrite = false;  // an INSERT, UPDATE or DELETE without RETURNING
+        LentFlag lent;            // set while a caller reads the rows (lent statements only)
     };
     struct Kept {
         QSqlQuery query;
         bool plainWrite;
+        LentFlag lent;
     };
     QMutex lock;
     QHash<QString, QHash<QString, Entry>> byConnection;
@@ -428,10 +433,11 @@ struct StatementCache {
         auto it = entries.find(text);
         if (it == entries.end()) return std::nullopt;
         it->used = ++clock;
-        return Kept{it->query, it->plainWrite};
+        return Kept{it->query, it->plainWrite, it->lent};
     }
     // Keeps a query prepared (before it is shared: QSqlQuery::prepare detaches a shared query).
-    void keep(const QSqlDatabase& db, const QString& text, const QSqlQuery& q, bool plainWrite) {
+    void keep(const QSqlDatabase& db, const QString& text, const QSqlQuery& q, bool plainWrite,
+              LentFlag lent = {}) {
         QMutexLocker l(&lock);
         QHash<QString, Entry>& entries = byConnection[db.connectionName()];
         if (entries.size() >= kLimit) {
@@ -444,6 +450,17 @@ struct StatementCache {
         e.query = q;
         e.used = ++clock;
         e.plainWrite = plainWrite;
+        e.lent = std::move(lent);
+    }
+    void forget(const QString& connectionName, const QString& text) {
+        QSqlQuery gone;  // finished outside the lock
+        QMutexLocker l(&lock);
+        auto c = byConnection.find(connectionName);
+        if (c == byConnection.end()) return;
+        auto it = c->find(text);
+        if (it == c->end()) return;
+        gone = std::move(it->query);
+        c->erase(it);
     }
     void drop(const QString& connectionName) {
         QHash<QString, Entry> gone;
@@ -816,6 +833,98 @@ QSqlQuery execCached(QSqlDatabase db, const Sql& sql, const QVariantList& values
     return runKept(db, std::move(q), sql, values, plainWrite, engine);
 }
 
+// The rows of a kept statement as its caller reads them, forward. When the caller's query
+// finishes or goes, the kept statement is finished and may be lent to the next caller. On
+// PostgreSQL the kept statement reads its whole result at once (the connection is free again
+// at once); one of many rows is not kept, so that its rows do not stay in memory.
+class LentResult : public QSqlResult {
+public:
+    static constexpr int kKeptRows = 1000;
+    LentResult(QSqlQuery kept, StatementCache::LentFlag lent, const QString& connection, const QString& key)
+        : QSqlResult(kept.driver()), kept_(std::move(kept)), lent_(std::move(lent)), connection_(connection), key_(key) {
+        setQuery(kept_.lastQuery());
+        setForwardOnly(true);
+        setSelect(kept_.isSelect());
+        setActive(kept_.isActive());
+        setAt(QSql::BeforeFirstRow);
+    }
+    ~LentResult() override { giveBack(); }
+    QVariant handle() const override { return kept_.result() ? kept_.result()->handle() : QVariant(); }
+
+protected:
+    QVariant data(int i) override { return kept_.value(i); }
+    bool isNull(int i) override { return kept_.isNull(i); }
+    bool reset(const QString&) override { return false; }
+    bool fetch(int i) override { return moved(kept_.seek(i)); }
+    bool fetchNext() override { return moved(kept_.next()); }
+    bool fetchPrevious() override { return moved(kept_.previous()); }
+    bool fetchFirst() override { return moved(kept_.first()); }
+    bool fetchLast() override { return moved(kept_.last()); }
+    int size() override { return kept_.size(); }
+    int numRowsAffected() override { return kept_.numRowsAffected(); }
+    QSqlRecord record() const override { return kept_.record(); }
+    QVariant lastInsertId() const override { return kept_.lastInsertId(); }
+    void detachFromResultSet() override { giveBack(); }
+
+private:
+    bool moved(bool ok) {
+        if (ok)
+            setAt(kept_.at());
+        else if (kept_.lastError().isValid())
+            setLastError(kept_.lastError());
+        return ok;
+    }
+    void giveBack() {
+        if (!lent_) return;
+        if (!kept_.isForwardOnly() && kept_.size() > kKeptRows) StatementCache::get().forget(connection_, key_);
+        kept_.finish();
+        lent_->store(false);
+        lent_.reset();
+    }
+    QSqlQuery kept_;
+    StatementCache::LentFlag lent_;
+    QString connection_, key_;
+};
+
+// Prepares the statement afresh, forward-only, and runs it with the values.
+QSqlQuery execFresh(QSqlDatabase db, const Sql& sql, const QVariantList& values) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) raiseFor(db, q, sql.text);
+    return q;
+}
+
+// Runs a statement whose rows go to the caller, prepared once per connection and lent to one
+// caller at a time; a second caller while the first still reads gets a statement of its own.
+QSqlQuery execLent(QSqlDatabase db, const Sql& sql, const QVariantList& values, Engine engine) {
+    StatementCache& cache = StatementCache::get();
+    const QString key = QChar(1) + sql.text;
+    QSqlQuery q;
+    StatementCache::LentFlag flag;
+    if (std::optional<StatementCache::Kept> kept = cache.find(db, key)) {
+        if (!kept->lent || kept->lent->exchange(true)) return execFresh(db, sql, values);
+        q = std::move(kept->query);
+        flag = kept->lent;
+    } else {
+        q = QSqlQuery(db);
+        // Forward-only on SQLite (rows are stepped, nothing is held); on PostgreSQL that would
+        // read in single-row mode and leave the rows pending on the connection.
+        q.setForwardOnly(engine == Engine::SQLite);
+        if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
+        flag = std::make_shared<std::atomic<bool>>(true);
+        cache.keep(db, key, q, false, flag);
+    }
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    if (!q.exec()) {
+        q.finish();
+        flag->store(false);
+        raiseFor(db, q, sql.text);
+    }
+    return QSqlQuery(new LentResult(std::move(q), std::move(flag), db.connectionName(), key));
+}
+
 QVariantList bindableValues(const Sql& sql, Engine engine) {
     QVariantList values;
     values.reserve(sql.values.size());
@@ -843,12 +952,13 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     }
     const QVariantList values = bindableValues(sql, engine);
     if (isPlainWrite(sql.text)) return execCached(db, sql, values, engine);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql.text)) raiseFor(db, q, sql.text);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) raiseFor(db, q, sql.text);
-    return q;
+    return execLent(db, sql, values, engine);
+}
+
+QSqlQuery Database::stream(QSqlDatabase db, const Sql& sql) {
+    if (!db.isOpen()) throw DbError(QStringLiteral("The database \"%1\" is not open.").arg(db.connectionName()));
+    if (sql.values.isEmpty() || changesSchema(sql.text) || isPlainWrite(sql.text)) return exec(db, sql);
+    return execFresh(db, sql, bindableValues(sql, engineOf(db)));
 }
 
 namespace {

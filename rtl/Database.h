@@ -107,10 +107,16 @@ public:
 
     // Forgets the statements prepared on the connection (after a change of the schema).
     static void dropStatementCache(const QSqlDatabase& db);
-    // Prepares, binds and runs a statement; throws DbError / DuplicateKeyError. Writes and the
-    // statements of scalar() are prepared once per connection and kept (256 at most); a write's
-    // result shows its last run, so read what it returns before running the same write again.
+    // Prepares, binds and runs a statement; throws DbError / DuplicateKeyError. Statements with
+    // values are prepared once per connection and kept (256 at most); a write's result shows its
+    // last run, so read what it returns before running the same write again. A SELECT's rows are
+    // its caller's until the caller's query finishes or goes (meanwhile the same text gets a
+    // statement of its own).
     static QSqlQuery exec(QSqlDatabase db, const Sql& sql);
+    // A SELECT read forward in bounded memory (on PostgreSQL row by row), prepared afresh: for a
+    // pass over a large result. exec() keeps its SELECTs prepared too, and on PostgreSQL reads
+    // their whole result at once.
+    static QSqlQuery stream(QSqlDatabase db, const Sql& sql);
     // Runs a statement and returns the first column of its first row (null when no row).
     static QVariant scalar(QSqlDatabase db, const Sql& sql);
     // Runs a statement and returns its first row (empty when no row), prepared and kept as for

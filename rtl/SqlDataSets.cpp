@@ -813,7 +813,7 @@ void MQuery::doOpen() {
 
 void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
     if (isOpen()) close();
-    QSqlQuery q = Database::exec(database(), bound());
+    QSqlQuery q = Database::stream(database(), bound());
     const int n = q.record().count();
     auto fetch = [&] {
         QVariantList r;

@@ -2,6 +2,7 @@
 // transactions with savepoints and the exact sum.
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
@@ -68,6 +69,60 @@ TEST(Database, RolledBackTransactionLeavesNothingAndSavepointsUndoTheirPart) {
     EXPECT_EQ(c.count("T_ITEM"), 2);
     EXPECT_EQ(c.count("T_ITEM", Sql("CODE = ?", {"INNER"})), 0);
     EXPECT_EQ(Transaction::depth(c.orv()), 0);
+}
+
+// Selects are kept prepared and lent to one reader at a time: readers of the same text at once
+// each read their own rows, a reader dropped half-way leaves the connection free for a
+// transaction, and a failed run does not keep the statement from being run again.
+TEST(Database, KeptSelectsGiveEachReaderItsOwnRows) {
+    TestCompany c;
+    makeItems(c);
+    for (const char* code : {"A", "B", "C"}) c.exec(Sql("INSERT INTO T_ITEM (CODE, NAME) VALUES (?, ?)", {code, code}));
+    const QString text = QStringLiteral("SELECT CODE FROM T_ITEM WHERE CODE >= ? ORDER BY CODE");
+    auto codes = [](QSqlQuery& q) {
+        QStringList out;
+        while (q.next()) out << q.value(0).toString();
+        return out;
+    };
+    for (int round = 0; round < 2; ++round) {
+        QSqlQuery first = Database::exec(c.orv(), Sql(text, {"A"}));
+        ASSERT_TRUE(first.next());
+        EXPECT_EQ(first.value(0).toString(), "A");
+        QSqlQuery second = Database::exec(c.orv(), Sql(text, {"B"}));
+        EXPECT_EQ(codes(second), QStringList({"B", "C"}));
+        EXPECT_EQ(codes(first), QStringList({"B", "C"}));
+    }
+    {
+        QSqlQuery half = Database::exec(c.orv(), Sql(text, {"A"}));
+        ASSERT_TRUE(half.next());
+    }
+    EXPECT_FALSE(Database::inTransaction(c.orv()));
+    {
+        Transaction tx(c.orv());
+        c.exec(Sql("INSERT INTO T_ITEM (CODE) VALUES (?)", {"D"}));
+        QSqlQuery inside = Database::exec(c.orv(), Sql(text, {"C"}));
+        EXPECT_EQ(codes(inside), QStringList({"C", "D"}));
+        tx.commit();
+    }
+    EXPECT_EQ(Transaction::depth(c.orv()), 0);
+    QSqlQuery again = Database::exec(c.orv(), Sql(text, {"D"}));
+    EXPECT_EQ(codes(again), QStringList({"D"}));
+    EXPECT_EQ(again.lastQuery(), text);
+
+    const QString cast = QStringLiteral("SELECT CAST(? AS INTEGER) FROM T_ITEM WHERE CODE = ?");
+    if (Database::engineOf(c.orv()) == Engine::PostgreSQL)
+        EXPECT_THROW(Database::exec(c.orv(), Sql(cast, {"x", "A"})), DbError);
+    QSqlQuery five = Database::exec(c.orv(), Sql(cast, {"5", "A"}));
+    ASSERT_TRUE(five.next());
+    EXPECT_EQ(five.value(0).toInt(), 5);
+    // The schema changed under a kept select: it sees the table as it is now.
+    QSqlQuery all = Database::exec(c.orv(), Sql("SELECT * FROM T_ITEM WHERE CODE = ?", {"A"}));
+    EXPECT_EQ(all.record().count(), 4);
+    all = QSqlQuery();
+    c.exec(Sql("ALTER TABLE T_ITEM ADD COLUMN REM VARCHAR(20)"));
+    QSqlQuery wider = Database::exec(c.orv(), Sql("SELECT * FROM T_ITEM WHERE CODE = ?", {"A"}));
+    ASSERT_TRUE(wider.next());
+    EXPECT_EQ(wider.record().count(), 5);
 }
 
 TEST(Database, DecimalsAndDatesRoundTrip) {
