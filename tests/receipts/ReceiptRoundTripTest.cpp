@@ -60,13 +60,6 @@ protected:
                                    "CUR_ID, AMT, AMTN, CLOSE_ID) VALUES (?, '2', ?, ?, 'ER', 'E001', ?, 'SM1', 'D7', '', 0, ?, 'F')",
                                    {side_, QString("I%1").arg(++n), cus, QDate(2026, month, 5),
                                     D(month % 2 ? "120" : "85.50").toVariant()}));
-        // A receipt deletes its cash and bank documents first and posts them again under their
-        // stored numbers: when freed numbers are handed out again, the cash side can take the
-        // bank side's number and the bank amount then overwrites the new cash document.
-        if (!RoundTripEnabled("bank book number reuse")) {
-            company().exec(Sql("DELETE FROM BILN WHERE BIL_ID = 'BT'"));
-            company().exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID) VALUES ('BT', 'BTYYMMNNNN', 'N')"));
-        }
         parties_ = {parties.begin(), parties.end()};
         // A party billed in dollars, with dollar accounts and dollar items.
         foreign_ = side_ == "1" ? "K3" : "S3";
