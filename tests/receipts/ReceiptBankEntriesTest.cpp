@@ -1,4 +1,5 @@
-// The cash and bank documents a receipt or payment posts to the bank book, across its edits.
+// What a receipt posts beside its own tables: its cash and bank documents across edits, and the
+// local figures of a dollar receipt in its bank book and its advance bill.
 #include <gtest/gtest.h>
 
 #include "../posting/PostingFixture.h"
@@ -40,6 +41,26 @@ protected:
         bill_->amountsChanged();
         bill_->distribute();
     }
+    // A dollar customer K3 at rate 7 with a dollar item whose local amount is not 7 times it, and
+    // a new dollar receipt of it dated in February.
+    void newDollarReceipt() {
+        company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO) VALUES ('USD', ?, 'Dollar', 7)",
+                           {QDateTime(QDate(2025, 12, 1), QTime(0, 0))}));
+        company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUR) VALUES ('K3', '1', 'Abroad', 'Abr', 'USD')"));
+        company().exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, DEP, ACC_NO, CURID) VALUES "
+                           "('C2', 'Dollar cash', '2', 'D1', '1001', 'USD'), ('B2', 'Dollar bank', '1', 'D2', '1002', 'USD')"));
+        addItem("1", "U1", "K3", "70.01", "USD", "10");
+        bill_->options.Accn_ZS = "2203";
+        bill_->newBill();
+        head().setValue("RP_DD", QDateTime(QDate(2026, 2, 10), QTime(0, 0)));
+        bill_->leaveDate();
+        head().setValue("CUS_NO", "K3");
+        ASSERT_TRUE(bill_->leaveCustomer());
+        head().setValue("EXC_RTO", D("7").toVariant());
+        bill_->rateEdited();
+        head().setValue("CACC_NO", "C2");
+        head().setValue("BACC_NO", "B2");
+    }
     void save() { ASSERT_TRUE(bill_->save()) << bill_->lastTag() << " " << prompts_.shown.join(" / ").toStdString(); }
     // The local amount of the document a head field names, or "none".
     std::string document(const char* field) {
@@ -76,4 +97,22 @@ TEST_F(ReceiptBankEntries, CashAndBankKeepTheirOwnDocumentsWhenFreedNumbersAreRe
     EXPECT_EQ(document("BC_NO"), "70");
     EXPECT_EQ(document("BB_NO"), "50");
     EXPECT_EQ(company().scalar(Sql("SELECT COUNT(*) FROM MF_BAC WHERE BB_ID = 'BT'")).toInt(), 2);
+}
+
+// 13.22 dollars at 7 leave 22.53 over the item's 70.01, which is no whole number of cents in
+// dollars: the advance bill takes the over-receipt line's own local figure.
+TEST_F(ReceiptBankEntries, DollarAdvanceHoldsTheOverReceiptLinesLocalAmount) {
+    newDollarReceipt();
+    head().setValue("AMT_BC", D("13.22").toVariant());
+    bill_->amountsChanged();
+    bill_->distribute();
+    bill_->chooseOverReceipt(2);
+    save();
+    const QString irpNo = head().asString("IRP_NO").trimmed();
+    ASSERT_FALSE(irpNo.isEmpty());
+    const QString rpNo = head().asString("RP_NO").trimmed();
+    const Decimal line = amount(Sql("SELECT AMTN FROM TF_QEN3 WHERE RP_ID = '1' AND RP_NO = ? AND YS_ID = 'T'", {rpNo}));
+    const Decimal advance = amount(Sql("SELECT AMTN FROM TF_QEN3 WHERE RP_ID = '1' AND RP_NO = ?", {irpNo}));
+    EXPECT_EQ(advance.toString(), (-line).toString());
+    EXPECT_EQ(advance.round(2).toString(), "22.53");
 }

@@ -133,7 +133,7 @@ protected:
         const Decimal excess = bill().receivedTotal() - bill().grid().totals().writtenOff;
         const bool hadAdvance = head().asString("CS_ID").trimmed() == "2";
         if (excess > Decimal(0) || hadAdvance) {
-            // A dollar bill's advance is left to the op that names its fault.
+            // A dollar bill takes an advance only in the op that asks for one.
             const bool foreign = !head().asString("CUR_ID").trimmed().isEmpty();
             const int choice = (foreign && !dollarAdvances_) ? 1 : r.chance(80) ? 2 : 1;
             bill().chooseOverReceipt(choice);
@@ -259,8 +259,7 @@ protected:
             // which is not the bill's local amount.
             {"dollars entered as local amounts", 1, dollarsWith(localAmounts_),
              "the bank book of a dollar bill differs from its local cash and bank amounts"},
-            {"dollar advance", 1, dollarsWith(dollarAdvances_),
-             "the advance bill of a dollar over-receipt differs from the over-receipt line"},
+            {"dollar advance", 1, dollarsWith(dollarAdvances_), {}},
             // The received amounts of the open items are still taken back as today's approval
             // flow says, not as the stored bill's stamp.
             {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); },
