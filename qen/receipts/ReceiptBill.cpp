@@ -1055,7 +1055,8 @@ void ReceiptBill::postBillBankEntries() {
             rec.BB_NO.clear();
             rec.BACC_NO = acc;
             const Decimal amt = h.asDecimal(QStringLiteral("AMT_") + F(suffix));
-            rec.AMT = !curId.isEmpty() && !amt.isZero() ? amt : (h.asDecimal(QStringLiteral("AMTN_") + F(suffix)) / rate).round(8);
+            rec.AMTN = h.asDecimal(QStringLiteral("AMTN_") + F(suffix));
+            rec.AMT = !curId.isEmpty() && !amt.isZero() ? amt : (rec.AMTN / rate).round(8);
             PostBankBookEntry(ctx, rec, result);
         }
         if (result != h.asString(F(noField)).trimmed())

@@ -116,3 +116,29 @@ TEST_F(ReceiptBankEntries, DollarAdvanceHoldsTheOverReceiptLinesLocalAmount) {
     EXPECT_EQ(advance.toString(), (-line).toString());
     EXPECT_EQ(advance.round(2).toString(), "22.53");
 }
+
+// Local amounts typed on a dollar receipt are its local figures: 221.43 at 7 is 31.63 dollars,
+// which at the rate would be 221.41, yet bill, bank book and voucher all hold 221.43.
+TEST_F(ReceiptBankEntries, LocalAmountsOfADollarReceiptStandInBankBookAndVoucher) {
+    ctx().record.VoucherOnSave = QString(20, u'T');
+    company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
+                       "('1002', 'Bank', '0', NULL), ('1122', 'Receivable', '0', '2'), ('2203', 'Advances', '0', '2')"));
+    addTemplate("RT", {"1001", "1002", "", "", "", "", "", "", "1122", "2203"});
+    newDollarReceipt();
+    head().setValue("VOH_ID", "01");
+    head().setValue("AMTN_BB", D("221.43").toVariant());
+    bill_->amountsChanged();
+    bill_->distribute();
+    bill_->chooseOverReceipt(2);
+    save();
+    ASSERT_TRUE(bill_->showBill(head().asString("RP_NO").trimmed()));
+    EXPECT_EQ(head().asDecimal("AMTN_BB").toString(), "221.43");
+    EXPECT_EQ(document("BB_NO"), "221.43");
+    const QString bbNo = head().asString("BB_NO").trimmed();
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM TF_BAC WHERE BB_ID = 'BT' AND BB_NO = ?", {bbNo})).round(2).toString(), "221.43");
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM SBAC WHERE BACC_NO = 'B2'")).round(2).toString(), "221.43");
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM VDTL WHERE MAK_NO = ? AND ACC_NO = '1002'", {head().asString("VOH_NO").trimmed()}))
+                  .round(2)
+                  .toString(),
+              "221.43");
+}

@@ -255,10 +255,8 @@ protected:
             {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},
             {"delete", 2, [this](RoundTripRandom& r, QString& l) { return remove(r, l); }, {}},
             {"save in dollars", 2, [this](RoundTripRandom& r, QString& l) { return create(r, l, true); }, {}},
-            // Local amounts on a dollar bill: the bank book posts the dollar amount at the rate,
-            // which is not the bill's local amount.
-            {"dollars entered as local amounts", 1, dollarsWith(localAmounts_),
-             "the bank book of a dollar bill differs from its local cash and bank amounts"},
+            // Local amounts typed on a dollar bill.
+            {"dollars entered as local amounts", 1, dollarsWith(localAmounts_), {}},
             {"dollar advance", 1, dollarsWith(dollarAdvances_), {}},
             // The received amounts of the open items are still taken back as today's approval
             // flow says, not as the stored bill's stamp.
