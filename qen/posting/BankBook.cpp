@@ -102,7 +102,8 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& in, QString& result
         amt = amt.abs();
     }
     const bool moneyIn = addId == QLatin1String("+");
-    const Decimal local = roundAmount(ctx, amt * rate);
+    // The source bill's own local figure when it has one, so that bill, book and voucher agree.
+    const Decimal local = roundAmount(ctx, rec.AMTN.isZero() ? amt * rate : rec.AMTN.abs());
     const Decimal signedLocal = moneyIn ? local : -local;
     const QVariant signedForeign = currency ? dec(moneyIn ? amt : -amt) : QVariant();
     const QVariant foreign = currency ? dec(amt) : QVariant();

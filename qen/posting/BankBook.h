@@ -24,6 +24,7 @@ struct TParaRec2 {
     QString CUR_ID;       // empty: local currency
     Decimal EXC_RTO;      // 0 is taken as 1
     Decimal AMT;          // amount in the currency
+    Decimal AMTN;         // local amount as the source bill holds it; 0: AMT at the rate
     QString CUS_NO;
     QString INV_NO;
     QString ADD_ID;       // "+" money in; anything else money out

@@ -282,14 +282,16 @@ void OtherAccounts::saveLines(const OtherAccountsBill& bill) {
         copy_.setRecNo(i);
         Sql row = insert;
         QVariant amtn, amt;
+        const QString ys = copy_.asString(QStringLiteral("YS_ID"));
         if (bill.foreign()) {
             const Decimal a = copy_.asDecimal(QStringLiteral("AMT"));
             amt = a.toVariant();
-            amtn = local(a, bill.rate).toVariant();
+            // The generated over-receipt line keeps its local figure: the advance bill holds it too.
+            const Decimal n = copy_.asDecimal(QStringLiteral("AMTN"));
+            amtn = (ys == u"T" && !n.isZero() ? n : local(a, bill.rate)).toVariant();
         } else {
             amtn = copy_.asDecimal(QStringLiteral("AMTN")).toVariant();
         }
-        const QString ys = copy_.asString(QStringLiteral("YS_ID"));
         row.values = {bill.side, bill.number, i + 1, copy_.asString(QStringLiteral("ACC_NO")), amtn, amt,
                       ys.isEmpty() ? QVariant() : QVariant(ys)};
         Database::exec(ctx_.orvData(), row);

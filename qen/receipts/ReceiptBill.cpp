@@ -1050,14 +1050,16 @@ void ReceiptBill::postBillBankEntries() {
         const QString acc = h.asString(F(accField)).trimmed();
         QString result;
         if (!acc.isEmpty()) {
-            // A payment posts its entries under new numbers at every save.
-            rec.BB_NO = side == u"2" ? QString() : h.asString(F(noField)).trimmed();
+            // The stored entries were deleted above: new numbers, so that one side never takes
+            // the number the other side just freed and then gets overwritten by it.
+            rec.BB_NO.clear();
             rec.BACC_NO = acc;
             const Decimal amt = h.asDecimal(QStringLiteral("AMT_") + F(suffix));
-            rec.AMT = !curId.isEmpty() && !amt.isZero() ? amt : (h.asDecimal(QStringLiteral("AMTN_") + F(suffix)) / rate).round(8);
+            rec.AMTN = h.asDecimal(QStringLiteral("AMTN_") + F(suffix));
+            rec.AMT = !curId.isEmpty() && !amt.isZero() ? amt : (rec.AMTN / rate).round(8);
             PostBankBookEntry(ctx, rec, result);
         }
-        if (side == u"2" || result != h.asString(F(noField)).trimmed())
+        if (result != h.asString(F(noField)).trimmed())
             h.setValue(F(noField), result.isEmpty() ? QVariant() : QVariant(result));
     };
     post("BC_NO", "CACC_NO", "BC");

@@ -60,13 +60,6 @@ protected:
                                    "CUR_ID, AMT, AMTN, CLOSE_ID) VALUES (?, '2', ?, ?, 'ER', 'E001', ?, 'SM1', 'D7', '', 0, ?, 'F')",
                                    {side_, QString("I%1").arg(++n), cus, QDate(2026, month, 5),
                                     D(month % 2 ? "120" : "85.50").toVariant()}));
-        // A receipt deletes its cash and bank documents first and posts them again under their
-        // stored numbers: when freed numbers are handed out again, the cash side can take the
-        // bank side's number and the bank amount then overwrites the new cash document.
-        if (!RoundTripEnabled("bank book number reuse")) {
-            company().exec(Sql("DELETE FROM BILN WHERE BIL_ID = 'BT'"));
-            company().exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID) VALUES ('BT', 'BTYYMMNNNN', 'N')"));
-        }
         parties_ = {parties.begin(), parties.end()};
         // A party billed in dollars, with dollar accounts and dollar items.
         foreign_ = side_ == "1" ? "K3" : "S3";
@@ -140,7 +133,7 @@ protected:
         const Decimal excess = bill().receivedTotal() - bill().grid().totals().writtenOff;
         const bool hadAdvance = head().asString("CS_ID").trimmed() == "2";
         if (excess > Decimal(0) || hadAdvance) {
-            // A dollar bill's advance is left to the op that names its fault.
+            // A dollar bill takes an advance only in the op that asks for one.
             const bool foreign = !head().asString("CUR_ID").trimmed().isEmpty();
             const int choice = (foreign && !dollarAdvances_) ? 1 : r.chance(80) ? 2 : 1;
             bill().chooseOverReceipt(choice);
@@ -262,12 +255,9 @@ protected:
             {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},
             {"delete", 2, [this](RoundTripRandom& r, QString& l) { return remove(r, l); }, {}},
             {"save in dollars", 2, [this](RoundTripRandom& r, QString& l) { return create(r, l, true); }, {}},
-            // Local amounts on a dollar bill: the bank book posts the dollar amount at the rate,
-            // which is not the bill's local amount.
-            {"dollars entered as local amounts", 1, dollarsWith(localAmounts_),
-             "the bank book of a dollar bill differs from its local cash and bank amounts"},
-            {"dollar advance", 1, dollarsWith(dollarAdvances_),
-             "the advance bill of a dollar over-receipt differs from the over-receipt line"},
+            // Local amounts typed on a dollar bill.
+            {"dollars entered as local amounts", 1, dollarsWith(localAmounts_), {}},
+            {"dollar advance", 1, dollarsWith(dollarAdvances_), {}},
             // The received amounts of the open items are still taken back as today's approval
             // flow says, not as the stored bill's stamp.
             {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); },
