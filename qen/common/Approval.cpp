@@ -112,7 +112,7 @@ struct FlowsOfTransaction {
 };
 
 FlowsOfTransaction& flowsOfTransaction(CompanyContext& ctx) {
-    return ctx.cache<FlowsOfTransaction>("ApprovalFlowsOfTransaction", [] { return new FlowsOfTransaction; });
+    return ctx.cache<FlowsOfTransaction>(kSettingsDerivedCache, [] { return new FlowsOfTransaction; });
 }
 
 // A failed write leaves the shared object clean for the next bill.
@@ -137,7 +137,6 @@ bool WriteApprovalSwitches(CompanyContext& ctx, const ApprovalSwitches& s) {
     const bool done =
         WriteCompanySetting(ctx, QString::fromLatin1(kSettingIsChkLimNrSH), BoolSettingText(s.isChkLimNrSH)) &&
         WriteCompanySetting(ctx, QString::fromLatin1(kSettingIsOutLimNrDisCnt), BoolSettingText(s.isOutLimNrDisCnt));
-    flowsOfTransaction(ctx) = {};
     if (done) tx.commit();
     return done;
 }
