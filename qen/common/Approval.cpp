@@ -104,6 +104,17 @@ void setLinks(const QString& bilId, DataSet& bill, MSQLTable& record, bool clear
     }
 }
 
+// The flows asked within one transaction: approval is switched on and off between operations, so
+// an answer is kept only as long as the transaction that read it.
+struct FlowsOfTransaction {
+    quint64 serial = 0;
+    QHash<QString, QString> flows;  // user \x1f bill kind -> flow
+};
+
+FlowsOfTransaction& flowsOfTransaction(CompanyContext& ctx) {
+    return ctx.cache<FlowsOfTransaction>(kSettingsDerivedCache, [] { return new FlowsOfTransaction; });
+}
+
 // A failed write leaves the shared object clean for the next bill.
 void postOrCancel(DataSet& ds) {
     try {
@@ -145,11 +156,22 @@ bool MigrateApprovalIni(CompanyContext& ctx, const QString& iniPath) {
 QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString& usr) {
     if (bilId.isEmpty()) return {};
     const QString user = usr.isEmpty() ? ctx.record.UserName : usr;
+    const quint64 serial = Transaction::currentSerial(ctx.orvData());
+    FlowsOfTransaction& known = flowsOfTransaction(ctx);
+    if (known.serial != serial) known = {serial, {}};
+    const QString key = user + QChar(0x1f) + bilId;
+    if (serial != 0) {
+        const auto it = known.flows.constFind(key);
+        if (it != known.flows.constEnd()) return *it;
+    }
+    QString flow;
     const ApprovalSwitches s = ReadApprovalSwitches(ctx);
-    if (s.isChkLimNrSH && !s.isOutLimNrDisCnt) return {};
-    MSQLTable& flows = sharedTables(ctx).table(QStringLiteral("SH_USR"));
-    if (!flows.findKey({user, bilId})) return {};
-    return flows.asString(QStringLiteral("MOB_ID"));
+    if (!s.isChkLimNrSH || s.isOutLimNrDisCnt) {
+        MSQLTable& flows = sharedTables(ctx).table(QStringLiteral("SH_USR"));
+        if (flows.findKey({user, bilId})) flow = flows.asString(QStringLiteral("MOB_ID"));
+    }
+    if (serial != 0) known.flows.insert(key, flow);
+    return flow;
 }
 
 void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm,

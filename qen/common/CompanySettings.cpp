@@ -53,6 +53,8 @@ bool IsCompanyBoss(CompanyContext& ctx) {
     return v.toString().trimmed() == u"T";
 }
 
+const char* const kSettingsDerivedCache = "SettingsDerived";
+
 bool WriteCompanySetting(CompanyContext& ctx, const QString& name, const QString& value) {
     checkedName(name);
     if (!IsCompanyBoss(ctx)) {
@@ -62,6 +64,7 @@ bool WriteCompanySetting(CompanyContext& ctx, const QString& name, const QString
     Database::exec(ctx.orvData(), Sql(QStringLiteral("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, ?) "
                                                      "ON CONFLICT (NAME) DO UPDATE SET VALUE = excluded.VALUE"),
                                       {name, value}));
+    ctx.dropCache(kSettingsDerivedCache);
     return true;
 }
 
@@ -78,6 +81,7 @@ bool TakeOverCompanySettings(CompanyContext& ctx, const QList<QPair<QString, QSt
         Database::exec(db, Sql(QStringLiteral("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, ?) "
                                               "ON CONFLICT (NAME) DO NOTHING"),
                                {name, value}));
+    ctx.dropCache(kSettingsDerivedCache);
     tx.commit();
     return true;
 }

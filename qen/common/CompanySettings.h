@@ -11,6 +11,10 @@
 
 namespace qen {
 
+// Key of the context cache that holds answers drawn from settings within one transaction; every
+// write of a setting drops it.
+extern const char* const kSettingsDerivedCache;
+
 // The stored value of a setting; nothing when it is not stored.
 std::optional<QString> ReadCompanySetting(CompanyContext& ctx, const QString& name);
 QString CompanySettingText(CompanyContext& ctx, const QString& name, const QString& defaultValue = {});

@@ -1,6 +1,8 @@
 #include "posting/ArpBalances.h"
 
 #include <QStringList>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -186,11 +188,18 @@ void PostArpClosing(CompanyContext& ctx, const QString& sign, const QString& bil
                     DataSet& lines, const QString& usr, const QString& idxNo, std::optional<bool> posted) {
     if (!inBalances(ctx, posted, bilId, usr)) return;
     const Decimal s(signOf(sign));
-    for (lines.first(); !lines.eof(); lines.next())
-        add(ctx,
-            balanceKey(ctx, arpId, lines.asDateTime(QStringLiteral("BIL_DD")).date(),
-                       lines.asString(QStringLiteral("CUS_NO")), idxNo),
-            {{QStringLiteral("AMTN_CLS"), lines.asDecimal(QStringLiteral("AMTN_CLS")) * s}});
+    // One upsert per customer and month, in key order.
+    std::map<std::tuple<QString, int, int>, std::pair<QDate, Decimal>> rows;
+    for (lines.first(); !lines.eof(); lines.next()) {
+        const QDate d = lines.asDateTime(QStringLiteral("BIL_DD")).date();
+        if (!d.isValid()) throw DbError(QStringLiteral("A balance needs a date."));
+        const QString cus = balanceCustomer(ctx, arpId, lines.asString(QStringLiteral("CUS_NO")));
+        auto& row = rows[{cus, d.year(), d.month()}];
+        if (!row.first.isValid()) row.first = d;
+        row.second = row.second + roundAmount(ctx, lines.asDecimal(QStringLiteral("AMTN_CLS")) * s);
+    }
+    for (const auto& [k, row] : rows)
+        add(ctx, {arpId, row.first, std::get<0>(k), idxNo}, {{QStringLiteral("AMTN_CLS"), row.second}});
 }
 
 }  // namespace qen

@@ -25,19 +25,18 @@ bool SettleArpItem(CompanyContext& ctx, const QString& arpId, const QString& opn
                    const Decimal& oldAmtnCls, const Decimal& oldAmtCls, const Decimal& newAmtnCls,
                    const Decimal& newAmtCls) {
     const Decimal dn = newAmtnCls - oldAmtnCls, df = newAmtCls - oldAmtCls;
-    const int changed = exec(
-        ctx, Sql(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = COALESCE(AMTN_RCV, 0) + ?, "
-                                "AMT_RCV = CASE WHEN COALESCE(CUR_ID, '') = '' THEN NULL ELSE COALESCE(AMT_RCV, 0) + ? END "
-                                "WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
-                 {dec(dn), dec(df), arpId, opnId, arpNo}));
-    if (changed == 0) return false;
-    auto q = select(ctx, Sql(QStringLiteral("SELECT AMTN, AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
-                             {arpId, opnId, arpNo}));
-    const bool closed =
-        ArpItemClosed(q->asDecimal(QStringLiteral("AMTN")), q->asDecimal(QStringLiteral("AMTN_RCV")), ctx.record.AmtPoint);
-    exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET CLOSE_ID = ? WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
-                  {closed ? QStringLiteral("T") : QStringLiteral("F"), arpId, opnId, arpNo}));
-    return true;
+    // The closed mark from the amounts after the change, in the same statement (see ArpItemClosed).
+    const Dialect d = ctx.dialect();
+    const int places = ctx.record.AmtPoint;
+    const QString a = d.round(QStringLiteral("COALESCE(AMTN, 0)"), places),
+                  r = d.round(QStringLiteral("(COALESCE(AMTN_RCV, 0) + ?)"), places);
+    const QString closed = QStringLiteral("CASE WHEN (%1 < 0 AND %2 <= %1) OR (%1 >= 0 AND %2 >= %1) THEN 'T' ELSE 'F' END")
+                               .arg(a, r);
+    return exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET CLOSE_ID = ") + closed +
+                             QStringLiteral(", AMTN_RCV = COALESCE(AMTN_RCV, 0) + ?, "
+                                            "AMT_RCV = CASE WHEN COALESCE(CUR_ID, '') = '' THEN NULL ELSE COALESCE(AMT_RCV, 0) + ? END "
+                                            "WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
+                         {dec(dn), dec(dn), dec(dn), dec(df), arpId, opnId, arpNo})) > 0;
 }
 
 bool TakeBackArpSettlement(CompanyContext& ctx, const QString& arpId, const QString& opnId, const QString& arpNo,

@@ -501,3 +501,30 @@ TEST_F(ApprovalTest, OtherInfoAndTheSourceBillItOpens) {
         if (target) EXPECT_EQ(target->first + " " + target->second, c.opens);
     }
 }
+
+// A flow answer lasts no longer than the transaction that asked for it: flows set up or removed
+// between saves count at the next one, and switches written within the transaction at once.
+TEST_F(ApprovalTest, FlowAnswerLastsOneTransaction) {
+    user("ADMIN", "", "T");
+    EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "");
+    flow("ADMIN", "SA", "M1");
+    EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "M1") << "outside a transaction nothing is kept";
+    {
+        Transaction t(ctx().orvData());
+        EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "M1");
+        EXPECT_EQ(GetApprovalFlow(ctx(), "SA", "U01"), "") << "per user";
+        EXPECT_EQ(GetApprovalFlow(ctx(), "PC"), "") << "per bill kind";
+        ASSERT_TRUE(WriteApprovalSwitches(ctx(), {true, false}));
+        EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "") << "switched off within the transaction";
+        t.commit();
+    }
+    ASSERT_TRUE(WriteApprovalSwitches(ctx(), {false, false}));
+    {
+        Transaction t(ctx().orvData());
+        EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "M1");
+        t.commit();
+    }
+    company().exec(Sql("DELETE FROM SH_USR"));
+    Transaction t(ctx().orvData());
+    EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "") << "a flow removed after the last transaction";
+}
