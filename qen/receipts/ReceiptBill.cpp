@@ -15,6 +15,7 @@
 #include "posting/ArpBalances.h"
 #include "posting/BankBook.h"
 #include "posting/NotesRegister.h"
+#include "posting/PostingRows.h"
 #include "posting/VoucherEngine.h"
 #include "receipts/AdvanceWriteOff.h"
 #include "receipts/Offsets.h"
@@ -78,6 +79,7 @@ ReceiptBill::ReceiptBill(CompanyContext& c, TQenAAData& d, const QString& s, QOb
     key.programCode = side == u"2" ? QStringLiteral("UBA") : QStringLiteral("UAA");
     key.onClick = [this](MHBKey&, int button) {
         saveStart_ = button == MHBKey::Save ? head().snapshot() : DataSet::EditSnapshot{};
+        if (button == MHBKey::Save || button == MHBKey::Delete) lockStoredBill(button == MHBKey::Save);
         if (button == MHBKey::Delete) deleteGuard();
     };
     key.recCheck = [this](MHBKey&) { recordCheck(); };
@@ -146,7 +148,7 @@ bool ReceiptBill::newBill() {
 bool ReceiptBill::showBill(const QString& rpNo) {
     if (!data.loadBill(side, rpNo)) return false;
     if (otherAccounts_) otherAccounts_->billLoaded();  // the lines of the bill shown from now on
-    loadStoredLines();
+    loadStoredLines(head().asString(F("RP_NO")).trimmed());
     // A stored bill shows its own lines, currency and rate as they were stored; the party's other
     // items come in only when the clerk changes what selects them.
     grid_->state.currencyDefaultAllowed = true;
@@ -254,13 +256,14 @@ bool ReceiptBill::simulationLocked() {
     return options.IsML_NO || (!head().isEmpty() && !head().asString(F("RP_ML_NO")).trimmed().isEmpty());
 }
 
-void ReceiptBill::loadStoredLines() {
+void ReceiptBill::loadStoredLines(const QString& rpNo, bool lock) {
     storedLines_->emptyTable();
     QSqlQuery q = Database::exec(
         ctx.orvData(), Sql(QStringLiteral("SELECT RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, BIL_DD, CUR_ID, "
                                           "AMTN_CLS, AMT_CLS, RP_DD, SAL_NO, DEP FROM TC_QEN WHERE RP_ID = ? AND "
-                                          "RP_NO = ? AND ITM = 1 ORDER BY ITM2"),
-                           {side, head().asString(F("RP_NO")).trimmed()}));
+                                          "RP_NO = ? AND ITM = 1 ORDER BY ITM2") +
+                               (lock ? posting::forUpdate(ctx) : QString()),
+                           {side, rpNo}));
     QList<QVariantList> rows;
     while (q.next()) {
         QVariantList r;
@@ -307,18 +310,67 @@ void ReceiptBill::rememberLoaded() {
     MSQLTable& h = head();
     loaded_.exists = true;
     loaded_.rpNo = h.asString(F("RP_NO")).trimmed();
-    loaded_.rtId = h.asString(F("RT_ID")).trimmed();
-    loaded_.rpDd = h.asDateTime(F("RP_DD")).date();
-    loaded_.cusNo = h.asString(F("CUS_NO")).trimmed();
-    loaded_.faxId = h.asString(F("FAX_ID")).trimmed();
-    loaded_.amtnFax = h.asDecimal(F("AMTN_FAX"));
-    loaded_.idxNo = h.asString(F("IDX_NO")).trimmed();
-    loaded_.chkMan = h.asString(F("CHK_MAN")).trimmed();
-    loaded_.usr = h.asString(F("USR")).trimmed();
+    rememberStored([&](const char* f) { return h.value(F(f)); });
     std::tie(loaded_.sourceNo, loaded_.sourceKind) = data.SourceBillOfReceipt(side, loaded_.rpNo);
-    loaded_.writtenOff = h.asDecimal(F("AMTN_CLS"));
-    for (int i = 0; i < 5; ++i) loaded_.noteNo[i] = h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
     loaded_.notesTotal = nonCashNotesTotal();
+}
+
+// What the take-backs read of the stored head.
+void ReceiptBill::rememberStored(const std::function<QVariant(const char*)>& v) {
+    const auto t = [&](const char* f) { return v(f).toString().trimmed(); };
+    loaded_.rtId = t("RT_ID");
+    loaded_.rpDd = v("RP_DD").toDateTime().date();
+    loaded_.cusNo = t("CUS_NO");
+    loaded_.faxId = t("FAX_ID");
+    loaded_.amtnFax = Decimal::fromVariant(v("AMTN_FAX"));
+    loaded_.idxNo = t("IDX_NO");
+    loaded_.chkMan = t("CHK_MAN");
+    loaded_.usr = t("USR");
+    loaded_.writtenOff = Decimal::fromVariant(v("AMTN_CLS"));
+    for (int i = 0; i < 5; ++i) loaded_.noteNo[i] = v(qPrintable(QStringLiteral("CHK%1_NO").arg(i + 1))).toString().trimmed();
+}
+
+// At the start of a save or delete of a stored bill: its head and write-off lines are locked and
+// read again, so that the take-backs give back what is stored now (another desk may have saved
+// the bill since it was shown) and a second desk waits for this one.
+void ReceiptBill::lockStoredBill(bool saving) {
+    if (!loaded_.exists) return;
+    static const char* kColumns[] = {"RT_ID",   "RP_DD",   "CUS_NO",  "FAX_ID",  "AMTN_FAX", "IDX_NO", "CHK_MAN",
+                                     "USR",     "AMTN_CLS", "CHK1_NO", "CHK2_NO", "CHK3_NO",  "CHK4_NO", "CHK5_NO",
+                                     "AMTN_CHK1", "AMTN_CHK2", "AMTN_CHK3", "AMTN_CHK4", "AMTN_CHK5",
+                                     "BC_NO",   "BB_NO",   "IRP_NO",  "VOH_NO"};
+    QStringList names;
+    for (const char* c : kColumns) names << F(c);
+    MSQLTable& h = head();
+    const QVariantList row = lockedRow(ctx, Sql(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                                                    QStringLiteral(" FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
+                                                {side, loaded_.rpNo}));
+    if (row.isEmpty()) throw DbError(QStringLiteral("The record of TF_QEN was changed or deleted by another user."));
+    const auto v = [&](const char* f) {
+        const QVariant x = row.at(names.indexOf(F(f)));
+        return f[0] == 'A' ? Decimal::fromStored(x).toVariant() : x;
+    };
+    rememberStored(v);
+    // The notes of the stored head that are not cash notes.
+    Decimal notesTotal;
+    for (int i = 0; i < 5; ++i) {
+        const QString no = loaded_.noteNo[i];
+        bool cash = false;
+        for (const QString& chkId : {noteSide, noteSide == u"0" ? F("1") : F("0")}) {
+            if (no.isEmpty()) break;
+            const QVariantList r = Database::firstRow(
+                ctx.orvData(), Sql(QStringLiteral("SELECT CASH_ID FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"), {chkId, no}));
+            if (r.isEmpty()) continue;
+            cash = r.at(0).toString().trimmed() == u"T";
+            break;
+        }
+        if (!cash) notesTotal += Decimal::fromVariant(v(qPrintable(QStringLiteral("AMTN_CHK%1").arg(i + 1))));
+    }
+    loaded_.notesTotal = notesTotal;
+    loadStoredLines(loaded_.rpNo, true);
+    // The numbers the save replaces are the stored ones.
+    if (saving && h.isEditing())
+        for (const char* f : {"BC_NO", "BB_NO", "IRP_NO", "VOH_NO"}) h.setValue(F(f), v(f));
 }
 
 void ReceiptBill::afterShown() {
@@ -1205,7 +1257,7 @@ void ReceiptBill::saved() {
     saveStart_ = {};
     if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, savedResult_);
     if (!data.loadBill(side, head().asString(F("RP_NO")).trimmed())) return;
-    loadStoredLines();
+    loadStoredLines(head().asString(F("RP_NO")).trimmed());
     rememberLoaded();
     addButtonPressed = false;
     afterShown();

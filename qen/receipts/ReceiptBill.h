@@ -156,8 +156,10 @@ private:
     bool startOrEmpty();
     void reloadGrid();  // the party's items again, after a change of what selects them
     void loadNoteDetails();
-    void loadStoredLines();
+    void loadStoredLines(const QString& rpNo, bool lock = false);
     void rememberLoaded();
+    void rememberStored(const std::function<QVariant(const char*)>& value);
+    void lockStoredBill(bool saving);
     void setRestricted(bool restricted);
     [[noreturn]] void refuse(int tag, const QString& field, const QString& set = {});
     [[noreturn]] void refuseText(int tag, const QString& field, const QString& text);
