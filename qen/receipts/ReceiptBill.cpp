@@ -922,7 +922,7 @@ void ReceiptBill::lockWrittenOffItems() {
     }
     // One order of locks for every desk.
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.arpNo < b.arpNo; });
-    const bool ownPosted = loaded_.exists && GetApprovalFlow(ctx, bilId, head().asString(F("USR")).trimmed()).isEmpty();
+    const bool ownPosted = loaded_.exists && !loaded_.chkMan.isEmpty();  // by the stored stamp
     const int p = ctx.record.AmtPoint;
     for (const Line& l : lines) {
         Sql sql(QStringLiteral("SELECT AMTN, AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND ARP_NO = ?"), {side, l.arpNo});
@@ -1245,7 +1245,7 @@ void ReceiptBill::dataFlush() {
     if (!fax.isEmpty())
         Database::exec(ctx.orvData(), Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'T' WHERE FAX_ID = ?"), {fax}));
     WriteOffGrid::PostWriteOffToOpenItems(ctx, side, h.asString(F("USR_NO")).trimmed(), usr, loaded_.exists,
-                                          storedLines_.get(), g, date);
+                                          storedLines_.get(), g, date, wasPosted, posted);
     data.GenerateReceiptVoucher(side, h, fromVoucher);
     if (h.isEditing()) h.post();
     savedResult_ = bilId + QStringLiteral("&") + rpNo + QStringLiteral(";") + receivedTotal().toString();
@@ -1294,7 +1294,7 @@ void ReceiptBill::tableDelete() {
     if (!loaded_.faxId.isEmpty())
         Database::exec(ctx.orvData(),
                        Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
-    WriteOffGrid::ReverseWriteOffFromOpenItems(ctx, side, *storedLines_, usr);
+    WriteOffGrid::ReverseWriteOffFromOpenItems(ctx, side, *storedLines_, usr, !loaded_.chkMan.isEmpty());
     // Offsets and advances go back with the flags of the bill's currency mode.
     DeleteOffsetLines(ctx, side, rpNo, 1, billCurrencyMode);
     DeleteAdvanceLines(ctx, loaded_.rtId == u"T" ? OppositeSide(side) : side, rpNo, 1, billCurrencyMode);

@@ -157,6 +157,30 @@ TEST_F(ReceiptBillTest, UnderAnApprovalFlowNothingIsPosted) {
     EXPECT_EQ(count("SH_DJ", Sql("BIL_ID = 'RT' AND BIL_NO = ?", {no})), 1);
 }
 
+TEST_F(ReceiptBillTest, AFlowSetUpAfterThePostingTakesBackByTheStoredStamp) {
+    // Posted at once; then a flow is set up: an edit and the delete give the items back as posted.
+    start();
+    bill().distribute();
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    const QString no = number();
+    ASSERT_FALSE(text(Sql("SELECT CHK_MAN FROM TF_QEN WHERE RP_NO = ?", {no})).isEmpty());
+    const Decimal first = received("1", "A1");
+    ASSERT_FALSE(first.isZero());
+    addApprovalFlow("ADMIN", "RT");
+    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('RT', 'M1', 1, 'BOSS')"));
+    ASSERT_TRUE(bill().showBill(no));
+    head().edit();
+    head().setValue("AMTN_BB", D("0").toVariant());
+    bill().distribute();
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(received("1", "A1") + received("1", "A2"), D("100")) << "the old lines came off, the new went on";
+    ASSERT_TRUE(bill().showBill(no));
+    ASSERT_TRUE(bill().remove()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(received("1", "A1"), D("0"));
+    EXPECT_EQ(received("1", "A2"), D("0"));
+    EXPECT_EQ(amount(Sql("SELECT " + ctx().dialect().sum("AMTN_CLS") + " FROM SARP")), D("0"));
+}
+
 TEST_F(ReceiptBillTest, AnErrorInTheDataFlushLeavesNothingWritten) {
     const QStringList before = snapshot();
     start();
