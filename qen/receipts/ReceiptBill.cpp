@@ -447,33 +447,35 @@ void ReceiptBill::editHead() {
 
 void ReceiptBill::takeNotes(const std::array<QString, 5>& numbers, const std::array<Decimal, 5>& amounts,
                             const std::array<NoteSlot, 5>& details, bool billCurrency) {
-    MSQLTable& h = head();
-    editHead();
-    const bool foreign = !h.asString(F("CUR_ID")).trimmed().isEmpty();
-    for (int i = 0; i < 5; ++i) {
-        const QString n = QString::number(i + 1);
-        h.setValue(QStringLiteral("CHK%1_NO").arg(n), numbers[i].isEmpty() ? QVariant() : QVariant(numbers[i]));
-        const Decimal rate = h.asDecimal(F("EXC_RTO"));
-        if (foreign && billCurrency) {
-            h.setValue(QStringLiteral("AMT_CHK") + n, amounts[i].toVariant());
-            h.setValue(QStringLiteral("AMTN_CHK") + n, (amounts[i] * rate).round(ctx.record.AmtPoint).toVariant());
-        } else if (foreign) {
-            h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
-            const Decimal amt = h.asDecimal(QStringLiteral("AMT_CHK") + n);
-            if (!amt.isZero() && !amounts[i].isZero()) {
-                h.setValue(F("EXC_RTO"), (amounts[i] / amt).round(8).toVariant());
-            } else if (amt.isZero() && !rate.isZero()) {
-                h.setValue(QStringLiteral("AMT_CHK") + n, (amounts[i] / rate).round(ctx.record.ForeignAmtPoint).toVariant());
+    writeAmounts([&] {
+        MSQLTable& h = head();
+        editHead();
+        const bool foreign = !h.asString(F("CUR_ID")).trimmed().isEmpty();
+        for (int i = 0; i < 5; ++i) {
+            const QString n = QString::number(i + 1);
+            h.setValue(QStringLiteral("CHK%1_NO").arg(n), numbers[i].isEmpty() ? QVariant() : QVariant(numbers[i]));
+            const Decimal rate = h.asDecimal(F("EXC_RTO"));
+            if (foreign && billCurrency) {
+                h.setValue(QStringLiteral("AMT_CHK") + n, amounts[i].toVariant());
+                h.setValue(QStringLiteral("AMTN_CHK") + n, (amounts[i] * rate).round(ctx.record.AmtPoint).toVariant());
+            } else if (foreign) {
+                h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
+                const Decimal amt = h.asDecimal(QStringLiteral("AMT_CHK") + n);
+                if (!amt.isZero() && !amounts[i].isZero()) {
+                    h.setValue(F("EXC_RTO"), (amounts[i] / amt).round(8).toVariant());
+                } else if (amt.isZero() && !rate.isZero()) {
+                    h.setValue(QStringLiteral("AMT_CHK") + n, (amounts[i] / rate).round(ctx.record.ForeignAmtPoint).toVariant());
+                }
+            } else {
+                h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
             }
-        } else {
-            h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
+            // The number the note had when the bill was loaded stays: the save unregisters that one.
+            const QString loadedNo = notes[i].number;
+            notes[i] = details[i];
+            notes[i].number = loadedNo;
         }
-        // The number the note had when the bill was loaded stays: the save unregisters that one.
-        const QString loadedNo = notes[i].number;
-        notes[i] = details[i];
-        notes[i].number = loadedNo;
-    }
-    amountsChanged();
+        amountsChanged();
+    });
 }
 
 void ReceiptBill::headFieldEdited(const QString& field) {
@@ -485,7 +487,24 @@ void ReceiptBill::headFieldEdited(const QString& field) {
     if (onHeadEdited) onHeadEdited(field);
 }
 
+void ReceiptBill::writeAmounts(const std::function<void()>& write) {
+    ++amountWrites_;
+    try {
+        write();
+    } catch (...) {
+        if (--amountWrites_ == 0) amountsPending_ = false;
+        throw;
+    }
+    if (--amountWrites_ > 0 || !amountsPending_) return;
+    amountsPending_ = false;
+    amountsChanged();
+}
+
 void ReceiptBill::amountsChanged() {
+    if (amountWrites_ > 0) {
+        amountsPending_ = true;
+        return;
+    }
     refreshTotals();
     if (options.ClearNow && !grid_->state.gridLoading) distribute();
 }

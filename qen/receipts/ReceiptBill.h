@@ -108,6 +108,10 @@ public:
                    const std::array<NoteSlot, 5>& details, bool billCurrency);
     // Puts the head in edit when it is shown only (the dialogs write into it).
     void editHead();
+    // Runs `write` (the head amounts one step of the clerk's writes: a dialog's take-over, the
+    // notes) with the totals and the ClearNow distribution deferred to its end: one distribution,
+    // and one currency question, for the whole step.
+    void writeAmounts(const std::function<void()>& write);
 
     // Field exits; false: refused (the field keeps the entry and gets the focus back).
     bool leaveDate();
@@ -201,6 +205,8 @@ private:
     int lastTag_ = 0;
     QString lastTagField_;
     QString savedResult_;
+    int amountWrites_ = 0;        // depth of writeAmounts
+    bool amountsPending_ = false;  // amounts changed inside writeAmounts
     DataSet::EditSnapshot saveStart_;  // the head as the save found it
 };
 

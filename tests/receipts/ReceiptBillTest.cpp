@@ -429,6 +429,23 @@ TEST_F(ReceiptBillTest, AnAdvanceReceiptWritesNothingOff) {
     EXPECT_EQ(received("1", "A2"), D("0"));
 }
 
+TEST_F(ReceiptBillTest, ClearNowAsksTheCurrencyQuestionOncePerStep) {
+    // A dollar receipt against local items: every distribution asks 19009. Taking two notes
+    // whose amounts set the rate is one step of the clerk's, so one distribution.
+    start("K1", "0", "0");
+    head().setValue("CUR_ID", "USD");
+    head().setValue("EXC_RTO", D("7").toVariant());
+    for (const char* f : {"AMT_CHK1", "AMT_CHK2"}) head().setValue(f, D("10").toVariant());
+    bill().options.ClearNow = true;
+    bill().options.DiffCur = true;
+    const QString question = LoadFormStr(ctx(), "QENAA", 19009);
+    const qsizetype before = prompts_.shown.count(question);
+    bill().takeNotes({"N1", "N2", "", "", ""}, {D("80"), D("90"), Decimal(), Decimal(), Decimal()}, {}, false);
+    EXPECT_EQ(prompts_.shown.count(question) - before, 1);
+    EXPECT_EQ(head().asDecimal("EXC_RTO"), D("9"));
+    EXPECT_EQ(bill().grid().totals().writtenOff, bill().receivedTotal()) << "distributed after the last write";
+}
+
 TEST_F(ReceiptBillTest, AnItemIsWrittenOffOncePerBill) {
     start("K1", "150", "0");
     DataSet& g = bill().gridTable();

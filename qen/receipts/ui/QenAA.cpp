@@ -880,8 +880,10 @@ void TQenAAForm::advancesClick() {
     ReceiptBill& b = *bill_;
     if (b.readOnly() || b.head().isEmpty()) return;
     b.editHead();
-    ShowAdvanceDialog(advancesDialog_, b.advances(), side_, b.loaded().rpNo, b.head(), !b.advancesEdited,
-                      INCLUDESON->isChecked(), b.amountLeftFor(true), b.billCurrencyMode, Grid);
+    b.writeAmounts([&] {
+        ShowAdvanceDialog(advancesDialog_, b.advances(), side_, b.loaded().rpNo, b.head(), !b.advancesEdited,
+                          INCLUDESON->isChecked(), b.amountLeftFor(true), b.billCurrencyMode, Grid);
+    });
     b.refreshTotals();
 }
 
@@ -889,8 +891,10 @@ void TQenAAForm::offsetsClick() {
     ReceiptBill& b = *bill_;
     if (b.readOnly() || b.head().isEmpty()) return;
     b.editHead();
-    ShowOffsetDialog(offsetsDialog_, b.offsets(), side_, b.loaded().rpNo, b.head(), !b.offsetsEdited,
-                     INCLUDESON->isChecked(), b.amountLeftFor(false), b.billCurrencyMode, Grid);
+    b.writeAmounts([&] {
+        ShowOffsetDialog(offsetsDialog_, b.offsets(), side_, b.loaded().rpNo, b.head(), !b.offsetsEdited,
+                         INCLUDESON->isChecked(), b.amountLeftFor(false), b.billCurrencyMode, Grid);
+    });
     b.refreshTotals();
 }
 
