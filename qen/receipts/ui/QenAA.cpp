@@ -950,6 +950,7 @@ void TQenAAForm::notesClick() {
     bill.customer = h.asString(F("CUS_NO")).trimmed();
     bill.currency = h.asString(F("CUR_ID")).trimmed();
     bill.newBill = h.state() == DataSetState::Insert;
+    bill.inBillCurrency = billCurrency;
     FiveNotes::Numbers numbers;
     FiveNotes::Amounts amounts;
     FiveNotes::Slots details;
