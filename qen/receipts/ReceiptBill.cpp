@@ -342,14 +342,13 @@ void ReceiptBill::lockStoredBill(bool saving) {
     QStringList names;
     for (const char* c : kColumns) names << F(c);
     MSQLTable& h = head();
-    const QVariantList row = lockedRow(ctx, Sql(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
-                                                    QStringLiteral(" FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
-                                                {side, loaded_.rpNo}));
-    if (row.isEmpty()) throw DbError(QStringLiteral("The record of TF_QEN was changed or deleted by another user."));
-    const auto v = [&](const char* f) {
-        const QVariant x = row.at(names.indexOf(F(f)));
-        return f[0] == 'A' ? Decimal::fromStored(x).toVariant() : x;
-    };
+    // Read typed by the columns (dates as dates on both engines).
+    const auto row = posting::select(ctx, Sql(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                                                  QStringLiteral(" FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1") +
+                                                  posting::forUpdate(ctx),
+                                              {side, loaded_.rpNo}));
+    if (row->isEmpty()) throw DbError(QStringLiteral("The record of TF_QEN was changed or deleted by another user."));
+    const auto v = [&](const char* f) { return row->value(F(f)); };
     rememberStored(v);
     // The notes of the stored head that are not cash notes.
     Decimal notesTotal;
