@@ -193,6 +193,10 @@ bool FiveNotes::clearRow(int row) {
     return true;
 }
 
+int FiveNotes::amountPlaces() const {
+    return bill_.inBillCurrency && !bill_.currency.isEmpty() ? ctx_.record.ForeignAmtPoint : ctx_.record.AmtPoint;
+}
+
 bool FiveNotes::accept(Failure* failure) {
     const auto fail = [&](int row, Field field, int message) {
         error(ctx_, message);
@@ -216,6 +220,7 @@ bool FiveNotes::accept(Failure* failure) {
                 if (failure) *failure = {i, Field::Number};
                 return false;
             }
+        r.amount = r.amount.round(amountPlaces());  // one figure in the bill and the note register
         if (r.amount.sign() <= 0) return fail(i, Field::Amount, 10030);
         if (!receipt() && !accountFits(r.bank)) return fail(i, Field::Bank, 10032);
         if (receipt() && !r.bank.isEmpty() && !bankExists(r.bank)) return fail(i, Field::Bank, 10033);

@@ -24,6 +24,7 @@ struct FiveNotesBill {
     QString customer;                    // CUS_NO: a receipt fills in the customer's bank
     QString currency;                    // CUR_ID; empty: local currency
     bool newBill = false;                // the head is being inserted: nothing is saved yet
+    bool inBillCurrency = false;         // the amounts are in CUR_ID (else local)
 };
 
 // One row of the dialog.
@@ -48,6 +49,9 @@ public:
 
     explicit FiveNotes(CompanyContext& ctx);
     CompanyContext& ctx() const { return ctx_; }
+    // The decimals a row's amount is kept to: the foreign amounts' in the bill's currency, else
+    // the company's.
+    int amountPlaces() const;
 
     std::array<NoteRow, kRows> rows;
     // Set by clearRow, cleared when the dialog opens and when a number field is left filled: lets

@@ -66,6 +66,16 @@ OtherAccounts::OtherAccounts(CompanyContext& ctx) : ctx_(ctx) {
                               QStringLiteral("NAME;ENG_NAME")));
     });
 
+    // Amounts typed with more decimals than kept are rounded: local ones to the company's,
+    // foreign ones to the foreign amounts' decimals.
+    for (const auto& [field, places] : {std::pair{"AMTN", &TCompanyRecord::AmtPoint}, {"AMT", &TCompanyRecord::ForeignAmtPoint}}) {
+        lines_.setFieldChange(QString::fromLatin1(field), [this, field = QString::fromLatin1(field), places = places](DataSet& d) {
+            if (d.fieldByName(field).isNull()) return;
+            const Decimal v = d.asDecimal(field), r = v.round(ctx_.record.*places);
+            if (!(r == v)) d.setValue(field, r.toVariant());
+        });
+    }
+
     addField(copy_, "RP_ID", FieldType::String, 1);
     addField(copy_, "RP_NO", FieldType::String, 20);
     addField(copy_, "ITM", FieldType::Integer);

@@ -15,6 +15,7 @@
 #include "posting/ArpBalances.h"
 #include "posting/BankBook.h"
 #include "posting/NotesRegister.h"
+#include "posting/PostingRows.h"
 #include "posting/VoucherEngine.h"
 #include "receipts/AdvanceWriteOff.h"
 #include "receipts/Offsets.h"
@@ -78,6 +79,7 @@ ReceiptBill::ReceiptBill(CompanyContext& c, TQenAAData& d, const QString& s, QOb
     key.programCode = side == u"2" ? QStringLiteral("UBA") : QStringLiteral("UAA");
     key.onClick = [this](MHBKey&, int button) {
         saveStart_ = button == MHBKey::Save ? head().snapshot() : DataSet::EditSnapshot{};
+        if (button == MHBKey::Save || button == MHBKey::Delete) lockStoredBill(button == MHBKey::Save);
         if (button == MHBKey::Delete) deleteGuard();
     };
     key.recCheck = [this](MHBKey&) { recordCheck(); };
@@ -146,7 +148,7 @@ bool ReceiptBill::newBill() {
 bool ReceiptBill::showBill(const QString& rpNo) {
     if (!data.loadBill(side, rpNo)) return false;
     if (otherAccounts_) otherAccounts_->billLoaded();  // the lines of the bill shown from now on
-    loadStoredLines();
+    loadStoredLines(head().asString(F("RP_NO")).trimmed());
     // A stored bill shows its own lines, currency and rate as they were stored; the party's other
     // items come in only when the clerk changes what selects them.
     grid_->state.currencyDefaultAllowed = true;
@@ -254,13 +256,14 @@ bool ReceiptBill::simulationLocked() {
     return options.IsML_NO || (!head().isEmpty() && !head().asString(F("RP_ML_NO")).trimmed().isEmpty());
 }
 
-void ReceiptBill::loadStoredLines() {
+void ReceiptBill::loadStoredLines(const QString& rpNo, bool lock) {
     storedLines_->emptyTable();
     QSqlQuery q = Database::exec(
         ctx.orvData(), Sql(QStringLiteral("SELECT RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, BIL_DD, CUR_ID, "
                                           "AMTN_CLS, AMT_CLS, RP_DD, SAL_NO, DEP FROM TC_QEN WHERE RP_ID = ? AND "
-                                          "RP_NO = ? AND ITM = 1 ORDER BY ITM2"),
-                           {side, head().asString(F("RP_NO")).trimmed()}));
+                                          "RP_NO = ? AND ITM = 1 ORDER BY ITM2") +
+                               (lock ? posting::forUpdate(ctx) : QString()),
+                           {side, rpNo}));
     QList<QVariantList> rows;
     while (q.next()) {
         QVariantList r;
@@ -307,18 +310,66 @@ void ReceiptBill::rememberLoaded() {
     MSQLTable& h = head();
     loaded_.exists = true;
     loaded_.rpNo = h.asString(F("RP_NO")).trimmed();
-    loaded_.rtId = h.asString(F("RT_ID")).trimmed();
-    loaded_.rpDd = h.asDateTime(F("RP_DD")).date();
-    loaded_.cusNo = h.asString(F("CUS_NO")).trimmed();
-    loaded_.faxId = h.asString(F("FAX_ID")).trimmed();
-    loaded_.amtnFax = h.asDecimal(F("AMTN_FAX"));
-    loaded_.idxNo = h.asString(F("IDX_NO")).trimmed();
-    loaded_.chkMan = h.asString(F("CHK_MAN")).trimmed();
-    loaded_.usr = h.asString(F("USR")).trimmed();
+    rememberStored([&](const char* f) { return h.value(F(f)); });
     std::tie(loaded_.sourceNo, loaded_.sourceKind) = data.SourceBillOfReceipt(side, loaded_.rpNo);
-    loaded_.writtenOff = h.asDecimal(F("AMTN_CLS"));
-    for (int i = 0; i < 5; ++i) loaded_.noteNo[i] = h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
     loaded_.notesTotal = nonCashNotesTotal();
+}
+
+// What the take-backs read of the stored head.
+void ReceiptBill::rememberStored(const std::function<QVariant(const char*)>& v) {
+    const auto t = [&](const char* f) { return v(f).toString().trimmed(); };
+    loaded_.rtId = t("RT_ID");
+    loaded_.rpDd = v("RP_DD").toDateTime().date();
+    loaded_.cusNo = t("CUS_NO");
+    loaded_.faxId = t("FAX_ID");
+    loaded_.amtnFax = Decimal::fromVariant(v("AMTN_FAX"));
+    loaded_.idxNo = t("IDX_NO");
+    loaded_.chkMan = t("CHK_MAN");
+    loaded_.usr = t("USR");
+    loaded_.writtenOff = Decimal::fromVariant(v("AMTN_CLS"));
+    for (int i = 0; i < 5; ++i) loaded_.noteNo[i] = v(qPrintable(QStringLiteral("CHK%1_NO").arg(i + 1))).toString().trimmed();
+}
+
+// At the start of a save or delete of a stored bill: its head and write-off lines are locked and
+// read again, so that the take-backs give back what is stored now (another desk may have saved
+// the bill since it was shown) and a second desk waits for this one.
+void ReceiptBill::lockStoredBill(bool saving) {
+    if (!loaded_.exists) return;
+    static const char* kColumns[] = {"RT_ID",   "RP_DD",   "CUS_NO",  "FAX_ID",  "AMTN_FAX", "IDX_NO", "CHK_MAN",
+                                     "USR",     "AMTN_CLS", "CHK1_NO", "CHK2_NO", "CHK3_NO",  "CHK4_NO", "CHK5_NO",
+                                     "AMTN_CHK1", "AMTN_CHK2", "AMTN_CHK3", "AMTN_CHK4", "AMTN_CHK5",
+                                     "BC_NO",   "BB_NO",   "IRP_NO",  "VOH_NO"};
+    QStringList names;
+    for (const char* c : kColumns) names << F(c);
+    MSQLTable& h = head();
+    // Read typed by the columns (dates as dates on both engines).
+    const auto row = posting::select(ctx, Sql(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                                                  QStringLiteral(" FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1") +
+                                                  posting::forUpdate(ctx),
+                                              {side, loaded_.rpNo}));
+    if (row->isEmpty()) throw DbError(QStringLiteral("The record of TF_QEN was changed or deleted by another user."));
+    const auto v = [&](const char* f) { return row->value(F(f)); };
+    rememberStored(v);
+    // The notes of the stored head that are not cash notes.
+    Decimal notesTotal;
+    for (int i = 0; i < 5; ++i) {
+        const QString no = loaded_.noteNo[i];
+        bool cash = false;
+        for (const QString& chkId : {noteSide, noteSide == u"0" ? F("1") : F("0")}) {
+            if (no.isEmpty()) break;
+            const QVariantList r = Database::firstRow(
+                ctx.orvData(), Sql(QStringLiteral("SELECT CASH_ID FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"), {chkId, no}));
+            if (r.isEmpty()) continue;
+            cash = r.at(0).toString().trimmed() == u"T";
+            break;
+        }
+        if (!cash) notesTotal += Decimal::fromVariant(v(qPrintable(QStringLiteral("AMTN_CHK%1").arg(i + 1))));
+    }
+    loaded_.notesTotal = notesTotal;
+    loadStoredLines(loaded_.rpNo, true);
+    // The numbers the save replaces are the stored ones.
+    if (saving && h.isEditing())
+        for (const char* f : {"BC_NO", "BB_NO", "IRP_NO", "VOH_NO"}) h.setValue(F(f), v(f));
 }
 
 void ReceiptBill::afterShown() {
@@ -395,33 +446,35 @@ void ReceiptBill::editHead() {
 
 void ReceiptBill::takeNotes(const std::array<QString, 5>& numbers, const std::array<Decimal, 5>& amounts,
                             const std::array<NoteSlot, 5>& details, bool billCurrency) {
-    MSQLTable& h = head();
-    editHead();
-    const bool foreign = !h.asString(F("CUR_ID")).trimmed().isEmpty();
-    for (int i = 0; i < 5; ++i) {
-        const QString n = QString::number(i + 1);
-        h.setValue(QStringLiteral("CHK%1_NO").arg(n), numbers[i].isEmpty() ? QVariant() : QVariant(numbers[i]));
-        const Decimal rate = h.asDecimal(F("EXC_RTO"));
-        if (foreign && billCurrency) {
-            h.setValue(QStringLiteral("AMT_CHK") + n, amounts[i].toVariant());
-            h.setValue(QStringLiteral("AMTN_CHK") + n, (amounts[i] * rate).round(ctx.record.AmtPoint).toVariant());
-        } else if (foreign) {
-            h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
-            const Decimal amt = h.asDecimal(QStringLiteral("AMT_CHK") + n);
-            if (!amt.isZero() && !amounts[i].isZero()) {
-                h.setValue(F("EXC_RTO"), (amounts[i] / amt).round(8).toVariant());
-            } else if (amt.isZero() && !rate.isZero()) {
-                h.setValue(QStringLiteral("AMT_CHK") + n, (amounts[i] / rate).round(ctx.record.ForeignAmtPoint).toVariant());
+    writeAmounts([&] {
+        MSQLTable& h = head();
+        editHead();
+        const bool foreign = !h.asString(F("CUR_ID")).trimmed().isEmpty();
+        for (int i = 0; i < 5; ++i) {
+            const QString n = QString::number(i + 1);
+            h.setValue(QStringLiteral("CHK%1_NO").arg(n), numbers[i].isEmpty() ? QVariant() : QVariant(numbers[i]));
+            const Decimal rate = h.asDecimal(F("EXC_RTO"));
+            if (foreign && billCurrency) {
+                h.setValue(QStringLiteral("AMT_CHK") + n, amounts[i].toVariant());
+                h.setValue(QStringLiteral("AMTN_CHK") + n, (amounts[i] * rate).round(ctx.record.AmtPoint).toVariant());
+            } else if (foreign) {
+                h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
+                const Decimal amt = h.asDecimal(QStringLiteral("AMT_CHK") + n);
+                if (!amt.isZero() && !amounts[i].isZero()) {
+                    h.setValue(F("EXC_RTO"), (amounts[i] / amt).round(8).toVariant());
+                } else if (amt.isZero() && !rate.isZero()) {
+                    h.setValue(QStringLiteral("AMT_CHK") + n, (amounts[i] / rate).round(ctx.record.ForeignAmtPoint).toVariant());
+                }
+            } else {
+                h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
             }
-        } else {
-            h.setValue(QStringLiteral("AMTN_CHK") + n, amounts[i].toVariant());
+            // The number the note had when the bill was loaded stays: the save unregisters that one.
+            const QString loadedNo = notes[i].number;
+            notes[i] = details[i];
+            notes[i].number = loadedNo;
         }
-        // The number the note had when the bill was loaded stays: the save unregisters that one.
-        const QString loadedNo = notes[i].number;
-        notes[i] = details[i];
-        notes[i].number = loadedNo;
-    }
-    amountsChanged();
+        amountsChanged();
+    });
 }
 
 void ReceiptBill::headFieldEdited(const QString& field) {
@@ -433,7 +486,24 @@ void ReceiptBill::headFieldEdited(const QString& field) {
     if (onHeadEdited) onHeadEdited(field);
 }
 
+void ReceiptBill::writeAmounts(const std::function<void()>& write) {
+    ++amountWrites_;
+    try {
+        write();
+    } catch (...) {
+        if (--amountWrites_ == 0) amountsPending_ = false;
+        throw;
+    }
+    if (--amountWrites_ > 0 || !amountsPending_) return;
+    amountsPending_ = false;
+    amountsChanged();
+}
+
 void ReceiptBill::amountsChanged() {
+    if (amountWrites_ > 0) {
+        amountsPending_ = true;
+        return;
+    }
     refreshTotals();
     if (options.ClearNow && !grid_->state.gridLoading) distribute();
 }
@@ -870,7 +940,7 @@ void ReceiptBill::lockWrittenOffItems() {
     }
     // One order of locks for every desk.
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.arpNo < b.arpNo; });
-    const bool ownPosted = loaded_.exists && GetApprovalFlow(ctx, bilId, head().asString(F("USR")).trimmed()).isEmpty();
+    const bool ownPosted = loaded_.exists && !loaded_.chkMan.isEmpty();  // by the stored stamp
     const int p = ctx.record.AmtPoint;
     for (const Line& l : lines) {
         Sql sql(QStringLiteral("SELECT AMTN, AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND ARP_NO = ?"), {side, l.arpNo});
@@ -1195,7 +1265,7 @@ void ReceiptBill::dataFlush() {
     if (!fax.isEmpty())
         Database::exec(ctx.orvData(), Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'T' WHERE FAX_ID = ?"), {fax}));
     WriteOffGrid::PostWriteOffToOpenItems(ctx, side, h.asString(F("USR_NO")).trimmed(), usr, loaded_.exists,
-                                          storedLines_.get(), g, date);
+                                          storedLines_.get(), g, date, wasPosted, posted);
     data.GenerateReceiptVoucher(side, h, fromVoucher);
     if (h.isEditing()) h.post();
     savedResult_ = bilId + QStringLiteral("&") + rpNo + QStringLiteral(";") + receivedTotal().toString();
@@ -1207,7 +1277,7 @@ void ReceiptBill::saved() {
     saveStart_ = {};
     if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, savedResult_);
     if (!data.loadBill(side, head().asString(F("RP_NO")).trimmed())) return;
-    loadStoredLines();
+    loadStoredLines(head().asString(F("RP_NO")).trimmed());
     rememberLoaded();
     addButtonPressed = false;
     afterShown();
@@ -1244,7 +1314,7 @@ void ReceiptBill::tableDelete() {
     if (!loaded_.faxId.isEmpty())
         Database::exec(ctx.orvData(),
                        Sql(QStringLiteral("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?"), {loaded_.faxId}));
-    WriteOffGrid::ReverseWriteOffFromOpenItems(ctx, side, *storedLines_, usr);
+    WriteOffGrid::ReverseWriteOffFromOpenItems(ctx, side, *storedLines_, usr, !loaded_.chkMan.isEmpty());
     // Offsets and advances go back with the flags of the bill's currency mode.
     DeleteOffsetLines(ctx, side, rpNo, 1, billCurrencyMode);
     DeleteAdvanceLines(ctx, loaded_.rtId == u"T" ? OppositeSide(side) : side, rpNo, 1, billCurrencyMode);

@@ -108,6 +108,10 @@ public:
                    const std::array<NoteSlot, 5>& details, bool billCurrency);
     // Puts the head in edit when it is shown only (the dialogs write into it).
     void editHead();
+    // Runs `write` (the head amounts one step of the clerk's writes: a dialog's take-over, the
+    // notes) with the totals and the ClearNow distribution deferred to its end: one distribution,
+    // and one currency question, for the whole step.
+    void writeAmounts(const std::function<void()>& write);
 
     // Field exits; false: refused (the field keeps the entry and gets the focus back).
     bool leaveDate();
@@ -156,8 +160,10 @@ private:
     bool startOrEmpty();
     void reloadGrid();  // the party's items again, after a change of what selects them
     void loadNoteDetails();
-    void loadStoredLines();
+    void loadStoredLines(const QString& rpNo, bool lock = false);
     void rememberLoaded();
+    void rememberStored(const std::function<QVariant(const char*)>& value);
+    void lockStoredBill(bool saving);
     void setRestricted(bool restricted);
     [[noreturn]] void refuse(int tag, const QString& field, const QString& set = {});
     [[noreturn]] void refuseText(int tag, const QString& field, const QString& text);
@@ -199,6 +205,8 @@ private:
     int lastTag_ = 0;
     QString lastTagField_;
     QString savedResult_;
+    int amountWrites_ = 0;        // depth of writeAmounts
+    bool amountsPending_ = false;  // amounts changed inside writeAmounts
     DataSet::EditSnapshot saveStart_;  // the head as the save found it
 };
 

@@ -853,16 +853,23 @@ std::optional<OverReceiptLine> WriteOffGrid::OverReceiptChoiceLine(const QString
                                text(head_, "CUR_ID"), amount(head_, "EXC_RTO"), bcm, options_);
 }
 
+namespace {
+bool inOpenItems(CompanyContext& ctx, const QString& side, const QString& maker, std::optional<bool> posted) {
+    return posted.has_value() ? *posted : GetApprovalFlow(ctx, BillIdOfSide(side), maker).isEmpty();
+}
+}  // namespace
+
 void WriteOffGrid::PostWriteOffToOpenItems(CompanyContext& ctx, const QString& side, const QString& salesman,
                                            const QString& maker, bool editing, DataSet* oldLines, DataSet& lines,
-                                           const QDate& billDate) {
+                                           const QDate& billDate, std::optional<bool> oldPosted,
+                                           std::optional<bool> posted) {
     forEachRow(lines, [&](DataSet& line) {
         line.setValue(QStringLiteral("RP_DD"), billDate);
         line.setValue(QStringLiteral("SAL_NO"), salesman);
         line.post();
     });
-    if (!GetApprovalFlow(ctx, BillIdOfSide(side), maker).isEmpty()) return;
-    if (editing && oldLines) ReverseWriteOffFromOpenItems(ctx, side, *oldLines, maker);
+    if (editing && oldLines) ReverseWriteOffFromOpenItems(ctx, side, *oldLines, maker, oldPosted);
+    if (!inOpenItems(ctx, side, maker, posted)) return;
     forEachRow(lines, [&](DataSet& line) {
         moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(), amount(line, "AMTN_CLS"),
                      amount(line, "AMT_CLS"), false);
@@ -870,8 +877,8 @@ void WriteOffGrid::PostWriteOffToOpenItems(CompanyContext& ctx, const QString& s
 }
 
 void WriteOffGrid::ReverseWriteOffFromOpenItems(CompanyContext& ctx, const QString& side, DataSet& lines,
-                                                const QString& maker) {
-    if (!GetApprovalFlow(ctx, BillIdOfSide(side), maker).isEmpty()) return;
+                                                const QString& maker, std::optional<bool> posted) {
+    if (!inOpenItems(ctx, side, maker, posted)) return;
     forEachRow(lines, [&](DataSet& line) {
         moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(), -amount(line, "AMTN_CLS"),
                      -amount(line, "AMT_CLS"), true);

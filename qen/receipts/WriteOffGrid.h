@@ -175,15 +175,19 @@ public:
                                                               const QString& curId, const Decimal& rate,
                                                               bool billCurrencyMode, const ReceiptOptions& options);
 
-    // Data flush: stamps RP_DD and SAL_NO on every line (edit and post), then, unless an approval
-    // flow applies to the maker, takes the old lines out of the items (when the bill existed) and
-    // adds the new ones. Lines carry ARP_NO, AMTN_CLS and AMT_CLS.
+    // Data flush: stamps RP_DD and SAL_NO on every line (edit and post), then takes the old lines
+    // out of the items (when the bill existed and they were posted) and adds the new ones (when
+    // they are posted). Lines carry ARP_NO, AMTN_CLS and AMT_CLS. `oldPosted` and `posted`: the
+    // approval stamps of the stored and the saved bill; unset: posted unless an approval flow
+    // applies to the maker today.
     static void PostWriteOffToOpenItems(CompanyContext& ctx, const QString& side, const QString& salesman,
                                         const QString& maker, bool editing, DataSet* oldLines, DataSet& lines,
-                                        const QDate& billDate);
-    // Takes the lines out of their items, unless an approval flow applies to the maker.
+                                        const QDate& billDate, std::optional<bool> oldPosted = {},
+                                        std::optional<bool> posted = {});
+    // Takes the lines out of their items when they were posted (`posted`, the stored bill's
+    // approval stamp; unset: unless an approval flow applies to the maker today).
     static void ReverseWriteOffFromOpenItems(CompanyContext& ctx, const QString& side, DataSet& lines,
-                                             const QString& maker);
+                                             const QString& maker, std::optional<bool> posted = {});
 
     // Whether the head's amounts are worked in its currency: it has one and the party is
     // settled in it (CUST.ID2_TAX "T").

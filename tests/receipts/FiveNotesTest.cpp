@@ -207,3 +207,27 @@ TEST_F(FiveNotesTest, ANewBillNeedsANoteUnlessOneWasCleared) {
 }
 
 }  // namespace
+
+TEST_F(FiveNotesTest, AmountsAreRoundedToTheDecimalsOfTheirCurrency) {
+    ctx().record.AmtPoint = 2;
+    ctx().record.ForeignAmtPoint = 3;
+    for (const bool inBillCurrency : {false, true}) {
+        SCOPED_TRACE(inBillCurrency);
+        FiveNotesBill b;
+        b.side = "1";
+        b.number = "RT0001";
+        b.customer = "K1";
+        b.currency = "USD";
+        b.inBillCurrency = inBillCurrency;
+        FiveNotes::Numbers nos{"N1"};
+        FiveNotes::Amounts amts{D("100.01249")};
+        FiveNotes::Slots kept;
+        kept[0].bank = "BK1";
+        kept[0].due = day(2026, 6, 30);
+        kept[0].kind = "3";
+        notes->fill(b, nos, amts, kept);
+        ASSERT_TRUE(notes->accept()) << prompts.shown.join(" / ").toStdString();
+        notes->takeBack(nos, amts, kept);
+        EXPECT_EQ(amts[0], inBillCurrency ? D("100.012") : D("100.01"));
+    }
+}

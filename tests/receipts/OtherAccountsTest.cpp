@@ -164,3 +164,19 @@ TEST_F(OtherAccountsTest, TheOverReceiptLineKeepsTheStoredLinesAndReplacesAnEarl
 }
 
 }  // namespace
+
+TEST_F(OtherAccountsTest, TypedAmountsAreRoundedToTheDecimalsKept) {
+    ctx().record.AmtPoint = 2;
+    ctx().record.ForeignAmtPoint = 3;
+    bill.currency = "USD";
+    bill.rate = D("7");
+    lines->show(bill);
+    line("6603", "71.0749", "10.01249");
+    MMemTable& l = lines->lines();
+    l.first();
+    EXPECT_EQ(l.asDecimal("AMTN"), D("71.07")) << "the company's decimals";
+    EXPECT_EQ(l.asDecimal("AMT"), D("10.012")) << "the foreign amounts' decimals";
+    ASSERT_TRUE(lines->accept());
+    save();
+    EXPECT_EQ(saved(), QStringList{"1:6603:70.08:10.012:"}) << "the local amount at the rate of the rounded one";
+}

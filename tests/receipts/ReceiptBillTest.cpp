@@ -157,6 +157,30 @@ TEST_F(ReceiptBillTest, UnderAnApprovalFlowNothingIsPosted) {
     EXPECT_EQ(count("SH_DJ", Sql("BIL_ID = 'RT' AND BIL_NO = ?", {no})), 1);
 }
 
+TEST_F(ReceiptBillTest, AFlowSetUpAfterThePostingTakesBackByTheStoredStamp) {
+    // Posted at once; then a flow is set up: an edit and the delete give the items back as posted.
+    start();
+    bill().distribute();
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    const QString no = number();
+    ASSERT_FALSE(text(Sql("SELECT CHK_MAN FROM TF_QEN WHERE RP_NO = ?", {no})).isEmpty());
+    const Decimal first = received("1", "A1");
+    ASSERT_FALSE(first.isZero());
+    addApprovalFlow("ADMIN", "RT");
+    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('RT', 'M1', 1, 'BOSS')"));
+    ASSERT_TRUE(bill().showBill(no));
+    head().edit();
+    head().setValue("AMTN_BB", D("0").toVariant());
+    bill().distribute();
+    ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(received("1", "A1") + received("1", "A2"), D("100")) << "the old lines came off, the new went on";
+    ASSERT_TRUE(bill().showBill(no));
+    ASSERT_TRUE(bill().remove()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(received("1", "A1"), D("0"));
+    EXPECT_EQ(received("1", "A2"), D("0"));
+    EXPECT_EQ(amount(Sql("SELECT " + ctx().dialect().sum("AMTN_CLS") + " FROM SARP")), D("0"));
+}
+
 TEST_F(ReceiptBillTest, AnErrorInTheDataFlushLeavesNothingWritten) {
     const QStringList before = snapshot();
     start();
@@ -403,6 +427,23 @@ TEST_F(ReceiptBillTest, AnAdvanceReceiptWritesNothingOff) {
     EXPECT_EQ(count("TC_QEN"), 0);
     EXPECT_EQ(received("1", "A1"), D("0"));
     EXPECT_EQ(received("1", "A2"), D("0"));
+}
+
+TEST_F(ReceiptBillTest, ClearNowAsksTheCurrencyQuestionOncePerStep) {
+    // A dollar receipt against local items: every distribution asks 19009. Taking two notes
+    // whose amounts set the rate is one step of the clerk's, so one distribution.
+    start("K1", "0", "0");
+    head().setValue("CUR_ID", "USD");
+    head().setValue("EXC_RTO", D("7").toVariant());
+    for (const char* f : {"AMT_CHK1", "AMT_CHK2"}) head().setValue(f, D("10").toVariant());
+    bill().options.ClearNow = true;
+    bill().options.DiffCur = true;
+    const QString question = LoadFormStr(ctx(), "QENAA", 19009);
+    const qsizetype before = prompts_.shown.count(question);
+    bill().takeNotes({"N1", "N2", "", "", ""}, {D("80"), D("90"), Decimal(), Decimal(), Decimal()}, {}, false);
+    EXPECT_EQ(prompts_.shown.count(question) - before, 1);
+    EXPECT_EQ(head().asDecimal("EXC_RTO"), D("9"));
+    EXPECT_EQ(bill().grid().totals().writtenOff, bill().receivedTotal()) << "distributed after the last write";
 }
 
 TEST_F(ReceiptBillTest, AnItemIsWrittenOffOncePerBill) {

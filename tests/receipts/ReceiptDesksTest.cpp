@@ -27,6 +27,7 @@ struct DeskPlan {
     const char* cash = "150";
     bool useAdvance = false;
     bool secondItem = false;
+    bool remove = false;  // the desk deletes the stored bill instead
 };
 
 DeskPlan childPlan(const QString& name) {
@@ -52,6 +53,7 @@ void prepare(ReceiptBill& b, const DeskPlan& p) {
         if (!p.typedNo.isEmpty()) h.setValue("RP_NO", p.typedNo);
     } else {
         if (!b.showBill(p.editNo)) throw DbError("no such bill");
+        if (p.remove) return;
         h.edit();
     }
     h.setValue("CACC_NO", "C1");
@@ -193,7 +195,7 @@ protected:
                     if (d == 1) firstSaved.wait();
                     if (errors[d].empty()) {
                         Transaction own(desk->ctx->orvData());
-                        const bool ok = desk->bill->save();
+                        const bool ok = plans[d].remove ? desk->bill->remove() : desk->bill->save();
                         results[d] = result(*desk->bill, ok);
                         if (d == 0) {
                             firstSaved.count_down();
@@ -312,6 +314,46 @@ TEST_F(ReceiptDesksTest, AnEditAndANewBillDoNotWriteOffTheSameItem) {
         EXPECT_EQ(r[1], "refused 10651");
         EXPECT_EQ(received(c.side, c.item), D("150"));
         EXPECT_EQ(count("TF_QEN", Sql("RP_ID = ?", {c.side})), 1);
+    }
+}
+
+TEST_F(ReceiptDesksTest, TwoDesksChangingOneBillTakeBackWhatIsStored) {
+    // A stored bill writes off 100 of the item of 150; one desk raises it to 120, then the other
+    // (which showed the bill before that save) sets it to 130 or deletes it.
+    struct Case {
+        const char* name;
+        bool remove;
+        const char* received;
+    };
+    const Case cases[] = {{"re-save", false, "130"}, {"delete", true, "0"}};
+    for (const SideCase& c : kSides) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(c.side) + " " + k.name);
+            bill_.reset();
+            bill_ = std::make_unique<ReceiptBill>(ctx(), *data_, c.side);
+            start(c.party, "100", "0");
+            bill().distribute();
+            ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+            const QString no = number();
+            DeskPlan first;
+            first.side = c.side;
+            first.party = c.party;
+            first.editNo = no;
+            first.cash = "120";
+            DeskPlan second = first;
+            second.cash = "130";
+            second.remove = k.remove;
+            const auto r = saveAtOnce(first, second);
+            EXPECT_EQ(r[0], "saved");
+            EXPECT_EQ(r[1], "saved");
+            EXPECT_EQ(received(c.side, c.item), D(k.received));
+            EXPECT_EQ(amount(Sql("SELECT " + ctx().dialect().sum("AMTN_CLS") + " FROM SARP WHERE ARP_ID = ?", {c.side})),
+                      D(k.received));
+            if (k.remove) continue;
+            // The next case starts afresh.
+            ASSERT_TRUE(bill().showBill(no));
+            ASSERT_TRUE(bill().remove()) << prompts_.shown.join(" / ").toStdString();
+        }
     }
 }
 

@@ -335,3 +335,35 @@ TEST_F(ReceiptWindowTest, HeadEntriesLookupsCopyAndFilter) {
         EXPECT_EQ(edit("BAT_NOEdit")->isReadOnly(), onlySimulated);
     }
 }
+
+// A customer settled in its own currency: the grid shows and edits the bill-currency amounts in
+// the places of the local ones, and shows the local ones again for a customer settled locally.
+TEST_F(ReceiptWindowTest, TheGridShowsTheAmountsOfTheCurrencyMode) {
+    company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES ('USD', ?, 7, 7, 7)",
+                       {QDate(2026, 1, 1)}));
+    company().exec(Sql("UPDATE CUST SET CUR = 'USD', ID2_TAX = 'T' WHERE CUS_NO = 'K1'"));
+    addItem("1", "U1", "K1", "140", "USD", "20");
+    open();
+    const auto shown = [&](const char* f) { return !w().Grid->isColumnHidden(model().columnOf(QString::fromLatin1(f))); };
+    EXPECT_TRUE(shown("AMTN_CLS"));
+    EXPECT_FALSE(shown("AMT_CLS"));
+    type("CUS_NOEdit", "K1");
+    ASSERT_TRUE(w().bill().billCurrencyMode);
+    for (const char* f : {"AMT", "AMT_OTHERCLS", "AMT_CLS", "AMT_UNCLS"}) EXPECT_TRUE(shown(f)) << f;
+    for (const char* f : {"AMTN", "AMTN_OTHERCLS", "AMTN_CLS", "AMTN_UNCLS"}) EXPECT_FALSE(shown(f)) << f;
+    EXPECT_LT(model().columnOf("AMT_CLS"), model().columnOf("REM")) << "in the place of the local column";
+    int row = -1;
+    for (int r = 0; r < grid().recordCount(); ++r)
+        if (grid().rowValue(r, grid().fieldIndex("ARP_NO")).toString().trimmed() == u"U1") row = r;
+    ASSERT_GE(row, 0);
+    w().Grid->setCurrentIndex(cell(row, "AMT_CLS"));
+    ASSERT_TRUE(model().setData(cell(row, "AMT_CLS"), QStringLiteral("10"), Qt::EditRole));
+    EXPECT_EQ(Decimal::fromVariant(grid().rowValue(row, grid().fieldIndex("AMT_CLS"))), D("10"));
+    EXPECT_EQ(label("Amtn_ClsTotal"), "10.00") << "the footer counts the bill currency";
+
+    // Another customer, settled locally: the local columns again.
+    type("CUS_NOEdit", "K2");
+    ASSERT_FALSE(w().bill().billCurrencyMode);
+    EXPECT_TRUE(shown("AMTN_CLS"));
+    EXPECT_FALSE(shown("AMT_CLS"));
+}

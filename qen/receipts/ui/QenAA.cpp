@@ -338,15 +338,7 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     Grid->setCellReadOnly([](int, const QString& field) { return WriteOffGrid::IsGridItemColumn(field); });
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->setItemDelegate(new AmountCellDelegate(Grid));
-    for (const char* f : {"CUS_NO", "AMT", "AMT_OTHERCLS", "AMT_CLS", "AMT_UNCLS"})
-        Grid->setColumnHidden(Grid->dataModel()->columnOf(F(f)), true);
-    // The payment's item amounts have labels of their own.
-    if (pay) {
-        QStringList captions(Grid->dataModel()->columnCount());
-        captions[Grid->dataModel()->columnOf(F("AMTN"))] = LoadFormResourceStr(ctx, F("QenAAData"), 11002);
-        captions[Grid->dataModel()->columnOf(F("AMT"))] = LoadFormResourceStr(ctx, F("QenAAData"), 11001);
-        Grid->dataModel()->headerCaptions = captions;
-    }
+    bindGridColumns();
     // Item columns on their own background (the payment's with teal text), negative amounts red.
     const QColor itemBack = pay ? QColor(255, 255, 207) : QColor(202, 223, 247);
     Grid->dataModel()->cellData = [this, pay, itemBack](int row, const QString& field, int role) -> QVariant {
@@ -627,6 +619,7 @@ void TQenAAForm::properties() { PropWin->execute(this); }
 
 void TQenAAForm::showTotals() {
     ReceiptBill& b = *bill_;
+    bindGridColumns();  // the currency mode may have changed with the load
     const int places = b.billCurrencyMode ? ctx().record.ForeignAmtPoint : ctx().record.AmtPoint;
     const WriteOffTotals& t = b.grid().totals();
     AmtnTotal->setText(amountText(t.items, places));
@@ -716,8 +709,32 @@ void TQenAAForm::updateButtons() {
 
 void TQenAAForm::switchColumns() {
     showingBoth_ = !showingBoth_;
-    for (const char* f : {"AMT", "AMT_OTHERCLS", "AMT_CLS", "AMT_UNCLS"})
-        Grid->setColumnHidden(Grid->dataModel()->columnOf(F(f)), !showingBoth_);
+    boundCurrencyMode_.reset();
+    bindGridColumns();
+}
+
+void TQenAAForm::bindGridColumns() {
+    const WriteOffGrid& g = bill_->grid();
+    const bool mode = g.state.billCurrencyMode;
+    if (boundCurrencyMode_ == mode) return;
+    boundCurrencyMode_ = mode;
+    QStringList columns = g.shownColumns();
+    columns.insert(1, F("CUS_NO"));
+    QStringList others;
+    for (const char* f : {"AMTN", "AMTN_OTHERCLS", "AMTN_CLS", "AMTN_UNCLS", "AMT", "AMT_OTHERCLS", "AMT_CLS", "AMT_UNCLS"})
+        if (!columns.contains(F(f))) others << F(f);
+    columns += others;
+    DataSetModel& m = *Grid->dataModel();
+    m.setColumns(columns);
+    for (const QString& f : columns) Grid->setColumnHidden(m.columnOf(f), others.contains(f) && !showingBoth_);
+    Grid->setColumnHidden(m.columnOf(F("CUS_NO")), !INCLUDESON->isChecked());
+    // The payment's item amounts have labels of their own.
+    if (side_ == u"2") {
+        QStringList captions(m.columnCount());
+        captions[m.columnOf(F("AMTN"))] = LoadFormResourceStr(ctx(), F("QenAAData"), 11002);
+        captions[m.columnOf(F("AMT"))] = LoadFormResourceStr(ctx(), F("QenAAData"), 11001);
+        m.headerCaptions = captions;
+    }
 }
 
 bool TQenAAForm::add() {
@@ -880,8 +897,10 @@ void TQenAAForm::advancesClick() {
     ReceiptBill& b = *bill_;
     if (b.readOnly() || b.head().isEmpty()) return;
     b.editHead();
-    ShowAdvanceDialog(advancesDialog_, b.advances(), side_, b.loaded().rpNo, b.head(), !b.advancesEdited,
-                      INCLUDESON->isChecked(), b.amountLeftFor(true), b.billCurrencyMode, Grid);
+    b.writeAmounts([&] {
+        ShowAdvanceDialog(advancesDialog_, b.advances(), side_, b.loaded().rpNo, b.head(), !b.advancesEdited,
+                          INCLUDESON->isChecked(), b.amountLeftFor(true), b.billCurrencyMode, Grid);
+    });
     b.refreshTotals();
 }
 
@@ -889,8 +908,10 @@ void TQenAAForm::offsetsClick() {
     ReceiptBill& b = *bill_;
     if (b.readOnly() || b.head().isEmpty()) return;
     b.editHead();
-    ShowOffsetDialog(offsetsDialog_, b.offsets(), side_, b.loaded().rpNo, b.head(), !b.offsetsEdited,
-                     INCLUDESON->isChecked(), b.amountLeftFor(false), b.billCurrencyMode, Grid);
+    b.writeAmounts([&] {
+        ShowOffsetDialog(offsetsDialog_, b.offsets(), side_, b.loaded().rpNo, b.head(), !b.offsetsEdited,
+                         INCLUDESON->isChecked(), b.amountLeftFor(false), b.billCurrencyMode, Grid);
+    });
     b.refreshTotals();
 }
 
@@ -929,6 +950,7 @@ void TQenAAForm::notesClick() {
     bill.customer = h.asString(F("CUS_NO")).trimmed();
     bill.currency = h.asString(F("CUR_ID")).trimmed();
     bill.newBill = h.state() == DataSetState::Insert;
+    bill.inBillCurrency = billCurrency;
     FiveNotes::Numbers numbers;
     FiveNotes::Amounts amounts;
     FiveNotes::Slots details;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <optional>
 // The single-customer receipt window: the head of one receipt with its lookups, the buttons of
 // its dialogs, the write-off grid with its footer totals, the tool bar and the options. The
 // receipt's logic is ReceiptBill; this window binds its controls to it.
@@ -92,6 +94,9 @@ private:
     void connectExit(const QString& field, std::function<bool()> exit);
     void focusField(const QString& field);
     void switchColumns();
+    // Binds the grid to the amount columns of the bill's currency mode (the other ones beside
+    // them under F12); again whenever the mode changes.
+    void bindGridColumns();
     void fillPrint();
     void prepareFilter();
     // Hand entry on the grid: the item lookup (F9 on ARP_NO) and the cell exit (false: refused).
@@ -109,7 +114,8 @@ private:
     std::unique_ptr<FiveNotes> fiveNotes_;
     std::unique_ptr<OpenItemFilter> filter_;
     std::unique_ptr<ReceiptBill> bill_;
-    bool showingBoth_ = false;  // F12: bill-currency columns beside the local ones
+    bool showingBoth_ = false;  // F12: the other mode's amount columns beside the shown ones
+    std::optional<bool> boundCurrencyMode_;  // the mode the grid's columns were bound for
     WriteOffGridView* gridView_ = nullptr;
     MQueryWindow* itemLookup_ = nullptr;  // open items of the grid's ARP_NO
     MQueryWindow* cusLookup_ = nullptr;
