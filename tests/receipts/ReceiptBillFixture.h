@@ -23,28 +23,33 @@ inline const QDate kDate(2026, 3, 10);
 
 inline QDateTime at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
+// The receipt readers, a boss holding every right, the accounts, a department, a salesman of every
+// party and the receipt's voucher template: RT 1 cash, 2 bank, 3 notes, 5 other accounts (debits);
+// 9 receivable, 10 advances (credits).
+inline void SetUpReceiptCompany(TestCompany& company, CompanyContext& ctx) {
+    RegisterReceiptReaders();
+    RegisterBankReaders();
+    ctx.record.VoucherOnSave = QString(20, u'T');
+    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+                                      {ctx.record.CompNo, ctx.record.UserName}));
+    company.exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
+                     "('1002', 'Bank', '0', NULL), ('1121', 'Notes', '0', NULL), ('1122', 'Receivable', '0', '2'), "
+                     "('2203', 'Advances', '0', '2'), ('6605', 'Other', '0', NULL)"));
+    company.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
+    company.exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller')"));
+    company.exec(Sql("UPDATE CUST SET SAL = 'SM1'"));
+    company.exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('RT', '01', 'Receipts')"));
+    int itm = 0;
+    for (const char* acc : {"1001", "1002", "1121", "", "6605", "", "", "", "1122", "2203", "", ""})
+        company.exec(Sql("INSERT INTO TF_VHID (BIL_ID, VOH_ID, ITM, DC, ACC_NO) VALUES ('RT', '01', ?, 'D', ?)",
+                         {++itm, *acc ? QVariant(acc) : QVariant()}));
+}
+
 class ReceiptBillTest : public PostingTest {
 protected:
     void SetUp() override {
         PostingTest::SetUp();
-        RegisterReceiptReaders();
-        RegisterBankReaders();
-        ctx().record.VoucherOnSave = QString(20, u'T');
-        // A boss holds every right on the bills.
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
-                                            {ctx().record.CompNo, ctx().record.UserName}));
-        company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
-                           "('1002', 'Bank', '0', NULL), ('1121', 'Notes', '0', NULL), ('1122', 'Receivable', '0', '2'), "
-                           "('2203', 'Advances', '0', '2'), ('6605', 'Other', '0', NULL)"));
-        company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
-        company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller')"));
-        company().exec(Sql("UPDATE CUST SET SAL = 'SM1'"));
-        // RT: 1 cash, 2 bank (debits); 9 receivable, 10 advances (credits).
-        company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('RT', '01', 'Receipts')"));
-        int itm = 0;
-        for (const char* acc : {"1001", "1002", "1121", "", "6605", "", "", "", "1122", "2203", "", ""})
-            company().exec(Sql("INSERT INTO TF_VHID (BIL_ID, VOH_ID, ITM, DC, ACC_NO) VALUES ('RT', '01', ?, 'D', ?)",
-                               {++itm, *acc ? QVariant(acc) : QVariant()}));
+        SetUpReceiptCompany(company(), ctx());
         addItem("1", "A1", "K1", "150");
         addItem("1", "A2", "K1", "150");
         addItem("2", "P1", "S1", "150");

@@ -5,6 +5,7 @@
 
 #include "../posting/PostingFixture.h"
 #include "Prompt.h"
+#include "ReceiptBillFixture.h"
 #include "RoundTrip.h"
 #include "posting/BankReaders.h"
 #include "posting/BillKinds.h"
@@ -18,8 +19,6 @@ using namespace qen::test;
 
 namespace {
 
-QDateTime at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
-
 // A date in one of the first four months of the year.
 QDate someDate(RoundTripRandom& r) { return QDate(2026, 1 + r.below(4), 1 + r.below(28)); }
 
@@ -31,24 +30,9 @@ protected:
         PostingTest::SetUp();
         side_ = GetParam();
         bilId_ = side_ == "1" ? "RT" : "PT";
-        RegisterReceiptReaders();
-        RegisterBankReaders();
-        ctx().record.VoucherOnSave = QString(20, u'T');
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
-                                            {ctx().record.CompNo, ctx().record.UserName}));
-        company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
-                           "('1002', 'Bank', '0', NULL), ('1121', 'Notes', '0', NULL), ('1122', 'Receivable', '0', '2'), "
-                           "('2203', 'Advances', '0', '2'), ('6605', 'Other', '0', NULL), ('6606', 'Over', '0', NULL)"));
-        company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
-        company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller')"));
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('S2', '2', 'Supplier two', 'Sup2')"));
-        company().exec(Sql("UPDATE CUST SET SAL = 'SM1'"));
-        // RT: 1 cash, 2 bank, 3 notes, 5 other accounts (debits); 9 receivable, 10 advances (credits).
-        company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('RT', '01', 'Receipts')"));
-        int itm = 0;
-        for (const char* acc : {"1001", "1002", "1121", "", "6605", "", "", "", "1122", "2203", "", ""})
-            company().exec(Sql("INSERT INTO TF_VHID (BIL_ID, VOH_ID, ITM, DC, ACC_NO) VALUES ('RT', '01', ?, 'D', ?)",
-                               {++itm, *acc ? QVariant(acc) : QVariant()}));
+        SetUpReceiptCompany(company(), ctx());
+        company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('6606', 'Over', '0', NULL)"));
         company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('PT', '01', 'Payments')"));
         company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES (?, 'M1', 1, 'BOSS')", {bilId_}));
         // Open items of every party in several months.
