@@ -376,10 +376,7 @@ TEST_F(InvoiceBooksTest, DesksConfirmingAtOnceNeverShareANumber) {
             std::unique_ptr<CompanyContext> desk;
             try {
                 std::lock_guard lock(setup);  // contexts open and close one at a time
-                desk = std::make_unique<CompanyContext>(QStringLiteral("_desk%1").arg(d));
-                desk->open(setting);
-                desk->record = record;
-                Transaction(desk->orvData()).commit();
+                desk = test::OpenDesk(setting, record, QStringLiteral("_desk%1").arg(d));
             } catch (const std::exception& e) {
                 errors[d] = e.what();
             }

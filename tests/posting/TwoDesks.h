@@ -37,10 +37,7 @@ inline void onTwoDesks(const ConnectionSetting& setting, const TCompanyRecord& r
         std::unique_ptr<CompanyContext> ctx;
         try {
             std::lock_guard lock(setup);
-            ctx = std::make_unique<CompanyContext>(QStringLiteral("_desk%1").arg(d));
-            ctx->open(setting);
-            ctx->record = record;
-            Transaction(ctx->orvData()).commit();
+            ctx = OpenDesk(setting, record, QStringLiteral("_desk%1").arg(d));
         } catch (const std::exception& e) {
             errors[d] = e.what();
         }

@@ -88,10 +88,7 @@ QString result(ReceiptBill& b, bool saved) {
 // One desk: its own connection to the company, data module and bill.
 struct Desk {
     Desk(const ConnectionSetting& setting, const TCompanyRecord& record, const QString& name, const QString& side) {
-        ctx = std::make_unique<CompanyContext>(name);
-        ctx->open(setting);
-        ctx->record = record;
-        Transaction(ctx->orvData()).commit();
+        ctx = OpenDesk(setting, record, name);
         data = std::make_unique<TQenAAData>(*ctx);
         bill = std::make_unique<ReceiptBill>(*ctx, *data, side);
     }

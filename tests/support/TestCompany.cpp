@@ -105,6 +105,15 @@ int TestCompany::count(const QString& table, const Sql& where) {
     return scalar(sql).toInt();
 }
 
+std::unique_ptr<CompanyContext> OpenDesk(const ConnectionSetting& setting, const TCompanyRecord& record,
+                                         const QString& name) {
+    auto ctx = std::make_unique<CompanyContext>(name);
+    ctx->open(setting);
+    ctx->record = record;
+    Transaction(ctx->orvData()).commit();
+    return ctx;
+}
+
 void CompanyTest::SetUp() {
     company_ = std::make_unique<TestCompany>();
     CompanyContext::setCurrent(&company_->ctx());

@@ -35,6 +35,11 @@ private:
     std::unique_ptr<CompanyContext> ctx_;
 };
 
+// Another desk on the same company: its own connection under its own name, the same company
+// record, and its entry in the runtime's table of transaction depths made.
+std::unique_ptr<CompanyContext> OpenDesk(const ConnectionSetting& setting, const TCompanyRecord& record,
+                                         const QString& name);
+
 // The usual fixture: one company as the current context (cData points at its record).
 class CompanyTest : public ::testing::Test {
 protected:
