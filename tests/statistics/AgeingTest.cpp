@@ -379,3 +379,52 @@ TEST_F(AgeingTest, AFailedRunIsShownAndMarkedIncompleteACancelledOneClearsTheRes
     ASSERT_EQ(prompts.shown.size(), 1) << "the error is shown";
     EXPECT_FALSE(report_->frame().running());
 }
+
+TEST_F(AgeingTest, DatesThatCannotBeReadAreRefusedWithTheirMessage) {
+    add({"1", "I1", "C01", kBase.addDays(5), "10", {}, nullptr, {}, {}, QDate(2026, 11, 1)});
+    add({"1", "I2", "C01", kBase.addDays(5), "20", {}, nullptr, {}, {}, QDate(2026, 3, 1)});
+    ScriptedPrompter prompts;
+    const struct {
+        const char *cutOff, *baseDate;
+        int message;
+        const char* shown;
+    } cases[] = {
+        {"2026/13/45", "", 19005, "2026/13/45"}, {"soon", "", 19005, "soon"}, {"", "2026/02/30", 19004, "2026/02/30"},
+        {"", "today", 19004, "today"},
+    };
+    for (const auto& k : cases) {
+        prompts.shown.clear();
+        AgeingReport r(ctx(), AgeingReport::Side::Receivable);
+        r.conditions.cutOff = k.cutOff;
+        r.conditions.baseDateText = k.baseDate;
+        r.show();
+        EXPECT_NE(r.frame().runReport(), TFunctionButtons::RunResult::Done) << k.cutOff << k.baseDate;
+        EXPECT_EQ(r.frame().mainTable().recordCount(), 0) << "not every item, not aged against today";
+        EXPECT_FALSE(r.conditions.baseDate.isValid()) << "today does not stand in for a mistyped base date";
+        ASSERT_EQ(prompts.shown.size(), 1) << k.cutOff << k.baseDate;
+        EXPECT_EQ(prompts.shown[0], LoadFormStr(ctx(), "QENAI", k.message).arg(k.shown));
+    }
+
+    // Read dates are taken: the typed base date, the cut-off leaving the later item out.
+    prompts.shown.clear();
+    AgeingConditions c;
+    c.cutOff = "2026/06/30";
+    c.baseDateText = "2026/11/30";
+    c.baseDate = QDate(2020, 1, 1);
+    run(c);
+    EXPECT_EQ(cell("C01", "AMTN_SUM"), "20");
+    EXPECT_EQ(report_->conditions.baseDate, kBase);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // The condition dialog refuses such a cut-off and reads the empty mask as none.
+    AgeingReport r(ctx(), AgeingReport::Side::Payable);
+    r.show();
+    r.frame().openDialog();
+    r.frame().dialogControl("ED_DATE")->text = "2026/02/30";
+    EXPECT_FALSE(r.frame().confirmDialog());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0], LoadFormStr(ctx(), "QENAI", 19005).arg("2026/02/30"));
+    r.frame().dialogControl("ED_DATE")->text = "  -  -  ";
+    EXPECT_TRUE(r.frame().confirmDialog());
+    EXPECT_EQ(r.conditions.cutOff, "");
+}
