@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include "DataSetModel.h"
 #include "Edits.h"
+#include "HostInterface.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
 #include "MPrintWindow.h"
@@ -199,6 +201,19 @@ TEST_F(AgeingWindowTest, IsDrivenThroughItsWidgetsWithTheLookupsOfTheFrame) {
     EXPECT_EQ(w.MEdit1->text(), "C02");
     EXPECT_EQ(w.MEdit2->text(), "C03");
     EXPECT_TRUE(offered.contains("C01") && !offered.contains("V09")) << offered.join(' ').toStdString();
+    // Its edit button closes it and opens the customer program.
+    QStringList programs;
+    host().RunEXE = [&](const QString& code) { programs << code; };
+    QTimer::singleShot(0, [] {
+        auto* lookup = qobject_cast<MQueryWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(lookup, nullptr);
+        lookup->findChild<QPushButton*>("EditBtn")->click();
+    });
+    pressF9(w.MEdit2);
+    host().RunEXE = nullptr;
+    EXPECT_EQ(programs, QStringList{"EA"});
+    EXPECT_EQ(w.MEdit2->text(), "C03") << "nothing taken from a closed lookup";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // The condition dialog: the listed departments through BTNDEP, the currency through CurIDQWin,
     // a cut-off date that cannot be read is refused.

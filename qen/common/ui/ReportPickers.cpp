@@ -48,6 +48,15 @@ QAction* ReportPickers::attachCodeList(CodeKind kind, QLineEdit* edit) {
     return button;
 }
 
+void ReportPickers::checkCodeListOnLeaving(CodeKind kind, QLineEdit* edit, std::function<void()> before) {
+    connect(edit, &QLineEdit::editingFinished, this, [this, kind, edit, before] {
+        if (CodeListHasKnownCode(ctx_, kind, edit->text())) return;
+        if (before) before();
+        edit->clear();
+        edit->setFocus();
+    });
+}
+
 MQueryWindow* ReportPickers::partyWindow() const { return parties_; }
 
 MQueryWindow* ReportPickers::currencyWindow() {

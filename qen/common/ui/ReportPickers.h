@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QHash>
 #include <QPointer>
+#include <functional>
 
 #include "common/ReportLookups.h"
 
@@ -33,6 +34,10 @@ public:
     // The two-list picker of the kind for a ";"-separated code-list edit; the button is the
     // action returned (named after the edit, "Button" appended).
     QAction* attachCodeList(CodeKind kind, QLineEdit* edit);
+    // The check on leaving a code-list edit: a text none of whose codes is known is emptied and
+    // the edit gets the focus back; `before` runs first (the window may put its panel back into
+    // list mode).
+    void checkCodeListOnLeaving(CodeKind kind, QLineEdit* edit, std::function<void()> before = {});
     // BTNDEP and CurIDQWin of the condition dialog.
     void installDialogLookups();
 
