@@ -1,8 +1,8 @@
 #pragma once
 // The report frame's window parts: the tool bar over a TFunctionButtons (report type, F2
 // conditions, F3 or F8 run, F6 sort, F7 sums, F12 column switch, print preview, print, PDF,
-// spreadsheet), its condition dialog built from the frame's controls, the chart of the graph
-// table, and the print layout of the result.
+// spreadsheet), its condition dialog built from the frame's controls, and the print layout of
+// the result.
 
 #include <QDialog>
 #include <QHash>
@@ -11,12 +11,12 @@
 #include <functional>
 
 #include "FunctionButtons.h"
+#include "ReportGraphView.h"
 #include "ReportLayout.h"
 
 class QComboBox;
 class QLabel;
 class QTableView;
-class QChartView;
 
 namespace qen {
 
@@ -47,21 +47,6 @@ private:
     void refresh();
     TFunctionButtons& frame_;
     QHash<QString, QWidget*> widgets_;
-};
-
-// The graph table drawn as a bar chart: the first column names a bar, the first decimal column
-// gives its height.
-class ReportGraphView : public QWidget {
-    Q_OBJECT
-public:
-    explicit ReportGraphView(DataSet& graph, QWidget* parent = nullptr);
-    void refresh();
-    int barCount() const { return bars_; }
-
-private:
-    DataSet& graph_;
-    QChartView* view_;
-    int bars_ = 0;
 };
 
 class FunctionButtonsBar : public QWidget {
