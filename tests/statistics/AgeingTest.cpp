@@ -5,6 +5,7 @@
 
 #include "Language.h"
 #include "Prompt.h"
+#include "SqlDataSets.h"
 #include "TestCompany.h"
 #include "statistics/Ageing.h"
 
@@ -427,4 +428,49 @@ TEST_F(AgeingTest, DatesThatCannotBeReadAreRefusedWithTheirMessage) {
     r.frame().dialogControl("ED_DATE")->text = "  -  -  ";
     EXPECT_TRUE(r.frame().confirmDialog());
     EXPECT_EQ(r.conditions.cutOff, "");
+}
+
+TEST_F(AgeingTest, BucketTotalsAgreeWithTheItemsAndClearingsReadOnTheirOwn) {
+    // Items spread over every bucket, some undated, some partly cleared by each kind of line.
+    for (int i = 0; i < 120; ++i) {
+        const QString no = QStringLiteral("I%1").arg(i, 3, 10, QLatin1Char('0'));
+        add({"1", no, QStringLiteral("C%1").arg(i % 7), i % 11 == 0 ? QDate() : kBase.addDays((i * 37) % 400 - 100),
+             QByteArray::number(100 + i * 13.25).constData()});
+        if (i % 3 == 0)
+            company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS) "
+                               "VALUES ('1', ?, 1, 1, ?, '2', ?, ?)",
+                               {"R" + no, no, day(QDate(2026, 6, 1)), money("40.5")}));
+        if (i % 5 == 0)
+            company().exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS) "
+                               "VALUES ('1', ?, 1, '1', '2', ?, ?, ?)",
+                               {"B" + no, no, day(QDate(2026, 7, 1)), money("12")}));
+    }
+    add({"2", "P1", "C1", kBase, "5000"});  // the other side counts nowhere
+    run({});
+
+    // The same totals from the raw rows, aged here.
+    QHash<QString, Decimal> cleared;
+    MQuery lines(ctx().orvDataName());
+    lines.setSql(Sql("SELECT ARP_NO, AMTN_CLS FROM TC_QEN WHERE RP_ID = '1' UNION ALL "
+                     "SELECT ARP_NO, AMTN_CLS FROM TF_CLS WHERE ARP_ID = '1'"));
+    lines.setFieldType("AMTN_CLS", FieldType::Decimal);
+    for (lines.open(); !lines.eof(); lines.next()) cleared[lines.asString("ARP_NO")] += Decimal::fromVariant(lines.value("AMTN_CLS"));
+    QVector<Decimal> expected(6);
+    MQuery items(ctx().orvDataName());
+    items.setSql(Sql("SELECT ARP_NO, PAY_DD, AMTN FROM MF_ARP WHERE ARP_ID = '1'"));
+    for (items.open(); !items.eof(); items.next()) {
+        const Decimal open = Decimal::fromVariant(items.value("AMTN")) - cleared.value(items.asString("ARP_NO"));
+        const QVariant pay = items.value("PAY_DD");
+        const qint64 age = pay.isNull() ? -1 : kBase.daysTo(pay.toDateTime().date());
+        expected[age < 0 ? 0 : age <= 30 ? 1 : age <= 60 ? 2 : age <= 90 ? 3 : age <= 120 ? 4 : 5] += open;
+    }
+    const MMemTable& g = report_->frame().graphTable();
+    ASSERT_EQ(g.recordCount(), 6);
+    Decimal all;
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(Decimal::fromVariant(g.rowValue(r, 2)).toString(), expected[r].toString()) << "graph row " << r;
+        all += expected[r];
+    }
+    const QHash<QString, Decimal> sums = report_->frame().columnSums();
+    EXPECT_EQ(sums.value("AMTN_SUM").toString(), all.toString());
 }
