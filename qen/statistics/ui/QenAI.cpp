@@ -130,7 +130,7 @@ void TQenAgeingForm::showEvent(QShowEvent* e) {
     if (shown_) return;
     shown_ = true;
     bar_->setGrid(grid_, model_);
-    // The report runs when the clerk asks for it (F3, or OK in the condition dialog).
+    // The report runs only when the clerk asks for it.
     report_->show();
 }
 
