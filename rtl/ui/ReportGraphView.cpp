@@ -72,7 +72,8 @@ void ReportGraphView::refresh() {
         const double lo = std::floor(bottom / step) * step, hi = std::max(std::ceil(top / step) * step, lo + step);
         auto* value = new QCategoryAxis;
         value->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        value->setRange(lo, hi);
+        // Half a step of air on the right, so that the last label is not cut at the edge.
+        value->setRange(lo, hi + step / 2);
         value->setStartValue(lo);
         for (double t = lo; t <= hi + step / 2; t += step) {
             const QString label = FormatNumber(Decimal::fromDouble(t), format);

@@ -2,7 +2,6 @@
 // field's format in print, spreadsheet and sums, group heads, subtotals and totals, footer
 // lines, column-heading groups, the print-sum hook, and the F6 sort that keeps groups together.
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -301,7 +300,6 @@ TEST_F(ReportOutputTest, GroupHeadsSubtotalsFootersAndColumnGroupsPrintAndExport
     const QString pdf = dir.filePath("groups.pdf");
     ASSERT_TRUE(print.renderToPdf(pdf)) << print.errorText().toStdString();
     EXPECT_EQ(pdfPages(pdf), 1);
-    if (qEnvironmentVariableIsSet("QEN_KEEP_PDF")) QFile::copy(pdf, qEnvironmentVariable("QEN_KEEP_PDF"));
     const QString page = print.pageText(0);
     for (const char* shown : {"Salesman: S1", "Salesman: S2", "Local currency", "Trade", "[10,250]", "[7,000]", "[17,250]",
                               "Checked by: ____", "Printed for the auditors"})
