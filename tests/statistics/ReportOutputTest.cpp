@@ -131,6 +131,8 @@ protected:
                                   field("AMTN", FieldType::Decimal, "Amount"), field("AMT", FieldType::Decimal, "Foreign"),
                                   field("GROUP", FieldType::String, "Group")})
             t.addField(f);
+        // A field with a format of its own keeps it.
+        t.addField({"WEIGHT", FieldType::Decimal, 0, "Weight", 8, false, true, ",0.0"});
         t.open();
         const struct {
             const char *sal, *cus, *cur, *qty, *up, *rto, *amtn, *amt;
@@ -148,9 +150,10 @@ protected:
             t.setValue("AMTN", dec(r.amtn));
             if (r.amt) t.setValue("AMT", dec(r.amt));
             t.setValue("GROUP", r.sal);
+            t.setValue("WEIGHT", dec(r.qty));
             t.post();
         }
-        frame.setColumnOrder({"SAL_NO", "CUS_SNM", "CUR_ID", "QTY", "UP", "EXC_RTO", "AMTN", "AMT"});
+        frame.setColumnOrder({"SAL_NO", "CUS_SNM", "CUR_ID", "QTY", "UP", "EXC_RTO", "AMTN", "AMT", "WEIGHT"});
         frame.setHeading(1, "Sales by salesman");
     }
     void addGroupHeads(TFunctionButtons& frame) {
@@ -223,7 +226,7 @@ TEST_F(ReportOutputTest, NumbersPrintExportAndSumInTheirFieldsFormats) {
     ScriptedPrompter prompts;
     TFunctionButtons frame(ctx(), "QENAI");
     fillSales(frame);
-    frame.setSumColumns(2, {"QTY", "AMTN", "AMT"});
+    frame.setSumColumns(2, {"QTY", "AMTN", "AMT", "WEIGHT"});
     EXPECT_EQ(frame.mainTable().fieldDefs()[1].displayWidth, 17) << "the company's width of short names";
     EXPECT_EQ(frame.mainTable().fieldDefs()[6].displayWidth, 13) << "the company's width of amounts";
 
@@ -231,7 +234,7 @@ TEST_F(ReportOutputTest, NumbersPrintExportAndSumInTheirFieldsFormats) {
     const QString pdf = dir.filePath("sales.pdf");
     ASSERT_TRUE(FramePrintToPdf(frame, "Sales", pdf));
     const QString text = pdfText(pdf);
-    for (const char* shown : {"1,234.500", "12.3457", "30.50", "10,000", "321.50", "250", "17,250", "1,236.750", "547.25"})
+    for (const char* shown : {"1,234.500", "12.3457", "30.50", "10,000", "321.50", "250", "17,250", "1,236.750", "547.25", "1,234.5", "1,236.8"})
         EXPECT_TRUE(text.contains(shown)) << shown << " in\n" << text.toStdString();
     EXPECT_FALSE(text.contains("10,000.00")) << "amounts take the company's decimals";
 
@@ -247,6 +250,7 @@ TEST_F(ReportOutputTest, NumbersPrintExportAndSumInTheirFieldsFormats) {
     EXPECT_EQ(sheet.formatAt("F4"), "#,##0.00") << "rates at the currency's decimals";
     EXPECT_EQ(sheet.formatAt("G4"), "#,##0");
     EXPECT_EQ(sheet.formatAt("H4"), "#,##0.00");
+    EXPECT_EQ(sheet.formatAt("I4"), "#,##0.0") << "the field's own format";
     EXPECT_EQ(sheet.at("G7"), "17250.4") << "the total row";
     EXPECT_EQ(sheet.formatAt("G7"), "#,##0");
 
@@ -254,6 +258,7 @@ TEST_F(ReportOutputTest, NumbersPrintExportAndSumInTheirFieldsFormats) {
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].contains("Qty: 1,236.750")) << prompts.shown[0].toStdString();
     EXPECT_TRUE(prompts.shown[0].contains("Amount: 17,250")) << prompts.shown[0].toStdString();
+    EXPECT_TRUE(prompts.shown[0].contains("Weight: 1,236.8")) << prompts.shown[0].toStdString();
 }
 
 TEST_F(ReportOutputTest, GroupHeadsSubtotalsFootersAndColumnGroupsPrintAndExport) {
@@ -311,6 +316,30 @@ TEST_F(ReportOutputTest, GroupHeadsSubtotalsFootersAndColumnGroupsPrintAndExport
     ASSERT_TRUE(FramePrintToPdf(frame, "Sales", paged));
     EXPECT_EQ(pdfPages(paged), 2) << "a page per group head";
     EXPECT_TRUE(pdfText(paged).contains("Salesman: S2"));
+
+    // A group that runs over pages repeats its head and the headings on each of them.
+    frame.PageGrouping = false;
+    MMemTable& t = frame.mainTable();
+    for (int i = 0; i < 120; ++i) {
+        t.append();
+        t.setValue("SAL_NO", "S2");
+        t.setValue("CUS_SNM", QStringLiteral("Customer %1").arg(i));
+        t.setValue("AMTN", dec("1"));
+        t.setValue("GROUP", "S2");
+        t.post();
+    }
+    const QString longer = dir.filePath("longer.pdf");
+    MPrintWindow again(ctx());
+    again.setLayout(FrameReportLayout(frame, "Sales"));
+    again.data = FrameReportData(frame);
+    ASSERT_TRUE(again.renderToPdf(longer)) << again.errorText().toStdString();
+    ASSERT_GE(again.pageCount(), 3);
+    EXPECT_EQ(pdfPages(longer), again.pageCount());
+    for (int p = 1; p < again.pageCount(); ++p) {
+        const QString text = again.pageText(p);
+        EXPECT_TRUE(text.contains("Salesman: S2") && text.contains("Amount")) << p << ":\n" << text.toStdString();
+    }
+    EXPECT_TRUE(again.pageText(again.pageCount() - 1).contains("17,370")) << "the total of all rows";
 }
 
 TEST_F(ReportOutputTest, SortingKeepsRowsWithTheirGroupAndTotalRowsInPlace) {
