@@ -29,6 +29,8 @@ QStringList valuesAt(const DataSet& t, int row, const QVector<int>& idx) {
 
 bool containsField(const QStringList& list, const QString& field) { return list.contains(field, Qt::CaseInsensitive); }
 
+TotalRowTest totalRowTest(const TotalRowTest& given) { return given ? given : TotalRowTest(&IsMarkedTotalRow); }
+
 // -1, 0, 1 by type: empty values first, codes byte-wise.
 int compareValues(FieldType type, const QVariant& x, const QVariant& y) {
     if (x.isNull() != y.isNull()) return x.isNull() ? -1 : 1;
@@ -83,6 +85,7 @@ ReportOutput FrameOutput(TFunctionButtons& frame, const ReportPrintExtras& extra
 
 QVector<OutputLine> OutputLines(const TCompanyRecord& company, const DataSet& result, const ReportOutput& out) {
     QVector<OutputLine> lines;
+    const TotalRowTest marked = totalRowTest(out.extras.isTotalRow);
     const QVector<int> cols = indexes(result, out.columns);
     const QVector<int> breaks = indexes(result, out.breakFields);
     QVector<bool> subtotalled, totalled;
@@ -119,7 +122,7 @@ QVector<OutputLine> OutputLines(const TCompanyRecord& company, const DataSet& re
             if (summed[i]) {
                 Decimal s;
                 for (int r = from; r < to; ++r)
-                    if (!IsMarkedTotalRow(result, r)) s += Decimal::fromVariant(result.rowValue(r, cols[i]));
+                    if (!marked(result, r)) s += Decimal::fromVariant(result.rowValue(r, cols[i]));
                 l.sums[i] = s;
                 text = FormatNumber(s, FieldNumberFormat(company, f));
             } else if (kind == OutputLine::Kind::Subtotal && !isNumber(f.type) && to > from &&
@@ -180,12 +183,13 @@ QVector<OutputLine> OutputLines(const TCompanyRecord& company, const DataSet& re
     return lines;
 }
 
-QHash<QString, Decimal> ResultSums(const DataSet& result, const QStringList& fields) {
+QHash<QString, Decimal> ResultSums(const DataSet& result, const QStringList& fields, const TotalRowTest& isTotalRow) {
     QHash<QString, Decimal> sums;
+    const TotalRowTest marked = totalRowTest(isTotalRow);
     const QVector<int> idx = indexes(result, fields);
     for (int c : idx) sums.insert(result.fieldDefs()[c].name.toUpper(), Decimal());
     for (int r = 0; r < result.recordCount(); ++r) {
-        if (IsMarkedTotalRow(result, r)) continue;
+        if (marked(result, r)) continue;
         for (int c : idx) {
             const QVariant v = result.rowValue(r, c);
             if (!v.isNull()) sums[result.fieldDefs()[c].name.toUpper()] += Decimal::fromVariant(v);
@@ -194,8 +198,10 @@ QHash<QString, Decimal> ResultSums(const DataSet& result, const QStringList& fie
     return sums;
 }
 
-void SortKeepingGroups(MMemTable& table, const QString& fields, bool descending, const QStringList& breakFields) {
+void SortKeepingGroups(MMemTable& table, const QString& fields, bool descending, const QStringList& breakFields,
+                       const TotalRowTest& isTotalRow) {
     if (!table.isOpen()) return;
+    const TotalRowTest marked = totalRowTest(isTotalRow);
     const QVector<int> lead = indexes(table, breakFields);
     QVector<int> by;
     for (int i : indexes(table, fields.split(u';', Qt::SkipEmptyParts)))
@@ -208,7 +214,7 @@ void SortKeepingGroups(MMemTable& table, const QString& fields, bool descending,
         QVariantList row;
         for (int c = 0; c < width; ++c) row << table.rowValue(r, c);
         rows << row;
-        fixed << IsMarkedTotalRow(table, r);
+        fixed << marked(table, r);
     }
     const auto less = [&](const QVariantList& a, const QVariantList& b) {
         for (int c : lead)

@@ -8,6 +8,7 @@
 // Use: FrameOutput(frame, extras) describes a frame's result; OutputLines() lays it out line by
 // line for the print and the spreadsheet; SortKeepingGroups() is F6.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -27,6 +28,9 @@ struct ReportColumnGroup {
     QStringList fields;
 };
 
+// A row the report wrote itself as a subtotal or total; by default IsMarkedTotalRow.
+using TotalRowTest = std::function<bool(const DataSet& table, int row)>;
+
 // What a report adds to its printed and exported result, beside the frame's lists.
 struct ReportPrintExtras {
     QStringList footerLines, footerLines2;  // printed under the report, in this order
@@ -34,6 +38,9 @@ struct ReportPrintExtras {
     // Called for each printed sum with its expression ("SUM(AMTN)") and its text, which the
     // handler may replace.
     std::function<void(const QString& expression, QString& text)> printSum;
+    // Rows of the report's own subtotals and totals (the ledgers' per-currency totals, say);
+    // empty: IsMarkedTotalRow.
+    TotalRowTest isTotalRow;
 };
 
 struct ReportOutput {
@@ -73,9 +80,10 @@ QVector<OutputLine> OutputLines(const TCompanyRecord& company, const DataSet& re
 // F6: sorts the rows by the fields (";"-separated), empty values first, codes byte-wise. The
 // rows keep their group: with break fields those lead the sort, and a marked subtotal or total
 // row stays where it is, the rows between two such rows being sorted among themselves.
-void SortKeepingGroups(MMemTable& table, const QString& fields, bool descending, const QStringList& breakFields = {});
+void SortKeepingGroups(MMemTable& table, const QString& fields, bool descending, const QStringList& breakFields = {},
+                       const TotalRowTest& isTotalRow = {});
 
 // The sums of the result by field (upper case): marked total rows are left out.
-QHash<QString, Decimal> ResultSums(const DataSet& result, const QStringList& fields);
+QHash<QString, Decimal> ResultSums(const DataSet& result, const QStringList& fields, const TotalRowTest& isTotalRow = {});
 
 }  // namespace qen

@@ -373,6 +373,15 @@ TEST_F(ReportOutputTest, SortingKeepsRowsWithTheirGroupAndTotalRowsInPlace) {
     EXPECT_EQ(amounts(), "30,10,40,40,50,5,55");
     EXPECT_EQ(ResultSums(t, {"AMTN"}).value("AMTN").toString(), "95") << "marked rows are not summed again";
     EXPECT_EQ(ReportCellText(ctx().record, t, 3, 2), "") << "the total mark shows as an empty currency";
+    // A report whose own totals carry no mark says which rows they are.
+    const TotalRowTest noBill = [](const DataSet& d, int r) { return d.rowValue(r, 1).toString() != "SA"; };
+    t.setRecNo(3);
+    t.edit();
+    t.setValue("CUR_ID", "USD");
+    t.post();
+    SortKeepingGroups(t, "AMTN", false, {}, noBill);
+    EXPECT_EQ(amounts(), "10,30,40,40,5,50,55");
+    EXPECT_EQ(ResultSums(t, {"AMTN"}, noBill).value("AMTN").toString(), "95");
 
     // Without marked rows the group's key leads, so that the subtotals stay with their rows.
     TFunctionButtons plain(ctx(), "QENAI");
