@@ -20,6 +20,8 @@
 #include "Language.h"
 #include "MPrintWindow.h"
 #include "Prompt.h"
+#include "ReportFormats.h"
+#include "ReportXlsx.h"
 
 namespace qen {
 
@@ -38,49 +40,11 @@ QStringList shownColumns(TFunctionButtons& frame) {
 // ---------------------------------------------------------------- print
 
 ReportLayout FrameReportLayout(TFunctionButtons& frame, const QString& title) {
-    ReportLayout l;
-    l.name = title;
-    l.orientation = QPageLayout::Landscape;
-    QVector<ReportItem> head{ReportItem::text(title).bolded(12)};
-    for (int i = 1; i <= 5; ++i)
-        if (!frame.heading(i).isEmpty()) head << ReportItem::text(frame.heading(i));
-    l.pageHeader = ReportBand(head, 1);
-    const QStringList sums = frame.sumColumns(1) + frame.sumColumns(2);
-    MMemTable& t = frame.mainTable();
-    for (const QString& name : shownColumns(frame)) {
-        const int i = t.fieldIndex(name);
-        if (i < 0) continue;
-        const FieldDef& f = t.fieldDefs()[i];
-        const QString cap = f.displayLabel.isEmpty() ? f.name : f.displayLabel;
-        const double w = f.displayWidth > 0 ? f.displayWidth : 10;
-        if (f.type == FieldType::Decimal) {
-            ReportColumn c = ReportColumn::number(cap, f.name, w);
-            if (sums.contains(f.name, Qt::CaseInsensitive)) c = c.summed();
-            l.columns << c;
-        } else {
-            l.columns << ReportColumn::text(cap, f.name, w);
-        }
-    }
-    const bool grouped = !frame.GroupFieldName.isEmpty() && frame.groupHeadTable().isOpen() &&
-                         !frame.groupHeadTable().isEmpty();
-    if (grouped) {
-        QVector<ReportItem> g;
-        for (const FieldDef& f : frame.groupHeadTable().fieldDefs())
-            if (f.name.startsWith(u"TABLEHEAD", Qt::CaseInsensitive)) g << ReportItem::value({}, f.name);
-        l.groupHeader = ReportBand(g, 1);
-    }
-    l.newPagePerGroup = grouped && frame.PageGrouping;
-    return l;
+    return OutputReportLayout(frame.mainTable(), FrameOutput(frame), title);
 }
 
 ReportData FrameReportData(TFunctionButtons& frame) {
-    ReportData d;
-    d.lines = &frame.mainTable();
-    if (!frame.GroupFieldName.isEmpty() && frame.groupHeadTable().isOpen() && !frame.groupHeadTable().isEmpty()) {
-        d.head = &frame.groupHeadTable();
-        d.linkFields = frame.GroupFieldName;
-    }
-    return d;
+    return OutputReportData(frame.ctx().record, frame.mainTable(), FrameOutput(frame));
 }
 
 bool FramePrintToPdf(TFunctionButtons& frame, const QString& title, const QString& path, QString* error) {
@@ -286,18 +250,19 @@ void FunctionButtonsBar::sortByCurrentColumn() {
     if (!grid_ || !model_) return;
     const QString field = model_->fieldAt(grid_->currentIndex().isValid() ? grid_->currentIndex().column() : 0);
     if (field.isEmpty()) return;
-    frame_.sortBy(field, descending_);
+    if (frame_.running()) return;
+    SortKeepingGroups(frame_.mainTable(), field, descending_, FrameOutput(frame_).breakFields);
     descending_ = !descending_;
 }
 
 void FunctionButtonsBar::showSums() {
-    const QHash<QString, Decimal> sums = frame_.columnSums();
+    const QHash<QString, Decimal> sums = ResultSums(frame_.mainTable(), FrameOutput(frame_).totalFields);
     QStringList lines;
     for (const QString& name : shownColumns(frame_))
         if (sums.contains(name.toUpper())) {
-            const int i = frame_.mainTable().fieldIndex(name);
-            lines << frame_.mainTable().fieldDefs()[i].displayLabel + QStringLiteral(": ") +
-                         FormatNumber(sums[name.toUpper()], QStringLiteral(",0.00"));
+            const FieldDef& f = frame_.mainTable().fieldDefs()[frame_.mainTable().fieldIndex(name)];
+            lines << f.displayLabel + QStringLiteral(": ") +
+                         FormatNumber(sums[name.toUpper()], FieldNumberFormat(frame_.ctx().record, f));
         }
     if (!lines.isEmpty()) MessageDlg(lines.join(u'\n'), MsgDlgType::Information, mbOK);
 }
@@ -336,7 +301,9 @@ void FunctionButtonsBar::exportXlsx(const QString& path) {
     if (file.isEmpty())
         file = QFileDialog::getSaveFileName(window(), title, title + QStringLiteral(".xlsx"), QStringLiteral("Excel (*.xlsx)"));
     if (file.isEmpty()) return;
-    if (!frame_.exportXlsx(file)) MessageDlg(frame_.lastError(), MsgDlgType::Error, mbOK);
+    QString error;
+    if (!WriteReportXlsx(frame_.ctx().record, frame_.mainTable(), FrameOutput(frame_), file, &error))
+        MessageDlg(error, MsgDlgType::Error, mbOK);
 }
 
 void FunctionButtonsBar::applyColumns() {
