@@ -13,6 +13,8 @@
 #include "common/EntryPoints.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
+#include "notes/Qenoutdm.h"
+#include "notes/ui/QenCA.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -36,6 +38,18 @@ QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
     if (auto* data = qobject_cast<qen::TQenAAData*>(*instance); data && &data->ctx == &ctx)
         return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
     auto* data = new qen::TQenAAData(ctx);
+    auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    data->setParent(form);
+    return form;
+}
+
+// A note entry window on the notes and bank data module, made as for the receipts.
+template <typename Form>
+QObject* noteWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject** instance = qen::InstanceVariable(QStringLiteral("TQENOUTDATA"));
+    if (auto* data = qobject_cast<qen::TQENOUTDATA*>(*instance); data && &data->ctx == &ctx)
+        return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    auto* data = new qen::TQENOUTDATA(ctx);
     auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
     data->setParent(form);
     return form;
@@ -82,6 +96,16 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return receiptWindow<qen::TQenBAForm>(ctx, parent);
         });
+        // The note entry windows on their data module.
+        qen::ClassRegistry::add(QStringLiteral("TQENOUTDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENOUTDATA(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return noteWindow<qen::TQenCaForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return noteWindow<qen::TQenCbForm>(ctx, parent);
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -104,3 +128,5 @@ QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA"));
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
+QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
+QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
