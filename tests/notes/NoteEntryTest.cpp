@@ -360,3 +360,46 @@ TEST_F(NoteEntryTest, TheSourceKindIsRepairedOnceByTheUpgrade) {
     while (q.next()) kinds << q.value(0).toString() + ":" + q.value(1).toString();
     EXPECT_EQ(kinds, (QStringList{"N1:RT", "N2:DR", "N3:PT", "N4:", "N5:XX"}));
 }
+
+// The local amount of a note follows its face amount at the rate; typed on a note in another
+// currency it gives the rate, on a local note it never does.
+TEST_F(NoteEntryTest, AmountsAndRates) {
+    NoteEntry& e = entry("0");
+    e.newNote();
+    MSQLTable& h = e.head();
+    h.setValue("AMT", D("50").toVariant());
+    EXPECT_EQ(h.asDecimal("AMTN"), D("50"));
+    h.setValue("AMTN", D("60").toVariant());
+    EXPECT_EQ(h.asDecimal("EXC_RTO"), D("1")) << "no currency: the rate stays";
+    h.setValue("CUR_ID", "USD");
+    h.setValue("EXC_RTO", D("7").toVariant());
+    EXPECT_EQ(h.asDecimal("AMTN"), D("350"));
+    h.setValue("AMTN", D("360").toVariant());
+    EXPECT_EQ(h.asDecimal("EXC_RTO"), D("7.2"));
+    h.setValue("EXC_RTO", D("0").toVariant());
+    EXPECT_EQ(h.asDecimal("EXC_RTO"), D("1"));
+    EXPECT_EQ(h.asDecimal("AMTN"), D("50"));
+    e.cancelEdit();
+}
+
+// A copy of a stored cash note is a new note: the original keeps its number, bank document and
+// approval; the copy posts a document of its own.
+TEST_F(NoteEntryTest, ACopyIsANewNoteOfItsOwn) {
+    Typed t;
+    t.account = "B1";
+    t.cash = true;
+    t.status = 1;
+    ASSERT_TRUE(typeNote(t)) << messages().toStdString();
+    const QString original = text(Sql("SELECT BB_NO FROM TF_CHK WHERE CHK_NO = 'N1'"));
+    NoteEntry& e = entry("0");
+    ASSERT_TRUE(e.copyNote());
+    EXPECT_EQ(e.head().state(), DataSetState::Insert);
+    EXPECT_TRUE(e.head().asString("CHK_NO").isEmpty());
+    EXPECT_TRUE(e.head().asString("CHK_MAN").isEmpty());
+    EXPECT_EQ(e.history().recordCount(), 1);
+    e.head().setValue("CHK_NO", "N2");
+    ASSERT_TRUE(e.save()) << messages().toStdString();
+    EXPECT_EQ(text(Sql("SELECT BB_NO FROM TF_CHK WHERE CHK_NO = 'N1'")), original);
+    EXPECT_EQ(count("MF_BAC"), 2);
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM SBAC WHERE BACC_NO = 'B1'")), D("200"));
+}

@@ -89,9 +89,9 @@ TQenCaForm::TQenCaForm(CompanyContext& ctx, TQENOUTDATA& data, const QString& si
     PriorBtn = button(this, common(10246), {}, bar, "PriorBtn");
     NextBtn = button(this, common(10247), {}, bar, "NextBtn");
     LastBtn = button(this, common(10248), {}, bar, "LastBtn");
-    PrintBtn = button(this, QStringLiteral("F7"), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
-    CopyBtn = button(this, QStringLiteral("Copy"), {}, bar, "CopyBtn");
-    PropBtn = button(this, QStringLiteral("F6"), QKeySequence(Qt::Key_F6), bar, "PropBtn");
+    PrintBtn = button(this, LoadFormStr(10042), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
+    CopyBtn = button(this, LoadFormStr(10043), {}, bar, "CopyBtn");
+    PropBtn = button(this, LoadFormStr(10044), QKeySequence(Qt::Key_F6), bar, "PropBtn");
     bar->addStretch();
     main->addLayout(bar);
 
