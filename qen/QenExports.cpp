@@ -30,29 +30,26 @@
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-// A receipt or payment window on the data module they share. The host makes the module before
-// them; a window opened on its own makes one that lives as long as the window.
-template <typename Form>
-QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
-    QObject** instance = qen::InstanceVariable(QStringLiteral("TQenAAData"));
-    if (auto* data = qobject_cast<qen::TQenAAData*>(*instance); data && &data->ctx == &ctx)
+// A window on the data module it shares with its twins (receipt and payment on TQenAAData, the
+// note entries on TQENOUTDATA). The host makes the module before them; a window opened on its
+// own makes one that lives as long as the window.
+template <typename Form, typename Data>
+QObject* windowOnDataModule(const QString& dataClass, qen::CompanyContext& ctx, QObject* parent) {
+    QObject** instance = qen::InstanceVariable(dataClass);
+    if (auto* data = qobject_cast<Data*>(*instance); data && &data->ctx == &ctx)
         return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
-    auto* data = new qen::TQenAAData(ctx);
+    auto* data = new Data(ctx);
     auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
     data->setParent(form);
     return form;
 }
-
-// A note entry window on the notes and bank data module, made as for the receipts.
+template <typename Form>
+QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
+    return windowOnDataModule<Form, qen::TQenAAData>(QStringLiteral("TQenAAData"), ctx, parent);
+}
 template <typename Form>
 QObject* noteWindow(qen::CompanyContext& ctx, QObject* parent) {
-    QObject** instance = qen::InstanceVariable(QStringLiteral("TQENOUTDATA"));
-    if (auto* data = qobject_cast<qen::TQENOUTDATA*>(*instance); data && &data->ctx == &ctx)
-        return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
-    auto* data = new qen::TQENOUTDATA(ctx);
-    auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
-    data->setParent(form);
-    return form;
+    return windowOnDataModule<Form, qen::TQENOUTDATA>(QStringLiteral("TQENOUTDATA"), ctx, parent);
 }
 
 // Load time: the work table of the processing-trade contracts is rebuilt for the company the

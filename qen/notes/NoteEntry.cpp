@@ -647,10 +647,7 @@ void NoteEntry::recordCheck() {
     if (inserting) h.setValue(F("USR"), ctx.record.UserName);
     const QString dateText = QStringLiteral("yyyy/MM/dd");
     const QString kind = NoteKindTexts(ctx).value(kindIndex()).mid(2, 30).trimmed();
-    const QString bank = leftBytes(receivable() ? data.BankName(h.asString(F("BANK_NO")).trimmed())
-                                                : data.AccountIdCode(h.asString(F("BACC_NO")).trimmed()),
-                                   10)
-                             .trimmed();
+    const QString bank = leftBytes(data.BankName(h.asString(F("BANK_NO")).trimmed()), 10).trimmed();
     if (statusListEnabled() || inserting)
         setRow1(F("CHK_REM"), LoadFormResourceStr(ctx, textSet, 13020) + u'(' + data.CustomerName(cus) + QStringLiteral("):") +
                                   h.asDateTime(F("RCV_DD")).date().toString(dateText) + u',' + kind + u',' + bank + u',' +
