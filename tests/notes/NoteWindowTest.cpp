@@ -21,6 +21,9 @@
 #include "NoteFixture.h"
 #include "WindowMessages.h"
 #include "notes/ui/QenCA.h"
+#include "notes/ui/QenCA1.h"
+#include "Edits.h"
+#include <QTimer>
 
 extern "C" int DoQenCA();
 extern "C" int DoQenCB();
@@ -182,4 +185,34 @@ TEST_F(NoteWindowTest, BothWindowsOpenFromTheirExports) {
     win.mdiArea()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     host() = HostInterface();
+}
+
+// A note registered by a receipt gets a new expected cash date through its own dialog, written
+// as a date whatever the display calendar; Esc leaves it as it was.
+TEST_F(NoteWindowTest, TheExpectedCashDateOfANoteFromABill) {
+    company().exec(Sql("INSERT INTO MF_CHK (CHK_ID, CHK_NO, RCV_DD, END_DD, CAH_DD, TRS_DD, INT_STS, CHK_STS, CASH_ID, CUS_NO, "
+                       "AMT, AMTN, EXC_RTO, RPC_NO, BIL_ID, USR, CHK_MAN) VALUES ('0', 'R1', ?, ?, ?, ?, '0', '0', 'F', 'K1', "
+                       "10, 10, 1, 'RT01', 'RT', ?, ?)",
+                       {kNoteDate, QDate(2026, 3, 10), QDate(2026, 3, 13), kNoteDate, ctx().record.UserName,
+                        ctx().record.UserName}));
+    company().exec(Sql("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS, TRS_DD) VALUES ('0', 'R1', 1, '0', ?)", {kNoteDate}));
+    open(false);
+    WindowRegistry::post(WindowRegistry::add(&w()), WM_OPENWITHPARAM, "R1");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(head().asString("CHK_NO"), "R1");
+    EXPECT_TRUE(w().Cah_DDBtn->isVisible());
+    EXPECT_TRUE(edit("CUS_NOEdit")->isReadOnly());
+    for (const auto& [date, keyName] : {std::pair{QDate(2026, 5, 31), Qt::Key_F8}, {QDate(2026, 6, 30), Qt::Key_Escape}}) {
+        QTimer::singleShot(0, [&, date = date, k = keyName] {
+            auto* d = qobject_cast<TQenCA1Form*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->Cah_DD->setText(dateText(date));
+            QTest::keyClick(d, k);
+        });
+        QTest::mouseClick(w().Cah_DDBtn, Qt::LeftButton);
+    }
+    EXPECT_EQ(company().scalar(Sql("SELECT CAH_DD FROM MF_CHK WHERE CHK_NO = 'R1'")).toDateTime().date(), QDate(2026, 5, 31));
+    EXPECT_EQ(edit("CAH_DDEdit")->text(), dateText(QDate(2026, 5, 31)));
+    EXPECT_EQ(head().state(), DataSetState::Browse);
+    EXPECT_TRUE(prompts_.shown.isEmpty()) << messages().toStdString();
 }

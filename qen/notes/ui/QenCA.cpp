@@ -62,6 +62,20 @@ private:
     std::function<void()> focusIn_;
 };
 
+// Runs `f9` on F9 in the grid.
+class KeyHook : public QObject {
+public:
+    KeyHook(QWidget* w, std::function<bool()> f9) : QObject(w), f9_(std::move(f9)) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9 && f9_();
+    }
+
+private:
+    std::function<bool()> f9_;
+};
+
 const char* kHistoryColumns[] = {"ITM", "CHK_STS", "TRS_DD", "TRS_MAN", "CHK_REM", "VOH_ID",
                                  "VOH_NO", "PZ_NO", "BB_NO", "CHK_MAN", "CLS_DATE"};
 }  // namespace
@@ -237,6 +251,17 @@ TQenCaForm::TQenCaForm(CompanyContext& ctx, TQENOUTDATA& data, const QString& si
         if (field == u"VOH_NO" && NoteVoucherStatuses(side_).contains(v("CHK_STS"))) RunMenuProgram(this->ctx(), F("MK"), v("VOH_NO"));
         else if (field == u"PZ_NO" && !v("PZ_NO").isEmpty()) RunMenuProgram(this->ctx(), v("PZ_NO").left(2), v("PZ_NO"));
         else if (field == u"BB_NO" && !v("BB_NO").isEmpty()) RunMenuProgram(this->ctx(), F("BT"), v("BB_NO"));
+    });
+    // F9 on a row's template offers the templates of the row's bill id.
+    auto* templates = new MQueryWindow(ctx, orv, F("MF_VHID"), F("VOH_ID"), F("NAME"), this);
+    new KeyHook(Tf_grid, [this, templates] {
+        const QModelIndex index = Tf_grid->currentIndex();
+        if (!index.isValid() || Tf_grid->dataModel()->fieldAt(index.column()) != u"VOH_ID") return false;
+        if (entry_->fromVoucher || !entry_->templateEditable(index.row())) return true;
+        templates->condition = Sql(QStringLiteral("BIL_ID = ?"), {entry_->templateBillId(index.row())});
+        if (const auto chosen = templates->choose(); chosen && !chosen->trimmed().isEmpty())
+            Tf_grid->dataModel()->setData(index, chosen->trimmed(), Qt::EditRole);
+        return true;
     });
     main->addWidget(Tf_grid, 1);
 
