@@ -61,6 +61,13 @@ protected:
         QTest::keyClicks(e, text);
         QTest::keyClick(e, Qt::Key_Return);
     }
+    // A key pressed in the field that has the focus; a button's key clicks it a moment later.
+    void key(int k) {
+        w().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w()));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w(), Qt::Key(k));
+        QTest::qWait(150);
+    }
     QString dateText(const QDate& d) { return R_ChinaToTWData(ctx(), d); }
     // The stored note and its history, as one text.
     QString stored(const char* no) {
@@ -215,4 +222,18 @@ TEST_F(NoteWindowTest, TheExpectedCashDateOfANoteFromABill) {
     EXPECT_EQ(edit("CAH_DDEdit")->text(), dateText(QDate(2026, 5, 31)));
     EXPECT_EQ(head().state(), DataSetState::Browse);
     EXPECT_TRUE(prompts_.shown.isEmpty()) << messages().toStdString();
+}
+
+// The tool bar's keys: F8 saves the note typed, Esc drops an edit.
+TEST_F(NoteWindowTest, TheToolBarKeys) {
+    open(false);
+    type("CHK_NOEdit", "W3");
+    type("CUS_NOEdit", "K1");
+    type("AMTEdit", "10");
+    key(Qt::Key_F8);
+    EXPECT_EQ(count("MF_CHK", Sql("CHK_NO = 'W3'")), 1) << messages().toStdString();
+    type("CHK_NOEdit", "W4");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(head().state(), DataSetState::Insert);
+    EXPECT_TRUE(head().asString("CHK_NO").isEmpty()) << "a new note again";
 }
