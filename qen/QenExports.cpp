@@ -13,6 +13,8 @@
 #include "common/EntryPoints.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
+#include "bank/QenOutBankData.h"
+#include "bank/ui/BankWindow.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -38,6 +40,23 @@ QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
     auto* data = new qen::TQenAAData(ctx);
     auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
     data->setParent(form);
+    return form;
+}
+
+// A bank document window on the bank half of TQENOUTDATA. The half is a child of the notes and
+// bank data module the host made, one per company; without that module it lives with the window.
+template <typename Form>
+QObject* bankWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject* module = *qen::InstanceVariable(QStringLiteral("TQENOUTDATA"));
+    qen::TQenOutBankData* half = nullptr;
+    if (module)
+        for (auto* c : module->findChildren<qen::TQenOutBankData*>(QString(), Qt::FindDirectChildrenOnly))
+            if (&c->ctx == &ctx) half = c;
+    if (!half && module) half = new qen::TQenOutBankData(ctx, module);
+    if (half) return new Form(ctx, *half, qobject_cast<QWidget*>(parent));
+    half = new qen::TQenOutBankData(ctx);
+    auto* form = new Form(ctx, *half, qobject_cast<QWidget*>(parent));
+    half->setParent(form);
     return form;
 }
 
@@ -82,6 +101,13 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return receiptWindow<qen::TQenBAForm>(ctx, parent);
         });
+        // The bank documents: deposit and withdrawal, transfer.
+        qen::ClassRegistry::add(QStringLiteral("TQenDcaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return bankWindow<qen::TQenDcaForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenDcbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return bankWindow<qen::TQenDcbForm>(ctx, parent);
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -104,3 +130,5 @@ QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA"));
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
+QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")); }
+QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
