@@ -155,8 +155,8 @@ TEST_F(ClaimImportTest, AClaimIsFullyPaidWhenEveryLineReachesItsApprovedAmount) 
     };
     for (const Case& c : {Case{"180", "-20", true}, Case{"179.99", "-20", false}, Case{"180", "-10", false},
                           Case{"200", "-25", true}}) {
-        company().exec(Sql("UPDATE TF_BX SET BX_AMT = CASE WHEN BX_ITM = 1 THEN ? ELSE ? END",
-                           {D(c.paid1).toVariant(), D(c.paid2).toVariant()}));
+        company().exec(Sql("UPDATE TF_BX SET BX_AMT = ? WHERE BX_ITM = 1", {D(c.paid1).toVariant()}));
+        company().exec(Sql("UPDATE TF_BX SET BX_AMT = ? WHERE BX_ITM = 2", {D(c.paid2).toVariant()}));
         EXPECT_EQ(IsClaimFullyPaid(ctx(), "BX1"), c.full) << c.paid1 << " " << c.paid2;
     }
     EXPECT_TRUE(IsClaimFullyPaid(ctx(), "NONE")) << "a claim without lines";

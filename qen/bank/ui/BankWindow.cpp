@@ -302,7 +302,7 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
     connectExit(F("BB_NO"), [this](const QString& e) { return doc_->leaveNumber(e); });
     connectExit(F("BACC_NO"), [this](const QString& e) {
         const bool ok = doc_->leaveAccount(e);
-        if (ok) showBalance(false);
+        if (ok) showState();
         return ok;
     });
     connectExit(F("DEP"), [this](const QString& e) { return doc_->leaveDepartment(e); });
