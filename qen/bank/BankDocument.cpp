@@ -560,6 +560,31 @@ bool BankDocument::takeCurrencyChoice(const QString& oldCurrency, const Decimal&
     return false;
 }
 
+void BankDocument::adjustForeignAmount(const Decimal& adjustment) {
+    MMemTable& l = *lines_;
+    if (!transfer() || l.isEmpty()) return;
+    editHead();
+    const Decimal adj = adjustment.round(4);
+    const Decimal amt = (l.asDecimal(F("AMT")) - l.asDecimal(F("AMT_TF")) + adj).round(4);
+    const Decimal rate = l.asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : l.asDecimal(F("EXC_RTO"));
+    {
+        const Guard g(data.syncing);
+        l.setValue(F("AMT"), amt.toVariant());
+        l.setValue(F("AMTN"), (amt * rate).round(ctx.record.AmtPoint).toVariant());
+        l.setValue(F("AMT_TF"), adj.toVariant());
+        l.post();
+    }
+    refreshTotals();
+}
+
+bool BankDocument::adjustable(int row) const {
+    const MMemTable& l = *lines_;
+    if (!transfer() || row < 0 || row >= l.recordCount()) return false;
+    const QString cur = l.rowValue(row, l.fieldIndex(F("CUR_ID"))).toString().trimmed();
+    const QString headCur = data.head(kind).isEmpty() ? QString() : data.head(kind).asString(F("CUR_ID")).trimmed();
+    return !cur.isEmpty() && cur != headCur;
+}
+
 void BankDocument::setImportedLines(const QVector<QVariantList>& rows, const QStringList& fields) {
     editHead();
     const Guard g(data.syncing);

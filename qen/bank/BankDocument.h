@@ -83,6 +83,12 @@ public:
     void refreshTotals();
     void balance(Decimal& amtn, Decimal& amt);
 
+    // Transfer: the current line's foreign amount fine-tuned by a manual adjustment that replaces
+    // the one it had (AMT_TF); AMTN follows at the line's rate.
+    void adjustForeignAmount(const Decimal& adjustment);
+    // Transfer: the line's currency is not the head's (the adjustment is offered).
+    bool adjustable(int row) const;
+
     // The claim number text of imported lines, and the lines from a claim pick (replace all).
     void setImportedLines(const QVector<QVariantList>& rows, const QStringList& fields);
 

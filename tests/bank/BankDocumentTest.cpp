@@ -265,3 +265,23 @@ TEST_F(BankTest, ADocumentMadeByAnotherBillIsNotDeletedHere) {
     EXPECT_EQ(count("MF_BAC"), 0);
     EXPECT_TRUE(totals("C1").isEmpty());
 }
+
+// A transfer line's foreign amount fine-tuned: 0.0300 on 100.0000 gives 100.0300, then 0.0100
+// instead gives 100.0100; the local amount follows at the line's rate.
+TEST_F(BankTest, AForeignAmountAdjustmentReplacesTheEarlierOne) {
+    start(dcb(), "B1");
+    dcb().head().setValue("AMTN", D("800").toVariant());
+    DataSet& l = dcb().lines();
+    l.append();
+    l.setValue("BACC_NO", "B3");
+    l.setValue("AMT", D("100").toVariant());
+    l.post();
+    EXPECT_TRUE(dcb().adjustable(0));
+    dcb().adjustForeignAmount(D("0.03"));
+    EXPECT_EQ(l.asDecimal("AMT"), D("100.03"));
+    EXPECT_EQ(l.asDecimal("AMTN"), D("700.21"));
+    dcb().adjustForeignAmount(D("0.01"));
+    EXPECT_EQ(l.asDecimal("AMT"), D("100.01"));
+    EXPECT_EQ(l.asDecimal("AMT_TF"), D("0.01"));
+    EXPECT_EQ(dcb().totals().transferredIn, D("700.07"));
+}

@@ -22,6 +22,7 @@
 #include "Prompt.h"
 #include "WindowMessages.h"
 #include "bank/ClaimImport.h"
+#include "bank/ui/QenDcb1.h"
 #include "bank/ui/Qendca1.h"
 #include "common/BillChecks.h"
 #include "common/CurrencyDialog.h"
@@ -132,7 +133,7 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
     PriorBtn = button(this, common(10246), {}, bar, "PriorBtn");
     NextBtn = button(this, common(10247), {}, bar, "NextBtn");
     LastBtn = button(this, common(10248), {}, bar, "LastBtn");
-    CopyBtn = button(this, QStringLiteral("Copy"), {}, bar, "CopyBtn");
+    CopyBtn = button(this, LoadFormResourceStr(ctx, F("QENAA"), 10540), {}, bar, "CopyBtn");
     bar->addStretch();
     main->addLayout(bar);
 
@@ -195,7 +196,7 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
     RateText = new QLabel(this);
     RateText->setObjectName(F("RateText"));
     info->addWidget(RateText);
-    Cur_IDBtn = button(this, LoadFormStr(11033), {}, info, "Cur_IDBtn");
+    Cur_IDBtn = button(this, LoadFormResourceStr(ctx, F("QENDCA"), 11033), {}, info, "Cur_IDBtn");
     ToTal_KY_Amt_Lab = button(this, QString(), {}, info, "ToTal_KY_Amt_Lab");
     ToTal_KY_Amt_Lab->setToolTip(LoadFormStr(10118));
     Voh_No_Edit = button(this, QString(), {}, info, "Voh_No_Edit");
@@ -258,7 +259,15 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
         showTotals();
     };
     connect(BodyGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (BodyGrid->dataModel()->fieldAt(i.column()) == u"ADD_ID") doc_->toggleDirection();
+        const QString field = BodyGrid->dataModel()->fieldAt(i.column());
+        if (field == u"ADD_ID") doc_->toggleDirection();
+        // A line in another currency than the head's: its foreign amount can be fine-tuned.
+        if (field == u"AMT" && doc_->adjustable(i.row()) && !doc_->readOnly()) {
+            doc_->lines().setRecNo(i.row());
+            TQenDcb1Form dialog(*doc_, this);
+            dialog.exec();
+            showTotals();
+        }
     });
     main->addWidget(BodyGrid, 1);
 
