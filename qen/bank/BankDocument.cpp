@@ -13,6 +13,7 @@
 #include "common/BillNumbering.h"
 #include "common/Formats.h"
 #include "common/Lookups.h"
+#include "common/QueryUtils.h"
 #include "posting/PostingRows.h"
 #include "posting/VoucherEngine.h"
 
@@ -31,19 +32,19 @@ struct Guard {
     bool was_;
 };
 
-FieldDef fieldOf(const char* name, FieldType type, int size = 0) {
+const char* kLineColumns[] = {"BB_DD", "ADD_ID", "BACC_NO", "DEP",    "CUR_ID",   "EXC_RTO", "AMT",   "AMTN",  "AMTM",
+                              "AMT_TF", "ACC_NO", "RCV_MAN", "CUS_NO", "INV_NO",   "REM",     "IMPORTED", "OS_ID", "BX_NO",
+                              "BX_ITM"};
+
+}  // namespace
+
+FieldDef BankField(const char* name, FieldType type, int size) {
     FieldDef d;
     d.name = F(name);
     d.type = type;
     d.size = size;
     return d;
 }
-
-const char* kLineColumns[] = {"BB_DD", "ADD_ID", "BACC_NO", "DEP",    "CUR_ID",   "EXC_RTO", "AMT",   "AMTN",  "AMTM",
-                              "AMT_TF", "ACC_NO", "RCV_MAN", "CUS_NO", "INV_NO",   "REM",     "IMPORTED", "OS_ID", "BX_NO",
-                              "BX_ITM"};
-
-}  // namespace
 
 QStringList BankLineFields() {
     QStringList out{F("ITM")};
@@ -56,17 +57,17 @@ BankDocument::BankDocument(CompanyContext& c, TQenOutBankData& d, const QString&
     data.link(kind) = this;
     lines_ = std::make_unique<MMemTable>();
     MMemTable& l = *lines_;
-    l.addField(fieldOf("ITM", FieldType::Integer));
-    l.addField(fieldOf("BB_DD", FieldType::DateTime));
-    for (const char* f : {"ADD_ID"}) l.addField(fieldOf(f, FieldType::String, 1));
-    for (const char* f : {"BACC_NO", "DEP", "CUR_ID"}) l.addField(fieldOf(f, FieldType::String, 20));
-    for (const char* f : {"EXC_RTO", "AMT", "AMTN", "AMTM", "AMT_TF"}) l.addField(fieldOf(f, FieldType::Decimal));
-    for (const char* f : {"ACC_NO", "RCV_MAN", "CUS_NO", "INV_NO"}) l.addField(fieldOf(f, FieldType::String, 20));
-    l.addField(fieldOf("REM", FieldType::String, 100));
-    l.addField(fieldOf("IMPORTED", FieldType::String, 1));
-    l.addField(fieldOf("OS_ID", FieldType::String, 2));
-    l.addField(fieldOf("BX_NO", FieldType::String, 20));
-    l.addField(fieldOf("BX_ITM", FieldType::Integer));
+    l.addField(BankField("ITM", FieldType::Integer));
+    l.addField(BankField("BB_DD", FieldType::DateTime));
+    for (const char* f : {"ADD_ID"}) l.addField(BankField(f, FieldType::String, 1));
+    for (const char* f : {"BACC_NO", "DEP", "CUR_ID"}) l.addField(BankField(f, FieldType::String, 20));
+    for (const char* f : {"EXC_RTO", "AMT", "AMTN", "AMTM", "AMT_TF"}) l.addField(BankField(f, FieldType::Decimal));
+    for (const char* f : {"ACC_NO", "RCV_MAN", "CUS_NO", "INV_NO"}) l.addField(BankField(f, FieldType::String, 20));
+    l.addField(BankField("REM", FieldType::String, 100));
+    l.addField(BankField("IMPORTED", FieldType::String, 1));
+    l.addField(BankField("OS_ID", FieldType::String, 2));
+    l.addField(BankField("BX_NO", FieldType::String, 20));
+    l.addField(BankField("BX_ITM", FieldType::Integer));
     l.open();
     data.attachLines(kind, l);
     // A new line: the defaults of the line the cursor was on (deposit/withdrawal), or the first
@@ -197,25 +198,9 @@ void BankDocument::rememberLoaded() {
 
 bool BankDocument::move(int button) {
     const QString current = head().isEmpty() ? QString() : head().asString(F("BB_NO")).trimmed();
-    QString text = QStringLiteral("SELECT BB_NO FROM MF_BAC WHERE BB_ID = ?");
-    QVariantList values{kind};
-    switch (button) {
-    case MHBKey::First: text += QStringLiteral(" ORDER BY BB_NO"); break;
-    case MHBKey::Last: text += QStringLiteral(" ORDER BY BB_NO DESC"); break;
-    case MHBKey::Prior:
-        text += QStringLiteral(" AND BB_NO < ? ORDER BY BB_NO DESC");
-        values << current;
-        break;
-    case MHBKey::Next:
-        text += QStringLiteral(" AND BB_NO > ? ORDER BY BB_NO");
-        values << current;
-        break;
-    default: return false;
-    }
-    text += ctx.dialect().limit(1);
-    const QVariantList r = Database::firstRow(ctx.orvData(), Sql(text, values));
-    if (r.isEmpty()) return false;
-    return showDocument(r.at(0).toString().trimmed());
+    const QString no = NeighbourBillNo(ctx, Sql(QStringLiteral("SELECT BB_NO FROM MF_BAC WHERE BB_ID = ?"), {kind}),
+                                       F("BB_NO"), current, button);
+    return !no.isEmpty() && showDocument(no);
 }
 
 bool BankDocument::cancelEdit() {
@@ -419,43 +404,29 @@ bool BankDocument::leaveAccount(const QString& onEntry) {
     return true;
 }
 
-bool BankDocument::leaveDepartment(const QString& onEntry) {
+bool BankDocument::leaveHeadCode(const char* field, const char* table, const char* keyField, int masterIndex, int tag,
+                                 const QString& onEntry) {
     MSQLTable& h = head();
-    const QString dep = h.asString(F("DEP")).trimmed();
-    if (dep.isEmpty() || dep == onEntry.trimmed()) return true;
-    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {dep})) ||
-        CheckMasterExpired(ctx, 6, dep, h.asDateTime(F("BB_DD")))) {
-        h.setValue(F("DEP"), onEntry.isEmpty() ? QVariant() : QVariant(onEntry));
-        MessageDlg(LoadFormResourceStr(ctx, textSet(), 18002), MsgDlgType::Error, mbOK);
-        return false;
-    }
-    return true;
+    const QString code = h.asString(F(field)).trimmed();
+    if (code.isEmpty() || code == onEntry.trimmed()) return true;
+    if (exists(ctx, Sql(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(F(table), F(keyField)), {code})) &&
+        !CheckMasterExpired(ctx, masterIndex, code, h.asDateTime(F("BB_DD"))))
+        return true;
+    h.setValue(F(field), onEntry.isEmpty() ? QVariant() : QVariant(onEntry));
+    MessageDlg(LoadFormResourceStr(ctx, textSet(), tag), MsgDlgType::Error, mbOK);
+    return false;
+}
+
+bool BankDocument::leaveDepartment(const QString& onEntry) {
+    return leaveHeadCode("DEP", "DEPT", "DEP", 6, 18002, onEntry);
 }
 
 bool BankDocument::leaveHandler(const QString& onEntry) {
-    MSQLTable& h = head();
-    const QString sal = h.asString(F("PAY_MAN")).trimmed();
-    if (sal.isEmpty() || sal == onEntry.trimmed()) return true;
-    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM SALM WHERE SAL_NO = ?"), {sal})) ||
-        CheckMasterExpired(ctx, 4, sal, h.asDateTime(F("BB_DD")))) {
-        h.setValue(F("PAY_MAN"), onEntry.isEmpty() ? QVariant() : QVariant(onEntry));
-        MessageDlg(LoadFormResourceStr(ctx, textSet(), 18004), MsgDlgType::Error, mbOK);
-        return false;
-    }
-    return true;
+    return leaveHeadCode("PAY_MAN", "SALM", "SAL_NO", 4, 18004, onEntry);
 }
 
 bool BankDocument::leaveExchangeAccount(const QString& onEntry) {
-    MSQLTable& h = head();
-    const QString acc = h.asString(F("ACC_NO_EXCHANGE")).trimmed();
-    if (acc.isEmpty() || acc == onEntry.trimmed()) return true;
-    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM ACCN WHERE ACC_NO = ?"), {acc})) ||
-        CheckMasterExpired(ctx, 7, acc, h.asDateTime(F("BB_DD")))) {
-        h.setValue(F("ACC_NO_EXCHANGE"), onEntry.isEmpty() ? QVariant() : QVariant(onEntry));
-        MessageDlg(LoadFormResourceStr(ctx, textSet(), 18001), MsgDlgType::Error, mbOK);
-        return false;
-    }
-    return true;
+    return leaveHeadCode("ACC_NO_EXCHANGE", "ACCN", "ACC_NO", 7, 18001, onEntry);
 }
 
 bool BankDocument::refuseCell(int tag, const QString& field, const QVariant& before) {

@@ -118,6 +118,9 @@ private:
     void lineCurrencyFollowsHead(bool dropImports);
     [[noreturn]] void refuse(int tag, const QString& field, const QString& set = {});
     bool refuseCell(int tag, const QString& field, const QVariant& before);
+    // A head code left changed: it must exist in its master and not be ended on the date.
+    bool leaveHeadCode(const char* field, const char* table, const char* keyField, int masterIndex, int tag,
+                       const QString& onEntry);
     void lockClaims();
 
     void recordCheck();
@@ -144,5 +147,7 @@ private:
 
 // The fields of a document's lines grid.
 QStringList BankLineFields();
+// A field of the memory tables of the bank documents.
+FieldDef BankField(const char* name, FieldType type, int size = 0);
 
 }  // namespace qen

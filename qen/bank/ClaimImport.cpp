@@ -10,29 +10,21 @@ namespace qen {
 
 namespace {
 const QString F(const char* s) { return QLatin1String(s); }
-
-FieldDef fieldOf(const char* name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = F(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
 }  // namespace
 
 ClaimImport::ClaimImport(BankDocument& doc) : doc_(doc), list_(std::make_unique<MMemTable>()) {
     MMemTable& l = *list_;
-    l.addField(fieldOf("YN", FieldType::String, 1));
-    l.addField(fieldOf("BX_NO", FieldType::String, 20));
-    l.addField(fieldOf("ACC_NAME", FieldType::String, 40));
-    l.addField(fieldOf("AMT", FieldType::Decimal));
-    l.addField(fieldOf("AMT_SH", FieldType::Decimal));
-    l.addField(fieldOf("REM", FieldType::String, 60));
-    l.addField(fieldOf("ACC_NO", FieldType::String, 20));
-    l.addField(fieldOf("BX_ITM", FieldType::Integer));
-    l.addField(fieldOf("OS_ID", FieldType::String, 2));
-    l.addField(fieldOf("AMTN", FieldType::Decimal));
-    l.addField(fieldOf("AMTN_SH", FieldType::Decimal));
+    l.addField(BankField("YN", FieldType::String, 1));
+    l.addField(BankField("BX_NO", FieldType::String, 20));
+    l.addField(BankField("ACC_NAME", FieldType::String, 40));
+    l.addField(BankField("AMT", FieldType::Decimal));
+    l.addField(BankField("AMT_SH", FieldType::Decimal));
+    l.addField(BankField("REM", FieldType::String, 60));
+    l.addField(BankField("ACC_NO", FieldType::String, 20));
+    l.addField(BankField("BX_ITM", FieldType::Integer));
+    l.addField(BankField("OS_ID", FieldType::String, 2));
+    l.addField(BankField("AMTN", FieldType::Decimal));
+    l.addField(BankField("AMTN_SH", FieldType::Decimal));
     l.open();
 }
 

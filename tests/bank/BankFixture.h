@@ -9,6 +9,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "bank/BankDocument.h"
+#include "bank/ClaimImport.h"
 #include "bank/QenOutBankData.h"
 #include "posting/BankReaders.h"
 #include "posting/BillKinds.h"
@@ -111,6 +112,19 @@ protected:
                                 D(approved).toVariant(), (D(approved) * D(rate)).toVariant(),
                                 QString("trip %1").arg(itm), itm}));
         }
+    }
+    // The claims the claim-number lookup offers the deposit/withdrawal document now.
+    QStringList offeredClaims() {
+        ClaimImport pick(dca());
+        MQuery q(ctx().orvDataName());
+        Sql sql("SELECT BX_NO FROM MF_BX WHERE ");
+        sql += pick.condition();
+        sql.add(QStringLiteral(" ORDER BY BX_NO"));
+        q.setSql(sql);
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) out << q.asString("BX_NO").trimmed();
+        return out;
     }
     Decimal paid(const char* bxNo, int bxItm) {
         return amount(Sql("SELECT BX_AMT FROM TF_BX WHERE BX_NO = ? AND BX_ITM = ?", {bxNo, bxItm}));

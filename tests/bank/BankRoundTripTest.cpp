@@ -93,19 +93,12 @@ protected:
     }
 
     QString importClaim(RoundTripRandom& r) {
-        ClaimImport pick(dca());
-        MQuery q(ctx().orvDataName());
-        Sql sql("SELECT BX_NO FROM MF_BX WHERE ");
-        sql += pick.condition();
-        sql.add(QStringLiteral(" ORDER BY BX_NO"));
-        q.setSql(sql);
-        q.open();
-        QStringList offered;
-        for (q.first(); !q.eof(); q.next()) offered << q.asString("BX_NO").trimmed();
+        const QStringList offered = offeredClaims();
         if (offered.isEmpty()) return {};
         QStringList chosen{offered.at(r.below(int(offered.size())))};
         if (offered.size() > 1 && r.chance(30)) chosen << offered.last();
         chosen.removeDuplicates();
+        ClaimImport pick(dca());
         if (!pick.fill(chosen)) return {};
         if (r.chance(30)) pick.toggle(0);
         if (!pick.confirm()) return {};

@@ -11,19 +11,6 @@ namespace {
 
 class ClaimImportTest : public BankTest {
 protected:
-    // The claims the lookup offers the document now.
-    QStringList offered() {
-        ClaimImport pick(dca());
-        QStringList out;
-        MQuery q(ctx().orvDataName());
-        Sql sql("SELECT BX_NO FROM MF_BX WHERE ");
-        sql += pick.condition();
-        sql.add(QStringLiteral(" ORDER BY BX_NO"));
-        q.setSql(sql);
-        q.open();
-        for (q.first(); !q.eof(); q.next()) out << q.asString("BX_NO").trimmed();
-        return out;
-    }
     // Takes every unpaid line of the claims into the document.
     bool take(const QStringList& claims) {
         ClaimImport pick(dca());
@@ -52,7 +39,7 @@ protected:
 TEST_F(ClaimImportTest, AnApprovedAmountBelowTheClaimedOneIsPaidAndClosesTheClaim) {
     addClaim("BX1", {{"200", "180"}});
     start(dca(), "C1");
-    EXPECT_EQ(offered(), QStringList{"BX1"});
+    EXPECT_EQ(offeredClaims(), QStringList{"BX1"});
     ASSERT_TRUE(take({"BX1"}));
     EXPECT_EQ(docLines(), QStringList{"- BX1 1 6602 E1 D1 T 180"});
     EXPECT_EQ(dca().head().asString("BX_NO"), "BX1");
@@ -101,7 +88,7 @@ TEST_F(ClaimImportTest, SeveralClaimsAreTakenOnceAndInOneCurrency) {
     addClaim("BX3", {{"25", "25"}});
     addClaim("BX4", {{"10", "10"}}, "USD", "7");
     start(dca(), "C1");
-    EXPECT_EQ(offered(), (QStringList{"BX2", "BX3"})) << "the dollar claim is not offered to a local account";
+    EXPECT_EQ(offeredClaims(), (QStringList{"BX2", "BX3"})) << "the dollar claim is not offered to a local account";
     EXPECT_FALSE(take({"BX2", "BX4"}));
     EXPECT_EQ(prompts_.shown.last(), LoadFormResourceStr(ctx(), "QENDCA", 19010));
     EXPECT_TRUE(dca().lines().isEmpty()) << "the import stopped";
@@ -116,10 +103,10 @@ TEST_F(ClaimImportTest, SeveralClaimsAreTakenOnceAndInOneCurrency) {
     company().exec(Sql("UPDATE MF_BX SET CLS_ID = 'F'"));
     const QString own = no(dca());
     start(dca(), "C1");
-    EXPECT_TRUE(offered().isEmpty()) << "neither claim of the multi-claim document";
+    EXPECT_TRUE(offeredClaims().isEmpty()) << "neither claim of the multi-claim document";
     dca().cancelEdit();
     ASSERT_TRUE(dca().showDocument(own));
-    EXPECT_EQ(offered(), (QStringList{"BX2", "BX3"})) << "the document's own claims";
+    EXPECT_EQ(offeredClaims(), (QStringList{"BX2", "BX3"})) << "the document's own claims";
     // A second document with BX2 (its first line approved below the claim is still listed) is
     // refused at save.
     start(dca(), "C1");

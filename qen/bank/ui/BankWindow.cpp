@@ -28,6 +28,7 @@
 #include "common/CurrencyDialog.h"
 #include "common/Launching.h"
 #include "common/Rights.h"
+#include "common/ui/EditHook.h"
 #include "common/ui/InvBA3Form.h"
 
 namespace qen {
@@ -35,38 +36,10 @@ namespace qen {
 namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
-QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence& key, QHBoxLayout* row, const char* name) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    if (!key.isEmpty()) b->setShortcut(key);
-    row->addWidget(b);
-    return b;
-}
-
 QString amountText(const Decimal& d, int places) {
     return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
 }
 
-// Runs `focusIn` when an edit gets the focus and `beforeLookup` before its lookup opens.
-class EditHook : public QObject {
-public:
-    EditHook(QWidget* edit, std::function<void()> focusIn, std::function<void()> beforeLookup = {})
-        : QObject(edit), focusIn_(std::move(focusIn)), beforeLookup_(std::move(beforeLookup)) {
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && focusIn_) focusIn_();
-        const bool f9 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9;
-        if ((f9 || e->type() == QEvent::MouseButtonDblClick) && beforeLookup_) beforeLookup_();
-        return false;
-    }
-
-private:
-    std::function<void()> focusIn_, beforeLookup_;
-};
 }  // namespace
 
 // The lines grid: the cell exit runs before the grid leaves a cell; a typed edit puts the head in
@@ -123,17 +96,9 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    const auto common = [&](int n) { return LoadFormResourceStr(ctx, F("COMMON"), n); };
-    AddBtn = button(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
-    FindBtn = button(this, common(10242), QKeySequence(Qt::Key_F3), bar, "FindBtn");
-    DeleteBtn = button(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
-    SaveBtn = button(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
-    CancelBtn = button(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
-    FirstBtn = button(this, common(10245), {}, bar, "FirstBtn");
-    PriorBtn = button(this, common(10246), {}, bar, "PriorBtn");
-    NextBtn = button(this, common(10247), {}, bar, "NextBtn");
-    LastBtn = button(this, common(10248), {}, bar, "LastBtn");
-    CopyBtn = button(this, LoadFormResourceStr(ctx, F("QENAA"), 10540), {}, bar, "CopyBtn");
+    AddBillBarButtons(ctx, this, bar,
+                      {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
+    CopyBtn = BarButton(this, LoadFormResourceStr(ctx, F("QENAA"), 10540), {}, bar, "CopyBtn");
     bar->addStretch();
     main->addLayout(bar);
 
@@ -196,11 +161,11 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
     RateText = new QLabel(this);
     RateText->setObjectName(F("RateText"));
     info->addWidget(RateText);
-    Cur_IDBtn = button(this, LoadFormResourceStr(ctx, F("QENDCA"), 11033), {}, info, "Cur_IDBtn");
-    ToTal_KY_Amt_Lab = button(this, QString(), {}, info, "ToTal_KY_Amt_Lab");
+    Cur_IDBtn = BarButton(this, LoadFormResourceStr(ctx, F("QENDCA"), 11033), {}, info, "Cur_IDBtn");
+    ToTal_KY_Amt_Lab = BarButton(this, QString(), {}, info, "ToTal_KY_Amt_Lab");
     ToTal_KY_Amt_Lab->setToolTip(LoadFormStr(10118));
-    Voh_No_Edit = button(this, QString(), {}, info, "Voh_No_Edit");
-    Bil_No_Edit = button(this, QString(), {}, info, "Bil_No_Edit");
+    Voh_No_Edit = BarButton(this, QString(), {}, info, "Voh_No_Edit");
+    Bil_No_Edit = BarButton(this, QString(), {}, info, "Bil_No_Edit");
     info->addStretch();
     main->addLayout(info);
 
