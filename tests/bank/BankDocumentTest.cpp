@@ -285,3 +285,21 @@ TEST_F(BankTest, AForeignAmountAdjustmentReplacesTheEarlierOne) {
     EXPECT_EQ(l.asDecimal("AMT_TF"), D("0.01"));
     EXPECT_EQ(dcb().totals().transferredIn, D("700.07"));
 }
+
+// A number that another program stored meanwhile: the head takes the next number of its series
+// and is posted again; the lines and totals go with the number it got.
+TEST_F(BankTest, AKeyClashOnANewDocumentTakesTheNextNumber) {
+    for (BankDocument* d : {&dca(), &dcb()}) {
+        SCOPED_TRACE(d->kind.toStdString());
+        start(*d, d->transfer() ? "B1" : "C1");
+        if (d->transfer()) d->head().setValue("AMTN", D("40").toVariant());
+        line(*d, d->transfer() ? "C1" : "+", "40");
+        const QString taken = no(*d);
+        company().exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO) VALUES (?, ?, ?, 'XX1')",
+                           {d->kind, taken, at(kMar)}));
+        ASSERT_TRUE(save(*d)) << prompts_.shown.join(" / ").toStdString();
+        EXPECT_NE(no(*d), taken);
+        EXPECT_EQ(count("TF_BAC", Sql("BB_NO = ?", {no(*d)})), 1);
+        EXPECT_EQ(count("TF_BAC", Sql("BB_NO = ?", {taken})), 0);
+    }
+}
