@@ -28,6 +28,8 @@
 #include "common/CurrencyDialog.h"
 #include "common/Launching.h"
 #include "common/Rights.h"
+#include "common/Formats.h"
+#include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
 #include "common/ui/InvBA3Form.h"
 
@@ -166,6 +168,8 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
     ToTal_KY_Amt_Lab->setToolTip(LoadFormStr(10118));
     Voh_No_Edit = BarButton(this, QString(), {}, info, "Voh_No_Edit");
     Bil_No_Edit = BarButton(this, QString(), {}, info, "Bil_No_Edit");
+    Chk_ManBtn = BarButton(this, LoadFormResourceStr(ctx, F("QENAA"), 10537), {}, info, "Chk_ManBtn");
+    Chk_ManBtn->setVisible(ctx.record.ShowExtras);
     info->addStretch();
     main->addLayout(info);
 
@@ -296,6 +300,12 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
         const QString bil = doc_->head().asString(F("BIL_NO")).trimmed();
         RunMenuProgram(this->ctx(), bil.left(2), bil.mid(2, 10));
     });
+    // Who made and approved the document, unless its date is in the closed period.
+    connect(Chk_ManBtn, &QPushButton::clicked, this, [this] {
+        MSQLTable& h = doc_->head();
+        if (h.isEmpty() || WarnDateBeforeClose(this->ctx(), h.asDateTime(F("BB_DD")).date())) return;
+        ShowBillOtherInfo(this->ctx(), this, doc_->key, F("BIL_NO"), QString());
+    });
     connect(Cur_IDBtn, &QPushButton::clicked, this, [this] {
         BankDocument& b = *doc_;
         MSQLTable& h = b.head();
@@ -402,6 +412,7 @@ void TQenBankForm::showState() {
     }
     if (QWidget* claim = Head->editOf(F("BX_NO")))
         claim->setEnabled(!h.isEmpty() && !h.asString(F("BACC_NO")).trimmed().isEmpty());
+    Chk_ManBtn->setEnabled(!h.isEmpty() && h.state() != DataSetState::Insert);
     if (d.transfer())
         if (QWidget* amt = Head->editOf(F("AMT"))) amt->setEnabled(!h.isEmpty() && !h.asString(F("CUR_ID")).trimmed().isEmpty());
     BodyGrid->setReadOnly(d.readOnly());
@@ -426,6 +437,8 @@ bool TQenBankForm::save() {
     if (doc_->lines().isEditing()) doc_->lines().post();
     const bool inserting = doc_->head().state() == DataSetState::Insert;
     if (!doc_->save()) return false;
+    // The approval registered by the save is shown once the window has the document again.
+    WindowRegistry::post(WindowRegistry::add(this), WM_REFRESHAPPROVAL, QString());
     if (inserting) doc_->newDocument();
     return true;
 }

@@ -30,7 +30,8 @@ public:
     HeadPanel* Head = nullptr;
     MMemDBGrid* BodyGrid = nullptr;
     QLabel *RateText = nullptr, *Total_Inc_lab = nullptr, *Total_Dec_lab = nullptr, *Dec_Amtn_Lab = nullptr;
-    QPushButton *ToTal_KY_Amt_Lab = nullptr, *Voh_No_Edit = nullptr, *Bil_No_Edit = nullptr, *Cur_IDBtn = nullptr;
+    QPushButton *ToTal_KY_Amt_Lab = nullptr, *Voh_No_Edit = nullptr, *Bil_No_Edit = nullptr, *Cur_IDBtn = nullptr,
+                *Chk_ManBtn = nullptr;
     QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr,
                 *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr;
     QComboBox* OPN_IDCombo = nullptr;
