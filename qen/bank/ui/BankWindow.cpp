@@ -29,6 +29,7 @@
 #include "common/Launching.h"
 #include "common/Rights.h"
 #include "common/Formats.h"
+#include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
 #include "common/ui/InvBA3Form.h"
@@ -44,32 +45,13 @@ QString amountText(const Decimal& d, int places) {
 
 }  // namespace
 
-// The lines grid: the cell exit runs before the grid leaves a cell; a typed edit puts the head in
-// edit; "+" and "-" typed on the direction set it.
-class BankLinesView : public MMemDBGrid {
+// The lines grid: "+" and "-" typed on the direction set it.
+class BankLinesView : public CellExitGrid {
 public:
-    using MMemDBGrid::MMemDBGrid;
-    std::function<bool(const QString& field)> onCellExit;
-    std::function<void()> onHandEdit;
+    using CellExitGrid::CellExitGrid;
     std::function<void(const QString& direction)> onDirectionKey;
 
 protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
-        for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!editor->isVisible()) continue;
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-        if (previous.isValid() && onCellExit && !onCellExit(dataModel()->fieldAt(previous.column()))) {
-            QTableView::currentChanged(current, previous);
-            const QPersistentModelIndex back(previous);
-            QTimer::singleShot(0, this, [this, back] {
-                if (back.isValid()) setCurrentIndex(back);
-            });
-            return;
-        }
-        MMemDBGrid::currentChanged(current, previous);
-    }
     void keyPressEvent(QKeyEvent* e) override {
         const QString field = dataModel()->fieldAt(currentIndex().column());
         if (field == u"ADD_ID" && (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Minus) && onDirectionKey) {
@@ -78,10 +60,6 @@ protected:
         }
         if ((e->key() == Qt::Key_Insert || e->key() == Qt::Key_Delete) && onHandEdit) onHandEdit();
         MMemDBGrid::keyPressEvent(e);
-    }
-    void commitData(QWidget* editor) override {
-        if (onHandEdit) onHandEdit();
-        MMemDBGrid::commitData(editor);
     }
 };
 

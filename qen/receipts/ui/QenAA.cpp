@@ -35,6 +35,7 @@
 #include "common/Approval.h"
 #include "common/CurrencyDialog.h"
 #include "common/Rights.h"
+#include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
 #include "receipts/AdvanceWriteOff.h"
@@ -83,31 +84,12 @@ protected:
 
 // The write-off grid's view: the cell exit runs before the grid leaves its row, F9 on the item
 // number opens the item lookup, Ctrl+C is swallowed and a hand edit puts the head in edit.
-class WriteOffGridView : public MMemDBGrid {
+class WriteOffGridView : public CellExitGrid {
 public:
-    using MMemDBGrid::MMemDBGrid;
-    std::function<bool(const QString& field)> onCellExit;  // false: the cell keeps the focus
+    using CellExitGrid::CellExitGrid;
     std::function<void()> onItemLookup;
-    std::function<void()> onHandEdit;
 
 protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
-        // What is typed in the cell being left counts: its editor is taken in first.
-        for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!editor->isVisible()) continue;
-            if (typedInto(editor)) commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-        if (previous.isValid() && onCellExit && !onCellExit(dataModel()->fieldAt(previous.column()))) {
-            QTableView::currentChanged(current, previous);
-            const QPersistentModelIndex back(previous);
-            QTimer::singleShot(0, this, [this, back] {
-                if (back.isValid()) setCurrentIndex(back);
-            });
-            return;
-        }
-        MMemDBGrid::currentChanged(current, previous);
-    }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->matches(QKeySequence::Copy)) {
             e->accept();
@@ -119,16 +101,6 @@ protected:
         }
         if ((e->key() == Qt::Key_Insert || e->key() == Qt::Key_Delete) && onHandEdit) onHandEdit();
         MMemDBGrid::keyPressEvent(e);
-    }
-    void commitData(QWidget* editor) override {
-        if (!typedInto(editor)) return;
-        if (onHandEdit) onHandEdit();
-        MMemDBGrid::commitData(editor);
-    }
-    // An editor only passed through writes nothing (a shown bill stays in browse).
-    static bool typedInto(QWidget* editor) {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        return !line || line->isModified();
     }
 };
 
