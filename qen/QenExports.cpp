@@ -15,6 +15,8 @@
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
 #include "notes/ui/QenCA.h"
+#include "bank/QenOutBankData.h"
+#include "bank/ui/BankWindow.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -50,6 +52,23 @@ QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
 template <typename Form>
 QObject* noteWindow(qen::CompanyContext& ctx, QObject* parent) {
     return windowOnDataModule<Form, qen::TQENOUTDATA>(QStringLiteral("TQENOUTDATA"), ctx, parent);
+}
+
+// A bank document window on the bank half of TQENOUTDATA. The half is a child of the notes and
+// bank data module the host made, one per company; without that module it lives with the window.
+template <typename Form>
+QObject* bankWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject* module = *qen::InstanceVariable(QStringLiteral("TQENOUTDATA"));
+    qen::TQenOutBankData* half = nullptr;
+    if (module)
+        for (auto* c : module->findChildren<qen::TQenOutBankData*>(QString(), Qt::FindDirectChildrenOnly))
+            if (&c->ctx == &ctx) half = c;
+    if (!half && module) half = new qen::TQenOutBankData(ctx, module);
+    if (half) return new Form(ctx, *half, qobject_cast<QWidget*>(parent));
+    half = new qen::TQenOutBankData(ctx);
+    auto* form = new Form(ctx, *half, qobject_cast<QWidget*>(parent));
+    half->setParent(form);
+    return form;
 }
 
 // Load time: the work table of the processing-trade contracts is rebuilt for the company the
@@ -102,6 +121,12 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenCbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return noteWindow<qen::TQenCbForm>(ctx, parent);
+        // The bank documents: deposit and withdrawal, transfer.
+        qen::ClassRegistry::add(QStringLiteral("TQenDcaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return bankWindow<qen::TQenDcaForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenDcbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return bankWindow<qen::TQenDcbForm>(ctx, parent);
         });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
@@ -127,3 +152,5 @@ QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI"));
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
+QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")); }
+QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
