@@ -121,6 +121,7 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenCbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return noteWindow<qen::TQenCbForm>(ctx, parent);
+        });
         // The bank documents: deposit and withdrawal, transfer.
         qen::ClassRegistry::add(QStringLiteral("TQenDcaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return bankWindow<qen::TQenDcaForm>(ctx, parent);
