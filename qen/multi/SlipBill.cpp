@@ -45,8 +45,12 @@ FieldType typeOf(const QString& f) {
     return FieldType::String;
 }
 
-void defineStored(MMemTable& t) {
-    for (const char* c : kStored) t.addField(FieldOf(F(c), typeOf(F(c))));
+void defineStored(MMemTable& t, const std::function<QString(const QString&)>& label = {}) {
+    for (const char* c : kStored) {
+        FieldDef d = FieldOf(F(c), typeOf(F(c)));
+        if (label) d.displayLabel = label(d.name);
+        t.addField(d);
+    }
 }
 
 QString storedColumns() {
@@ -161,7 +165,16 @@ SlipBill::~SlipBill() = default;
 
 void SlipBill::defineLines() {
     SlipTable& l = *lines_;
-    defineStored(l);
+    // The grid's captions, from the window's texts.
+    static const std::pair<const char*, int> kCaptions[] = {
+        {"ITM", 13016},     {"CUS_NO", 13002},  {"CUR_ID", 13003}, {"EXC_RTO", 13004}, {"CACC_NO", 13005},
+        {"AMTN_BC", 13006}, {"AMT_BC", 13007},  {"BACC_NO", 13008}, {"AMTN_BB", 13009}, {"AMT_BB", 13010},
+        {"VOH_ID", 13011},  {"IRP_ID", 13012},  {"REM", 13013},    {"VOH_NO", 13014},  {"BAT_NO", 13015}};
+    defineStored(l, [this](const QString& f) {
+        for (const auto& [name, text] : kCaptions)
+            if (f == QLatin1String(name)) return LoadFormResourceStr(ctx, F("QENAB"), text);
+        return QString();
+    });
     const auto memory = [&](const QString& name, FieldType type, int size) {
         FieldDef d = FieldOf(name, type, size);
         d.persistent = false;
