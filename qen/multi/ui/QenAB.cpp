@@ -401,6 +401,9 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     b.onTotalsChanged = [this] { showTotals(); };
     b.onFocusField = [this](const QString& f) { focusField(f); };
     connect(&lines, &DataSet::currentChanged, this, [this] { showLine(); });
+    connect(&lines, &DataSet::rowChanged, this, [this](int row) {
+        if (row == bill_->lines().recNo()) showLine();
+    });
     connect(&head, &DataSet::stateChanged, this, [this] { showState(); });
     WindowRegistry::add(this);
     b.newSlip();
