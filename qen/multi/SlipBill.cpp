@@ -134,6 +134,7 @@ SlipBill::SlipBill(CompanyContext& c, const QString& s, QObject* parent)
         lastTagField_.clear();
         if (button == MHBKey::Save) {
             saveStart_ = head_.snapshot();
+            proposedAtStart_ = proposedNo_;
             if (lines_->isEditing()) lines_->post();
             linesAtStart_ = lines_->allRows();
             otherAtStart_ = other_->allRows();
@@ -152,6 +153,7 @@ SlipBill::SlipBill(CompanyContext& c, const QString& s, QObject* parent)
             if (head_.isEditing()) head_.cancel();
             head_.restore(saveStart_);
         }
+        proposedNo_ = proposedAtStart_;
         if (!linesAtStart_.isEmpty() || lines_->recordCount()) {
             lines_->setAllRows(linesAtStart_);
             other_->setAllRows(otherAtStart_);
@@ -208,6 +210,15 @@ void SlipBill::setUpEvents() {
         const QDate close = ctx.record.CloseDate;
         if (close.isValid() && date <= close) date = close.addDays(1);
         h.setValue(F("RP_DD"), atMidnight(date));
+    };
+    // A new slip whose number another desk or bill took meanwhile takes the next one; its lines
+    // and rows are written after the post, under the number it ends with.
+    head_.onPostError = [this](DataSet& d, const DbError& e, DataAction& action) {
+        if (d.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
+        const QString no = TakeNextBillNo(ctx, series, 0, d.asDateTime(F("RP_DD")).date());
+        if (no.isEmpty() || no == d.asString(F("RP_NO")).trimmed()) return;
+        d.setValue(F("RP_NO"), no);
+        action = DataAction::Retry;
     };
     SlipTable& l = *lines_;
     l.onNewRecord = [this](DataSet& d) {

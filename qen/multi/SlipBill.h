@@ -149,7 +149,7 @@ private:
 
     MSQLTable head_;
     std::unique_ptr<SlipTable> lines_, other_, stored_;
-    QString loadedNo_, proposedNo_;
+    QString loadedNo_, proposedNo_, proposedAtStart_;
     QString storedUsr_;
     bool readOnly_ = false;
     bool guard_ = false;

@@ -377,3 +377,21 @@ TEST_F(SlipTest, AStoredSlipIsShownAsStored) {
     EXPECT_EQ(lines().asDateTime("END_DD1").date(), kDate.addDays(30));
     EXPECT_EQ(head().asDecimal("AMTN"), D("95"));
 }
+
+// A number another program took meanwhile: the head's post takes the next one, and the lines and
+// other-account rows are stored under the number the slip ends with.
+TEST_F(SlipTest, ANumberTakenMeanwhileGivesTheNextOneToHeadLinesAndRows) {
+    start();
+    const QString proposed = number();
+    line("K1", "10", "");
+    lines().first();
+    ASSERT_TRUE(bill().setOtherRowsOfLine({{"6605", {}, D("3")}}));
+    company().exec(Sql("INSERT INTO MF_QEN (RP_ID, RP_NO, ISMULTCUS) VALUES ('1', ?, 'F')", {proposed}));
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString no = number();
+    EXPECT_NE(no, proposed);
+    EXPECT_EQ(count("TF_QEN", Sql("RP_NO = ?", {no})), 1);
+    EXPECT_EQ(count("TF_QEN3", Sql("RP_NO = ?", {no})), 1);
+    EXPECT_EQ(count("TF_QEN", Sql("RP_NO = ?", {proposed})), 0);
+    EXPECT_EQ(text(Sql("SELECT BIL_NO FROM MF_BAC")), "DR" + no);
+}

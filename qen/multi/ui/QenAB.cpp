@@ -14,6 +14,7 @@
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
+#include "MFindWindow.h"
 #include "MMemDBGrid.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
@@ -219,6 +220,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     auto* bar = new QHBoxLayout;
     const auto common = [&](int n) { return LoadFormResourceStr(ctx, F("COMMON"), n); };
     AddBtn = button(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
+    FindBtn = button(this, common(10242), QKeySequence(Qt::Key_F3), bar, "FindBtn");
     DeleteBtn = button(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
     SaveBtn = button(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
     CancelBtn = button(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
@@ -373,6 +375,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     main->addWidget(LinePanel);
 
     connect(AddBtn, &QPushButton::clicked, this, &TQenABForm::add);
+    connect(FindBtn, &QPushButton::clicked, this, &TQenABForm::find);
     connect(SaveBtn, &QPushButton::clicked, this, &TQenABForm::save);
     connect(DeleteBtn, &QPushButton::clicked, this, &TQenABForm::remove);
     connect(CancelBtn, &QPushButton::clicked, this, &TQenABForm::escape);
@@ -498,6 +501,20 @@ bool TQenABForm::save() {
     WindowRegistry::post(WindowRegistry::handleOf(this), WM_REFRESHAPPROVAL, QString());
     if (isNew && b.addAfterAdd) b.newSlip();
     return true;
+}
+
+bool TQenABForm::find() {
+    if (bill_->head().isEditing() && !bill_->cancelEdit()) return false;
+    // The find window positions a key-record table of the slips; the window then shows the one chosen.
+    MSQLTable found(ctx().orvDataName(), F("MF_QEN"), F("RP_ID;RP_NO"));
+    found.keyRecordOnly = true;
+    found.open();
+    MFindWindow w(ctx(), &found, {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID")}, this);
+    w.setWindowTitle(windowTitle());
+    w.UsrField = F("USR");
+    w.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ISMULTCUS = 'T'"), {side_});
+    if (!w.execute() || found.isEmpty()) return false;
+    return bill_->showSlip(found.asString(F("RP_NO")).trimmed());
 }
 
 bool TQenABForm::remove() { return bill_->remove(); }

@@ -54,11 +54,12 @@ public:
     MMemDBGrid* Grid = nullptr;
     QLabel *OthTotal = nullptr, *LineLbl = nullptr, *Cur_IDText = nullptr;
     QComboBox* CLS_ID = nullptr;
-    QPushButton *AddBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr, *FirstBtn = nullptr,
+    QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr, *FirstBtn = nullptr,
                 *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr, *Cur_IDBtn = nullptr,
                 *OthBtn = nullptr, *Chk_ManBtn = nullptr, *Voh_NoBtn = nullptr;
 
     bool add();
+    bool find();
     bool save();
     bool remove();
     void escape();
