@@ -395,3 +395,47 @@ TEST_F(SlipTest, ANumberTakenMeanwhileGivesTheNextOneToHeadLinesAndRows) {
     EXPECT_EQ(count("TF_QEN", Sql("RP_NO = ?", {proposed})), 0);
     EXPECT_EQ(text(Sql("SELECT BIL_NO FROM MF_BAC")), "DR" + no);
 }
+
+// A slip in the closed period, or one whose approval is finished, opens without update and
+// delete rights; an open slip shown next gets them back. A copy is a new slip without numbers,
+// notes, vouchers or approval.
+TEST_F(SlipTest, LockedSlipsAndCopies) {
+    start();
+    line("K1", "10", "", "C9", "20");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString early = number();
+    start(QDate(2026, 5, 4));
+    line("K2", "30", "");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString later = number();
+
+    ctx().record.CloseDate = QDate(2026, 3, 31);
+    ASSERT_TRUE(bill().showSlip(early));
+    EXPECT_TRUE(bill().readOnly());
+    EXPECT_FALSE(bill().key.hasRight(2));
+    EXPECT_FALSE(bill().remove());
+    EXPECT_EQ(count("MF_QEN", Sql("RP_NO = ?", {early})), 1);
+    ASSERT_TRUE(bill().showSlip(later));
+    EXPECT_FALSE(bill().readOnly());
+    EXPECT_TRUE(bill().key.hasRight(2));
+
+    ctx().record.CloseDate = QDate();
+    // Another user's slip, for whom this user does not act.
+    company().exec(Sql("UPDATE MF_QEN SET USR = 'OTHER' WHERE RP_NO = ?", {later}));
+    ASSERT_TRUE(bill().showSlip(later));
+    EXPECT_TRUE(bill().readOnly());
+    EXPECT_FALSE(bill().key.hasRight(4));
+
+    ASSERT_TRUE(bill().showSlip(early));
+    ASSERT_TRUE(bill().copySlip());
+    EXPECT_EQ(head().state(), DataSetState::Insert);
+    EXPECT_NE(number(), early);
+    lines().first();
+    EXPECT_TRUE(lines().asString("CHK1_NO").trimmed().isEmpty());
+    EXPECT_TRUE(lines().asString("VOH_NO").trimmed().isEmpty());
+    EXPECT_TRUE(lines().asString("BC_NO").trimmed().isEmpty());
+    EXPECT_EQ(head().asDecimal("AMTN"), D("10"));
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(count("MF_QEN"), 3);
+    EXPECT_EQ(count("MF_BAC"), 3) << "the copy has its own bank entry";
+}

@@ -108,8 +108,9 @@ TEST_F(SlipWindowTest, ASlipTypedSavedShownEditedAndDeleted) {
     EXPECT_FALSE(slip().head().isEditing());
     EXPECT_EQ(edit("REMEdit")->text(), "from the window");
     EXPECT_EQ(edit("TotalAMTN")->text(), "350.01");
-    EXPECT_EQ(model().data(cell(0, "CUS_NO"), Qt::DisplayRole).toString().trimmed(), "K1");
-    EXPECT_EQ(model().data(cell(1, "CUS_NO"), Qt::DisplayRole).toString().trimmed(), "K2");
+    EXPECT_EQ(model().data(cell(0, "CUS_NO"), Qt::DisplayRole).toString().trimmed(), "Customer one");
+    EXPECT_EQ(model().data(cell(0, "CUS_NO"), Qt::EditRole).toString().trimmed(), "K1");
+    EXPECT_EQ(model().data(cell(1, "CUS_NO"), Qt::DisplayRole).toString().trimmed(), "Customer two");
     w().Grid->setCurrentIndex(cell(0, "REM"));
     QCoreApplication::processEvents();
     EXPECT_EQ(edit("AMTN_BCEdit")->text(), "100.00");

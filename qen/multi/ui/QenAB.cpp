@@ -314,6 +314,17 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         return bill_->readOnly() || bill_->lineLocked() || f == u"ITM" || f == u"CUR_ID" || f == u"VOH_NO";
     });
     gridView_->onCellExit = [this](const QString& field) { return gridCellExit(field); };
+    // Shown, a party is its name (its code when it has none); as edit text its code.
+    parties_ = std::make_unique<MSQLTable>(orv, F("CUST"), F("CUS_NO"));
+    parties_->keyRecordOnly = true;
+    parties_->open();
+    Grid->dataModel()->cellData = [this](int row, const QString& field, int role) -> QVariant {
+        if (role != Qt::DisplayRole || field != u"CUS_NO") return {};
+        const DataSet& l = bill_->lines();
+        const QString code = l.rowValue(row, l.fieldIndex(F("CUS_NO"))).toString().trimmed();
+        const QString name = code.isEmpty() ? QString() : LookupName(this->ctx(), *parties_, code);
+        return name.isEmpty() ? code : name;
+    };
     main->addWidget(Grid, 1);
 
     // The current line's cash, bank, template and notes.

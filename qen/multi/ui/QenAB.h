@@ -83,6 +83,7 @@ private:
 
     const QString side_;
     std::unique_ptr<SlipBill> bill_;
+    std::unique_ptr<MSQLTable> parties_;  // CUST by key, for the names the grid shows
     SlipGridView* gridView_ = nullptr;
     QPointer<TQenAB1Form> otherDialog_;
     QString numberOnEntry_;
