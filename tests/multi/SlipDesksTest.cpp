@@ -1,9 +1,13 @@
 // Two desks saving slips at once, each on its own connection (threads): one note is never
 // registered twice, and two desks changing one slip take back what is stored, not what they
 // showed.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <array>
+#include <cstdio>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -83,6 +87,24 @@ bool waitFor(const std::function<bool()>& done, int ms) {
         QThread::msleep(20);
     }
     return true;
+}
+
+// The company as the child process opens it: the SQLite folder or a PostgreSQL URL.
+QString companyText(const ConnectionSetting& s) {
+    if (s.engine == Engine::SQLite) return s.folder;
+    return QStringLiteral("postgresql://%1@%2:%3/%4?system=%5&template=%6")
+        .arg(s.user, s.host)
+        .arg(s.port)
+        .arg(s.orvDatabase, s.systemDatabase, s.templateDatabase);
+}
+
+// The second desk's plan when it is another process: a slip of K2 with note D1.
+DeskPlan childPlan() {
+    DeskPlan p;
+    p.party = QStringLiteral("K2");
+    p.note = QStringLiteral("D1");
+    p.noteAmount = "25";
+    return p;
 }
 
 }  // namespace
@@ -181,6 +203,74 @@ TEST_F(SlipDesksTest, TwoNewSlipsDoNotRegisterTheSameNote) {
     EXPECT_EQ(count("MF_QEN"), 1) << "the refused slip wrote nothing";
     EXPECT_EQ(count("TF_QEN"), 1);
     expectPostingsOfStoredLines();
+}
+
+// The other desk is this test program run again: it shows its slip, says so in DESK_SYNC, and
+// saves when this process has saved.
+TEST_F(SlipDesksTest, ADeskInAnotherProcessDoesNotRegisterTheSameNote) {
+    company().exec(Sql("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QEN_SLIP_DESK_COMPANY", companyText(company().setting()));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SlipDeskChild.SavesWhenTold"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    DeskPlan mine;
+    mine.note = QStringLiteral("D1");
+    mine.noteAmount = "40";
+    prepare(bill(), mine);
+    const bool ready = waitFor([&] {
+        child.waitForFinished(0);
+        return company().count("DESK_SYNC", Sql("STEP = 'ready'")) > 0 || child.state() == QProcess::NotRunning;
+    }, 120000);
+    EXPECT_TRUE(ready && child.state() != QProcess::NotRunning) << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(save()) << saveText().toStdString();
+    company().exec(Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('go')"));
+    EXPECT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QString result;
+    for (const QString& line : out.split(u'\n'))
+        if (line.startsWith("DESK RESULT: ")) result = line.mid(13).trimmed();
+    EXPECT_EQ(result, "refused 19015") << out.toStdString() << child.readAllStandardError().toStdString();
+    EXPECT_EQ(count("MF_CHK"), 1);
+    EXPECT_EQ(text(Sql("SELECT CUS_NO FROM MF_CHK")), "K1");
+    EXPECT_EQ(count("MF_QEN"), 1);
+    expectPostingsOfStoredLines();
+}
+
+// The other process of the test above; skipped when the test program runs by itself.
+TEST(SlipDeskChild, SavesWhenTold) {
+    const QString company = qEnvironmentVariable("QEN_SLIP_DESK_COMPANY");
+    if (company.isEmpty()) GTEST_SKIP() << "runs as the second desk of SlipDesksTest";
+    QString error;
+    const auto setting = ConnectionSetting::parse(company, &error);
+    ASSERT_TRUE(setting) << error.toStdString();
+    RegisterReceiptReaders();
+    RegisterBankReaders();
+    ScriptedPrompter messages;
+    TCompanyRecord record;
+    record.UserName = QStringLiteral("ADMIN");
+    record.CompNo = QStringLiteral("01");
+    record.VoucherOnSave = QString(20, u'T');
+    QString out;
+    {
+        Desk desk(*setting, record, QStringLiteral("_slipchild"));
+        CompanyContext::setCurrent(desk.ctx.get());
+        prepare(*desk.bill, childPlan());
+        Database::exec(desk.ctx->orvData(), Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('ready')"));
+        const bool told = waitFor([&] {
+            return Database::scalar(desk.ctx->orvData(), Sql("SELECT COUNT(*) FROM DESK_SYNC WHERE STEP = 'go'")).toInt() > 0;
+        }, 120000);
+        ASSERT_TRUE(told);
+        const bool saved = desk.bill->save();
+        out = saved ? QStringLiteral("saved") : QStringLiteral("refused %1").arg(desk.bill->lastTag());
+        CompanyContext::setCurrent(nullptr);
+    }
+    RegisterBillReader("ReadReceiptPayment", nullptr);
+    RegisterBillReader("ReadBatchWriteOff", nullptr);
+    RegisterBillReader("ReadBankDocument", nullptr);
+    std::printf("DESK RESULT: %s\n", qPrintable(out));
+    std::fflush(stdout);
 }
 
 TEST_F(SlipDesksTest, TwoDesksChangingOneSlipTakeBackWhatIsStored) {
