@@ -236,12 +236,22 @@ void SlipBill::setUpEvents() {
         }
         guard_ = was;
     };
+    // The lines of a slip that is written off in part keep their numbers: the write-off names them.
+    const auto keepNumbers = [this](DataSet&) {
+        if (loading_ || writeOffState_ == 1) return;
+        MessageDlg(LoadFormResourceStr(ctx, F("QENAB"), 19025), MsgDlgType::Information, mbOK);
+        Abort();
+    };
+    l.beforeInsert = keepNumbers;
+    l.beforeDelete = [this, keepNumbers](DataSet& d) {
+        keepNumbers(d);
+        lineDeleting();
+    };
     l.afterInsert = [this](DataSet&) { lineInserted(); };
     // A line changed is a slip changed.
     l.afterEdit = [this](DataSet&) {
         if (!loading_) editHead();
     };
-    l.beforeDelete = [this](DataSet&) { lineDeleting(); };
     l.afterDelete = [this](DataSet&) {
         if (loading_) return;
         renumberLines();

@@ -439,3 +439,30 @@ TEST_F(SlipTest, LockedSlipsAndCopies) {
     EXPECT_EQ(count("MF_QEN"), 3);
     EXPECT_EQ(count("MF_BAC"), 3) << "the copy has its own bank entry";
 }
+
+// A slip written off in part keeps its lines where they are (the write-off names them by their
+// numbers) and cannot be deleted (19025).
+TEST_F(SlipTest, ASlipWrittenOffInPartKeepsItsLines) {
+    start();
+    line("K1", "10", "");
+    line("K2", "20", "");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString no = number();
+    company().exec(Sql("UPDATE TF_QEN SET AMTN_CLS = 5, CLS_NO = 'CR1' WHERE RP_NO = ? AND ITM = 2", {no}));
+    ASSERT_TRUE(bill().showSlip(no));
+    EXPECT_EQ(bill().writeOffState(), 2);
+    EXPECT_FALSE(bill().readOnly());
+    lines().setRecNo(1);
+    EXPECT_THROW(lines().insert(), EAbort);
+    EXPECT_THROW(lines().remove(), EAbort);
+    EXPECT_EQ(lines().recordCount(), 2);
+    EXPECT_FALSE(bill().remove());
+    EXPECT_EQ(bill().lastTag(), 19025);
+    ASSERT_TRUE(bill().showSlip(no));
+    lines().first();
+    lines().setValue("AMTN_BC", D("12").toVariant());
+    lines().post();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(text(Sql("SELECT CLS_NO FROM TF_QEN WHERE RP_NO = ? AND ITM = 2", {no})), "CR1");
+    EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM TF_QEN WHERE RP_NO = ? AND ITM = 2", {no})), D("5"));
+}

@@ -442,7 +442,7 @@ void TQenABForm::showState() {
     Chk_ManBtn->setEnabled(stored);
     DeleteBtn->setEnabled(stored && !b.readOnly());
     CopyBtn->setEnabled(stored);
-    Grid->canAppend = Grid->canDelete = !b.readOnly();
+    Grid->canAppend = Grid->canDelete = !b.readOnly() && b.writeOffState() == 1;
     shownApprover_ = b.head().isEmpty() ? QString() : b.head().asString(F("CHK_MAN")).trimmed();
     Head->refresh(true);
     showLine();
