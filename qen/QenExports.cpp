@@ -17,6 +17,7 @@
 #include "notes/ui/QenCA.h"
 #include "bank/QenOutBankData.h"
 #include "bank/ui/BankWindow.h"
+#include "multi/ui/QenAB.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -129,6 +130,13 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenDcbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return bankWindow<qen::TQenDcbForm>(ctx, parent);
         });
+        // The multi-party receipt and payment slips.
+        qen::ClassRegistry::add(QStringLiteral("TQenABForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenABForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBBForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBBForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -149,6 +157,8 @@ QEN_EXPORT void ExitDLL() { qen::CloseCompanyDatabase(); }
 
 QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA")); }
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
+QEN_EXPORT int DoQenAB() { return qen::RunEntryPoint(QStringLiteral("DoQenAB")); }
+QEN_EXPORT int DoQenBB() { return qen::RunEntryPoint(QStringLiteral("DoQenBB")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
