@@ -534,8 +534,8 @@ void ExpenseBill::takeInvoice(const INV_NO_Rec& rec) {
     lines_.setValue(F("INV_NO"), text(rec.InvNo.trimmed()));
 }
 
-TParaRec ExpenseBill::paymentParams() {
-    TParaRec p;
+PayParams ExpenseBill::paymentParams() {
+    PayParams p;
     p.PayMethod = F("4");
     p.BillId = kind.bilId;
     p.BillNo = head().asString(F("EP_NO")).trimmed();
@@ -560,7 +560,7 @@ TParaRec ExpenseBill::paymentParams() {
     return p;
 }
 
-void ExpenseBill::takePayment(const TParaRec& p) {
+void ExpenseBill::takePayment(const PayParams& p) {
     editHead();
     Guard g(guard_);
     const QString oldNote = lines_.asString(F("CHK_NO")).trimmed();
@@ -591,8 +591,8 @@ void ExpenseBill::takePayment(const TParaRec& p) {
     if (onLinesChanged) onLinesChanged();
 }
 
-TParaRec ExpenseBill::termsParams() {
-    TParaRec& p = terms_;
+PayParams ExpenseBill::termsParams() {
+    PayParams& p = terms_;
     p.AmountDue = ((lines_.asDecimal(F("AMTN_NET")) + lines_.asDecimal(F("TAX"))) / rateOf(lines_)).round(4);
     p.BillDate = billDate();
     p.BillNo = head().asString(F("EP_NO")).trimmed();
@@ -609,7 +609,7 @@ TParaRec ExpenseBill::termsParams() {
     return p;
 }
 
-void ExpenseBill::takeTerms(const TParaRec& p) {
+void ExpenseBill::takeTerms(const PayParams& p) {
     terms_ = p;
     editHead();
     Guard g(guard_);

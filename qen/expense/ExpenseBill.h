@@ -104,11 +104,11 @@ public:
     // What the dialog gave back: the line takes the number.
     void takeInvoice(const INV_NO_Rec& rec);
     // The payment dialog of the current line (cash, transfer and note at once) and its result.
-    TParaRec paymentParams();
-    void takePayment(const TParaRec& rec);
+    PayParams paymentParams();
+    void takePayment(const PayParams& rec);
     // The settlement-terms dialog of the current line.
-    TParaRec termsParams();
-    void takeTerms(const TParaRec& rec);
+    PayParams termsParams();
+    void takeTerms(const PayParams& rec);
 
     // The totals the reply of a save carries.
     struct ReplyTotals {
@@ -202,7 +202,7 @@ private:
     ReplyTotals reply_;
     QStringList lockedItems_;
     std::map<QString, int> noteLines_;  // note number: ITM of its line
-    TParaRec terms_;
+    PayParams terms_;
     bool guard_ = false, loading_ = false, readOnly_ = false, dateChanged_ = false;
     bool restricted_ = false;
     QString lockMask_, handMask_;

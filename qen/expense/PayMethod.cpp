@@ -26,7 +26,7 @@ QString amountText(const Decimal& d) { return d.toString(2); }
 
 PayMethodDialog::PayMethodDialog(CompanyContext& ctx) : ctx_(ctx) {}
 
-void PayMethodDialog::open(TParaRec& rec) {
+void PayMethodDialog::open(PayParams& rec) {
     if (!rec.PayDate.isValid()) rec.PayDate = rec.BillDate;
     if (!rec.ChkDate.isValid()) rec.ChkDate = rec.BillDate;
     if (rec.MayGenerate) {
@@ -190,7 +190,8 @@ bool PayMethodDialog::leaveAccount(bool isBank) {
     const bool ok = !Database::firstRow(ctx_.orvData(),
                                        Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
                                                           "COALESCE(CURID, '') = ?"),
-                                           {acc, isBank ? QStringLiteral("1") : QStringLiteral("2"), rec_.CurId}))
+                                           {acc, isBank ? QStringLiteral("1") : QStringLiteral("2"),
+                                            rec_.CurId.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(rec_.CurId)}))
                          .isEmpty();
     if (!ok) {
         refusedField_ = isBank ? QStringLiteral("BANK_ACC") : QStringLiteral("CASH_ACC");
@@ -250,7 +251,7 @@ bool PayMethodDialog::leaveNoteNo(const QString& onEntry) {
     return true;
 }
 
-void PayMethodDialog::writeBack(TParaRec& rec) {
+void PayMethodDialog::writeBack(PayParams& rec) {
     rec.CashAmt = cash;
     rec.BankAmt = bank;
     rec.NoteAmt = note;

@@ -11,7 +11,9 @@
 
 namespace qen {
 
-// The dialog's parameters, owned by the caller. Amounts are the line's in its currency.
+// The dialog's parameters, owned by the caller. Amounts are the line's in its currency. (The
+// notes register's record of the same name is another type: this one lives in qen::pay.)
+namespace pay {
 struct TParaRec {
     QString PayMethod = QStringLiteral("1");  // "1" .. "6"; anything else counts as "1"
     QString BillId, BillNo;                   // "EP" or "ER" leaves only method "4"
@@ -29,6 +31,8 @@ struct TParaRec {
     bool Receivable = false;  // receipt side (customer's note); else payment side
     bool MayGenerate = true;  // amounts may be entered
 };
+}  // namespace pay
+using PayParams = pay::TParaRec;
 
 class PayMethodDialog {
 public:
@@ -36,11 +40,11 @@ public:
 
     // Defaults the dates, asks the user's rights (UAA receipt side, UBA payment side) and fills
     // the working values from the record.
-    void open(TParaRec& rec);
+    void open(PayParams& rec);
     // Whether only method "4" can be chosen, and whether amounts can be entered.
     bool onlyImmediateNote() const;
     bool amountsEnabled() const { return rec_.MayGenerate; }
-    const TParaRec& record() const { return rec_; }
+    const PayParams& record() const { return rec_; }
 
     // The working values the controls edit.
     QString method;
@@ -63,13 +67,13 @@ public:
     bool leaveAccount(bool bank);
     bool leaveNoteBank();
     // Writes the result into the caller's record (after a confirm).
-    void writeBack(TParaRec& rec);
+    void writeBack(PayParams& rec);
 
 private:
     void computeTerms();
     [[noreturn]] void refuse(int number, const QString& field, const QString& tail = {});
     CompanyContext& ctx_;
-    TParaRec rec_;
+    PayParams rec_;
     QString refusedField_;
 };
 
