@@ -11,6 +11,8 @@
 #include "common/ProcessingTrade.h"
 #include "common/Rights.h"
 #include "common/EntryPoints.h"
+#include "expense/QenExpData.h"
+#include "expense/ui/QenExp.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
 #include "statistics/ui/QenAI.h"
@@ -36,6 +38,18 @@ QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
     if (auto* data = qobject_cast<qen::TQenAAData*>(*instance); data && &data->ctx == &ctx)
         return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
     auto* data = new qen::TQenAAData(ctx);
+    auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    data->setParent(form);
+    return form;
+}
+
+// An other expense or income window on the data module they share, made like the receipt's.
+template <typename Form>
+QObject* expenseWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject** instance = qen::InstanceVariable(QStringLiteral("TQENEXPDATA"));
+    if (auto* data = qobject_cast<qen::TQENEXPDATA*>(*instance); data && &data->ctx == &ctx)
+        return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    auto* data = new qen::TQENEXPDATA(ctx);
     auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
     data->setParent(form);
     return form;
@@ -82,6 +96,16 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return receiptWindow<qen::TQenBAForm>(ctx, parent);
         });
+        // The other expense and income bills: their data module, then the windows on it.
+        qen::ClassRegistry::add(QStringLiteral("TQENEXPDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENEXPDATA(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENEXPForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return expenseWindow<qen::TQENEXPForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENEXRForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return expenseWindow<qen::TQENEXRForm>(ctx, parent);
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -104,3 +128,5 @@ QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA"));
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
+QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
+QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }

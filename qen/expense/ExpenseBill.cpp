@@ -125,7 +125,17 @@ QString ExpenseBill::usr() {
 // ---------------------------------------------------------------- lines
 
 void ExpenseBill::defineLines() {
-    for (FieldDef f : tableColumns(ctx.orvData(), F("TF_EXP"))) lines_.addField(f);
+    // The labels the lines carry.
+    const std::map<QString, QString> labels{
+        {F("IDX_NO"), kind.expense ? QStringLiteral("費用項目") : QStringLiteral("收入項目")},
+        {F("CUS_NO"), kind.expense ? QStringLiteral("廠商") : QStringLiteral("客戶")},
+        {F("CUR_ID"), QStringLiteral("幣別")}, {F("EXC_RTO"), QStringLiteral("彙率")}, {F("TAX_ID"), QStringLiteral("稅別")},
+        {F("AMT"), QStringLiteral("金額")}, {F("TAX"), QStringLiteral("稅")}, {F("ARP_NO"), QStringLiteral("立帳單號")},
+        {F("INV_NO"), QStringLiteral("發票號碼")}};
+    for (FieldDef f : tableColumns(ctx.orvData(), F("TF_EXP"))) {
+        if (const auto it = labels.find(f.name); it != labels.end()) f.displayLabel = it->second;
+        lines_.addField(f);
+    }
     const auto memory = [&](const char* name, FieldType type, int size = 0) {
         FieldDef f;
         f.name = F(name);
@@ -149,6 +159,12 @@ void ExpenseBill::defineLines() {
     memory("NOTUPD", FieldType::String, 1);
     lines_.open();
     lines_.onNewRecord = [this](DataSet& d) { newLineDefaults(d); };
+    // Typing into the lines changes the bill.
+    const auto editing = [this](DataSet&) {
+        if (!loading_ && !guard_ && !readOnly_) editHead();
+    };
+    lines_.beforeInsert = editing;
+    lines_.beforeEdit = editing;
     lines_.beforeDelete = [this](DataSet& d) { beforeLineDelete(d); };
     lines_.afterScroll = [this](DataSet&) {
         if (!guard_ && !loading_) rememberLine();
@@ -1157,7 +1173,14 @@ void ExpenseBill::checkLines() {
                 ctx.orvData(), Sql(QStringLiteral("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ?") +
                                        forUpdate(ctx),
                                    {kind.arpId, arpNo}));
-            const Decimal rcv = item.isEmpty() ? Decimal(0) : Decimal::fromStored(item.at(0));
+            // What the bill's own automatic bills settled on it is made again by this save.
+            const Decimal own = Decimal::fromStored(Database::scalar(
+                ctx.orvData(),
+                Sql(QStringLiteral("SELECT ") + ctx.dialect().sum(QStringLiteral("C.AMTN_CLS")) +
+                        QStringLiteral(" FROM TC_QEN C JOIN MF_QEN M ON M.RP_ID = C.RP_ID AND M.RP_NO = C.RP_NO "
+                                       "WHERE C.RP_ID = ? AND C.ARP_NO = ? AND M.BIL_ID = ? AND M.BIL_NO = ?"),
+                    {kind.expense ? F("2") : F("1"), arpNo, kind.bilId, stored_.epNo})));
+            const Decimal rcv = (item.isEmpty() ? Decimal(0) : Decimal::fromStored(item.at(0))) - own;
             if (!rcv.round(ctx.record.AmtPoint).isZero()) {
                 Decimal sum;
                 for (int r = 0; r < lines_.recordCount(); ++r)
@@ -1167,6 +1190,10 @@ void ExpenseBill::checkLines() {
                 if (CompareFloat(sum, rcv, ctx.record.AmtPoint) < 0) refuse(10213, F("AMT"));
             }
         }
+        // What is paid at once stays within the line's gross.
+        if (CompareFloat(lines_.asDecimal(F("AMT_RP")), grossInCurrency(lines_, ctx.record.ForeignAmtPoint),
+                         ctx.record.ForeignAmtPoint) > 0)
+            refuse(10213, F("AMT_RP"));
         // The note of an immediate payment, on one line only and not yet another bill's.
         const QString note = v("CHK_NO");
         if (!Decimal::fromVariant(lines_.value(F("MF_AMT"))).isZero() && !note.isEmpty()) {
@@ -1491,6 +1518,15 @@ void ExpenseBill::dataFlush() {
     if (invoiceWork) invoiceWork->store();
     const QString source = h.asString(F("BIL_ID")).trimmed();
     const QStringList sourceKinds = kind.expense ? QStringList{F("SA"), F("PC"), F("LN")} : QStringList{F("SA"), F("PC"), F("BN")};
+    if (!approvalFlow.isEmpty()) {
+        // Saved under an approval flow the bill waits for its approval again: nothing of it is
+        // posted, and its stamp says so.
+        if (!h.isEditing()) h.edit();
+        h.setValue(F("CHK_MAN"), QVariant());
+        h.setValue(F("CLS_DATE"), QVariant());
+    }
+    // Without a flow the bill is approved at once, also when an earlier save left it waiting.
+    if (approvalFlow.isEmpty()) DeleteApprovalRecord(ctx, kind.bilId, epNo, 0);
     if (!sourceKinds.contains(source)) {
         RegisterForApproval(ctx, kind.bilId, epNo, 0, QDateTime(date, QTime(0, 0)), h);
     } else if (GetApprovalFlow(ctx, source, usr()).isEmpty()) {
