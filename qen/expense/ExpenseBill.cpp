@@ -212,6 +212,7 @@ void ExpenseBill::newLineDefaults(DataSet& d) {
 
 void ExpenseBill::appendLine() {
     editHead();
+    Guard g(appending_);
     lines_.append();
 }
 

@@ -98,6 +98,8 @@ public:
     bool cellReadOnly(int row, const QString& field);
     void rememberLine();
     bool gridLoading() const { return loading_; }
+    // A line is being added: a view that moves the current record meanwhile would post it empty.
+    bool appending() const { return appending_; }
 
     // The invoice dialog of the current line: the record to open it with, or none (refused).
     std::optional<INV_NO_Rec> invoiceRecord();
@@ -204,7 +206,7 @@ private:
     std::map<QString, int> noteLines_;  // note number: ITM of its line
     PayParams terms_;
     bool guard_ = false, loading_ = false, readOnly_ = false, dateChanged_ = false;
-    bool restricted_ = false;
+    bool restricted_ = false, appending_ = false;
     QString lockMask_, handMask_;
     QString peeked_;
     int lastTag_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +35,33 @@ QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence&
     row->addWidget(b);
     return b;
 }
+// The lines grid: it does not move the current record while the bill adds a line.
+class ExpenseGridView : public MMemDBGrid {
+public:
+    ExpenseGridView(ExpenseBill& bill, QWidget* parent) : MMemDBGrid(parent), bill_(bill) {}
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (bill_.appending()) {
+            QTableView::currentChanged(current, previous);
+            return;
+        }
+        MMemDBGrid::currentChanged(current, previous);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier) {
+            if (!bill_.readOnly()) {
+                bill_.appendLine();
+                setCurrentIndex(dataModel()->index(bill_.lines().recNo(), 1));
+            }
+            return;
+        }
+        MMemDBGrid::keyPressEvent(e);
+    }
+
+private:
+    ExpenseBill& bill_;
+};
 }  // namespace
 
 TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent)
@@ -99,7 +127,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     buttons->addStretch();
     main->addLayout(buttons);
 
-    BodyGrid = new MMemDBGrid(this);
+    BodyGrid = new ExpenseGridView(b, this);
     BodyGrid->setObjectName(F("BodyGrid"));
     QStringList columns{F("ITM"), F("IDX_NO"), F("CUS_NO"), F("TAX_ID"), F("AMT"), F("AMTN_NET"), F("TAX"), F("ACC_NO"),
                         F("DEP"), F("INV_NO")};
