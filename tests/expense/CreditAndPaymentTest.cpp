@@ -1,6 +1,7 @@
 // The credit check of a customer and the checks of the payment-method dialog.
 #include "ExpenseBillFixture.h"
 #include "expense/CreditCheck.h"
+#include "expense/ExpenseItems.h"
 #include "expense/PayMethod.h"
 
 using namespace qen;
@@ -109,4 +110,39 @@ TEST_F(ExpenseBillTest, PaymentDialogWithoutTheRightEntersNoAmount) {
     ASSERT_TRUE(dlg.confirm());
     dlg.writeBack(rec);
     EXPECT_TRUE(rec.CashAmt.isZero());
+}
+
+TEST_F(ExpenseBillTest, ItemEditorOpensOnTheHandedOverItemAndChecksItsRows) {
+    {
+        WriteEditHandOver("IDX1", "e2");
+        ExpenseItems items(ctx());
+        items.open();
+        EXPECT_EQ(items.table.asString("IDX1").trimmed(), "E2");
+        EXPECT_FALSE(TakeEditHandOver()) << "the hand-over is taken";
+        // Typing another item's code over the key moves to that item; a new code starts a new one.
+        items.table.edit();
+        items.table.setValue("IDX1", "E1");
+        items.leaveKey("E1", "E2");
+        EXPECT_EQ(items.table.asString("NAME").trimmed(), "Freight");
+        items.table.edit();
+        items.leaveKey("E9", "E1");
+        EXPECT_EQ(items.table.state(), DataSetState::Insert);
+        items.table.setValue("NAME", "Postage");
+        items.table.setValue("ACC_NO", "9999");
+        EXPECT_FALSE(items.save());
+        EXPECT_EQ(items.lastTag(), 18010);
+        items.table.setValue("ACC_NO", QVariant());
+        EXPECT_TRUE(items.save());
+        items.table.append();
+        items.table.setValue("IDX1", "E1");
+        EXPECT_FALSE(items.save());
+        EXPECT_EQ(items.lastTag(), 18011);
+    }
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E9'")), "Postage");
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E2'")), "Rent") << "no code of an item changed";
+    ExpenseItems closed(ctx());
+    closed.refuseNew = true;
+    closed.open();
+    EXPECT_EQ(closed.table.asString("IDX1").trimmed(), "E1");
+    EXPECT_THROW(closed.table.append(), EAbort);
 }

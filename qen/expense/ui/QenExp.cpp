@@ -21,6 +21,7 @@
 #include "common/Launching.h"
 #include "common/ui/InvNoForm.h"
 #include "expense/ui/Pay.h"
+#include "expense/ui/QenExp1.h"
 
 namespace qen {
 
@@ -124,6 +125,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     InvoiceBtn = button(this, QStringLiteral("INV_NO"), QKeySequence(Qt::CTRL | Qt::Key_1), buttons, "InvoiceBtn");
     PaymentBtn = button(this, QStringLiteral("AMT_RP"), QKeySequence(Qt::CTRL | Qt::Key_2), buttons, "PaymentBtn");
     TermsBtn = button(this, QStringLiteral("PAY_REM"), QKeySequence(Qt::CTRL | Qt::Key_3), buttons, "TermsBtn");
+    ItemsBtn = button(this, LoadFormResourceStr(ctx, F("QENEXP"), 18000), QKeySequence(Qt::CTRL | Qt::Key_4), buttons, "ItemsBtn");
     buttons->addStretch();
     main->addLayout(buttons);
 
@@ -181,6 +183,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     connect(InvoiceBtn, &QPushButton::clicked, this, &TQENEXPForm::invoiceClick);
     connect(PaymentBtn, &QPushButton::clicked, this, &TQENEXPForm::paymentClick);
     connect(TermsBtn, &QPushButton::clicked, this, &TQENEXPForm::termsClick);
+    connect(ItemsBtn, &QPushButton::clicked, this, &TQENEXPForm::itemsClick);
     connect(PCButton, &QPushButton::clicked, this, [this] {
         const QString kind = bill_->head().asString(F("BIL_ID")).trimmed(), no = bill_->head().asString(F("PC_NO")).trimmed();
         if (bill_->openerHandle) close();
@@ -330,6 +333,15 @@ void TQENEXPForm::termsClick() {
     PayParams p = b.termsParams();
     if (RunPayMethodDialog(ctx(), this, p)) b.takeTerms(p);
     showState();
+}
+
+void TQENEXPForm::itemsClick() {
+    // The editor opens on the item of the current line.
+    const QString item = bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("IDX_NO")).trimmed();
+    if (!item.isEmpty()) WriteEditHandOver(F("IDX1"), item);
+    TQenExp1Form editor(ctx(), this);
+    editor.items().billDate = bill_->head().isEmpty() ? QDate() : bill_->head().asDateTime(F("EP_DD")).date();
+    editor.exec();
 }
 
 void TQENEXPForm::windowMessage(int message, const QString& text, int sender) {

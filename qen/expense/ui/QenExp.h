@@ -35,7 +35,7 @@ public:
                 *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr;
     QPushButton *PCButton = nullptr, *DBExpBtn = nullptr, *Chk_ManBtn = nullptr;
     QPushButton *LineAddBtn = nullptr, *LineDeleteBtn = nullptr, *InvoiceBtn = nullptr, *PaymentBtn = nullptr,
-                *TermsBtn = nullptr;
+                *TermsBtn = nullptr, *ItemsBtn = nullptr;
 
     bool add();
     bool save();
@@ -44,6 +44,7 @@ public:
     void invoiceClick();
     void paymentClick();
     void termsClick();
+    void itemsClick();
 
 protected:
     TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent);
