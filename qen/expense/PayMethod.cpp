@@ -38,12 +38,7 @@ void PayMethodDialog::open(PayParams& rec) {
     method = rec.PayMethod;
     if (method.size() != 1 || method < u"1" || method > u"6") method = QStringLiteral("1");
     if (ctx_.record.ShowExtras == 0 || onlyImmediateNote()) method = QStringLiteral("4");
-    cash = bank = note = Decimal(0);
-    cashAcc.clear();
-    bankAcc.clear();
-    noteNo.clear();
-    noteBank.clear();
-    noteDue = {};
+    clearAmounts();
     if (rec.MayGenerate && (method == u"3" || method == u"4")) {
         cash = rec.CashAmt;
         bank = rec.BankAmt;
@@ -90,15 +85,19 @@ void PayMethodDialog::open(PayParams& rec) {
 
 bool PayMethodDialog::onlyImmediateNote() const { return rec_.BillId == u"EP" || rec_.BillId == u"ER"; }
 
-void PayMethodDialog::selectMethod(const QString& m) {
-    if (onlyImmediateNote() && m != u"4") return;
-    method = m;
+void PayMethodDialog::clearAmounts() {
     cash = bank = note = Decimal(0);
     cashAcc.clear();
     bankAcc.clear();
     noteNo.clear();
     noteBank.clear();
     noteDue = {};
+}
+
+void PayMethodDialog::selectMethod(const QString& m) {
+    if (onlyImmediateNote() && m != u"4") return;
+    method = m;
+    clearAmounts();
     if (m != u"5") remark.clear();
     if (m == u"5") message = remark;
     else if (m == u"3") message = LoadFormResourceStr(ctx_, kSet, rec_.Receivable ? 11012 : 11003);

@@ -71,6 +71,7 @@ public:
 
 private:
     void computeTerms();
+    void clearAmounts();
     [[noreturn]] void refuse(int number, const QString& field, const QString& tail = {});
     CompanyContext& ctx_;
     PayParams rec_;

@@ -277,6 +277,8 @@ void TQENEXPForm::showState() {
     if (QWidget* d = Head->editOf(F("DEP"))) d->setEnabled(!b.handedOver);
     BodyGrid->setColumnHidden(BodyGrid->dataModel()->columnOf(F("AMT_RP")), b.handedOver);
     for (QPushButton* btn : {LineAddBtn, LineDeleteBtn, PaymentBtn, TermsBtn}) btn->setEnabled(!b.readOnly());
+    // The income bill offers its invoices under the Traditional Chinese and English companies.
+    InvoiceBtn->setVisible(b.kind.expense || ctx().language() != 0);
     DeleteBtn->setEnabled(b.key.hasRight(4) && b.loaded());
     TotalLabel->setText(b.total("GROSS").toString(ctx().record.AmtPoint));
     BodyGrid->viewport()->update();
