@@ -1233,14 +1233,15 @@ void ExpenseBill::checkCredit() {
     if (stored_.exists && stored_.posted())
         for (const auto& [itm, l] : stored_.lines) {
             if (!sums.count(l.cusNo)) continue;
-            Decimal paid;
-            if (!l.rpNo.isEmpty()) {
-                ReceiptPayInfo info;
-                GetReceiptPayInfo(ctx, F("1"), l.rpNo, info);
-                paid = info.Cash + info.Bank + info.Note;
-            }
-            const Decimal rate = Decimal(1);
-            sums[l.cusNo].second = sums[l.cusNo].second + l.net + l.tax - (paid * rate).round(ctx.record.AmtPoint);
+            // What its automatic receipt took in, in local currency.
+            const Decimal paid =
+                l.rpNo.isEmpty() ? Decimal(0)
+                                 : Decimal::fromStored(Database::scalar(
+                                       ctx.orvData(), Sql(QStringLiteral("SELECT COALESCE(AMTN_BC, 0) + COALESCE(AMTN_BB, 0) + "
+                                                                         "COALESCE(AMTN_CHK1, 0) FROM TF_QEN WHERE RP_ID = '1' "
+                                                                         "AND RP_NO = ? AND ITM = 1"),
+                                                          {l.rpNo})));
+            sums[l.cusNo].second = sums[l.cusNo].second + l.net + l.tax - paid;
         }
     for (const QString& cus : order) {
         Trust_Rec t;

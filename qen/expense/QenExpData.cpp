@@ -2,6 +2,8 @@
 
 #include "Database.h"
 #include "Language.h"
+#include "Prompt.h"
+#include "common/Approval.h"
 #include "common/BillNumbering.h"
 
 namespace qen {
@@ -28,6 +30,8 @@ void TQENEXPDATA::setUpHead(MSQLTable& head, const QString& bilId) {
         d.setValue(QStringLiteral("EP_DD"), QDateTime(date, QTime(0, 0)));
         d.setValue(QStringLiteral("OPN_ID"), QStringLiteral("2"));
     };
+    if (bilId == u"EP")
+        head.beforeEdit = [this](DataSet& d) { sourceBillChecks(d); };
     head.onPostError = [this, bilId](DataSet& d, const DbError& e, DataAction& action) {
         if (d.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
         action = renumber(this->head(bilId), bilId) ? DataAction::Retry : DataAction::Fail;
@@ -45,6 +49,27 @@ bool TQENEXPDATA::renumber(MSQLTable& h, const QString& bilId) {
     if (next.isEmpty() || next == old) return false;
     h.setValue(QStringLiteral("EP_NO"), next);
     return true;
+}
+
+// A bill handed over by a TB bill is changed only while its approval is open, and only by its
+// maker or one of the maker's superiors.
+void TQENEXPDATA::sourceBillChecks(DataSet& d) {
+    const QString pcNo = d.asString(QStringLiteral("PC_NO")).trimmed();
+    if (pcNo.isEmpty() ||
+        Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT 1 FROM MF_TB WHERE TB_NO = ?"), {pcNo})).isEmpty())
+        return;
+    const QString epNo = d.asString(QStringLiteral("EP_NO")).trimmed();
+    const auto refuse = [&](int n) {
+        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("QENEXP"), n), MsgDlgType::Information, mbOK);
+        Abort();
+    };
+    if (!Database::firstRow(ctx.orvData(),
+                            Sql(QStringLiteral("SELECT 1 FROM SH_DJ WHERE BIL_ID = 'EP' AND BIL_NO = ? AND "
+                                               "(COALESCE(USR_CLOSE, '') <> '' OR COALESCE(PRE_CHK_MAN, '') <> '')"),
+                                {epNo}))
+             .isEmpty())
+        refuse(19010);
+    if (!CanActForUser(ctx, d.asString(QStringLiteral("USR")).trimmed(), QStringLiteral("EP"))) refuse(19011);
 }
 
 bool TQENEXPDATA::loadBill(const QString& bilId, const QString& epNo) {

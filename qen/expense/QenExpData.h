@@ -41,6 +41,7 @@ public:
 private:
     void setUpHead(MSQLTable& head, const QString& bilId);
     bool renumber(MSQLTable& head, const QString& bilId);
+    void sourceBillChecks(DataSet& head);
     ExpenseBill* expense_ = nullptr;
     ExpenseBill* income_ = nullptr;
     QString taxTexts_[3], shareTexts_[5];

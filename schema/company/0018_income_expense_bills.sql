@@ -22,3 +22,8 @@ CREATE TABLE XY_CRED (
 -- The open item of an other income or expense line keeps its tax and its settlement terms.
 ALTER TABLE MF_ARP ADD COLUMN TAX NUMERIC(28,8);
 ALTER TABLE MF_ARP ADD COLUMN PAY_REM VARCHAR(80);
+
+-- The maker and approver of a purchase or sales bill, which the other expense bill it handed over
+-- reads to know whether the source bill's approval has finished.
+ALTER TABLE MF_PSS ADD COLUMN USR VARCHAR(20);
+ALTER TABLE MF_PSS ADD COLUMN CHK_MAN VARCHAR(20);

@@ -191,3 +191,52 @@ TEST_F(ExpenseBillTest, SavedHandOverRepliesTotalsAndKeepsTheLockOfAClosedBill) 
     EXPECT_EQ(again.key.rights().mid(4, 1), "N");
     EXPECT_EQ(again.key.rights().left(1), "N");
 }
+
+TEST_F(ExpenseBillTest, ABillOfAClosedTbSourceIsNeitherChangedNorDeleted) {
+    ReplyCatcher opener;
+    company().exec(Sql("INSERT INTO MF_TB (TB_NO) VALUES ('TB01')"));
+    ep().handOver(QString(";%1;TB01;TB;D1;False").arg(opener.handle()), 0);
+    ep().head().setValue("EP_DD", QDateTime(kBillDate, QTime(0, 0)));
+    line(ep(), "E1", "S1", "1", "100");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    const QString no = opener.replies.value(0).section(':', 1).section(';', 0, 0);
+    ASSERT_FALSE(no.isEmpty());
+    company().exec(Sql("INSERT INTO SH_DJ (BIL_ID, BIL_NO, BIL_ITM, USR_CLOSE) VALUES ('EP', ?, 0, 'BOSS')", {no}));
+    ExpenseBill again(ctx(), *data_, "EP");
+    again.fromVoucher = true;  // opened by the voucher program: not locked by its source
+    ASSERT_TRUE(again.showBill(no));
+    prompts_.shown.clear();
+    EXPECT_THROW(again.head().edit(), EAbort);
+    EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "QENEXP", 19010));
+    EXPECT_FALSE(again.remove()) << "its closed approval locks it";
+    EXPECT_EQ(count("MF_EXP"), 1);
+}
+
+TEST_F(ExpenseBillTest, LineRulesOfShareMethodsInvoicesAndPaidItems) {
+    start(ep());
+    line(ep(), "E1", "S1", "1", "100", "IV1");
+    DataSet& l = ep().lines();
+    l.edit();
+    l.setValue("SHARE_MTH", "9");
+    EXPECT_EQ(l.asString("SHARE_MTH"), "1");
+    l.setValue("SHARE_MTH", "4");
+    l.post();
+    line(ep(), "E1", "S3", "1", "10");
+    EXPECT_EQ(l.asString("SHARE_MTH"), "4") << "a new line takes the last share method entered";
+    // The invoice of a line of another supplier is refused and the old number comes back.
+    l.edit();
+    prompts_.shown.clear();
+    l.setValue("INV_NO", "IV1");
+    EXPECT_EQ(l.asString("INV_NO").trimmed(), "");
+    EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "QENEXP", 10207));
+    l.post();
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    // The last line of an item paid by another bill is not deleted alone.
+    company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 10 WHERE ARP_NO = ?", {l.rowValue(0, l.fieldIndex("ARP_NO"))}));
+    ep().showBill(number(ep()));
+    ep().lines().first();
+    prompts_.shown.clear();
+    EXPECT_THROW(ep().deleteLine(), EAbort);
+    EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "QENEXR", 10212));
+    EXPECT_EQ(ep().lines().recordCount(), 2);
+}

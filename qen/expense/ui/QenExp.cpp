@@ -143,6 +143,12 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
         if (BodyGrid->dataModel()->fieldAt(index.column()) != u"RP_NO") return;
         RunMenuProgram(this->ctx(), bill_->kind.paymentKind, bill_->lines().asString(F("RP_NO")).trimmed());
     });
+    // The host's status text shows the batch of the current line.
+    BodyGrid->onCellEnter = [this](int row, const QString&) {
+        DataSet& l = bill_->lines();
+        if (row >= 0 && row < l.recordCount())
+            SetHostStatusText(this->ctx(), l.rowValue(row, l.fieldIndex(F("BAT_NO"))).toString().trimmed());
+    };
     main->addWidget(BodyGrid, 1);
     TotalLabel = new QLabel(this);
     TotalLabel->setObjectName(F("TotalLabel"));
