@@ -85,6 +85,15 @@ void PayMethodDialog::open(PayParams& rec) {
 
 bool PayMethodDialog::onlyImmediateNote() const { return rec_.BillId == u"EP" || rec_.BillId == u"ER"; }
 
+void PayMethodDialog::snapInterval() {
+    if (method != u"1" || startDay == 30 || startDay == 31) return;
+    const int i = intDays;
+    if (i >= 32 && i <= 59) intDays = 30;
+    else if (i >= 61 && i <= 89) intDays = 60;
+    else if (i >= 91 && i <= 119) intDays = 90;
+    else if (i >= 121) intDays = 120;
+}
+
 void PayMethodDialog::clearAmounts() {
     cash = bank = note = Decimal(0);
     cashAcc.clear();

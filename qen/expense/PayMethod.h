@@ -58,6 +58,11 @@ public:
     QString message;  // the message line
 
     void selectMethod(const QString& m);
+    // The days of the selected method changed: its dates again (the amounts stay).
+    void recompute() { computeTerms(); }
+    // Method 1: unless the start day is the month's end, an interval other than 30, 60, 90 or
+    // 120 above 31 days snaps down to one of them.
+    void snapInterval();
     // Checks the entries; false after the refusal message (field names the edit to focus).
     bool confirm();
     QString refusedField() const { return refusedField_; }

@@ -146,3 +146,31 @@ TEST_F(ExpenseBillTest, ItemEditorOpensOnTheHandedOverItemAndChecksItsRows) {
     EXPECT_EQ(closed.table.asString("IDX1").trimmed(), "E1");
     EXPECT_THROW(closed.table.append(), EAbort);
 }
+
+TEST_F(ExpenseBillTest, PaymentDialogTermsOfTheOtherMethods) {
+    PayParams rec;
+    rec.BillDate = kBillDate;
+    rec.PayMethod = "6";
+    rec.DaySettings = "10;1;20;2;5;45";
+    PayMethodDialog dlg(ctx());
+    dlg.open(rec);
+    EXPECT_FALSE(dlg.onlyImmediateNote());
+    EXPECT_EQ(std::vector<int>(dlg.six, dlg.six + 6), (std::vector<int>{10, 1, 20, 2, 5, 45}));
+    rec.DaySettings = "x;1;20;2;5;45";
+    dlg.open(rec);
+    EXPECT_EQ(dlg.six[0], 5);
+    // Method 1: an interval of 45 snaps to 30, but not with a month-end start day.
+    dlg.selectMethod("1");
+    dlg.startDay = 5;
+    dlg.intDays = 45;
+    dlg.snapInterval();
+    EXPECT_EQ(dlg.intDays, 30);
+    dlg.startDay = 31;
+    dlg.intDays = 45;
+    dlg.snapInterval();
+    EXPECT_EQ(dlg.intDays, 45);
+    ASSERT_TRUE(dlg.confirm());
+    dlg.writeBack(rec);
+    EXPECT_EQ(rec.PayMethod, "1");
+    EXPECT_EQ(rec.IntDays, 45);
+}

@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "DataSetModel.h"
 #include "ExpenseBillFixture.h"
 #include "MMemDBGrid.h"
+#include "expense/ui/Pay.h"
 #include "expense/ui/QenExp.h"
 
 using namespace qen;
@@ -122,4 +124,41 @@ TEST_F(ExpenseWindowTest, IncomeWindowAnswersAHandOverOfAMissingBill) {
     QCoreApplication::sendEvent(&w(), new QenMessageEvent(WM_OPENWITHPARAM,
                                                           QString("NOSUCH;%1;P1;SA;D1;0").arg(opener.handle())));
     EXPECT_EQ(opener.replies, QStringList{QString("%1:;0").arg(WM_INCOMEBILLDONE)});
+}
+
+TEST_F(ExpenseWindowTest, PaymentDialogTypedFromTheLine) {
+    open();
+    type("EP_DDEdit", "2026/03/10");
+    typeLine({"IDX_NO", "E1", "CUS_NO", "S1", "TAX_ID", "1", "AMT", "400"});
+    QStringList steps;
+    // The dialog: 300 cash and 200 transfer are refused, 200 and 200 taken.
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TPay_Form*>(QApplication::activeModalWidget());
+        if (!dlg) {
+            steps << "no dialog";
+            return;
+        }
+        const auto fill = [&](QLineEdit* e, const char* t) {
+            e->setText(QString::fromLatin1(t));
+        };
+        fill(dlg->Amt_Cash, "300");
+        fill(dlg->Cash_Acc, "C1");
+        fill(dlg->Amt_Bank, "200");
+        fill(dlg->Bank_Acc, "B1");
+        auto* ok = dlg->findChild<QPushButton*>("OkBtn");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        steps << (dlg->isVisible() ? "open" : "closed");
+        fill(dlg->Amt_Cash, "200");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        steps << (dlg->isVisible() ? "open" : "closed");
+        if (dlg->isVisible()) dlg->reject();
+    });
+    prompts_.shown.clear();
+    QTest::mouseClick(w().PaymentBtn, Qt::LeftButton);
+    EXPECT_EQ(steps, (QStringList{"open", "closed"}));
+    EXPECT_EQ(prompts_.shown.value(0), LoadFormResourceStr(ctx(), "INVPAY", 14006) + "400.00!");
+    EXPECT_EQ(lines().asDecimal("AMT_RP"), D("400"));
+    QTest::mouseClick(w().SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(count("MF_QEN", Sql("RP_ID = '2' AND BIL_ID = 'EP'")), 1) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(amount(Sql("SELECT AMTN_RCV FROM MF_ARP WHERE BIL_ID = 'EP'")), D("400"));
 }

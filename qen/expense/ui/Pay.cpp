@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "Calendar.h"
@@ -46,6 +47,28 @@ TPay_Form::TPay_Form(CompanyContext& ctx, QWidget* owner) : QDialog(owner), ctx_
         radios->addWidget(b);
     }
     main->addLayout(radios);
+    auto* days = new QHBoxLayout;
+    const auto spin = [&](const char* name, int lo, int hi) {
+        auto* b = new QSpinBox(this);
+        b->setObjectName(QLatin1String(name));
+        b->setRange(lo, hi);
+        days->addWidget(b);
+        connect(b, &QSpinBox::valueChanged, this, [this] { daysChanged(); });
+        return b;
+    };
+    MSpinEdit4 = spin("MSpinEdit4", 0, 31);
+    MSpinEdit5 = spin("MSpinEdit5", 0, 10000);
+    MSpinEdit6 = spin("MSpinEdit6", 0, 10000);
+    MSpinEdit1 = spin("MSpinEdit1", 0, 10000);
+    MSpinEdit2 = spin("MSpinEdit2", 0, 10000);
+    MSpinEdit3 = spin("MSpinEdit3", 0, 10000);
+    PreDD1 = spin("PreDD1", 1, 31);
+    PreDD2 = spin("PreDD2", 0, 12);
+    PreDD3 = spin("PreDD3", 1, 31);
+    EndDD2 = spin("EndDD2", 0, 12);
+    EndDD3 = spin("EndDD3", 1, 31);
+    ClsCHK_DD = spin("ClsCHK_DD", 1, 1000);
+    main->addLayout(days);
     auto* form = new QFormLayout;
     const auto edit = [&](const char* name, const QString& label) {
         auto* e = new QLineEdit(this);
@@ -91,8 +114,32 @@ TPay_Form::TPay_Form(CompanyContext& ctx, QWidget* owner) : QDialog(owner), ctx_
     });
 }
 
+// A changed day count works the dates out again for its method.
+void TPay_Form::daysChanged() {
+    if (filling_) return;
+    take();
+    PayMethodDialog& l = logic_;
+    l.snapInterval();
+    l.recompute();
+    show(true);
+}
+
 void TPay_Form::show(bool) {
     PayMethodDialog& l = logic_;
+    filling_ = true;
+    MSpinEdit4->setValue(l.startDay);
+    MSpinEdit5->setValue(l.intDays);
+    MSpinEdit6->setValue(l.chkDays);
+    MSpinEdit1->setValue(l.payDays);
+    MSpinEdit2->setValue(l.chkDays);
+    MSpinEdit3->setValue(l.noteDays);
+    QSpinBox* six[6] = {PreDD1, PreDD2, PreDD3, EndDD2, EndDD3, ClsCHK_DD};
+    for (int i = 0; i < 6; ++i) six[i]->setValue(l.six[i]);
+    filling_ = false;
+    for (QSpinBox* b : {MSpinEdit4, MSpinEdit5, MSpinEdit6}) b->setEnabled(l.method == u"1");
+    for (QSpinBox* b : {MSpinEdit1, MSpinEdit2}) b->setEnabled(l.method == u"2");
+    MSpinEdit3->setEnabled(l.method == u"4");
+    for (QSpinBox* b : six) b->setEnabled(l.method == u"6");
     if (QAbstractButton* b = Methods->button(l.method.toInt())) b->setChecked(true);
     for (int i = 1; i <= 6; ++i) Methods->button(i)->setEnabled(!l.onlyImmediateNote() || i == 4);
     Amt_Cash->setText(amountText(l.cash));
@@ -122,6 +169,13 @@ void TPay_Form::take() {
     l.noteDue = R_TWtoChina(ctx_, End_DD->text());
     l.remark = Rem_Edit->text();
     if (l.method == u"5") l.message = l.remark;
+    l.startDay = MSpinEdit4->value();
+    l.intDays = MSpinEdit5->value();
+    l.chkDays = l.method == u"2" ? MSpinEdit2->value() : MSpinEdit6->value();
+    l.payDays = MSpinEdit1->value();
+    l.noteDays = MSpinEdit3->value();
+    QSpinBox* six[6] = {PreDD1, PreDD2, PreDD3, EndDD2, EndDD3, ClsCHK_DD};
+    for (int i = 0; i < 6; ++i) l.six[i] = six[i]->value();
 }
 
 void TPay_Form::confirm() {
