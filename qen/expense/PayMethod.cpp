@@ -65,12 +65,7 @@ void PayMethodDialog::open(PayParams& rec) {
     }
     if (rec.PayMethod == u"6" && !rec.DaySettings.isEmpty()) {
         PayTermRec t;
-        t.SplitDay = six[0];
-        t.MonthsBefore = six[1];
-        t.DayBefore = six[2];
-        t.MonthsAfter = six[3];
-        t.DayAfter = six[4];
-        t.ChequeDays = six[5];
+        putSix(t);
         ParsePayTermsText(rec.DaySettings, t);
         const int v[6] = {t.SplitDay, t.MonthsBefore, t.DayBefore, t.MonthsAfter, t.DayAfter, t.ChequeDays};
         for (int i = 0; i < 6; ++i) six[i] = v[i];
@@ -84,6 +79,15 @@ void PayMethodDialog::open(PayParams& rec) {
 }
 
 bool PayMethodDialog::onlyImmediateNote() const { return rec_.BillId == u"EP" || rec_.BillId == u"ER"; }
+
+void PayMethodDialog::putSix(PayTermRec& t) const {
+    t.SplitDay = six[0];
+    t.MonthsBefore = six[1];
+    t.DayBefore = six[2];
+    t.MonthsAfter = six[3];
+    t.DayAfter = six[4];
+    t.ChequeDays = six[5];
+}
 
 void PayMethodDialog::snapInterval() {
     if (method != u"1" || startDay == 30 || startDay == 31) return;
@@ -127,12 +131,7 @@ void PayMethodDialog::computeTerms() {
     } else if (method == u"4") {
         t.ChequeDays = noteDays;
     } else if (method == u"6") {
-        t.SplitDay = six[0];
-        t.MonthsBefore = six[1];
-        t.DayBefore = six[2];
-        t.MonthsAfter = six[3];
-        t.DayAfter = six[4];
-        t.ChequeDays = six[5];
+        putSix(t);
     } else {
         return;
     }

@@ -11,6 +11,8 @@
 
 namespace qen {
 
+struct PayTermRec;
+
 // The dialog's parameters, owned by the caller. Amounts are the line's in its currency. (The
 // notes register's record of the same name is another type: this one lives in qen::pay.)
 namespace pay {
@@ -77,6 +79,7 @@ public:
 private:
     void computeTerms();
     void clearAmounts();
+    void putSix(PayTermRec& t) const;
     [[noreturn]] void refuse(int number, const QString& field, const QString& tail = {});
     CompanyContext& ctx_;
     PayParams rec_;
