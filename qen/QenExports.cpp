@@ -11,6 +11,8 @@
 #include "common/ProcessingTrade.h"
 #include "common/Rights.h"
 #include "common/EntryPoints.h"
+#include "expense/QenExpData.h"
+#include "expense/ui/QenExp.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
@@ -69,6 +71,18 @@ QObject* bankWindow(qen::CompanyContext& ctx, QObject* parent) {
     half = new qen::TQenOutBankData(ctx);
     auto* form = new Form(ctx, *half, qobject_cast<QWidget*>(parent));
     half->setParent(form);
+    return form;
+}
+
+// An other expense or income window on the data module they share, made like the receipt's.
+template <typename Form>
+QObject* expenseWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject** instance = qen::InstanceVariable(QStringLiteral("TQENEXPDATA"));
+    if (auto* data = qobject_cast<qen::TQENEXPDATA*>(*instance); data && &data->ctx == &ctx)
+        return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    auto* data = new qen::TQENEXPDATA(ctx);
+    auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    data->setParent(form);
     return form;
 }
 
@@ -137,6 +151,16 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBBForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBBForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The other expense and income bills: their data module, then the windows on it.
+        qen::ClassRegistry::add(QStringLiteral("TQENEXPDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENEXPDATA(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENEXPForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return expenseWindow<qen::TQENEXPForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENEXRForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return expenseWindow<qen::TQENEXRForm>(ctx, parent);
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -165,3 +189,5 @@ QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA"));
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
 QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")); }
 QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
+QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
+QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
