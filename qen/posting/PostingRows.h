@@ -81,4 +81,18 @@ inline QString writeUnderFreeNumber(CompanyContext& ctx, QString no, const QStri
     }
 }
 
+// As writeUnderFreeNumber for a bill whose first write is one insert of its head that skips a
+// number in use (ON CONFLICT DO NOTHING) and says whether it wrote: no savepoint is needed, as
+// nothing fails. The rest of the bill is written by the caller under the number returned.
+inline QString insertUnderFreeNumber(CompanyContext& ctx, QString no, const QString& series, const QDate& date,
+                                     const std::function<bool(const QString&)>& insertHead) {
+    constexpr int kRetries = 20;
+    for (int attempt = 0;; ++attempt) {
+        if (insertHead(no)) return no;
+        if (attempt >= kRetries)
+            throw DuplicateKeyError(QStringLiteral("No free number of the series %1 was found.").arg(series));
+        no = TakeNextBillNo(ctx, series, 0, date);
+    }
+}
+
 }  // namespace qen::posting
