@@ -14,15 +14,15 @@ namespace {
 const QString kBT = QStringLiteral("BT");
 
 // Adds signed amounts to the account's total of the month; `amt` null leaves AMT alone.
-void addToMonthTotal(CompanyContext& ctx, const QDate& date, const QString& baccNo, const QString& dep,
-                     const Decimal& amtn, const QVariant& amt) {
-    exec(ctx, Sql(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN, AMT) "
-                                 "VALUES (?, ?, ?, ?, 'F', ?, ?) "
-                                 "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET "
-                                 "AMTN = COALESCE(SBAC.AMTN, 0) + excluded.AMTN, "
-                                 "AMT = CASE WHEN excluded.AMT IS NULL THEN SBAC.AMT "
-                                 "ELSE COALESCE(SBAC.AMT, 0) + excluded.AMT END"),
-                  {date.year(), key(baccNo), key(dep), date.month(), dec(amtn), amt}));
+Sql addToMonthTotal(const QDate& date, const QString& baccNo, const QString& dep, const Decimal& amtn,
+                    const QVariant& amt) {
+    return Sql(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN, AMT) "
+                              "VALUES (?, ?, ?, ?, 'F', ?, ?) "
+                              "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET "
+                              "AMTN = COALESCE(SBAC.AMTN, 0) + excluded.AMTN, "
+                              "AMT = CASE WHEN excluded.AMT IS NULL THEN SBAC.AMT "
+                              "ELSE COALESCE(SBAC.AMT, 0) + excluded.AMT END"),
+               {date.year(), key(baccNo), key(dep), date.month(), dec(amtn), amt});
 }
 
 struct AccountsOfTransaction {
@@ -156,17 +156,20 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& in, QString& result
     // A new document has no lines yet: its head and lines are only ever written and deleted together.
     if (stored.found)
         exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = ? AND BB_NO = ? AND ITM <> 1"), {kBT, no}));
-    exec(ctx, Sql(QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, CUR_ID, EXC_RTO, AMTN, DEP, "
+    // The line and the month's total in one round trip (one statement on PostgreSQL).
+    QList<Sql> writes;
+    writes << Sql(QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, CUR_ID, EXC_RTO, AMTN, DEP, "
                                  "CUS_NO, INV_NO, REM, AMT) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                  "ON CONFLICT (BB_ID, BB_NO, ITM) DO UPDATE SET ADD_ID = excluded.ADD_ID, "
                                  "BB_DD = excluded.BB_DD, CUR_ID = excluded.CUR_ID, EXC_RTO = excluded.EXC_RTO, "
                                  "AMTN = excluded.AMTN, DEP = excluded.DEP, CUS_NO = excluded.CUS_NO, "
                                  "INV_NO = excluded.INV_NO, REM = excluded.REM, AMT = excluded.AMT"),
                   {kBT, no, addId, day(rec.BB_DD), rec.CUR_ID, dec(rate), dec(local), rec.DEP, rec.CUS_NO, rec.INV_NO,
-                   rec.REM, foreign}));
+                   rec.REM, foreign});
+    if (approved && rec.BB_DD.isValid())
+        writes << addToMonthTotal(rec.BB_DD, rec.BACC_NO, dep, signedLocal, signedForeign);
+    execAll(ctx, writes);
     result = no;
-
-    if (approved && rec.BB_DD.isValid()) addToMonthTotal(ctx, rec.BB_DD, rec.BACC_NO, dep, signedLocal, signedForeign);
 }
 
 }  // namespace qen

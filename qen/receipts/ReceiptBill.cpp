@@ -1313,7 +1313,9 @@ void ReceiptBill::dataFlush() {
                                           storedLines_.get(), g, date, wasPosted, posted);
     data.GenerateReceiptVoucher(side, h, fromVoucher);
     if (h.isEditing()) h.post();
-    savedResult_ = bilId + QStringLiteral("&") + rpNo + QStringLiteral(";") + receivedTotal().toString();
+    // What the opener is told (only a window opened by another gets it).
+    savedResult_ = openerHandle ? bilId + QStringLiteral("&") + rpNo + QStringLiteral(";") + receivedTotal().toString()
+                                : QString();
 }
 
 void ReceiptBill::saved() {

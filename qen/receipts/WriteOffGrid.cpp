@@ -9,6 +9,7 @@
 #include "common/Approval.h"
 #include "common/ConditionBuilders.h"
 #include "common/Lookups.h"
+#include "posting/PostingRows.h"
 
 namespace qen {
 
@@ -89,8 +90,8 @@ Decimal amount(const DataSet& ds, const char* field) { return ds.asDecimal(QStri
 // Moves an item's received amounts by a line; CLOSE_ID from the amounts at `places` decimals, in
 // the same statement (the right-hand sides read the row as it was before the update).
 // A taken-back item counts as closed only when its amount is not 0.
-void moveReceived(CompanyContext& ctx, const QString& side, const QString& arpNo, const QString& opnId,
-                  const Decimal& amtn, const Decimal& amt, bool takingBack) {
+Sql moveReceived(CompanyContext& ctx, const QString& side, const QString& arpNo, const QString& opnId,
+                 const Decimal& amtn, const Decimal& amt, bool takingBack) {
     const Dialect d = ctx.dialect();
     const int places = ctx.record.AmtPoint;
     const QString a = d.round(QStringLiteral("COALESCE(AMTN, 0)"), places),
@@ -101,7 +102,16 @@ void moveReceived(CompanyContext& ctx, const QString& side, const QString& arpNo
     if (takingBack) update.add(QStringLiteral(" AND %1 <> 0").arg(a));
     update.add(QStringLiteral(" THEN 'T' ELSE 'F' END WHERE (ARP_ID = ?) AND (ARP_NO = ?)"), {side, arpNo});
     if (!opnId.isEmpty()) update.add(QStringLiteral(" AND (OPN_ID = ?)"), {opnId});
-    Database::exec(ctx.orvData(), update);
+    return update;
+}
+
+// The moves of the lines' items, in one round trip where no item comes twice.
+void moveAll(CompanyContext& ctx, const QList<Sql>& moves, const QStringList& items) {
+    if (QSet<QString>(items.begin(), items.end()).size() == items.size()) {
+        posting::execAll(ctx, moves);
+        return;
+    }
+    for (const Sql& m : moves) Database::exec(ctx.orvData(), m);
 }
 
 template <typename Fn>
@@ -871,19 +881,27 @@ void WriteOffGrid::PostWriteOffToOpenItems(CompanyContext& ctx, const QString& s
     });
     if (editing && oldLines) ReverseWriteOffFromOpenItems(ctx, side, *oldLines, maker, oldPosted);
     if (!inOpenItems(ctx, side, maker, posted)) return;
+    QList<Sql> moves;
+    QStringList items;
     forEachRow(lines, [&](DataSet& line) {
-        moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(), amount(line, "AMTN_CLS"),
-                     amount(line, "AMT_CLS"), false);
+        items << text(line, "ARP_NO").trimmed();
+        moves << moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(),
+                              amount(line, "AMTN_CLS"), amount(line, "AMT_CLS"), false);
     });
+    moveAll(ctx, moves, items);
 }
 
 void WriteOffGrid::ReverseWriteOffFromOpenItems(CompanyContext& ctx, const QString& side, DataSet& lines,
                                                 const QString& maker, std::optional<bool> posted) {
     if (!inOpenItems(ctx, side, maker, posted)) return;
+    QList<Sql> moves;
+    QStringList items;
     forEachRow(lines, [&](DataSet& line) {
-        moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(), -amount(line, "AMTN_CLS"),
-                     -amount(line, "AMT_CLS"), true);
+        items << text(line, "ARP_NO").trimmed();
+        moves << moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(),
+                              -amount(line, "AMTN_CLS"), -amount(line, "AMT_CLS"), true);
     });
+    moveAll(ctx, moves, items);
 }
 
 }  // namespace qen
