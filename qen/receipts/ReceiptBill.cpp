@@ -945,7 +945,7 @@ QHash<QString, QString> ReceiptBill::lockWrittenOffItems() {
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.arpNo < b.arpNo; });
     const bool ownPosted = loaded_.exists && !loaded_.chkMan.isEmpty();  // by the stored stamp
     const int p = ctx.record.AmtPoint;
-    // The items' rows, locked in one statement per kChunk lines (rows locked in key order).
+    // The items' rows, locked in one statement per kChunk lines.
     struct Item {
         bool found = false;
         Decimal amtn, rcv;
@@ -960,7 +960,10 @@ QHash<QString, QString> ReceiptBill::lockWrittenOffItems() {
             if (lines[i].opnId.isEmpty()) sql.add(QStringLiteral("ARP_NO = ?"), {lines[i].arpNo});
             else sql.add(QStringLiteral("(ARP_NO = ? AND OPN_ID = ?)"), {lines[i].arpNo, lines[i].opnId});
         }
-        sql.add(QStringLiteral(") ORDER BY ARP_NO, OPN_ID") + posting::forUpdate(ctx));
+        sql.add(QStringLiteral(")"));
+        // The locks are taken in key order; SQLite's write transaction holds them all already
+        // (and there a sort would only cost its buffers).
+        if (ctx.dialect().engine() == Engine::PostgreSQL) sql.add(QStringLiteral(" ORDER BY ARP_NO, OPN_ID FOR UPDATE"));
         QSqlQuery q = Database::exec(ctx.orvData(), sql);
         while (q.next()) {
             const QString arpNo = q.value(0).toString().trimmed(), opnId = q.value(1).toString().trimmed();
