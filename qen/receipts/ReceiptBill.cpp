@@ -1249,8 +1249,9 @@ void ReceiptBill::writeLines() {
     const QString rpNo = h.asString(F("RP_NO")).trimmed();
     Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TC_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
                                       {side, keyText(loaded_.exists ? loaded_.rpNo : rpNo)}));
-    // The lines in statements of up to kRows rows each (one round trip for a usual bill).
-    constexpr int kRows = 16;
+    // On PostgreSQL the lines in statements of up to 16 rows each (one round trip for a usual
+    // bill); on SQLite one row a statement, as a statement of many rows takes a statement journal.
+    const int kRows = ctx.dialect().engine() == Engine::PostgreSQL ? 16 : 1;
     QString text = QStringLiteral("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2");
     for (const char* c : kLineColumns) text += QStringLiteral(", ") + F(c);
     text += QStringLiteral(") VALUES ");
