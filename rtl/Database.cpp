@@ -14,6 +14,7 @@
 #include "Language.h"
 #include <QUrlQuery>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <limits>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Decimal.h"
@@ -326,7 +328,21 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return nullptr;
 }
 
+// Each statement's engine buffers (SQLite's statement journals and result tables, the rows of a
+// PostgreSQL result) are freed at its end; with glibc's default the heap's top is then given back
+// to the system and taken again by the next statement. Keeping a few megabytes spares those calls
+// and the page faults of the fresh pages.
+void keepHeapTop() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        mallopt(M_TOP_PAD, 4 << 20);
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    });
+}
+
 void prepareSqlite(QSqlDatabase& db) {
+    keepHeapTop();
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA case_sensitive_like=ON"));
@@ -340,6 +356,7 @@ void prepareSqlite(QSqlDatabase& db) {
 }
 
 void preparePostgres(QSqlDatabase& db) {
+    keepHeapTop();
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
     // A wait for another desk ends with a clear message instead of hanging the window.

@@ -658,6 +658,14 @@ void MSQLTable::doInsertRecord(const QVariantList& values) {
         insertFields_ = written;
     }
     sql.text = insertText_;
+    if (onPostError && postRetriesDuplicatesOnly && Transaction::depth(db) > 0) {
+        // A key in use is found without a failed statement, so no savepoint is needed.
+        sql.text += QStringLiteral(" ON CONFLICT DO NOTHING");
+        if (Database::exec(db, sql).numRowsAffected() == 0)
+            throw DuplicateKeyError(QStringLiteral("A record of %1 with this key exists already.").arg(tableName), {},
+                                    sql.text);
+        return;
+    }
     execWrite(db, sql, false, bool(onPostError));
 }
 
@@ -675,7 +683,7 @@ void MSQLTable::doUpdateRecord(const QVariantList& oldValues, const QVariantList
     }
     if (changed == 0) return;
     sql.add(keyWhere(oldValues));
-    execWrite(db, sql, true, bool(onPostError));
+    execWrite(db, sql, true, bool(onPostError) && !postRetriesDuplicatesOnly);
     forget(oldValues);
 }
 

@@ -42,6 +42,9 @@ public:
     // Positions the history on the row of the key values (all key fields, or the first ones).
     bool locateInHistory(const QVariantList& keys);
     int historyLimit = 20000;
+    // onPostError retries nothing but an insert whose key is in use: such an insert skips the
+    // conflict and raises DuplicateKeyError itself, and no write takes a savepoint for the handler.
+    bool postRetriesDuplicatesOnly = false;
     // Restricts the whole-table mode to the rows of a condition (with its bound values).
     Sql filter;
 

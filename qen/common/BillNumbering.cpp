@@ -2,6 +2,8 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 #include "common/SharedTables.h"
 
 namespace qen {
@@ -213,7 +215,28 @@ QString PeekCountedBillNo(CompanyContext& ctx, const BillNoMask& mask) {
 
 QString TakeCountedBillNo(CompanyContext& ctx, const BillNoMask& mask) {
     if (!mask.hasCounter()) return mask.mask;
-    const QVariant sq = Database::scalar(ctx.orvData(), counterAdvance(mask).add(QStringLiteral(" RETURNING SQ")));
+    QSqlDatabase db = ctx.orvData();
+    if (ctx.dialect().engine() == Engine::SQLite) {
+        // SQLite: an upsert with RETURNING builds a result table and a statement journal for the
+        // one row; the update by key and its read are far cheaper. One write transaction holds
+        // both steps, so no other desk comes between them.
+        std::optional<Transaction> own;
+        if (Transaction::depth(db) == 0) own.emplace(db);
+        qint64 sq = 1;
+        if (Database::exec(db, Sql(QStringLiteral("UPDATE BILN1 SET SQ = COALESCE(SQ, 0) + 1 WHERE PAT = ? AND "
+                                                  "COALESCE(SQ, 0) + 1 < ?"),
+                                   {mask.mask, counterLimit(mask)}))
+                .numRowsAffected() > 0)
+            sq = Database::scalar(db, Sql(QStringLiteral("SELECT SQ FROM BILN1 WHERE PAT = ?"), {mask.mask})).toLongLong();
+        else if (Database::exec(db, Sql(QStringLiteral("INSERT INTO BILN1 (PAT, SQ) VALUES (?, 1) ON CONFLICT (PAT) DO "
+                                                       "NOTHING"),
+                                        {mask.mask}))
+                     .numRowsAffected() == 0)
+            throw BillNumberExhausted(mask.series, mask.mask);  // the row is there: at its end
+        if (own) own->commit();
+        return mask.withCounter(sq);
+    }
+    const QVariant sq = Database::scalar(db, counterAdvance(mask).add(QStringLiteral(" RETURNING SQ")));
     if (sq.isNull()) throw BillNumberExhausted(mask.series, mask.mask);
     return mask.withCounter(sq.toLongLong());
 }

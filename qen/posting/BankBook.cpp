@@ -1,5 +1,7 @@
 #include "posting/BankBook.h"
 
+#include <QHash>
+
 #include "common/BillNumbering.h"
 #include "posting/PostingRows.h"
 
@@ -12,16 +14,21 @@ namespace {
 const QString kBT = QStringLiteral("BT");
 
 // Adds signed amounts to the account's total of the month; `amt` null leaves AMT alone.
-void addToMonthTotal(CompanyContext& ctx, const QDate& date, const QString& baccNo, const QString& dep,
-                     const Decimal& amtn, const QVariant& amt) {
-    exec(ctx, Sql(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN, AMT) "
-                                 "VALUES (?, ?, ?, ?, 'F', ?, ?) "
-                                 "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET "
-                                 "AMTN = COALESCE(SBAC.AMTN, 0) + excluded.AMTN, "
-                                 "AMT = CASE WHEN excluded.AMT IS NULL THEN SBAC.AMT "
-                                 "ELSE COALESCE(SBAC.AMT, 0) + excluded.AMT END"),
-                  {date.year(), key(baccNo), key(dep), date.month(), dec(amtn), amt}));
+Sql addToMonthTotal(const QDate& date, const QString& baccNo, const QString& dep, const Decimal& amtn,
+                    const QVariant& amt) {
+    return Sql(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN, AMT) "
+                              "VALUES (?, ?, ?, ?, 'F', ?, ?) "
+                              "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET "
+                              "AMTN = COALESCE(SBAC.AMTN, 0) + excluded.AMTN, "
+                              "AMT = CASE WHEN excluded.AMT IS NULL THEN SBAC.AMT "
+                              "ELSE COALESCE(SBAC.AMT, 0) + excluded.AMT END"),
+               {date.year(), key(baccNo), key(dep), date.month(), dec(amtn), amt});
 }
+
+struct AccountsOfTransaction {
+    quint64 serial = 0;
+    QHash<QString, BankAccount> accounts;
+};
 
 struct StoredDocument {
     bool found = false;
@@ -44,6 +51,25 @@ StoredDocument findDocument(CompanyContext& ctx, const QString& bbNo) {
 }
 
 }  // namespace
+
+const BankAccount& BankAccountOf(CompanyContext& ctx, const QString& baccNo) {
+    auto& known = ctx.cache<AccountsOfTransaction>("posting.bankAccounts", [] { return new AccountsOfTransaction; });
+    const quint64 serial = Transaction::currentSerial(ctx.orvData());
+    if (serial == 0 || known.serial != serial) known = {serial, {}};
+    const auto it = known.accounts.constFind(baccNo);
+    if (it != known.accounts.constEnd()) return *it;
+    BankAccount a;
+    const QVariantList r = Database::firstRow(
+        ctx.orvData(), Sql(QStringLiteral("SELECT BACC_TYPE, CURID, DEP, ACC_NO FROM BACC WHERE BACC_NO = ?"), {key(baccNo)}));
+    if (!r.isEmpty()) {
+        a.found = true;
+        a.type = r.at(0).toString();
+        a.currency = r.at(1).toString();
+        a.dep = r.at(2).toString();
+        a.accNo = r.at(3).toString();
+    }
+    return *known.accounts.insert(baccNo, a);
+}
 
 void ReverseBankMonthTotal(CompanyContext& ctx, const QString& bbNo) {
     auto q = select(ctx, Sql(QStringLiteral("SELECT BB_DD, BACC_NO, DEP, CUR_ID, AMTN, AMT, CHK_MAN FROM MF_BAC "
@@ -87,10 +113,9 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& in, QString& result
 
     // The account's department and ledger account; an unknown account keeps what the document had.
     QString dep = stored.dep, accNo = stored.accNo;
-    auto bacc = select(ctx, Sql(QStringLiteral("SELECT DEP, ACC_NO FROM BACC WHERE BACC_NO = ?"), {rec.BACC_NO}));
-    if (!bacc->isEmpty()) {
-        dep = bacc->asString(QStringLiteral("DEP"));
-        accNo = bacc->asString(QStringLiteral("ACC_NO"));
+    if (const BankAccount& bacc = BankAccountOf(ctx, rec.BACC_NO); bacc.found) {
+        dep = bacc.dep;
+        accNo = bacc.accNo;
     }
 
     const bool currency = !rec.CUR_ID.isEmpty();
@@ -118,27 +143,33 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& in, QString& result
                       {day(rec.BB_DD), bilNo, rec.PAY_MAN, rec.USR, rec.BACC_NO, dep, accNo, rec.CUR_ID, dec(rate),
                        dec(signedLocal), signedForeign, chkMan, clsDate, kBT, no}));
     } else {
-        no = writeUnderFreeNumber(ctx, no, kBT, rec.BB_DD, [&](const QString& n) {
-            exec(ctx, Sql(QStringLiteral("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, PAY_MAN, USR, OPN_ID, BACC_NO, "
-                                      "DEP, ACC_NO, CUR_ID, EXC_RTO, AMTN, AMT, PRT_SW, CHK_MAN, CLS_DATE) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
-                       {kBT, n, day(rec.BB_DD), bilNo, rec.PAY_MAN, rec.USR, rec.BACC_NO, dep, accNo, rec.CUR_ID,
-                        dec(rate), dec(signedLocal), signedForeign, chkMan, clsDate}));
+        no = insertUnderFreeNumber(ctx, no, kBT, rec.BB_DD, [&](const QString& n) {
+            return exec(ctx, Sql(QStringLiteral("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, PAY_MAN, USR, OPN_ID, "
+                                             "BACC_NO, DEP, ACC_NO, CUR_ID, EXC_RTO, AMTN, AMT, PRT_SW, CHK_MAN, "
+                                             "CLS_DATE) VALUES (?, ?, ?, ?, ?, ?, 'F', ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?) "
+                                             "ON CONFLICT (BB_ID, BB_NO) DO NOTHING"),
+                                 {kBT, n, day(rec.BB_DD), bilNo, rec.PAY_MAN, rec.USR, rec.BACC_NO, dep, accNo,
+                                  rec.CUR_ID, dec(rate), dec(signedLocal), signedForeign, chkMan, clsDate})) > 0;
         });
     }
 
-    exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = ? AND BB_NO = ? AND ITM <> 1"), {kBT, no}));
-    exec(ctx, Sql(QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, CUR_ID, EXC_RTO, AMTN, DEP, "
+    // A new document has no lines yet: its head and lines are only ever written and deleted together.
+    if (stored.found)
+        exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = ? AND BB_NO = ? AND ITM <> 1"), {kBT, no}));
+    // The line and the month's total in one round trip (one statement on PostgreSQL).
+    QList<Sql> writes;
+    writes << Sql(QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, CUR_ID, EXC_RTO, AMTN, DEP, "
                                  "CUS_NO, INV_NO, REM, AMT) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                  "ON CONFLICT (BB_ID, BB_NO, ITM) DO UPDATE SET ADD_ID = excluded.ADD_ID, "
                                  "BB_DD = excluded.BB_DD, CUR_ID = excluded.CUR_ID, EXC_RTO = excluded.EXC_RTO, "
                                  "AMTN = excluded.AMTN, DEP = excluded.DEP, CUS_NO = excluded.CUS_NO, "
                                  "INV_NO = excluded.INV_NO, REM = excluded.REM, AMT = excluded.AMT"),
                   {kBT, no, addId, day(rec.BB_DD), rec.CUR_ID, dec(rate), dec(local), rec.DEP, rec.CUS_NO, rec.INV_NO,
-                   rec.REM, foreign}));
+                   rec.REM, foreign});
+    if (approved && rec.BB_DD.isValid())
+        writes << addToMonthTotal(rec.BB_DD, rec.BACC_NO, dep, signedLocal, signedForeign);
+    execAll(ctx, writes);
     result = no;
-
-    if (approved && rec.BB_DD.isValid()) addToMonthTotal(ctx, rec.BB_DD, rec.BACC_NO, dep, signedLocal, signedForeign);
 }
 
 }  // namespace qen

@@ -34,6 +34,13 @@ struct TParaRec2 {
     QString USR;          // empty: the current user
 };
 
+// A cash or bank account as one save reads it: read once per transaction (outside one, every time).
+struct BankAccount {
+    bool found = false;
+    QString type, currency, dep, accNo;  // BACC_TYPE, CURID, DEP, ACC_NO
+};
+const BankAccount& BankAccountOf(CompanyContext& ctx, const QString& baccNo);
+
 // Action 0: writes the document and sets `result` to its number. Action 1: deletes document
 // BB_NO, `result` "True" when it existed, else "False". Other actions do nothing.
 void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& rec, QString& result);

@@ -5,7 +5,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QList>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -35,6 +37,26 @@ inline QString forUpdate(const CompanyContext& ctx) {
 
 inline int exec(CompanyContext& ctx, const Sql& sql) {
     return Database::exec(ctx.orvData(), sql).numRowsAffected();
+}
+
+// Runs the writes in order; on PostgreSQL up to kSteps of them as the steps of one WITH statement
+// (one round trip). No two of the writes may touch the same row.
+inline void execAll(CompanyContext& ctx, const QList<Sql>& writes) {
+    if (writes.size() < 2 || ctx.dialect().engine() != Engine::PostgreSQL) {
+        for (const Sql& w : writes) Database::exec(ctx.orvData(), w);
+        return;
+    }
+    constexpr int kSteps = 50;
+    for (int from = 0; from < writes.size(); from += kSteps) {
+        Sql all(QStringLiteral("WITH "));
+        for (int i = from; i < std::min<int>(int(writes.size()), from + kSteps); ++i) {
+            all.add(QStringLiteral("%1w%2 AS (").arg(i > from ? QStringLiteral(", ") : QString()).arg(i - from));
+            all.add(writes[i]);
+            all.add(QStringLiteral(")"));
+        }
+        all.add(QStringLiteral(" SELECT 1"));
+        Database::exec(ctx.orvData(), all);
+    }
 }
 
 inline QVariant dec(const Decimal& d) { return d.toVariant(); }
@@ -78,6 +100,20 @@ inline QString writeUnderFreeNumber(CompanyContext& ctx, QString no, const QStri
             if (attempt >= kRetries) throw;
             no = TakeNextBillNo(ctx, series, 0, date);
         }
+    }
+}
+
+// As writeUnderFreeNumber for a bill whose first write is one insert of its head that skips a
+// number in use (ON CONFLICT DO NOTHING) and says whether it wrote: no savepoint is needed, as
+// nothing fails. The rest of the bill is written by the caller under the number returned.
+inline QString insertUnderFreeNumber(CompanyContext& ctx, QString no, const QString& series, const QDate& date,
+                                     const std::function<bool(const QString&)>& insertHead) {
+    constexpr int kRetries = 20;
+    for (int attempt = 0;; ++attempt) {
+        if (insertHead(no)) return no;
+        if (attempt >= kRetries)
+            throw DuplicateKeyError(QStringLiteral("No free number of the series %1 was found.").arg(series));
+        no = TakeNextBillNo(ctx, series, 0, date);
     }
 }
 

@@ -68,6 +68,7 @@ void TQenAAData::setUpHead(MSQLTable& head, const QString& side) {
         if (d.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
         action = renumberAfterDuplicate(side) ? DataAction::Retry : DataAction::Fail;
     };
+    head.postRetriesDuplicatesOnly = true;
     const auto mark = [this, side](const QString& field) {
         return [this, side, field](DataSet&) {
             if (ReceiptBillLink* b = link(side)) b->headFieldEdited(field);
@@ -110,6 +111,14 @@ bool TQenAAData::loadBill(const QString& side, const QString& rpNo) {
     h.filter = Sql(QStringLiteral("RP_ID = ? AND RP_NO = ? AND ITM = 1"), {side, keyText(rpNo)});
     h.refresh();
     return !h.isEmpty();
+}
+
+bool TQenAAData::keepSavedBill(const QString& side, const QString& rpNo) {
+    MSQLTable& h = head(side);
+    if (h.isEditing() || h.recordCount() != 1 || h.asString(QStringLiteral("RP_NO")).trimmed() != rpNo)
+        return loadBill(side, rpNo);
+    h.filter = Sql(QStringLiteral("RP_ID = ? AND RP_NO = ? AND ITM = 1"), {side, keyText(rpNo)});
+    return true;
 }
 
 void TQenAAData::newRecord(DataSet& d, const QString& side) {

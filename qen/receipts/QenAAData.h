@@ -47,6 +47,9 @@ public:
     // Positions the side's head on one bill (false when it does not exist); an empty number
     // empties the dataset.
     bool loadBill(const QString& side, const QString& rpNo);
+    // After a save: the head holds the row as written (the table has no defaults the insert could
+    // leave to the engine), so it is kept as the loaded bill instead of read back; false as loadBill.
+    bool keepSavedBill(const QString& side, const QString& rpNo);
 
     // Renumbers a head that met a duplicate key: false when the same bill (number, line 1, party)
     // is stored already (message 19100 of "QenAAData"); otherwise the head and every row written

@@ -710,9 +710,8 @@ Decimal ReceiptBill::nonCashNotesTotal() {
 
 // A cash ("2") or bank ("1") account kept in the currency.
 bool ReceiptBill::accountFits(const QString& account, const QString& type, const QString& currency) {
-    return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND "
-                                          "COALESCE(CURID, '') = ?"),
-                           {keyText(account), type, keyText(currency)}));
+    const BankAccount& a = BankAccountOf(ctx, account);
+    return a.found && a.type == type && a.currency == currency;  // NULL and empty alike
 }
 
 // Each note of a payment is drawn on a bank account kept in the bill's currency.
@@ -868,11 +867,14 @@ void ReceiptBill::gridTableCheck() {
     // An advance receipt writes nothing off: its grid is disabled.
     if (h.asString(F("IRP_ID")).trimmed() == u"T") grid_->table().emptyTable();
     grid_->PackWriteOffGrid(options.IsBackAmtn);
-    lockWrittenOffItems();
+    const QHash<QString, QString> itemParties = lockWrittenOffItems();
     if (advancesEdited && advances_) lockChosenAdvances();
     for (g.first(); !g.eof(); g.next()) {
         const QString arpNo = g.asString(F("ARP_NO")).trimmed();
-        if (!grid_->IsOpenItemOfParty(arpNo, cusNo, false, false, includeSubs, g.asString(F("CUS_NO")).trimmed())) {
+        const QString lineParty = g.asString(F("CUS_NO")).trimmed();
+        const auto read = itemParties.constFind(arpNo);  // the item's row as locked above
+        if (read != itemParties.constEnd() ? !grid_->ItemPartyFits(*read, cusNo, false, includeSubs, lineParty)
+                                           : !grid_->IsOpenItemOfParty(arpNo, cusNo, false, false, includeSubs, lineParty)) {
             lastTag_ = 10650;
             lastTagField_ = F("ARP_NO");
             MessageDlg(LoadFormStr(ctx, F("QENAA"), 10650), MsgDlgType::Error, mbOK);
@@ -909,7 +911,8 @@ void ReceiptBill::gridTableCheck() {
 // Every item the bill writes off is locked and read again: what another bill took from it since
 // the grid showed it is no longer there to take. The bill's own stored write-off counts as open
 // when its save posted it. An item listed twice is refused too.
-void ReceiptBill::lockWrittenOffItems() {
+QHash<QString, QString> ReceiptBill::lockWrittenOffItems() {
+    QHash<QString, QString> itemParties;
     DataSet& g = gridTable();
     struct Line {
         QString arpNo, opnId;
@@ -929,18 +932,48 @@ void ReceiptBill::lockWrittenOffItems() {
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.arpNo < b.arpNo; });
     const bool ownPosted = loaded_.exists && !loaded_.chkMan.isEmpty();  // by the stored stamp
     const int p = ctx.record.AmtPoint;
-    for (const Line& l : lines) {
-        Sql sql(QStringLiteral("SELECT AMTN, AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND ARP_NO = ?"), {side, l.arpNo});
-        if (!l.opnId.isEmpty()) sql.add(QStringLiteral(" AND OPN_ID = ?"), {l.opnId});
-        const QVariantList item = lockedRow(ctx, sql);
-        if (item.isEmpty() || l.cls.isZero()) continue;  // a missing item is refused by 10650
-        Decimal open = Decimal::fromStored(item.at(0)) - Decimal::fromStored(item.at(1));
-        if (ownPosted)
-            open += Decimal::fromStored(Database::scalar(
-                ctx.orvData(), Sql(QStringLiteral("SELECT ") + ctx.dialect().sum(QStringLiteral("AMTN_CLS")) +
-                                       QStringLiteral(" FROM TC_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1 AND "
-                                                      "ARP_NO = ?"),
-                                   {side, loaded_.rpNo, l.arpNo})));
+    // The items' rows, locked in one statement per kChunk lines.
+    struct Item {
+        bool found = false;
+        Decimal amtn, rcv;
+    };
+    QList<Item> items(lines.size());
+    constexpr int kChunk = 100;
+    for (int from = 0; from < lines.size(); from += kChunk) {
+        const int to = std::min<int>(int(lines.size()), from + kChunk);
+        Sql sql(QStringLiteral("SELECT ARP_NO, OPN_ID, AMTN, AMTN_RCV, CUS_NO FROM MF_ARP WHERE ARP_ID = ? AND ("), {side});
+        for (int i = from; i < to; ++i) {
+            if (i > from) sql.add(QStringLiteral(" OR "));
+            if (lines[i].opnId.isEmpty()) sql.add(QStringLiteral("ARP_NO = ?"), {lines[i].arpNo});
+            else sql.add(QStringLiteral("(ARP_NO = ? AND OPN_ID = ?)"), {lines[i].arpNo, lines[i].opnId});
+        }
+        sql.add(QStringLiteral(")"));
+        // The locks are taken in key order; SQLite's write transaction holds them all already
+        // (and there a sort would only cost its buffers).
+        if (ctx.dialect().engine() == Engine::PostgreSQL) sql.add(QStringLiteral(" ORDER BY ARP_NO, OPN_ID FOR UPDATE"));
+        QSqlQuery q = Database::exec(ctx.orvData(), sql);
+        while (q.next()) {
+            const QString arpNo = q.value(0).toString().trimmed(), opnId = q.value(1).toString().trimmed();
+            for (int i = from; i < to; ++i) {
+                const Line& l = lines[i];
+                if (items[i].found || l.arpNo != arpNo || (!l.opnId.isEmpty() && l.opnId != opnId)) continue;
+                items[i] = Item{true, Decimal::fromStored(q.value(2)), Decimal::fromStored(q.value(3))};
+                itemParties.insert(l.arpNo, q.value(4).toString());
+            }
+        }
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (!items[i].found || l.cls.isZero()) continue;  // a missing item is refused by 10650
+        Decimal open = items[i].amtn - items[i].rcv;
+        if (ownPosted) {
+            // The stored bill's own write-off of the item, from its lines read under the lock.
+            MMemTable& stored = *storedLines_;
+            const int iArp = stored.fieldIndex(F("ARP_NO")), iCls = stored.fieldIndex(F("AMTN_CLS"));
+            for (int r = 0; r < stored.recordCount(); ++r)
+                if (stored.rowValue(r, iArp).toString().trimmed() == l.arpNo)
+                    open += Decimal::fromVariant(stored.rowValue(r, iCls));
+        }
         // Beyond what is open, and less open than the grid showed (an over-write-off the grid
         // showed is the clerk's to confirm, 19006).
         const Decimal s(l.cls.sign());
@@ -949,6 +982,7 @@ void ReceiptBill::lockWrittenOffItems() {
                        LoadFormResourceStr(ctx, F("QENAA"), 10651)
                            .arg(l.arpNo, open.round(p).toString(), l.cls.round(p).toString()));
     }
+    return itemParties;
 }
 
 // The advances the bill takes are locked and read again; one that has less left than the bill
@@ -1030,6 +1064,7 @@ void ReceiptBill::writeDependents() {
         h.setValue(F("AMTN_CLS"), t.writtenOff.toVariant());
     }
     const Decimal funds = data.HeadFundsTotal(h);
+    savedFunds_ = funds;  // the summary row's: nothing after this changes the funds or the lines
     h.setValue(F("CLS_ID"), CompareFloat(funds, h.asDecimal(F("AMTN_CLS")), ctx.record.AmtPoint) == 0 ? F("T") : F("F"));
     postBillNotes();
     postBillBankEntries();
@@ -1188,7 +1223,7 @@ void ReceiptBill::writeSummary() {
     m.setValue(F("USR_NO"), h.value(F("USR_NO")));
     m.setValue(F("DEP"), h.value(F("DEP")));
     m.setValue(F("REM"), h.value(F("REM")));
-    m.setValue(F("AMTN"), data.HeadFundsTotal(h).toVariant());
+    m.setValue(F("AMTN"), savedFunds_.toVariant());
     m.setValue(F("AMTN_ARP"), grid_->totals().items.toVariant());
     m.setValue(F("AMTN_REST"), grid_->totals().writtenOff.toVariant());
     m.setValue(F("VOH_ID"), h.value(F("VOH_ID")));
@@ -1201,16 +1236,30 @@ void ReceiptBill::writeLines() {
     const QString rpNo = h.asString(F("RP_NO")).trimmed();
     Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TC_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
                                       {side, keyText(loaded_.exists ? loaded_.rpNo : rpNo)}));
+    // On PostgreSQL the lines in statements of up to 16 rows each (one round trip for a usual
+    // bill); on SQLite one row a statement, as a statement of many rows takes a statement journal.
+    const int kRows = ctx.dialect().engine() == Engine::PostgreSQL ? 16 : 1;
     QString text = QStringLiteral("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2");
     for (const char* c : kLineColumns) text += QStringLiteral(", ") + F(c);
-    text += QStringLiteral(") VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    text += QStringLiteral(") VALUES ");
+    const QString row = QStringLiteral("(?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int itm2 = 0;
     const Engine engine = ctx.dialect().engine();
+    QVariantList values;
+    int rows = 0;
+    const auto flush = [&] {
+        if (rows == 0) return;
+        QStringList marks(rows, row);
+        Database::exec(ctx.orvData(), Sql(text + marks.join(QStringLiteral(", ")), values));
+        values.clear();
+        rows = 0;
+    };
     for (g.first(); !g.eof(); g.next()) {
-        QVariantList values{side, rpNo, ++itm2};
+        values << side << rpNo << ++itm2;
         for (const char* c : kLineColumns) values << Database::bindable(g.value(F(c)), engine, F(c));
-        Database::exec(ctx.orvData(), Sql(text, values));
+        if (++rows == kRows) flush();
     }
+    flush();
 }
 
 void ReceiptBill::dataFlush() {
@@ -1255,19 +1304,51 @@ void ReceiptBill::dataFlush() {
                                           storedLines_.get(), g, date, wasPosted, posted);
     data.GenerateReceiptVoucher(side, h, fromVoucher);
     if (h.isEditing()) h.post();
-    savedResult_ = bilId + QStringLiteral("&") + rpNo + QStringLiteral(";") + receivedTotal().toString();
+    // What the opener is told (only a window opened by another gets it).
+    savedResult_ = openerHandle ? bilId + QStringLiteral("&") + rpNo + QStringLiteral(";") + receivedTotal().toString()
+                                : QString();
 }
 
 void ReceiptBill::saved() {
-    // The bill as stored is the loaded one from now on (the next save takes out what this put in).
-    // The grid keeps its lines as saved; the head and the stored lines are read again.
+    // The bill as stored is the loaded one from now on (the next save takes out what this put in,
+    // read again under its lock). The head, the grid and the summary row hold what the save wrote:
+    // they are kept, not read back.
     saveStart_ = {};
     if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, savedResult_);
-    if (!data.loadBill(side, head().asString(F("RP_NO")).trimmed())) return;
-    loadStoredLines(head().asString(F("RP_NO")).trimmed());
-    rememberLoaded();
+    const QString rpNo = head().asString(F("RP_NO")).trimmed();
+    if (!data.keepSavedBill(side, rpNo)) return;
+    storedLinesFromGrid(rpNo);
+    MSQLTable& h = head();
+    loaded_.exists = true;
+    loaded_.rpNo = rpNo;
+    rememberStored([&](const char* f) { return h.value(F(f)); });
+    MSQLTable& m = data.MF_QENTable;
+    if (!m.isEmpty() && m.asString(F("RP_ID")).trimmed() == side && m.asString(F("RP_NO")).trimmed() == rpNo) {
+        loaded_.sourceNo = m.asString(F("BIL_NO")).trimmed();
+        loaded_.sourceKind = m.asString(F("BIL_ID")).trimmed();
+    } else {
+        std::tie(loaded_.sourceNo, loaded_.sourceKind) = data.SourceBillOfReceipt(side, rpNo);
+    }
+    loaded_.notesTotal = nonCashNotesTotal();
     addButtonPressed = false;
     afterShown();
+}
+
+// The stored lines as writeLines wrote them from the grid.
+void ReceiptBill::storedLinesFromGrid(const QString& rpNo) {
+    storedLines_->emptyTable();
+    DataSet& g = gridTable();
+    int itm2 = 0;
+    for (int r = 0; r < g.recordCount(); ++r) {
+        storedLines_->append();
+        storedLines_->setValue(0, side);
+        storedLines_->setValue(1, rpNo);
+        storedLines_->setValue(2, 1);
+        storedLines_->setValue(3, ++itm2);
+        int i = 4;
+        for (const char* c : kLineColumns) storedLines_->setValue(i++, g.rowValue(r, g.fieldIndex(F(c))));
+        storedLines_->post();
+    }
 }
 
 // ---------------------------------------------------------------- delete

@@ -4,6 +4,7 @@
 // field exits, and the save and delete sequences in the events of the bill tool bar (one
 // transaction each). Tests save and delete bills through it without a screen.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -161,6 +162,7 @@ private:
     void reloadGrid();  // the party's items again, after a change of what selects them
     void loadNoteDetails();
     void loadStoredLines(const QString& rpNo, bool lock = false);
+    void storedLinesFromGrid(const QString& rpNo);
     void rememberLoaded();
     void rememberStored(const std::function<QVariant(const char*)>& value);
     void lockStoredBill(bool saving);
@@ -168,7 +170,7 @@ private:
     [[noreturn]] void refuse(int tag, const QString& field, const QString& set = {});
     [[noreturn]] void refuseText(int tag, const QString& field, const QString& text);
     // Inside the save: what the bill takes is locked and read again.
-    void lockWrittenOffItems();
+    QHash<QString, QString> lockWrittenOffItems();  // the items' parties as read
     void lockChosenAdvances();
     void refuseUsedAdvanceDelete();
     void restoreInsertAfterRollback();
@@ -208,6 +210,7 @@ private:
     int amountWrites_ = 0;        // depth of writeAmounts
     bool amountsPending_ = false;  // amounts changed inside writeAmounts
     DataSet::EditSnapshot saveStart_;  // the head as the save found it
+    Decimal savedFunds_;               // the funds of the head the save writes
 };
 
 }  // namespace qen

@@ -9,6 +9,7 @@
 #include "common/Approval.h"
 #include "common/ConditionBuilders.h"
 #include "common/Lookups.h"
+#include "posting/PostingRows.h"
 
 namespace qen {
 
@@ -86,21 +87,31 @@ QString likeLiteral(const QString& s) {
 QString text(const DataSet& ds, const char* field) { return ds.asString(QString::fromLatin1(field)); }
 Decimal amount(const DataSet& ds, const char* field) { return ds.asDecimal(QString::fromLatin1(field)); }
 
-// Moves an item's received amounts by a line; CLOSE_ID from the amounts at `places` decimals.
+// Moves an item's received amounts by a line; CLOSE_ID from the amounts at `places` decimals, in
+// the same statement (the right-hand sides read the row as it was before the update).
 // A taken-back item counts as closed only when its amount is not 0.
-void moveReceived(CompanyContext& ctx, const QString& side, const QString& arpNo, const QString& opnId,
-                  const Decimal& amtn, const Decimal& amt, bool takingBack) {
-    Sql where(QStringLiteral(" WHERE (ARP_ID = ?) AND (ARP_NO = ?)"), {side, arpNo});
-    if (!opnId.isEmpty()) where.add(QStringLiteral(" AND (OPN_ID = ?)"), {opnId});
+Sql moveReceived(CompanyContext& ctx, const QString& side, const QString& arpNo, const QString& opnId,
+                 const Decimal& amtn, const Decimal& amt, bool takingBack) {
+    const Dialect d = ctx.dialect();
+    const int places = ctx.record.AmtPoint;
+    const QString a = d.round(QStringLiteral("COALESCE(AMTN, 0)"), places),
+                  r = d.round(QStringLiteral("(COALESCE(AMTN_RCV, 0) + ?)"), places);
     Sql update(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = COALESCE(AMTN_RCV, 0) + ?"), {dec(amtn)});
     if (!amt.isZero()) update.add(QStringLiteral(", AMT_RCV = COALESCE(AMT_RCV, 0) + ?"), {dec(amt)});
-    if (Database::exec(ctx.orvData(), update + where).numRowsAffected() == 0) return;
-    auto q = select(ctx, Sql(QStringLiteral("SELECT AMTN, AMTN_RCV FROM MF_ARP")) + where);
-    const int places = ctx.record.AmtPoint;
-    const Decimal a = amount(*q, "AMTN"), r = amount(*q, "AMTN_RCV");
-    const bool closed = CompareFloat(a, r, places) == 0 && !(takingBack && a.round(places).isZero());
-    Database::exec(ctx.orvData(),
-                   Sql(QStringLiteral("UPDATE MF_ARP SET CLOSE_ID = ?"), {closed ? kT : QStringLiteral("F")}) + where);
+    update.add(QStringLiteral(", CLOSE_ID = CASE WHEN %1 = %2").arg(a, r), {dec(amtn)});
+    if (takingBack) update.add(QStringLiteral(" AND %1 <> 0").arg(a));
+    update.add(QStringLiteral(" THEN 'T' ELSE 'F' END WHERE (ARP_ID = ?) AND (ARP_NO = ?)"), {side, arpNo});
+    if (!opnId.isEmpty()) update.add(QStringLiteral(" AND (OPN_ID = ?)"), {opnId});
+    return update;
+}
+
+// The moves of the lines' items, in one round trip where no item comes twice.
+void moveAll(CompanyContext& ctx, const QList<Sql>& moves, const QStringList& items) {
+    if (QSet<QString>(items.begin(), items.end()).size() == items.size()) {
+        posting::execAll(ctx, moves);
+        return;
+    }
+    for (const Sql& m : moves) Database::exec(ctx.orvData(), m);
 }
 
 template <typename Fn>
@@ -282,15 +293,15 @@ bool WriteOffGrid::IsOpenItemOfParty(const QString& arpNo, const QString& party,
     const QVariantList row = Database::firstRow(
         ctx_.orvData(),
         Sql(QStringLiteral("SELECT CUS_NO, CLOSE_ID FROM MF_ARP WHERE ARP_ID = ? AND ARP_NO = ?"), {side_, arpNo}));
-    if (row.isEmpty()) return false;
-    const QString itemParty = row.at(0).toString();
-    const QString compared = takeItemParty ? itemParty : lineParty;
-    if (!subs) {
-        if (itemParty != party) return false;
-    } else if (party != compared && !isSubordinate(party, compared)) {
-        return false;
-    }
+    if (row.isEmpty() || !ItemPartyFits(row.at(0).toString(), party, takeItemParty, subs, lineParty)) return false;
     return !(requireOpen && row.at(1).toString().trimmed() == kT);
+}
+
+bool WriteOffGrid::ItemPartyFits(const QString& itemParty, const QString& party, bool takeItemParty, bool subs,
+                                 const QString& lineParty) {
+    const QString compared = takeItemParty ? itemParty : lineParty;
+    if (!subs) return itemParty == party;
+    return party == compared || isSubordinate(party, compared);
 }
 
 Sql WriteOffGrid::ItemLookupCondition(const QString& customer) const {
@@ -870,19 +881,27 @@ void WriteOffGrid::PostWriteOffToOpenItems(CompanyContext& ctx, const QString& s
     });
     if (editing && oldLines) ReverseWriteOffFromOpenItems(ctx, side, *oldLines, maker, oldPosted);
     if (!inOpenItems(ctx, side, maker, posted)) return;
+    QList<Sql> moves;
+    QStringList items;
     forEachRow(lines, [&](DataSet& line) {
-        moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(), amount(line, "AMTN_CLS"),
-                     amount(line, "AMT_CLS"), false);
+        items << text(line, "ARP_NO").trimmed();
+        moves << moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(),
+                              amount(line, "AMTN_CLS"), amount(line, "AMT_CLS"), false);
     });
+    moveAll(ctx, moves, items);
 }
 
 void WriteOffGrid::ReverseWriteOffFromOpenItems(CompanyContext& ctx, const QString& side, DataSet& lines,
                                                 const QString& maker, std::optional<bool> posted) {
     if (!inOpenItems(ctx, side, maker, posted)) return;
+    QList<Sql> moves;
+    QStringList items;
     forEachRow(lines, [&](DataSet& line) {
-        moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(), -amount(line, "AMTN_CLS"),
-                     -amount(line, "AMT_CLS"), true);
+        items << text(line, "ARP_NO").trimmed();
+        moves << moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(),
+                              -amount(line, "AMTN_CLS"), -amount(line, "AMT_CLS"), true);
     });
+    moveAll(ctx, moves, items);
 }
 
 }  // namespace qen

@@ -133,6 +133,9 @@ public:
     // else lineParty.
     bool IsOpenItemOfParty(const QString& arpNo, const QString& party, bool takeItemParty, bool requireOpen,
                            bool includeSubs, const QString& lineParty = {});
+    // The party test of IsOpenItemOfParty on the item's party as already read.
+    bool ItemPartyFits(const QString& itemParty, const QString& party, bool takeItemParty, bool subs,
+                       const QString& lineParty = {});
     // Copies the item's data into the current row (put in edit); false when the item is missing.
     // approved: the bill's own write-off is contained in the item's received amount.
     bool FillGridRowFromOpenItem(const QString& arpNo, bool approved);
