@@ -13,6 +13,8 @@
 #include "common/EntryPoints.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
+#include "slips/SlipPrint.h"
+#include "slips/ui/QenAN.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -82,6 +84,14 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return receiptWindow<qen::TQenBAForm>(ctx, parent);
         });
+        // The receipt and payment slip print windows and their default templates.
+        qen::ClassRegistry::add(QStringLiteral("TQenANForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenANForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBNForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBNForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::RegisterSlipTemplates();
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -104,3 +114,5 @@ QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA"));
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
+QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }
+QEN_EXPORT int DoQenBN() { return qen::RunEntryPoint(QStringLiteral("DoQenBN")); }

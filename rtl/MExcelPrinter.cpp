@@ -247,8 +247,11 @@ const QRegularExpression& bodyMarker() {
     return re;
 }
 
-QString cellText(const QVariant& v) {
+using DateText = std::function<QString(const QDate&)>;
+
+QString cellText(const QVariant& v, const DateText& dateText = {}) {
     if (v.isNull()) return {};
+    if (dateText && (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)) return dateText(v.toDate());
     if (v.userType() == qMetaTypeId<Decimal>()) return Decimal::fromVariant(v).toString();
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
@@ -265,19 +268,20 @@ bool isNumber(const QVariant& v) {
 }
 
 // A cell with its markers replaced by the values of `values` (nullptr: replaced by nothing).
-QVariant replaceMarkers(const QString& text, const QRegularExpression& re, const QVariantMap* values) {
+QVariant replaceMarkers(const QString& text, const QRegularExpression& re, const QVariantMap* values,
+                        const DateText& dateText) {
     const QRegularExpressionMatch whole = re.match(text);
     auto valueOf = [&](const QString& name) { return values ? values->value(name.toUpper()) : QVariant(); };
     if (whole.hasMatch() && whole.capturedStart() == 0 && whole.capturedLength() == text.size()) {
         const QVariant v = valueOf(whole.captured(1));
         if (isNumber(v)) return Decimal::fromVariant(v).toVariant();
-        return cellText(v);
+        return cellText(v, dateText);
     }
     QString out;
     qsizetype last = 0;
     for (auto it = re.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        out += text.mid(last, m.capturedStart() - last) + cellText(valueOf(m.captured(1)));
+        out += text.mid(last, m.capturedStart() - last) + cellText(valueOf(m.captured(1)), dateText);
         last = m.capturedEnd();
     }
     return out + text.mid(last);
@@ -436,7 +440,8 @@ bool MExcelPrinter::loadTemplate(const QString& rptFileName, const QString& numb
     return false;
 }
 
-XlsxSheet MExcelPrinter::fillTemplate(const XlsxSheet& tpl, const QVariantMap* head, const QList<QVariantMap>& body) {
+XlsxSheet MExcelPrinter::fillTemplate(const XlsxSheet& tpl, const QVariantMap* head, const QList<QVariantMap>& body,
+                                      const std::function<QString(const QDate&)>& dateText) {
     // The body band: the rows from the first to the last that hold a body marker.
     int bandFirst = -1, bandLast = -1;
     for (auto it = tpl.cells.begin(); it != tpl.cells.end(); ++it)
@@ -450,8 +455,8 @@ XlsxSheet MExcelPrinter::fillTemplate(const XlsxSheet& tpl, const QVariantMap* h
     const int repeat = bandFirst < 0 ? 0 : int(body.size());
     auto fillText = [&](const QVariant& v, const QVariantMap* bodyRow) -> QVariant {
         if (v.typeId() != QMetaType::QString) return v;
-        QVariant r = replaceMarkers(v.toString(), headMarker(), head);
-        if (r.typeId() == QMetaType::QString) r = replaceMarkers(r.toString(), bodyMarker(), bodyRow);
+        QVariant r = replaceMarkers(v.toString(), headMarker(), head, dateText);
+        if (r.typeId() == QMetaType::QString) r = replaceMarkers(r.toString(), bodyMarker(), bodyRow, dateText);
         return r;
     };
     for (auto it = tpl.cells.begin(); it != tpl.cells.end(); ++it) {
@@ -492,17 +497,17 @@ bool MExcelPrinter::prepare() {
     switch (Mode) {
     case PrintMode::Label:
         for (int i = 0; i < heads.size(); ++i) {
-            documents_ << fillTemplate(tpl, &heads[i], {});
+            documents_ << fillTemplate(tpl, &heads[i], {}, DateFormat);
             documents_.last().name = named(&heads[i], i);
         }
         break;
     case PrintMode::WholePage:
-        documents_ << fillTemplate(tpl, nullptr, bodies);
+        documents_ << fillTemplate(tpl, nullptr, bodies, DateFormat);
         break;
     case PrintMode::Normal:
         if (key.isEmpty()) {
             if (!heads.isEmpty() || !bodies.isEmpty())
-                documents_ << fillTemplate(tpl, heads.isEmpty() ? nullptr : &heads[0], bodies);
+                documents_ << fillTemplate(tpl, heads.isEmpty() ? nullptr : &heads[0], bodies, DateFormat);
             break;
         }
         // One document per distinct value of the unique field, with the body rows of that value.
@@ -514,7 +519,7 @@ bool MExcelPrinter::prepare() {
             QList<QVariantMap> mine;
             for (const QVariantMap& b : bodies)
                 if (!b.contains(key) || cellText(b.value(key)) == cellText(v)) mine << b;
-            documents_ << fillTemplate(tpl, &heads[i], mine);
+            documents_ << fillTemplate(tpl, &heads[i], mine, DateFormat);
             documents_.last().name = named(&heads[i], i);
         }
         break;

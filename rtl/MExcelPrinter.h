@@ -57,6 +57,7 @@ public:
     int LanguageID = 0;      // language of the default templates
     PrintMode Mode = PrintMode::Normal;
     bool PrintModeSetting = false;  // print straight from the preview (kept once set)
+    std::function<QString(const QDate&)> DateFormat;  // how date fields are written; none: "yyyy/MM/dd"
 
     std::function<void(MMemTable& head)> OnDefHeadFields;
     std::function<void(MMemTable& body)> OnDefBodyFields;
@@ -88,7 +89,9 @@ public:
     static void registerDefaultTemplate(const QString& rptFileName, std::function<XlsxSheet(int language)> build);
 
     // One filled document from a template, a head row and body rows (each a field -> value map).
-    static XlsxSheet fillTemplate(const XlsxSheet& tpl, const QVariantMap* head, const QList<QVariantMap>& body);
+    // Dates are written by `dateText` ("yyyy/MM/dd" without one).
+    static XlsxSheet fillTemplate(const XlsxSheet& tpl, const QVariantMap* head, const QList<QVariantMap>& body,
+                                  const std::function<QString(const QDate&)>& dateText = {});
 
     // Installed by the window kit: shows or prints the documents.
     static std::function<bool(MExcelPrinter&)>& previewService();
