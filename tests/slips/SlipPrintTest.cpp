@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "Decimal.h"
 #include "MExcelPrinter.h"
+#include "MExcelPrinterView.h"
 #include "SlipFixture.h"
 
 using namespace qen;
@@ -194,6 +196,7 @@ TEST_F(SlipLines, RocDateTextsForTraditionalChinese) {
         int language;
         const char *title, *date;
     } cases[] = {{0, "收款单打印", "2026/03/10"}, {1, "收款單列印", "115/03/10"}, {2, "Receipt slip printing", "2026/03/10"}};
+    QTemporaryDir dir;
     for (const auto& c : cases) {
         ctx().record.LanguageNo = c.language;
         QenSlipPrint slips(ctx(), QStringLiteral("1"));
@@ -209,6 +212,13 @@ TEST_F(SlipLines, RocDateTextsForTraditionalChinese) {
         EXPECT_EQ(Decimal::fromVariant(doc.cell(7, 3)), Decimal(100));    // first line's amount
         EXPECT_EQ(Decimal::fromVariant(doc.cell(16, 3)), Decimal(50));    // the tenth line
         EXPECT_EQ(Decimal::fromVariant(doc.cell(18, 3)), Decimal(200));   // bank total below the lines
+        // The filled slip as xlsx and as a PDF page.
+        const QString xlsx = dir.filePath(QStringLiteral("slip%1.xlsx").arg(c.language));
+        ASSERT_TRUE(printer.saveXlsx(xlsx));
+        XlsxSheet back;
+        ASSERT_TRUE(ReadXlsxSheet(xlsx, &back));
+        EXPECT_EQ(back.cells, doc.cells);
+        EXPECT_EQ(ExcelPrintToPdf(printer, dir.filePath(QStringLiteral("slip.pdf"))), 1);
     }
 }
 

@@ -75,7 +75,8 @@ TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* pa
 
     // Any change of a condition, the template or the printer asks for a new preparation.
     auto changed = [this] {
-        if (!filling_) prepared_ = false;
+        if (filling_) return;
+        prepared_ = false;
         updateSlipLookup();
     };
     for (QLineEdit* e : {REPORT_NAME, MODAL_NO, static_cast<QLineEdit*>(B_DD), static_cast<QLineEdit*>(E_DD), B_CUST,
@@ -120,8 +121,11 @@ void TQenSlipForm::PrepareConditions() {
     slips_.fromSlip = BRP_NO->text().trimmed(), slips_.toSlip = ERP_NO->text().trimmed();
     if (slips_.PrepareConditions()) {
         prepared_ = false;
+        filling_ = true;
         B_DD->setText(slips_.fromDate), E_DD->setText(slips_.toDate);
         B_CUST->setText(slips_.fromParty), E_CUST->setText(slips_.toParty);
+        filling_ = false;
+        updateSlipLookup();
     }
 }
 
