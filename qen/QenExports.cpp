@@ -15,6 +15,8 @@
 #include "receipts/ui/QenAA.h"
 #include "slips/SlipPrint.h"
 #include "slips/ui/QenAN.h"
+#include "slips/ChequePrint.h"
+#include "slips/ui/QenCB1.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -92,6 +94,10 @@ struct ModuleLoad {
             return new qen::TQenBNForm(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::RegisterSlipTemplates();
+        qen::ClassRegistry::add(QStringLiteral("TQenCB1Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::RegisterChequeTemplates();
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -116,3 +122,4 @@ QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI"));
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }
 QEN_EXPORT int DoQenBN() { return qen::RunEntryPoint(QStringLiteral("DoQenBN")); }
+QEN_EXPORT int DoQenCB1() { return qen::RunEntryPoint(QStringLiteral("DoQenCB1")); }
