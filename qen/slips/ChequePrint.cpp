@@ -86,20 +86,9 @@ void QenChequePrint::defineBody(MMemTable& t) const {
     t.addField({QStringLiteral("AMT"), FieldType::Decimal});
 }
 
-Sql QenChequePrint::dateConditions(const QString& a) const {
-    Sql sql;
-    auto date = [&](const QString& t) {
-        const QDate d = R_TWtoChina(ctx_, t);
-        if (!d.isValid()) throw DataSetError(LoadFormResourceStr(ctx_, QStringLiteral("QEN"), 16).arg(t));
-        return d;
-    };
-    if (!DateIsEmpty(fromDate)) sql.add(QStringLiteral(" AND (%1RCV_DD >= ?)").arg(a), {QDateTime(date(fromDate), QTime(0, 0))});
-    if (!DateIsEmpty(toDate))
-        sql.add(QStringLiteral(" AND (%1RCV_DD < ?)").arg(a), {QDateTime(date(toDate).addDays(1), QTime(0, 0))});
-    return sql;
+Sql QenChequePrint::chequeLookupCondition() const {
+    return Sql(QStringLiteral("(CHK_ID = '1')")) + DateRangeCondition(ctx_, QStringLiteral("RCV_DD"), fromDate, toDate);
 }
-
-Sql QenChequePrint::chequeLookupCondition() const { return Sql(QStringLiteral("(CHK_ID = '1')")) + dateConditions({}); }
 
 void QenChequePrint::fillHead(MMemTable& head, const QDate& today) {
     const QString rights = GetProgramRights(ctx_, QStringLiteral("QENCB1"));
@@ -109,7 +98,7 @@ void QenChequePrint::fillHead(MMemTable& head, const QDate& today) {
     Sql sql(QStringLiteral("SELECT H.CHK_NO, H.CUS_NO, H.END_DD, H.AMTN, H.AMT, H.BANK_NO, G.NAME, C.NAME AS CUS_NAME, "
                            "C.SNM AS CUS_SNM FROM MF_CHK H LEFT JOIN BANK G ON G.BNK_NO = H.BANK_NO "
                            "LEFT JOIN CUST C ON C.CUS_NO = H.CUS_NO WHERE (H.CHK_ID = '1')"));
-    sql += dateConditions(QStringLiteral("H."));
+    sql += DateRangeCondition(ctx_, QStringLiteral("H.RCV_DD"), fromDate, toDate);
     if (!fromCheque.isEmpty()) sql.add(QStringLiteral(" AND (H.CHK_NO >= ?)"), {fromCheque});
     if (!toCheque.isEmpty()) sql.add(QStringLiteral(" AND (H.CHK_NO <= ?)"), {toCheque});
     sql.add(QStringLiteral(" ORDER BY H.CHK_NO"));

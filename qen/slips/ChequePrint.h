@@ -32,7 +32,6 @@ public:
     static QString NoToHead(const QString& from, const QString& to);
 
 private:
-    Sql dateConditions(const QString& alias) const;
     CompanyContext& ctx_;
 };
 

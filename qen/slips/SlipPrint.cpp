@@ -1,5 +1,6 @@
 #include "slips/SlipPrint.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -31,6 +32,24 @@ QString SlipDateText(int language, const QDate& date) {
     return language == 1 ? R_ChinaToTWData(date, true) : date.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
+Sql DateRangeCondition(const CompanyContext& ctx, const QString& field, const QString& from, const QString& to) {
+    Sql sql;
+    auto date = [&](const QString& t) {
+        const QDate d = R_TWtoChina(ctx, t);
+        if (!d.isValid()) throw DataSetError(LoadFormResourceStr(ctx, QStringLiteral("QEN"), 16).arg(t));
+        return d;
+    };
+    if (!DateIsEmpty(from)) sql.add(QStringLiteral(" AND (%1 >= ?)").arg(field), {QDateTime(date(from), QTime(0, 0))});
+    if (!DateIsEmpty(to)) sql.add(QStringLiteral(" AND (%1 < ?)").arg(field), {QDateTime(date(to).addDays(1), QTime(0, 0))});
+    return sql;
+}
+
+void UseCompanyTemplateFolder(const CompanyContext& ctx) {
+    const ConnectionSetting& s = ctx.setting();
+    MExcelPrinter::templateFolder() =
+        s.engine == Engine::SQLite && !s.folder.isEmpty() ? QDir(s.folder).filePath(QStringLiteral("Templates")) : QString();
+}
+
 QenSlipPrint::QenSlipPrint(CompanyContext& ctx, const QString& side) : ctx_(ctx), side_(side) {}
 
 QString QenSlipPrint::text(const QString& set, int n) const { return LoadFormResourceStr(ctx_, set, n); }
@@ -59,14 +78,7 @@ bool QenSlipPrint::PrepareConditions(const QDate& today) {
 Sql QenSlipPrint::rangeConditions(bool withSlips, const QString& a) const {
     Sql sql;
     sql.add(QStringLiteral("(%1RP_ID = ?)").arg(a), {side_});
-    auto date = [&](const QString& t) {
-        const QDate d = R_TWtoChina(ctx_, t);
-        if (!d.isValid()) throw DataSetError(LoadFormResourceStr(ctx_, QStringLiteral("QEN"), 16).arg(t));
-        return d;
-    };
-    if (!DateIsEmpty(fromDate)) sql.add(QStringLiteral(" AND (%1RP_DD >= ?)").arg(a), {QDateTime(date(fromDate), QTime(0, 0))});
-    if (!DateIsEmpty(toDate))
-        sql.add(QStringLiteral(" AND (%1RP_DD < ?)").arg(a), {QDateTime(date(toDate).addDays(1), QTime(0, 0))});
+    sql += DateRangeCondition(ctx_, a + QStringLiteral("RP_DD"), fromDate, toDate);
     if (!fromParty.isEmpty()) sql.add(QStringLiteral(" AND (%1CUS_NO >= ?)").arg(a), {fromParty});
     if (!toParty.isEmpty()) {
         if (fromParty.isEmpty())

@@ -71,9 +71,17 @@ private:
     int queryRuns_ = 0;
 };
 
+// " AND (field >= ?)" and " AND (field < the day after ?)" for the dates typed (company
+// calendar), each only when given; DataSetError for a date that cannot be read.
+Sql DateRangeCondition(const CompanyContext& ctx, const QString& field, const QString& from, const QString& to);
+
 // A date as the slips and cheques show it: an ROC date text for language 1 (Traditional
 // Chinese), otherwise "yyyy/MM/dd"; empty for a null date.
 QString SlipDateText(int language, const QDate& date);
+
+// The printer's templates are read from the folder "Templates" of a company kept in a folder
+// (SQLite); a company on a server prints from the default templates.
+void UseCompanyTemplateFolder(const CompanyContext& ctx);
 
 // The default templates of the slip layouts, in the company's language.
 void RegisterSlipTemplates();

@@ -24,6 +24,7 @@ TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* pa
     setWindowTitle(LoadFormStr(receipts ? 10050 : 10051));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     slips_.attach(printer_);
+    UseCompanyTemplateFolder(ctx);
 
     panel_ = new HeadPanel(ctx, fields_.get(), 2, this);
     REPORT_NAME = panel_->text(QStringLiteral("REPORT_NAME"), LoadFormStr(10001), 3);

@@ -13,6 +13,7 @@
 #include "MExcelPrinterView.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
+#include "slips/SlipPrint.h"
 
 namespace qen {
 
@@ -22,6 +23,7 @@ TQenCB1Form::TQenCB1Form(CompanyContext& ctx, QWidget* parent)
     setWindowTitle(LoadFormStr(10000));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     cheques_.attach(printer_);
+    UseCompanyTemplateFolder(ctx);
 
     auto* panel = new HeadPanel(ctx, fields_.get(), 2, this);
     MODAL_NO = panel->text(QStringLiteral("MODAL_NO"), LoadFormStr(10002));
