@@ -17,6 +17,19 @@
 
 namespace qen {
 
+bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QString& printerName, bool toPrinter) {
+    printer.TemplateNo = templateNo;
+    printer.PrinterName = printerName;
+    try {
+        const bool ok = toPrinter ? printer.Print() : printer.Preview();
+        if (!ok && !printer.errorText().isEmpty()) MessageDlg(printer.errorText(), MsgDlgType::Warning, mbOK);
+        return ok;
+    } catch (const std::exception& e) {
+        MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
+        return false;
+    }
+}
+
 TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* parent)
     : QDialog(parent), ctx_(ctx), slips_(ctx, side), fields_(std::make_unique<MMemTable>()) {
     const bool receipts = slips_.receipts();
@@ -132,17 +145,9 @@ void TQenSlipForm::PrepareConditions() {
 
 bool TQenSlipForm::run(bool toPrinter, bool markPrepared) {
     PrepareConditions();
-    printer_.TemplateNo = MODAL_NO->text().trimmed();
-    printer_.PrinterName = PRINT_SET->currentText();
-    bool ok = false;
-    try {
-        ok = toPrinter ? printer_.Print() : printer_.Preview();
-        if (!ok && !printer_.errorText().isEmpty()) MessageDlg(printer_.errorText(), MsgDlgType::Warning, mbOK);
-    } catch (const std::exception& e) {
-        progress_->hide();
-        MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
-        return false;
-    }
+    const bool ok = RunExcelPrinter(printer_, MODAL_NO->text().trimmed(), PRINT_SET->currentText(), toPrinter);
+    progress_->hide();
+    if (!ok) return false;
     REPORT_NAME->setFocus();
     if (markPrepared) prepared_ = true;
     return ok;

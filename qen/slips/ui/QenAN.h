@@ -19,6 +19,10 @@ class MDateEdit;
 class MProgressForm;
 class MQueryWindow;
 
+// The printer's preview (or print) on a template number and printer, its failures shown; false
+// when nothing went out.
+bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QString& printerName, bool toPrinter);
+
 class TQenSlipForm : public QDialog {
     Q_OBJECT
 public:

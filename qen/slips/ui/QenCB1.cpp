@@ -14,6 +14,7 @@
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "slips/SlipPrint.h"
+#include "slips/ui/QenAN.h"
 
 namespace qen {
 
@@ -85,15 +86,7 @@ bool TQenCB1Form::preview() {
     // With no range at all every issued cheque would print: the user says so first.
     if (cheques_.rangesEmpty() && MessageDlg(LoadFormStr(10018), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return false;
-    printer_.TemplateNo = MODAL_NO->text().trimmed();
-    printer_.PrinterName = PRINT_SET->currentText();
-    bool ok = false;
-    try {
-        ok = printer_.Preview();
-        if (!ok && !printer_.errorText().isEmpty()) MessageDlg(printer_.errorText(), MsgDlgType::Warning, mbOK);
-    } catch (const std::exception& e) {
-        MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
-    }
+    const bool ok = RunExcelPrinter(printer_, MODAL_NO->text().trimmed(), PRINT_SET->currentText(), false);
     BCHK_NO->setText(cheques_.fromCheque), ECHK_NO->setText(cheques_.toCheque);
     MODAL_NO->setFocus();
     return ok;
