@@ -187,6 +187,8 @@ XlsxSheet parseSheet(const QByteArray& xml, const QStringList& strings) {
     return sheet;
 }
 
+bool isNumber(const QVariant& v);
+
 QByteArray sheetXml(const XlsxSheet& sheet) {
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -218,7 +220,7 @@ QByteArray sheetXml(const XlsxSheet& sheet) {
         if (v.isNull()) continue;
         w.writeStartElement(QStringLiteral("c"));
         w.writeAttribute(QStringLiteral("r"), columnName(col) + QString::number(row + 1));
-        if (v.userType() == qMetaTypeId<Decimal>() || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int) {
+        if (isNumber(v)) {
             w.writeTextElement(QStringLiteral("v"), Decimal::fromVariant(v).toString());
         } else {
             w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
@@ -274,6 +276,7 @@ QVariant replaceMarkers(const QString& text, const QRegularExpression& re, const
     auto valueOf = [&](const QString& name) { return values ? values->value(name.toUpper()) : QVariant(); };
     if (whole.hasMatch() && whole.capturedStart() == 0 && whole.capturedLength() == text.size()) {
         const QVariant v = valueOf(whole.captured(1));
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) return QVariant(v.toLongLong());
         if (isNumber(v)) return Decimal::fromVariant(v).toVariant();
         return cellText(v, dateText);
     }
@@ -306,6 +309,13 @@ QHash<QString, std::function<XlsxSheet(int)>>& defaults() {
 }  // namespace
 
 int XlsxSheet::rowCount() const { return cells.isEmpty() ? 0 : cells.lastKey().first + 1; }
+
+QMap<QPair<int, int>, QString> XlsxSheet::cellTexts() const {
+    QMap<QPair<int, int>, QString> out;
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        out.insert(it.key(), isNumber(it.value()) ? Decimal::fromVariant(it.value()).toString() : it.value().toString());
+    return out;
+}
 
 int XlsxSheet::columnCount() const {
     int n = 0;

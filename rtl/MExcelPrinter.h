@@ -33,6 +33,9 @@ struct XlsxSheet {
     int columnCount() const;
     QVariant cell(int row, int col) const { return cells.value({row, col}); }
     void setCell(int row, int col, const QVariant& v) { cells[{row, col}] = v; }
+    // Every cell as text, numbers in their shortest exact form (whole numbers read back from a
+    // file as numbers of the same value).
+    QMap<QPair<int, int>, QString> cellTexts() const;
 };
 
 // The first sheet of an xlsx file; false with *error set when it cannot be read.

@@ -33,7 +33,7 @@ XlsxSheet slipTemplate(int language, int title) {
     s.setCell(12, 3, QStringLiteral("{{Amtn_Arp}}"));
     s.setCell(13, 2, LoadFormResourceStr(language, QStringLiteral("QENAA"), title == 10050 ? 11014 : 12016).section(u'/', 0, 0));
     s.setCell(13, 3, QStringLiteral("{{Amtn_Irp}}"));
-    const double widths[] = {6, 12, 12, 14, 12, 11, 9, 12};
+    const double widths[] = {10, 12, 14, 14, 12, 11, 9, 10};
     for (int c = 0; c < 8; ++c) s.columnWidths[c] = widths[c];
     return s;
 }

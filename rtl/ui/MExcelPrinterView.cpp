@@ -46,8 +46,8 @@ int paint(const QList<XlsxSheet>& documents, QPagedPaintDevice& device, QPainter
             for (int c = 0; c < cols; ++c) {
                 const QVariant v = doc.cell(r, c);
                 if (v.isNull()) continue;
-                const bool number = v.userType() == qMetaTypeId<Decimal>();
-                QRectF cell(x[c] + 2, y, x[c + 1] - x[c] - 4, rowHeight);
+                const bool number = v.userType() == qMetaTypeId<Decimal>() || v.typeId() == QMetaType::LongLong;
+                QRectF cell(x[c] + 2, y, x[c + 1] - x[c] - charWidth, rowHeight);
                 // A text runs on over the empty cells to its right.
                 if (!number) {
                     int end = c + 1;

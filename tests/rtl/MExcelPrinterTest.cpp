@@ -148,7 +148,7 @@ TEST_F(ExcelPrinter, FilledDocumentsReadBackAsXlsxAndDrawAsPdfPages) {
     EXPECT_EQ(back[1].name, "R002");
     EXPECT_EQ(back[0].cell(0, 0).toString(), "Slip R001 of C1");
     EXPECT_EQ(Decimal::fromVariant(back[0].cell(4, 1)), D("150"));
-    EXPECT_EQ(back[0].cells, p.documents()[0].cells);
+    EXPECT_EQ(back[0].cellTexts(), p.documents()[0].cellTexts());
     EXPECT_DOUBLE_EQ(back[0].columnWidths.value(0), p.documents()[0].columnWidths.value(0));
 
     // One page per slip; a slip longer than a page goes on to the next.

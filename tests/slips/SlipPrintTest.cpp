@@ -217,7 +217,7 @@ TEST_F(SlipLines, RocDateTextsForTraditionalChinese) {
         ASSERT_TRUE(printer.saveXlsx(xlsx));
         XlsxSheet back;
         ASSERT_TRUE(ReadXlsxSheet(xlsx, &back));
-        EXPECT_EQ(back.cells, doc.cells);
+        EXPECT_EQ(back.cellTexts(), doc.cellTexts());
         EXPECT_EQ(ExcelPrintToPdf(printer, dir.filePath(QStringLiteral("slip.pdf"))), 1);
     }
 }
