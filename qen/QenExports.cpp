@@ -20,6 +20,10 @@
 #include "bank/QenOutBankData.h"
 #include "bank/ui/BankWindow.h"
 #include "multi/ui/QenAB.h"
+#include "slips/SlipPrint.h"
+#include "slips/ui/QenAN.h"
+#include "slips/ChequePrint.h"
+#include "slips/ui/QenCB1.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -161,6 +165,18 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENEXRForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return expenseWindow<qen::TQENEXRForm>(ctx, parent);
         });
+        // The receipt and payment slip print windows and their default templates.
+        qen::ClassRegistry::add(QStringLiteral("TQenANForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenANForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBNForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBNForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::RegisterSlipTemplates();
+        qen::ClassRegistry::add(QStringLiteral("TQenCB1Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::RegisterChequeTemplates();
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -191,3 +207,6 @@ QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")
 QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
 QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
+QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }
+QEN_EXPORT int DoQenBN() { return qen::RunEntryPoint(QStringLiteral("DoQenBN")); }
+QEN_EXPORT int DoQenCB1() { return qen::RunEntryPoint(QStringLiteral("DoQenCB1")); }

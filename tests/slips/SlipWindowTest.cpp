@@ -1,0 +1,122 @@
+// The slip print windows driven through their widgets: ranges typed, preview and print by button
+// and key, the prepared mark, swapped ranges shown back, a missing template refused.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "Edits.h"
+#include "MQueryWindow.h"
+#include "Prompt.h"
+#include "SlipFixture.h"
+#include "slips/ui/QenAN.h"
+
+using namespace qen;
+using namespace qen::test;
+
+namespace {
+
+class SlipWindow : public SlipTest {
+protected:
+    void SetUp() override {
+        SlipTest::SetUp();
+        ctx().record.LanguageNo = 2;
+        partyLine("1", "R01", 1, day(2026, 3, 10), "K1", {"100"});
+        partyLine("1", "R02", 1, day(2026, 3, 11), "K2", {"0", "20"});
+        partyLine("1", "R03", 1, day(2026, 4, 2), "K3", {"30"});
+        partyLine("2", "P01", 1, day(2026, 3, 10), "S1", {"40"});
+        savedPreview = MExcelPrinter::previewService();
+        savedPrint = MExcelPrinter::printService();
+        auto record = [this](const char* how) {
+            return [this, how](MExcelPrinter& p) {
+                QStringList slips;
+                for (const XlsxSheet& d : p.documents()) slips << d.name;
+                calls << QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(how), p.RptFileName, slips.join(u','));
+                return true;
+            };
+        };
+        MExcelPrinter::previewService() = record("preview");
+        MExcelPrinter::printService() = record("print");
+    }
+    void TearDown() override {
+        MExcelPrinter::previewService() = savedPreview;
+        MExcelPrinter::printService() = savedPrint;
+        SlipTest::TearDown();
+    }
+    static void type(QLineEdit* e, const QString& text) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    }
+    QStringList calls;
+    ScriptedPrompter prompts;
+    std::function<bool(MExcelPrinter&)> savedPreview, savedPrint;
+};
+
+TEST_F(SlipWindow, RangesTypedPreviewAndPrintTheSlipsOfTheRange) {
+    TQenANForm w(ctx());
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Receipt slip printing");
+    EXPECT_EQ(w.REPORT_NAME->text(), "Receipt slip printing");
+    type(w.B_DD, QStringLiteral("2026/03/31"));
+    type(w.E_DD, QStringLiteral("2026/03/01"));  // reversed: swapped before the query
+    type(w.B_CUST, QStringLiteral("K9"));
+    type(w.E_CUST, QStringLiteral("K1"));
+    EXPECT_FALSE(w.prepared());
+    QTest::mouseClick(w.MBitBtn4, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList{"preview QENAN: R01,R02"});
+    EXPECT_TRUE(w.prepared());
+    EXPECT_EQ(w.B_DD->text(), "2026/03/01");
+    EXPECT_EQ(w.E_DD->text(), "2026/03/31");
+    EXPECT_EQ(w.B_CUST->text(), "K1");
+    EXPECT_EQ(w.E_CUST->text(), "K9");
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'\n').toStdString();
+
+    // A changed condition clears the mark; the keys run without setting it.
+    type(w.ERP_NO, QStringLiteral("R01"));
+    EXPECT_FALSE(w.prepared());
+    QTest::keyClick(&w, Qt::Key_F7);
+    EXPECT_EQ(calls.last(), "print QENAN: R01");
+    EXPECT_FALSE(w.prepared());
+    QTest::mouseClick(w.MBitBtn5, Qt::LeftButton);
+    EXPECT_EQ(calls.last(), "print QENAN: R01");
+    EXPECT_TRUE(w.prepared());
+
+    // The slip lookup offers the side's slips of the dates and parties, not the slip range.
+    const Sql c = w.QryWin_Bil->condition;
+    EXPECT_TRUE(c.text.startsWith("(RP_ID = ?)"));
+    EXPECT_EQ(c.values.first().toString(), "1");
+    EXPECT_FALSE(c.text.contains("RP_NO"));
+}
+
+TEST_F(SlipWindow, EmptyRangesPrintThisYearAndAMissingTemplateIsRefused) {
+    TQenBNForm w(ctx());
+    w.show();
+    EXPECT_EQ(w.REPORT_NAME->text(), "Payment slip printing");
+    type(w.MODAL_NO, QStringLiteral("7"));
+    QTest::mouseClick(w.MBitBtn4, Qt::LeftButton);
+    EXPECT_TRUE(calls.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].contains("7"));
+
+    type(w.MODAL_NO, QStringLiteral("1"));
+    QTest::mouseClick(w.MBitBtn4, Qt::LeftButton);
+    const int year = QDate::currentDate().year();
+    EXPECT_EQ(w.B_DD->text(), QStringLiteral("%1/01/01").arg(year));
+    EXPECT_EQ(w.E_DD->text(), QStringLiteral("%1/12/31").arg(year));
+    EXPECT_EQ(calls, QStringList{year == 2026 ? "preview QENBN: P01" : "preview QENBN: "});
+
+    // A date that cannot be read is shown, nothing printed.
+    type(w.B_DD, QStringLiteral("2026/02/31"));
+    QTest::mouseClick(w.MBitBtn5, Qt::LeftButton);
+    EXPECT_EQ(calls.size(), 1);
+    EXPECT_EQ(prompts.shown.size(), 2);
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
