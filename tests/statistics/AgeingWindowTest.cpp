@@ -1,4 +1,4 @@
-// The ageing window on a company with open items: its first result and chart once it is shown,
+// The ageing window on a company with open items: its first result and chart once it is run,
 // the condition dialog's widgets, and the spreadsheet and PDF it writes.
 #include <QApplication>
 #include <QFile>
@@ -26,6 +26,9 @@ class AgeingWindowTest : public test::CompanyTest {
 protected:
     void SetUp() override {
         CompanyTest::SetUp();
+        // Printing and exporting need the user's print right.
+        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+                                            {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('C01', '1', 'Pacific Lighting', 'Pacific')"));
         const QDate today = QDate::currentDate();
         int n = 0;
@@ -34,7 +37,7 @@ protected:
                                {QStringLiteral("A%1").arg(++n), QDateTime(today.addDays(-300), QTime()),
                                 QDateTime(today.addDays(days), QTime()), QVariant::fromValue(Decimal(1000 * n))}));
     }
-    // Shows the window and lets its posted first run through.
+    // Shows the window and lets what it queued run.
     void open(TQenAgeingForm& w) {
         w.show();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -54,6 +57,7 @@ TEST_F(AgeingWindowTest, ShowsItsFirstResultWithTheChartAndWritesSpreadsheetAndP
     ScriptedPrompter prompts;
     TQenAIForm w(ctx());
     open(w);
+    w.bar().run();
     TFunctionButtons& frame = w.report().frame();
     ASSERT_EQ(frame.mainTable().recordCount(), 1) << frame.lastError().toStdString();
     EXPECT_EQ(Decimal::fromVariant(frame.mainTable().value("AMTN_SUM")).toString(), "10000");

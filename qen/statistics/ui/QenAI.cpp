@@ -139,8 +139,6 @@ void TQenAgeingForm::showEvent(QShowEvent* e) {
     shown_ = true;
     bar_->setGrid(grid_, model_);
     report_->show();
-    // The first result comes once the window has painted: F8 posted to the frame runs it.
-    QCoreApplication::postEvent(bar_, new QKeyEvent(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier));
 }
 
 void TQenAgeingForm::closeEvent(QCloseEvent* e) {
