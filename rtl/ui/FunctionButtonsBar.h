@@ -2,9 +2,9 @@
 // The report frame's window parts: the tool bar over a TFunctionButtons (report type, F2
 // conditions, F3 or F8 run, F5 columns, F6 sort, F7 sums, F12 column switch, print preview,
 // print, PDF, spreadsheet, the record moves and close, the incomplete-result mark), its
-// condition dialog built from the frame's controls (date controls are date edits), the chart of
-// the graph table, and the print layout of the result. Each button runs the frame's Click event
-// before its own action; print and export ask the frame first.
+// condition dialog built from the frame's controls (date controls are date edits), and the
+// print layout of the result. Each button runs the frame's Click event before its own action;
+// print and export ask the frame first.
 
 #include <QDialog>
 #include <QHash>
@@ -13,13 +13,13 @@
 #include <functional>
 
 #include "FunctionButtons.h"
+#include "ReportGraphView.h"
 #include "ReportLayout.h"
 
 class QComboBox;
 class QLabel;
 class QTableView;
 class QToolButton;
-class QChartView;
 
 namespace qen {
 
@@ -50,21 +50,6 @@ private:
     void refresh();
     TFunctionButtons& frame_;
     QHash<QString, QWidget*> widgets_;
-};
-
-// The graph table drawn as a bar chart: the first column names a bar, the first decimal column
-// gives its height.
-class ReportGraphView : public QWidget {
-    Q_OBJECT
-public:
-    explicit ReportGraphView(DataSet& graph, QWidget* parent = nullptr);
-    void refresh();
-    int barCount() const { return bars_; }
-
-private:
-    DataSet& graph_;
-    QChartView* view_;
-    int bars_ = 0;
 };
 
 class FunctionButtonsBar : public QWidget {
