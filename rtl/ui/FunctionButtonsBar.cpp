@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPdfWriter>
 #include <QShortcut>
 #include <QTableView>
@@ -236,9 +237,7 @@ FunctionButtonsBar::FunctionButtonsBar(TFunctionButtons& frame, QWidget* parent)
         {"btPrior", fbPrior, "<", [this] { move(fbPrior); }},
         {"btNext", fbNext, ">", [this] { move(fbNext); }},
         {"btLast", fbLast, ">|", [this] { move(fbLast); }},
-        {"btClose", fbClose, nullptr, [this] {
-             if (frame_.click(fbClose)) window()->close();
-         }},
+        {"btClose", fbClose, nullptr, [this] { closeWindow(); }},
     };
     for (const auto& b : buttons) {
         auto* tb = new QToolButton(this);
@@ -302,6 +301,16 @@ QToolButton* FunctionButtonsBar::button(const QString& objectName) const {
     for (const Button& b : buttons_)
         if (b.widget->objectName() == objectName) return b.widget;
     return nullptr;
+}
+
+void FunctionButtonsBar::closeWindow() {
+    if (!frame_.click(fbClose)) return;
+    // The report's own window: in the host's MDI area its sub-window, which asks the report.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w) || w->isWindow()) {
+            w->close();
+            return;
+        }
 }
 
 void FunctionButtonsBar::move(int button) {

@@ -67,6 +67,7 @@ public:
     void run();
     void defineColumns();  // F5
     void move(int button);  // fbFirst, fbPrior, fbNext, fbLast
+    void closeWindow();
     QToolButton* button(const QString& objectName) const;
     void sortByCurrentColumn();
     void showSums();
