@@ -103,9 +103,10 @@ public:
     QString ProgramCode;         // the window's program code ("UAJ")
     QString GroupFieldName;      // the result column that ties a row to its group-head record
     // Both on for a continuous list; the windows with page groups set both to the opposite of
-    // their one-page-per-group box. Either off: a new printed page per group.
+    // their one-page-per-group box. Either off, or PageGrouping: a new printed page per group.
     quint8 PageSwitch1 = 1, PageSwitch2 = 1;
-    bool pageGrouping() const { return !PageSwitch1 || !PageSwitch2; }
+    bool PageGrouping = false;
+    bool pageGrouping() const { return PageGrouping || !PageSwitch1 || !PageSwitch2; }
     int Tag = 0;                 // the user's visibility level, for UserFilterSql
     bool CanRunF5Define = true, CanRunF6Sort = true, CanRunF7Sum = true;
     bool RemoveCaption = true;   // the buttons show their keys, the captions become hints
