@@ -1,8 +1,6 @@
 #include "FunctionButtons.h"
 
 #include <QSqlQuery>
-#include <algorithm>
-#include <xlsxwriter.h>
 
 #include "AccessRights.h"
 #include "Calendar.h"
@@ -12,6 +10,7 @@
 #include "Language.h"
 #include "Operation.h"
 #include "Prompt.h"
+#include "ReportXlsx.h"
 
 namespace qen {
 
@@ -375,123 +374,18 @@ TFunctionButtons::RunResult TFunctionButtons::runReport() {
 
 void TFunctionButtons::sortBy(const QString& fields, bool descending) {
     if (!main_.isOpen() || running_) return;
-    QVector<int> idx;
-    for (const QString& f : fields.split(u';', Qt::SkipEmptyParts))
-        if (main_.hasField(f.trimmed())) idx << main_.fieldIndex(f.trimmed());
-    if (idx.isEmpty()) return;
-    QVector<QVariantList> rows;
-    for (int r = 0; r < main_.recordCount(); ++r) {
-        QVariantList row;
-        for (int c = 0; c < main_.fieldDefs().size(); ++c) row << main_.rowValue(r, c);
-        rows << row;
-    }
-    const auto less = [&](const QVariantList& a, const QVariantList& b) {
-        for (int c : idx) {
-            const QVariant &x = a[c], &y = b[c];
-            if (x.isNull() != y.isNull()) return x.isNull();  // empty values first
-            if (x.isNull()) continue;
-            int cmp = 0;
-            switch (main_.fieldDefs()[c].type) {
-            case FieldType::Decimal: {
-                const auto o = Decimal::fromVariant(x) <=> Decimal::fromVariant(y);
-                cmp = o < 0 ? -1 : o > 0 ? 1 : 0;
-                break;
-            }
-            case FieldType::Integer: cmp = x.toLongLong() < y.toLongLong() ? -1 : x.toLongLong() > y.toLongLong(); break;
-            case FieldType::DateTime: cmp = x.toDateTime() < y.toDateTime() ? -1 : x.toDateTime() > y.toDateTime(); break;
-            default: {
-                // Codes compare byte-wise.
-                const QByteArray bx = x.toString().toUtf8(), by = y.toString().toUtf8();
-                cmp = bx < by ? -1 : bx > by ? 1 : 0;
-            }
-            }
-            if (cmp != 0) return descending ? cmp > 0 : cmp < 0;
-        }
-        return false;
-    };
-    std::stable_sort(rows.begin(), rows.end(), less);
     DisabledControls hold(main_);
-    main_.emptyTable();
-    for (const QVariantList& row : rows) {
-        main_.append();
-        for (int c = 0; c < row.size(); ++c)
-            if (!row[c].isNull()) main_.setValue(c, row[c]);
-        main_.post();
-    }
-    main_.first();
+    SortKeepingGroups(main_, fields, descending, FrameOutput(*this, PrintExtras).breakFields, PrintExtras.isTotalRow);
 }
 
 QHash<QString, Decimal> TFunctionButtons::columnSums() {
-    QHash<QString, Decimal> sums;
-    QVector<int> idx;
-    for (const QString& f : sum1_ + sum2_)
-        if (main_.hasField(f) && !sums.contains(f.toUpper())) {
-            sums.insert(f.toUpper(), Decimal());
-            idx << main_.fieldIndex(f);
-        }
-    for (int r = 0; r < main_.recordCount(); ++r)
-        for (int c : idx) {
-            const QVariant v = main_.rowValue(r, c);
-            if (!v.isNull()) sums[main_.fieldDefs()[c].name.toUpper()] += Decimal::fromVariant(v);
-        }
-    return sums;
+    return ResultSums(main_, FrameOutput(*this, PrintExtras).totalFields, PrintExtras.isTotalRow);
 }
 
 bool TFunctionButtons::exportXlsx(const QString& path) {
     lastError_ = outputRefusal(Output::Export);
     if (!lastError_.isEmpty()) return false;
-    const QByteArray file = path.toLocal8Bit();
-    lxw_workbook* wb = workbook_new(file.constData());
-    if (!wb) {
-        lastError_ = QStringLiteral("%1: cannot be written").arg(path);
-        return false;
-    }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    lxw_format* amount = workbook_add_format(wb);
-    format_set_num_format(amount, "#,##0.00");
-    lxw_row_t row = 0;
-    for (const QString& h : headings_)
-        if (!h.isEmpty()) worksheet_write_string(ws, row++, 0, h.toUtf8().constData(), bold);
-    if (row > 0) ++row;
-    const QStringList cols = columns_.isEmpty() ? [this] {
-        QStringList all;
-        for (const FieldDef& f : main_.fieldDefs())
-            if (f.visible && !isHidden(f.name)) all << f.name;
-        return all;
-    }() : columns_;
-    QVector<int> idx;
-    for (const QString& c : cols) idx << main_.fieldIndex(c);
-    for (int c = 0; c < idx.size(); ++c) {
-        if (idx[c] < 0) continue;
-        const FieldDef& f = main_.fieldDefs()[idx[c]];
-        const QString cap = f.displayLabel.isEmpty() ? f.name : f.displayLabel;
-        worksheet_write_string(ws, row, lxw_col_t(c), cap.toUtf8().constData(), bold);
-    }
-    ++row;
-    for (int r = 0; r < main_.recordCount(); ++r, ++row)
-        for (int c = 0; c < idx.size(); ++c) {
-            if (idx[c] < 0) continue;
-            const QVariant v = main_.rowValue(r, idx[c]);
-            if (v.isNull()) continue;
-            if (main_.fieldDefs()[idx[c]].type == FieldType::Decimal)
-                worksheet_write_number(ws, row, lxw_col_t(c), Decimal::fromVariant(v).toDouble(), amount);
-            else
-                worksheet_write_string(ws, row, lxw_col_t(c), main_.displayTextAt(r, idx[c]).toUtf8().constData(), nullptr);
-        }
-    const QHash<QString, Decimal> sums = columnSums();
-    if (!sums.isEmpty()) {
-        for (int c = 0; c < idx.size(); ++c)
-            if (idx[c] >= 0 && sums.contains(main_.fieldDefs()[idx[c]].name.toUpper()))
-                worksheet_write_number(ws, row, lxw_col_t(c), sums[main_.fieldDefs()[idx[c]].name.toUpper()].toDouble(), amount);
-    }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        lastError_ = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(lxw_strerror(err)));
-        return false;
-    }
-    return true;
+    return WriteReportXlsx(ctx_.record, main_, FrameOutput(*this, PrintExtras), path, &lastError_);
 }
 
 }  // namespace qen

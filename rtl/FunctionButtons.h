@@ -29,6 +29,7 @@
 
 #include "DataSet.h"
 #include "Progress.h"
+#include "ReportGroups.h"
 
 namespace qen {
 
@@ -112,6 +113,9 @@ public:
     bool RemoveCaption = true;   // the buttons show their keys, the captions become hints
     // User-field tables, "ORVDATA,TF_QEN_Z": their columns other than the primary key.
     QStringList AddToFldInfoTable;
+    // What print and export add to the result: footer lines, column-heading groups, the PrintSum
+    // event, the report's own total rows.
+    ReportPrintExtras PrintExtras;
 
     QString typeCaption(int type) const;
     int reportType() const { return type_; }
@@ -226,12 +230,12 @@ public:
     const QVector<UserField>& userFields();
 
     // ---- the shown result
-    // Sorts the result table by the fields (";"-separated), values compared by type.
+    // F6: sorts the result by the fields (";"-separated), keeping the rows of a group together.
     void sortBy(const QString& fields, bool descending = false);
     // Totals of the columns of both sum lists present in the result table.
     QHash<QString, Decimal> columnSums();
-    // Writes the headings, captions, rows of the visible columns and the sums to an xlsx file;
-    // false with lastError() on failure.
+    // The result as a spreadsheet (WriteReportXlsx); false with lastError() when refused
+    // (mayOutput) or not written.
     bool exportXlsx(const QString& path);
 
 signals:

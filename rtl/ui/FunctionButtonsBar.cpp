@@ -25,6 +25,8 @@
 #include "MForm.h"
 #include "MPrintWindow.h"
 #include "Prompt.h"
+#include "ReportFormats.h"
+#include "ReportXlsx.h"
 
 namespace qen {
 
@@ -43,49 +45,11 @@ QStringList shownColumns(TFunctionButtons& frame) {
 // ---------------------------------------------------------------- print
 
 ReportLayout FrameReportLayout(TFunctionButtons& frame, const QString& title) {
-    ReportLayout l;
-    l.name = title;
-    l.orientation = QPageLayout::Landscape;
-    QVector<ReportItem> head{ReportItem::text(title).bolded(12)};
-    for (int i = 1; i <= 5; ++i)
-        if (!frame.heading(i).isEmpty()) head << ReportItem::text(frame.heading(i));
-    l.pageHeader = ReportBand(head, 1);
-    const QStringList sums = frame.sumColumns(1) + frame.sumColumns(2);
-    MMemTable& t = frame.mainTable();
-    for (const QString& name : shownColumns(frame)) {
-        const int i = t.fieldIndex(name);
-        if (i < 0) continue;
-        const FieldDef& f = t.fieldDefs()[i];
-        const QString cap = f.displayLabel.isEmpty() ? f.name : f.displayLabel;
-        const double w = f.displayWidth > 0 ? f.displayWidth : 10;
-        if (f.type == FieldType::Decimal) {
-            ReportColumn c = ReportColumn::number(cap, f.name, w);
-            if (sums.contains(f.name, Qt::CaseInsensitive)) c = c.summed();
-            l.columns << c;
-        } else {
-            l.columns << ReportColumn::text(cap, f.name, w);
-        }
-    }
-    const bool grouped = !frame.GroupFieldName.isEmpty() && frame.groupHeadTable().isOpen() &&
-                         !frame.groupHeadTable().isEmpty();
-    if (grouped) {
-        QVector<ReportItem> g;
-        for (const FieldDef& f : frame.groupHeadTable().fieldDefs())
-            if (f.name.startsWith(u"TABLEHEAD", Qt::CaseInsensitive)) g << ReportItem::value({}, f.name);
-        l.groupHeader = ReportBand(g, 1);
-    }
-    l.newPagePerGroup = grouped && frame.pageGrouping();
-    return l;
+    return OutputReportLayout(frame.mainTable(), FrameOutput(frame, frame.PrintExtras), title);
 }
 
 ReportData FrameReportData(TFunctionButtons& frame) {
-    ReportData d;
-    d.lines = &frame.mainTable();
-    if (!frame.GroupFieldName.isEmpty() && frame.groupHeadTable().isOpen() && !frame.groupHeadTable().isEmpty()) {
-        d.head = &frame.groupHeadTable();
-        d.linkFields = frame.GroupFieldName;
-    }
-    return d;
+    return OutputReportData(frame.ctx().record, frame.mainTable(), FrameOutput(frame, frame.PrintExtras));
 }
 
 bool FramePrintToPdf(TFunctionButtons& frame, const QString& title, const QString& path, QString* error) {
@@ -375,6 +339,7 @@ void FunctionButtonsBar::sortByCurrentColumn() {
     if (!grid_ || !model_ || !frame_.CanRunF6Sort || !frame_.click(fbSort)) return;
     const QString field = model_->fieldAt(grid_->currentIndex().isValid() ? grid_->currentIndex().column() : 0);
     if (field.isEmpty()) return;
+    if (frame_.running()) return;
     frame_.sortBy(field, descending_);
     descending_ = !descending_;
 }
@@ -385,9 +350,9 @@ void FunctionButtonsBar::showSums() {
     QStringList lines;
     for (const QString& name : shownColumns(frame_))
         if (sums.contains(name.toUpper())) {
-            const int i = frame_.mainTable().fieldIndex(name);
-            lines << frame_.mainTable().fieldDefs()[i].displayLabel + QStringLiteral(": ") +
-                         FormatNumber(sums[name.toUpper()], QStringLiteral(",0.00"));
+            const FieldDef& f = frame_.mainTable().fieldDefs()[frame_.mainTable().fieldIndex(name)];
+            lines << f.displayLabel + QStringLiteral(": ") +
+                         FormatNumber(sums[name.toUpper()], FieldNumberFormat(frame_.ctx().record, f));
         }
     if (!lines.isEmpty()) MessageDlg(lines.join(u'\n'), MsgDlgType::Information, mbOK);
 }

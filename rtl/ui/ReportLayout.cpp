@@ -78,6 +78,10 @@ public:
     double lineWidth() const { return dpmm * 0.2; }
 
     void run(const ReportData& data) {
+        if (data.prepared) {
+            runPrepared(*data.prepared);
+            return;
+        }
         const bool hasHead = data.head != nullptr;
         const int groups = hasHead ? data.head->recordCount() : 1;
         const int keepRow = hasHead ? data.head->recNo() : -1;
@@ -97,6 +101,61 @@ public:
     }
 
 private:
+    void runPrepared(const QVector<ReportLine>& lines) {
+        pageFooter = place(L.pageFooter, texts(L.pageFooter, nullptr));
+        bottom = H - pageFooter.height - (L.pageNumbers ? rowHeight(font(false, 0, Kind::Expression)) : 0);
+        headings = headingRow();
+        pageHeader = place(L.pageHeader, texts(L.pageHeader, nullptr));
+        const double rowH = rowHeight(font(false, 0));
+        int groupNo = 0;
+        for (const ReportLine& line : lines) {
+            if (line.kind == ReportLine::Kind::Texts) {
+                const Placed p = textLines(line.cells, line.groupHead);
+                const double need = p.height + (line.groupHead ? headings.height + rowH : 0);
+                const bool fresh = pages.isEmpty() || (line.newPage && y > bodyTop) || y + need > bottom;
+                if (line.newPage) ++groupNo;
+                if (line.groupHead) {
+                    groupHeader = p;
+                    if (fresh) newPage(groupNo, true);
+                    else {
+                        put(groupHeader);
+                        put(headings);
+                        bodyTop = y;
+                    }
+                } else {
+                    if (fresh) newPage(groupNo, false);
+                    put(p);
+                }
+                continue;
+            }
+            const bool sums = line.kind == ReportLine::Kind::Sums;
+            if (pages.isEmpty()) newPage(groupNo, true);
+            else if (y + rowH > bottom && y > bodyTop) newPage(groupNo, true);
+            for (int i = 0; i < L.columns.size(); ++i) {
+                const ReportColumn& c = L.columns[i];
+                ReportCell cl = cell(QRectF(colX[i], y, colW[i], rowH), line.cells.value(i),
+                                     c.align ? c.align : Qt::AlignLeft, sums, 0, sums ? Kind::Expression : Kind::Data);
+                cl.lineAbove = sums;
+                pages.last() << cl;
+            }
+            y += rowH;
+        }
+        if (pages.isEmpty()) newPage(0, true);
+        finishPage();
+        numberPages();
+    }
+
+    // Texts across the page, one a line.
+    Placed textLines(const QStringList& lines, bool bold) const {
+        Placed p;
+        const double h = rowHeight(font(bold, 0));
+        for (const QString& t : lines) {
+            p.cells << cell(QRectF(0, p.height, W, h), t, Qt::AlignLeft, bold, 0, Kind::Data);
+            p.height += h;
+        }
+        return p;
+    }
+
     enum class Kind { Caption, Data, Expression };
     QString familyOf(Kind k) const {
         switch (k) {
@@ -165,9 +224,29 @@ private:
     Placed headingRow() const {
         Placed p;
         if (L.columns.isEmpty()) return p;
-        p.height = rowHeight(font(true, 0, Kind::Caption));
+        const double h = rowHeight(font(true, 0, Kind::Caption));
+        double top = 0;
+        if (!L.columnGroups.isEmpty()) {
+            // Each group's title over each run of its columns.
+            for (const ReportColumnGroup& g : L.columnGroups)
+                for (int i = 0; i < L.columns.size();) {
+                    if (!g.fields.contains(L.columns[i].field, Qt::CaseInsensitive)) {
+                        ++i;
+                        continue;
+                    }
+                    int last = i;
+                    while (last + 1 < L.columns.size() && g.fields.contains(L.columns[last + 1].field, Qt::CaseInsensitive)) ++last;
+                    ReportCell c = cell(QRectF(colX[i], 0, colX[last] + colW[last] - colX[i], h), g.title.left(30),
+                                        Qt::AlignHCenter, true, 0, Kind::Caption);
+                    c.lineAbove = true;
+                    p.cells << c;
+                    i = last + 1;
+                }
+            top = h;
+        }
+        p.height = top + h;
         for (int i = 0; i < L.columns.size(); ++i) {
-            ReportCell c = cell(QRectF(colX[i], 0, colW[i], p.height), L.columns[i].caption, Qt::AlignHCenter, true, 0,
+            ReportCell c = cell(QRectF(colX[i], top, colW[i], h), L.columns[i].caption, Qt::AlignHCenter, true, 0,
                                 Kind::Caption);
             c.lineAbove = c.lineBelow = true;
             p.cells << c;
@@ -448,6 +527,68 @@ QString ReportRenderer::pageText(int page) const {
     for (const auto& c : cells)
         if (!c.text.isEmpty()) lines << c.text;
     return lines.join(u'\n');
+}
+
+ReportLayout OutputReportLayout(const DataSet& result, const ReportOutput& out, const QString& title) {
+    ReportLayout l;
+    l.name = title;
+    l.orientation = QPageLayout::Landscape;
+    QVector<ReportItem> head{ReportItem::text(title).bolded(12)};
+    for (const QString& h : out.headings) head << ReportItem::text(h);
+    l.pageHeader = ReportBand(head, 1);
+    l.columnGroups = out.extras.columnGroups;
+    for (const QString& name : out.columns) {
+        const int i = result.fieldIndex(name);
+        if (i < 0) continue;
+        const FieldDef& f = result.fieldDefs()[i];
+        ReportColumn c = ReportColumn::text(f.displayLabel.isEmpty() ? f.name : f.displayLabel, f.name,
+                                            f.displayWidth > 0 ? f.displayWidth : 10);
+        c.align = isNumber(f.type) ? Qt::AlignRight : Qt::AlignLeft;
+        l.columns << c;
+    }
+    l.newPagePerGroup = out.pagePerGroup;
+    return l;
+}
+
+ReportData OutputReportData(const TCompanyRecord& company, const DataSet& result, const ReportOutput& out) {
+    ReportData d;
+    QVector<ReportLine> lines;
+    QStringList fields;
+    for (const QString& name : out.columns)
+        if (const int i = result.fieldIndex(name); i >= 0) fields << result.fieldDefs()[i].name;
+    bool firstHead = true;
+    for (OutputLine& o : OutputLines(company, result, out)) {
+        ReportLine l;
+        switch (o.kind) {
+        case OutputLine::Kind::GroupHead:
+            l.kind = ReportLine::Kind::Texts;
+            l.groupHead = true;
+            l.newPage = out.pagePerGroup && !firstHead;
+            firstHead = false;
+            l.cells = o.texts;
+            break;
+        case OutputLine::Kind::Detail: l.cells = o.texts; break;
+        case OutputLine::Kind::Subtotal:
+        case OutputLine::Kind::Total:
+            l.kind = ReportLine::Kind::Sums;
+            l.cells = o.texts;
+            if (out.extras.printSum)
+                for (int c = 0; c < l.cells.size() && c < o.sums.size(); ++c)
+                    if (o.sums[c]) out.extras.printSum(QStringLiteral("SUM(%1)").arg(fields.value(c)), l.cells[c]);
+            break;
+        }
+        lines << l;
+    }
+    const QStringList footer = out.extras.footerLines + out.extras.footerLines2;
+    if (!footer.isEmpty()) {
+        ReportLine f;
+        f.kind = ReportLine::Kind::Texts;
+        f.cells = footer;
+        lines << f;
+    }
+    d.lines = const_cast<DataSet*>(&result);
+    d.prepared = std::move(lines);
+    return d;
 }
 
 bool registerLayout(const QString& name, ReportLayoutFactory factory) {

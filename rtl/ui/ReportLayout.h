@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "ReportGroups.h"
+
 class QPaintDevice;
 class QPagedPaintDevice;
 
@@ -74,6 +76,7 @@ struct ReportLayout {
     QString captionFont, dataFont, expressionFont;
 
     ReportBand pageHeader;   // on every page, from the current group's head record
+    QVector<ReportColumnGroup> columnGroups;  // a caption over the headings of their columns
     ReportBand groupHeader;  // before the group's lines, on each of its pages
     QVector<ReportColumn> columns;
     QString sumCaption;      // in the first column of the sums row; empty: the language's "Total"
@@ -89,7 +92,17 @@ struct ReportLayout {
     QPageLayout pageLayout() const;
 };
 
-// What a layout prints: the heads and their lines.
+// A line of a prepared print (ReportData::prepared): a row of column cells, a sums row, or
+// texts across the page (a group head, footer lines).
+struct ReportLine {
+    enum class Kind { Row, Sums, Texts };
+    Kind kind = Kind::Row;
+    QStringList cells;  // Row and Sums: one per column; Texts: one per line
+    bool newPage = false;    // Texts: begins a new page
+    bool groupHead = false;  // Texts: repeated on the group's further pages, the headings follow
+};
+
+// What a layout prints: the heads and their lines, or prepared lines in their order.
 struct ReportData {
     DataSet* head = nullptr;
     DataSet* lines = nullptr;
@@ -97,6 +110,8 @@ struct ReportData {
     QString linkFields;
     // Called on each head record before its lines are read (to load the lines of that bill).
     std::function<void(DataSet& head)> loadLines;
+    // When set, the lines printed as they stand under the layout's columns (head and lines unused).
+    std::optional<QVector<ReportLine>> prepared;
 };
 
 struct ReportCell {
@@ -135,6 +150,12 @@ private:
     QVector<QVector<ReportCell>> pages_;
     double padding_ = 0, lineWidth_ = 0;  // device pixels of the last layout
 };
+
+// The print of a report's output: the title and headings on every page, the visible columns by
+// their display widths (numbers right-aligned), group heads, subtotals, totals and footer lines
+// from OutputLines(), each printed sum passed through the print-sum hook as "SUM(FIELD)".
+ReportLayout OutputReportLayout(const DataSet& result, const ReportOutput& out, const QString& title);
+ReportData OutputReportData(const TCompanyRecord& company, const DataSet& result, const ReportOutput& out);
 
 // Layouts by name (a window's RptFileName), names compared without case.
 using ReportLayoutFactory = std::function<ReportLayout()>;
