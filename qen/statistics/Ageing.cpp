@@ -16,6 +16,7 @@
 #include "common/ConditionLists.h"
 #include "common/Formats.h"
 #include "common/Lookups.h"
+#include "common/ReportLookups.h"
 #include "common/SharedTables.h"
 
 namespace qen {
@@ -268,24 +269,15 @@ void AgeingReport::loadUserData(const QString& text, int type) {
 }
 
 void AgeingReport::saveUserData(QString& text) {
-    if (conditions.departmentMode == 1 && conditions.departments.contains(u';'))
-        conditions.departments = conditions.departments.section(u';', 0, 0);
+    conditions.departments = DepartmentsForMode(conditions.departments, conditions.departmentMode);
     text = AgeingSettingsText(conditions);
 }
 
 // ---------------------------------------------------------------- condition dialog
 
 void AgeingReport::initValue(DialogControl& c, const QString& name) {
-    if (c.is(QStringLiteral("ED_DEP"))) {
-        c.text = conditions.departments;
-    } else if (c.is(QStringLiteral("COMBODEP"))) {
-        c.items = {text(10031), text(10032)};
-        c.itemIndex = conditions.departmentMode;
-        c.onChange = [this](int index) {
-            DialogControl* dep = frame_.dialogControl(QStringLiteral("ED_DEP"));
-            if (index == 1 && dep && dep->text.contains(u';')) dep->text = dep->text.section(u';', 0, 0);
-        };
-    } else if (c.is(QStringLiteral("COMBOYJ"))) {
+    if (InitDepartmentControl(frame_, c, conditions.departments, conditions.departmentMode)) return;
+    if (c.is(QStringLiteral("COMBOYJ"))) {
         c.items = {text(10036), text(10037)};
         c.itemIndex = conditions.overdue;
         overdueBefore_ = conditions.overdue;
@@ -312,6 +304,10 @@ void AgeingReport::checkControl(const QString& name, bool& refuse) {
     } else if (name.compare(QLatin1String("ED_DAYS"), Qt::CaseInsensitive) == 0) {
         const DialogControl* days = frame_.dialogControl(QStringLiteral("ED_DAYS"));
         if (days) check = CheckIntervalDays(days->text, num ? num->text : QString());
+    } else if (name.compare(QLatin1String("ED_DATE"), Qt::CaseInsensitive) == 0) {
+        const DialogControl* date = frame_.dialogControl(QStringLiteral("ED_DATE"));
+        if (date && !readDate(date->text, 19005)) refuse = true;
+        return;
     }
     if (check.message == 0) return;
     refuse = true;
@@ -322,10 +318,8 @@ void AgeingReport::checkControl(const QString& name, bool& refuse) {
 }
 
 void AgeingReport::returnUser(DialogControl& c, const QString& name) {
-    if (c.is(QStringLiteral("ED_DEP"))) {
-        conditions.departments = c.text.trimmed().isEmpty() ? QStringLiteral("0000") : c.text.trimmed();
-    } else if (c.is(QStringLiteral("COMBODEP"))) {
-        conditions.departmentMode = c.itemIndex == 0 ? 0 : 1;
+    if (ReturnDepartmentControl(c, conditions.departments, conditions.departmentMode)) {
+        // ED_DEP or COMBODEP
     } else if (c.is(QStringLiteral("COMBOYJ"))) {
         conditions.overdue = c.itemIndex == 1 ? 1 : 0;
     } else if (c.is(QStringLiteral("ED_NUM"))) {
@@ -339,7 +333,7 @@ void AgeingReport::returnUser(DialogControl& c, const QString& name) {
     } else if (c.is(QStringLiteral("CURID_EDIT"))) {
         conditions.currency = c.text.trimmed();
     } else if (c.is(QStringLiteral("ED_DATE"))) {
-        conditions.cutOff = c.text.trimmed();
+        conditions.cutOff = IsBlankDateText(c.text) ? QString() : c.text.trimmed();
     }
     if (&c != &frame_.dialogControls().last() || builtCount_ < 0) return;
     if (conditions.count != builtCount_ || conditions.days != daysBefore_ || conditions.count != countBefore_) {
@@ -382,21 +376,44 @@ QAtomicInt g_runTables;
 
 }  // namespace
 
+bool IsBlankDateText(const QString& text) {
+    for (QChar ch : text)
+        if (ch.isLetterOrNumber()) return false;
+    return true;
+}
+
+std::optional<QDate> AgeingReport::readDate(const QString& text, int message) const {
+    if (IsBlankDateText(text)) return QDate();
+    const QDate d = R_TWtoChina(ctx_, text.trimmed());
+    if (d.isValid()) return d;
+    // Both windows show the receivable window's messages.
+    MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("QENAI"), message).arg(text.trimmed()), MsgDlgType::Information, mbOK);
+    return std::nullopt;
+}
+
 void AgeingReport::makeTable() {
     QSqlDatabase db = ctx_.orvData();
     const Dialect d = ctx_.dialect();
     MMemTable& report = frame_.mainTable();
     MMemTable& graph = frame_.graphTable();
+    AgeingConditions& c = conditions;
+    // A date that cannot be read is refused: neither today nor "no cut-off" stands in for it.
+    const std::optional<QDate> readCutOff = readDate(c.cutOff, 19005);
+    if (!readCutOff) Abort();
+    const QDate cutOff = *readCutOff;
+    if (!IsBlankDateText(c.baseDateText)) {
+        const std::optional<QDate> typed = readDate(c.baseDateText, 19004);
+        if (!typed) Abort();
+        c.baseDate = *typed;
+    }
     graph.emptyTable();
     report.emptyTable();
 
-    AgeingConditions& c = conditions;
     if (QByteArray(c.customerFrom.toUtf8()) > QByteArray(c.customerTo.toUtf8()) && !c.customerTo.isEmpty())
         std::swap(c.customerFrom, c.customerTo);
     if (!c.baseDate.isValid()) c.baseDate = QDate::currentDate();
     if (onConditionsChanged) onConditionsChanged();
     const QDate base = c.baseDate;
-    const QDate cutOff = c.cutOff.isEmpty() ? QDate() : R_TWtoChina(ctx_, c.cutOff);
     const auto at = [](const QDate& day) { return QVariant(QDateTime(day, QTime(0, 0))); };
     const QString sideText = QString::number(int(side_));
     const QString other = side_ == Side::Receivable ? QStringLiteral("2") : QStringLiteral("1");
@@ -480,15 +497,7 @@ void AgeingReport::makeTable() {
     if (c.type == 1 && !c.salesmen.trimmed().isEmpty())
         sql.add(AddEqualsAnyCondition(QStringLiteral("A.SAL_NO"), SplitCodeList(c.salesmen)));
     if (!c.currency.trimmed().isEmpty()) sql.add(QStringLiteral(" AND A.CUR_ID = ?"), {c.currency.trimmed()});
-    // "0000" (and a blank list) stands for every department.
-    const QString deps = c.departments.trimmed();
-    if (!deps.isEmpty() && deps != u"0000") {
-        if (c.departmentMode == 1)
-            sql.add(QStringLiteral(" AND (")).add(AddDeptCondition(ctx_, QStringLiteral("A.DEP"), deps))
-                .add(QStringLiteral(" OR A.DEP IS NULL OR A.DEP = '')"));
-        else
-            sql.add(AddInListCondition(QStringLiteral("A.DEP"), deps));
-    }
+    sql.add(DepartmentConditionSql(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode));
     sql.add(c.type == 0 ? QStringLiteral(" GROUP BY A.CUS_NO, A.CUR_ID") : QStringLiteral(" GROUP BY A.SAL_NO, A.CUS_NO"));
 
     MQuery q(ctx_.orvDataName());
@@ -606,11 +615,7 @@ void AgeingReport::makeTable() {
         line1 = text(13001) + u':' + FormatCodeAndName(ctx_, shared.table(QStringLiteral("CUST")), QStringLiteral("SNM"),
                                                       c.customerFrom, c.customerTo);
     } else {
-        QStringList shown;
-        const QStringList codes = SplitCodeList(c.salesmen);
-        const QHash<QString, QString> sn = salm.fetchText(codes);
-        for (const QString& code : codes) shown << (sn.contains(code) ? code + u'(' + sn[code] + u')' : code);
-        line1 = text(13002) + u':' + (shown.isEmpty() ? LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10010) : shown.join(u','));
+        line1 = text(13002) + u':' + CodeListHeading(ctx_, CodeKind::Salesman, c.salesmen);
     }
     frame_.setHeading(1, line1);
     frame_.setHeading(2, text(10002) + u':' + R_ChinaToTWData(ctx_, base));

@@ -61,10 +61,14 @@ struct AgeingConditions {
     QString customerFrom, customerTo;
     QString salesmen;                      // ";"-separated, type 1
     QDate baseDate;                        // null: today at run time
+    QString baseDateText;                  // as typed; when not blank it gives baseDate at run time
 
     QList<int> lengths() const;            // `days` as N integers
     static QString defaultDays(int count);
 };
+
+// A date text with no digit or letter in it (blank, or the empty mask "  -  -  ").
+bool IsBlankDateText(const QString& text);
 
 // The settings text: type, departments, department mode, COMBOYJ, N, days, subordinates,
 // currency, cut-off date.
@@ -113,6 +117,9 @@ private:
     void checkControl(const QString& name, bool& refuse);
     void selectType(int type);
     void makeTable();
+    // The date of a condition text (null for a blank one); nothing, after its message, when it
+    // cannot be read.
+    std::optional<QDate> readDate(const QString& text, int message) const;
 
     CompanyContext& ctx_;
     Side side_;

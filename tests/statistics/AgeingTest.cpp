@@ -5,6 +5,7 @@
 
 #include "Language.h"
 #include "Prompt.h"
+#include "SqlDataSets.h"
 #include "TestCompany.h"
 #include "statistics/Ageing.h"
 
@@ -378,4 +379,98 @@ TEST_F(AgeingTest, AFailedRunIsShownAndMarkedIncompleteACancelledOneClearsTheRes
     EXPECT_TRUE(report_->frame().incomplete());
     ASSERT_EQ(prompts.shown.size(), 1) << "the error is shown";
     EXPECT_FALSE(report_->frame().running());
+}
+
+TEST_F(AgeingTest, DatesThatCannotBeReadAreRefusedWithTheirMessage) {
+    add({"1", "I1", "C01", kBase.addDays(5), "10", {}, nullptr, {}, {}, QDate(2026, 11, 1)});
+    add({"1", "I2", "C01", kBase.addDays(5), "20", {}, nullptr, {}, {}, QDate(2026, 3, 1)});
+    ScriptedPrompter prompts;
+    const struct {
+        const char *cutOff, *baseDate;
+        int message;
+        const char* shown;
+    } cases[] = {
+        {"2026/13/45", "", 19005, "2026/13/45"}, {"soon", "", 19005, "soon"}, {"", "2026/02/30", 19004, "2026/02/30"},
+        {"", "today", 19004, "today"},
+    };
+    for (const auto& k : cases) {
+        prompts.shown.clear();
+        AgeingReport r(ctx(), AgeingReport::Side::Receivable);
+        r.conditions.cutOff = k.cutOff;
+        r.conditions.baseDateText = k.baseDate;
+        r.show();
+        EXPECT_NE(r.frame().runReport(), TFunctionButtons::RunResult::Done) << k.cutOff << k.baseDate;
+        EXPECT_EQ(r.frame().mainTable().recordCount(), 0) << "not every item, not aged against today";
+        EXPECT_FALSE(r.conditions.baseDate.isValid()) << "today does not stand in for a mistyped base date";
+        ASSERT_EQ(prompts.shown.size(), 1) << k.cutOff << k.baseDate;
+        EXPECT_EQ(prompts.shown[0], LoadFormStr(ctx(), "QENAI", k.message).arg(k.shown));
+    }
+
+    // Read dates are taken: the typed base date, the cut-off leaving the later item out.
+    prompts.shown.clear();
+    AgeingConditions c;
+    c.cutOff = "2026/06/30";
+    c.baseDateText = "2026/11/30";
+    c.baseDate = QDate(2020, 1, 1);
+    run(c);
+    EXPECT_EQ(cell("C01", "AMTN_SUM"), "20");
+    EXPECT_EQ(report_->conditions.baseDate, kBase);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // The condition dialog refuses such a cut-off and reads the empty mask as none.
+    AgeingReport r(ctx(), AgeingReport::Side::Payable);
+    r.show();
+    r.frame().openDialog();
+    r.frame().dialogControl("ED_DATE")->text = "2026/02/30";
+    EXPECT_FALSE(r.frame().confirmDialog());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].contains("2026/02/30")) << prompts.shown[0].toStdString();
+    r.frame().dialogControl("ED_DATE")->text = "  -  -  ";
+    EXPECT_TRUE(r.frame().confirmDialog());
+    EXPECT_EQ(r.conditions.cutOff, "");
+}
+
+TEST_F(AgeingTest, BucketTotalsAgreeWithTheItemsAndClearingsReadOnTheirOwn) {
+    // Items spread over every bucket, some undated, some partly cleared by each kind of line.
+    for (int i = 0; i < 120; ++i) {
+        const QString no = QStringLiteral("I%1").arg(i, 3, 10, QLatin1Char('0'));
+        add({"1", no, QStringLiteral("C%1").arg(i % 7), i % 11 == 0 ? QDate() : kBase.addDays((i * 37) % 400 - 100),
+             QByteArray::number(100 + i * 13.25).constData()});
+        if (i % 3 == 0)
+            company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS) "
+                               "VALUES ('1', ?, 1, 1, ?, '2', ?, ?)",
+                               {"R" + no, no, day(QDate(2026, 6, 1)), money("40.5")}));
+        if (i % 5 == 0)
+            company().exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS) "
+                               "VALUES ('1', ?, 1, '1', '2', ?, ?, ?)",
+                               {"B" + no, no, day(QDate(2026, 7, 1)), money("12")}));
+    }
+    add({"2", "P1", "C1", kBase, "5000"});  // the other side counts nowhere
+    run({});
+
+    // The same totals from the raw rows, aged here.
+    QHash<QString, Decimal> cleared;
+    MQuery lines(ctx().orvDataName());
+    lines.setSql(Sql("SELECT ARP_NO, AMTN_CLS FROM TC_QEN WHERE RP_ID = '1' UNION ALL "
+                     "SELECT ARP_NO, AMTN_CLS FROM TF_CLS WHERE ARP_ID = '1'"));
+    lines.setFieldType("AMTN_CLS", FieldType::Decimal);
+    for (lines.open(); !lines.eof(); lines.next()) cleared[lines.asString("ARP_NO")] += Decimal::fromVariant(lines.value("AMTN_CLS"));
+    QVector<Decimal> expected(6);
+    MQuery items(ctx().orvDataName());
+    items.setSql(Sql("SELECT ARP_NO, PAY_DD, AMTN FROM MF_ARP WHERE ARP_ID = '1'"));
+    for (items.open(); !items.eof(); items.next()) {
+        const Decimal open = Decimal::fromVariant(items.value("AMTN")) - cleared.value(items.asString("ARP_NO"));
+        const QVariant pay = items.value("PAY_DD");
+        const qint64 age = pay.isNull() ? -1 : kBase.daysTo(pay.toDateTime().date());
+        expected[age < 0 ? 0 : age <= 30 ? 1 : age <= 60 ? 2 : age <= 90 ? 3 : age <= 120 ? 4 : 5] += open;
+    }
+    const MMemTable& g = report_->frame().graphTable();
+    ASSERT_EQ(g.recordCount(), 6);
+    Decimal all;
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(Decimal::fromVariant(g.rowValue(r, 2)).toString(), expected[r].toString()) << "graph row " << r;
+        all += expected[r];
+    }
+    const QHash<QString, Decimal> sums = report_->frame().columnSums();
+    EXPECT_EQ(sums.value("AMTN_SUM").toString(), all.toString());
 }

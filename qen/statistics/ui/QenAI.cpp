@@ -1,8 +1,6 @@
 #include "statistics/ui/QenAI.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,8 +16,7 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "MProgressForm.h"
-#include "SqlDataSets.h"
-#include "common/ConditionLists.h"
+#include "common/ui/ReportPickers.h"
 
 namespace qen {
 
@@ -71,17 +68,12 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
 
     bar_ = new FunctionButtonsBar(frame, this);
     bar_->title = LoadFormStr(10000);
-    // The department button of the condition dialog: the two-list picker over DEPT.
-    bar_->dialogButtons.insert(QStringLiteral("BTNDEP"), [this](DialogControl& dep) {
-        QStringList available, selected;
-        MQuery depts(this->ctx().orvDataName());
-        depts.setSql(Sql("SELECT DEP, NAME, ENG_NAME FROM DEPT ORDER BY DEP"));
-        depts.open();
-        BuildConditionText(this->ctx(), dep.text, QStringLiteral("DEP"), available, selected, depts);
-        if (!SelectItemsDialog(this->ctx(), available, selected, 1)) return;
-        const DialogControl* mode = report_->frame().dialogControl(QStringLiteral("COMBODEP"));
-        dep.text = ConditionListToCodes(mode && mode->itemIndex == 0, selected);
-    });
+    // The lookups of the panel's edits and of the dialog's linked components.
+    pickers_ = new ReportPickers(ctx, *bar_, this);
+    pickers_->attachParties(side == AgeingReport::Side::Receivable ? PartySide::Customers : PartySide::Suppliers, {MEdit1, MEdit2},
+                            LoadFormStr(10111), {LoadFormStr(10052), LoadFormStr(10054)});
+    pickers_->attachCodeList(CodeKind::Salesman, SalmEdit);
+    pickers_->installDialogLookups();
 
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("BBDBGrid"));
@@ -138,6 +130,7 @@ void TQenAgeingForm::showEvent(QShowEvent* e) {
     if (shown_) return;
     shown_ = true;
     bar_->setGrid(grid_, model_);
+    // The report runs only when the clerk asks for it.
     report_->show();
 }
 
@@ -167,7 +160,8 @@ void TQenAgeingForm::readPanel() {
     c.customerFrom = MEdit1->text().trimmed();
     c.customerTo = MEdit2->text().trimmed();
     c.salesmen = SalmEdit->text().trimmed();
-    c.baseDate = B_DD->date();
+    c.baseDate = QDate();
+    c.baseDateText = B_DD->text();
 }
 
 void TQenAgeingForm::afterRun(int result) {

@@ -17,6 +17,7 @@ class DataSetModel;
 class FunctionButtonsBar;
 class MDateEdit;
 class MProgressForm;
+class ReportPickers;
 class ReportGraphView;
 
 class TQenAgeingForm : public MForm {
@@ -26,6 +27,7 @@ public:
     ~TQenAgeingForm() override;
     AgeingReport& report() { return *report_; }
     FunctionButtonsBar& bar() { return *bar_; }
+    ReportPickers& pickers() { return *pickers_; }
     QTableView& grid() { return *grid_; }
     ReportGraphView& graph() { return *graph_; }
     QSize sizeHint() const override;
@@ -51,6 +53,7 @@ private:
     DataSetModel* model_;
     ReportGraphView* graph_;
     MProgressForm* progress_;
+    ReportPickers* pickers_;
     QLabel *MLabel1, *MLabel2, *MLabel3, *MLabel4, *incomplete_;
     bool shown_ = false;
 };
