@@ -13,6 +13,8 @@
 #include "common/EntryPoints.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
+#include "notes/Qenoutdm.h"
+#include "notes/ui/QenCA.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -28,17 +30,26 @@
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-// A receipt or payment window on the data module they share. The host makes the module before
-// them; a window opened on its own makes one that lives as long as the window.
-template <typename Form>
-QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
-    QObject** instance = qen::InstanceVariable(QStringLiteral("TQenAAData"));
-    if (auto* data = qobject_cast<qen::TQenAAData*>(*instance); data && &data->ctx == &ctx)
+// A window on the data module it shares with its twins (receipt and payment on TQenAAData, the
+// note entries on TQENOUTDATA). The host makes the module before them; a window opened on its
+// own makes one that lives as long as the window.
+template <typename Form, typename Data>
+QObject* windowOnDataModule(const QString& dataClass, qen::CompanyContext& ctx, QObject* parent) {
+    QObject** instance = qen::InstanceVariable(dataClass);
+    if (auto* data = qobject_cast<Data*>(*instance); data && &data->ctx == &ctx)
         return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
-    auto* data = new qen::TQenAAData(ctx);
+    auto* data = new Data(ctx);
     auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
     data->setParent(form);
     return form;
+}
+template <typename Form>
+QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
+    return windowOnDataModule<Form, qen::TQenAAData>(QStringLiteral("TQenAAData"), ctx, parent);
+}
+template <typename Form>
+QObject* noteWindow(qen::CompanyContext& ctx, QObject* parent) {
+    return windowOnDataModule<Form, qen::TQENOUTDATA>(QStringLiteral("TQENOUTDATA"), ctx, parent);
 }
 
 // Load time: the work table of the processing-trade contracts is rebuilt for the company the
@@ -82,6 +93,16 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return receiptWindow<qen::TQenBAForm>(ctx, parent);
         });
+        // The note entry windows on their data module.
+        qen::ClassRegistry::add(QStringLiteral("TQENOUTDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENOUTDATA(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return noteWindow<qen::TQenCaForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return noteWindow<qen::TQenCbForm>(ctx, parent);
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -104,3 +125,5 @@ QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA"));
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
+QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
+QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
