@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "AccessRights.h"
 #include "Calendar.h"
 #include "DataSetModel.h"
 #include "Edits.h"
@@ -24,6 +23,7 @@
 #include "MForm.h"
 #include "MPrintWindow.h"
 #include "Prompt.h"
+#include "ScopedProgramRights.h"
 #include "ReportFormats.h"
 #include "ReportGraph.h"
 #include "ReportGraphView.h"
@@ -139,8 +139,6 @@ class ContractReportTest : public test::CompanyTest {
 protected:
     void SetUp() override {
         CompanyTest::SetUp();
-        installed = ProgramRightsService();
-        ProgramRightsService() = [](CompanyContext&, const QString& pgm) { return pgm == "UTS" ? QString("YYYYYY") : QString(); };
         ctx().record.QtyPoint = 3;
         ctx().record.UpPoint = 4;
         ctx().record.AmtPoint = 2;
@@ -162,10 +160,6 @@ protected:
                                {s.no, QDateTime(s.dd, QTime(0, 0)), s.cus, s.sal, QVariant::fromValue(Decimal::fromString(s.qty)),
                                 QVariant::fromValue(Decimal::fromString(s.up)), QVariant::fromValue(Decimal::fromString(s.amtn)), s.usr}));
         company().exec(Sql("INSERT INTO T_SALE_Z (BIL_NO, XNOTE) VALUES ('B3', 'rush')"));
-    }
-    void TearDown() override {
-        ProgramRightsService() = installed;
-        CompanyTest::TearDown();
     }
     // F2 through the dialog's date edit, confirmed with OK.
     void setCutOff(TSalesForm& w, const QString& typed) {
@@ -192,7 +186,7 @@ protected:
         types->setCurrentIndex(type);
         emit types->activated(type);
     }
-    ProgramRightsFn installed;
+    test::ScopedProgramRights rights{[](const QString& pgm) { return pgm == "UTS" ? QString("YYYYYY") : QString(); }};
     ScriptedPrompter prompts;
     QTemporaryDir dir;
 };

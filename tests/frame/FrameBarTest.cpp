@@ -8,13 +8,13 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "AccessRights.h"
 #include "DataSetModel.h"
 #include "FunctionButtons.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
 #include "MForm.h"
 #include "Prompt.h"
+#include "ScopedProgramRights.h"
 #include "TestCompany.h"
 
 using namespace qen;
@@ -54,16 +54,7 @@ public:
 
 class FrameBarTest : public test::CompanyTest {
 protected:
-    void SetUp() override {
-        CompanyTest::SetUp();
-        installed = ProgramRightsService();
-        ProgramRightsService() = [this](CompanyContext&, const QString& pgm) { return pgm == "UZZ" ? letters : QString(); };
-    }
-    void TearDown() override {
-        ProgramRightsService() = installed;
-        CompanyTest::TearDown();
-    }
-    ProgramRightsFn installed;
+    test::ScopedProgramRights rights{[this](const QString& pgm) { return pgm == "UZZ" ? letters : QString(); }};
     QString letters = "YYYYYY";
     ScriptedPrompter prompts;
 };

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "AccessRights.h"
 #include "DataSetModel.h"
 #include "FunctionButtons.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
 #include "Prompt.h"
+#include "ScopedProgramRights.h"
 #include "TestCompany.h"
 
 using namespace qen;
@@ -22,8 +22,6 @@ class ReportFrameTest : public test::CompanyTest {
 protected:
     void SetUp() override {
         CompanyTest::SetUp();
-        installed = ProgramRightsService();
-        ProgramRightsService() = [this](CompanyContext&, const QString& pgm) { return pgm == "UZZ" ? letters : QString(); };
         frame = std::make_unique<TFunctionButtons>(ctx(), "QENZZ");
         TFunctionButtons& f = *frame;
         f.ReportTypeCount = 2;
@@ -48,7 +46,6 @@ protected:
     }
     void TearDown() override {
         frame.reset();
-        ProgramRightsService() = installed;
         CompanyTest::TearDown();
     }
     bool confirm(const QString& text) {
@@ -61,7 +58,7 @@ protected:
     std::unique_ptr<TFunctionButtons> frame;
     QString settings, letters = "YYYYYY";
     QStringList loaded;
-    ProgramRightsFn installed;
+    test::ScopedProgramRights rights{[this](const QString& pgm) { return pgm == "UZZ" ? letters : QString(); }};
     ScriptedPrompter prompts;
     QTemporaryDir dir;
 };

@@ -4,13 +4,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "AccessRights.h"
 #include "ClassRegistry.h"
 #include "HostInterface.h"
 #include "HostWindow.h"
 #include "Language.h"
 #include "MForm.h"
 #include "Prompt.h"
+#include "ScopedProgramRights.h"
 #include "TestCompany.h"
 
 using namespace qen;
@@ -40,8 +40,6 @@ class ModalWindowTest : public test::CompanyTest {
 protected:
     void SetUp() override {
         CompanyTest::SetUp();
-        installed = ProgramRightsService();
-        ProgramRightsService() = [](CompanyContext&, const QString& pgm) { return pgm == "UQM" ? QString("YNNNNN") : QString(); };
         ClassRegistry::add("TModalProbe", [](CompanyContext& c, QObject* parent) -> QObject* {
             return new ModalProbe(c, qobject_cast<QWidget*>(parent));
         });
@@ -51,11 +49,7 @@ protected:
             if (QWidget* w = QApplication::activeModalWidget()) w->close();
         });
     }
-    void TearDown() override {
-        ProgramRightsService() = installed;
-        CompanyTest::TearDown();
-    }
-    ProgramRightsFn installed;
+    test::ScopedProgramRights rights{[](const QString& pgm) { return pgm == "UQM" ? QString("YNNNNN") : QString(); }};
     ScriptedPrompter prompts;
 };
 
