@@ -163,7 +163,7 @@ protected:
     }
     // F2 through the dialog's date edit, confirmed with OK.
     void setCutOff(TSalesForm& w, const QString& typed) {
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &w, [&] {
             auto* dlg = qobject_cast<ConditionDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dlg, nullptr);
             auto* date = qobject_cast<MDateEdit*>(dlg->widgetOf("ED_DATE"));

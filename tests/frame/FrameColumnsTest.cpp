@@ -101,7 +101,7 @@ TEST_F(FrameColumnsTest, TheUsersColumnsAreKeptPerType) {
     grid->setModel(&model);
     bar.setGrid(grid, &model);
     QStringList offered;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &bar, [&] {
         auto* dlg = qobject_cast<ColumnDefineDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         QListWidget* list = dlg->list();

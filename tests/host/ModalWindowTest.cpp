@@ -44,12 +44,13 @@ protected:
             return new ModalProbe(c, qobject_cast<QWidget*>(parent));
         });
         g_shown.clear();
-        // Never left waiting on a box the host might raise.
-        QTimer::singleShot(5000, [] {
+        // Never left waiting on a box the host might raise (while this test runs).
+        QTimer::singleShot(5000, &watchdog, [] {
             if (QWidget* w = QApplication::activeModalWidget()) w->close();
         });
     }
     test::ScopedProgramRights rights{[](const QString& pgm) { return pgm == "UQM" ? QString("YNNNNN") : QString(); }};
+    QObject watchdog;
     ScriptedPrompter prompts;
 };
 
