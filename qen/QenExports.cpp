@@ -11,10 +11,15 @@
 #include "common/ProcessingTrade.h"
 #include "common/Rights.h"
 #include "common/EntryPoints.h"
+#include "expense/QenExpData.h"
+#include "expense/ui/QenExp.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
 #include "notes/ui/QenCA.h"
+#include "bank/QenOutBankData.h"
+#include "bank/ui/BankWindow.h"
+#include "multi/ui/QenAB.h"
 #include "statistics/ui/QenAI.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -50,6 +55,35 @@ QObject* receiptWindow(qen::CompanyContext& ctx, QObject* parent) {
 template <typename Form>
 QObject* noteWindow(qen::CompanyContext& ctx, QObject* parent) {
     return windowOnDataModule<Form, qen::TQENOUTDATA>(QStringLiteral("TQENOUTDATA"), ctx, parent);
+}
+
+// A bank document window on the bank half of TQENOUTDATA. The half is a child of the notes and
+// bank data module the host made, one per company; without that module it lives with the window.
+template <typename Form>
+QObject* bankWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject* module = *qen::InstanceVariable(QStringLiteral("TQENOUTDATA"));
+    qen::TQenOutBankData* half = nullptr;
+    if (module)
+        for (auto* c : module->findChildren<qen::TQenOutBankData*>(QString(), Qt::FindDirectChildrenOnly))
+            if (&c->ctx == &ctx) half = c;
+    if (!half && module) half = new qen::TQenOutBankData(ctx, module);
+    if (half) return new Form(ctx, *half, qobject_cast<QWidget*>(parent));
+    half = new qen::TQenOutBankData(ctx);
+    auto* form = new Form(ctx, *half, qobject_cast<QWidget*>(parent));
+    half->setParent(form);
+    return form;
+}
+
+// An other expense or income window on the data module they share, made like the receipt's.
+template <typename Form>
+QObject* expenseWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject** instance = qen::InstanceVariable(QStringLiteral("TQENEXPDATA"));
+    if (auto* data = qobject_cast<qen::TQENEXPDATA*>(*instance); data && &data->ctx == &ctx)
+        return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    auto* data = new qen::TQENEXPDATA(ctx);
+    auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    data->setParent(form);
+    return form;
 }
 
 // Load time: the work table of the processing-trade contracts is rebuilt for the company the
@@ -103,6 +137,30 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenCbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return noteWindow<qen::TQenCbForm>(ctx, parent);
         });
+        // The bank documents: deposit and withdrawal, transfer.
+        qen::ClassRegistry::add(QStringLiteral("TQenDcaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return bankWindow<qen::TQenDcaForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenDcbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return bankWindow<qen::TQenDcbForm>(ctx, parent);
+        });
+        // The multi-party receipt and payment slips.
+        qen::ClassRegistry::add(QStringLiteral("TQenABForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenABForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBBForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBBForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        // The other expense and income bills: their data module, then the windows on it.
+        qen::ClassRegistry::add(QStringLiteral("TQENEXPDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENEXPDATA(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENEXPForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return expenseWindow<qen::TQENEXPForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENEXRForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return expenseWindow<qen::TQENEXRForm>(ctx, parent);
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
@@ -123,7 +181,13 @@ QEN_EXPORT void ExitDLL() { qen::CloseCompanyDatabase(); }
 
 QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA")); }
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
+QEN_EXPORT int DoQenAB() { return qen::RunEntryPoint(QStringLiteral("DoQenAB")); }
+QEN_EXPORT int DoQenBB() { return qen::RunEntryPoint(QStringLiteral("DoQenBB")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
+QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")); }
+QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
+QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
+QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }

@@ -1,5 +1,9 @@
 #include "common/QueryUtils.h"
 
+#include "CompanyContext.h"
+#include "Database.h"
+#include "MHBKey.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -142,6 +146,20 @@ void MarkAllRows(DataSet& ds, const QString& fieldName) {
             ds.post();
         }
     }
+}
+
+QString NeighbourBillNo(CompanyContext& ctx, const Sql& select, const QString& field, const QString& current, int button) {
+    Sql sql = select;
+    switch (button) {
+    case MHBKey::First: sql.add(QStringLiteral(" ORDER BY ") + field); break;
+    case MHBKey::Last: sql.add(QStringLiteral(" ORDER BY ") + field + QStringLiteral(" DESC")); break;
+    case MHBKey::Prior: sql.add(QStringLiteral(" AND ") + field + QStringLiteral(" < ? ORDER BY ") + field + QStringLiteral(" DESC"), {current}); break;
+    case MHBKey::Next: sql.add(QStringLiteral(" AND ") + field + QStringLiteral(" > ? ORDER BY ") + field, {current}); break;
+    default: return {};
+    }
+    sql.add(ctx.dialect().limit(1));
+    const QVariantList r = Database::firstRow(ctx.orvData(), sql);
+    return r.isEmpty() ? QString() : r.at(0).toString().trimmed();
 }
 
 }  // namespace qen

@@ -9,6 +9,8 @@
 
 namespace qen {
 
+class CompanyContext;
+
 // Runs a statement on a query object: a select (nothing but blanks before "SELECT") is opened and
 // gives 1 when it has rows, else 0; any other statement is executed and gives 0.
 int RunQuery(MQuery& query, const Sql& sql);
@@ -33,5 +35,10 @@ void AddMemField(bool visible, bool readOnly, const QString& fieldName, const QS
 void DeleteEmptyRows(MMemTable& memTable, const QString& fieldName);
 // Gives every row whose integer field is 0 the next number above the largest one.
 void MarkAllRows(DataSet& dataSet, const QString& fieldName);
+
+// The bill next to `current` among the numbers `select` gives (a select of the one column `field`
+// with its conditions), for the tool bar's first, prior, next and last buttons; empty when there
+// is none or for another button.
+QString NeighbourBillNo(CompanyContext& ctx, const Sql& select, const QString& field, const QString& current, int button);
 
 }  // namespace qen

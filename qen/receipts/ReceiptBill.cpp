@@ -11,6 +11,7 @@
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
+#include "common/QueryUtils.h"
 #include "posting/AdvanceBills.h"
 #include "posting/ArpBalances.h"
 #include "posting/BankBook.h"
@@ -162,26 +163,12 @@ bool ReceiptBill::showBill(const QString& rpNo) {
 bool ReceiptBill::move(int button) {
     const QString current = head().isEmpty() ? QString() : head().asString(F("RP_NO")).trimmed();
     // Single-party bills only: a multi-party bill is marked on its summary row.
-    QString text = QStringLiteral("SELECT RP_NO FROM TF_QEN T WHERE RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM "
-                                  "MF_QEN M WHERE M.RP_ID = T.RP_ID AND M.RP_NO = T.RP_NO AND M.ISMULTCUS = 'T')");
-    QVariantList values{side};
-    switch (button) {
-    case MHBKey::First: text += QStringLiteral(" ORDER BY RP_NO"); break;
-    case MHBKey::Last: text += QStringLiteral(" ORDER BY RP_NO DESC"); break;
-    case MHBKey::Prior:
-        text += QStringLiteral(" AND RP_NO < ? ORDER BY RP_NO DESC");
-        values << current;
-        break;
-    case MHBKey::Next:
-        text += QStringLiteral(" AND RP_NO > ? ORDER BY RP_NO");
-        values << current;
-        break;
-    default: return false;
-    }
-    text += ctx.dialect().limit(1);
-    const QVariantList r = Database::firstRow(ctx.orvData(), Sql(text, values));
-    if (r.isEmpty()) return false;
-    return showBill(r.at(0).toString().trimmed());
+    const QString no = NeighbourBillNo(
+        ctx, Sql(QStringLiteral("SELECT RP_NO FROM TF_QEN T WHERE RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM "
+                                "MF_QEN M WHERE M.RP_ID = T.RP_ID AND M.RP_NO = T.RP_NO AND M.ISMULTCUS = 'T')"),
+                 {side}),
+        F("RP_NO"), current, button);
+    return !no.isEmpty() && showBill(no);
 }
 
 bool ReceiptBill::cancelEdit() {

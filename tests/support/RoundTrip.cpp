@@ -255,7 +255,8 @@ RoundTripTables ReceiptRoundTripTables() {
              "AND V.MAK_NO IS NULL")},
         {"a voucher has its bill",
          Sql("SELECT V.MAK_NO FROM VHED V WHERE NOT EXISTS (SELECT 1 FROM TF_QEN T WHERE T.VOH_NO = V.MAK_NO) "
-             "AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.VOH_NO = V.MAK_NO)")},
+             "AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.VOH_NO = V.MAK_NO) "
+             "AND NOT EXISTS (SELECT 1 FROM MF_EXP E WHERE E.VOH_NO = V.MAK_NO)")},
         {"a summary row has its head",
          Sql("SELECT M.RP_NO FROM MF_QEN M LEFT JOIN TF_QEN T ON T.RP_ID = M.RP_ID AND T.RP_NO = M.RP_NO AND T.ITM = 1 "
              "WHERE T.RP_NO IS NULL")},

@@ -35,7 +35,9 @@
 #include "common/Approval.h"
 #include "common/CurrencyDialog.h"
 #include "common/Rights.h"
+#include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
+#include "common/ui/EditHook.h"
 #include "receipts/AdvanceWriteOff.h"
 #include "receipts/FiveNotes.h"
 #include "receipts/Offsets.h"
@@ -57,41 +59,10 @@ namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
 
-QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence& key, QHBoxLayout* row,
-                    const char* name) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    if (!key.isEmpty()) b->setShortcut(key);
-    row->addWidget(b);
-    return b;
-}
-
 QString amountText(const Decimal& d, int places) {
     if (d.isZero()) return {};
     return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
 }
-
-// Runs `focusIn` when an edit gets the focus and `beforeLookup` before its lookup opens (F9 or a
-// double click): installed after the lookup's own filter, it sees the events first.
-class EditHook : public QObject {
-public:
-    EditHook(QWidget* edit, std::function<void()> focusIn, std::function<void()> beforeLookup)
-        : QObject(edit), focusIn_(std::move(focusIn)), beforeLookup_(std::move(beforeLookup)) {
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && focusIn_) focusIn_();
-        const bool f9 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9;
-        if ((f9 || e->type() == QEvent::MouseButtonDblClick) && beforeLookup_) beforeLookup_();
-        return false;
-    }
-
-private:
-    std::function<void()> focusIn_, beforeLookup_;
-};
 
 // A number wider than its cell shows as a row of "*".
 class AmountCellDelegate : public QStyledItemDelegate {
@@ -113,31 +84,12 @@ protected:
 
 // The write-off grid's view: the cell exit runs before the grid leaves its row, F9 on the item
 // number opens the item lookup, Ctrl+C is swallowed and a hand edit puts the head in edit.
-class WriteOffGridView : public MMemDBGrid {
+class WriteOffGridView : public CellExitGrid {
 public:
-    using MMemDBGrid::MMemDBGrid;
-    std::function<bool(const QString& field)> onCellExit;  // false: the cell keeps the focus
+    using CellExitGrid::CellExitGrid;
     std::function<void()> onItemLookup;
-    std::function<void()> onHandEdit;
 
 protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
-        // What is typed in the cell being left counts: its editor is taken in first.
-        for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!editor->isVisible()) continue;
-            if (typedInto(editor)) commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-        if (previous.isValid() && onCellExit && !onCellExit(dataModel()->fieldAt(previous.column()))) {
-            QTableView::currentChanged(current, previous);
-            const QPersistentModelIndex back(previous);
-            QTimer::singleShot(0, this, [this, back] {
-                if (back.isValid()) setCurrentIndex(back);
-            });
-            return;
-        }
-        MMemDBGrid::currentChanged(current, previous);
-    }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->matches(QKeySequence::Copy)) {
             e->accept();
@@ -149,16 +101,6 @@ protected:
         }
         if ((e->key() == Qt::Key_Insert || e->key() == Qt::Key_Delete) && onHandEdit) onHandEdit();
         MMemDBGrid::keyPressEvent(e);
-    }
-    void commitData(QWidget* editor) override {
-        if (!typedInto(editor)) return;
-        if (onHandEdit) onHandEdit();
-        MMemDBGrid::commitData(editor);
-    }
-    // An editor only passed through writes nothing (a shown bill stays in browse).
-    static bool typedInto(QWidget* editor) {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        return !line || line->isModified();
     }
 };
 
@@ -176,21 +118,13 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    const auto common = [&](int n) { return LoadFormResourceStr(ctx, F("COMMON"), n); };
-    AddBtn = button(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
-    FindBtn = button(this, common(10242), QKeySequence(Qt::Key_F3), bar, "FindBtn");
-    DeleteBtn = button(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
-    SaveBtn = button(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
-    CancelBtn = button(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
-    FirstBtn = button(this, common(10245), {}, bar, "FirstBtn");
-    PriorBtn = button(this, common(10246), {}, bar, "PriorBtn");
-    NextBtn = button(this, common(10247), {}, bar, "NextBtn");
-    LastBtn = button(this, common(10248), {}, bar, "LastBtn");
-    PrintBtn = button(this, LoadFormStr(10530), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
-    CopyBtn = button(this, LoadFormStr(10540), {}, bar, "CopyBtn");
-    ClearBtn = button(this, QStringLiteral("沖帳"), QKeySequence(Qt::Key_F5), bar, "ClearBtn");
+    AddBillBarButtons(ctx, this, bar,
+                      {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
+    PrintBtn = BarButton(this, LoadFormStr(10530), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
+    CopyBtn = BarButton(this, LoadFormStr(10540), {}, bar, "CopyBtn");
+    ClearBtn = BarButton(this, QStringLiteral("沖帳"), QKeySequence(Qt::Key_F5), bar, "ClearBtn");
     ClearBtn->setToolTip(QStringLiteral("F5 沖帳"));
-    PropBtn = button(this, LoadFormStr(10531), QKeySequence(Qt::Key_F6), bar, "PropBtn");
+    PropBtn = BarButton(this, LoadFormStr(10531), QKeySequence(Qt::Key_F6), bar, "PropBtn");
     bar->addStretch();
     main->addLayout(bar);
 
@@ -309,18 +243,18 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     main->addLayout(boxes);
 
     auto* buttons = new QHBoxLayout;
-    Cur_IDBtn = button(this, LoadFormStr(10532), QKeySequence(Qt::CTRL | Qt::Key_1), buttons, "Cur_IDBtn");
-    ChkBtn = button(this, LoadFormStr(10533), QKeySequence(Qt::CTRL | Qt::Key_2), buttons, "ChkBtn");
-    AMTN_ARPB = button(this, LoadFormStr(10534), QKeySequence(Qt::CTRL | Qt::Key_3), buttons, "AMTN_ARPB");
-    AMTN_IRPB = button(this, LoadFormStr(10535), QKeySequence(Qt::CTRL | Qt::Key_4), buttons, "AMTN_IRPB");
-    OthBtn = button(this, LoadFormStr(10536), QKeySequence(Qt::CTRL | Qt::Key_5), buttons, "OthBtn");
-    Chk_ManBtn = button(this, LoadFormStr(10537), QKeySequence(Qt::CTRL | Qt::Key_6), buttons, "Chk_ManBtn");
-    BTN01 = button(this, LoadFormStr(10538), QKeySequence(Qt::Key_F10), buttons, "BTN01");
-    F12Btn = button(this, QStringLiteral("F12 欄位切換"), QKeySequence(Qt::Key_F12), buttons, "F12Btn");
-    BIL_NO = button(this, QString(), {}, buttons, "BIL_NO");
-    Voh_NoBtn = button(this, QString(), {}, buttons, "Voh_NoBtn");
+    Cur_IDBtn = BarButton(this, LoadFormStr(10532), QKeySequence(Qt::CTRL | Qt::Key_1), buttons, "Cur_IDBtn");
+    ChkBtn = BarButton(this, LoadFormStr(10533), QKeySequence(Qt::CTRL | Qt::Key_2), buttons, "ChkBtn");
+    AMTN_ARPB = BarButton(this, LoadFormStr(10534), QKeySequence(Qt::CTRL | Qt::Key_3), buttons, "AMTN_ARPB");
+    AMTN_IRPB = BarButton(this, LoadFormStr(10535), QKeySequence(Qt::CTRL | Qt::Key_4), buttons, "AMTN_IRPB");
+    OthBtn = BarButton(this, LoadFormStr(10536), QKeySequence(Qt::CTRL | Qt::Key_5), buttons, "OthBtn");
+    Chk_ManBtn = BarButton(this, LoadFormStr(10537), QKeySequence(Qt::CTRL | Qt::Key_6), buttons, "Chk_ManBtn");
+    BTN01 = BarButton(this, LoadFormStr(10538), QKeySequence(Qt::Key_F10), buttons, "BTN01");
+    F12Btn = BarButton(this, QStringLiteral("F12 欄位切換"), QKeySequence(Qt::Key_F12), buttons, "F12Btn");
+    BIL_NO = BarButton(this, QString(), {}, buttons, "BIL_NO");
+    Voh_NoBtn = BarButton(this, QString(), {}, buttons, "Voh_NoBtn");
     if (pay) {
-        RP_ML_NOBtn = button(this, QString(), {}, buttons, "RP_ML_NOBtn");
+        RP_ML_NOBtn = BarButton(this, QString(), {}, buttons, "RP_ML_NOBtn");
         connect(RP_ML_NOBtn, &QPushButton::clicked, this, [this] {
             RunMenuProgram(this->ctx(), F("CM"), bill_->head().asString(F("RP_ML_NO")).trimmed());
         });

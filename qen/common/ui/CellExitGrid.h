@@ -1,0 +1,49 @@
+#pragma once
+// A bill's lines grid whose cell exit runs before the grid leaves the cell (refused: the cell
+// keeps the focus) and whose typed edits tell the bill first (the head goes into edit). An
+// editor only passed through writes nothing, so a shown bill stays in browse state.
+
+#include <QLineEdit>
+#include <QTimer>
+#include <functional>
+
+#include "MMemDBGrid.h"
+
+namespace qen {
+
+class CellExitGrid : public MMemDBGrid {
+public:
+    using MMemDBGrid::MMemDBGrid;
+    std::function<bool(const QString& field)> onCellExit;  // false: the cell keeps the focus
+    std::function<void()> onHandEdit;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        // What is typed in the cell being left counts: its editor is taken in first.
+        for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible()) continue;
+            if (typedInto(editor)) commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        if (previous.isValid() && onCellExit && !onCellExit(dataModel()->fieldAt(previous.column()))) {
+            QTableView::currentChanged(current, previous);
+            const QPersistentModelIndex back(previous);
+            QTimer::singleShot(0, this, [this, back] {
+                if (back.isValid()) setCurrentIndex(back);
+            });
+            return;
+        }
+        MMemDBGrid::currentChanged(current, previous);
+    }
+    void commitData(QWidget* editor) override {
+        if (!typedInto(editor)) return;
+        if (onHandEdit) onHandEdit();
+        MMemDBGrid::commitData(editor);
+    }
+    static bool typedInto(QWidget* editor) {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        return !line || line->isModified();
+    }
+};
+
+}  // namespace qen

@@ -1,0 +1,599 @@
+#include "multi/ui/QenAB.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "DataSetModel.h"
+#include "Database.h"
+#include "Edits.h"
+#include "HeadPanel.h"
+#include "Language.h"
+#include "MFindWindow.h"
+#include "MMemDBGrid.h"
+#include "MQueryWindow.h"
+#include "Prompt.h"
+#include "WindowMessages.h"
+#include "common/Approval.h"
+#include "common/BillChecks.h"
+#include "common/ui/ChkManForm.h"
+#include "common/CurrencyDialog.h"
+#include "common/Launching.h"
+#include "common/Lookups.h"
+#include "receipts/ReceiptTypes.h"
+
+namespace qen {
+
+namespace {
+const QString F(const char* s) { return QLatin1String(s); }
+
+QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence& key, QHBoxLayout* row, const char* name) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    if (!key.isEmpty()) b->setShortcut(key);
+    row->addWidget(b);
+    return b;
+}
+
+QString amountText(const Decimal& d, int places) {
+    if (d.isZero()) return {};
+    return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
+}
+
+// Runs `focusIn` when the edit gets the focus (before F9 can open its lookup).
+class FocusHook : public QObject {
+public:
+    FocusHook(QWidget* edit, std::function<void()> focusIn) : QObject(edit), focusIn_(std::move(focusIn)) {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && focusIn_) focusIn_();
+        return false;
+    }
+
+private:
+    std::function<void()> focusIn_;
+};
+
+// Runs `exit` when the edit loses the focus; a refusal gives the focus back.
+void onLeave(QLineEdit* edit, std::function<bool()> exit) {
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, exit] {
+        if (!exit()) QTimer::singleShot(0, edit, [edit] {
+                edit->setFocus();
+                edit->selectAll();
+            });
+    });
+}
+}  // namespace
+
+// The grid of the lines: the cell exit runs before the grid leaves its cell.
+class SlipGridView : public MMemDBGrid {
+public:
+    using MMemDBGrid::MMemDBGrid;
+    std::function<bool(const QString& field)> onCellExit;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible()) continue;
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        if (previous.isValid() && onCellExit && !onCellExit(dataModel()->fieldAt(previous.column()))) {
+            QTableView::currentChanged(current, previous);
+            const QPersistentModelIndex back(previous);
+            QTimer::singleShot(0, this, [this, back] {
+                if (back.isValid()) setCurrentIndex(back);
+            });
+            return;
+        }
+        MMemDBGrid::currentChanged(current, previous);
+    }
+};
+
+// ---------------------------------------------------------------- the other-account dialog
+
+TQenAB1Form::TQenAB1Form(CompanyContext& ctx, SlipBill& bill, QWidget* parent) : MForm(ctx, parent), bill_(bill) {
+    setObjectName(F("TQenAB1Form"));
+    setWindowFlag(Qt::Dialog);
+    FormRcID = F("QENAA");
+    table_.addField(FieldOf(F("ACC_NO"), FieldType::String, 20));
+    table_.addField(FieldOf(F("ACC_NAME"), FieldType::String, 60));
+    table_.addField(FieldOf(F("AMT"), FieldType::Decimal));
+    table_.addField(FieldOf(F("AMTN"), FieldType::Decimal));
+    table_.open();
+    table_.setFieldChange(F("ACC_NO"), [this](DataSet& d) {
+        const QString name = Database::scalar(this->ctx().orvData(), Sql(QStringLiteral("SELECT NAME FROM ACCN WHERE ACC_NO = ?"),
+                                                                         {d.asString(F("ACC_NO")).trimmed()}))
+                                 .toString();
+        d.setValue(F("ACC_NAME"), name);
+    });
+    for (const char* f : {"AMT", "AMTN"}) table_.setFieldChange(F(f), [this](DataSet&) { showTotal(); });
+    auto* main = new QVBoxLayout(this);
+    Grid = new MMemDBGrid(this);
+    Grid->setObjectName(F("Grid"));
+    Grid->setDataSet(&table_, {F("ACC_NO"), F("ACC_NAME"), F("AMT"), F("AMTN")});
+    Grid->setCellReadOnly([](int, const QString& f) { return f == u"ACC_NAME"; });
+    main->addWidget(Grid);
+    auto* row = new QHBoxLayout;
+    TotalLbl = new QLabel(this);
+    TotalLbl->setObjectName(F("TotalLbl"));
+    row->addWidget(TotalLbl);
+    row->addStretch();
+    OKBtn = button(this, LoadFormResourceStr(ctx, F("COMMON"), 10002), QKeySequence(Qt::Key_F8), row, "OKBtn");
+    CancelBtn = button(this, LoadFormResourceStr(ctx, F("COMMON"), 10003), QKeySequence(Qt::Key_Escape), row, "CancelBtn");
+    F4Btn = button(this, LoadFormResourceStr(ctx, F("COMMON"), 10243), QKeySequence(Qt::Key_F4), row, "F4Btn");
+    main->addLayout(row);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (ok()) setModalResult(mrOK);
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { setModalResult(mrCancel); });
+    connect(F4Btn, &QPushButton::clicked, this, [this] {
+        if (!table_.isEmpty()) table_.remove();
+        showTotal();
+    });
+    resize(520, 320);
+}
+
+void TQenAB1Form::load() {
+    SlipTable& l = bill_.lines();
+    const bool foreign = !l.asString(F("CUR_ID")).trimmed().isEmpty();
+    const QString snm = Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT SNM FROM CUST WHERE CUS_NO = ?"),
+                                                              {l.asString(F("CUS_NO")).trimmed()}))
+                            .toString()
+                            .trimmed();
+    setWindowTitle(QStringLiteral("[") + snm + QStringLiteral("]") + LoadFormStr(11012));
+    Grid->setColumnHidden(Grid->dataModel()->columnOf(F("AMT")), !foreign);
+    Grid->setColumnHidden(Grid->dataModel()->columnOf(F("AMTN")), foreign);
+    table_.emptyTable();
+    for (const SlipBill::OtherRow& r : bill_.otherRowsOfLine()) {
+        table_.append();
+        table_.setValue(F("ACC_NO"), r.account);
+        table_.setValue(F("AMT"), r.amt.isZero() ? QVariant() : r.amt.toVariant());
+        table_.setValue(F("AMTN"), r.amtn.toVariant());
+        table_.post();
+    }
+    table_.first();
+    showTotal();
+}
+
+void TQenAB1Form::showTotal() {
+    const bool foreign = !bill_.lines().asString(F("CUR_ID")).trimmed().isEmpty();
+    Decimal t;
+    const int i = table_.fieldIndex(foreign ? F("AMT") : F("AMTN"));
+    for (int r = 0; r < table_.recordCount(); ++r) t += Decimal::fromVariant(table_.rowValue(r, i));
+    TotalLbl->setText(amountText(t, foreign ? ctx().record.ForeignAmtPoint : ctx().record.AmtPoint));
+}
+
+bool TQenAB1Form::ok() {
+    if (table_.isEditing()) table_.post();
+    QList<SlipBill::OtherRow> rows;
+    for (int r = 0; r < table_.recordCount(); ++r)
+        rows << SlipBill::OtherRow{table_.rowValue(r, table_.fieldIndex(F("ACC_NO"))).toString().trimmed(),
+                                   Decimal::fromVariant(table_.rowValue(r, table_.fieldIndex(F("AMT")))),
+                                   Decimal::fromVariant(table_.rowValue(r, table_.fieldIndex(F("AMTN"))))};
+    // An account that is missing or stopped.
+    for (const SlipBill::OtherRow& r : rows) {
+        if (r.account.isEmpty()) continue;
+        const QDateTime date = bill_.head().asDateTime(F("RP_DD"));
+        const QVariantList a = Database::firstRow(
+            ctx().orvData(), Sql(QStringLiteral("SELECT 1 FROM ACCN WHERE ACC_NO = ? AND CLS = '0' AND "
+                                                "(STOP_DD IS NULL OR STOP_DD > ?)"),
+                                 {r.account, date}));
+        if (a.isEmpty()) {
+            MessageDlg(LoadFormResourceStr(ctx(), F("ACCAB"), 19005), MsgDlgType::Error, mbOK);
+            return false;
+        }
+    }
+    return bill_.setOtherRowsOfLine(rows);
+}
+
+int TQenAB1Form::exec() {
+    load();
+    return runModal(Grid);
+}
+
+// ---------------------------------------------------------------- the slip window
+
+TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent)
+    : MForm(ctx, parent), side_(side), bill_(std::make_unique<SlipBill>(ctx, side)) {
+    const bool pay = payment();
+    setObjectName(pay ? F("TQenBBForm") : F("TQenABForm"));
+    FormRcID = F("QENAB");
+    FormName = pay ? F("UBB") : F("UAB");
+    RptFileName = pay ? F("QENBB") : F("QENAB");
+    setWindowTitle(LoadFormStr(pay ? 10001 : 10000));
+    SlipBill& b = *bill_;
+    MSQLTable& head = b.head();
+    SlipTable& lines = b.lines();
+    const QString orv = ctx.orvDataName();
+
+    auto* main = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    const auto common = [&](int n) { return LoadFormResourceStr(ctx, F("COMMON"), n); };
+    AddBtn = button(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
+    FindBtn = button(this, common(10242), QKeySequence(Qt::Key_F3), bar, "FindBtn");
+    DeleteBtn = button(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
+    SaveBtn = button(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
+    CancelBtn = button(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
+    FirstBtn = button(this, common(10245), {}, bar, "FirstBtn");
+    PriorBtn = button(this, common(10246), {}, bar, "PriorBtn");
+    NextBtn = button(this, common(10247), {}, bar, "NextBtn");
+    LastBtn = button(this, common(10248), {}, bar, "LastBtn");
+    CopyBtn = button(this, LoadFormStr(10535), {}, bar, "CopyBtn");
+    bar->addStretch();
+    main->addLayout(bar);
+
+    const auto slipDate = [this] {
+        const QDate d = bill_->head().isEmpty() ? QDate() : bill_->head().asDateTime(F("RP_DD")).date();
+        return QVariant(QDateTime(d.isValid() ? d : QDate::currentDate(), QTime(0, 0)));
+    };
+    const auto lookup = [&](HeadPanel* panel, QLineEdit* edit, const char* table, const char* key, const char* name,
+                            std::function<Sql()> cond, const char* program) {
+        auto* w = new MQueryWindow(ctx, orv, F(table), F(key), F(name), this);
+        w->editProgram = F(program);
+        w->condition = cond();
+        panel->lookup(edit, w);
+        new FocusHook(edit, [w, cond] { w->condition = cond(); });
+        return w;
+    };
+
+    Head = new HeadPanel(ctx, &head, 4, this);
+    QLineEdit* rpNo = Head->text(F("RP_NO"), LoadFormStr(10501));
+    Head->date(F("RP_DD"), LoadFormStr(10502));
+    QLineEdit* dep = Head->text(F("DEP"), LoadFormStr(10503));
+    QLineEdit* sal = Head->text(F("USR_NO"), LoadFormStr(10504));
+    Head->text(F("REM"), LoadFormStr(10505), 2);
+    for (auto [field, caption] : {std::pair{"AMTN_BC", 10506}, {"AMTN_BB", 10507}, {"AMTN_CHK", 10508},
+                                  {"AMTN_OTHER", 10509}, {"AMTN", 10510}}) {
+        MCurrencyEdit* e = Head->amount(F(field), LoadFormStr(caption));
+        e->setObjectName(F("Total") + F(field));  // the line panel's edits carry the field names
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
+    lookup(Head, dep, "DEPT", "DEP", "NAME", [=] { return Sql(QStringLiteral("(STOP_DD IS NULL OR STOP_DD > ?)"), {slipDate()}); },
+           "ED");
+    lookup(Head, sal, "SALM", "SAL_NO", "NAME",
+           [=] { return Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {slipDate()}); }, "EB");
+    main->addWidget(Head);
+    rpNo->setReadOnly(IsBillKindEditable(ctx, b.series));
+    new FocusHook(rpNo, [this] {
+        if (!bill_->head().isEmpty()) numberOnEntry_ = bill_->head().asString(F("RP_NO"));
+    });
+    new FocusHook(dep, [this] {
+        bill_->enterDepartment();
+        Head->refresh(false);
+    });
+    onLeave(rpNo, [this] { return bill_->leaveNumber(numberOnEntry_); });
+    onLeave(Head->findChild<QLineEdit*>(F("RP_DDEdit")), [this] {
+        const bool ok = bill_->leaveDate();
+        Head->refresh(false);
+        return ok;
+    });
+    onLeave(dep, [this] { return bill_->leaveDepartment(); });
+    onLeave(sal, [this] { return bill_->leaveHandler(); });
+
+    auto* states = new QHBoxLayout;
+    CLS_ID = new QComboBox(this);
+    CLS_ID->setObjectName(F("CLS_ID"));
+    CLS_ID->addItems({LoadFormStr(10512), LoadFormStr(10513), LoadFormStr(10514)});
+    CLS_ID->setEnabled(false);
+    states->addWidget(new QLabel(LoadFormStr(10511), this));
+    states->addWidget(CLS_ID);
+    LineLbl = new QLabel(this);
+    LineLbl->setObjectName(F("LineLbl"));
+    Cur_IDText = new QLabel(this);
+    Cur_IDText->setObjectName(F("Cur_IDText"));
+    OthTotal = new QLabel(this);
+    OthTotal->setObjectName(F("OthTotal"));
+    for (auto [label, caption] : {std::pair{LineLbl, 10520}, {Cur_IDText, 10532}, {OthTotal, 10521}}) {
+        states->addWidget(new QLabel(LoadFormStr(caption), this));
+        label->setMinimumWidth(60);
+        states->addWidget(label);
+    }
+    Cur_IDBtn = button(this, LoadFormStr(10532), {}, states, "Cur_IDBtn");
+    OthBtn = button(this, LoadFormStr(10533), {}, states, "OthBtn");
+    Chk_ManBtn = button(this, LoadFormStr(10534), {}, states, "Chk_ManBtn");
+    Voh_NoBtn = button(this, LoadFormStr(10536), {}, states, "Voh_NoBtn");
+    states->addStretch();
+    main->addLayout(states);
+
+    gridView_ = new SlipGridView(this);
+    Grid = gridView_;
+    Grid->setObjectName(F("Grid"));
+    Grid->setDataSet(&lines, {F("ITM"), F("CUS_NO"), F("CUR_ID"), F("EXC_RTO"), F("IRP_ID"), F("REM"), F("VOH_NO")});
+    Grid->setCellReadOnly([this](int, const QString& f) {
+        return bill_->readOnly() || bill_->lineLocked() || f == u"ITM" || f == u"CUR_ID" || f == u"VOH_NO";
+    });
+    gridView_->onCellExit = [this](const QString& field) { return gridCellExit(field); };
+    // Shown, a party is its name (its code when it has none); as edit text its code.
+    parties_ = std::make_unique<MSQLTable>(orv, F("CUST"), F("CUS_NO"));
+    parties_->keyRecordOnly = true;
+    parties_->open();
+    Grid->dataModel()->cellData = [this](int row, const QString& field, int role) -> QVariant {
+        if (role != Qt::DisplayRole || field != u"CUS_NO") return {};
+        const DataSet& l = bill_->lines();
+        const QString code = l.rowValue(row, l.fieldIndex(F("CUS_NO"))).toString().trimmed();
+        const QString name = code.isEmpty() ? QString() : LookupName(this->ctx(), *parties_, code);
+        return name.isEmpty() ? code : name;
+    };
+    main->addWidget(Grid, 1);
+
+    // The current line's cash, bank, template and notes.
+    LinePanel = new HeadPanel(ctx, &lines, 8, this);
+    LinePanel->setObjectName(F("LinePanel"));
+    QLineEdit* cacc = LinePanel->text(F("CACC_NO"), LoadFormStr(13005));
+    LinePanel->amount(F("AMTN_BC"), LoadFormStr(13006));
+    LinePanel->amount(F("AMT_BC"), LoadFormStr(13007), F("AMT_WB"));
+    QLineEdit* bacc = LinePanel->text(F("BACC_NO"), LoadFormStr(13008));
+    LinePanel->amount(F("AMTN_BB"), LoadFormStr(13009));
+    LinePanel->amount(F("AMT_BB"), LoadFormStr(13010), F("AMT_WB"));
+    QLineEdit* voh = LinePanel->text(F("VOH_ID"), LoadFormStr(13011));
+    LinePanel->text(F("BAT_NO"), LoadFormStr(13015));
+    const auto baccCond = [this, slipDate](const char* type) {
+        return [this, slipDate, type] {
+            const QString cur = bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("CUR_ID")).trimmed();
+            Sql s(QStringLiteral("(BACC_TYPE = ?) AND ((CLS_DD IS NULL) OR (CLS_DD > ?))"), {F(type), slipDate()});
+            if (cur.isEmpty()) s.add(QStringLiteral(" AND ((CURID = '') OR (CURID IS NULL))"));
+            else s.add(QStringLiteral(" AND (CURID = ?)"), {cur});
+            return s;
+        };
+    };
+    lookup(LinePanel, cacc, "BACC", "BACC_NO", "NAME", baccCond("2"), "EMB");
+    lookup(LinePanel, bacc, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB");
+    lookup(LinePanel, voh, "MF_VHID", "VOH_ID", "NAME", [this] { return Sql(QStringLiteral("BIL_ID = ?"), {bill_->series}); }, "");
+    onLeave(cacc, [this] { return bill_->leaveAccount(false); });
+    onLeave(bacc, [this] { return bill_->leaveAccount(true); });
+    new FocusHook(voh, [this] {
+        bill_->enterTemplate();
+        LinePanel->refresh(false);
+    });
+    onLeave(voh, [this] { return bill_->leaveTemplate(); });
+    QList<std::pair<QString, QString>> kinds;
+    for (int k = 1; k <= 7; ++k) kinds << std::pair{QString::number(k), QString::number(k)};
+    const QList<std::pair<QString, QString>> cashItems{{F("F"), F("F")}, {F("T"), F("T")}};
+    for (int n = 1; n <= 5; ++n) {
+        const QString s = QString::number(n);
+        QLineEdit* no = LinePanel->text(F("CHK") + s + F("_NO"), LoadFormStr(13020) + s);
+        LinePanel->amount(F("AMTN_CHK") + s, LoadFormStr(13021));
+        LinePanel->amount(F("AMT_CHK") + s, LoadFormStr(13022), F("AMT_WB"));
+        QLineEdit* bank = LinePanel->text(F("BACC_NO") + s, LoadFormStr(pay ? 12007 : 17004));
+        LinePanel->date(F("END_DD") + s, LoadFormStr(13023));
+        LinePanel->choice(F("CASH_ID") + s, LoadFormStr(13024), cashItems);
+        LinePanel->choice(F("CHK_KND") + s, LoadFormStr(13025), kinds);
+        QLineEdit* cas = LinePanel->text(F("CAS_NO") + s, LoadFormStr(13026));
+        if (pay) lookup(LinePanel, bank, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB");
+        else lookup(LinePanel, bank, "BANK", "BNK_NO", "NAME", [] { return Sql(); }, "EMA");
+        lookup(LinePanel, cas, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB");
+        onLeave(no, [this, n, no] {
+            if (!bill_->isNoteNumberUnique(n, no->text())) {
+                MessageDlg(LoadFormStr(19015).arg(no->text().trimmed()), MsgDlgType::Error, mbOK);
+                return false;
+            }
+            bill_->fillNoteBank(n);
+            LinePanel->refresh(false);
+            return true;
+        });
+    }
+    main->addWidget(LinePanel);
+
+    connect(AddBtn, &QPushButton::clicked, this, &TQenABForm::add);
+    connect(FindBtn, &QPushButton::clicked, this, &TQenABForm::find);
+    connect(SaveBtn, &QPushButton::clicked, this, &TQenABForm::save);
+    connect(DeleteBtn, &QPushButton::clicked, this, &TQenABForm::remove);
+    connect(CancelBtn, &QPushButton::clicked, this, &TQenABForm::escape);
+    connect(CopyBtn, &QPushButton::clicked, this, &TQenABForm::copy);
+    connect(Cur_IDBtn, &QPushButton::clicked, this, &TQenABForm::currencyClick);
+    connect(OthBtn, &QPushButton::clicked, this, &TQenABForm::otherAccountsClick);
+    connect(Chk_ManBtn, &QPushButton::clicked, this, [this] {
+        const QDate close = this->ctx().record.CloseDate;
+        if (close.isValid() && bill_->head().asDateTime(F("RP_DD")).date() <= close) {
+            MessageDlg(LoadFormStr(19002), MsgDlgType::Information, mbOK);
+            return;
+        }
+        ShowBillOtherInfo(this->ctx(), this, bill_->key, QString(), QString());
+    });
+    connect(Voh_NoBtn, &QPushButton::clicked, this, [this] {
+        RunMenuProgram(this->ctx(), F("MK"), bill_->lines().asString(F("VOH_NO")).trimmed());
+    });
+    const std::pair<QPushButton*, int> moves[] = {
+        {FirstBtn, MHBKey::First}, {PriorBtn, MHBKey::Prior}, {NextBtn, MHBKey::Next}, {LastBtn, MHBKey::Last}};
+    for (const auto& [btn, code] : moves)
+        connect(btn, &QPushButton::clicked, this, [this, code = code] {
+            if (bill_->head().isEditing() && !bill_->cancelEdit()) return;
+            bill_->move(code);
+        });
+    b.onShown = [this] { showState(); };
+    b.onTotalsChanged = [this] { showTotals(); };
+    b.onFocusField = [this](const QString& f) { focusField(f); };
+    connect(&lines, &DataSet::currentChanged, this, [this] { showLine(); });
+    connect(&lines, &DataSet::rowChanged, this, [this](int row) {
+        if (row == bill_->lines().recNo()) showLine();
+    });
+    connect(&head, &DataSet::stateChanged, this, [this] { showState(); });
+    WindowRegistry::add(this);
+    b.newSlip();
+    resize(1100, 720);
+}
+
+TQenABForm::~TQenABForm() = default;
+
+bool TQenABForm::gridCellExit(const QString& field) {
+    if (field != u"CUS_NO") return true;
+    const bool ok = bill_->leaveParty();
+    showLine();
+    return ok;
+}
+
+void TQenABForm::showState() {
+    SlipBill& b = *bill_;
+    const bool stored = b.isStored();
+    CLS_ID->setCurrentIndex(b.writeOffState() - 1);
+    const bool approved = !b.head().isEmpty() && !b.head().asString(F("CHK_MAN")).trimmed().isEmpty();
+    Chk_ManBtn->setText(LoadFormStr(10534) + (approved ? QStringLiteral(" \u2713") : QString()));
+    Chk_ManBtn->setEnabled(stored);
+    DeleteBtn->setEnabled(stored && !b.readOnly());
+    CopyBtn->setEnabled(stored);
+    Grid->canAppend = Grid->canDelete = !b.readOnly() && b.writeOffState() == 1;
+    shownApprover_ = b.head().isEmpty() ? QString() : b.head().asString(F("CHK_MAN")).trimmed();
+    Head->refresh(true);
+    showLine();
+    showTotals();
+}
+
+// The panel follows the current line: its currency, its locks and its other total.
+void TQenABForm::showLine() {
+    SlipBill& b = *bill_;
+    SlipTable& l = b.lines();
+    const bool has = !l.isEmpty() || l.isEditing();
+    const bool foreign = has && !l.asString(F("CUR_ID")).trimmed().isEmpty();
+    LineLbl->setText(has ? QString::number(l.recNo() + 1) : QString());
+    Cur_IDText->setText(foreign ? l.asString(F("CUR_ID")).trimmed() + QStringLiteral(" : ") + l.asDecimal(F("EXC_RTO")).toString()
+                                : QString());
+    OthTotal->setText(has ? amountText(b.otherTotalOfLine(foreign), foreign ? ctx().record.ForeignAmtPoint
+                                                                            : ctx().record.AmtPoint)
+                          : QString());
+    const bool lineOpen = !b.readOnly() && !b.lineLocked();
+    const auto enable = [&](const QString& field, bool on, bool visible = true) {
+        if (QWidget* w = LinePanel->editOf(field)) {
+            w->setEnabled(on);
+            w->setVisible(visible);
+        }
+    };
+    for (const char* f : {"CACC_NO", "BACC_NO", "VOH_ID", "BAT_NO"}) enable(F(f), lineOpen);
+    for (const char* f : {"BC", "BB"}) {
+        enable(F("AMTN_") + F(f), lineOpen && !foreign, !foreign);
+        enable(F("AMT_") + F(f), lineOpen && foreign, foreign);
+    }
+    for (int n = 1; n <= 5; ++n) {
+        const QString s = QString::number(n);
+        const bool open = lineOpen && b.notePlaceOpen(n);
+        const bool cash = has && l.asString(F("CASH_ID") + s).trimmed() == u"T";
+        if (auto* no = qobject_cast<QLineEdit*>(LinePanel->editOf(F("CHK") + s + F("_NO")))) no->setReadOnly(!open);
+        enable(F("AMTN_CHK") + s, open && !foreign, !foreign);
+        enable(F("AMT_CHK") + s, open && foreign, foreign);
+        for (const char* f : {"BACC_NO", "END_DD", "CASH_ID", "CHK_KND"}) enable(F(f) + s, open);
+        enable(F("CAS_NO") + s, open && cash);
+    }
+    Voh_NoBtn->setVisible(has && !l.asString(F("VOH_NO")).trimmed().isEmpty());
+    Cur_IDBtn->setEnabled(lineOpen && has);
+    OthBtn->setEnabled(lineOpen && has);
+}
+
+void TQenABForm::showTotals() {
+    Head->refresh(false);
+    showLine();
+}
+
+void TQenABForm::focusField(const QString& field) {
+    if (QWidget* w = Head->editOf(field)) w->setFocus();
+    else if (QWidget* w = LinePanel->editOf(field)) w->setFocus();
+    else Grid->setFocus();
+}
+
+bool TQenABForm::add() {
+    if (bill_->head().isEditing()) bill_->cancelEdit();
+    return bill_->newSlip();
+}
+
+bool TQenABForm::save() {
+    SlipBill& b = *bill_;
+    if (b.lines().isEditing()) b.lines().post();
+    const bool isNew = !b.isStored();
+    if (!b.save()) return false;
+    WindowRegistry::post(WindowRegistry::handleOf(this), WM_REFRESHAPPROVAL, QString());
+    if (isNew && b.addAfterAdd) b.newSlip();
+    return true;
+}
+
+bool TQenABForm::find() {
+    if (bill_->head().isEditing() && !bill_->cancelEdit()) return false;
+    // The find window positions a key-record table of the slips; the window then shows the one chosen.
+    MSQLTable found(ctx().orvDataName(), F("MF_QEN"), F("RP_ID;RP_NO"));
+    found.keyRecordOnly = true;
+    found.open();
+    MFindWindow w(ctx(), &found, {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID")}, this);
+    w.setWindowTitle(windowTitle());
+    w.UsrField = F("USR");
+    w.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ISMULTCUS = 'T'"), {side_});
+    if (!w.execute() || found.isEmpty()) return false;
+    return bill_->showSlip(found.asString(F("RP_NO")).trimmed());
+}
+
+bool TQenABForm::remove() { return bill_->remove(); }
+
+void TQenABForm::escape() {
+    if (bill_->head().isEditing() || bill_->lines().isEditing()) bill_->cancelEdit();
+    else close();
+}
+
+bool TQenABForm::copy() { return bill_->copySlip(); }
+
+void TQenABForm::currencyClick() {
+    SlipBill& b = *bill_;
+    SlipTable& l = b.lines();
+    if (l.isEmpty() || b.readOnly() || b.lineLocked()) return;
+    MMemTable choice;
+    choice.addField(FieldOf(F("CUR_ID"), FieldType::String, 20));
+    choice.addField(FieldOf(F("EXC_RTO"), FieldType::Decimal));
+    choice.open();
+    choice.append();
+    choice.setValue(F("CUR_ID"), l.value(F("CUR_ID")));
+    choice.setValue(F("EXC_RTO"), l.value(F("EXC_RTO")));
+    choice.post();
+    if (!SelectBillCurrency(ctx(), choice, b.kind, b.head().asDateTime(F("RP_DD")).date())) return;
+    l.edit();
+    b.setLineCurrency(choice.asString(F("CUR_ID")).trimmed(),
+                      choice.asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : choice.asDecimal(F("EXC_RTO")));
+    showLine();
+}
+
+TQenAB1Form& TQenABForm::otherDialog() {
+    if (!otherDialog_) otherDialog_ = new TQenAB1Form(ctx(), *bill_, this);
+    return *otherDialog_;
+}
+
+void TQenABForm::otherAccountsClick() {
+    SlipBill& b = *bill_;
+    if (b.lines().isEmpty() || b.readOnly() || b.lineLocked()) return;
+    if (b.lines().isEditing()) b.lines().post();
+    otherDialog().exec();
+    showLine();
+}
+
+void TQenABForm::keyPressEvent(QKeyEvent* e) {
+    // Ctrl+1 .. Ctrl+5 clear a note place of the current line.
+    if (e->modifiers() == Qt::ControlModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5) {
+        if (bill_->clearNotePlace(e->key() - Qt::Key_0)) LinePanel->refresh(true);
+        e->accept();
+        return;
+    }
+    MForm::keyPressEvent(e);
+}
+
+void TQenABForm::windowMessage(int message, const QString& text, int) {
+    if (message == WM_OPENWITHPARAM) {
+        const QString no = text.section(u';', 0, 0).trimmed();
+        if (!no.isEmpty()) bill_->showSlip(no);
+    } else if (message == WM_REFRESHAPPROVAL) {
+        // The approval may have come in the meantime: the slip is read again.
+        SlipBill& b = *bill_;
+        if (!b.isStored() || b.head().isEditing()) return;
+        const QString approver = Database::scalar(ctx().orvData(),
+                                                  Sql(QStringLiteral("SELECT CHK_MAN FROM MF_QEN WHERE RP_ID = ? AND RP_NO = ?"),
+                                                      {side_, b.shownNumber()}))
+                                     .toString()
+                                     .trimmed();
+        if (approver != shownApprover_) b.showSlip(b.shownNumber());
+    }
+}
+
+}  // namespace qen

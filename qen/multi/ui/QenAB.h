@@ -1,0 +1,100 @@
+#pragma once
+// The multi-customer receipt slip window and its twin, the multi-supplier payment slip: the head
+// of one slip, the grid of its party lines, the panel of the current line (cash, bank, five
+// notes, template), the other-account dialog and the tool bar. The slip's logic is SlipBill;
+// this window binds its controls to it.
+
+#include <QPointer>
+#include <memory>
+
+#include "MForm.h"
+#include "multi/SlipBill.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qen {
+
+class HeadPanel;
+class MMemDBGrid;
+class SlipGridView;
+
+// The other-account rows of one slip line (TQenAB1Form): account, name, foreign and local amount.
+class TQenAB1Form : public MForm {
+    Q_OBJECT
+public:
+    TQenAB1Form(CompanyContext& ctx, SlipBill& bill, QWidget* parent = nullptr);
+    MMemTable& table() { return table_; }
+    MMemDBGrid* Grid = nullptr;
+    QLabel* TotalLbl = nullptr;
+    QPushButton *OKBtn = nullptr, *CancelBtn = nullptr, *F4Btn = nullptr;
+    // Fills the table with the rows of the slip's current line.
+    void load();
+    // OK: the rows go back to the slip; false (the dialog stays) when a row is refused.
+    bool ok();
+    void showTotal();
+    int exec();
+
+private:
+    SlipBill& bill_;
+    MMemTable table_;
+};
+
+class TQenABForm : public MForm {
+    Q_OBJECT
+public:
+    explicit TQenABForm(CompanyContext& ctx, QWidget* parent = nullptr) : TQenABForm(ctx, QStringLiteral("1"), parent) {}
+    ~TQenABForm() override;
+    bool payment() const { return side_ == u"2"; }
+    SlipBill& bill() { return *bill_; }
+
+    HeadPanel *Head = nullptr, *LinePanel = nullptr;
+    MMemDBGrid* Grid = nullptr;
+    QLabel *OthTotal = nullptr, *LineLbl = nullptr, *Cur_IDText = nullptr;
+    QComboBox* CLS_ID = nullptr;
+    QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr, *FirstBtn = nullptr,
+                *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr, *Cur_IDBtn = nullptr,
+                *OthBtn = nullptr, *Chk_ManBtn = nullptr, *Voh_NoBtn = nullptr;
+
+    bool add();
+    bool find();
+    bool save();
+    bool remove();
+    void escape();
+    bool copy();
+    void currencyClick();
+    void otherAccountsClick();
+    // The other-account dialog of the window, made on first use.
+    TQenAB1Form& otherDialog();
+
+protected:
+    TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent);
+    void windowMessage(int message, const QString& text, int sender) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void showState();
+    void showLine();
+    void showTotals();
+    void focusField(const QString& field);
+    bool gridCellExit(const QString& field);
+
+    const QString side_;
+    std::unique_ptr<SlipBill> bill_;
+    std::unique_ptr<MSQLTable> parties_;  // CUST by key, for the names the grid shows
+    SlipGridView* gridView_ = nullptr;
+    QPointer<TQenAB1Form> otherDialog_;
+    QString numberOnEntry_;
+    QString shownApprover_;
+};
+
+// The multi-supplier payment slip: the receipt slip window on the payment side.
+class TQenBBForm : public TQenABForm {
+    Q_OBJECT
+public:
+    explicit TQenBBForm(CompanyContext& ctx, QWidget* parent = nullptr) : TQenABForm(ctx, QStringLiteral("2"), parent) {}
+};
+
+}  // namespace qen

@@ -1,0 +1,176 @@
+// The credit check of a customer and the checks of the payment-method dialog.
+#include "ExpenseBillFixture.h"
+#include "expense/CreditCheck.h"
+#include "expense/ExpenseItems.h"
+#include "expense/PayMethod.h"
+
+using namespace qen;
+using namespace qen::test;
+
+namespace {
+
+class CreditCheckTest : public ExpenseBillTest {
+protected:
+    // K1 owes 700 in two months; a limit of 1000 with the way it applies.
+    void owes(const char* crdId) {
+        company().exec(Sql("UPDATE CUST SET LIM_NR = 1000, CRD_ID = ? WHERE CUS_NO = 'K1'", {crdId}));
+        company().exec(Sql("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_ARP, AMTN_CLS) VALUES "
+                           "('1', 2026, 'K1', 1, '', 500, 0), ('1', 2026, 'K1', 2, '', 300, 100)"));
+    }
+    Trust_Rec check(const char* newAmount, const char* oldAmount = "0") {
+        Trust_Rec t;
+        t.CreditCusNo = "K1";
+        t.CreditDate = kBillDate;
+        t.NewAmount = D(newAmount);
+        t.OldAmount = D(oldAmount);
+        EXPECT_TRUE(CheckCustomerCredit(ctx(), t));
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST_F(CreditCheckTest, StatesOfALimitOf1000ABalanceOf700AndANewBillOf400) {
+    struct Case {
+        const char* crdId;
+        const char* newAmount;
+        const char* oldAmount;
+        int state;
+        const char* left;
+    };
+    for (const Case& c : {Case{"1", "400", "0", 2, "-100"}, Case{"2", "400", "0", 1, "-100"}, Case{"1", "300", "0", 0, "0"},
+                          Case{"1", "400", "400", 0, "300"}, Case{"3", "400", "0", 0, "0"}}) {
+        company().exec(Sql("DELETE FROM SARP"));
+        owes(c.crdId);
+        const Trust_Rec t = check(c.newAmount, c.oldAmount);
+        EXPECT_EQ(t.CreditState, c.state) << c.crdId << " " << c.newAmount;
+        if (c.crdId != std::string("3")) {
+            EXPECT_EQ(t.CreditLeft, D(c.left)) << c.crdId << " " << c.newAmount;
+        }
+    }
+    // An open note counts with Chk_CRD, a fax remittance gives credit back with CHK_FAX.
+    company().exec(Sql("UPDATE SARP SET AMTN_CHK = 200, AMTN_FAX = 50 WHERE MONTHS = 1"));
+    company().exec(Sql("UPDATE CUST SET CRD_ID = '1', CHK_CRD = 'T', CHK_FAX = 'T' WHERE CUS_NO = 'K1'"));
+    EXPECT_EQ(check("400").CreditLeft, D("-250"));
+}
+
+TEST_F(CreditCheckTest, AnEndedCustomerIsRefusedWhateverItsLimit) {
+    company().exec(Sql("UPDATE CUST SET END_DD = ?, LIM_NR = 0 WHERE CUS_NO = 'K1'", {QDateTime(kBillDate, QTime(0, 0))}));
+    const Trust_Rec t = check("1");
+    EXPECT_EQ(t.CreditState, 3);
+    EXPECT_EQ(t.CreditMsg, LoadFormResourceStr(ctx(), "INVTRUST", 10003));
+    Trust_Rec missing;
+    missing.CreditCusNo = "NONE";
+    EXPECT_FALSE(CheckCustomerCredit(ctx(), missing));
+}
+
+TEST_F(ExpenseBillTest, PaymentDialogRefusesMoreThanIsDue) {
+    PayParams rec;
+    rec.PayMethod = "4";
+    rec.BillId = "EP";
+    rec.BillDate = kBillDate;
+    rec.AmountDue = D("400");
+    PayMethodDialog dlg(ctx());
+    dlg.open(rec);
+    EXPECT_TRUE(dlg.onlyImmediateNote());
+    EXPECT_TRUE(dlg.amountsEnabled());
+    dlg.cash = D("300");
+    dlg.cashAcc = "C1";
+    dlg.bank = D("200");
+    dlg.bankAcc = "B1";
+    prompts_.shown.clear();
+    EXPECT_FALSE(dlg.confirm());
+    EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "INVPAY", 14006) + "400.00!");
+    dlg.cash = D("200");
+    EXPECT_TRUE(dlg.confirm());
+    EXPECT_TRUE(dlg.message.endsWith(" 400.00"));
+    dlg.writeBack(rec);
+    EXPECT_EQ(rec.CashAmt + rec.BankAmt, D("400"));
+    EXPECT_EQ(rec.PayDate, kBillDate);
+    // A cash amount needs its account, and the account must be a cash account of the currency.
+    dlg.cashAcc.clear();
+    EXPECT_FALSE(dlg.confirm());
+    EXPECT_EQ(dlg.refusedField(), "CASH_ACC");
+    dlg.cashAcc = "B1";
+    EXPECT_FALSE(dlg.confirm());
+}
+
+TEST_F(ExpenseBillTest, PaymentDialogWithoutTheRightEntersNoAmount) {
+    Database::exec(company().sys(), Sql("UPDATE PSWD SET COMP_BOSS = 'F'"));
+    PayParams rec;
+    rec.BillId = "ER";
+    rec.Receivable = true;
+    rec.BillDate = kBillDate;
+    rec.AmountDue = D("100");
+    rec.CashAmt = D("50");
+    PayMethodDialog dlg(ctx());
+    dlg.open(rec);
+    EXPECT_FALSE(dlg.amountsEnabled());
+    EXPECT_TRUE(dlg.cash.isZero());
+    ASSERT_TRUE(dlg.confirm());
+    dlg.writeBack(rec);
+    EXPECT_TRUE(rec.CashAmt.isZero());
+}
+
+TEST_F(ExpenseBillTest, ItemEditorOpensOnTheHandedOverItemAndChecksItsRows) {
+    {
+        WriteEditHandOver("IDX1", "e2");
+        ExpenseItems items(ctx());
+        items.open();
+        EXPECT_EQ(items.table.asString("IDX1").trimmed(), "E2");
+        EXPECT_FALSE(TakeEditHandOver()) << "the hand-over is taken";
+        // Typing another item's code over the key moves to that item; a new code starts a new one.
+        items.table.edit();
+        items.table.setValue("IDX1", "E1");
+        items.leaveKey("E1", "E2");
+        EXPECT_EQ(items.table.asString("NAME").trimmed(), "Freight");
+        items.table.edit();
+        items.leaveKey("E9", "E1");
+        EXPECT_EQ(items.table.state(), DataSetState::Insert);
+        items.table.setValue("NAME", "Postage");
+        items.table.setValue("ACC_NO", "9999");
+        EXPECT_FALSE(items.save());
+        EXPECT_EQ(items.lastTag(), 18010);
+        items.table.setValue("ACC_NO", QVariant());
+        EXPECT_TRUE(items.save());
+        items.table.append();
+        items.table.setValue("IDX1", "E1");
+        EXPECT_FALSE(items.save());
+        EXPECT_EQ(items.lastTag(), 18011);
+    }
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E9'")), "Postage");
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E2'")), "Rent") << "no code of an item changed";
+    ExpenseItems closed(ctx());
+    closed.refuseNew = true;
+    closed.open();
+    EXPECT_EQ(closed.table.asString("IDX1").trimmed(), "E1");
+    EXPECT_THROW(closed.table.append(), EAbort);
+}
+
+TEST_F(ExpenseBillTest, PaymentDialogTermsOfTheOtherMethods) {
+    PayParams rec;
+    rec.BillDate = kBillDate;
+    rec.PayMethod = "6";
+    rec.DaySettings = "10;1;20;2;5;45";
+    PayMethodDialog dlg(ctx());
+    dlg.open(rec);
+    EXPECT_FALSE(dlg.onlyImmediateNote());
+    EXPECT_EQ(std::vector<int>(dlg.six, dlg.six + 6), (std::vector<int>{10, 1, 20, 2, 5, 45}));
+    rec.DaySettings = "x;1;20;2;5;45";
+    dlg.open(rec);
+    EXPECT_EQ(dlg.six[0], 5);
+    // Method 1: an interval of 45 snaps to 30, but not with a month-end start day.
+    dlg.selectMethod("1");
+    dlg.startDay = 5;
+    dlg.intDays = 45;
+    dlg.snapInterval();
+    EXPECT_EQ(dlg.intDays, 30);
+    dlg.startDay = 31;
+    dlg.intDays = 45;
+    dlg.snapInterval();
+    EXPECT_EQ(dlg.intDays, 45);
+    ASSERT_TRUE(dlg.confirm());
+    dlg.writeBack(rec);
+    EXPECT_EQ(rec.PayMethod, "1");
+    EXPECT_EQ(rec.IntDays, 45);
+}

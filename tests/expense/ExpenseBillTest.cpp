@@ -1,0 +1,242 @@
+// The other expense and income bills through the bill object: line amounts by tax kind, open
+// items per line and per invoice, approval flows, batch costs, automatic payments, deletes and the
+// hand-over replies.
+#include "ExpenseBillFixture.h"
+
+using namespace qen;
+using namespace qen::test;
+
+TEST_F(ExpenseBillTest, AddedTaxOnADollarLineMakesTheItemOfNetAndTax) {
+    start(ep());
+    line(ep(), "E1", "S3", "3", "100");
+    DataSet& l = ep().lines();
+    EXPECT_EQ(l.asString("CUR_ID"), "USD");
+    EXPECT_EQ(l.asDecimal("EXC_RTO"), D("30"));
+    EXPECT_EQ(l.asDecimal("AMTN_NET"), D("3000"));
+    EXPECT_EQ(l.asDecimal("TAX"), D("150"));
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    const QString arpNo = l.asString("ARP_NO").trimmed();
+    ASSERT_FALSE(arpNo.isEmpty());
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_ARP WHERE ARP_ID = '2' AND ARP_NO = ?", {arpNo})), D("3150"));
+    EXPECT_EQ(amount(Sql("SELECT AMT FROM MF_ARP WHERE ARP_ID = '2' AND ARP_NO = ?", {arpNo})), D("105"));
+    EXPECT_EQ(text(Sql("SELECT BIL_NO FROM MF_ARP WHERE ARP_NO = ?", {arpNo})), number(ep()));
+    // The bill's gross went into the supplier's payables of the month.
+    EXPECT_EQ(amount(Sql("SELECT AMTN_ARP FROM SARP WHERE ARP_ID = '2' AND CUS_NO = 'S3' AND MONTHS = 3")), D("3150"));
+}
+
+TEST_F(ExpenseBillTest, IncludedTaxSplitsTheAmountAndATypedTaxMovesTheNetAmount) {
+    start(ep());
+    line(ep(), "E1", "S1", "2", "105");
+    DataSet& l = ep().lines();
+    EXPECT_EQ(l.asDecimal("AMTN_NET"), D("100"));
+    EXPECT_EQ(l.asDecimal("TAX"), D("5"));
+    l.edit();
+    l.setValue("TAX", D("6").toVariant());
+    EXPECT_EQ(l.asDecimal("AMTN_NET"), D("99"));
+    EXPECT_EQ(l.asDecimal("TAX"), D("6"));
+    // An amount typed with more decimals than the company keeps is rounded as it is entered.
+    l.setValue("AMT", D("10.555").toVariant());
+    EXPECT_EQ(l.asDecimal("AMT"), D("10.56"));
+}
+
+TEST_F(ExpenseBillTest, LinesOfOneInvoiceShareTheirItem) {
+    start(ep());
+    line(ep(), "E1", "S1", "1", "100");
+    line(ep(), "E2", "S1", "1", "40", "AB12345678");
+    line(ep(), "E1", "S1", "1", "60", "AB12345678");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    EXPECT_EQ(count("MF_ARP", Sql("BIL_ID = 'EP' AND BIL_NO = ?", {number(ep())})), 2);
+    DataSet& l = ep().lines();
+    const QString first = l.rowValue(1, l.fieldIndex("ARP_NO")).toString().trimmed();
+    EXPECT_EQ(l.rowValue(2, l.fieldIndex("ARP_NO")).toString().trimmed(), first);
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_ARP WHERE ARP_NO = ?", {first})), D("100"));
+    EXPECT_EQ(text(Sql("SELECT BIL_ITM FROM MF_ARP WHERE ARP_NO = ?", {first})), "2");
+    EXPECT_EQ(text(Sql("SELECT INV_NO FROM MF_ARP WHERE ARP_NO = ?", {first})), "AB12345678");
+    // A line leaves the invoice: it gets an item of its own; dropping a line frees its item.
+    ep().editHead();
+    l.setRecNo(2);
+    l.edit();
+    l.setValue("INV_NO", QVariant());
+    l.post();
+    l.setRecNo(0);
+    ep().deleteLine();
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    EXPECT_EQ(count("MF_ARP", Sql("BIL_ID = 'EP' AND BIL_NO = ?", {number(ep())})), 2);
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_ARP WHERE ARP_NO = ?", {first})), D("40"));
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN_ARP) FROM SARP WHERE ARP_ID = '2'")), D("100"));
+}
+
+TEST_F(ExpenseBillTest, UnderAnApprovalFlowTheSaveWritesNoItem) {
+    addApprovalFlow(ctx().record.UserName, "EP");
+    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('EP', 'M1', 1, 'BOSS')"));
+    start(ep());
+    line(ep(), "E1", "S1", "1", "100");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    EXPECT_EQ(count("MF_ARP"), 0);
+    EXPECT_EQ(count("SARP"), 0);
+    EXPECT_EQ(text(Sql("SELECT COALESCE(CHK_MAN, '') FROM MF_EXP WHERE EP_NO = ?", {number(ep())})), "");
+    EXPECT_EQ(count("SH_DJ", Sql("BIL_ID = 'EP'")), 1);
+}
+
+TEST_F(ExpenseBillTest, AnItemPaidByAnotherBillKeepsTheBill) {
+    start(ep());
+    line(ep(), "E1", "S1", "1", "100");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    const QString arpNo = ep().lines().asString("ARP_NO").trimmed();
+    company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 30 WHERE ARP_NO = ?", {arpNo}));
+    ep().showBill(number(ep()));
+    prompts_.shown.clear();
+    EXPECT_FALSE(ep().remove());
+    EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "INVBA", 10812));
+    EXPECT_EQ(count("MF_EXP"), 1);
+    EXPECT_EQ(count("MF_ARP"), 1);
+    // Nor may the lines go below what was paid.
+    ep().editHead();
+    ep().lines().edit();
+    ep().lines().setValue("AMT", D("20").toVariant());
+    EXPECT_NE(saveOrWhy(ep()), "");
+    EXPECT_EQ(ep().lastTag(), 10213);
+}
+
+TEST_F(ExpenseBillTest, BatchCostsAreTakenBackOnEverySave) {
+    start(ep());
+    line(ep(), "E1", "S1", "1", "100", "", "B01");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    const Sql cost("SELECT CST FROM Bat_Rec1 WHERE BAT_NO = 'B01'");
+    EXPECT_EQ(amount(cost), D("100"));
+    // A save of the head alone posts the lines once, not twice.
+    ep().editHead();
+    ep().head().setValue("REM", "head only");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    EXPECT_EQ(amount(cost), D("100"));
+    ep().editHead();
+    ep().lines().edit();
+    ep().lines().setValue("AMT", D("70").toVariant());
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    EXPECT_EQ(amount(cost), D("70"));
+    ASSERT_TRUE(ep().remove());
+    EXPECT_EQ(amount(cost), D("0"));
+}
+
+TEST_F(ExpenseBillTest, PaidAtOnceTheLineMakesItsAutomaticPaymentAndTheDeleteTakesAllBack) {
+    start(ep());
+    line(ep(), "E1", "S1", "1", "100");
+    PayParams p = ep().paymentParams();
+    p.CashAmt = D("60");
+    p.CashAcc = "C1";
+    ep().takePayment(p);
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    const QString rpNo = ep().lines().asString("RP_NO").trimmed();
+    ASSERT_FALSE(rpNo.isEmpty());
+    const QString arpNo = ep().lines().asString("ARP_NO").trimmed();
+    EXPECT_EQ(received("2", qPrintable(arpNo)), D("60"));
+    EXPECT_EQ(text(Sql("SELECT BIL_NO FROM MF_QEN WHERE RP_ID = '2' AND RP_NO = ?", {rpNo})), number(ep()));
+    // Shown again: the line carries its payment's parts.
+    ep().showBill(number(ep()));
+    EXPECT_EQ(ep().lines().asDecimal("CASH_AMT"), D("60"));
+    EXPECT_FALSE(ep().readOnly());
+    ASSERT_TRUE(ep().remove()) << prompts_.shown.join("/").toStdString();
+    for (const char* t : {"MF_EXP", "TF_EXP", "MF_ARP", "TF_QEN", "MF_QEN", "TC_QEN", "MF_BAC"}) EXPECT_EQ(count(t), 0) << t;
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN_ARP) FROM SARP")), D("0"));
+}
+
+TEST_F(ExpenseBillTest, IncomeBillStopsAtTheCreditLimit) {
+    company().exec(Sql("UPDATE CUST SET LIM_NR = 1000, CRD_ID = '1' WHERE CUS_NO = 'K1'"));
+    start(er());
+    line(er(), "R1", "K1", "1", "600");
+    line(er(), "R1", "K1", "1", "500");
+    EXPECT_NE(saveOrWhy(er()), "");
+    EXPECT_EQ(prompts_.shown.join("|"), "[K1]" + LoadFormResourceStr(ctx(), "INVTRUST", 10002));
+    // With 300 received at once it is stored.
+    PayParams p = er().paymentParams();
+    p.CashAmt = D("300");
+    p.CashAcc = "C1";
+    er().takePayment(p);
+    ASSERT_EQ(saveOrWhy(er()), "");
+    EXPECT_EQ(amount(Sql("SELECT AMTN_ARP FROM SARP WHERE ARP_ID = '1' AND CUS_NO = 'K1'")), D("1100"));
+    // Its own amount does not count twice when it is saved again unchanged.
+    er().editHead();
+    er().head().setValue("REM", "again");
+    EXPECT_EQ(saveOrWhy(er()), "");
+}
+
+TEST_F(ExpenseBillTest, HandOverOfAMissingBillAnswersItsOpenerOnly) {
+    ReplyCatcher opener, other;
+    other.handle();
+    ep().handOver(QString("NOSUCH;%1;P1;PC;D1;False").arg(opener.handle()), 0);
+    EXPECT_EQ(opener.replies, QStringList{QString("%1:;0").arg(WM_EXPENSEBILLDONE)});
+    EXPECT_TRUE(other.replies.isEmpty());
+    er().handOver(QString("NOSUCH;%1;P1;SA;D1;0").arg(opener.handle()), 0);
+    EXPECT_EQ(opener.replies.last(), QString("%1:;0").arg(WM_INCOMEBILLDONE));
+    // A handle that is no registered window gets nothing and the hand-over is refused.
+    prompts_.shown.clear();
+    ep().handOver("NOSUCH;999999;P1;PC;D1;False", 0);
+    EXPECT_EQ(prompts_.shown.size(), 1);
+    EXPECT_EQ(ep().openerHandle, opener.handle());
+}
+
+TEST_F(ExpenseBillTest, SavedHandOverRepliesTotalsAndKeepsTheLockOfAClosedBill) {
+    ReplyCatcher opener;
+    ep().handOver(QString(";%1;P7;FX;D1;False").arg(opener.handle()), 0);
+    ep().head().setValue("EP_DD", QDateTime(kBillDate, QTime(0, 0)));
+    line(ep(), "E1", "S1", "3", "100");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    EXPECT_EQ(opener.replies, QStringList{QString("%1:%2;105;100;100;").arg(WM_EXPENSEBILLDONE).arg(number(ep()))});
+    // A bill of the closed period handed over stays without update and delete.
+    const QString no = number(ep());
+    ctx().record.CloseDate = kBillDate;
+    ExpenseBill again(ctx(), *data_, "EP");
+    again.handOver(QString("%1;%2;P7;FX;D1;False").arg(no).arg(opener.handle()), 0);
+    EXPECT_EQ(again.key.rights().mid(2, 1), "N");
+    EXPECT_EQ(again.key.rights().mid(4, 1), "N");
+    EXPECT_EQ(again.key.rights().left(1), "N");
+}
+
+TEST_F(ExpenseBillTest, ABillOfAClosedTbSourceIsNeitherChangedNorDeleted) {
+    ReplyCatcher opener;
+    company().exec(Sql("INSERT INTO MF_TB (TB_NO) VALUES ('TB01')"));
+    ep().handOver(QString(";%1;TB01;TB;D1;False").arg(opener.handle()), 0);
+    ep().head().setValue("EP_DD", QDateTime(kBillDate, QTime(0, 0)));
+    line(ep(), "E1", "S1", "1", "100");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    const QString no = opener.replies.value(0).section(':', 1).section(';', 0, 0);
+    ASSERT_FALSE(no.isEmpty());
+    company().exec(Sql("INSERT INTO SH_DJ (BIL_ID, BIL_NO, BIL_ITM, USR_CLOSE) VALUES ('EP', ?, 0, 'BOSS')", {no}));
+    ExpenseBill again(ctx(), *data_, "EP");
+    again.fromVoucher = true;  // opened by the voucher program: not locked by its source
+    ASSERT_TRUE(again.showBill(no));
+    prompts_.shown.clear();
+    EXPECT_THROW(again.head().edit(), EAbort);
+    EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "QENEXP", 19010));
+    EXPECT_FALSE(again.remove()) << "its closed approval locks it";
+    EXPECT_EQ(count("MF_EXP"), 1);
+}
+
+TEST_F(ExpenseBillTest, LineRulesOfShareMethodsInvoicesAndPaidItems) {
+    start(ep());
+    line(ep(), "E1", "S1", "1", "100", "IV1");
+    DataSet& l = ep().lines();
+    l.edit();
+    l.setValue("SHARE_MTH", "9");
+    EXPECT_EQ(l.asString("SHARE_MTH"), "1");
+    l.setValue("SHARE_MTH", "4");
+    l.post();
+    line(ep(), "E1", "S3", "1", "10");
+    EXPECT_EQ(l.asString("SHARE_MTH"), "4") << "a new line takes the last share method entered";
+    // The invoice of a line of another supplier is refused and the old number comes back.
+    l.edit();
+    prompts_.shown.clear();
+    l.setValue("INV_NO", "IV1");
+    EXPECT_EQ(l.asString("INV_NO").trimmed(), "");
+    EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "QENEXP", 10207));
+    l.post();
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    // The last line of an item paid by another bill is not deleted alone.
+    company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 10 WHERE ARP_NO = ?", {l.rowValue(0, l.fieldIndex("ARP_NO"))}));
+    ep().showBill(number(ep()));
+    ep().lines().first();
+    prompts_.shown.clear();
+    EXPECT_THROW(ep().deleteLine(), EAbort);
+    EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "QENEXR", 10212));
+    EXPECT_EQ(ep().lines().recordCount(), 2);
+}

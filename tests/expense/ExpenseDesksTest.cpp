@@ -1,0 +1,175 @@
+// Two desks saving other expense bills at once, each on its own connection: the second desk waits
+// for the first and then takes back what the first left, never what it had seen before.
+#include <array>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+#include "ExpenseBillFixture.h"
+
+using namespace qen;
+using namespace qen::test;
+
+namespace {
+
+struct Desk {
+    Desk(const ConnectionSetting& setting, const TCompanyRecord& record, const QString& name) {
+        ctx = OpenDesk(setting, record, name);
+        data = std::make_unique<TQENEXPDATA>(*ctx);
+        bill = std::make_unique<ExpenseBill>(*ctx, *data, "EP");
+    }
+    ~Desk() {
+        bill.reset();
+        data.reset();
+        ctx.reset();
+    }
+    std::unique_ptr<CompanyContext> ctx;
+    std::unique_ptr<TQENEXPDATA> data;
+    std::unique_ptr<ExpenseBill> bill;
+};
+
+class DeskPrompter : public Prompter {
+public:
+    int messageDlg(const QString& text, MsgDlgType, int buttons) override {
+        std::lock_guard lock(mutex_);
+        shown << text;
+        return (buttons & mbYes) ? mrYes : mrOK;
+    }
+    std::mutex mutex_;
+    QStringList shown;
+};
+
+}  // namespace
+
+class ExpenseDesksTest : public ExpenseBillTest {
+protected:
+    // Each desk prepares its bill (both before either saves), desk 0 saves and holds its
+    // transaction a moment, desk 1 saves then.
+    std::array<bool, 2> saveAtOnce(const std::function<void(ExpenseBill&)>& first,
+                                   const std::function<void(ExpenseBill&)>& second, bool secondRemoves = false) {
+        const TCompanyRecord record = ctx().record;
+        LoadFormResourceStr(ctx(), "QENEXP", 10000);
+        DeskPrompter messages;
+        setPrompter(&messages);
+        std::mutex setup;
+        std::latch ready(2), firstSaved(1);
+        std::array<bool, 2> results{false, false};
+        std::array<std::string, 2> errors;
+        const std::function<void(ExpenseBill&)>* plans[2] = {&first, &second};
+        std::vector<std::thread> threads;
+        for (int d = 0; d < 2; ++d)
+            threads.emplace_back([&, d] {
+                std::unique_ptr<Desk> desk;
+                try {
+                    std::lock_guard lock(setup);
+                    desk = std::make_unique<Desk>(company().setting(), record, QStringLiteral("_desk%1").arg(d));
+                    (*plans[d])(*desk->bill);
+                } catch (const std::exception& e) {
+                    errors[d] = e.what();
+                } catch (...) {
+                    errors[d] = "aborted";
+                }
+                ready.arrive_and_wait();
+                bool counted = false;
+                try {
+                    if (d == 1) firstSaved.wait();
+                    if (errors[d].empty()) {
+                        Transaction own(desk->ctx->orvData());
+                        results[d] = d == 1 && secondRemoves ? desk->bill->remove() : desk->bill->save();
+                        if (d == 0) {
+                            firstSaved.count_down();
+                            counted = true;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                        }
+                        if (results[d]) own.commit();
+                    }
+                } catch (const std::exception& e) {
+                    errors[d] = e.what();
+                }
+                if (d == 0 && !counted) firstSaved.count_down();
+                std::lock_guard lock(setup);
+                desk.reset();
+            });
+        for (auto& t : threads) t.join();
+        setPrompter(&prompts_);
+        for (int d = 0; d < 2; ++d) EXPECT_EQ(errors[d], "") << "desk " << d;
+        return results;
+    }
+
+    // The stored bill of one line of 100 paid 40 at once.
+    QString storedBill() {
+        start(ep());
+        line(ep(), "E1", "S1", "1", "100");
+        PayParams p = ep().paymentParams();
+        p.CashAmt = D("40");
+        p.CashAcc = "C1";
+        ep().takePayment(p);
+        EXPECT_EQ(saveOrWhy(ep()), "");
+        return number(ep());
+    }
+    // The postings equal what the stored lines say.
+    void postingsFollowTheLines() {
+        EXPECT_EQ(amount(Sql("SELECT SUM(AMTN_ARP) FROM SARP WHERE ARP_ID = '2'")),
+                  amount(Sql("SELECT SUM(AMTN_NET + TAX) FROM TF_EXP")));
+        EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM MF_ARP WHERE BIL_ID = 'EP'")), amount(Sql("SELECT SUM(AMTN_NET + TAX) FROM TF_EXP")));
+        EXPECT_EQ(amount(Sql("SELECT SUM(AMTN_RCV) FROM MF_ARP")), amount(Sql("SELECT SUM(AMTN) FROM MF_QEN")));
+        EXPECT_EQ(count("MF_QEN"), count("TF_EXP", Sql("COALESCE(RP_NO, '') <> ''")));
+    }
+};
+
+TEST_F(ExpenseDesksTest, TwoEditsOfOneBillTakeBackWhatTheOtherLeft) {
+    const QString no = storedBill();
+    const auto edit = [no](const char* amt) {
+        return [no, amt](ExpenseBill& b) {
+            if (!b.showBill(no)) throw DbError("no bill");
+            b.editHead();
+            b.lines().edit();
+            b.lines().setValue("AMT", D(amt).toVariant());
+            b.lines().post();
+        };
+    };
+    const auto results = saveAtOnce(edit("150"), edit("80"));
+    EXPECT_TRUE(results[0]);
+    EXPECT_TRUE(results[1]);
+    EXPECT_EQ(amount(Sql("SELECT AMTN_NET FROM TF_EXP WHERE EP_NO = ?", {no})), D("80"));
+    postingsFollowTheLines();
+}
+
+TEST_F(ExpenseDesksTest, AnEditAndADeleteAtOnceLeaveNothingBehind) {
+    const QString no = storedBill();
+    const auto results = saveAtOnce(
+        [no](ExpenseBill& b) {
+            if (!b.showBill(no)) throw DbError("no bill");
+            b.editHead();
+            b.lines().edit();
+            b.lines().setValue("AMT", D("150").toVariant());
+            b.lines().post();
+        },
+        [no](ExpenseBill& b) {
+            if (!b.showBill(no)) throw DbError("no bill");
+        },
+        true);
+    EXPECT_TRUE(results[0]);
+    EXPECT_TRUE(results[1]);
+    for (const char* t : {"MF_EXP", "TF_EXP", "MF_ARP", "MF_QEN", "TF_QEN", "TC_QEN", "MF_BAC"}) EXPECT_EQ(count(t), 0) << t;
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN_ARP) FROM SARP")), D("0"));
+}
+
+TEST_F(ExpenseDesksTest, TwoNewBillsAtOnceGetTheirOwnNumbersAndItems) {
+    const auto fresh = [this](ExpenseBill& b) {
+        b.newBill();
+        b.head().setValue("EP_DD", QDateTime(kBillDate, QTime(0, 0)));
+        b.leaveDate();
+        b.appendLine();
+        b.lines().setValue("IDX_NO", "E1");
+        b.lines().setValue("CUS_NO", "S1");
+        b.lines().setValue("AMT", D("25").toVariant());
+        b.lines().post();
+    };
+    const auto results = saveAtOnce(fresh, fresh);
+    EXPECT_TRUE(results[0]);
+    EXPECT_TRUE(results[1]);
+    EXPECT_EQ(count("MF_EXP"), 2);
+    EXPECT_EQ(count("MF_ARP"), 2);
+    postingsFollowTheLines();
+}
