@@ -270,24 +270,34 @@ int HostWindow::runDialog(const QString& cls, QObject** instance) {
 
 int HostWindow::openDialog(const QString& cls, QObject** instance) {
     if (!instance) return 0;
-    auto* dlg = qobject_cast<QDialog*>(*instance);
-    if (!dlg) {
+    auto* win = qobject_cast<QWidget*>(*instance);
+    if (!win) {
         QObject* obj = ClassRegistry::create(cls, ctx_, this);
-        dlg = qobject_cast<QDialog*>(obj);
-        if (!dlg) {
+        // The module's modal windows are MForms (texts, program code, rights) or plain dialogs.
+        auto* form = qobject_cast<MForm*>(obj);
+        win = form ? static_cast<QWidget*>(form) : qobject_cast<QDialog*>(obj);
+        if (!win) {
             delete obj;
             QMessageBox::warning(this, QStringLiteral("Qen"), hostText(ctx_, 7).arg(cls));
             return 0;
         }
-        *instance = dlg;
-        QObject::connect(dlg, &QObject::destroyed, [instance] { *instance = nullptr; });
+        if (form) form->setWindowFlag(Qt::Dialog);  // a window of its own, owned by the host
+        *instance = win;
+        QObject::connect(win, &QObject::destroyed, [instance] { *instance = nullptr; });
     }
-    // A parameter handed over with the program's name is this dialog's, delivered while it shows.
+    auto* form = qobject_cast<MForm*>(win);
+    // Rights fail closed: a window the user may not display is not shown, and goes.
+    if (form && !form->mayOpen()) {
+        pendingParam_.clear();
+        delete form;
+        return 0;
+    }
+    // A parameter handed over with the program's name is this window's, delivered while it shows.
     const QString param = pendingParam_;
     pendingParam_.clear();
-    const int handle = WindowRegistry::add(dlg);
+    const int handle = WindowRegistry::add(win);
     if (!param.isEmpty()) WindowRegistry::post(handle, WM_OPENWITHPARAM, param);
-    return dlg->exec();
+    return form ? form->showModal() : static_cast<QDialog*>(win)->exec();
 }
 
 void HostWindow::runExe(const QString& code) {

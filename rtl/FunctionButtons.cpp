@@ -1,13 +1,16 @@
 #include "FunctionButtons.h"
 
 #include <QSqlQuery>
-#include <algorithm>
-#include <xlsxwriter.h>
 
+#include "AccessRights.h"
+#include "Calendar.h"
 #include "CompanyContext.h"
 #include "Database.h"
+#include "DisabledControls.h"
 #include "Language.h"
+#include "Operation.h"
 #include "Prompt.h"
+#include "ReportXlsx.h"
 
 namespace qen {
 
@@ -30,8 +33,15 @@ std::optional<DialogControl> ParseDialogLine(const QString& line) {
     return c;
 }
 
+namespace {
+QString common(const CompanyContext& ctx, int n) { return LoadFormResourceStr(ctx, QStringLiteral("COMMON"), n); }
+}  // namespace
+
 TFunctionButtons::TFunctionButtons(CompanyContext& ctx, const QString& formRcId, QObject* parent)
-    : QObject(parent), ctx_(ctx), formRcId_(formRcId.toUpper()) {}
+    : QObject(parent),
+      ctx_(ctx),
+      formRcId_(formRcId.toUpper()),
+      visible_{fbConditions, fbRun, fbColumns, fbSort, fbSums, fbClose, fbFirst, fbPrior, fbNext, fbLast} {}
 
 TFunctionButtons::~TFunctionButtons() = default;
 
@@ -68,6 +78,24 @@ void TFunctionButtons::setColumnOrder(const QStringList& visibleFields) {
         if (!isHidden(f)) columns_ << f.toUpper();
 }
 
+QStringList TFunctionButtons::choosableColumns() const {
+    QStringList out;
+    for (const FieldDef& f : main_.fieldDefs())
+        if (!isHidden(f.name)) out << f.name.toUpper();
+    return out;
+}
+
+void TFunctionButtons::defineColumns(const QStringList& fields) {
+    const QStringList before = columnOrder();
+    QStringList chosen;
+    for (const QString& f : fields)
+        if (main_.hasField(f) && !isHidden(f) && !chosen.contains(f.toUpper())) chosen << f.toUpper();
+    userColumns_ = chosen;
+    // A user field is selected only while it is shown: the result made without it lacks it.
+    for (const UserField& u : userFields())
+        if (chosen.contains(u.def.name) && !before.contains(u.def.name)) NeedRebuild = true;
+}
+
 bool TFunctionButtons::isHidden(const QString& field) const {
     for (const QString& f : InVisibleFlds.split(u';', Qt::SkipEmptyParts))
         if (f.trimmed().compare(field, Qt::CaseInsensitive) == 0) return true;
@@ -83,10 +111,11 @@ bool TFunctionButtons::switchColumn(const QString& field) {
         else if (two[1].trimmed().compare(field, Qt::CaseInsensitive) == 0) other = two[0].trimmed();
         else continue;
         if (!main_.hasField(other)) return false;
-        const int at = columns_.indexOf(field.toUpper());
+        QStringList& cols = userColumns_ ? *userColumns_ : columns_;
+        const int at = cols.indexOf(field.toUpper());
         if (at < 0) return false;
-        columns_.removeAll(other.toUpper());
-        columns_[columns_.indexOf(field.toUpper())] = other.toUpper();
+        cols.removeAll(other.toUpper());
+        cols[cols.indexOf(field.toUpper())] = other.toUpper();
         return true;
     }
     return false;
@@ -102,29 +131,51 @@ QString TFunctionButtons::storedText(int type, const char* column) const {
     return v.isNull() ? QString() : v.toString();
 }
 
-void TFunctionButtons::store(int type, const char* column, const QString& text) {
-    Database::exec(ctx_.orvData(),
-                   Sql(QStringLiteral("INSERT INTO REPORTS (FORMRCID, RTYPE, REPORTNAME, %1) VALUES (?, ?, ?, ?) "
-                                      "ON CONFLICT (FORMRCID, RTYPE, REPORTNAME) DO UPDATE SET %1 = excluded.%1")
-                           .arg(QLatin1String(column)),
-                       {formRcId_, type, ctx_.record.UserName, text}));
+bool TFunctionButtons::store(int type, const char* column, const QString& text) {
+    // A user's action (OK of the dialog, closing the window): its error is shown, not thrown.
+    UserOperation op(ctx_.orvData());
+    op.context = &ctx_;
+    return op.run([&] {
+        Database::exec(ctx_.orvData(),
+                       Sql(QStringLiteral("INSERT INTO REPORTS (FORMRCID, RTYPE, REPORTNAME, %1) VALUES (?, ?, ?, ?) "
+                                          "ON CONFLICT (FORMRCID, RTYPE, REPORTNAME) DO UPDATE SET %1 = excluded.%1")
+                               .arg(QLatin1String(column)),
+                           {formRcId_, type, ctx_.record.UserName, text}));
+    });
 }
 
 QString TFunctionButtons::savedSettings(int type) const { return storedText(type, "USERDATA"); }
 
 void TFunctionButtons::loadSettings() {
-    if (LoadUserData) LoadUserData(savedSettings(type_), type_);
+    QString text;
+    UserOperation op(ctx_.orvData());
+    op.context = &ctx_;
+    op.transaction = false;
+    // Settings that cannot be read leave the window's defaults, after telling the user.
+    op.run([&] {
+        text = savedSettings(type_);
+        loadUserColumns();
+    });
+    if (LoadUserData) LoadUserData(text, type_);
 }
 
-void TFunctionButtons::saveSettings() {
-    if (!SaveUserData) return;
+bool TFunctionButtons::saveSettings() {
+    if (!SaveUserData) return true;
     QString text;
     SaveUserData(text);
-    store(type_, "USERDATA", text);
+    return store(type_, "USERDATA", text);
 }
 
-void TFunctionButtons::saveColumnLayout(const QString& layout) {
-    if (SaveGridCol) store(type_, "GRIDCOL", layout);
+bool TFunctionButtons::saveColumnLayout(const QString& layout) { return !SaveGridCol || store(type_, "GRIDCOL", layout); }
+
+void TFunctionButtons::loadUserColumns() {
+    userColumns_.reset();
+    const QStringList saved = savedColumnLayout().split(u';', Qt::SkipEmptyParts);
+    // "*" first: the entries are the user's own columns (F5), in order.
+    if (saved.isEmpty() || saved.first() != u"*") return;
+    QStringList cols;
+    for (int i = 1; i < saved.size(); ++i) cols << saved[i].section(u':', 0, 0).trimmed().toUpper();
+    userColumns_ = cols;
 }
 
 QString TFunctionButtons::savedColumnLayout() const { return SaveGridCol ? storedText(type_, "GRIDCOL") : QString(); }
@@ -134,9 +185,94 @@ QString TFunctionButtons::savedColumnLayout() const { return SaveGridCol ? store
 void TFunctionButtons::selectType(int type) {
     if (type < 0 || type >= ReportTypeCount || running_) return;
     if (OnMakeTypeCaption) OnMakeTypeCaption(type);
+    const bool changed = type != type_;
     type_ = type;
+    if (changed) {
+        // The rows were made for the other type's columns and conditions.
+        NeedRebuild = true;
+        clearResult();
+        loadSettings();
+    }
     if (OnMakeSelectType) OnMakeSelectType(type);
     emit typeChanged(type);
+}
+
+void TFunctionButtons::clearResult() {
+    for (MMemTable* t : {&main_, &groupHead_, &graph_})
+        if (t->isOpen()) t->emptyTable();
+    incomplete_ = false;
+    emit resultCleared();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TFunctionButtons::setVisibleButtons(const QList<int>& buttons) {
+    visible_ = buttons;
+    emit buttonsChanged();
+}
+
+bool TFunctionButtons::isButtonVisible(int button) const {
+    switch (button) {
+    case fbExport:
+    case fbPreview:
+    case fbPrint: return true;  // the rights decide whether they can be used
+    case fbColumns: return CanRunF5Define && visible_.contains(button);
+    case fbSort: return CanRunF6Sort && visible_.contains(button);
+    case fbSums: return CanRunF7Sum && visible_.contains(button);
+    default: return visible_.contains(button);
+    }
+}
+
+void TFunctionButtons::setButtonCaption(int button, const QString& caption) {
+    if (caption.isEmpty())
+        captions_.remove(button);
+    else
+        captions_.insert(button, caption);
+    emit buttonsChanged();
+}
+
+QString TFunctionButtons::buttonCaption(int button) const {
+    if (captions_.contains(button)) return captions_.value(button);
+    static const QHash<int, int> texts{{fbConditions, 10301}, {fbRun, 10302}, {fbSort, 10303},  {fbSums, 10304},
+                                       {fbPreview, 10305},    {fbPrint, 10306}, {fbExport, 10308}, {fbColumns, 10309},
+                                       {fbClose, 10310},      {fbMail, 10311},  {fbFirst, 10245},  {fbPrior, 10246},
+                                       {fbNext, 10247},       {fbLast, 10248}};
+    return texts.contains(button) ? common(ctx_, texts.value(button)) : QString();
+}
+
+bool TFunctionButtons::click(int button) {
+    if (!OnClick) return true;
+    try {
+        OnClick(button);
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (...) {
+        MessageDlg(ExceptionText(std::current_exception(), ctx_.language()), MsgDlgType::Error, mbOK);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- outputs
+
+bool TFunctionButtons::hasRightFor(Output kind) const {
+    const auto mayPrint = [](const QString& letters) { return letters.size() > 3 && letters.at(3).toUpper() == u'Y'; };
+    if (!mayPrint(Rights) || !mayPrint(ProgramRightsOf(&ctx_, ProgramCode))) return false;
+    return kind == Output::Print || mayPrint(GridRights);
+}
+
+QString TFunctionButtons::outputRefusal(Output kind) const {
+    if (running_) return common(ctx_, 10344);
+    if (!hasRightFor(kind)) return common(ctx_, kind == Output::Print ? 10341 : 10342);
+    if (NeedRebuild || incomplete_) return common(ctx_, 10340);
+    return {};
+}
+
+bool TFunctionButtons::mayOutput(Output kind) {
+    const QString why = outputRefusal(kind);
+    if (why.isEmpty()) return true;
+    MessageDlg(why, MsgDlgType::Information, mbOK);
+    return false;
 }
 
 QVector<DialogControl>& TFunctionButtons::openDialog() {
@@ -160,7 +296,26 @@ DialogControl* TFunctionButtons::dialogControl(const QString& name) {
     return nullptr;
 }
 
+bool TFunctionButtons::refuseUnreadableDates() {
+    for (DialogControl& c : dialog_) {
+        if (!c.isDate()) continue;
+        c.date = QDate();
+        if (DateIsEmpty(c.text)) continue;
+        const QDate d = R_TWtoChina(ctx_, c.text.trimmed());
+        if (!d.isValid()) {
+            MessageDlg(common(ctx_, 10343).arg(c.label.isEmpty() ? c.name : c.label, c.text.trimmed()), MsgDlgType::Information,
+                       mbOK);
+            return true;
+        }
+        c.date = d;
+        c.text = R_ChinaToTWData(ctx_, d);
+    }
+    return false;
+}
+
 bool TFunctionButtons::confirmDialog() {
+    // A date that cannot be read is refused here: taken as no date it would widen the report.
+    if (refuseUnreadableDates()) return false;
     for (const DialogControl& c : dialog_) {
         bool refuse = false;
         if (F2ClickF8) F2ClickF8(c.name, refuse);
@@ -170,6 +325,8 @@ bool TFunctionButtons::confirmDialog() {
     for (DialogControl& c : dialog_)
         if (F2ReturnUser) F2ReturnUser(c, c.name);
     NeedRebuild = true;
+    clearResult();
+    // The conditions hold for this window even when they could not be stored (the error is shown).
     saveSettings();
     return true;
 }
@@ -181,31 +338,31 @@ TFunctionButtons::RunResult TFunctionButtons::runReport() {
     running_ = true;
     incomplete_ = false;
     lastError_.clear();
-    emit runStarted();
     RunResult result = RunResult::Done;
-    try {
-        OnMakeTable();
-        if (progress().cancelled()) result = RunResult::Cancelled;
-    } catch (const EAbort&) {
-        result = RunResult::Cancelled;
-    } catch (const DbError& e) {
-        lastError_ = e.userText(ctx_.language());
-        result = RunResult::Failed;
-    } catch (const std::exception& e) {
-        lastError_ = QString::fromLocal8Bit(e.what());
-        result = RunResult::Failed;
-    }
-    if (result == RunResult::Cancelled) {
-        // Part of a result would read as the whole: a stopped run shows nothing.
-        if (main_.isOpen()) main_.emptyTable();
-        if (graph_.isOpen()) graph_.emptyTable();
-        if (groupHead_.isOpen()) groupHead_.emptyTable();
-        NeedRebuild = true;
-    } else if (result == RunResult::Failed) {
-        incomplete_ = true;
-        NeedRebuild = true;
-    } else {
-        NeedRebuild = false;
+    {
+        // The grids wait for the finished result, and get it back whatever the run leaves.
+        DisabledControls holdMain(main_), holdHeads(groupHead_), holdGraph(graph_);
+        try {
+            emit runStarted();
+            OnMakeTable();
+            if (progress().cancelled()) result = RunResult::Cancelled;
+        } catch (const EAbort&) {
+            result = RunResult::Cancelled;
+        } catch (...) {
+            lastError_ = ExceptionText(std::current_exception(), ctx_.language());
+            result = RunResult::Failed;
+        }
+        if (result == RunResult::Cancelled) {
+            // Part of a result would read as the whole: a stopped run shows nothing.
+            for (MMemTable* t : {&main_, &graph_, &groupHead_})
+                if (t->isOpen()) t->emptyTable();
+            NeedRebuild = true;
+        } else if (result == RunResult::Failed) {
+            incomplete_ = true;
+            NeedRebuild = true;
+        } else {
+            NeedRebuild = false;
+        }
     }
     running_ = false;
     if (result == RunResult::Failed) MessageDlg(lastError_, MsgDlgType::Error, mbOK);
@@ -217,123 +374,18 @@ TFunctionButtons::RunResult TFunctionButtons::runReport() {
 
 void TFunctionButtons::sortBy(const QString& fields, bool descending) {
     if (!main_.isOpen() || running_) return;
-    QVector<int> idx;
-    for (const QString& f : fields.split(u';', Qt::SkipEmptyParts))
-        if (main_.hasField(f.trimmed())) idx << main_.fieldIndex(f.trimmed());
-    if (idx.isEmpty()) return;
-    QVector<QVariantList> rows;
-    for (int r = 0; r < main_.recordCount(); ++r) {
-        QVariantList row;
-        for (int c = 0; c < main_.fieldDefs().size(); ++c) row << main_.rowValue(r, c);
-        rows << row;
-    }
-    const auto less = [&](const QVariantList& a, const QVariantList& b) {
-        for (int c : idx) {
-            const QVariant &x = a[c], &y = b[c];
-            if (x.isNull() != y.isNull()) return x.isNull();  // empty values first
-            if (x.isNull()) continue;
-            int cmp = 0;
-            switch (main_.fieldDefs()[c].type) {
-            case FieldType::Decimal: {
-                const auto o = Decimal::fromVariant(x) <=> Decimal::fromVariant(y);
-                cmp = o < 0 ? -1 : o > 0 ? 1 : 0;
-                break;
-            }
-            case FieldType::Integer: cmp = x.toLongLong() < y.toLongLong() ? -1 : x.toLongLong() > y.toLongLong(); break;
-            case FieldType::DateTime: cmp = x.toDateTime() < y.toDateTime() ? -1 : x.toDateTime() > y.toDateTime(); break;
-            default: {
-                // Codes compare byte-wise.
-                const QByteArray bx = x.toString().toUtf8(), by = y.toString().toUtf8();
-                cmp = bx < by ? -1 : bx > by ? 1 : 0;
-            }
-            }
-            if (cmp != 0) return descending ? cmp > 0 : cmp < 0;
-        }
-        return false;
-    };
-    std::stable_sort(rows.begin(), rows.end(), less);
-    main_.disableControls();
-    main_.emptyTable();
-    for (const QVariantList& row : rows) {
-        main_.append();
-        for (int c = 0; c < row.size(); ++c)
-            if (!row[c].isNull()) main_.setValue(c, row[c]);
-        main_.post();
-    }
-    main_.first();
-    main_.enableControls();
+    DisabledControls hold(main_);
+    SortKeepingGroups(main_, fields, descending, FrameOutput(*this, PrintExtras).breakFields, PrintExtras.isTotalRow);
 }
 
 QHash<QString, Decimal> TFunctionButtons::columnSums() {
-    QHash<QString, Decimal> sums;
-    QVector<int> idx;
-    for (const QString& f : sum1_ + sum2_)
-        if (main_.hasField(f) && !sums.contains(f.toUpper())) {
-            sums.insert(f.toUpper(), Decimal());
-            idx << main_.fieldIndex(f);
-        }
-    for (int r = 0; r < main_.recordCount(); ++r)
-        for (int c : idx) {
-            const QVariant v = main_.rowValue(r, c);
-            if (!v.isNull()) sums[main_.fieldDefs()[c].name.toUpper()] += Decimal::fromVariant(v);
-        }
-    return sums;
+    return ResultSums(main_, FrameOutput(*this, PrintExtras).totalFields, PrintExtras.isTotalRow);
 }
 
 bool TFunctionButtons::exportXlsx(const QString& path) {
-    lastError_.clear();
-    const QByteArray file = path.toLocal8Bit();
-    lxw_workbook* wb = workbook_new(file.constData());
-    if (!wb) {
-        lastError_ = QStringLiteral("%1: cannot be written").arg(path);
-        return false;
-    }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    lxw_format* amount = workbook_add_format(wb);
-    format_set_num_format(amount, "#,##0.00");
-    lxw_row_t row = 0;
-    for (const QString& h : headings_)
-        if (!h.isEmpty()) worksheet_write_string(ws, row++, 0, h.toUtf8().constData(), bold);
-    if (row > 0) ++row;
-    const QStringList cols = columns_.isEmpty() ? [this] {
-        QStringList all;
-        for (const FieldDef& f : main_.fieldDefs())
-            if (f.visible && !isHidden(f.name)) all << f.name;
-        return all;
-    }() : columns_;
-    QVector<int> idx;
-    for (const QString& c : cols) idx << main_.fieldIndex(c);
-    for (int c = 0; c < idx.size(); ++c) {
-        if (idx[c] < 0) continue;
-        const FieldDef& f = main_.fieldDefs()[idx[c]];
-        const QString cap = f.displayLabel.isEmpty() ? f.name : f.displayLabel;
-        worksheet_write_string(ws, row, lxw_col_t(c), cap.toUtf8().constData(), bold);
-    }
-    ++row;
-    for (int r = 0; r < main_.recordCount(); ++r, ++row)
-        for (int c = 0; c < idx.size(); ++c) {
-            if (idx[c] < 0) continue;
-            const QVariant v = main_.rowValue(r, idx[c]);
-            if (v.isNull()) continue;
-            if (main_.fieldDefs()[idx[c]].type == FieldType::Decimal)
-                worksheet_write_number(ws, row, lxw_col_t(c), Decimal::fromVariant(v).toDouble(), amount);
-            else
-                worksheet_write_string(ws, row, lxw_col_t(c), main_.displayTextAt(r, idx[c]).toUtf8().constData(), nullptr);
-        }
-    const QHash<QString, Decimal> sums = columnSums();
-    if (!sums.isEmpty()) {
-        for (int c = 0; c < idx.size(); ++c)
-            if (idx[c] >= 0 && sums.contains(main_.fieldDefs()[idx[c]].name.toUpper()))
-                worksheet_write_number(ws, row, lxw_col_t(c), sums[main_.fieldDefs()[idx[c]].name.toUpper()].toDouble(), amount);
-    }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        lastError_ = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(lxw_strerror(err)));
-        return false;
-    }
-    return true;
+    lastError_ = outputRefusal(Output::Export);
+    if (!lastError_.isEmpty()) return false;
+    return WriteReportXlsx(ctx_.record, main_, FrameOutput(*this, PrintExtras), path, &lastError_);
 }
 
 }  // namespace qen

@@ -7,11 +7,16 @@
 //
 // Order of calls: the window sets its properties and events, then loadSettings() hands the saved
 // text to LoadUserData before the window is shown; the window's FormShow calls MakeSelectType
-// itself. selectType() calls MakeTypeCaption, then MakeSelectType. The condition dialog:
-// openDialog() makes the controls and calls F2UserInitValue once per control in list order;
-// confirmDialog() calls F2ClickF8 per control (a refusal keeps the dialog open and stops there)
-// and F2UserCheck, then F2ReturnUser per control, and stores the settings.
+// itself. selectType() calls MakeTypeCaption, then hands the new type's saved text to
+// LoadUserData, then calls MakeSelectType. The condition dialog: openDialog() makes the controls
+// and calls F2UserInitValue once per control in list order; confirmDialog() refuses a date it
+// cannot read, calls F2ClickF8 per control (a refusal keeps the dialog open and stops there) and
+// F2UserCheck, then F2ReturnUser per control, and stores the settings.
+//
+// A type change and a confirmed dialog empty the result: print and export refuse a result made
+// under other conditions (NeedRebuild), one the user has no right to, and one that is running.
 
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -24,6 +29,7 @@
 
 #include "DataSet.h"
 #include "Progress.h"
+#include "ReportGroups.h"
 
 namespace qen {
 
@@ -40,17 +46,37 @@ struct DialogControl {
     QStringList items;   // of a combo box
     int itemIndex = -1;
     bool checked = false;
+    QDate date;          // of a date control, once confirmed (null: left empty)
     // A combo box's change while the dialog is open (the window may edit other controls then).
     std::function<void(int index)> onChange;
 
     bool isCombo() const { return controlClass.compare(QLatin1String("TComboBox"), Qt::CaseInsensitive) == 0; }
     bool isCheck() const { return controlClass.compare(QLatin1String("TCheckBox"), Qt::CaseInsensitive) == 0; }
+    bool isDate() const { return controlClass.compare(QLatin1String("MDateEdit"), Qt::CaseInsensitive) == 0; }
     bool is(const QString& n) const { return name.compare(n, Qt::CaseInsensitive) == 0; }
 };
 
 // "1.部門代號,Tedit,BTNDEP,ED_DEP" or "2.部門列示,TComboBox,COMBODEP"; nothing for a line that
 // names no control.
 std::optional<DialogControl> ParseDialogLine(const QString& line);
+
+// The frame's buttons by the numbers its Click event hands the window.
+enum FrameButton {
+    fbConditions = 1,  // F2
+    fbColumns = 2,     // F5 column definition
+    fbSort = 3,        // F6
+    fbSums = 4,        // F7
+    fbMail = 6,        // the window's own action; shown only when listed in VisibleButtons
+    fbExport = 7,      // spreadsheet
+    fbPreview = 8,
+    fbPrint = 9,       // to a printer or a PDF file
+    fbRun = 10,        // F3, and F8 posted to the frame
+    fbClose = 11,
+    fbFirst = 12,
+    fbPrior = 13,
+    fbNext = 14,
+    fbLast = 15,
+};
 
 class TFunctionButtons : public QObject {
     Q_OBJECT
@@ -71,9 +97,25 @@ public:
     QString InVisibleFlds;       // ";"-separated fields the grid never shows
     bool UseGrphTable = false;
     bool SaveGridCol = true;
+    // Display, append, update, print, delete: print and export need the print letter here, in
+    // GridRights (export) and in the user's rights on ProgramCode. A missing letter is an N.
     QString Rights = QStringLiteral("YYYYY");
+    QString GridRights = QStringLiteral("YYYYY");
+    QString ProgramCode;         // the window's program code ("UAJ")
     QString GroupFieldName;      // the result column that ties a row to its group-head record
-    bool PageGrouping = false;   // a new printed page per group
+    // Both on for a continuous list; the windows with page groups set both to the opposite of
+    // their one-page-per-group box. Either off, or PageGrouping: a new printed page per group.
+    quint8 PageSwitch1 = 1, PageSwitch2 = 1;
+    bool PageGrouping = false;
+    bool pageGrouping() const { return PageGrouping || !PageSwitch1 || !PageSwitch2; }
+    int Tag = 0;                 // the user's visibility level, for UserFilterSql
+    bool CanRunF5Define = true, CanRunF6Sort = true, CanRunF7Sum = true;
+    bool RemoveCaption = true;   // the buttons show their keys, the captions become hints
+    // User-field tables, "ORVDATA,TF_QEN_Z": their columns other than the primary key.
+    QStringList AddToFldInfoTable;
+    // What print and export add to the result: footer lines, column-heading groups, the PrintSum
+    // event, the report's own total rows.
+    ReportPrintExtras PrintExtras;
 
     QString typeCaption(int type) const;
     int reportType() const { return type_; }
@@ -96,13 +138,32 @@ public:
     QStringList sumColumns(int list) const { return list == 1 ? sum1_ : sum2_; }
     // The visible result columns in order (the window's layout); the grid and the print follow it.
     void setColumnOrder(const QStringList& visibleFields);
-    QStringList columnOrder() const { return columns_; }
+    // The shown columns: the user's choice (F5) for this type when there is one, else the window's.
+    QStringList columnOrder() const { return userColumns_ ? *userColumns_ : columns_; }
+    // F5: the user's columns in order (fields of the result, never InVisibleFlds), kept per type.
+    // A user field that the result does not hold yet sets NeedRebuild.
+    void defineColumns(const QStringList& fields);
+    bool userDefinedColumns() const { return userColumns_.has_value(); }
+    // Columns the user may choose from: every result field but InVisibleFlds.
+    QStringList choosableColumns() const;
     bool isHidden(const QString& field) const;
     // F12 on a column of a pair shows the other column of the pair in its place; false when the
     // column is in no pair.
     bool switchColumn(const QString& field);
 
+    // ---- buttons
+    // The shown buttons; the window may change them at any time (buttonsChanged).
+    QList<int> visibleButtons() const { return visible_; }
+    void setVisibleButtons(const QList<int>& buttons);
+    bool isButtonVisible(int button) const;
+    // A caption of the window's own for a button; empty gives the frame's.
+    void setButtonCaption(int button, const QString& caption);
+    QString buttonCaption(int button) const;
+    // Click event of the window before the button's own action: false when it aborted that.
+    bool click(int button);
+
     // ---- events of the window
+    std::function<void(int button)> OnClick;  // Abort() skips the button's action
     std::function<void()> OnMakeTable;
     std::function<void(int type)> OnMakeTypeCaption, OnMakeSelectType;
     std::function<void(DialogControl& control, const QString& name)> F2UserInitValue, F2ReturnUser;
@@ -113,9 +174,11 @@ public:
 
     // ---- settings per user, window and type
     void loadSettings();  // the saved text of the current type to LoadUserData
-    void saveSettings();  // SaveUserData's text, stored for the current type
+    // SaveUserData's text, stored for the current type; a database error is shown, false then.
+    bool saveSettings();
     QString savedSettings(int type) const;
-    void saveColumnLayout(const QString& layout);  // the grid's column layout of the current type
+    // The grid's column layout of the current type; a database error is shown, false then.
+    bool saveColumnLayout(const QString& layout);
     QString savedColumnLayout() const;
 
     // ---- report types
@@ -137,27 +200,57 @@ public:
     // marked incomplete; a cancelled run leaves the result empty.
     RunResult runReport();
     bool running() const { return running_; }
+    // The last run failed: what the result holds is only part of it.
     bool incomplete() const { return incomplete_; }
     QString lastError() const { return lastError_; }
     bool mayClose() const { return !running_; }
 
+    // ---- outputs
+    enum class Output { Print, Export };
+    // False, after telling the user, while running, when the conditions changed since the run
+    // (or it failed), or without the rights for it.
+    bool mayOutput(Output kind);
+    // The same without a message: the refusal's text, empty when allowed.
+    QString outputRefusal(Output kind) const;
+    bool hasRightFor(Output kind) const;
+
+    // ---- user-defined fields of the AddToFldInfoTable tables
+    // The select-list continuation (", T.F AS F ...") of the shown user fields of the tables the
+    // condition names ("TABLE='TF_QEN_Z' OR Table='TC_QEN_Z'"); empty when none.
+    QString AddSQLString(const QString& condition);
+    // Adds the user fields to a closed table (the window's own fields of the same name stay).
+    void TableAddFields(DataSet& table, const QString& condition = {}, int flag = 0);
+    // Copies the user fields of the named tables from the source's current row into the
+    // destination's record being edited.
+    void DataMove(const QString& condition, const DataSet& source, DataSet& destination, int flag = 0);
+    struct UserField {
+        QString table;  // upper case
+        FieldDef def;
+    };
+    const QVector<UserField>& userFields();
+
     // ---- the shown result
-    // Sorts the result table by the fields (";"-separated), values compared by type.
+    // F6: sorts the result by the fields (";"-separated), keeping the rows of a group together.
     void sortBy(const QString& fields, bool descending = false);
     // Totals of the columns of both sum lists present in the result table.
     QHash<QString, Decimal> columnSums();
-    // Writes the headings, captions, rows of the visible columns and the sums to an xlsx file;
-    // false with lastError() on failure.
+    // The result as a spreadsheet (WriteReportXlsx); false with lastError() when refused
+    // (mayOutput) or not written.
     bool exportXlsx(const QString& path);
 
 signals:
     void runStarted();
     void runFinished(int result);  // a RunResult
     void typeChanged(int type);
+    void buttonsChanged();
+    void resultCleared();
 
 private:
     QString storedText(int type, const char* column) const;
-    void store(int type, const char* column, const QString& text);
+    bool store(int type, const char* column, const QString& text);
+    void clearResult();
+    void loadUserColumns();
+    bool refuseUnreadableDates();
 
     CompanyContext& ctx_;
     QString formRcId_;
@@ -169,6 +262,10 @@ private:
     ProgressSink* progress_ = nullptr;
     bool running_ = false, incomplete_ = false;
     QString lastError_;
+    QList<int> visible_;
+    QHash<int, QString> captions_;
+    std::optional<QStringList> userColumns_;
+    std::optional<QVector<UserField>> userFields_;
 };
 
 }  // namespace qen

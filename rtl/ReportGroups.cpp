@@ -77,7 +77,7 @@ ReportOutput FrameOutput(TFunctionButtons& frame, const ReportPrintExtras& extra
     if (!frame.GroupFieldName.isEmpty() && frame.groupHeadTable().isOpen() && !frame.groupHeadTable().isEmpty()) {
         out.groupField = frame.GroupFieldName;
         out.groupHeads = &frame.groupHeadTable();
-        out.pagePerGroup = frame.PageGrouping;
+        out.pagePerGroup = frame.pageGrouping();
     }
     out.extras = extras;
     return out;

@@ -8,16 +8,21 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPdfWriter>
 #include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ColumnDefineDialog.h"
 #include "CompanyContext.h"
 #include "DataSetModel.h"
+#include "Edits.h"
 #include "Language.h"
+#include "MForm.h"
 #include "MPrintWindow.h"
 #include "Prompt.h"
 #include "ReportFormats.h"
@@ -40,14 +45,18 @@ QStringList shownColumns(TFunctionButtons& frame) {
 // ---------------------------------------------------------------- print
 
 ReportLayout FrameReportLayout(TFunctionButtons& frame, const QString& title) {
-    return OutputReportLayout(frame.mainTable(), FrameOutput(frame), title);
+    return OutputReportLayout(frame.mainTable(), FrameOutput(frame, frame.PrintExtras), title);
 }
 
 ReportData FrameReportData(TFunctionButtons& frame) {
-    return OutputReportData(frame.ctx().record, frame.mainTable(), FrameOutput(frame));
+    return OutputReportData(frame.ctx().record, frame.mainTable(), FrameOutput(frame, frame.PrintExtras));
 }
 
 bool FramePrintToPdf(TFunctionButtons& frame, const QString& title, const QString& path, QString* error) {
+    if (const QString why = frame.outputRefusal(TFunctionButtons::Output::Print); !why.isEmpty()) {
+        if (error) *error = why;
+        return false;
+    }
     MPrintWindow w(frame.ctx());
     w.caption = title;
     w.setLayout(FrameReportLayout(frame, title));
@@ -89,6 +98,10 @@ void ConditionDialog::build() {
             auto* box = new QCheckBox(this);
             box->setChecked(c.checked);
             w = box;
+        } else if (c.isDate()) {
+            auto* date = new MDateEdit(frame_.ctx(), this);
+            date->setText(c.text);
+            w = date;
         } else {
             auto* edit = new QLineEdit(c.text, this);
             const auto handler = buttons.constFind(c.linked.toUpper());
@@ -167,41 +180,65 @@ FunctionButtonsBar::FunctionButtonsBar(TFunctionButtons& frame, QWidget* parent)
         types_->setCurrentIndex(t);
         applyColumns();
     });
+    // The frame's buttons in bar order: object name, number, key shown when captions are removed.
     const struct {
         const char* name;
-        int text;
-        void (FunctionButtonsBar::*fn)();
+        int button;
+        const char* key;
+        std::function<void()> fn;
     } buttons[] = {
-        {"btF2", 10301, &FunctionButtonsBar::showConditions}, {"btF3", 10302, &FunctionButtonsBar::run},
-        {"btF6", 10303, &FunctionButtonsBar::sortByCurrentColumn}, {"btF7", 10304, &FunctionButtonsBar::showSums},
-        {"btPreview", 10305, &FunctionButtonsBar::preview},   {"btPrint", 10306, &FunctionButtonsBar::print},
+        {"btF2", fbConditions, "F2", [this] { showConditions(); }},
+        {"btF3", fbRun, "F3", [this] { run(); }},
+        {"btF5", fbColumns, "F5", [this] { defineColumns(); }},
+        {"btF6", fbSort, "F6", [this] { sortByCurrentColumn(); }},
+        {"btF7", fbSums, "F7", [this] { showSums(); }},
+        {"btMail", fbMail, nullptr, [this] { frame_.click(fbMail); }},
+        {"btPreview", fbPreview, nullptr, [this] { preview(); }},
+        {"btPrint", fbPrint, nullptr, [this] { print(); }},
+        {"btPdf", fbPrint, nullptr, [this] { exportPdf(); }},
+        {"btExcel", fbExport, nullptr, [this] { exportXlsx(); }},
+        {"btFirst", fbFirst, "|<", [this] { move(fbFirst); }},
+        {"btPrior", fbPrior, "<", [this] { move(fbPrior); }},
+        {"btNext", fbNext, ">", [this] { move(fbNext); }},
+        {"btLast", fbLast, ">|", [this] { move(fbLast); }},
+        {"btClose", fbClose, nullptr, [this] { closeWindow(); }},
     };
     for (const auto& b : buttons) {
         auto* tb = new QToolButton(this);
         tb->setObjectName(QLatin1String(b.name));
-        tb->setText(common(frame_, b.text));
         connect(tb, &QToolButton::clicked, this, b.fn);
         h->addWidget(tb);
+        buttons_ << Button{tb, b.button, b.key ? QString::fromLatin1(b.key) : QString()};
     }
-    auto* pdf = new QToolButton(this);
-    pdf->setObjectName(QStringLiteral("btPdf"));
-    pdf->setText(common(frame_, 10307));
-    connect(pdf, &QToolButton::clicked, this, [this] { exportPdf(); });
-    h->addWidget(pdf);
-    auto* xlsx = new QToolButton(this);
-    xlsx->setObjectName(QStringLiteral("btExcel"));
-    xlsx->setText(common(frame_, 10308));
-    connect(xlsx, &QToolButton::clicked, this, [this] { exportXlsx(); });
-    h->addWidget(xlsx);
+    incomplete_ = new QLabel(common(frame_, 10345), this);
+    incomplete_->setObjectName(QStringLiteral("Incomplete"));
+    incomplete_->setStyleSheet(QStringLiteral("color: #b00020"));
+    incomplete_->hide();
+    h->addWidget(incomplete_);
     h->addStretch();
-    connect(&frame_, &TFunctionButtons::runStarted, this, [this] { setEnabled(false); });
-    connect(&frame_, &TFunctionButtons::runFinished, this, [this] { setEnabled(true); });
+    connect(&frame_, &TFunctionButtons::buttonsChanged, this, &FunctionButtonsBar::updateButtons);
+    connect(&frame_, &TFunctionButtons::runStarted, this, [this] {
+        setEnabled(false);
+        incomplete_->hide();
+    });
+    connect(&frame_, &TFunctionButtons::runFinished, this, [this] {
+        setEnabled(true);
+        incomplete_->setVisible(frame_.incomplete());
+    });
+    connect(&frame_, &TFunctionButtons::resultCleared, incomplete_, &QWidget::hide);
+    // The print right is the user's on the window's program code.
+    for (QWidget* w = parent; w && frame_.ProgramCode.isEmpty(); w = w->parentWidget())
+        if (auto* form = qobject_cast<MForm*>(w)) frame_.ProgramCode = form->FormName;
+    updateButtons();
     if (parent) {
         const struct {
             QKeySequence key;
             void (FunctionButtonsBar::*fn)();
         } keys[] = {{QKeySequence(Qt::Key_F2), &FunctionButtonsBar::showConditions},
                     {QKeySequence(Qt::Key_F3), &FunctionButtonsBar::run},
+                    {QKeySequence(Qt::Key_F5), &FunctionButtonsBar::defineColumns},
+                    {QKeySequence(Qt::Key_F6), &FunctionButtonsBar::sortByCurrentColumn},
+                    {QKeySequence(Qt::Key_F7), &FunctionButtonsBar::showSums},
                     {QKeySequence(Qt::Key_F8), &FunctionButtonsBar::run},
                     {QKeySequence(Qt::Key_F12), &FunctionButtonsBar::switchCurrentColumn}};
         for (const auto& k : keys) {
@@ -210,6 +247,58 @@ FunctionButtonsBar::FunctionButtonsBar(TFunctionButtons& frame, QWidget* parent)
             connect(s, &QShortcut::activated, this, k.fn);
         }
     }
+}
+
+void FunctionButtonsBar::updateButtons() {
+    for (const Button& b : buttons_) {
+        const QString caption = b.widget->objectName() == u"btPdf" ? common(frame_, 10307) : frame_.buttonCaption(b.number);
+        b.widget->setText(frame_.RemoveCaption && !b.key.isEmpty() ? b.key : caption);
+        b.widget->setToolTip(caption);
+        b.widget->setVisible(frame_.isButtonVisible(b.number));
+        if (b.number == fbExport) b.widget->setEnabled(frame_.hasRightFor(TFunctionButtons::Output::Export));
+        if (b.number == fbPreview || b.number == fbPrint)
+            b.widget->setEnabled(frame_.hasRightFor(TFunctionButtons::Output::Print));
+    }
+}
+
+QToolButton* FunctionButtonsBar::button(const QString& objectName) const {
+    for (const Button& b : buttons_)
+        if (b.widget->objectName() == objectName) return b.widget;
+    return nullptr;
+}
+
+void FunctionButtonsBar::closeWindow() {
+    if (!frame_.click(fbClose)) return;
+    // The report's own window: in the host's MDI area its sub-window, which asks the report.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w) || w->isWindow()) {
+            w->close();
+            return;
+        }
+}
+
+void FunctionButtonsBar::move(int button) {
+    MMemTable& t = frame_.mainTable();
+    if (!frame_.click(button) || !t.isOpen() || t.isEmpty()) return;
+    switch (button) {
+    case fbFirst: t.first(); break;
+    case fbPrior: t.prior(); break;
+    case fbNext: t.next(); break;
+    default: t.last(); break;
+    }
+    if (grid_ && model_) {
+        const int col = grid_->currentIndex().isValid() ? grid_->currentIndex().column() : 0;
+        grid_->setCurrentIndex(model_->index(t.recNo(), col));
+    }
+}
+
+void FunctionButtonsBar::defineColumns() {
+    if (frame_.running() || !frame_.CanRunF5Define || !frame_.click(fbColumns)) return;
+    ColumnDefineDialog dlg(frame_, window());
+    if (dlg.exec() != QDialog::Accepted) return;
+    frame_.defineColumns(dlg.chosen());
+    applyColumns();
+    frame_.saveColumnLayout(columnLayout());
 }
 
 void FunctionButtonsBar::setGrid(QTableView* grid, DataSetModel* model) {
@@ -231,7 +320,7 @@ void FunctionButtonsBar::keyPressEvent(QKeyEvent* e) {
 }
 
 void FunctionButtonsBar::showConditions() {
-    if (frame_.running()) return;
+    if (frame_.running() || !frame_.click(fbConditions)) return;
     ConditionDialog dlg(frame_, window());
     dlg.setWindowTitle(title);
     dlg.buttons = dialogButtons;
@@ -241,22 +330,23 @@ void FunctionButtonsBar::showConditions() {
 }
 
 void FunctionButtonsBar::run() {
-    if (frame_.running()) return;
+    if (frame_.running() || !frame_.click(fbRun)) return;
     frame_.runReport();
     applyColumns();
 }
 
 void FunctionButtonsBar::sortByCurrentColumn() {
-    if (!grid_ || !model_) return;
+    if (!grid_ || !model_ || !frame_.CanRunF6Sort || !frame_.click(fbSort)) return;
     const QString field = model_->fieldAt(grid_->currentIndex().isValid() ? grid_->currentIndex().column() : 0);
     if (field.isEmpty()) return;
     if (frame_.running()) return;
-    SortKeepingGroups(frame_.mainTable(), field, descending_, FrameOutput(frame_).breakFields);
+    frame_.sortBy(field, descending_);
     descending_ = !descending_;
 }
 
 void FunctionButtonsBar::showSums() {
-    const QHash<QString, Decimal> sums = ResultSums(frame_.mainTable(), FrameOutput(frame_).totalFields);
+    if (!frame_.CanRunF7Sum || !frame_.click(fbSums)) return;
+    const QHash<QString, Decimal> sums = frame_.columnSums();
     QStringList lines;
     for (const QString& name : shownColumns(frame_))
         if (sums.contains(name.toUpper())) {
@@ -273,6 +363,7 @@ void FunctionButtonsBar::switchCurrentColumn() {
 }
 
 void FunctionButtonsBar::preview() {
+    if (!frame_.click(fbPreview) || !frame_.mayOutput(TFunctionButtons::Output::Print)) return;
     MPrintWindow w(frame_.ctx(), window());
     w.caption = title;
     w.setLayout(FrameReportLayout(frame_, title));
@@ -281,6 +372,7 @@ void FunctionButtonsBar::preview() {
 }
 
 void FunctionButtonsBar::print() {
+    if (!frame_.click(fbPrint) || !frame_.mayOutput(TFunctionButtons::Output::Print)) return;
     MPrintWindow w(frame_.ctx(), window());
     w.caption = title;
     w.setLayout(FrameReportLayout(frame_, title));
@@ -289,6 +381,7 @@ void FunctionButtonsBar::print() {
 }
 
 void FunctionButtonsBar::exportPdf(const QString& path) {
+    if (!frame_.click(fbPrint) || !frame_.mayOutput(TFunctionButtons::Output::Print)) return;
     QString file = path;
     if (file.isEmpty()) file = QFileDialog::getSaveFileName(window(), title, title + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
@@ -297,13 +390,12 @@ void FunctionButtonsBar::exportPdf(const QString& path) {
 }
 
 void FunctionButtonsBar::exportXlsx(const QString& path) {
+    if (!frame_.click(fbExport) || !frame_.mayOutput(TFunctionButtons::Output::Export)) return;
     QString file = path;
     if (file.isEmpty())
         file = QFileDialog::getSaveFileName(window(), title, title + QStringLiteral(".xlsx"), QStringLiteral("Excel (*.xlsx)"));
     if (file.isEmpty()) return;
-    QString error;
-    if (!WriteReportXlsx(frame_.ctx().record, frame_.mainTable(), FrameOutput(frame_), file, &error))
-        MessageDlg(error, MsgDlgType::Error, mbOK);
+    if (!frame_.exportXlsx(file)) MessageDlg(frame_.lastError(), MsgDlgType::Error, mbOK);
 }
 
 void FunctionButtonsBar::applyColumns() {
@@ -313,6 +405,7 @@ void FunctionButtonsBar::applyColumns() {
     // The user's widths of the columns, "FIELD:width;..."
     const QStringList saved = frame_.savedColumnLayout().split(u';', Qt::SkipEmptyParts);
     for (const QString& entry : saved) {
+        if (entry == u"*") continue;
         const int at = cols.indexOf(entry.section(u':', 0, 0).toUpper());
         const int width = entry.section(u':', 1, 1).toInt();
         if (at >= 0 && width > 0) grid_->setColumnWidth(at, width);
@@ -321,7 +414,9 @@ void FunctionButtonsBar::applyColumns() {
 
 QString FunctionButtonsBar::columnLayout() const {
     if (!grid_ || !model_) return {};
+    // "*" first keeps the columns as the user defined them (F5).
     QStringList out;
+    if (frame_.userDefinedColumns()) out << QStringLiteral("*");
     for (int c = 0; c < model_->columnCount(); ++c) out << model_->fieldAt(c) + u':' + QString::number(grid_->columnWidth(c));
     return out.join(u';');
 }

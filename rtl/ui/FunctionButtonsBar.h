@@ -1,8 +1,10 @@
 #pragma once
 // The report frame's window parts: the tool bar over a TFunctionButtons (report type, F2
-// conditions, F3 or F8 run, F6 sort, F7 sums, F12 column switch, print preview, print, PDF,
-// spreadsheet), its condition dialog built from the frame's controls, and the print layout of
-// the result.
+// conditions, F3 or F8 run, F5 columns, F6 sort, F7 sums, F12 column switch, print preview,
+// print, PDF, spreadsheet, the record moves and close, the incomplete-result mark), its
+// condition dialog built from the frame's controls (date controls are date edits), and the
+// print layout of the result. Each button runs the frame's Click event before its own action;
+// print and export ask the frame first.
 
 #include <QDialog>
 #include <QHash>
@@ -17,6 +19,7 @@
 class QComboBox;
 class QLabel;
 class QTableView;
+class QToolButton;
 
 namespace qen {
 
@@ -24,7 +27,7 @@ class DataSetModel;
 
 // The print layout of the frame's result: heading lines on top, the visible columns in order,
 // the sum-list columns summed; with a group field and group-head records, one group (and with
-// PageGrouping one page) per head.
+// pageGrouping() one page) per head.
 ReportLayout FrameReportLayout(TFunctionButtons& frame, const QString& title);
 ReportData FrameReportData(TFunctionButtons& frame);
 // Writes the result as PDF; false with *error set when it could not.
@@ -62,6 +65,10 @@ public:
 
     void showConditions();
     void run();
+    void defineColumns();  // F5
+    void move(int button);  // fbFirst, fbPrior, fbNext, fbLast
+    void closeWindow();
+    QToolButton* button(const QString& objectName) const;
     void sortByCurrentColumn();
     void showSums();
     void switchCurrentColumn();
@@ -78,8 +85,16 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void updateButtons();
+    struct Button {
+        QToolButton* widget;
+        int number;
+        QString key;
+    };
     TFunctionButtons& frame_;
     QComboBox* types_;
+    QList<Button> buttons_;
+    QLabel* incomplete_ = nullptr;
     QPointer<QTableView> grid_;
     DataSetModel* model_ = nullptr;
     bool descending_ = false;

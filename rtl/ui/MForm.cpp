@@ -44,7 +44,10 @@ bool MForm::event(QEvent* e) {
         windowMessage(m->message(), m->text(), m->sender());
         return true;
     }
-    return QWidget::event(e);
+    const bool done = QWidget::event(e);
+    // A modal window closed without a result ends as cancelled.
+    if (e->type() == QEvent::Close && e->isAccepted() && modalLoop_ && ModalResult == 0) setModalResult(mrCancel);
+    return done;
 }
 
 }  // namespace qen

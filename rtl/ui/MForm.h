@@ -36,6 +36,11 @@ public:
     // Modal use: runModal() shows the window until setModalResult() gives it a result (mrOK ...).
     int ModalResult = 0;
     void setModalResult(int result);
+    // Shown modally by the host: until a result is set or the window is closed (mrCancel then).
+    int showModal() {
+        ModalResult = 0;
+        return runModal();
+    }
 
 protected:
     // Shows the window application-modal until a result is set; `focus` gets the focus first.

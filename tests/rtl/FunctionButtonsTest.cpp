@@ -44,7 +44,7 @@ TEST_F(FunctionButtonsTest, SortsSwitchesColumnsAndSums) {
     f.sortBy("AMTN");
     EXPECT_EQ(codes(f), (QStringList{"C10", "C1", "C2", "C3"})) << "empty values first, then by amount";
     f.sortBy("AMTN", true);
-    EXPECT_EQ(codes(f), (QStringList{"C10", "C3", "C2", "C1"})) << "empty values first either way";
+    EXPECT_EQ(codes(f), (QStringList{"C3", "C2", "C1", "C10"})) << "descending, empty values come last";
     f.sortBy("CUS_NO");
     EXPECT_EQ(codes(f), (QStringList{"C1", "C10", "C2", "C3"})) << "codes compare byte-wise";
 

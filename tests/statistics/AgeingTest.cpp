@@ -321,7 +321,7 @@ TEST_F(AgeingTest, TheFrameCallsTheWindowInItsOrder) {
     EXPECT_FALSE(f.confirmDialog());
     refuse = false;
     EXPECT_TRUE(f.confirmDialog());
-    EXPECT_EQ(calls, (QStringList{"load 0", "show", "caption 1", "select 1", "init ED_A BTNX", "init COMBO_B ", "init CHK_C ",
+    EXPECT_EQ(calls, (QStringList{"load 0", "show", "caption 1", "load 1", "select 1", "init ED_A BTNX", "init COMBO_B ", "init CHK_C ",
                                   "check ED_A", "check COMBO_B", "check ED_A", "check COMBO_B", "check CHK_C", "usercheck",
                                   "return ED_A", "return COMBO_B", "return CHK_C", "save"}));
     EXPECT_EQ(f.savedSettings(1), "1,x");

@@ -118,12 +118,15 @@ protected:
         r.LanguageNo = 2;
         r.ColumnWidths[4] = 17;  // customer short names
         r.ColumnWidths[33] = 13; // amounts
+        // Printing and exporting need the user's print right on the report's program code.
+        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')", {r.CompNo, r.UserName}));
     }
     FieldDef field(const char* name, FieldType type, const char* label) {
         return ReportField(ctx().record, FieldDef{name, type, 40, label});
     }
     // Two salesmen, three rows: a quantity, a price, an amount, a bill-currency amount and a rate.
     void fillSales(TFunctionButtons& frame) {
+        frame.ProgramCode = "UAJ";
         MMemTable& t = frame.mainTable();
         for (const FieldDef& f : {field("SAL_NO", FieldType::String, "Salesman"), field("CUS_SNM", FieldType::String, "Customer"),
                                   field("CUR_ID", FieldType::String, "Currency"), field("QTY", FieldType::Decimal, "Qty"),

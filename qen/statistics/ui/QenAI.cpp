@@ -46,10 +46,6 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
     B_DD = new MDateEdit(ctx, this);
     B_DD->setObjectName(QStringLiteral("B_DD"));
     MLabel4 = new QLabel(this);
-    incomplete_ = new QLabel(LoadFormStr(10090), this);
-    incomplete_->setObjectName(QStringLiteral("Incomplete"));
-    incomplete_->setStyleSheet(QStringLiteral("color: #b00020"));
-    incomplete_->hide();
     for (QLineEdit* e : {MEdit1, MEdit2, SalmEdit, static_cast<QLineEdit*>(B_DD)})
         connect(e, &QLineEdit::textChanged, this, [this] { report_->frame().NeedRebuild = true; });
     // Type 1 switches between the party range and the salesmen.
@@ -85,8 +81,7 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
     graph_ = new ReportGraphView(frame.graphTable(), this);
 
     auto* panel = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{MLabel1, MEdit1, MLabel2, MEdit2, SalmEdit, Btn, MLabel3, B_DD, MLabel4,
-                                                      incomplete_})
+    for (QWidget* w : std::initializer_list<QWidget*>{MLabel1, MEdit1, MLabel2, MEdit2, SalmEdit, Btn, MLabel3, B_DD, MLabel4})
         panel->addWidget(w);
     panel->addStretch();
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -112,7 +107,6 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
     };
     connect(&frame, &TFunctionButtons::runStarted, this, [this] {
         readPanel();
-        incomplete_->hide();
         progress_->show();
     });
     connect(&frame, &TFunctionButtons::runFinished, this, [this](int r) { afterRun(r); });
@@ -166,7 +160,6 @@ void TQenAgeingForm::readPanel() {
 
 void TQenAgeingForm::afterRun(int result) {
     progress_->hide();
-    incomplete_->setVisible(report_->frame().incomplete());
     bar_->applyColumns();
     graph_->refresh();
     Q_UNUSED(result);

@@ -54,7 +54,7 @@ private:
     ReportGraphView* graph_;
     MProgressForm* progress_;
     ReportPickers* pickers_;
-    QLabel *MLabel1, *MLabel2, *MLabel3, *MLabel4, *incomplete_;
+    QLabel *MLabel1, *MLabel2, *MLabel3, *MLabel4;
     bool shown_ = false;
 };
 
