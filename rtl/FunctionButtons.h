@@ -111,6 +111,8 @@ public:
     int Tag = 0;                 // the user's visibility level, for UserFilterSql
     bool CanRunF5Define = true, CanRunF6Sort = true, CanRunF7Sum = true;
     bool RemoveCaption = true;   // the buttons show their keys, the captions become hints
+    int HasCaptionWidth = 86;    // width of a button that shows its caption
+    int HasNoCaptionWidth = 40;  // width of a button that shows only its key
     // User-field tables, "ORVDATA,TF_QEN_Z": their columns other than the primary key.
     QStringList AddToFldInfoTable;
     // What print and export add to the result: footer lines, column-heading groups, the PrintSum

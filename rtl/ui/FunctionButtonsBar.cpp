@@ -252,7 +252,10 @@ FunctionButtonsBar::FunctionButtonsBar(TFunctionButtons& frame, QWidget* parent)
 void FunctionButtonsBar::updateButtons() {
     for (const Button& b : buttons_) {
         const QString caption = b.widget->objectName() == u"btPdf" ? common(frame_, 10307) : frame_.buttonCaption(b.number);
-        b.widget->setText(frame_.RemoveCaption && !b.key.isEmpty() ? b.key : caption);
+        const bool keyOnly = frame_.RemoveCaption && !b.key.isEmpty();
+        b.widget->setText(keyOnly ? b.key : caption);
+        const int width = keyOnly ? frame_.HasNoCaptionWidth : frame_.HasCaptionWidth;
+        if (width > 0) b.widget->setFixedWidth(width);
         b.widget->setToolTip(caption);
         b.widget->setVisible(frame_.isButtonVisible(b.number));
         if (b.number == fbExport) b.widget->setEnabled(frame_.hasRightFor(TFunctionButtons::Output::Export));
@@ -304,6 +307,21 @@ void FunctionButtonsBar::defineColumns() {
 void FunctionButtonsBar::setGrid(QTableView* grid, DataSetModel* model) {
     grid_ = grid;
     model_ = model;
+    // Subtotal and total rows show an empty currency cell; the window's own cell texts come first.
+    if (model) {
+        auto own = model->cellData;
+        model->cellData = [model, own](int row, const QString& field, int role) -> QVariant {
+            if (own) {
+                const QVariant v = own(row, field, role);
+                if (v.isValid()) return v;
+            }
+            if (role != Qt::DisplayRole || field != u"CUR_ID" || !model->dataSet()) return {};
+            const DataSet& ds = *model->dataSet();
+            const QString value = ds.rowValue(row, ds.fieldIndex(field)).toString();
+            if (value == kTotalRowMark) return CurrencyCellText(value);
+            return {};
+        };
+    }
     applyColumns();
 }
 

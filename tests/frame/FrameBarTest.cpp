@@ -14,6 +14,7 @@
 #include "Language.h"
 #include "MForm.h"
 #include "Prompt.h"
+#include "ReportFormats.h"
 #include "ScopedProgramRights.h"
 #include "TestCompany.h"
 
@@ -128,4 +129,39 @@ TEST_F(FrameBarTest, RecordMovesTheIncompleteMarkAndClose) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(mdi.isVisible()) << "the host stays";
     EXPECT_TRUE(mdi.subWindowList().isEmpty());
+}
+
+TEST_F(FrameBarTest, ButtonWidthsAndTheCurrencyCellOfTotalRows) {
+    ProbeReport w(ctx());
+    w.show();
+    FunctionButtonsBar& bar = *w.bar;
+    EXPECT_EQ(bar.button("btF3")->width(), w.frame.HasNoCaptionWidth) << "a key alone";
+    EXPECT_EQ(bar.button("btPreview")->width(), w.frame.HasCaptionWidth) << "a caption";
+    w.frame.RemoveCaption = false;
+    w.frame.setVisibleButtons(w.frame.visibleButtons());
+    EXPECT_EQ(bar.button("btF3")->width(), w.frame.HasCaptionWidth);
+
+    // The grid shows a subtotal row's currency as empty, while the row keeps its mark.
+    TFunctionButtons frame(ctx(), "QENZZ", &w);
+    FunctionButtonsBar totals(frame, &w);
+    MMemTable& t = frame.mainTable();
+    t.addField({"CUR_ID", FieldType::String, 4, "Currency"});
+    t.open();
+    for (const QString& c : {QStringLiteral("USD"), kTotalRowMark}) {
+        t.append();
+        t.setValue("CUR_ID", c);
+        t.post();
+    }
+    QTableView grid;
+    DataSetModel model(&t);
+    model.cellData = [](int row, const QString&, int role) -> QVariant {
+        return row == 0 && role == Qt::ToolTipRole ? QVariant(QStringLiteral("own")) : QVariant();
+    };
+    grid.setModel(&model);
+    totals.setGrid(&grid, &model);
+    ASSERT_EQ(model.fieldAt(0), "CUR_ID");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "USD");
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::DisplayRole).toString(), "");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), "own") << "the window's own texts stay";
+    EXPECT_EQ(t.rowValue(1, 0).toString(), kTotalRowMark);
 }
