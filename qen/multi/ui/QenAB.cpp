@@ -22,6 +22,7 @@
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/ui/ChkManForm.h"
+#include "common/ui/EditHook.h"
 #include "common/CurrencyDialog.h"
 #include "common/Launching.h"
 #include "common/Lookups.h"
@@ -45,23 +46,6 @@ QString amountText(const Decimal& d, int places) {
     if (d.isZero()) return {};
     return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
 }
-
-// Runs `focusIn` when the edit gets the focus (before F9 can open its lookup).
-class FocusHook : public QObject {
-public:
-    FocusHook(QWidget* edit, std::function<void()> focusIn) : QObject(edit), focusIn_(std::move(focusIn)) {
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && focusIn_) focusIn_();
-        return false;
-    }
-
-private:
-    std::function<void()> focusIn_;
-};
 
 // Runs `exit` when the edit loses the focus; a refusal gives the focus back.
 void onLeave(QLineEdit* edit, std::function<bool()> exit) {
@@ -242,7 +226,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         w->editProgram = F(program);
         w->condition = cond();
         panel->lookup(edit, w);
-        new FocusHook(edit, [w, cond] { w->condition = cond(); });
+        new EditHook(edit, [w, cond] { w->condition = cond(); });
         return w;
     };
 
@@ -265,10 +249,10 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
            [=] { return Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {slipDate()}); }, "EB");
     main->addWidget(Head);
     rpNo->setReadOnly(IsBillKindEditable(ctx, b.series));
-    new FocusHook(rpNo, [this] {
+    new EditHook(rpNo, [this] {
         if (!bill_->head().isEmpty()) numberOnEntry_ = bill_->head().asString(F("RP_NO"));
     });
-    new FocusHook(dep, [this] {
+    new EditHook(dep, [this] {
         bill_->enterDepartment();
         Head->refresh(false);
     });
@@ -352,7 +336,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     lookup(LinePanel, voh, "MF_VHID", "VOH_ID", "NAME", [this] { return Sql(QStringLiteral("BIL_ID = ?"), {bill_->series}); }, "");
     onLeave(cacc, [this] { return bill_->leaveAccount(false); });
     onLeave(bacc, [this] { return bill_->leaveAccount(true); });
-    new FocusHook(voh, [this] {
+    new EditHook(voh, [this] {
         bill_->enterTemplate();
         LinePanel->refresh(false);
     });

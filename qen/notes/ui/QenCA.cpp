@@ -28,6 +28,7 @@
 #include "common/Launching.h"
 #include "common/Rights.h"
 #include "common/ui/ChkManForm.h"
+#include "common/ui/EditHook.h"
 #include "notes/NoteCodes.h"
 #include "notes/ui/QenCA1.h"
 
@@ -44,23 +45,6 @@ QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence&
     row->addWidget(b);
     return b;
 }
-
-// Runs `focusIn` when an edit gets the focus.
-class FocusHook : public QObject {
-public:
-    FocusHook(QWidget* edit, std::function<void()> focusIn) : QObject(edit), focusIn_(std::move(focusIn)) {
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && focusIn_) focusIn_();
-        return false;
-    }
-
-private:
-    std::function<void()> focusIn_;
-};
 
 // Runs `f9` on F9 in the grid.
 class KeyHook : public QObject {
@@ -138,7 +122,7 @@ TQenCaForm::TQenCaForm(CompanyContext& ctx, TQENOUTDATA& data, const QString& si
         w->editProgram = F(program);
         w->condition = cond();
         Head->lookup(edit, w, detail);
-        new FocusHook(edit, [w, cond] { w->condition = cond(); });
+        new EditHook(edit, [w, cond] { w->condition = cond(); });
     };
     lookup(cus, "CUST", "CUS_NO", "SNM", [=] {
         return Sql(QStringLiteral("(OBJ_ID <> ?) AND ((END_DD IS NULL) OR (END_DD > ?))"), {rcv ? F("2") : F("1"), billDate()});
@@ -159,7 +143,7 @@ TQenCaForm::TQenCaForm(CompanyContext& ctx, TQENOUTDATA& data, const QString& si
     // The number, party, bank, department and account are put back when refused.
     for (QLineEdit* edit : {chkNo, cus, bank, dep, bacc}) {
         const QString field = edit->objectName().chopped(4);
-        new FocusHook(edit, [this, field] {
+        new EditHook(edit, [this, field] {
             if (field == u"DEP") {
                 entry_->enterDepartment();
                 Head->refresh(false);
