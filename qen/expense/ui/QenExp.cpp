@@ -21,6 +21,7 @@
 #include "common/Launching.h"
 #include "common/ui/InvNoForm.h"
 #include "expense/ui/Pay.h"
+#include "common/ui/EditHook.h"
 #include "expense/ui/QenExp1.h"
 
 namespace qen {
@@ -28,14 +29,6 @@ namespace qen {
 namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
-QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence& key, QHBoxLayout* row, const char* name) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    if (!key.isEmpty()) b->setShortcut(key);
-    row->addWidget(b);
-    return b;
-}
 // The lines grid: it does not move the current record while the bill adds a line.
 class ExpenseGridView : public MMemDBGrid {
 public:
@@ -79,15 +72,15 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     const auto common = [&](int n) { return LoadFormResourceStr(ctx, F("COMMON"), n); };
-    AddBtn = button(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
-    DeleteBtn = button(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
-    SaveBtn = button(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
-    CancelBtn = button(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
-    FirstBtn = button(this, common(10245), {}, bar, "FirstBtn");
-    PriorBtn = button(this, common(10246), {}, bar, "PriorBtn");
-    NextBtn = button(this, common(10247), {}, bar, "NextBtn");
-    LastBtn = button(this, common(10248), {}, bar, "LastBtn");
-    CopyBtn = button(this, QStringLiteral("Copy"), {}, bar, "CopyBtn");
+    AddBtn = BarButton(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
+    DeleteBtn = BarButton(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
+    SaveBtn = BarButton(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
+    CancelBtn = BarButton(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
+    FirstBtn = BarButton(this, common(10245), {}, bar, "FirstBtn");
+    PriorBtn = BarButton(this, common(10246), {}, bar, "PriorBtn");
+    NextBtn = BarButton(this, common(10247), {}, bar, "NextBtn");
+    LastBtn = BarButton(this, common(10248), {}, bar, "LastBtn");
+    CopyBtn = BarButton(this, QStringLiteral("Copy"), {}, bar, "CopyBtn");
     bar->addStretch();
     main->addLayout(bar);
 
@@ -117,15 +110,15 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     main->addWidget(Head);
 
     auto* buttons = new QHBoxLayout;
-    PCButton = button(this, QString(), {}, buttons, "PCButton");
-    DBExpBtn = button(this, QString(), {}, buttons, "DBExpBtn");
-    Chk_ManBtn = button(this, LoadFormStr(11005), {}, buttons, "Chk_ManBtn");
-    LineAddBtn = button(this, QStringLiteral("+"), QKeySequence(Qt::CTRL | Qt::Key_Insert), buttons, "LineAddBtn");
-    LineDeleteBtn = button(this, QStringLiteral("-"), QKeySequence(Qt::CTRL | Qt::Key_Delete), buttons, "LineDeleteBtn");
-    InvoiceBtn = button(this, QStringLiteral("INV_NO"), QKeySequence(Qt::CTRL | Qt::Key_1), buttons, "InvoiceBtn");
-    PaymentBtn = button(this, QStringLiteral("AMT_RP"), QKeySequence(Qt::CTRL | Qt::Key_2), buttons, "PaymentBtn");
-    TermsBtn = button(this, QStringLiteral("PAY_REM"), QKeySequence(Qt::CTRL | Qt::Key_3), buttons, "TermsBtn");
-    ItemsBtn = button(this, LoadFormResourceStr(ctx, F("QENEXP"), 18000), QKeySequence(Qt::CTRL | Qt::Key_4), buttons, "ItemsBtn");
+    PCButton = BarButton(this, QString(), {}, buttons, "PCButton");
+    DBExpBtn = BarButton(this, QString(), {}, buttons, "DBExpBtn");
+    Chk_ManBtn = BarButton(this, LoadFormStr(11005), {}, buttons, "Chk_ManBtn");
+    LineAddBtn = BarButton(this, QStringLiteral("+"), QKeySequence(Qt::CTRL | Qt::Key_Insert), buttons, "LineAddBtn");
+    LineDeleteBtn = BarButton(this, QStringLiteral("-"), QKeySequence(Qt::CTRL | Qt::Key_Delete), buttons, "LineDeleteBtn");
+    InvoiceBtn = BarButton(this, QStringLiteral("INV_NO"), QKeySequence(Qt::CTRL | Qt::Key_1), buttons, "InvoiceBtn");
+    PaymentBtn = BarButton(this, QStringLiteral("AMT_RP"), QKeySequence(Qt::CTRL | Qt::Key_2), buttons, "PaymentBtn");
+    TermsBtn = BarButton(this, QStringLiteral("PAY_REM"), QKeySequence(Qt::CTRL | Qt::Key_3), buttons, "TermsBtn");
+    ItemsBtn = BarButton(this, LoadFormResourceStr(ctx, F("QENEXP"), 18000), QKeySequence(Qt::CTRL | Qt::Key_4), buttons, "ItemsBtn");
     buttons->addStretch();
     main->addLayout(buttons);
 

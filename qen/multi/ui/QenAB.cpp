@@ -33,15 +33,6 @@ namespace qen {
 namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
-QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence& key, QHBoxLayout* row, const char* name) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    if (!key.isEmpty()) b->setShortcut(key);
-    row->addWidget(b);
-    return b;
-}
-
 QString amountText(const Decimal& d, int places) {
     if (d.isZero()) return {};
     return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
@@ -112,9 +103,9 @@ TQenAB1Form::TQenAB1Form(CompanyContext& ctx, SlipBill& bill, QWidget* parent) :
     TotalLbl->setObjectName(F("TotalLbl"));
     row->addWidget(TotalLbl);
     row->addStretch();
-    OKBtn = button(this, LoadFormResourceStr(ctx, F("COMMON"), 10002), QKeySequence(Qt::Key_F8), row, "OKBtn");
-    CancelBtn = button(this, LoadFormResourceStr(ctx, F("COMMON"), 10003), QKeySequence(Qt::Key_Escape), row, "CancelBtn");
-    F4Btn = button(this, LoadFormResourceStr(ctx, F("COMMON"), 10243), QKeySequence(Qt::Key_F4), row, "F4Btn");
+    OKBtn = BarButton(this, LoadFormResourceStr(ctx, F("COMMON"), 10002), QKeySequence(Qt::Key_F8), row, "OKBtn");
+    CancelBtn = BarButton(this, LoadFormResourceStr(ctx, F("COMMON"), 10003), QKeySequence(Qt::Key_Escape), row, "CancelBtn");
+    F4Btn = BarButton(this, LoadFormResourceStr(ctx, F("COMMON"), 10243), QKeySequence(Qt::Key_F4), row, "F4Btn");
     main->addLayout(row);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         if (ok()) setModalResult(mrOK);
@@ -202,17 +193,9 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    const auto common = [&](int n) { return LoadFormResourceStr(ctx, F("COMMON"), n); };
-    AddBtn = button(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
-    FindBtn = button(this, common(10242), QKeySequence(Qt::Key_F3), bar, "FindBtn");
-    DeleteBtn = button(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
-    SaveBtn = button(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
-    CancelBtn = button(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
-    FirstBtn = button(this, common(10245), {}, bar, "FirstBtn");
-    PriorBtn = button(this, common(10246), {}, bar, "PriorBtn");
-    NextBtn = button(this, common(10247), {}, bar, "NextBtn");
-    LastBtn = button(this, common(10248), {}, bar, "LastBtn");
-    CopyBtn = button(this, LoadFormStr(10535), {}, bar, "CopyBtn");
+    AddBillBarButtons(ctx, this, bar,
+                      {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
+    CopyBtn = BarButton(this, LoadFormStr(10535), {}, bar, "CopyBtn");
     bar->addStretch();
     main->addLayout(bar);
 
@@ -283,10 +266,10 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         label->setMinimumWidth(60);
         states->addWidget(label);
     }
-    Cur_IDBtn = button(this, LoadFormStr(10532), {}, states, "Cur_IDBtn");
-    OthBtn = button(this, LoadFormStr(10533), {}, states, "OthBtn");
-    Chk_ManBtn = button(this, LoadFormStr(10534), {}, states, "Chk_ManBtn");
-    Voh_NoBtn = button(this, LoadFormStr(10536), {}, states, "Voh_NoBtn");
+    Cur_IDBtn = BarButton(this, LoadFormStr(10532), {}, states, "Cur_IDBtn");
+    OthBtn = BarButton(this, LoadFormStr(10533), {}, states, "OthBtn");
+    Chk_ManBtn = BarButton(this, LoadFormStr(10534), {}, states, "Chk_ManBtn");
+    Voh_NoBtn = BarButton(this, LoadFormStr(10536), {}, states, "Voh_NoBtn");
     states->addStretch();
     main->addLayout(states);
 

@@ -37,15 +37,6 @@ namespace qen {
 namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
-QPushButton* button(QWidget* parent, const QString& caption, const QKeySequence& key, QHBoxLayout* row, const char* name) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    if (!key.isEmpty()) b->setShortcut(key);
-    row->addWidget(b);
-    return b;
-}
-
 // Runs `f9` on F9 in the grid.
 class KeyHook : public QObject {
 public:
@@ -77,19 +68,11 @@ TQenCaForm::TQenCaForm(CompanyContext& ctx, TQENOUTDATA& data, const QString& si
 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    const auto common = [&](int n) { return LoadFormResourceStr(ctx, F("COMMON"), n); };
-    AddBtn = button(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
-    FindBtn = button(this, common(10242), QKeySequence(Qt::Key_F3), bar, "FindBtn");
-    DeleteBtn = button(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
-    SaveBtn = button(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
-    CancelBtn = button(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
-    FirstBtn = button(this, common(10245), {}, bar, "FirstBtn");
-    PriorBtn = button(this, common(10246), {}, bar, "PriorBtn");
-    NextBtn = button(this, common(10247), {}, bar, "NextBtn");
-    LastBtn = button(this, common(10248), {}, bar, "LastBtn");
-    PrintBtn = button(this, LoadFormStr(10042), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
-    CopyBtn = button(this, LoadFormStr(10043), {}, bar, "CopyBtn");
-    PropBtn = button(this, LoadFormStr(10044), QKeySequence(Qt::Key_F6), bar, "PropBtn");
+    AddBillBarButtons(ctx, this, bar,
+                      {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
+    PrintBtn = BarButton(this, LoadFormStr(10042), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
+    CopyBtn = BarButton(this, LoadFormStr(10043), {}, bar, "CopyBtn");
+    PropBtn = BarButton(this, LoadFormStr(10044), QKeySequence(Qt::Key_F6), bar, "PropBtn");
     bar->addStretch();
     main->addLayout(bar);
 
@@ -179,13 +162,13 @@ TQenCaForm::TQenCaForm(CompanyContext& ctx, TQENOUTDATA& data, const QString& si
     main->addLayout(lists);
 
     auto* buttons = new QHBoxLayout;
-    CUR_IDBtn = button(this, LoadFormStr(10018), {}, buttons, "CUR_IDBtn");
-    Cah_DDBtn = button(this, LoadFormStr(10004), QKeySequence(Qt::CTRL | Qt::Key_0), buttons, "Cah_DDBtn");
+    CUR_IDBtn = BarButton(this, LoadFormStr(10018), {}, buttons, "CUR_IDBtn");
+    Cah_DDBtn = BarButton(this, LoadFormStr(10004), QKeySequence(Qt::CTRL | Qt::Key_0), buttons, "Cah_DDBtn");
     Cah_DD_LAB = new QLabel(this);
     Cah_DD_LAB->setObjectName(F("Cah_DD_LAB"));
     buttons->addWidget(Cah_DD_LAB);
-    Chk_ManBtn = button(this, LoadFormStr(10019), {}, buttons, "Chk_ManBtn");
-    Rpc_No_Edit = button(this, QString(), {}, buttons, "Rpc_No_Edit");
+    Chk_ManBtn = BarButton(this, LoadFormStr(10019), {}, buttons, "Chk_ManBtn");
+    Rpc_No_Edit = BarButton(this, QString(), {}, buttons, "Rpc_No_Edit");
     buttons->addStretch();
     main->addLayout(buttons);
 
