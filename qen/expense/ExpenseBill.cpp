@@ -7,6 +7,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
+#include "common/QueryUtils.h"
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
@@ -692,24 +693,10 @@ bool ExpenseBill::showBill(const QString& epNo) {
 
 bool ExpenseBill::move(int button) {
     const QString current = head().isEmpty() ? QString() : head().asString(F("EP_NO")).trimmed();
-    QString t = QStringLiteral("SELECT EP_NO FROM MF_EXP WHERE EP_ID = ? AND COALESCE(OPN_ID, '2') <> '1'");
-    QVariantList values{kind.bilId};
-    switch (button) {
-    case MHBKey::First: t += QStringLiteral(" ORDER BY EP_NO"); break;
-    case MHBKey::Last: t += QStringLiteral(" ORDER BY EP_NO DESC"); break;
-    case MHBKey::Prior:
-        t += QStringLiteral(" AND EP_NO < ? ORDER BY EP_NO DESC");
-        values << current;
-        break;
-    case MHBKey::Next:
-        t += QStringLiteral(" AND EP_NO > ? ORDER BY EP_NO");
-        values << current;
-        break;
-    default: return false;
-    }
-    const QVariantList r = Database::firstRow(ctx.orvData(), Sql(t + ctx.dialect().limit(1), values));
-    if (r.isEmpty()) return false;
-    return showBill(r.at(0).toString().trimmed());
+    const QString no = NeighbourBillNo(
+        ctx, Sql(QStringLiteral("SELECT EP_NO FROM MF_EXP WHERE EP_ID = ? AND COALESCE(OPN_ID, '2') <> '1'"), {kind.bilId}),
+        F("EP_NO"), current, button);
+    return !no.isEmpty() && showBill(no);
 }
 
 bool ExpenseBill::cancelEdit() {

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Language.h"
 #include "Prompt.h"
+#include "common/QueryUtils.h"
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
@@ -308,25 +309,10 @@ bool SlipBill::showSlip(const QString& rpNo) {
 
 bool SlipBill::move(int button) {
     const QString current = head_.isEmpty() ? QString() : head_.asString(F("RP_NO")).trimmed();
-    QString text = QStringLiteral("SELECT RP_NO FROM MF_QEN WHERE RP_ID = ? AND ISMULTCUS = 'T'");
-    QVariantList values{side};
-    switch (button) {
-    case MHBKey::First: text += QStringLiteral(" ORDER BY RP_NO"); break;
-    case MHBKey::Last: text += QStringLiteral(" ORDER BY RP_NO DESC"); break;
-    case MHBKey::Prior:
-        text += QStringLiteral(" AND RP_NO < ? ORDER BY RP_NO DESC");
-        values << current;
-        break;
-    case MHBKey::Next:
-        text += QStringLiteral(" AND RP_NO > ? ORDER BY RP_NO");
-        values << current;
-        break;
-    default: return false;
-    }
-    text += ctx.dialect().limit(1);
-    const QVariantList r = Database::firstRow(ctx.orvData(), Sql(text, values));
-    if (r.isEmpty()) return false;
-    return showSlip(r.at(0).toString().trimmed());
+    const QString no = NeighbourBillNo(
+        ctx, Sql(QStringLiteral("SELECT RP_NO FROM MF_QEN WHERE RP_ID = ? AND ISMULTCUS = 'T'"), {side}), F("RP_NO"),
+        current, button);
+    return !no.isEmpty() && showSlip(no);
 }
 
 bool SlipBill::cancelEdit() {

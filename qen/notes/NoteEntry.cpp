@@ -5,6 +5,7 @@
 #include "Operation.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
+#include "common/QueryUtils.h"
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
@@ -214,25 +215,9 @@ bool NoteEntry::showNote(const QString& chkNo) {
 
 bool NoteEntry::move(int button) {
     const QString current = head().isEmpty() ? QString() : head().asString(F("CHK_NO")).trimmed();
-    QString text = QStringLiteral("SELECT CHK_NO FROM MF_CHK WHERE CHK_ID = ?");
-    QVariantList values{chkId};
-    switch (button) {
-    case MHBKey::First: text += QStringLiteral(" ORDER BY CHK_NO"); break;
-    case MHBKey::Last: text += QStringLiteral(" ORDER BY CHK_NO DESC"); break;
-    case MHBKey::Prior:
-        text += QStringLiteral(" AND CHK_NO < ? ORDER BY CHK_NO DESC");
-        values << current;
-        break;
-    case MHBKey::Next:
-        text += QStringLiteral(" AND CHK_NO > ? ORDER BY CHK_NO");
-        values << current;
-        break;
-    default: return false;
-    }
-    text += ctx.dialect().limit(1);
-    const QVariantList r = Database::firstRow(ctx.orvData(), Sql(text, values));
-    if (r.isEmpty()) return false;
-    return showNote(r.at(0).toString().trimmed());
+    const QString no = NeighbourBillNo(ctx, Sql(QStringLiteral("SELECT CHK_NO FROM MF_CHK WHERE CHK_ID = ?"), {chkId}),
+                                       F("CHK_NO"), current, button);
+    return !no.isEmpty() && showNote(no);
 }
 
 bool NoteEntry::cancelEdit() {

@@ -40,7 +40,7 @@ namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
 QString amountText(const Decimal& d, int places) {
-    return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
+    return FormatNumber(d, NumberDisplayFormat(places));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "WindowMessages.h"
 #include "common/Approval.h"
 #include "common/BillChecks.h"
+#include "common/Formats.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
 #include "common/CurrencyDialog.h"
@@ -35,7 +36,7 @@ const QString F(const char* s) { return QLatin1String(s); }
 
 QString amountText(const Decimal& d, int places) {
     if (d.isZero()) return {};
-    return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
+    return FormatNumber(d, NumberDisplayFormat(places));
 }
 
 // Runs `exit` when the edit loses the focus; a refusal gives the focus back.

@@ -37,6 +37,7 @@
 #include "common/Rights.h"
 #include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
+#include "common/Formats.h"
 #include "common/ui/EditHook.h"
 #include "receipts/AdvanceWriteOff.h"
 #include "receipts/FiveNotes.h"
@@ -61,7 +62,7 @@ const QString F(const char* s) { return QLatin1String(s); }
 
 QString amountText(const Decimal& d, int places) {
     if (d.isZero()) return {};
-    return QLocale(QLocale::English).toString(d.round(places).toDouble(), 'f', places);
+    return FormatNumber(d, NumberDisplayFormat(places));
 }
 
 // A number wider than its cell shows as a row of "*".
