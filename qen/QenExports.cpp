@@ -25,6 +25,7 @@
 #include "slips/ChequePrint.h"
 #include "slips/ui/QenCB1.h"
 #include "statistics/ui/QenAI.h"
+#include "ledgers/ui/QenAF.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
 #include "posting/IncomeExpenseReaders.h"
@@ -109,6 +110,13 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenBIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBIForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        // The receivable and payable detail ledgers.
+        qen::ClassRegistry::add(QStringLiteral("TQenAFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAFForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBFForm(ctx, qobject_cast<QWidget*>(parent));
         });
         // The voucher engine's readers of the module's own bills.
         qen::RegisterReceiptReaders();
@@ -201,6 +209,8 @@ QEN_EXPORT int DoQenAB() { return qen::RunEntryPoint(QStringLiteral("DoQenAB"));
 QEN_EXPORT int DoQenBB() { return qen::RunEntryPoint(QStringLiteral("DoQenBB")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
+QEN_EXPORT int DoQenAF() { return qen::RunEntryPoint(QStringLiteral("DoQenAF")); }
+QEN_EXPORT int DoQenBF() { return qen::RunEntryPoint(QStringLiteral("DoQenBF")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
 QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")); }

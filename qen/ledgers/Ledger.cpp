@@ -311,6 +311,24 @@ void LedgerReport::applyDrillIn(const QString& param) {
 
 void LedgerReport::normalizeConditions() {
     LedgerConditions& c = conditions;
+    const auto read = [&](const QString& typed, QDate& into) {
+        bool blank = true;
+        for (QChar ch : typed)
+            if (ch.isLetterOrNumber()) blank = false;
+        if (blank) return;
+        into = R_TWtoChina(ctx_, typed.trimmed());
+        if (into.isValid()) return;
+        MessageDlg(text(19005).arg(typed.trimmed()), MsgDlgType::Information, mbOK);
+        Abort();
+    };
+    if (!c.fromText.isNull()) {
+        c.from = QDate();
+        read(c.fromText, c.from);
+    }
+    if (!c.toText.isNull()) {
+        c.to = QDate();
+        read(c.toText, c.to);
+    }
     const QDate today = QDate::currentDate();
     if (!c.from.isValid()) c.from = QDate(today.year(), today.month(), 1);
     if (!c.to.isValid()) c.to = QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1);

@@ -42,8 +42,10 @@ struct LedgerConditions {
     bool showWithoutMovement = true; // AMTN_CHANGE
     bool perCurrency = false;        // CHK_CUR_ID
 
-    // The window's panel.
+    // The window's panel. The date texts, when set, give the dates at run time; a text that is
+    // not blank and cannot be read stops the run with a message.
     QDate from, to;
+    QString fromText, toText;
     QString rangeFrom, rangeTo;      // customers / suppliers or bill numbers (types 0, 3, area view)
     QString batchFrom, batchTo;      // type 4
     QString categoryFrom, categoryTo;  // type 5 of the receivable ledger
