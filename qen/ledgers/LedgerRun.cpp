@@ -589,6 +589,36 @@ void LedgerReport::makeTable() {
         checkCancel();
     }
 
+    // Items of the period that gave no line (a kind without lines here, or a bill the suite has
+    // not stored) are listed with their own amounts, so that the balance holds every item. A user
+    // who sees only some bills does not get them: their maker cannot be told.
+    if (frame_.Tag <= 1 && !category) {
+        const QString cur = hasCur.arg(QStringLiteral("A"));
+        Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CUS_UP, CUS_DW, AREA_NO, SAL_NO, BIL_DD, PAY_DD, DEP, BIL_ID, BIL_NO, ITM, "
+                               "INV_NO, BAT_NO, REM, CUR_ID, EXC_RTO, ARP_ID, ARP_OPN, ARP_NO, AMTN, AMTN_NET, AMT, AMTN_RCVED, "
+                               "AMT_RCVED%2) SELECT '2', %3, %4, CA.CUS_ARE, A.SAL_NO, A.BIL_DD, A.PAY_DD, A.DEP, A.BIL_ID, "
+                               "A.BIL_NO, A.BIL_ITM, A.INV_NO, A.BAT_NO, A.REM, A.CUR_ID, CASE WHEN %5 THEN A.EXC_RTO ELSE 1 END, "
+                               "A.ARP_ID, A.OPN_ID, A.ARP_NO, A.AMTN, A.AMTN_NET, CASE WHEN %5 THEN A.AMT END, "
+                               "COALESCE(K.IN_N, 0), CASE WHEN %5 THEN COALESCE(K.IN_A, 0) END")
+                    .arg(W, reval ? QStringLiteral(", AMTN_CUT") : QString(), cusUp(QStringLiteral("A")), cusDw, cur));
+        if (reval)
+            ins.add(QStringLiteral(", CASE WHEN A.CUR_ID = ? THEN A.AMT * (? - A.EXC_RTO) END"),
+                    {c.revalCurrency.trimmed(), c.revalRate.toVariant()});
+        ins.add(QStringLiteral(" FROM MF_ARP A LEFT JOIN %1 K ON K.ARP_ID = A.ARP_ID AND K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO").arg(K));
+        ins.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
+        ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND A.%2 >= ? AND A.%2 < ?")
+                    .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateField),
+                {side, at(from), at(next)});
+        ins.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
+        ins.add(billRange(QStringLiteral("A.BIL_NO")));
+        ins.add(notHidden(QStringLiteral("A")));
+        ins.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.ARP_ID = A.ARP_ID AND X.ARP_OPN = A.OPN_ID "
+                               "AND X.ARP_NO = A.ARP_NO)")
+                    .arg(W));
+        run(ins);
+        checkCancel();
+    }
+
     // ---- 5. period items cleared in full within the period are hidden (compared by item)
     if (!c.showCleared) {
         run(Sql(QStringLiteral("INSERT INTO %1 (ARP_ID, OPN_ID, ARP_NO) SELECT W.ARP_ID, W.ARP_OPN, W.ARP_NO FROM %2 W "
@@ -913,14 +943,18 @@ void LedgerReport::makeTable() {
                 if (!v[ci].isNull()) set(n, v[ci]);
             if (!pay && !v[cCkNo].isNull()) set("CK_NO", v[cCkNo]);
             if (!pay && !v[cRpDd].isNull()) set("RP_DD", v[cRpDd]);
-            // Names.
-            set("CUS_SNM", DisplayText(ctx_, str(v[cCuSnm])));
-            set("CUS_NAME", DisplayText(ctx_, str(v[cCuName])));
+            // Names; the key's own name stands on the group's first row only.
+            const bool firstOfGroup = v.size() > kCols_ + 1 && v[kCols_ + 1].toBool();
+            const auto keyName = [&](int t) { return firstOfGroup || type != t; };
+            if (keyName(0)) {
+                set("CUS_SNM", DisplayText(ctx_, str(v[cCuSnm])));
+                set("CUS_NAME", DisplayText(ctx_, str(v[cCuName])));
+            }
             if (!v[cCdSnm].isNull()) set("CUS_DW_SNM", DisplayText(ctx_, str(v[cCdSnm])));
-            if (!str(v[cSalNo]).isEmpty()) set("SAL_NAME", DisplayText(ctx_, v[cSName].isNull() ? str(v[cSalNo]) : str(v[cSName])));
-            if (!str(v[cBatNo]).isEmpty()) set("BAT_NO_NAME", DisplayText(ctx_, v[cCsName].isNull() ? str(v[cBatNo]) : str(v[cCsName])));
-            if (!str(v[cIdxNo]).isEmpty()) set("IDX_NAME", DisplayText(ctx_, v[cIxName].isNull() ? str(v[cIdxNo]) : str(v[cIxName])));
-            if (!str(v[cAreaNo]).isEmpty()) set("AREA_NAME", DisplayText(ctx_, v[cArName].isNull() ? str(v[cAreaNo]) : str(v[cArName])));
+            if (!str(v[cSalNo]).isEmpty() && keyName(1)) set("SAL_NAME", DisplayText(ctx_, v[cSName].isNull() ? str(v[cSalNo]) : str(v[cSName])));
+            if (!str(v[cBatNo]).isEmpty() && keyName(4)) set("BAT_NO_NAME", DisplayText(ctx_, v[cCsName].isNull() ? str(v[cBatNo]) : str(v[cCsName])));
+            if (!str(v[cIdxNo]).isEmpty() && (!category || firstOfGroup)) set("IDX_NAME", DisplayText(ctx_, v[cIxName].isNull() ? str(v[cIdxNo]) : str(v[cIxName])));
+            if (!str(v[cAreaNo]).isEmpty() && (!areaView() || firstOfGroup)) set("AREA_NAME", DisplayText(ctx_, v[cArName].isNull() ? str(v[cAreaNo]) : str(v[cArName])));
             if (!v[cDpName].isNull()) set("DEP_NAME", DisplayText(ctx_, str(v[cDpName])));
             set("Bil_NAME", billNames.value(str(v[cBilId])));
             if (str(v[cBilId]) == continuationException) {
@@ -1022,7 +1056,7 @@ void LedgerReport::makeTable() {
             indexed = true;
         }
         Row row;
-        row.v.reserve(kCols_ + 1);
+        row.v.reserve(kCols_ + 2);
         for (int i = 0; i < kCols_; ++i) row.v << r.value(ix[i]);
         if (!pass.step(progressText + str(row.v[cBilNo]))) Abort();
         const QVariant dv = row.v[dateField == u"PAY_DD" ? cPayDd : cBilDd];
@@ -1067,7 +1101,7 @@ void LedgerReport::makeTable() {
             subC.clear();
             lastKind.clear();
         }
-        row.v << QVariant(newRun);
+        row.v << QVariant(newRun) << QVariant(newGroup);
         bill.push_back(std::move(row));
     });
     flushBill();

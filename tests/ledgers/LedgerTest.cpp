@@ -199,11 +199,12 @@ TEST_F(LedgerTest, ClosingBalanceMatchesAnIndependentQueryOnEveryType) {
     writeOff("1", "R2", "AS1", "2", "C1", QDate(2026, 3, 20), "67");
     writeOff("1", "R3", "AS2", "2", "C2", QDate(2026, 4, 2), "80");  // after the end
     item("1", "2", "A9", "C2", "SA", "S9", QDate(2026, 4, 5), "500");  // after the end
+    item("1", "2", "X1", "C1", "AR", "X1", QDate(2026, 3, 8), "40");   // an item without source lines
     const Decimal expected = Decimal::fromVariant(company().scalar(
         Sql("SELECT SUM(A.AMTN) - (SELECT SUM(T.AMTN_CLS) FROM TC_QEN T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO "
             "WHERE T.RP_ID = '1' AND T.RP_DD < ? AND B.CHK_MAN <> '') FROM MF_ARP A WHERE A.ARP_ID = '1' AND (A.OPN_ID = '1' OR A.BIL_DD < ?)",
             {day(kTo.addDays(1)), day(kTo.addDays(1))})));
-    EXPECT_EQ(expected.toString(2), "230.00");
+    EXPECT_EQ(expected.toString(2), "270.00");
     // The views that list every item (the batch and category views list only items that have one).
     for (int type : {0, 1, 2, 6}) {
         LedgerConditions c = plain();
