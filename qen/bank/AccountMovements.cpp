@@ -1,6 +1,7 @@
 #include "bank/AccountMovements.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "Calendar.h"
 #include "ChineseConv.h"
@@ -151,9 +152,15 @@ std::optional<MovementParam> ParseMovementParam(const QString& text) {
 AccountMovementReport::AccountMovementReport(CompanyContext& ctx, const QString& formRcId, QObject* parent)
     : QObject(parent), ctx_(ctx), frame_(ctx, formRcId, this) {
     frame_.F2LabelsID = 10011;
+    frame_.ReportTypeID = 10000;
 }
 
-QString AccountMovementReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
+QString AccountMovementReport::text(int number) const {
+    // The window's texts, read once.
+    auto it = texts_.constFind(number);
+    if (it == texts_.constEnd()) it = texts_.insert(number, LoadFormStr(ctx_, formRcId(), number));
+    return *it;
+}
 
 std::optional<MovementPeriod> AccountMovementReport::readPeriod() {
     MovementConditions& c = conditions;
@@ -440,8 +447,35 @@ void AccountMovementDetail::makeTable() {
     }
 
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
-    const auto s = [&](const char* f) { return q.value(QLatin1String(f)).toString().trimmed(); };
-    const auto n = [&](const char* f) { return Decimal::fromVariant(q.value(QLatin1String(f))); };
+    // Columns of the query and of the result by position, looked up once.
+    const QSqlRecord rec = q.record();
+    const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
+    const int qBacc = in("BACC_NO"), qType = in("TYPE_ID"), qDep = in("DEP"), qPay = in("PAY_MAN"), qBat = in("BAT_NO"),
+              qBbNo = in("BB_NO"), qBx = in("BX_NO"), qBil = in("BIL_NO"), qVoh = in("VOH_NO"), qBbId = in("BB_ID"),
+              qDate = in("BB_DD"), qRemH = in("REM_H"), qCus = in("CUS_NO"), qAcc = in("ACC_NO"), qRcv = in("RCV_MAN"),
+              qRem = in("REM"), qDN = in("AMTN_D"), qCN = in("AMTN_C"), qDA = in("AMT_D"), qCA = in("AMT_C"),
+              qDCN = in("AMTN_DC"), qDCA = in("AMT_DC"), qBaccName = in("BACC_NAME"), qIdCode = in("ID_CODE"),
+              qCur = in("CURID"), qSnm = in("CUS_SNM"), qCusName = in("CUS_NAME"), qRcvName = in("RCV_NAME"),
+              qPayName = in("PAY_NAME"), qDepName = in("DEP_NAME"), qBatName = in("BAT_NAME"), qAccName = in("ACCN_NAME");
+    const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
+    const auto n = [&](int i) { return Decimal::fromVariant(q.value(i)); };
+    const auto out = [&](const char* f) { return report.fieldIndex(QLatin1String(f)); };
+    const int rBacc = out("BACC_NO"), rBaccName = out("BACC_NAME"), rDate = out("BB_DD"), rType = out("TYPE_ID_NAME"),
+              rDN = out("AMTN_D"), rDA = out("AMT_D"), rCN = out("AMTN_C"), rCA = out("AMT_C"), rDCN = out("AMTN_DC"),
+              rDCA = out("AMT_DC"), rRem = out("REM"), rCus = out("CUS_NO"), rSnm = out("CUS_SNM"), rRcv = out("RCV_MAN"),
+              rPay = out("PAY_MAN"), rDep = out("DEP"), rDepName = out("DEP_NAME"), rBat = out("BAT_NO"), rBbNo = out("BB_NO"),
+              rBil = out("BIL_NO"), rChk = out("CHK_NO"), rAcc = out("ACC_NO"), rAccName = out("ACCN_NAME"), rVoh = out("VOH_NO"),
+              rIdCode = out("ID_CODE"), rCusName = out("CUS_NAME"), rRemH = out("REM_H"), rBatName = out("BAT_NAME"),
+              rGroup = out("GROUP"), rBbId = out("BB_ID"), rBilId = out("BIL_ID"), rBx = out("BX_NO");
+    // Names repeat from row to row: each is converted for display once per run.
+    QHash<QString, QString> shown;
+    const auto display = [&](const QString& text) {
+        auto it = shown.constFind(text);
+        if (it == shown.constEnd()) it = shown.insert(text, DisplayText(ctx_, text));
+        return *it;
+    };
+    // A master's name, or the code itself when the master has no row.
+    const auto nameOr = [&](int codeCol, int nameCol) { return display(q.value(nameCol).isNull() ? s(codeCol) : s(nameCol)); };
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
     ProgressPass pass(frame_.progress(), 0, 200);
 
@@ -450,25 +484,25 @@ void AccountMovementDetail::makeTable() {
         Decimal opening, openingAmt, balance, balanceAmt, sumD, sumC, sumAD, sumAC;
         QDateTime lastDate;
         int rows = 0;
-        bool first = true;
     } acc;
-    const auto setDec = [&](const char* f, const Decimal& v) { report.setValue(QLatin1String(f), dec(v)); };
+    bool anyAccount = false;
+    const auto setDec = [&](int field, const Decimal& v) { report.setValue(field, dec(v)); };
     const auto finish = [&] {
-        if (acc.code.isEmpty()) return;
+        if (!anyAccount) return;
         if (c.accountTotals && !(acc.sumD.isZero() && acc.sumC.isZero() && acc.balance.isZero())) {
             for (int k = 0; k < 2; ++k) {
                 report.append();
-                report.setValue("BACC_NO", acc.code);
-                report.setValue("BACC_NAME", acc.name);
-                if (c.pagePerAccount) report.setValue("GROUP", acc.code);
-                report.setValue("TYPE_ID_NAME", text(13001 + k));
-                setDec("AMTN_D", k == 0 ? acc.sumD : acc.sumD + acc.opening);
-                setDec("AMTN_C", acc.sumC);
-                setDec("AMT_D", k == 0 ? acc.sumAD : acc.sumAD + acc.openingAmt);
-                setDec("AMT_C", acc.sumAC);
+                report.setValue(rBacc, acc.code);
+                report.setValue(rBaccName, acc.name);
+                if (c.pagePerAccount) report.setValue(rGroup, acc.code);
+                report.setValue(rType, text(13001 + k));
+                setDec(rDN, k == 0 ? acc.sumD : acc.sumD + acc.opening);
+                setDec(rCN, acc.sumC);
+                setDec(rDA, k == 0 ? acc.sumAD : acc.sumAD + acc.openingAmt);
+                setDec(rCA, acc.sumAC);
                 if (k == 1) {
-                    setDec("AMTN_DC", acc.balance);
-                    setDec("AMT_DC", acc.balanceAmt);
+                    setDec(rDCN, acc.balance);
+                    setDec(rDCA, acc.balanceAmt);
                 }
                 report.post();
             }
@@ -487,34 +521,33 @@ void AccountMovementDetail::makeTable() {
 
     report.disableControls();
     while (q.next()) {
-        const QString code = s("BACC_NO");
-        if (code != acc.code || acc.first) {
+        const QString code = s(qBacc);
+        if (!anyAccount || code != acc.code) {
             finish();
+            anyAccount = true;
             acc = Account();
             acc.code = code;
-            acc.first = false;
-            acc.name = DisplayText(ctx_, q.value(QStringLiteral("BACC_NAME")).isNull() ? code : s("BACC_NAME"));
-            acc.curId = s("CURID");
+            acc.name = nameOr(qBacc, qBaccName);
+            acc.curId = s(qCur);
         }
         if (!pass.step(progressText + code)) Abort();
-        const QString typeId = s("TYPE_ID");
-        const QString workBil = s("BIL_NO");
+        const QString typeId = s(qType);
+        const QString workBil = s(qBil);
         report.append();
-        report.setValue("BACC_NO", code);
-        const QDateTime date = q.value(QStringLiteral("BB_DD")).isNull() ? QDateTime()
-                                                                          : parseDateTimeText(q.value(QStringLiteral("BB_DD")).toString());
-        if (acc.rows++ == 0) report.setValue("BACC_NAME", acc.name);
-        if (date.isValid() && date != acc.lastDate) report.setValue("BB_DD", date);
-        report.setValue("ID_CODE", s("ID_CODE"));
-        const Decimal dN = n("AMTN_D"), cN = n("AMTN_C"), dA = n("AMT_D"), cA = n("AMT_C");
-        setDec("AMTN_D", dN);
-        setDec("AMTN_C", cN);
-        setDec("AMT_D", dA);
-        setDec("AMT_C", cA);
-        report.setValue("TYPE_ID_NAME", typeCaption(typeId, workBil));
+        report.setValue(rBacc, code);
+        const QDateTime date = q.value(qDate).isNull() ? QDateTime() : parseDateTimeText(q.value(qDate).toString());
+        if (acc.rows++ == 0) report.setValue(rBaccName, acc.name);
+        if (date.isValid() && date != acc.lastDate) report.setValue(rDate, date);
+        report.setValue(rIdCode, s(qIdCode));
+        const Decimal dN = n(qDN), cN = n(qCN), dA = n(qDA), cA = n(qCA);
+        setDec(rDN, dN);
+        setDec(rCN, cN);
+        setDec(rDA, dA);
+        setDec(rCA, cA);
+        report.setValue(rType, typeCaption(typeId, workBil));
         if (typeId == u"0") {
-            acc.opening = n("AMTN_DC");
-            acc.openingAmt = n("AMT_DC");
+            acc.opening = n(qDCN);
+            acc.openingAmt = n(qDCA);
             acc.balance = acc.opening;
             acc.balanceAmt = acc.openingAmt;
         } else if (typeId == u"1" || typeId == u"2") {
@@ -524,37 +557,32 @@ void AccountMovementDetail::makeTable() {
             acc.balance -= cN;
             acc.balanceAmt -= cA;
         }
-        setDec("AMTN_DC", acc.balance);
-        setDec("AMT_DC", acc.balanceAmt);
-        QString rem = s("REM");
-        if (typeId == u"4" && rem.isEmpty()) rem = s("REM_H");
-        report.setValue("REM", rem);
-        report.setValue("REM_H", s("REM_H"));
-        report.setValue("ACC_NO", s("ACC_NO"));
-        report.setValue("ACCN_NAME", DisplayText(ctx_, s("ACCN_NAME")));
-        report.setValue("VOH_NO", s("VOH_NO"));
-        const QString cus = s("CUS_NO");
-        report.setValue("CUS_NO", cus);
-        report.setValue("CUS_SNM", DisplayText(ctx_, s("CUS_SNM")));
-        report.setValue("CUS_NAME", DisplayText(ctx_, s("CUS_NAME")));
-        const auto staff = [&](const char* codeField, const char* nameField) {
-            const QString code = s(codeField);
-            return DisplayText(ctx_, q.value(QLatin1String(nameField)).isNull() ? code : s(nameField));
-        };
-        report.setValue("RCV_MAN", staff("RCV_MAN", "RCV_NAME"));
-        report.setValue("PAY_MAN", staff("PAY_MAN", "PAY_NAME"));
-        report.setValue("DEP", s("DEP"));
-        report.setValue("DEP_NAME", staff("DEP", "DEP_NAME"));
-        report.setValue("BAT_NO", s("BAT_NO"));
-        report.setValue("BAT_NAME", staff("BAT_NO", "BAT_NAME"));
-        report.setValue("BB_ID", s("BB_ID"));
-        report.setValue("BB_NO", s("BB_NO"));
-        report.setValue("BX_NO", s("BX_NO"));
+        setDec(rDCN, acc.balance);
+        setDec(rDCA, acc.balanceAmt);
+        QString rem = s(qRem);
+        if (typeId == u"4" && rem.isEmpty()) rem = s(qRemH);
+        report.setValue(rRem, rem);
+        report.setValue(rRemH, s(qRemH));
+        report.setValue(rAcc, s(qAcc));
+        report.setValue(rAccName, display(s(qAccName)));
+        report.setValue(rVoh, s(qVoh));
+        report.setValue(rCus, s(qCus));
+        report.setValue(rSnm, display(s(qSnm)));
+        report.setValue(rCusName, display(s(qCusName)));
+        report.setValue(rRcv, nameOr(qRcv, qRcvName));
+        report.setValue(rPay, nameOr(qPay, qPayName));
+        report.setValue(rDep, s(qDep));
+        report.setValue(rDepName, nameOr(qDep, qDepName));
+        report.setValue(rBat, s(qBat));
+        report.setValue(rBatName, nameOr(qBat, qBatName));
+        report.setValue(rBbId, s(qBbId));
+        report.setValue(rBbNo, s(qBbNo));
+        report.setValue(rBx, s(qBx));
         const QString bilId = workBil.left(2);
-        report.setValue("BIL_ID", bilId);
-        if (bilId == u"R0" || bilId == u"P0") report.setValue("CHK_NO", workBil.mid(2, 20));
-        else report.setValue("BIL_NO", workBil.mid(2, 20));
-        if (c.pagePerAccount) report.setValue("GROUP", code);
+        report.setValue(rBilId, bilId);
+        if (bilId == u"R0" || bilId == u"P0") report.setValue(rChk, workBil.mid(2, 20));
+        else report.setValue(rBil, workBil.mid(2, 20));
+        if (c.pagePerAccount) report.setValue(rGroup, code);
         report.post();
         if (date.isValid()) acc.lastDate = date;
         acc.sumD += dN;
@@ -599,8 +627,9 @@ AccountMovementSummary::AccountMovementSummary(CompanyContext& ctx, QObject* par
     frame_.UseGrphTable = true;
     frame_.F2LabelToolFunctionID = {QStringLiteral("1.dep,TEdit,BTNDEP,ED_DEP"), QStringLiteral("2.mode,TCOMBOBOX,COMBO_DEP"),
                                     QStringLiteral("3.zero,TCHECKBOX,AMTN_NULL"), QStringLiteral("4.chk,TCOMBOBOX,COMBOCHK")};
-    frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbMail, fbExport, fbPreview, fbPrint, fbFirst,
-                              fbPrior, fbNext, fbLast, fbClose});
+    // The chart is always shown under the grid.
+    frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
+                              fbNext, fbLast, fbClose});
     frame_.LoadUserData = [this](const QString& t, int) { ReadMovementSummarySettings(t, conditions); };
     frame_.SaveUserData = [this](QString& t) { t = MovementSummarySettingsText(conditions); };
     frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };

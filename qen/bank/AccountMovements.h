@@ -10,6 +10,7 @@
 // opening passes and the period passes as sub-selects, names joined.
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -104,6 +105,7 @@ protected:
 
     CompanyContext& ctx_;
     TFunctionButtons frame_;
+    mutable QHash<int, QString> texts_;
 };
 
 class AccountMovementDetail : public AccountMovementReport {
