@@ -20,6 +20,12 @@ QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 const QString kUnapproved = QStringLiteral("(A.CHK_MAN IS NULL OR A.CHK_MAN = '')");
 const QString kNotOpening = QStringLiteral("(A.OPN_ID IS NULL OR A.OPN_ID <> 'T')");
+const QString kLineJoin = QStringLiteral(" FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO");
+// The account a line moves: the head's for a deposit or withdrawal, its own for a transfer.
+const QString kLineAccount = QStringLiteral("CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END");
+// A line's sign: '+' and transfer lines bring money in.
+const QString kLineIn = QStringLiteral("(A.BB_ID = 'BM' OR B.ADD_ID = '+')");
+const QString kLineOut = QStringLiteral("(A.BB_ID = 'BT' AND B.ADD_ID = '-')");
 
 bool blankDate(const QString& text) {
     for (QChar ch : text)
@@ -219,15 +225,17 @@ bool AccountMovementReport::returnShared(const DialogControl& c) {
     return true;
 }
 
+Sql AccountMovementReport::documentFilters(const QString& accountColumn, bool userFilter) {
+    const MovementConditions& c = conditions;
+    Sql f = DepartmentFilter(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode);
+    f.add(AccountFilter(accountColumn, c.accounts)).add(ApprovalFilter(c.approval));
+    if (userFilter) f.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("A.USR"), frame_.Tag));
+    return f;
+}
+
 Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter) {
     const MovementConditions& c = conditions;
-    const auto filters = [&](const QString& accountColumn) {
-        Sql f = DepartmentFilter(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode);
-        f.add(AccountFilter(accountColumn, c.accounts)).add(ApprovalFilter(c.approval));
-        if (userFilter) f.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("A.USR"), frame_.Tag));
-        return f;
-    };
-    const QString join = QStringLiteral(" FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO");
+    const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, userFilter); };
     Sql sql;
     if (c.approval != 2) {
         sql.add(QStringLiteral("SELECT BACC_NO, AMTN, AMT FROM SBAC WHERE 1 = 1"));
@@ -236,14 +244,16 @@ Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter)
         sql.add(AccountFilter(QStringLiteral("BACC_NO"), c.accounts));
         sql.add(QStringLiteral(" UNION ALL "));
     }
-    sql.add(QStringLiteral("SELECT A.BACC_NO AS BACC_NO, CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE (-1) * B.AMTN END AS AMTN, "
-                           "CASE WHEN B.ADD_ID = '+' THEN B.AMT ELSE (-1) * B.AMT END AS AMT") +
-            join + QStringLiteral(" WHERE A.BB_ID = 'BT'"));
+    // Deposit and withdrawal lines on the head account, transfer lines on their own, in one pass.
+    sql.add(QStringLiteral("SELECT ") + kLineAccount + QStringLiteral(" AS BACC_NO, CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN "
+                           "ELSE (-1) * B.AMTN END AS AMTN, CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT ELSE (-1) * B.AMT END AS AMT") +
+            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
     sql.add(OpeningDocumentWindow(c.approval, p.start, false, {})).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+    sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("B.BB_DD"))).add(filters(QStringLiteral("B.BACC_NO")));
+    sql.add(QStringLiteral("))"));
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN, (-1) * A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
     sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("A.BB_DD"))).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(QStringLiteral(" UNION ALL SELECT B.BACC_NO, B.AMTN, B.AMT") + join + QStringLiteral(" WHERE B.BB_ID = 'BM'"));
-    sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("B.BB_DD"))).add(filters(QStringLiteral("B.BACC_NO")));
     return sql;
 }
 
@@ -391,14 +401,8 @@ void AccountMovementDetail::makeTable() {
     report.emptyTable();
     heads.emptyTable();
 
-    const auto filters = [&](const QString& accountColumn) {
-        Sql f = DepartmentFilter(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode);
-        f.add(AccountFilter(accountColumn, c.accounts)).add(ApprovalFilter(c.approval));
-        f.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("A.USR"), frame_.Tag));
-        return f;
-    };
+    const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, true); };
     const QString head = QStringLiteral("A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BX_NO, A.BIL_NO, A.VOH_NO, A.BB_ID, A.BB_DD, A.REM");
-    const QString join = QStringLiteral(" FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO");
     // The opening row of each account, then its movements; columns as in the first select.
     Sql sql(QStringLiteral("SELECT M.*, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.CURID AS CURID, C.SNM AS CUS_SNM, "
                            "C.NAME AS CUS_NAME, R.NAME AS RCV_NAME, Y.NAME AS PAY_NAME, E.NAME AS DEP_NAME, K.NAME AS BAT_NAME, "
@@ -416,23 +420,22 @@ void AccountMovementDetail::makeTable() {
             QStringLiteral(" AS AMT_DC FROM ("));
     sql.add(openingRows(p, true));
     sql.add(QStringLiteral(") O GROUP BY O.BACC_NO"));
-    // Deposits and withdrawals.
-    sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, 1, CASE WHEN B.ADD_ID = '+' THEN '1' ELSE '3' END, ") + head +
-            QStringLiteral(", B.ITM, B.CUS_NO, B.ACC_NO, B.RCV_MAN, B.REM, "
-                           "CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE 0 END, CASE WHEN B.ADD_ID = '-' THEN B.AMTN ELSE 0 END, "
-                           "CASE WHEN B.ADD_ID = '+' THEN B.AMT ELSE 0 END, CASE WHEN B.ADD_ID = '-' THEN B.AMT ELSE 0 END, "
-                           "NULL, NULL") +
-            join + QStringLiteral(" WHERE A.BB_ID = 'BT'"));
+    // Deposits, withdrawals and transfers in (shown with the head's date), in one pass.
+    sql.add(QStringLiteral(" UNION ALL SELECT ") + kLineAccount +
+            QStringLiteral(", 1, CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' ELSE '3' END, ") + head +
+            QStringLiteral(", B.ITM, B.CUS_NO, B.ACC_NO, B.RCV_MAN, B.REM, CASE WHEN %1 THEN B.AMTN ELSE 0 END, "
+                           "CASE WHEN %2 THEN B.AMTN ELSE 0 END, CASE WHEN %1 THEN B.AMT ELSE 0 END, "
+                           "CASE WHEN %2 THEN B.AMT ELSE 0 END, NULL, NULL")
+                .arg(kLineIn, kLineOut) +
+            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("B.BB_DD"), true)).add(filters(QStringLiteral("B.BACC_NO")));
+    sql.add(QStringLiteral("))"));
     // Transfers out: one row per head.
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, 1, '4', ") + head +
             QStringLiteral(", 0, '', '', '', NULL, 0, A.AMTN, 0, A.AMT, NULL, NULL FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
-    // Transfers in: the lines on their receiving accounts, shown with the head's date.
-    sql.add(QStringLiteral(" UNION ALL SELECT B.BACC_NO, 1, '2', ") + head +
-            QStringLiteral(", B.ITM, B.CUS_NO, B.ACC_NO, B.RCV_MAN, B.REM, B.AMTN, 0, B.AMT, 0, NULL, NULL") + join +
-            QStringLiteral(" WHERE B.BB_ID = 'BM'"));
-    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("B.BB_DD"), true)).add(filters(QStringLiteral("B.BACC_NO")));
     sql.add(QStringLiteral(") M LEFT JOIN BACC N ON N.BACC_NO = M.BACC_NO LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO "
                            "LEFT JOIN SALM R ON R.SAL_NO = M.RCV_MAN LEFT JOIN SALM Y ON Y.SAL_NO = M.PAY_MAN "
                            "LEFT JOIN DEPT E ON E.DEP = M.DEP LEFT JOIN CASN K ON K.CAS_NO = M.BAT_NO "
@@ -690,11 +693,8 @@ void AccountMovementSummary::makeTable() {
     graph.emptyTable();
     report.emptyTable();
 
-    const auto filters = [&](const QString& accountColumn) {
-        Sql f = DepartmentFilter(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode);
-        return f.add(AccountFilter(accountColumn, c.accounts)).add(ApprovalFilter(c.approval));
-    };
-    const QString join = QStringLiteral(" FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO");
+    // The summary applies no user filter.
+    const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, false); };
     Sql sql(QStringLiteral("SELECT G.*, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.BNK_NO AS BNK_NO, K.NAME AS BNK_NAME FROM ("
                            "SELECT X.BACC_NO AS BACC_NO"));
     for (const char* f : {"AMTN_INT", "AMT_INT", "AMTN_D", "AMT_D", "AMTN_C", "AMT_C"})
@@ -705,17 +705,18 @@ void AccountMovementSummary::makeTable() {
                            "CAST(NULL AS NUMERIC(28,8)) AS AMTN_C, CAST(NULL AS NUMERIC(28,8)) AS AMT_C, "
                            "CAST(NULL AS INTEGER) AS COUNTINC, CAST(NULL AS INTEGER) AS COUNTDEC FROM ("));
     sql.add(openingRows(p, false));
-    sql.add(QStringLiteral(") O UNION ALL SELECT A.BACC_NO, NULL, NULL, "
-                           "CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE 0 END, CASE WHEN B.ADD_ID = '+' THEN B.AMT ELSE 0 END, "
-                           "CASE WHEN B.ADD_ID = '-' THEN B.AMTN ELSE 0 END, CASE WHEN B.ADD_ID = '-' THEN B.AMT ELSE 0 END, "
-                           "CASE WHEN B.ADD_ID = '+' THEN 1 END, CASE WHEN B.ADD_ID = '-' THEN 1 END") +
-            join + QStringLiteral(" WHERE A.BB_ID = 'BT'"));
+    sql.add(QStringLiteral(") O UNION ALL SELECT ") + kLineAccount +
+            QStringLiteral(", NULL, NULL, CASE WHEN %1 THEN B.AMTN ELSE 0 END, CASE WHEN %1 THEN B.AMT ELSE 0 END, "
+                           "CASE WHEN %2 THEN B.AMTN ELSE 0 END, CASE WHEN %2 THEN B.AMT ELSE 0 END, "
+                           "CASE WHEN %1 THEN 1 END, CASE WHEN %2 THEN 1 END")
+                .arg(kLineIn, kLineOut) +
+            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("B.BB_DD"), true)).add(filters(QStringLiteral("B.BACC_NO")));
+    sql.add(QStringLiteral("))"));
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, NULL, NULL, 0, 0, A.AMTN, A.AMT, 0, 1 FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(QStringLiteral(" UNION ALL SELECT B.BACC_NO, NULL, NULL, B.AMTN, B.AMT, NULL, NULL, 1, NULL") + join +
-            QStringLiteral(" WHERE B.BB_ID = 'BM'"));
-    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("B.BB_DD"), true)).add(filters(QStringLiteral("B.BACC_NO")));
     sql.add(QStringLiteral(") X GROUP BY X.BACC_NO) G LEFT JOIN BACC N ON N.BACC_NO = G.BACC_NO "
                            "LEFT JOIN BANK K ON K.BNK_NO = N.BNK_NO ORDER BY G.BACC_NO"));
 

@@ -100,6 +100,9 @@ protected:
     // The condition dialog's department controls (ED_DEP with BTNDEP, COMBO_DEP) and approval.
     bool initShared(DialogControl& c, const QString& approvalSet);
     bool returnShared(const DialogControl& c);
+    // Departments (of the head), accounts (of `accountColumn`), approval and, for the detail,
+    // the user's visibility, on the documents A.
+    Sql documentFilters(const QString& accountColumn, bool userFilter);
     // The opening passes of the period as one sub-select of (BACC_NO, AMTN, AMT).
     Sql openingRows(const MovementPeriod& p, bool userFilter);
 
