@@ -332,6 +332,12 @@ TEST_F(BankWindowTest, LineCellsOfferTheirLookupsAndShowNames) {
     EXPECT_EQ(header("AMT"), "Dollar") << "the document's currency titles the foreign amount";
     type("BACC_NOEdit", "C1");
     EXPECT_EQ(header("AMT"), LoadFormResourceStr(ctx(), "QENDCA", 13001));
+    type("PAY_MANEdit", "SM1");
+    // The head's codes with their names: the account without a number shows its name.
+    EXPECT_EQ(edit("BACC_NO_SHOW")->text(), "Cash");
+    EXPECT_EQ(edit("PAY_MAN_SHOW")->text(), "Seller");
+    EXPECT_EQ(edit("DEP_SHOW")->text(), "Sales");
+    EXPECT_TRUE(edit("DEP_SHOW")->isReadOnly());
     typeLine({{"ADD_ID", "-"}, {"AMTN", "50"}});
     MMemDBGrid* g = w().BodyGrid;
     g->setFocus();

@@ -171,27 +171,38 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
     bar->addStretch();
     main->addLayout(bar);
 
-    Head = new HeadPanel(ctx, &head, 3, this);
+    // Each code with its name beside it, two to a row.
+    Head = new HeadPanel(ctx, &head, 4, this);
+    const auto nameShow = [this](const char* field) {
+        QLineEdit* e = Head->display(QString());
+        e->setObjectName(F(field) + QStringLiteral("_SHOW"));
+        headNames_.insert(F(field), e);
+    };
     Head->date(F("BB_DD"), LoadFormStr(11021));
     QLineEdit* number = Head->text(F("BB_NO"), LoadFormStr(11022));
     QLineEdit* bacc = Head->text(F("BACC_NO"), LoadFormStr(11023));
-    accName_ = Head->display(LoadFormStr(transfer ? 11033 : 11030));
-    accName_->setObjectName(F("ACC_NAME"));
+    nameShow("BACC_NO");
+    QLineEdit* pay = Head->text(F("PAY_MAN"), LoadFormStr(11025));
+    nameShow("PAY_MAN");
+    QLineEdit* dep = Head->text(F("DEP"), LoadFormStr(11026));
+    nameShow("DEP");
     QLineEdit* bat = Head->text(F("BAT_NO"), LoadFormStr(11024));
     bat->setMaxLength(11);
-    QLineEdit* pay = Head->text(F("PAY_MAN"), LoadFormStr(11025));
-    QLineEdit* dep = Head->text(F("DEP"), LoadFormStr(11026));
+    nameShow("BAT_NO");
+    accName_ = Head->display(LoadFormStr(transfer ? 11033 : 11030));
+    accName_->setObjectName(F("ACC_NAME"));
     QLineEdit* exchange = nullptr;
     QLineEdit* claim = nullptr;
     if (transfer) {
+        exchange = Head->text(F("ACC_NO_EXCHANGE"), LoadFormStr(11029));
         Head->amount(F("AMT"), LoadFormStr(11027), F("AMT_WB"))->setObjectName(F("AMT"));
         Head->amount(F("AMTN"), LoadFormStr(11028))->setObjectName(F("AMTN"));
-        exchange = Head->text(F("ACC_NO_EXCHANGE"), LoadFormStr(11029));
+        Head->text(F("REM"), LoadFormStr(11030), 2);
     } else {
         OPN_IDCombo = Head->choice(F("OPN_ID"), LoadFormStr(11027), {{F("F"), LoadFormStr(14001)}, {F("T"), LoadFormStr(14002)}});
         claim = Head->text(F("BX_NO"), LoadFormStr(11029));
+        Head->text(F("REM"), LoadFormStr(11028), 3);
     }
-    Head->text(F("REM"), LoadFormStr(transfer ? 11030 : 11028), 2);
     const QString orv = ctx.orvDataName();
     const auto docDate = [this] {
         const QDate dt = doc_->head().isEmpty() ? QDate() : doc_->head().asDateTime(F("BB_DD")).date();
@@ -478,8 +489,31 @@ void TQenBankForm::connectExit(const QString& field, std::function<bool(const QS
             edit->setFocus();
         }
         Head->refresh(false);
+        showHeadNames();
         showTotals();
     });
+}
+
+// The names of the head's codes: the account's number (else its name), batch, handler and
+// department.
+void TQenBankForm::showHeadNames() {
+    MSQLTable& h = doc_->head();
+    for (auto it = headNames_.cbegin(); it != headNames_.cend(); ++it) {
+        const QString code = h.isEmpty() ? QString() : h.asString(it.key()).trimmed();
+        QString name;
+        if (!code.isEmpty()) {
+            const int lang = ctx().language();
+            QString sql;
+            if (it.key() == u"BACC_NO") sql = QStringLiteral("SELECT ID_CODE, NAME FROM BACC WHERE BACC_NO = ?");
+            else if (it.key() == u"BAT_NO") sql = QStringLiteral("SELECT NAME FROM CASN WHERE CAS_NO = ?");
+            else if (it.key() == u"PAY_MAN") sql = QStringLiteral("SELECT %1 FROM SALM WHERE SAL_NO = ?").arg(NameFieldFor(lang, F("NAME;ENG_NAME")));
+            else sql = QStringLiteral("SELECT %1 FROM DEPT WHERE DEP = ?").arg(NameFieldFor(lang, F("NAME;ENG_NAME")));
+            const QVariantList r = Database::firstRow(ctx().orvData(), Sql(sql, {code}));
+            for (const QVariant& v : r)
+                if (name.isEmpty()) name = v.toString().trimmed();
+        }
+        it.value()->setText(name);
+    }
 }
 
 void TQenBankForm::focusField(const QString& field) {
@@ -542,13 +576,16 @@ void TQenBankForm::showState() {
         if (QWidget* amt = Head->editOf(F("AMT"))) amt->setEnabled(!h.isEmpty() && !h.asString(F("CUR_ID")).trimmed().isEmpty());
     BodyGrid->setReadOnly(d.readOnly());
     for (auto* e : Head->findChildren<QLineEdit*>())
-        if (e != accName_ && e->objectName() != u"BX_NOEdit" && e->objectName() != u"BB_NOEdit") e->setReadOnly(d.readOnly());
+        if (e != accName_ && !headNames_.values().contains(e) && e->objectName() != u"BX_NOEdit" &&
+            e->objectName() != u"BB_NOEdit")
+            e->setReadOnly(d.readOnly());
     const bool editing = h.isEditing();
     SaveBtn->setEnabled(editing);
     DeleteBtn->setEnabled(!editing && !h.isEmpty() && d.key.hasRight(4));
     PrintBtn->setEnabled(!editing && d.loaded().exists && d.key.hasRight(3));
     if (d.onRateShown) d.onRateShown();
     names_.clear();
+    showHeadNames();
     showCaptions();
     showTotals();
     showBalance(false);

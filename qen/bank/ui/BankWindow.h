@@ -78,6 +78,7 @@ private:
     void showState();
     void showTotals();
     void showCaptions();
+    void showHeadNames();
     QString localCaption() const;
     void showLineCaption();
     QString currencyName(const QString& cur, bool* found = nullptr) const;
@@ -97,6 +98,7 @@ private:
     QHash<QString, MQueryWindow*> cellLookups_;
     std::unique_ptr<MMemTable> printHead_, printLines_;
     QPointer<TQenDcb1Form> adjust_;
+    QHash<QString, QLineEdit*> headNames_;
     mutable QHash<QString, QString> names_;  // line codes' names shown in the grid
 };
 
