@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include "bank/ui/BankWindow.h"
 #include "bank/ui/QenDcb1.h"
 #include "bank/ui/Qendca1.h"
+#include "common/ui/InvBA3Form.h"
 #include "common/ui/InvNoForm.h"
 
 using namespace qen;
@@ -444,4 +446,47 @@ TEST_F(BankWindowTest, TheInvoiceCellOfATransferLineOpensItsInvoice) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(side, 0) << "a line leaving the account";
     EXPECT_TRUE(doc().lines().asString("INV_NO").trimmed().isEmpty()) << "left without an invoice";
+}
+
+TEST_F(BankWindowTest, SeveralClaimsArePickedAtOnceAndOpenedFromTheField) {
+    addClaim("BX1", {{"200", "200"}, {"100", "100"}});
+    addClaim("BX2", {{"50", "50"}});
+    open();
+    type("BACC_NOEdit", "C1");  // a head with a department takes several claims
+    bool several = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* m : QApplication::topLevelWidgets())
+            if (auto* q = qobject_cast<MQueryWindow*>(m); q && q->isVisible()) {
+                several = q->multiSelect;
+                auto* view = q->findChild<QTableView*>();
+                view->selectAll();
+                emit view->doubleClicked(view->model()->index(1, 0));
+            }
+        QTimer::singleShot(50, [] {
+            for (QWidget* m : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TQendca1Form*>(m); d && d->isVisible()) QTest::keyClick(d, Qt::Key_F8);
+        });
+    });
+    w().pickClaims();
+    EXPECT_TRUE(several);
+    ASSERT_EQ(doc().lines().recordCount(), 3);
+    EXPECT_EQ(edit("BX_NOEdit")->text(), "BX2-2");
+    EXPECT_EQ(label("Total_Dec_lab"), "350.00");
+
+    // A double click on the field offers the claims of the lines, one of them to open.
+    QStringList offered;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* m : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TInvBA3Form*>(m); d && d->isVisible()) {
+                for (int i = 0; i < d->ListBox->count(); ++i) offered << d->ListBox->item(i)->text();
+                d->reject();
+            }
+    });
+    poll.start(20);
+    QTest::mouseDClick(edit("BX_NOEdit"), Qt::LeftButton);
+    for (int i = 0; i < 100 && offered.isEmpty(); ++i) QTest::qWait(20);
+    poll.stop();
+    EXPECT_EQ(offered, (QStringList{"BX1", "BX2"}));
+    EXPECT_EQ(doc().lines().recordCount(), 3) << "the lines stay as they were";
 }

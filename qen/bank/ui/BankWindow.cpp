@@ -134,6 +134,31 @@ private:
     bool starred_;
 };
 
+// F9 on the claim-number field and a double click on it.
+class ClaimFieldHook : public QObject {
+public:
+    ClaimFieldHook(QWidget* edit, std::function<void()> lookup, std::function<void()> open)
+        : QObject(edit), lookup_(std::move(lookup)), open_(std::move(open)) {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9) {
+            lookup_();
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            open_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> lookup_, open_;
+};
+
 // The lookups of the line cells: table, result and name fields, master program.
 struct CellLookup {
     const char* field;
@@ -231,8 +256,12 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
         // The claims are picked by the window itself: a lookup and then the tick list.
         claimLookup_ = new MQueryWindow(ctx, orv, F("MF_BX"), F("BX_NO"), F("BX_DD"), this);
         claimLookup_->caption = LoadFormResourceStr(ctx, F("QENDA"), 10001);
+        claimLookup_->columnCaptions = {LoadFormResourceStr(ctx, F("QENDA"), 11001), LoadFormResourceStr(ctx, F("QENDA"), 11002)};
+        claimLookup_->searchCaption = LoadFormResourceStr(ctx, F("QENDA"), 11002);
         claim->setReadOnly(true);
-        new EditHook(claim, {}, [this] { QTimer::singleShot(0, this, [this] { pickClaims(); }); });
+        // F9 picks claims; a double click opens the claim or claims the document pays.
+        new ClaimFieldHook(claim, [this] { QTimer::singleShot(0, this, [this] { pickClaims(); }); },
+                           [this] { QTimer::singleShot(0, this, [this] { openClaims(); }); });
     }
     number->setReadOnly(IsBillKindEditable(ctx, kind));
     main->addWidget(Head);
@@ -877,34 +906,47 @@ void TQenBankForm::pickClaims() {
     BankDocument& d = *doc_;
     MSQLTable& h = d.head();
     if (!claimLookup_ || h.isEmpty() || d.readOnly() || h.asString(F("BACC_NO")).trimmed().isEmpty()) return;
-    // A claim number with "-" names several claims: one of them is opened.
-    const QString current = h.asString(F("BX_NO")).trimmed();
     ClaimImport pick(d);
     claimLookup_->condition = pick.condition();
+    claimLookup_->multiSelect = pick.allowsSeveral();
     const auto chosen = claimLookup_->choose();
-    if (!chosen || chosen->trimmed().isEmpty()) {
-        if (current.contains(u'-')) {
-            TInvBA3Form* w = TInvBA3Form::instance(ctx(), this);
-            w->billKind = F("BX");
-            QStringList claims;
-            DataSet& l = d.lines();
-            for (int r = 0; r < l.recordCount(); ++r) {
-                const QString no = l.rowValue(r, l.fieldIndex(F("BX_NO"))).toString().trimmed();
-                if (!no.isEmpty() && (claims.isEmpty() || claims.last() != no)) claims << no;
-            }
-            w->setBills(claims);
-            w->exec();
-        } else if (!current.isEmpty()) {
-            RunMenuProgram(ctx(), F("BX"), current);
-        }
-        return;
-    }
-    if (!pick.fill({chosen->trimmed()})) return;
+    if (!chosen || chosen->trimmed().isEmpty()) return;
+    QStringList claims;
+    for (const QString& c : claimLookup_->chosenList())
+        if (!c.trimmed().isEmpty()) claims << c.trimmed();
+    if (!pick.fill(claims)) return;
     TQendca1Form dialog(ctx(), pick, this);
     if (dialog.exec() != QDialog::Accepted) return;
     pick.apply();
     Head->refresh();
     showTotals();
+}
+
+void TQenBankForm::openClaims() {
+    BankDocument& d = *doc_;
+    MSQLTable& h = d.head();
+    const QString current = h.isEmpty() ? QString() : h.asString(F("BX_NO")).trimmed();
+    if (current.isEmpty()) return;
+    if (!current.contains(u'-')) {
+        RunMenuProgram(ctx(), F("BX"), current);
+        return;
+    }
+    // Several claims: the distinct claim numbers of the lines, one of them opened.
+    DataSet& l = d.lines();
+    if (l.isEditing()) l.post();
+    const int at = l.recNo();
+    QStringList claims;
+    l.disableControls();
+    for (int r = 0; r < l.recordCount(); ++r) {
+        const QString no = l.rowValue(r, l.fieldIndex(F("BX_NO"))).toString().trimmed();
+        if (!no.isEmpty() && (claims.isEmpty() || claims.last() != no)) claims << no;
+    }
+    TInvBA3Form* w = TInvBA3Form::instance(ctx(), this);
+    w->billKind = F("BX");
+    w->setBills(claims);
+    w->exec();
+    if (at >= 0 && at < l.recordCount()) l.setRecNo(at);
+    l.enableControls();
 }
 
 void TQenBankForm::windowMessage(int message, const QString& text, int sender) {

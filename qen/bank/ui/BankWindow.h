@@ -56,6 +56,8 @@ public:
     void showBalance(bool evenZero);
     // The claim lookup of the claim-number field, then the tick list of its unpaid lines.
     void pickClaims();
+    // The claim or claims the document pays opened (several: one chosen from their list).
+    void openClaims();
     // The print of the shown document: fillPrint() lays it out, print() previews it and marks
     // the document printed once it went to the printer.
     void fillPrint();
