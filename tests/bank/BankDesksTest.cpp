@@ -1,10 +1,8 @@
 // Two desks paying the same expense claim at once, each on its own connection, and in two
 // processes: the claim is paid by one document only.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <mutex>
 
 #include "BankFixture.h"
@@ -26,25 +24,6 @@ public:
     std::mutex mutex_;
     QStringList shown;
 };
-
-// The company as the child process opens it: the SQLite folder or a PostgreSQL URL.
-QString companyText(const ConnectionSetting& s) {
-    if (s.engine == Engine::SQLite) return s.folder;
-    return QStringLiteral("postgresql://%1@%2:%3/%4?system=%5&template=%6")
-        .arg(s.user, s.host)
-        .arg(s.port)
-        .arg(s.orvDatabase, s.systemDatabase, s.templateDatabase);
-}
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // A deposit/withdrawal document of a desk taking claim BX1 over; its save's outcome.
 QString payClaim(BankDocument& doc, const char* bacc, const std::function<void()>& beforeSave = {}) {
@@ -95,13 +74,13 @@ TEST_F(BankTest, TwoProcessesNeverBothPayOneClaim) {
     company().exec(Sql("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))"));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QEN_BANK_DESK_COMPANY", companyText(company().setting()));
+    env.insert("QEN_BANK_DESK_COMPANY", DeskCompanyText(company().setting()));
     env.insert("QEN_BANK_DESK_USER", ctx().record.UserName);
     env.insert("QEN_BANK_DESK_COMPNO", ctx().record.CompNo);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BankDeskChild.PaysWhenTold"});
     ASSERT_TRUE(child.waitForStarted(10000));
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(WaitForDesk([&] {
         child.waitForFinished(0);
         return count("DESK_SYNC", Sql("STEP = 'ready'")) > 0 || child.state() == QProcess::NotRunning;
     }, 120000));
@@ -138,7 +117,7 @@ TEST(BankDeskChild, PaysWhenTold) {
             BankDocument doc(*ctx, data, "BT");
             out = payClaim(doc, "B1", [&] {
                 Database::exec(ctx->orvData(), Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('ready')"));
-                waitFor([&] {
+                WaitForDesk([&] {
                     return Database::scalar(ctx->orvData(), Sql("SELECT COUNT(*) FROM DESK_SYNC WHERE STEP = 'go'")).toInt() > 0;
                 }, 120000);
             });
