@@ -61,7 +61,11 @@ BankDocument::BankDocument(CompanyContext& c, TQenOutBankData& d, const QString&
     l.addField(BankField("BB_DD", FieldType::DateTime));
     for (const char* f : {"ADD_ID"}) l.addField(BankField(f, FieldType::String, 1));
     for (const char* f : {"BACC_NO", "DEP", "CUR_ID"}) l.addField(BankField(f, FieldType::String, 20));
-    for (const char* f : {"EXC_RTO", "AMT", "AMTN", "AMTM", "AMT_TF"}) l.addField(BankField(f, FieldType::Decimal));
+    for (const char* f : {"EXC_RTO", "AMT", "AMTN", "AMTM", "AMT_TF"}) {
+        FieldDef d = BankField(f, FieldType::Decimal);
+        if (std::string_view(f) == "AMTN") d.displayFormat = NumberDisplayFormat(ctx.record.AmtPoint);
+        l.addField(d);
+    }
     for (const char* f : {"ACC_NO", "RCV_MAN", "CUS_NO", "INV_NO"}) l.addField(BankField(f, FieldType::String, 20));
     l.addField(BankField("REM", FieldType::String, 100));
     l.addField(BankField("IMPORTED", FieldType::String, 1));
