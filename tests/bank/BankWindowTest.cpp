@@ -299,6 +299,7 @@ TEST_F(BankWindowTest, TheOptionsKeepTheSavedDocumentShownAndPrintIt) {
     ASSERT_TRUE(prompts_.shown.isEmpty()) << prompts_.shown.join(" / ").toStdString();
     EXPECT_EQ(no(doc()), first) << "the saved document stays";
     EXPECT_EQ(doc().head().state(), DataSetState::Browse);
+    EXPECT_TRUE(w().Chk_ManBtn->text().endsWith(QString::fromUtf8("✓"))) << "approved at once";
     EXPECT_EQ(doc().lines().recordCount(), 1);
 
     // The options are the user's: a window opened later has them.
@@ -489,4 +490,17 @@ TEST_F(BankWindowTest, SeveralClaimsArePickedAtOnceAndOpenedFromTheField) {
     poll.stop();
     EXPECT_EQ(offered, (QStringList{"BX1", "BX2"}));
     EXPECT_EQ(doc().lines().recordCount(), 3) << "the lines stay as they were";
+}
+
+TEST_F(BankWindowTest, TheExtraControlsHideWithTheirSwitch) {
+    ctx().record.ShowExtras = false;
+    open();
+    EXPECT_FALSE(edit("BX_NOEdit")->isVisible());
+    for (QLabel* l : w().findChildren<QLabel*>())
+        if (l->buddy() == edit("BX_NOEdit")) EXPECT_FALSE(l->isVisible());
+    EXPECT_FALSE(w().Chk_ManBtn->isVisible());
+    ctx().record.ShowExtras = true;
+    open();
+    EXPECT_TRUE(edit("BX_NOEdit")->isVisible());
+    EXPECT_TRUE(w().Chk_ManBtn->isVisible());
 }

@@ -489,7 +489,10 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
 
     d.newDocument();
     ApplyFieldRights(ctx, this, FormName, transfer ? F("AMT,AMTN,Total_Dec_lab") : F("Total_Inc_lab,Total_Dec_lab"));
-    if (!ctx.record.ShowExtras && claim) claim->setVisible(false);
+    if (!ctx.record.ShowExtras && claim) {
+        claim->setVisible(false);
+        if (QLabel* cap = captionOf(Head, claim)) cap->setVisible(false);
+    }
     resize(1000, 600);
 }
 
