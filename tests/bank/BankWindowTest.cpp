@@ -330,7 +330,13 @@ TEST_F(BankWindowTest, TheOptionsKeepTheSavedDocumentShownAndPrintIt) {
 
 TEST_F(BankWindowTest, LineCellsOfferTheirLookupsAndShowNames) {
     open();
-    type("BACC_NOEdit", "B3");
+    // An account chosen in its lookup moves the focus on.
+    edit("BACC_NOEdit")->setFocus();
+    chooseInLookup("B3");
+    QTest::keyClick(edit("BACC_NOEdit"), Qt::Key_F9);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc().head().asString("BACC_NO").trimmed(), "B3");
+    EXPECT_FALSE(edit("BACC_NOEdit")->hasFocus());
     EXPECT_EQ(label("CurName"), "Dollar");
     EXPECT_EQ(header("AMT"), "Dollar") << "the document's currency titles the foreign amount";
     type("BACC_NOEdit", "C1");

@@ -1,6 +1,7 @@
 #include "bank/ui/BankWindow.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -244,6 +245,9 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
     };
     lookup(bacc, "BACC", "BACC_NO", "NAME", [=] { return Sql(QStringLiteral("(CLS_DD IS NULL OR CLS_DD > ?)"), {docDate()}); },
            "EMB");
+    // An account chosen in the lookup moves the focus on.
+    auto accountPicked = std::make_shared<bool>(false);
+    new EditHook(bacc, [accountPicked] { *accountPicked = false; }, [accountPicked] { *accountPicked = true; });
     lookup(bat, "CASN", "CAS_NO", "NAME", [] { return Sql(QStringLiteral("OPN_DAT IS NULL")); }, "");
     lookup(pay, "SALM", "SAL_NO", "NAME", [=] { return Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {docDate()}); },
            "EB");
@@ -416,9 +420,16 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
 
     connectExit(F("BB_DD"), [this](const QString&) { return doc_->leaveDate(); });
     connectExit(F("BB_NO"), [this](const QString& e) { return doc_->leaveNumber(e); });
-    connectExit(F("BACC_NO"), [this](const QString& e) {
+    connectExit(F("BACC_NO"), [this, bacc, accountPicked](const QString& e) {
         const bool ok = doc_->leaveAccount(e);
         if (ok) showState();
+        if (ok && *accountPicked)
+            QTimer::singleShot(0, bacc, [bacc] {
+                if (!bacc->hasFocus()) return;
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QCoreApplication::sendEvent(bacc, &tab);
+            });
+        *accountPicked = false;
         return ok;
     });
     if (transfer)
@@ -851,7 +862,7 @@ void TQenBankForm::fillPrint() {
                                   ReportItem::value(LoadFormStr(11032) + QStringLiteral(" "), F("TOTAL_OUT"), money)},
                                  3);
     MPrintWindow1->setLayout(lay);
-    MPrintWindow1->data = ReportData{printHead_.get(), printLines_.get(), {}, {}};
+    MPrintWindow1->data = ReportData{printHead_.get(), printLines_.get(), {}, {}, {}};
 }
 
 void TQenBankForm::print() {
