@@ -19,6 +19,7 @@
 
 #include "BankFixture.h"
 #include "DataSetModel.h"
+#include "MFindWindow.h"
 #include "MMemDBGrid.h"
 #include "MQueryWindow.h"
 #include "WindowMessages.h"
@@ -204,6 +205,20 @@ TEST_F(BankWindowTest, ATransferIsTypedAndShowsItsDifference) {
     EXPECT_EQ(count("TF_BAC"), 1) << "the empty line went";
     EXPECT_EQ(totals("B1"), QStringList{"D2 " + thisMonth() + " F -1000"});
     EXPECT_EQ(totals("C1"), QStringList{"D1 " + thisMonth() + " F 990"});
+
+    // The find window lists the transfers by the date they went out.
+    QStringList headings;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* m : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<MFindWindow*>(m); f && f->isVisible()) {
+                QAbstractItemModel* list = f->findChild<QTableView*>()->model();
+                for (int c = 0; list && c < list->columnCount(); ++c)
+                    headings << list->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                f->reject();
+            }
+    });
+    QTest::mouseClick(w().FindBtn, Qt::LeftButton);
+    EXPECT_TRUE(headings.contains(LoadFormResourceStr(ctx(), "QENDCB", 11021))) << headings.join(' ').toStdString();
 }
 
 TEST_F(BankWindowTest, AClaimIsPickedIntoTheDocument) {

@@ -907,6 +907,8 @@ bool TQenBankForm::find() {
     w.setWindowTitle(windowTitle());
     w.UsrField = F("USR");
     w.baseFilter = Sql(QStringLiteral("BB_ID = ?"), {doc_->kind});
+    // Listed by date (the transfer's is the date it went out) and user.
+    w.fieldCaptions = {{F("BB_NO"), LoadFormStr(11022)}, {F("BB_DD"), LoadFormStr(11021)}};
     if (!w.execute() || found.isEmpty()) return false;
     return doc_->showDocument(found.asString(F("BB_NO")).trimmed());
 }
