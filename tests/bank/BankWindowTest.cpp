@@ -525,3 +525,11 @@ TEST_F(BankWindowTest, TheExtraControlsHideWithTheirSwitch) {
     EXPECT_TRUE(edit("BX_NOEdit")->isVisible());
     EXPECT_TRUE(w().Chk_ManBtn->isVisible());
 }
+
+TEST_F(BankWindowTest, AnAmountWiderThanItsCellShowsAsStars) {
+    open();
+    const QFontMetrics fm = w().BodyGrid->fontMetrics();
+    const QString text = "1,234,567.00";
+    EXPECT_EQ(FittedAmountText(text, fm, fm.horizontalAdvance(text) + 1), text);
+    EXPECT_EQ(FittedAmountText(text, fm, fm.horizontalAdvance(text) - 1), QString(text.size(), '*'));
+}

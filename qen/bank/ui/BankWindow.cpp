@@ -127,13 +127,21 @@ protected:
         QStyledItemDelegate::initStyleOption(o, i);
         const QString field = view_->dataModel()->fieldAt(i.column());
         if (!starred_ || (field != u"AMT" && field != u"AMTN")) return;
-        if (o->fontMetrics.horizontalAdvance(o->text) > o->rect.width() - 8) o->text = QString(o->text.size(), u'*');
+        o->text = FittedAmountText(o->text, o->fontMetrics, o->rect.width() - 8);
     }
 
 private:
     BankLinesView* view_;
     bool starred_;
 };
+
+}  // namespace
+
+QString FittedAmountText(const QString& text, const QFontMetrics& metrics, int room) {
+    return metrics.horizontalAdvance(text) > room ? QString(text.size(), u'*') : text;
+}
+
+namespace {
 
 // F9 on the claim-number field and a double click on it.
 class ClaimFieldHook : public QObject {

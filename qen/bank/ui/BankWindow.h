@@ -11,6 +11,7 @@
 #include "bank/BankDocument.h"
 
 class QComboBox;
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -103,6 +104,10 @@ private:
     QHash<QString, QLineEdit*> headNames_;
     mutable QHash<QString, QString> names_;  // line codes' names shown in the grid
 };
+
+// An amount of the deposit/withdrawal lines as its cell draws it: wider than the room it has, a
+// row of "*" as long as its text.
+QString FittedAmountText(const QString& text, const QFontMetrics& metrics, int room);
 
 class TQenDcaForm : public TQenBankForm {
     Q_OBJECT
