@@ -316,3 +316,54 @@ TEST_F(NoteChangesTest, TwoDesksOnOneNeverBothMoveIt) {
     }
     setPrompter(&prompts_);
 }
+
+TEST_F(NoteChangesTest, TheNotesInHandLeaveWithTheNoteAndComeBackInItsMonth) {
+    ASSERT_TRUE(typeNote({}));
+    const Decimal march = notesHeld("K1");
+    ASSERT_EQ(march, D("100"));
+    for (const bool item : {false, true}) {
+        SCOPED_TRACE(item ? "with item" : "without item");
+        for (Op op : {Op::Void, Op::Return, Op::Endorse}) {
+            NoteChangeInput in = input(op);
+            in.date = QDate(2026, 4, 5);
+            in.openItem = item;
+            ASSERT_TRUE(change(in)) << messages().toStdString();
+            EXPECT_EQ(notesHeld("K1"), D("0"));
+            EXPECT_EQ(notesHeld("K1", 4), D("0"));
+            EXPECT_EQ(count("MF_ARP"), item ? 1 : 0);
+            if (item) EXPECT_EQ(text(Sql("SELECT BIL_DD FROM MF_ARP")).left(10), "2026-04-05");
+            ASSERT_TRUE(undo());
+            EXPECT_EQ(notesHeld("K1"), march);
+            EXPECT_EQ(count("SARP", Sql("MONTHS = 4 AND (AMTN_CHK <> 0 OR AMTN_ARP <> 0)")), 0);
+        }
+    }
+}
+
+TEST_F(NoteChangesTest, TheNewRowFollowsTheHighestLineNotTheCount) {
+    ASSERT_TRUE(typeNote({}));
+    ASSERT_TRUE(change(Op::Collect));
+    company().exec(Sql("UPDATE TF_CHK SET ITM = 5 WHERE ITM = 2"));
+    ASSERT_TRUE(change(Op::CashIn));
+    EXPECT_EQ(text(Sql("SELECT CHK_STS FROM TF_CHK WHERE ITM = 6")), "7");
+    EXPECT_EQ(count("TF_CHK"), 3);
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(text(Sql("SELECT MAX(ITM) FROM TF_CHK")), "5");
+    EXPECT_EQ(row("0", "N1").sts, "1");
+}
+
+TEST_F(NoteChangesTest, TheUndoGivesBackTheMarkOfTheCollectionSlipOnly) {
+    Typed t;
+    t.account = "B1";
+    ASSERT_TRUE(typeNote(t));
+    ASSERT_TRUE(change(Op::Collect));
+    // The same number on a payable slip sorts first; the note's own slip is the collection slip.
+    company().exec(Sql("INSERT INTO MF_TCHK (PC_ID, PC_NO, PC_FLAG) VALUES ('P2', 'PAY1', 'P2'), ('R1', 'PC1', 'R1')"));
+    company().exec(Sql("INSERT INTO TF_TCHK (PC_ID, PC_NO, ITM, CHK_NO) VALUES ('P2', 'PAY1', 1, 'N1'), ('R1', 'PC1', 1, 'N1')"));
+    company().exec(Sql("UPDATE MF_CHK SET PC_FLAG = 'R1'"));
+    ASSERT_TRUE(change(Op::CashIn));
+    EXPECT_EQ(text(Sql("SELECT PC_FLAG FROM MF_TCHK WHERE PC_NO = 'PC1'")), "DX");
+    EXPECT_EQ(text(Sql("SELECT PC_FLAG FROM MF_TCHK WHERE PC_NO = 'PAY1'")), "P2");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(text(Sql("SELECT PC_FLAG FROM MF_TCHK WHERE PC_NO = 'PC1'")), "R1");
+    EXPECT_EQ(text(Sql("SELECT PC_FLAG FROM MF_TCHK WHERE PC_NO = 'PAY1'")), "P2");
+}
