@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "HostInterface.h"
 #include "HostWindow.h"
 #include "MMemDBGrid.h"
+#include "MPrintWindow.h"
 #include "NoteHubFixture.h"
 #include "notes/ui/QenCC.h"
 #include "notes/ui/QenCCOps.h"
@@ -135,6 +137,15 @@ TEST_F(NoteHubWindowTest, TheQueryListsTheSidesNotesAndEnablesTheirOperations) {
     click("F3Btn");
     EXPECT_EQ(w().F_DD_Edit->date(), QDate(2026, 3, 1));
     EXPECT_EQ(w().ToTal_Rec->text(), "1");
+    // The printed list: its headings and its row.
+    type(w().Bacc_No_edit, "B1");
+    QTemporaryDir dir;
+    ASSERT_TRUE(w().MPrintWindow1->renderToPdf(dir.filePath("list.pdf"))) << w().MPrintWindow1->errorText().toStdString();
+    const QString page = w().MPrintWindow1->pageText(0);
+    for (const QString& line : w().printHeadings()) EXPECT_TRUE(page.contains(line)) << line.toStdString();
+    EXPECT_TRUE(page.contains("P1"));
+    EXPECT_EQ(w().printHeadings().size(), 3);
+    EXPECT_TRUE(w().printHeadings().at(2).startsWith(LoadFormResourceStr(ctx(), "QENCC", 13012) + ": B1"));
 }
 
 TEST_F(NoteHubWindowTest, AnOperationTypedIntoItsDialogMovesTheNoteAndTheUndoTakesItBack) {

@@ -21,6 +21,7 @@
 #include "Edits.h"
 #include "Language.h"
 #include "MMemDBGrid.h"
+#include "MPrintWindow.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "common/Formats.h"
@@ -269,6 +270,10 @@ TQenCcForm::TQenCcForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     connect(XgBtn, &QPushButton::clicked, this, &TQenCcForm::modify);
     connect(LSBtn, &QPushButton::clicked, this, &TQenCcForm::showHistory);
     connect(SDBtn, &QPushButton::clicked, this, &TQenCcForm::openSettings);
+    connect(DyBtn, &QPushButton::clicked, this, &TQenCcForm::printList);
+    MPrintWindow1 = new MPrintWindow(ctx, this);
+    MPrintWindow1->caption = LoadFormStr(17023);
+    MPrintWindow1->beforePrint = [this](MPrintWindow&) { fillPrint(); };
     connect(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(Chk_ID_Edit, &QComboBox::currentIndexChanged, this, &TQenCcForm::changeSide);
 
@@ -424,6 +429,69 @@ void TQenCcForm::openSettings() {
     E_DD_Edit->setText(settings->E_DD_Edit->text());
 }
 
+QStringList TQenCcForm::printHeadings() {
+    QStringList out;
+    const QDate from = F_DD_Edit->date(), to = E_DD_Edit->date();
+    if (from.isValid() || to.isValid())
+        out << End_DD_Lab->text() + QStringLiteral(": ") + (from.isValid() ? R_ChinaToTWData(ctx(), from) : QString()) +
+                   QStringLiteral(" ~ ") + (to.isValid() ? R_ChinaToTWData(ctx(), to) : QString());
+    const QString cus = Cus_No_Edit->text().trimmed();
+    if (!cus.isEmpty()) {
+        const QVariantList r =
+            Database::firstRow(ctx().orvData(), Sql(QStringLiteral("SELECT SNM FROM CUST WHERE CUS_NO = ?"), {cus}));
+        out << Cus_Lab->text() + QStringLiteral(": ") + cus + (r.isEmpty() ? QString() : u'(' + r.at(0).toString().trimmed() + u')');
+    }
+    out << LeftBytes(Chk_ID_Edit->currentText().mid(2), 8) + QStringLiteral(": [") +
+               LeftBytes(Chk_Sts_Edit->currentText().mid(2), 4) + QStringLiteral("] ") +
+               QString::number(hub_->List.recordCount()) + u' ' + LoadFormStr(12009);
+    const QString acc = Bacc_No_edit->text().trimmed();
+    if (!acc.isEmpty()) {
+        const QVariantList r =
+            Database::firstRow(ctx().orvData(), Sql(QStringLiteral("SELECT ID_CODE FROM BACC WHERE BACC_NO = ?"), {acc}));
+        const QString idCode = r.isEmpty() ? QString() : r.at(0).toString().trimmed();
+        out << (r.isEmpty() ? LoadFormStr(13012) : LoadFormStr(14008)) + QStringLiteral(": ") + acc +
+                   (idCode.isEmpty() ? QString() : u'(' + idCode + u')');
+    }
+    for (QString& line : out) line = LeftBytes(line, 50);
+    return out;
+}
+
+void TQenCcForm::fillPrint() {
+    printHead_ = std::make_unique<MMemTable>();
+    FieldDef comp;
+    comp.name = F("COMPNO");
+    comp.size = 4;
+    printHead_->addField(comp);
+    printHead_->open();
+    printHead_->append();
+    printHead_->setValue(F("COMPNO"), ctx().record.CompNo);
+    printHead_->post();
+    ReportLayout l;
+    l.name = FormRcID;
+    l.orientation = QPageLayout::Landscape;
+    QVector<ReportItem> head{ReportItem::text(LoadFormStr(17023)).bolded(14).aligned(Qt::AlignHCenter)};
+    for (const QString& line : printHeadings()) head << ReportItem::text(line);
+    l.pageHeader = ReportBand(head);
+    const QString date = QStringLiteral("yyyy/MM/dd");
+    for (const auto& c : kColumns) {
+        const QString field = F(c.field);
+        const QString caption = LoadFormStr(c.caption[hub_->side]);
+        if (field == u"AMT") l.columns << ReportColumn::number(caption, field, c.width).summed();
+        else {
+            ReportColumn col = ReportColumn::text(caption, field, c.width);
+            if (field.endsWith(QStringLiteral("_DD"))) col.format = date;
+            l.columns << col;
+        }
+    }
+    MPrintWindow1->setLayout(l);
+    MPrintWindow1->data = ReportData{printHead_.get(), &hub_->List, {}, {}};
+}
+
+void TQenCcForm::printList() {
+    if (!hub_->hasRow()) return;
+    MPrintWindow1->preview();
+}
+
 bool TQenCcForm::checkCustomer() {
     const QString cus = Cus_No_Edit->text().trimmed();
     if (cus.isEmpty()) return true;
@@ -477,7 +545,10 @@ void TQenCcForm::keyPressEvent(QKeyEvent* e) {
         close();
         return;
     }
-    if (e->key() == Qt::Key_F7) return;
+    if (e->key() == Qt::Key_F7) {
+        printList();
+        return;
+    }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         focusNextChild();
         return;

@@ -23,6 +23,7 @@ namespace qen {
 
 class MDateEdit;
 class MMemDBGrid;
+class MPrintWindow;
 class TQenCc12Form;
 class TQenCcOpForm;
 
@@ -62,6 +63,7 @@ public:
     MMemDBGrid* Mf_Grid = nullptr;
     QLabel *ToTal_Rec = nullptr, *ToTal_AmtN = nullptr;
     TQenCC1Form* settings = nullptr;
+    MPrintWindow* MPrintWindow1 = nullptr;
 
     void queryNotes();                      // F3
     void enableOperations();
@@ -73,6 +75,9 @@ public:
     void removeListRow();                   // Ctrl+D
     void changeSide(int side);
     void openSettings();
+    void printList();                       // F7
+    // The heading lines of the printed list.
+    QStringList printHeadings();
     // The dialog of an operation, made on first use.
     TQenCcOpForm& dialog(NoteOperation op);
     TQenCc12Form& undoDialog();
@@ -89,7 +94,10 @@ private:
     bool checkCustomer();
     bool checkAccount();
 
+    void fillPrint();
+
     std::unique_ptr<NoteHub> hub_;
+    std::unique_ptr<MMemTable> printHead_;
     std::map<int, QPointer<TQenCcOpForm>> dialogs_;
     QPointer<TQenCc12Form> undo_;
 };
