@@ -258,6 +258,8 @@ TQenCcForm::TQenCcForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     ToTal_Rec->setObjectName(F("ToTal_Rec"));
     ToTal_AmtN = new QLabel(F("0"), this);
     ToTal_AmtN->setObjectName(F("ToTal_AmtN"));
+    ToTal_AmtN->setMinimumWidth(120);
+    ToTal_AmtN->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totals->addWidget(new QLabel(LoadFormStr(12009), this));
     totals->addWidget(ToTal_Rec);
     totals->addStretch();

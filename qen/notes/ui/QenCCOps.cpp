@@ -220,6 +220,7 @@ void TQenCcOpForm::initialize() {
         Bacc_No_Edit->clear();
         Bacc_No_Name->clear();
         accountShown(op != Op::CashIn || CashInAsksAccount(hub_.chkId(), hub_.rowText("Chk_Sts")));
+        if (op == Op::Discount) Bacc_No_Name->hide();
     }
     if (Ct_Sup_Edit) {
         Ct_Sup_Edit->clear();
