@@ -17,6 +17,7 @@
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
 #include "notes/ui/QenCA.h"
+#include "notes/ui/QenCC.h"
 #include "bank/QenOutBankData.h"
 #include "bank/ui/BankWindow.h"
 #include "bank/ui/QenDE.h"
@@ -151,6 +152,10 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenCbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return noteWindow<qen::TQenCbForm>(ctx, parent);
         });
+        // The note status hub.
+        qen::ClassRegistry::add(QStringLiteral("TQenCcForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCcForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The bank documents: deposit and withdrawal, transfer.
         qen::ClassRegistry::add(QStringLiteral("TQenDcaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return bankWindow<qen::TQenDcaForm>(ctx, parent);
@@ -225,6 +230,7 @@ QEN_EXPORT int DoQenAF() { return qen::RunEntryPoint(QStringLiteral("DoQenAF"));
 QEN_EXPORT int DoQenBF() { return qen::RunEntryPoint(QStringLiteral("DoQenBF")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
+QEN_EXPORT int DoQenCC() { return qen::RunEntryPoint(QStringLiteral("DoQenCC")); }
 QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")); }
 QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
 QEN_EXPORT int DoQenDE() { return qen::RunEntryPoint(QStringLiteral("DoQenDE")); }
