@@ -340,7 +340,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     QLineEdit* voh = LinePanel->text(F("VOH_ID"), LoadFormStr(13011));
     VohName = LinePanel->display(QString());
     VohName->setObjectName(F("VOH_NAME"));
-    LinePanel->text(F("BAT_NO"), LoadFormStr(13015), 5);
+    LinePanel->text(F("BAT_NO"), LoadFormStr(13015), 6);
     const auto baccCond = [this, slipDate](const char* type) {
         return [this, slipDate, type] {
             const QString cur = bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("CUR_ID")).trimmed();
@@ -459,7 +459,15 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     resize(1100, 720);
 }
 
-TQenABForm::~TQenABForm() = default;
+TQenABForm::~TQenABForm() {
+    // Nothing of the slip runs while the window goes: no exits, and the views go before the slip.
+    gridView_->onGridExit = nullptr;
+    gridView_->onCellExit = nullptr;
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->blockSignals(true);
+    delete Head;
+    delete LinePanel;
+    delete Grid;
+}
 
 bool TQenABForm::gridCellExit(const QString& field) {
     if (field != u"CUS_NO") return true;
@@ -667,7 +675,7 @@ void TQenABForm::fillPrint() {
                                      ReportItem::value(LoadFormStr(10510), F("AMTN"), money).bolded()},
                                     3);
     MPrintWindow1->setLayout(layout);
-    MPrintWindow1->data = ReportData{printHead_.get(), printLines_.get(), {}, {}};
+    MPrintWindow1->data = ReportData{printHead_.get(), printLines_.get(), {}, {}, {}};
 }
 
 void TQenABForm::print() {
@@ -741,8 +749,13 @@ void TQenABForm::windowMessage(int message, const QString& text, int) {
         // starts a new slip for "NULL", or tells that there is none.
         QString no = text;
         if (text.startsWith(F("FROMMK"))) {
+            // A hand-over from no window of this process changes nothing (the locator says so).
             const auto handOver = ParseVoucherHandOver(text);
-            no = handOver ? handOver->billNo : QString();
+            if (!handOver || !WindowRegistry::find(handOver->handle)) {
+                LocateBillFromParam(ctx(), side_, text, b.head(), 0, {});
+                return;
+            }
+            no = handOver->billNo;
         }
         const QString shown = b.shownNumber();
         if (no.trimmed() != u"NULL") b.showSlip(no.trimmed());
