@@ -403,3 +403,82 @@ TEST_F(SlipWindowTest, OpenedWithAParameter) {
     EXPECT_FALSE(w().isVisible()) << "the flag closes the window after the save";
     EXPECT_EQ(count("MF_QEN"), "2");
 }
+
+namespace {
+// The codes an open lookup offers (its first page).
+QStringList Offered(MQueryWindow& q) {
+    QStringList out;
+    DataSet& rows = q.rows();
+    for (int i = 0; i < rows.recordCount(); ++i) out << rows.rowValue(i, 0).toString().trimmed();
+    return out;
+}
+// Filters an open lookup and takes its first row with OK.
+void Pick(CompanyContext& ctx, MQueryWindow& q, const QString& filter) {
+    q.findChild<QLineEdit*>()->setText(filter);
+    for (QPushButton* b : q.findChildren<QPushButton*>())
+        if (b->text() == LoadFormResourceStr(ctx, "HOST", 19)) b->click();
+}
+}  // namespace
+
+// F9 on a line's party offers the parties of the slip's side; a note's bank that is no bank and
+// the batch open their lookups; the other-account dialog takes accounts from its lookup and
+// refuses a stopped one typed into the grid.
+TEST_F(SlipWindowTest, LookupsOfLinesNotesAndOtherAccounts) {
+    company().exec(Sql("INSERT INTO CASN (CAS_NO, NAME, OPN_DAT) VALUES ('B01', 'Open', NULL), ('B02', 'Done', ?)",
+                       {at(QDate(2025, 1, 1))}));
+    company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, STOP_DD) VALUES ('6699', 'Stopped', '0', ?)", {at(QDate(2020, 1, 1))}));
+    open();
+    MMemDBGrid* g = w().Grid;
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Insert);
+    g->setCurrentIndex(cell(0, "CUS_NO"));
+    whileModal<MQueryWindow>([&] { QTest::keyClick(g, Qt::Key_F9); }, [&](MQueryWindow& q) {
+        const QStringList codes = Offered(q);
+        EXPECT_TRUE(codes.contains("K1") && codes.contains("K3") && codes.contains("X1")) << codes.join(' ').toStdString();
+        EXPECT_FALSE(codes.contains("S1") || codes.contains("S3")) << "no supplier on a receipt slip";
+        Pick(ctx(), q, "K3");
+    });
+    EXPECT_EQ(slip().lines().asString("CUS_NO").trimmed(), "K3");
+    EXPECT_EQ(slip().lines().asString("CUR_ID").trimmed(), "USD") << "the party chosen is checked as one typed";
+
+    type("CHK1_NOEdit", "N5");
+    EXPECT_TRUE(slip().lines().asString("BACC_NO1").trimmed().isEmpty()) << "K3 has no bank";
+    whileModal<MQueryWindow>([&] { type("BACC_NO1Edit", "ZZ"); }, [&](MQueryWindow& q) { Pick(ctx(), q, "BK1"); });
+    EXPECT_EQ(slip().lines().asString("BACC_NO1").trimmed(), "BK1");
+    EXPECT_EQ(edit("BACC_NO1Edit")->text(), "BK1");
+    whileModal<MQueryWindow>([&] { QTest::keyClick(edit("BAT_NOEdit"), Qt::Key_F9); }, [&](MQueryWindow& q) {
+        EXPECT_EQ(Offered(q), QStringList{"B01"}) << "only open batches";
+        Pick(ctx(), q, "B01");
+    });
+    EXPECT_EQ(slip().lines().asString("BAT_NO").trimmed(), "B01");
+
+    // The other accounts of the line.
+    whileModal<TQenAB1Form>([&] { click(w().OthBtn); }, [&](TQenAB1Form& d) {
+        MMemDBGrid* dg = d.Grid;
+        dg->setFocus();
+        dg->setCurrentIndex(dg->dataModel()->index(0, 0));
+        whileModal<MQueryWindow>([&] { QTest::keyClick(dg, Qt::Key_F9); }, [&](MQueryWindow& q) {
+            EXPECT_FALSE(Offered(q).contains("6699")) << "no stopped account";
+            Pick(ctx(), q, "6605");
+        });
+        ASSERT_EQ(d.table().recordCount(), 1);
+        EXPECT_EQ(d.table().asString("ACC_NO").trimmed(), "6605");
+        EXPECT_EQ(d.table().asString("ACC_NAME").trimmed(), "Other");
+        d.table().edit();
+        d.table().setValue("AMT", D("2").toVariant());
+        d.table().post();
+        d.table().append();
+        d.table().setValue("ACC_NO", "6699");
+        prompts_.shown.clear();
+        const QModelIndex bad = dg->dataModel()->index(1, 0);
+        dg->setCurrentIndex(bad);
+        whileModal<MQueryWindow>([&] { dg->setCurrentIndex(dg->dataModel()->index(1, 3)); },
+                                 [](MQueryWindow& q) { q.reject(); });
+        EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "ACCAB", 19005)});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dg->currentIndex().column(), 0) << "the bad account keeps its cell";
+        d.table().cancel();
+        d.OKBtn->click();
+    });
+    EXPECT_EQ(slip().head().asDecimal("AMTN_OTHER"), D("14")) << "2 dollars at 7";
+}

@@ -73,6 +73,34 @@ private:
     std::function<void()> open_;
 };
 
+// A lines grid whose F9 opens the lookup of the current cell's field.
+class LookupGrid : public CellExitGrid {
+public:
+    using CellExitGrid::CellExitGrid;
+    std::function<void(const QString& field)> onLookup;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        // An empty grid has no current cell: its first column.
+        if (e->key() == Qt::Key_F9 && onLookup) {
+            onLookup(dataModel()->fieldAt(qMax(0, currentIndex().column())));
+            e->accept();
+            return;
+        }
+        CellExitGrid::keyPressEvent(e);
+    }
+};
+
+// The code chosen in a lookup for a cell: into the row being edited, else a new row.
+bool TakeLookedUp(MQueryWindow* w, DataSet& rows, const QString& field, bool append) {
+    const auto chosen = w->choose();
+    if (!chosen || chosen->trimmed().isEmpty()) return false;
+    if (append || rows.isEmpty()) rows.append();
+    else if (!rows.isEditing()) rows.edit();
+    rows.setValue(field, chosen->trimmed());
+    return true;
+}
+
 // A key-record table of a master file, for the names of its codes.
 std::unique_ptr<MSQLTable> namesOf(const QString& db, const char* table, const char* key) {
     auto t = std::make_unique<MSQLTable>(db, QLatin1String(table), QLatin1String(key));
@@ -101,11 +129,27 @@ TQenAB1Form::TQenAB1Form(CompanyContext& ctx, SlipBill& bill, QWidget* parent) :
     });
     for (const char* f : {"AMT", "AMTN"}) table_.setFieldChange(F(f), [this](DataSet&) { showTotal(); });
     auto* main = new QVBoxLayout(this);
-    Grid = new MMemDBGrid(this);
+    auto* grid = new LookupGrid(this);
+    Grid = grid;
     Grid->setObjectName(F("Grid"));
     Grid->setDataSet(&table_, {F("ACC_NO"), F("ACC_NAME"), F("AMT"), F("AMTN")});
     Grid->setCellReadOnly([](int, const QString& f) { return f == u"ACC_NAME"; });
     main->addWidget(Grid);
+    // F9 on the account: the accounts open at the slip date; a bad account typed opens them too.
+    AccLookup = new MQueryWindow(ctx, ctx.orvDataName(), F("ACCN"), F("ACC_NO"), F("NAME"), this);
+    AccLookup->setObjectName(F("QWinAccn"));
+    AccLookup->editProgram = F("EE");
+    grid->onLookup = [this](const QString& field) {
+        if (field == u"ACC_NO") lookUpAccount(!table_.isEditing());
+    };
+    grid->onCellExit = [this](const QString& field) {
+        if (field != u"ACC_NO" || !table_.isEditing()) return true;
+        const QString acc = table_.asString(F("ACC_NO")).trimmed();
+        if (acc.isEmpty() || accountOpen(acc)) return true;
+        MessageDlg(LoadFormResourceStr(this->ctx(), F("ACCAB"), 19005), MsgDlgType::Error, mbOK);
+        lookUpAccount(false);
+        return false;
+    };
     auto* row = new QHBoxLayout;
     TotalLbl = new QLabel(this);
     TotalLbl->setObjectName(F("TotalLbl"));
@@ -164,19 +208,29 @@ bool TQenAB1Form::ok() {
                                    Decimal::fromVariant(table_.rowValue(r, table_.fieldIndex(F("AMT")))),
                                    Decimal::fromVariant(table_.rowValue(r, table_.fieldIndex(F("AMTN"))))};
     // An account that is missing or stopped.
-    for (const SlipBill::OtherRow& r : rows) {
-        if (r.account.isEmpty()) continue;
-        const QDateTime date = bill_.head().asDateTime(F("RP_DD"));
-        const QVariantList a = Database::firstRow(
-            ctx().orvData(), Sql(QStringLiteral("SELECT 1 FROM ACCN WHERE ACC_NO = ? AND CLS = '0' AND "
-                                                "(STOP_DD IS NULL OR STOP_DD > ?)"),
-                                 {r.account, date}));
-        if (a.isEmpty()) {
+    for (const SlipBill::OtherRow& r : rows)
+        if (!r.account.isEmpty() && !accountOpen(r.account)) {
             MessageDlg(LoadFormResourceStr(ctx(), F("ACCAB"), 19005), MsgDlgType::Error, mbOK);
             return false;
         }
-    }
     return bill_.setOtherRowsOfLine(rows);
+}
+
+Sql TQenAB1Form::openAccounts() const {
+    const QDate d = bill_.head().isEmpty() ? QDate() : bill_.head().asDateTime(F("RP_DD")).date();
+    return Sql(QStringLiteral("(CLS = '0') AND ((STOP_DD IS NULL) OR (STOP_DD > ?))"),
+               {QDateTime(d.isValid() ? d : QDate::currentDate(), QTime(0, 0))});
+}
+
+bool TQenAB1Form::accountOpen(const QString& account) {
+    return !Database::firstRow(ctx().orvData(), Sql(QStringLiteral("SELECT 1 FROM ACCN WHERE ACC_NO = ? AND "), {account}) +
+                                                    openAccounts())
+                .isEmpty();
+}
+
+void TQenAB1Form::lookUpAccount(bool append) {
+    AccLookup->condition = openAccounts();
+    if (TakeLookedUp(AccLookup, table_, F("ACC_NO"), append)) table_.post();
 }
 
 int TQenAB1Form::exec() {
@@ -296,7 +350,8 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     states->addStretch();
     main->addLayout(states);
 
-    gridView_ = new CellExitGrid(this);
+    auto* linesView = new LookupGrid(this);
+    gridView_ = linesView;
     Grid = gridView_;
     Grid->setObjectName(F("Grid"));
     Grid->setDataSet(&lines, {F("ITM"), F("CUS_NO"), F("CUR_ID"), F("EXC_RTO"), F("IRP_ID"), F("REM"), F("VOH_NO")});
@@ -305,6 +360,16 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     });
     gridView_->onCellExit = [this](const QString& field) { return gridCellExit(field); };
     gridView_->onGridExit = [this] { return gridExit(); };
+    // F9 on the party: the parties of the slip's kind not ended at the slip date.
+    auto* partyLookup = new MQueryWindow(ctx, orv, F("CUST"), F("CUS_NO"), F("NAME"), this);
+    partyLookup->setObjectName(F("QWinCus_No"));
+    partyLookup->editProgram = F("EA");
+    linesView->onLookup = [this, partyLookup, slipDate](const QString& field) {
+        if (field != u"CUS_NO" || bill_->readOnly() || bill_->lineLocked()) return;
+        partyLookup->condition = Sql(QStringLiteral("(OBJ_ID <> ?) AND ((END_DD IS NULL) OR (END_DD > ?))"),
+                                     {payment() ? F("1") : F("2"), slipDate()});
+        if (TakeLookedUp(partyLookup, bill_->lines(), F("CUS_NO"), false)) gridCellExit(F("CUS_NO"));
+    };
     // Shown, a party is its name (its code when it has none); as edit text its code.
     parties_ = std::make_unique<MSQLTable>(orv, F("CUST"), F("CUS_NO"));
     parties_->keyRecordOnly = true;
@@ -340,7 +405,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     QLineEdit* voh = LinePanel->text(F("VOH_ID"), LoadFormStr(13011));
     VohName = LinePanel->display(QString());
     VohName->setObjectName(F("VOH_NAME"));
-    LinePanel->text(F("BAT_NO"), LoadFormStr(13015), 6);
+    QLineEdit* batch = LinePanel->text(F("BAT_NO"), LoadFormStr(13015), 6);
     const auto baccCond = [this, slipDate](const char* type) {
         return [this, slipDate, type] {
             const QString cur = bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("CUR_ID")).trimmed();
@@ -350,6 +415,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
             return s;
         };
     };
+    lookup(LinePanel, batch, "CASN", "CAS_NO", "NAME", [] { return Sql(QStringLiteral("OPN_DAT IS NULL")); }, "");
     lookup(LinePanel, cacc, "BACC", "BACC_NO", "NAME", baccCond("2"), "EMB", CaccName);
     lookup(LinePanel, bacc, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB", BaccName);
     // The template lookup's edit button opens the voucher-template editor of the slip's kind.
@@ -388,9 +454,14 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         LinePanel->choice(F("CASH_ID") + s, LoadFormStr(13024), cashItems);
         LinePanel->choice(F("CHK_KND") + s, LoadFormStr(13025), kinds);
         QLineEdit* cas = LinePanel->text(F("CAS_NO") + s, LoadFormStr(13026));
-        if (pay) lookup(LinePanel, bank, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB");
-        else lookup(LinePanel, bank, "BANK", "BNK_NO", "NAME", [] { return Sql(); }, "EMA");
-        lookup(LinePanel, cas, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB");
+        MQueryWindow* banks = pay ? lookup(LinePanel, bank, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB")
+                                  : lookup(LinePanel, bank, "BANK", "BNK_NO", "NAME", [] { return Sql(); }, "EMA");
+        MQueryWindow* cashAccounts = lookup(LinePanel, cas, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB");
+        // A bank or cash account that is no code of its table opens its lookup.
+        onLeave(bank, [this, banks, s, pay] {
+            return leaveNoteCode(F("BACC_NO") + s, banks, pay ? F("BACC") : F("BANK"), pay ? F("BACC_NO") : F("BNK_NO"));
+        });
+        onLeave(cas, [this, cashAccounts, s] { return leaveNoteCode(F("CAS_NO") + s, cashAccounts, F("BACC"), F("BACC_NO")); });
         new DoubleClickHook(no, [this, n] { openNote(n); });
         onLeave(no, [this, n, no] {
             if (!bill_->isNoteNumberUnique(n, no->text())) {
@@ -483,6 +554,20 @@ bool TQenABForm::gridExit() {
     const bool ok = bill_->leaveParty();
     showLine();
     return ok;
+}
+
+bool TQenABForm::leaveNoteCode(const QString& field, MQueryWindow* lookup, const QString& table, const QString& key) {
+    SlipTable& l = bill_->lines();
+    if (l.isEmpty() && !l.isEditing()) return true;
+    const QString code = l.asString(field).trimmed();
+    // Table and key are the window's own names, never typed.
+    if (code.isEmpty() || !Database::firstRow(ctx().orvData(), Sql(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, key),
+                                                                   {code}))
+                               .isEmpty())
+        return true;
+    if (!TakeLookedUp(lookup, l, field, false)) return false;
+    LinePanel->refresh(true);
+    return true;
 }
 
 void TQenABForm::showState() {

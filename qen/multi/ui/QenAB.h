@@ -22,6 +22,7 @@ class HeadPanel;
 class MMemDBGrid;
 class MPrintWindow;
 class MPropertyWindow;
+class MQueryWindow;
 class TINV_MODELForm;
 
 // The other-account rows of one slip line (TQenAB1Form): account, name, foreign and local amount.
@@ -33,6 +34,7 @@ public:
     MMemDBGrid* Grid = nullptr;
     QLabel* TotalLbl = nullptr;
     QPushButton *OKBtn = nullptr, *CancelBtn = nullptr, *F4Btn = nullptr;
+    MQueryWindow* AccLookup = nullptr;  // the accounts of F9 on the account column
     // Fills the table with the rows of the slip's current line.
     void load();
     // OK: the rows go back to the slip; false (the dialog stays) when a row is refused.
@@ -41,6 +43,10 @@ public:
     int exec();
 
 private:
+    Sql openAccounts() const;
+    bool accountOpen(const QString& account);
+    // The account chosen goes into the row being edited, or into a new row.
+    void lookUpAccount(bool append);
     SlipBill& bill_;
     MMemTable table_;
 };
@@ -98,6 +104,8 @@ private:
     void editTemplates();
     bool gridCellExit(const QString& field);
     bool gridExit();
+    // Leaving a note's bank or cash account: a code not in its table opens the lookup.
+    bool leaveNoteCode(const QString& field, MQueryWindow* lookup, const QString& table, const QString& key);
 
     const QString side_;
     std::unique_ptr<SlipBill> bill_;
