@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "DataSetModel.h"
+#include "HeadPanel.h"
 #include "HostInterface.h"
 #include "MMemDBGrid.h"
 #include "MPrintWindow.h"
@@ -334,6 +335,13 @@ TEST_F(SlipWindowTest, GridExitAndLockedLines) {
     EXPECT_EQ(slip().lines().asDecimal("EXC_RTO"), D("7"));
     EXPECT_FALSE(edit("AMTN_BCEdit")->isVisible()) << "a dollar line shows its foreign amounts";
     EXPECT_TRUE(edit("AMT_BCEdit")->isVisible());
+    const auto captionShown = [&](const char* name) {
+        for (QLabel* c : w().LinePanel->findChildren<QLabel*>())
+            if (c->buddy() == edit(name)) return c->isVisible();
+        return false;
+    };
+    EXPECT_FALSE(captionShown("AMTN_BCEdit")) << "with their captions";
+    EXPECT_TRUE(captionShown("AMT_BCEdit"));
     g->setFocus();
     model().setData(cell(0, "CUS_NO"), "S1", Qt::EditRole);
     edit("CACC_NOEdit")->setFocus();
@@ -446,6 +454,16 @@ TEST_F(SlipWindowTest, LookupsOfLinesNotesAndOtherAccounts) {
     whileModal<MQueryWindow>([&] { type("BACC_NO1Edit", "ZZ"); }, [&](MQueryWindow& q) { Pick(ctx(), q, "BK1"); });
     EXPECT_EQ(slip().lines().asString("BACC_NO1").trimmed(), "BK1");
     EXPECT_EQ(edit("BACC_NO1Edit")->text(), "BK1");
+    // The cash box opens and closes the place's cash account.
+    auto* cash = w().findChild<QComboBox*>("CASH_ID1Combo");
+    ASSERT_NE(cash, nullptr);
+    EXPECT_FALSE(edit("CAS_NO1Edit")->isEnabled());
+    for (const auto& [item, open] : {std::pair{1, true}, {0, false}}) {
+        cash->setCurrentIndex(item);
+        emit cash->activated(item);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit("CAS_NO1Edit")->isEnabled(), open) << item;
+    }
     whileModal<MQueryWindow>([&] { QTest::keyClick(edit("BAT_NOEdit"), Qt::Key_F9); }, [&](MQueryWindow& q) {
         EXPECT_EQ(Offered(q), QStringList{"B01"}) << "only open batches";
         Pick(ctx(), q, "B01");

@@ -605,6 +605,8 @@ void TQenABForm::showLine() {
         if (QWidget* w = LinePanel->editOf(field)) {
             w->setEnabled(on);
             w->setVisible(visible);
+            for (QLabel* caption : LinePanel->findChildren<QLabel*>())
+                if (caption->buddy() == w) caption->setVisible(visible);
         }
     };
     for (const char* f : {"CACC_NO", "BACC_NO", "VOH_ID", "BAT_NO"}) enable(F(f), lineOpen);
