@@ -267,6 +267,14 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         const QDate d = bill_->head().isEmpty() ? QDate() : bill_->head().asDateTime(F("RP_DD")).date();
         return QVariant(QDateTime(d.isValid() ? d : QDate::currentDate(), QTime(0, 0)));
     };
+    // An exit after which the names beside the codes are shown again.
+    const auto named = [this](std::function<bool()> exit) {
+        return [this, exit] {
+            const bool ok = exit();
+            showNames();
+            return ok;
+        };
+    };
     const auto lookup = [&](HeadPanel* panel, QLineEdit* edit, const char* table, const char* key, const char* name,
                             std::function<Sql()> cond, const char* program, QLineEdit* detail = nullptr) {
         auto* w = new MQueryWindow(ctx, orv, F(table), F(key), F(name), this);
@@ -314,16 +322,8 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         Head->refresh(false);
         return ok;
     });
-    onLeave(dep, [this] {
-        const bool ok = bill_->leaveDepartment();
-        showNames();
-        return ok;
-    });
-    onLeave(sal, [this] {
-        const bool ok = bill_->leaveHandler();
-        showNames();
-        return ok;
-    });
+    onLeave(dep, named([this] { return bill_->leaveDepartment(); }));
+    onLeave(sal, named([this] { return bill_->leaveHandler(); }));
 
     auto* states = new QHBoxLayout;
     CLS_ID = new QComboBox(this);
@@ -422,25 +422,13 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     lookup(LinePanel, voh, "MF_VHID", "VOH_ID", "NAME", [this] { return Sql(QStringLiteral("BIL_ID = ?"), {bill_->series}); }, "",
            VohName)
         ->onEdit = [this] { editTemplates(); };
-    onLeave(cacc, [this] {
-        const bool ok = bill_->leaveAccount(false);
-        showNames();
-        return ok;
-    });
-    onLeave(bacc, [this] {
-        const bool ok = bill_->leaveAccount(true);
-        showNames();
-        return ok;
-    });
+    onLeave(cacc, named([this] { return bill_->leaveAccount(false); }));
+    onLeave(bacc, named([this] { return bill_->leaveAccount(true); }));
     new EditHook(voh, [this] {
         bill_->enterTemplate();
         LinePanel->refresh(false);
     });
-    onLeave(voh, [this] {
-        const bool ok = bill_->leaveTemplate();
-        showNames();
-        return ok;
-    });
+    onLeave(voh, named([this] { return bill_->leaveTemplate(); }));
     QList<std::pair<QString, QString>> kinds;
     for (int k = 1; k <= 7; ++k) kinds << std::pair{QString::number(k), QString::number(k)};
     const QList<std::pair<QString, QString>> cashItems{{F("F"), F("F")}, {F("T"), F("T")}};
