@@ -323,6 +323,7 @@ TEST_F(SlipWindowTest, NamesTemplateEditorAndNotePrograms) {
 // its currency, a supplier keeps the focus in the grid. A line whose advance was used is locked
 // and drawn teal on light yellow.
 TEST_F(SlipWindowTest, GridExitAndLockedLines) {
+    ctx().record.ForeignAmtPoint = 3;
     open();
     MMemDBGrid* g = w().Grid;
     g->setFocus();
@@ -342,6 +343,9 @@ TEST_F(SlipWindowTest, GridExitAndLockedLines) {
     };
     EXPECT_FALSE(captionShown("AMTN_BCEdit")) << "with their captions";
     EXPECT_TRUE(captionShown("AMT_BCEdit"));
+    EXPECT_TRUE(edit("TotalAMTN")->text().isEmpty()) << "a zero total is empty";
+    type("AMT_BCEdit", "1.5");
+    EXPECT_EQ(edit("TotalAMTN")->text(), "10.500") << "a foreign line's totals in foreign decimals";
     g->setFocus();
     model().setData(cell(0, "CUS_NO"), "S1", Qt::EditRole);
     edit("CACC_NOEdit")->setFocus();

@@ -21,8 +21,4 @@ std::unique_ptr<MMemTable> PrintHeadOf(CompanyContext& ctx, DataSet& head, const
     return out;
 }
 
-QString PrintMoneyFormat(int places) {
-    return places > 0 ? QStringLiteral(",0.") + QString(places, u'0') : QStringLiteral(",0");
-}
-
 }  // namespace qen

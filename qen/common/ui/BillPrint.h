@@ -1,5 +1,6 @@
 #pragma once
-// What the bill windows' prints share: the head as printed and the format of its amounts.
+// What the bill windows' prints share: the head as printed (amounts print through
+// NumberDisplayFormat of common/Formats.h).
 
 #include <QList>
 #include <QString>
@@ -13,8 +14,5 @@ namespace qen {
 // A one-row copy of the head's current record for a print, with the company's number in COMPNO
 // and the further fields given (empty, for the caller to fill; then post()). Left in edit state.
 std::unique_ptr<MMemTable> PrintHeadOf(CompanyContext& ctx, DataSet& head, const QList<FieldDef>& extra = {});
-
-// The print format of an amount with `places` decimals: ",0" or ",0.00" ...
-QString PrintMoneyFormat(int places);
 
 }  // namespace qen

@@ -612,6 +612,13 @@ void TQenABForm::showLine() {
         for (const char* f : {"BACC_NO", "END_DD", "CASH_ID", "CHK_KND"}) enable(F(f) + s, open);
         enable(F("CAS_NO") + s, open && cash);
     }
+    // The head's totals: empty for zero, in foreign decimals while a foreign line is current.
+    const QString totals = NumberDisplayFormat(foreign ? ctx().record.ForeignAmtPoint : ctx().record.AmtPoint);
+    for (const char* f : {"AMTN_BC", "AMTN_BB", "AMTN_CHK", "AMTN_OTHER", "AMTN"})
+        if (auto* e = qobject_cast<MCurrencyEdit*>(Head->editOf(F(f)))) {
+            e->blankWhenZero = true;
+            if (e->displayFormat() != totals) e->setDisplayFormat(totals);
+        }
     Voh_NoBtn->setVisible(has && !l.asString(F("VOH_NO")).trimmed().isEmpty());
     Cur_IDBtn->setEnabled(lineOpen && has);
     OthBtn->setEnabled(lineOpen && has);
@@ -729,7 +736,7 @@ void TQenABForm::fillPrint() {
     layout.name = RptFileName;
     layout.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
     const QString date = QStringLiteral("yyyy/MM/dd");
-    const QString money = PrintMoneyFormat(ctx().record.AmtPoint);
+    const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     layout.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10501), F("RP_NO")),
                                      ReportItem::value(LoadFormStr(10502), F("RP_DD"), date),
                                      ReportItem::value(LoadFormStr(10503), F("DEP_NAME")),
