@@ -64,6 +64,11 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
     connect(ok, &QPushButton::clicked, this, &MQueryWindow::pick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(editBtn, &QPushButton::clicked, this, [this] {
+        if (onEdit) {
+            reject();
+            onEdit();
+            return;
+        }
         if (!editProgram.isEmpty() && host().RunEXE) host().RunEXE(editProgram);
     });
     resize(520, 420);

@@ -31,6 +31,8 @@ public:
 
     Sql condition;           // extra condition of the rows offered
     QString editProgram;     // master-data program of the edit button ("EA" ...); empty: no button
+    // When set, the edit button closes the window and runs this in place of the program.
+    std::function<void()> onEdit;
     QString caption;
     QStringList columnCaptions;  // headings of the result and detail columns
     QString searchCaption;       // label of the filter edit; empty: none

@@ -35,6 +35,7 @@
 #include "common/Approval.h"
 #include "common/CurrencyDialog.h"
 #include "common/Rights.h"
+#include "common/ui/BillPrint.h"
 #include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
 #include "common/Formats.h"
@@ -744,18 +745,9 @@ bool TQenAAForm::find() {
 void TQenAAForm::fillPrint() {
     // The head as printed: the receipt with its first note's kind and bank and the company.
     MSQLTable& h = bill_->head();
-    printHead_ = std::make_unique<MMemTable>();
-    for (const FieldDef& f : h.fieldDefs()) printHead_->addField(f);
-    printHead_->addField(FieldOf(F("CHK_ID"), FieldType::String, 1));
-    printHead_->addField(FieldOf(F("CHK_KND"), FieldType::String, 1));
-    printHead_->addField(FieldOf(F("BANK_NO"), FieldType::String, 7));
-    printHead_->addField(FieldOf(F("COMPNO"), FieldType::String, 4));
-    printHead_->addField(FieldOf(F("CUS_NAME"), FieldType::String, 80));
-    printHead_->open();
-    printHead_->append();
-    for (const FieldDef& f : h.fieldDefs()) printHead_->setValue(f.name, h.value(f.name));
+    printHead_ = PrintHeadOf(ctx(), h, {FieldOf(F("CHK_ID"), FieldType::String, 1), FieldOf(F("CHK_KND"), FieldType::String, 1),
+                                        FieldOf(F("BANK_NO"), FieldType::String, 7), FieldOf(F("CUS_NAME"), FieldType::String, 80)});
     printHead_->setValue(F("CHK_ID"), bill_->noteSide);
-    printHead_->setValue(F("COMPNO"), ctx().record.CompNo);
     const QVariantList note = Database::firstRow(
         ctx().orvData(), Sql(QStringLiteral("SELECT CHK_KND, BANK_NO FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
                              {bill_->noteSide, h.asString(F("CHK1_NO")).trimmed()}));
@@ -772,7 +764,7 @@ void TQenAAForm::fillPrint() {
     l.name = F("QENAA");
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
     const QString date = QStringLiteral("yyyy/MM/dd");
-    const QString money = QStringLiteral(",0.") + QString(qMax(0, ctx().record.AmtPoint), u'0');
+    const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10501), F("RP_NO")),
                                 ReportItem::value(LoadFormStr(10502), F("RP_DD"), date),
                                 ReportItem::value(LoadFormStr(10504), F("CUS_NO")),
