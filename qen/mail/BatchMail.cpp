@@ -64,18 +64,18 @@ QStringList TextTableLines(const QStringList& labels, const QList<QStringList>& 
     for (const QString& l : labels) widths << AnsiWidth(l);
     for (const QStringList& r : rows)
         for (int c = 0; c < widths.size() && c < r.size(); ++c) widths[c] = std::max(widths[c], AnsiWidth(r[c]));
-    auto line = [&](const QStringList& cells, bool heading) {
+    auto line = [&](const QStringList& cells) {
         QStringList out;
         for (int c = 0; c < widths.size(); ++c) {
             const QString v = c < cells.size() ? cells[c] : QString();
-            out << (!heading && rightAligned.value(c) ? right(widths[c], v) : left(widths[c], v));
+            out << (rightAligned.value(c) ? right(widths[c], v) : left(widths[c], v));
         }
         QString s = out.join(u' ');
         while (s.endsWith(u' ')) s.chop(1);
         return s;
     };
-    QStringList lines{line(labels, true)};
-    for (const QStringList& r : rows) lines << line(r, false);
+    QStringList lines{line(labels)};
+    for (const QStringList& r : rows) lines << line(r);
     return lines;
 }
 

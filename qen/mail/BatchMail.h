@@ -20,7 +20,8 @@ namespace qen {
 int AnsiWidth(const QString& text);
 
 // The body rows of a recipient as a text table: a line of column labels, then one line per row;
-// columns as wide as their widest entry, numbers to the right, one space between columns.
+// columns as wide as their widest entry, numbers and their labels to the right, one space
+// between columns.
 QStringList TextTableLines(const QStringList& labels, const QList<QStringList>& rows, const QList<bool>& rightAligned);
 
 // The outcome of one run over the recipients.
