@@ -27,6 +27,8 @@
 #include "slips/ui/QenAN.h"
 #include "slips/ChequePrint.h"
 #include "slips/ui/QenCB1.h"
+#include "mail/ui/Qenalbm.h"
+#include "mail/ui/PEMail.h"
 #include "statistics/ui/QenAI.h"
 #include "ledgers/ui/QenAF.h"
 #include "posting/AssetReaders.h"
@@ -202,6 +204,13 @@ struct ModuleLoad {
             return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::RegisterChequeTemplates();
+        // The mail windows the print dialogs and the ledgers open.
+        qen::ClassRegistry::add(QStringLiteral("Tqenalbmform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenalbmform(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TPEMailForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TPEMailForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         qen::HeadPanel::numberFormatService() = [](qen::CompanyContext& ctx, const QString& kind) {
             return qen::CurrencyEditFormat(ctx, kind);
         };
