@@ -46,6 +46,9 @@ class ExpenseGridView : public MMemDBGrid {
 public:
     ExpenseGridView(ExpenseBill& bill, QWidget* parent) : MMemDBGrid(parent), bill_(bill) {}
     std::function<bool()> onLookup;
+    // The cells with a button and what its press does.
+    std::function<bool(int row, const QString& field)> showsButton;
+    std::function<void(int row, const QString& field)> onButton;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
@@ -54,6 +57,22 @@ protected:
             return;
         }
         MMemDBGrid::currentChanged(current, previous);
+    }
+    // A press on a cell's button makes the cell current and opens no editor; its release presses it.
+    void mousePressEvent(QMouseEvent* e) override {
+        const QModelIndex i = buttonAt(e);
+        if (!i.isValid()) return MMemDBGrid::mousePressEvent(e);
+        if (currentIndex() != i) setCurrentIndex(i);
+        pressed_ = i;
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QModelIndex i = buttonAt(e);
+        if (!i.isValid() || i != pressed_) return MMemDBGrid::mouseReleaseEvent(e);
+        pressed_ = QPersistentModelIndex();
+        onButton(i.row(), dataModel()->fieldAt(i.column()));
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (!buttonAt(e).isValid()) MMemDBGrid::mouseDoubleClickEvent(e);
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_F9 && onLookup && onLookup()) return;
@@ -68,15 +87,16 @@ protected:
     }
 
 private:
+    QModelIndex buttonAt(QMouseEvent* e);
     ExpenseBill& bill_;
+    QPersistentModelIndex pressed_;
 };
 
-// Draws a small button at the right end of the cells that have one and reports its press.
+// Draws a small button at the right end of the cells that have one.
 class CellButtonDelegate : public QStyledItemDelegate {
 public:
-    CellButtonDelegate(MMemDBGrid* grid, std::function<bool(int row, const QString& field)> shows,
-                       std::function<void(int row, const QString& field)> pressed)
-        : QStyledItemDelegate(grid), grid_(grid), shows_(std::move(shows)), pressed_(std::move(pressed)) {}
+    CellButtonDelegate(MMemDBGrid* grid, std::function<bool(int row, const QString& field)> shows)
+        : QStyledItemDelegate(grid), grid_(grid), shows_(std::move(shows)) {}
     static QRect buttonRect(const QRect& cell) { return {cell.right() - 17, cell.top() + 1, 17, cell.height() - 2}; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -88,24 +108,19 @@ public:
         b.state = QStyle::State_Enabled | QStyle::State_Raised;
         grid_->style()->drawControl(QStyle::CE_PushButton, &b, p, grid_);
     }
-    bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
-                           e->type() == QEvent::MouseButtonDblClick;
-        if (press && shows_(index.row(), field(index)) &&
-            buttonRect(option.rect).contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
-            if (e->type() == QEvent::MouseButtonRelease) pressed_(index.row(), field(index));
-            return true;
-        }
-        return QStyledItemDelegate::editorEvent(e, model, option, index);
-    }
-
 private:
     QString field(const QModelIndex& index) const { return grid_->dataModel()->fieldAt(index.column()); }
     MMemDBGrid* grid_;
     std::function<bool(int, const QString&)> shows_;
-    std::function<void(int, const QString&)> pressed_;
 };
+
+QModelIndex ExpenseGridView::buttonAt(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    const QModelIndex i = indexAt(at);
+    if (e->button() != Qt::LeftButton || !i.isValid() || !showsButton || !onButton) return {};
+    if (!showsButton(i.row(), dataModel()->fieldAt(i.column()))) return {};
+    return CellButtonDelegate::buttonRect(visualRect(i)).contains(at) ? i : QModelIndex();
+}
 }  // namespace
 
 TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent)
@@ -180,15 +195,15 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     BodyGrid->horizontalHeader()->setStretchLastSection(true);
     // INV_NO always shows its button (the income bill's not under Simplified Chinese); AMT_RP and
     // PAY_REM on the current line.
-    BodyGrid->setItemDelegate(new CellButtonDelegate(
-        BodyGrid,
-        [this](int row, const QString& field) {
-            if (row < 0 || row >= bill_->lines().recordCount()) return false;
-            if (field == u"INV_NO") return bill_->kind.expense || this->ctx().language() != 0;
-            return (field == u"AMT_RP" || field == u"PAY_REM") && row == BodyGrid->currentIndex().row();
-        },
-        [this](int row, const QString& field) { cellButton(row, field); }));
-    static_cast<ExpenseGridView*>(BodyGrid)->onLookup = [this] { return lookUpCell(); };
+    auto* grid = static_cast<ExpenseGridView*>(BodyGrid);
+    grid->showsButton = [this](int row, const QString& field) {
+        if (row < 0 || row >= bill_->lines().recordCount()) return false;
+        if (field == u"INV_NO") return bill_->kind.expense || this->ctx().language() != 0;
+        return (field == u"AMT_RP" || field == u"PAY_REM") && row == BodyGrid->currentIndex().row();
+    };
+    grid->onButton = [this](int row, const QString& field) { cellButton(row, field); };
+    BodyGrid->setItemDelegate(new CellButtonDelegate(BodyGrid, grid->showsButton));
+    grid->onLookup = [this] { return lookUpCell(); };
     buildColumnLookups();
     connect(BodyGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (BodyGrid->dataModel()->fieldAt(index.column()) != u"RP_NO") return;
