@@ -23,6 +23,7 @@
 #include "MMemDBGrid.h"
 #include "MPrintWindow.h"
 #include "MQueryWindow.h"
+#include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/InvModelForm.h"
 #include "common/ui/InvNoForm.h"
@@ -471,4 +472,69 @@ TEST_F(ExpenseWindowTest, ABillHandedOverFromATBBillGetsItsTemplateOnceShown) {
     EXPECT_FALSE(w().findChild<QLineEdit*>("VOH_IDEdit")->isEnabled());
     window_.reset();
     ctx().record.HostStatusForm = nullptr;
+}
+
+TEST_F(ExpenseWindowTest, ItemEditorKeepsItsItemsThroughItsBar) {
+    WriteEditHandOver("IDX1", "E2");
+    TQenExp1Form editor(ctx(), nullptr);
+    editor.items().billDate = kBillDate;
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    DataSet& t = editor.items().table;
+    DataSetModel& m = *editor.MDBGrid->dataModel();
+    EXPECT_EQ(t.asString("IDX1").trimmed(), "E2") << "opened on the handed-over item";
+
+    // F2 starts an item; an account not in the chart opens the lookup, whose pick the row takes.
+    QTest::mouseClick(editor.AddBtn, Qt::LeftButton);
+    ASSERT_EQ(t.state(), DataSetState::Insert);
+    const int row = t.recNo();
+    for (const auto& [col, value] : {std::pair{0, "E9"}, {1, "Postage"}, {2, "9999"}}) {
+        editor.MDBGrid->setCurrentIndex(m.index(row, col));
+        ASSERT_TRUE(m.setData(m.index(row, col), value, Qt::EditRole)) << col;
+    }
+    QString picked;
+    onModal([&](QWidget* w) {
+        auto* lookup = qobject_cast<MQueryWindow*>(w);
+        ASSERT_NE(lookup, nullptr);
+        auto* view = lookup->findChild<QTableView*>();
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data().toString().trimmed() == "6602") view->setCurrentIndex(view->model()->index(r, 0));
+        picked = lookup->highlighted();
+        QTest::mouseClick(buttonOf(lookup, LoadFormResourceStr(ctx(), "HOST", 19)), Qt::LeftButton);
+    });
+    editor.MDBGrid->setCurrentIndex(m.index(row, 1));
+    EXPECT_EQ(picked, "6602");
+    EXPECT_EQ(t.asString("ACC_NO").trimmed(), "6602");
+    QTest::mouseClick(editor.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(text(Sql("SELECT ACC_NO FROM INDX1 WHERE IDX1 = 'E9'")), "6602") << prompts_.shown.join(" / ").toStdString();
+
+    // Another item's code typed over a stored key moves to that item and changes no code.
+    QTest::mouseClick(editor.FirstBtn, Qt::LeftButton);
+    QTest::mouseClick(editor.NextBtn, Qt::LeftButton);
+    ASSERT_EQ(t.asString("IDX1").trimmed(), "E2");
+    const int e2 = t.recNo();
+    editor.MDBGrid->setCurrentIndex(m.index(e2, 1));
+    editor.MDBGrid->setCurrentIndex(m.index(e2, 0));
+    ASSERT_TRUE(m.setData(m.index(e2, 0), "E1", Qt::EditRole));
+    editor.MDBGrid->setCurrentIndex(m.index(e2, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t.asString("IDX1").trimmed(), "E1");
+    EXPECT_EQ(t.asString("NAME").trimmed(), "Freight");
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E2'")), "Rent");
+
+    // F3 finds an item, F4 deletes it when confirmed.
+    onModal([&](QWidget* w) {
+        auto* lookup = qobject_cast<MQueryWindow*>(w);
+        ASSERT_NE(lookup, nullptr);
+        auto* view = lookup->findChild<QTableView*>();
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data().toString().trimmed() == "E9") view->setCurrentIndex(view->model()->index(r, 0));
+        QTest::mouseClick(buttonOf(lookup, LoadFormResourceStr(ctx(), "HOST", 19)), Qt::LeftButton);
+    });
+    QTest::mouseClick(editor.FindBtn, Qt::LeftButton);
+    ASSERT_EQ(t.asString("IDX1").trimmed(), "E9");
+    prompts_.answers = {mrYes};
+    QTest::mouseClick(editor.DeleteBtn, Qt::LeftButton);
+    EXPECT_EQ(count("INDX1", Sql("IDX1 = 'E9'")), 0);
+    EXPECT_EQ(count("INDX1"), 3);
 }
