@@ -66,7 +66,7 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
     connect(editBtn, &QPushButton::clicked, this, [this] {
         if (onEdit) {
             reject();
-            onEdit();
+            onEdit(*this);
             return;
         }
         if (!editProgram.isEmpty() && host().RunEXE) host().RunEXE(editProgram);
@@ -117,6 +117,13 @@ QString MQueryWindow::detailOf(const QString& result) {
     q.setSql(sql);
     q.open();
     return q.isEmpty() ? QString() : q.asString(detailField_);
+}
+
+QString MQueryWindow::highlighted() const {
+    const QModelIndex cur = view_->currentIndex();
+    if (!cur.isValid() || cur.row() >= rows_.recordCount()) return {};
+    const int field = rows_.fieldIndex(resultField_);
+    return field < 0 ? QString() : rows_.rowValue(cur.row(), field).toString().trimmed();
 }
 
 void MQueryWindow::pick() {

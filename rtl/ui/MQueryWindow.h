@@ -31,8 +31,8 @@ public:
 
     Sql condition;           // extra condition of the rows offered
     QString editProgram;     // master-data program of the edit button ("EA" ...); empty: no button
-    // When set, the edit button closes the window and runs this in place of the program.
-    std::function<void()> onEdit;
+    // When set, the edit button closes the lookup and calls this in place of the program.
+    std::function<void(MQueryWindow& lookup)> onEdit;
     QString caption;
     QStringList columnCaptions;  // headings of the result and detail columns
     QString searchCaption;       // label of the filter edit; empty: none
@@ -56,6 +56,9 @@ public:
     QString detailOf(const QString& result);
     // Lets an edit open this window with F9 or a double click and take its result.
     void attachTo(QLineEdit* edit, QLineEdit* detailDisplay = nullptr);
+
+    // The result value of the highlighted row; empty when none is highlighted.
+    QString highlighted() const;
 
     QString resultField() const { return resultField_; }
     QString detailField() const { return detailField_; }

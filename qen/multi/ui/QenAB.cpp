@@ -26,7 +26,7 @@
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/Formats.h"
-#include "common/ui/BillPrint.h"
+#include "common/ui/BillWindowParts.h"
 #include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
@@ -421,7 +421,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     // The template lookup's edit button opens the voucher-template editor of the slip's kind.
     lookup(LinePanel, voh, "MF_VHID", "VOH_ID", "NAME", [this] { return Sql(QStringLiteral("BIL_ID = ?"), {bill_->series}); }, "",
            VohName)
-        ->onEdit = [this] { editTemplates(); };
+        ->onEdit = [this](MQueryWindow&) { editTemplates(); };
     onLeave(cacc, named([this] { return bill_->leaveAccount(false); }));
     onLeave(bacc, named([this] { return bill_->leaveAccount(true); }));
     new EditHook(voh, [this] {
@@ -712,7 +712,7 @@ void TQenABForm::fillPrint() {
     FieldDef dep = name, sal = name;
     dep.name = F("DEP_NAME");
     sal.name = F("USR_NO_NAME");
-    printHead_ = PrintHeadOf(ctx(), b.head(), {dep, sal});
+    printHead_ = BillPrintHead(ctx(), b.head(), {dep, sal});
     printHead_->setValue(F("DEP_NAME"), DepName->text());
     printHead_->setValue(F("USR_NO_NAME"), SalName->text());
     printHead_->post();

@@ -20,7 +20,6 @@
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
-#include "MFindWindow.h"
 #include "MMemDBGrid.h"
 #include "MPrintWindow.h"
 #include "MPropertyWindow.h"
@@ -35,8 +34,8 @@
 #include "common/Approval.h"
 #include "common/CurrencyDialog.h"
 #include "common/Rights.h"
-#include "common/ui/BillPrint.h"
 #include "common/ui/CellExitGrid.h"
+#include "common/ui/BillWindowParts.h"
 #include "common/ui/ChkManForm.h"
 #include "common/Formats.h"
 #include "common/ui/EditHook.h"
@@ -728,25 +727,25 @@ void TQenAAForm::escape() {
 
 bool TQenAAForm::find() {
     if (bill_->head().isEditing() && !bill_->cancelEdit()) return false;
-    // The find window positions a key-record table; the bill then shows the one chosen.
-    MSQLTable found(ctx().orvDataName(), F("TF_QEN"), F("RP_ID;RP_NO;ITM"));
-    found.keyRecordOnly = true;
-    found.open();
-    MFindWindow w(ctx(), &found, {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID"), F("ITM")}, this);
-    w.setWindowTitle(payment() ? QStringLiteral("付款單快速查詢") : QStringLiteral("收款單快速查詢"));
-    w.UsrField = F("USR");
-    w.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.RP_ID = "
+    BillFind f;
+    f.table = F("TF_QEN");
+    f.keyFields = F("RP_ID;RP_NO;ITM");
+    f.listFields = {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID"), F("ITM")};
+    f.title = payment() ? QStringLiteral("付款單快速查詢") : QStringLiteral("收款單快速查詢");
+    f.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.RP_ID = "
                                       "TF_QEN.RP_ID AND M.RP_NO = TF_QEN.RP_NO AND M.ISMULTCUS = 'T')"),
                        {side_});
-    if (!w.execute() || found.isEmpty()) return false;
-    return bill_->showBill(found.asString(F("RP_NO")).trimmed());
+    f.numberField = F("RP_NO");
+    const auto no = FindBillNo(ctx(), this, f);
+    return no && bill_->showBill(*no);
 }
 
 void TQenAAForm::fillPrint() {
     // The head as printed: the receipt with its first note's kind and bank and the company.
     MSQLTable& h = bill_->head();
-    printHead_ = PrintHeadOf(ctx(), h, {FieldOf(F("CHK_ID"), FieldType::String, 1), FieldOf(F("CHK_KND"), FieldType::String, 1),
-                                        FieldOf(F("BANK_NO"), FieldType::String, 7), FieldOf(F("CUS_NAME"), FieldType::String, 80)});
+    printHead_ = BillPrintHead(ctx(), h,
+                               {FieldOf(F("CHK_ID"), FieldType::String, 1), FieldOf(F("CHK_KND"), FieldType::String, 1),
+                                FieldOf(F("BANK_NO"), FieldType::String, 7), FieldOf(F("CUS_NAME"), FieldType::String, 80)});
     printHead_->setValue(F("CHK_ID"), bill_->noteSide);
     const QVariantList note = Database::firstRow(
         ctx().orvData(), Sql(QStringLiteral("SELECT CHK_KND, BANK_NO FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
