@@ -174,8 +174,10 @@ void SlipBill::defineLines() {
         {"AMTN_BC", 13006}, {"AMT_BC", 13007},  {"BACC_NO", 13008}, {"AMTN_BB", 13009}, {"AMT_BB", 13010},
         {"VOH_ID", 13011},  {"IRP_ID", 13012},  {"REM", 13013},    {"VOH_NO", 13014},  {"BAT_NO", 13015}};
     defineStored(l, [this](const QString& f) {
+        // The party's heading is padded: its column shows names.
         for (const auto& [name, text] : kCaptions)
-            if (f == QLatin1String(name)) return LoadFormResourceStr(ctx, F("QENAB"), text);
+            if (f == QLatin1String(name))
+                return LoadFormResourceStr(ctx, F("QENAB"), text) + (f == u"CUS_NO" ? QString(20, u' ') : QString());
         return QString();
     });
     const auto memory = [&](const QString& name, FieldType type, int size) {
