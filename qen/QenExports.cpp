@@ -25,6 +25,7 @@
 #include "slips/ChequePrint.h"
 #include "slips/ui/QenCB1.h"
 #include "statistics/ui/QenAI.h"
+#include "ledgers/ui/QenBG.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
 #include "posting/IncomeExpenseReaders.h"
@@ -109,6 +110,13 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenBIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBIForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        // The receivable and payable summaries.
+        qen::ClassRegistry::add(QStringLiteral("TQenAGForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAGForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBGForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBGForm(ctx, qobject_cast<QWidget*>(parent));
         });
         // The voucher engine's readers of the module's own bills.
         qen::RegisterReceiptReaders();
@@ -199,6 +207,8 @@ QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA"));
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAB() { return qen::RunEntryPoint(QStringLiteral("DoQenAB")); }
 QEN_EXPORT int DoQenBB() { return qen::RunEntryPoint(QStringLiteral("DoQenBB")); }
+QEN_EXPORT int DoQenAG() { return qen::RunEntryPoint(QStringLiteral("DoQenAG")); }
+QEN_EXPORT int DoQenBG() { return qen::RunEntryPoint(QStringLiteral("DoQenBG")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }

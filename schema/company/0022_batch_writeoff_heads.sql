@@ -1,0 +1,17 @@
+-- Company database: the heads of the batch write-offs whose lines TF_CLS holds; RP_ID "1"
+-- receivables ("CR"), "2" payables ("CP"). CHK_MAN is set once the write-off is approved.
+CREATE TABLE MF_CLS (
+    RP_ID VARCHAR(1) NOT NULL,
+    CLS_NO VARCHAR(20) NOT NULL,
+    CLS_DD TIMESTAMP,
+    CUS_NO VARCHAR(20),
+    DEP VARCHAR(20),
+    USR_NO VARCHAR(20),
+    CUR_ID VARCHAR(20),
+    EXC_RTO NUMERIC(28,8),
+    REM VARCHAR(200),
+    USR VARCHAR(20),
+    CHK_MAN VARCHAR(20),
+    CLS_DATE TIMESTAMP,
+    PRIMARY KEY (RP_ID, CLS_NO)
+);
