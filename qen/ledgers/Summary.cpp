@@ -610,6 +610,7 @@ void SummaryReport::makeTable() {
         MQuery q(ctx_.orvDataName());
         q.setSql(sql);
         for (const char* f : {"AMTN_CLS", "AMT_CLS", "EXC_RTO"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+        for (const char* f : {"KIND", "SETTLED"}) q.setFieldType(QLatin1String(f), FieldType::Integer);
         ProgressPass pass(frame_.progress(), 0, 500);
         std::optional<WorkRow> run;
         QString runKey;
