@@ -1,6 +1,5 @@
 #include "ledgers/Summary.h"
 
-#include <QAtomicInt>
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>
@@ -93,6 +92,12 @@ const Column kColumns[] = {
 };
 const Column kPayableTail[] = {{"BIL_ID", Col::Text, 2}, {"GROUP", Col::Text, 12}, {"AREA_NO", Col::Text, 10},
                                {"AREA_NAME", Col::Text, 20}};
+FieldDef textField(const QString& name, int size) {
+    FieldDef f;
+    f.name = name;
+    f.size = size;
+    return f;
+}
 // Marks the rows the report wrote as subtotals and totals (never shown).
 const char* const kSumRowField = "SUM_ROW";
 // The one kind of the receivable side and the payable side that offsets the other side.
@@ -192,7 +197,7 @@ void SummaryReport::defineResultFields() {
         if (f.displayWidth == 12 || cols[i].kind == Col::Money || cols[i].kind == Col::Date) f = ReportField(ctx_.record, f);
         t.addField(f);
     }
-    FieldDef mark{QLatin1String(kSumRowField), FieldType::String, 1};
+    FieldDef mark = textField(QLatin1String(kSumRowField), 1);
     mark.visible = false;
     t.addField(mark);
     t.open();
@@ -200,8 +205,8 @@ void SummaryReport::defineResultFields() {
     MMemTable& heads = frame_.groupHeadTable();
     heads.close();
     heads.clearFields();
-    heads.addField(FieldDef{QStringLiteral("GROUP"), FieldType::String, 12});
-    for (int i = 1; i <= 5; ++i) heads.addField(FieldDef{QStringLiteral("TABLEHEAD%1").arg(i), FieldType::String, 60});
+    heads.addField(textField(QStringLiteral("GROUP"), 12));
+    for (int i = 1; i <= 5; ++i) heads.addField(textField(QStringLiteral("TABLEHEAD%1").arg(i), 60));
     heads.open();
     defined_ = true;
     frame_.TableDefined = true;
@@ -317,24 +322,6 @@ struct WorkRow {
     Decimal excRto = Decimal(1);
 };
 
-// The temporary table of one run, dropped when the run ends however it ends.
-class RunTable {
-public:
-    RunTable(QSqlDatabase db, const QString& name) : db_(db), name_(name) {}
-    ~RunTable() {
-        try {
-            Database::exec(db_, Sql(Database::dialectOf(db_).dropTempTableIfExists(name_)));
-        } catch (const std::exception&) {
-            // The table goes with the connection.
-        }
-    }
-
-private:
-    QSqlDatabase db_;
-    QString name_;
-};
-
-QAtomicInt g_runTables;
 
 // The sort code of an item's bill kind.
 QString familyOf(SummaryReport::Side side, const QString& bilId) {
@@ -402,32 +389,41 @@ void SummaryReport::makeTable() {
     const bool rollUp = c.includeSubordinates && (c.view == 0 || (ar && c.view == 2));
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
 
-    // 1. What the lines cleared of each item of the side, before and within the period.
-    const QString cleared = QStringLiteral("QSUM_CLS%1").arg(g_runTables.fetchAndAddRelaxed(1) + 1);
-    const bool sqlite = d.engine() == Engine::SQLite;
-    Database::exec(db, Sql(d.dropTempTableIfExists(cleared)));
-    Database::exec(db, Sql(d.createTempTable(cleared) +
-                           QStringLiteral(" (OPN_ID VARCHAR(1) NOT NULL, ARP_NO VARCHAR(10) NOT NULL, NB NUMERIC(28,8), "
-                                          "AB NUMERIC(28,8), NP NUMERIC(28,8), AP NUMERIC(28,8)%1)")
-                               .arg(sqlite ? QStringLiteral(", PRIMARY KEY (OPN_ID, ARP_NO)") : QString())));
-    RunTable dropAtEnd(db, cleared);
+    // What the lines cleared of each item of the side before (or undated) and within the period:
+    // one grouped subquery over the three kinds of line, by the item's full key.
+    Sql clearedSums;
     {
         const QString before = QStringLiteral("(L.D < ? OR L.D IS NULL)"), within = QStringLiteral("(L.D >= ? AND L.D < ?)");
-        Sql insert(QStringLiteral("INSERT INTO %1 (OPN_ID, ARP_NO, NB, AB, NP, AP) SELECT L.OPN_ID, L.ARP_NO, %2, %3, %4, %5 FROM (")
-                       .arg(cleared, d.sum("CASE WHEN " + before + " THEN L.AMTN_CLS END"),
-                            d.sum("CASE WHEN " + before + " THEN L.AMT_CLS END"), d.sum("CASE WHEN " + within + " THEN L.AMTN_CLS END"),
-                            d.sum("CASE WHEN " + within + " THEN L.AMT_CLS END")),
-                   {B, B, B, E1, B, E1});
-        insert.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS, AMT_CLS FROM TC_QEN "
-                                  "WHERE RP_ID = ? AND ARP_NO IS NOT NULL UNION ALL "
-                                  "SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS, AMT_CLS FROM TF_QEN2 WHERE RP_ID = ? UNION ALL "
-                                  "SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS FROM TF_CLS "
-                                  "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L WHERE L.D < ? OR L.D IS NULL "
-                                  "GROUP BY L.OPN_ID, L.ARP_NO"),
-                   {sideText, other, sideText, E1});
-        Database::exec(db, insert);
-        if (!sqlite) Database::exec(db, Sql(QStringLiteral("ANALYZE ") + cleared));
+        clearedSums = Sql(QStringLiteral("(SELECT L.OPN_ID, L.ARP_NO, %1 AS NB, %2 AS AB, %3 AS NP, %4 AS AP FROM (")
+                              .arg(d.sum("CASE WHEN " + before + " THEN L.AMTN_CLS END"), d.sum("CASE WHEN " + before + " THEN L.AMT_CLS END"),
+                                   d.sum("CASE WHEN " + within + " THEN L.AMTN_CLS END"), d.sum("CASE WHEN " + within + " THEN L.AMT_CLS END")),
+                          {B, B, B, E1, B, E1});
+        clearedSums.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS, AMT_CLS FROM TC_QEN "
+                                       "WHERE RP_ID = ? AND ARP_NO IS NOT NULL UNION ALL "
+                                       "SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS, AMT_CLS FROM TF_QEN2 WHERE RP_ID = ? UNION ALL "
+                                       "SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS FROM TF_CLS "
+                                       "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L WHERE L.D < ? OR L.D IS NULL "
+                                       "GROUP BY L.OPN_ID, L.ARP_NO)"),
+                        {sideText, other, sideText, E1});
     }
+    // The same for one item `g` of a row, up to the end of the period or within it, for the few
+    // rows that need it (the item number is indexed in the three line tables).
+    const auto itemCleared = [&](const QString& g, bool withinOnly, const QString& column = QStringLiteral("AMTN_CLS")) {
+        const auto part = [&](const QString& table, const QString& sideField, const QString& sideValue, const QString& opnField,
+                              const QString& dateField) {
+            Sql p(QStringLiteral("COALESCE((SELECT %5 FROM %1 WHERE %2 = ? AND %3 = %4.OPN_ID AND ARP_NO = %4.ARP_NO AND ")
+                      .arg(table, sideField, opnField, g, d.sum(column)),
+                  {sideValue});
+            if (withinOnly) p.add(QStringLiteral("%1 >= ? AND %1 < ?), 0)").arg(dateField), {B, E1});
+            else p.add(QStringLiteral("(%1 < ? OR %1 IS NULL)), 0)").arg(dateField), {E1});
+            return p;
+        };
+        Sql s(QStringLiteral("("));
+        s.add(part(QStringLiteral("TC_QEN"), QStringLiteral("RP_ID"), sideText, QStringLiteral("ARP_OPN_ID"), QStringLiteral("RP_DD")));
+        s.add(QStringLiteral(" + ")).add(part(QStringLiteral("TF_QEN2"), QStringLiteral("RP_ID"), other, QStringLiteral("OPN_ID"), QStringLiteral("RP_DD")));
+        s.add(QStringLiteral(" + ")).add(part(QStringLiteral("TF_CLS"), QStringLiteral("ARP_ID"), sideText, QStringLiteral("ARP_OPN_ID"), QStringLiteral("CLS_DD")));
+        return s.add(QStringLiteral(")"));
+    };
     if (frame_.progress().cancelled()) Abort();
 
     // The conditions on an item (alias `g`) and on the party of its row (`party`).
@@ -460,107 +456,105 @@ void SummaryReport::makeTable() {
         return Sql(QStringLiteral("(%1.OPN_ID = '2' AND %1.%2 >= ? AND %1.%2 < ?)").arg(g, basis), {B, E1});
     };
     const bool dropSettled = !c.listSettled && c.approval != 2;
-    const auto settledOpening = [&](const QString& g, const QString& k) {
-        Sql s(QStringLiteral("(ABS(%1.AMTN) >= %3 AND ABS(%1.AMTN - COALESCE(%2.NB, 0) - COALESCE(%2.NP, 0)) < %3 AND ").arg(g, k, tol));
-        return s.add(openingSet(g)).add(QStringLiteral(")"));
+    const auto settled = [&](const QString& g, const Sql& cleared, const Sql& set) {
+        Sql s(QStringLiteral("(ABS(%1.AMTN) >= %2 AND ABS(%1.AMTN - ").arg(g, tol));
+        return s.add(cleared).add(QStringLiteral(") < %1 AND ").arg(tol)).add(set).add(QStringLiteral(")"));
     };
-    const auto settledPeriod = [&](const QString& g, const QString& k) {
-        Sql s(QStringLiteral("(ABS(%1.AMTN) >= %3 AND ABS(%1.AMTN - COALESCE(%2.NP, 0)) < %3 AND ").arg(g, k, tol));
-        return s.add(periodSet(g)).add(QStringLiteral(")"));
-    };
-    // The three kinds of line with their head (on the party row) and item; `dated` on the line date.
+    const auto settledOpening = [&](const QString& g) { return settled(g, itemCleared(g, false), openingSet(g)); };
+    const auto settledPeriod = [&](const QString& g) { return settled(g, itemCleared(g, true), periodSet(g)); };
+    // The three kinds of line with their head (on the party row) and item.
     struct LineKind {
         int kind;
         QString from, lineDate, party, order;
     };
-    const QString itemJoin = QStringLiteral(" JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO LEFT JOIN ") + cleared +
-                             QStringLiteral(" KG ON KG.OPN_ID = G.OPN_ID AND KG.ARP_NO = G.ARP_NO");
+    // The line drives the join (SQLite keeps the order of a CROSS JOIN): it is read by its date
+    // or its item, its head and item by their keys.
+    const QString item = QStringLiteral(" CROSS JOIN MF_ARP G WHERE G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO");
+    const QString party = QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM AND A.RP_ID = ?");
     const LineKind lineKinds[] = {
-        {1, QStringLiteral("TF_QEN2 A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM") +
-                itemJoin.arg(QStringLiteral("A.OPN_ID")) + QStringLiteral(" WHERE A.RP_ID = ?"),
-         QStringLiteral("A.RP_DD"), QStringLiteral("B.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
-        {2, QStringLiteral("TC_QEN A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM") +
-                itemJoin.arg(QStringLiteral("A.ARP_OPN_ID")) + QStringLiteral(" WHERE A.RP_ID = ?"),
+        {1, QStringLiteral("TF_QEN2 A CROSS JOIN TF_QEN B") + item.arg(QStringLiteral("A.OPN_ID")) + party, QStringLiteral("A.RP_DD"),
+         QStringLiteral("B.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
+        // A receipt or payment line names its party; its head is read only for the approval.
+        {2, c.approval == 0 ? QStringLiteral("TC_QEN A") + item.arg(QStringLiteral("A.ARP_OPN_ID")) + QStringLiteral(" AND A.RP_ID = ?")
+                            : QStringLiteral("TC_QEN A CROSS JOIN TF_QEN B") + item.arg(QStringLiteral("A.ARP_OPN_ID")) + party,
          QStringLiteral("A.RP_DD"), QStringLiteral("A.CUS_NO"), QStringLiteral("A.ITM, A.ITM2, A.ARP_NO")},
-        {3, QStringLiteral("TF_CLS A JOIN MF_CLS B ON B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO") + itemJoin.arg(QStringLiteral("A.ARP_OPN_ID")) +
-                QStringLiteral(" WHERE A.ARP_ID = ?"),
+        {3, QStringLiteral("TF_CLS A CROSS JOIN MF_CLS B") + item.arg(QStringLiteral("A.ARP_OPN_ID")) +
+                QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND A.ARP_ID = ?"),
          QStringLiteral("A.CLS_DD"), QStringLiteral("B.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
     };
     const auto lineSide = [&](int kind) { return kind == 1 ? other : sideText; };
     const auto lineNo = [](int kind) { return kind == 3 ? QStringLiteral("A.CLS_NO") : QStringLiteral("A.RP_NO"); };
     const auto amtCounts = [&](const QString& cur) { return !currency.isEmpty() || (c.perCurrency && !cur.isEmpty()); };
 
-    // 2. Opening balances: the opening items less the lines dated before the period, per party
-    // (or salesman) and currency.
+    // Opening balances per party (or salesman) and currency: the opening items less the lines
+    // dated before the period of the items (of the party's items: a clearing lowers the balance
+    // of the party whose item it clears).
     const QString key = c.view == 1 ? QStringLiteral("SAL_NO") : QStringLiteral("CUS_NO");
     QVector<WorkRow> rows;
-    {
-        Sql u;
-        if (c.approval != 2) {
-            u.add(QStringLiteral("SELECT A.%1 AS K, COALESCE(A.CUR_ID, '') AS CUR, A.AMTN AS N, A.AMT AS A, 0 AS R, 0 AS AR, "
-                                 "KA.NP AS Q, KA.AP AS AQ FROM MF_ARP A LEFT JOIN %2 KA ON KA.OPN_ID = A.OPN_ID AND KA.ARP_NO = A.ARP_NO "
-                                 "WHERE A.ARP_ID = ? AND ")
-                      .arg(key, cleared),
-                  {sideText});
-            u.add(openingSet(QStringLiteral("A"))).add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
-            if (dropSettled) u.add(QStringLiteral(" AND NOT ")).add(settledOpening(QStringLiteral("A"), QStringLiteral("KA")));
+    const auto addOpening = [&](const QString& k, const QString& cur, const Decimal& n, const Decimal& a, const Decimal& r,
+                                const Decimal& ar, const Decimal& q, const Decimal& aq) {
+        WorkRow w;
+        w.opnId = QStringLiteral("1");
+        (c.view == 1 ? w.sal : w.cus) = k;
+        w.cur = cur;
+        w.amtn = n, w.rcv = r, w.rcved = q;
+        if (amtCounts(cur)) w.amt = a, w.aRcv = ar, w.aRcved = aq, w.hasAmt = true;
+        rows << w;
+    };
+
+    // 1. One grouped statement over the items and what cleared them: the opening sums per party
+    // (or salesman) and currency.
+    if (c.approval != 2) {
+        const Sql opening = openingSet(QStringLiteral("A"));
+        const auto sumWhenOpening = [&](const QString& value) {
+            Sql s(QStringLiteral("CASE WHEN "));
+            s.add(opening).add(QStringLiteral(" THEN %1 END").arg(value));
+            return Sql(d.sum(s.text), s.values);
+        };
+        Sql sql(QStringLiteral("SELECT A.%1 AS K, COALESCE(A.CUR_ID, '') AS CUR, ").arg(key));
+        sql.add(sumWhenOpening(QStringLiteral("A.AMTN"))).add(QStringLiteral(" AS N, "));
+        sql.add(sumWhenOpening(QStringLiteral("A.AMT"))).add(QStringLiteral(" AS A, "));
+        sql.add(QStringLiteral("%1 AS R, %2 AS AR, ").arg(d.sum("K.NB"), d.sum("K.AB")));
+        sql.add(sumWhenOpening(QStringLiteral("K.NP"))).add(QStringLiteral(" AS Q, "));
+        sql.add(sumWhenOpening(QStringLiteral("K.AP"))).add(QStringLiteral(" AS AQ FROM MF_ARP A LEFT JOIN "));
+        sql.add(clearedSums).add(QStringLiteral(" K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO WHERE A.ARP_ID = ?"), {sideText});
+        sql.add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
+        if (dropSettled) {
+            // A settled opening item is left out with its lines.
+            sql.add(QStringLiteral(" AND NOT (ABS(A.AMTN) >= %1 AND ABS(A.AMTN - COALESCE(K.NB, 0) - COALESCE(K.NP, 0)) < %1 AND ").arg(tol));
+            sql.add(opening).add(QStringLiteral(")"));
         }
-        for (const LineKind& k : lineKinds) {
-            if (!u.text.isEmpty()) u.add(QStringLiteral(" UNION ALL "));
-            u.add(QStringLiteral("SELECT %1 AS K, COALESCE(G.CUR_ID, '') AS CUR, 0 AS N, 0 AS A, A.AMTN_CLS AS R, A.AMT_CLS AS AR, "
-                                 "0 AS Q, 0 AS AQ FROM ")
-                      .arg(c.view == 1 ? QStringLiteral("G.SAL_NO") : k.party) +
-                  k.from);
-            u.values << sideText << lineSide(k.kind);
-            u.add(QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(k.lineDate), {B});
-            u.add(itemConditions(QStringLiteral("G"), k.party)).add(approval(QStringLiteral("B")));
-            if (dropSettled) u.add(QStringLiteral(" AND NOT ")).add(settledOpening(QStringLiteral("G"), QStringLiteral("KG")));
-        }
-        Sql sql(QStringLiteral("SELECT X.K, X.CUR, %1 AS N, %2 AS A, %3 AS R, %4 AS AR, %5 AS Q, %6 AS AQ FROM (")
-                    .arg(d.sum("X.N"), d.sum("X.A"), d.sum("X.R"), d.sum("X.AR"), d.sum("X.Q"), d.sum("X.AQ")));
-        sql.add(u).add(QStringLiteral(") X GROUP BY X.K, X.CUR"));
+        sql.add(QStringLiteral(" GROUP BY A.%1, COALESCE(A.CUR_ID, '')").arg(key));
         MQuery q(ctx_.orvDataName());
         q.setSql(sql);
         for (const char* f : {"N", "A", "R", "AR", "Q", "AQ"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
-        ProgressPass pass(frame_.progress(), 0, 200);
-        q.forEachRow([&](const DataSet& r) {
-            const QString k = r.value(0).toString(), cur = r.value(1).toString();
-            if (!pass.step(progressText + k)) Abort();
-            WorkRow w;
-            w.opnId = QStringLiteral("1");
-            (c.view == 1 ? w.sal : w.cus) = k;
-            w.cur = cur;
-            w.amtn = dv(r, "N");
-            w.rcv = dv(r, "R");
-            w.rcved = dv(r, "Q");
-            if (amtCounts(cur)) {
-                w.amt = dv(r, "A");
-                w.aRcv = dv(r, "AR");
-                w.aRcved = dv(r, "AQ");
-                w.hasAmt = true;
-            }
-            rows << w;
-        });
-    }
-
-    // 3. The items of the period with what was cleared on them within it.
-    {
-        Sql sql(QStringLiteral("SELECT A.CUS_NO, A.DEP, A.SAL_NO, A.PAY_DD, A.BIL_ID, A.BIL_DD, A.BIL_NO, A.AMTN, A.AMT, A.INV_NO, "
-                               "A.CUR_ID, A.EXC_RTO, A.PAY_REM, KA.NP, KA.AP FROM MF_ARP A LEFT JOIN %1 KA ON KA.OPN_ID = A.OPN_ID "
-                               "AND KA.ARP_NO = A.ARP_NO WHERE A.ARP_ID = ? AND ABS(A.AMTN) >= %2 AND ")
-                    .arg(cleared, tol),
-                {sideText});
-        sql.add(periodSet(QStringLiteral("A"))).add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
-        if (dropSettled) sql.add(QStringLiteral(" AND NOT ")).add(settledPeriod(QStringLiteral("A"), QStringLiteral("KA")));
-        if (c.approval == 2) sql.add(QStringLiteral(" AND 1 = 0"));
-        MQuery q(ctx_.orvDataName());
-        q.setSql(sql);
-        for (const char* f : {"AMTN", "AMT", "EXC_RTO", "NP", "AP"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
         ProgressPass pass(frame_.progress(), 0, 500);
         q.forEachRow([&](const DataSet& r) {
+            const QString k = r.value("K").toString(), cur = r.value("CUR").toString();
+            if (!pass.step(progressText + k)) Abort();
+            // An item's lines before the period lower its party's opening balance.
+            const bool lines = c.approval == 0;
+            addOpening(k, cur, dv(r, "N"), dv(r, "A"), lines ? dv(r, "R") : Decimal(), lines ? dv(r, "AR") : Decimal(), dv(r, "Q"), dv(r, "AQ"));
+        });
+
+        // The items of the period with what was cleared on them within it.
+        Sql items(QStringLiteral("SELECT A.CUS_NO, A.DEP, A.SAL_NO, A.PAY_DD, A.BIL_ID, A.BIL_DD, A.BIL_NO, A.AMTN, A.AMT, A.INV_NO, "
+                                 "A.CUR_ID, A.EXC_RTO, A.PAY_REM, "));
+        items.add(itemCleared(QStringLiteral("A"), true)).add(QStringLiteral(" AS NP, "));
+        items.add(itemCleared(QStringLiteral("A"), true, QStringLiteral("AMT_CLS"))).add(QStringLiteral(" AS AP FROM MF_ARP A WHERE A.ARP_ID = ?"), {sideText});
+        items.add(QStringLiteral(" AND ABS(A.AMTN) >= %1 AND ").arg(tol)).add(periodSet(QStringLiteral("A")));
+        items.add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
+        MQuery qi(ctx_.orvDataName());
+        qi.setSql(items);
+        for (const char* f : {"AMTN", "AMT", "EXC_RTO", "NP", "AP"}) qi.setFieldType(QLatin1String(f), FieldType::Decimal);
+        const Decimal tolerance = Decimal::fromString(tol);
+        qi.forEachRow([&](const DataSet& r) {
             WorkRow w;
             w.bilNo = r.value("BIL_NO").toString();
             if (!pass.step(progressText + w.bilNo)) Abort();
+            w.amtn = dv(r, "AMTN");
+            w.rcved = dv(r, "NP");
+            if (dropSettled && (w.amtn - w.rcved).abs() < tolerance) return;
             w.bilId = r.value("BIL_ID").toString();
             w.opnId = familyOf(side_, w.bilId);
             w.cus = r.value("CUS_NO").toString();
@@ -570,29 +564,48 @@ void SummaryReport::makeTable() {
             w.payDd = r.value("PAY_DD").toDateTime();
             w.invNo = r.value("INV_NO").toString();
             w.rem = r.value("PAY_REM").toString();
-            w.amtn = dv(r, "AMTN");
             w.cur = r.value("CUR_ID").toString();
             if (!w.cur.trimmed().isEmpty() && !r.value("EXC_RTO").isNull()) w.excRto = dv(r, "EXC_RTO");
             w.amt = dv(r, "AMT");
             w.hasAmt = !r.value("AMT").isNull();
-            w.rcved = dv(r, "NP");
             w.aRcved = dv(r, "AP");
             w.hasRcved = true;
             rows << w;
         });
     }
+    // 2. With an approval filter the lines before the period count by their document's approval.
+    if (c.approval != 0) {
+        Sql u;
+        for (const LineKind& k : lineKinds) {
+            if (!u.text.isEmpty()) u.add(QStringLiteral(" UNION ALL "));
+            u.add(QStringLiteral("SELECT G.%1 AS K, COALESCE(G.CUR_ID, '') AS CUR, A.AMTN_CLS AS R, A.AMT_CLS AS AR FROM ").arg(key) + k.from);
+            u.values << sideText << lineSide(k.kind);
+            u.add(QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(k.lineDate), {B});
+            u.add(itemConditions(QStringLiteral("G"), QStringLiteral("G.CUS_NO"))).add(approval(QStringLiteral("B")));
+            if (dropSettled) u.add(QStringLiteral(" AND NOT ")).add(settledOpening(QStringLiteral("G")));
+        }
+        Sql sql(QStringLiteral("SELECT X.K, X.CUR, %1 AS R, %2 AS AR FROM (").arg(d.sum("X.R"), d.sum("X.AR")));
+        sql.add(u).add(QStringLiteral(") X GROUP BY X.K, X.CUR"));
+        MQuery q(ctx_.orvDataName());
+        q.setSql(sql);
+        for (const char* f : {"R", "AR"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+        q.forEachRow([&](const DataSet& r) {
+            if (frame_.progress().cancelled()) Abort();
+            addOpening(r.value(0).toString(), r.value(1).toString(), {}, {}, dv(r, "R"), dv(r, "AR"), {}, {});
+        });
+    }
 
-    // 4. The write-off documents of the period: per document, party and currency, in document
+    // 3. The write-off documents of the period: per document, party and currency, in document
     // order; a document whose last line clears a settled item is left out with it.
     {
         Sql u;
         for (const LineKind& k : lineKinds) {
             if (!u.text.isEmpty()) u.add(QStringLiteral(" UNION ALL "));
-            Sql settled(QStringLiteral("0"));
+            Sql settledFlag(QStringLiteral("0"));
             if (dropSettled) {
-                settled = Sql(QStringLiteral("CASE WHEN "));
-                settled.add(settledOpening(QStringLiteral("G"), QStringLiteral("KG"))).add(QStringLiteral(" OR "));
-                settled.add(settledPeriod(QStringLiteral("G"), QStringLiteral("KG"))).add(QStringLiteral(" THEN 1 ELSE 0 END"));
+                settledFlag = Sql(QStringLiteral("CASE WHEN "));
+                settledFlag.add(settledOpening(QStringLiteral("G"))).add(QStringLiteral(" OR "));
+                settledFlag.add(settledPeriod(QStringLiteral("G"))).add(QStringLiteral(" THEN 1 ELSE 0 END"));
             }
             u.add(QStringLiteral("SELECT %1 AS KIND, A.RP_ID AS RP_ID, %2 AS RP_NO, %3 AS CUS_NO, COALESCE(G.CUR_ID, '') AS CUR_ID, ")
                       .arg(k.kind)
@@ -600,7 +613,7 @@ void SummaryReport::makeTable() {
             u.add(QStringLiteral("%1 AS O1, %2 AS O2, %3 AS O3, G.SAL_NO AS SAL_NO, G.DEP AS DEP, G.EXC_RTO AS EXC_RTO, "
                                  "A.AMTN_CLS AS AMTN_CLS, A.AMT_CLS AS AMT_CLS, %4 AS RP_DD, ")
                       .arg(k.order.section(u',', 0, 0), k.order.section(u',', 1, 1), k.order.section(u',', 2, 2), k.lineDate));
-            u.add(settled).add(QStringLiteral(" AS SETTLED FROM ") + k.from);
+            u.add(settledFlag).add(QStringLiteral(" AS SETTLED FROM ") + k.from);
             u.values << sideText << lineSide(k.kind);
             u.add(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(k.lineDate), {B, E1});
             u.add(itemConditions(QStringLiteral("G"), k.party)).add(approval(QStringLiteral("B")));
@@ -649,7 +662,7 @@ void SummaryReport::makeTable() {
         flush();
     }
 
-    // 5. Names in batches: parties (with their areas), salesmen, areas, departments.
+    // 4. Names in batches: parties (with their areas), salesmen, areas, departments.
     QStringList parties, salesmen, areas, deps;
     for (const WorkRow& w : rows) {
         if (!w.cus.isEmpty()) parties << w.cus;
@@ -745,19 +758,20 @@ void SummaryReport::makeTable() {
         rows << others;
     }
 
-    // 6. The result: groups in order, rows by party, basis date and kind.
-    const auto groupOf = [&](const WorkRow& w) { return c.view == 1 ? w.sal : c.view == 2 ? w.area : w.cus; };
+    // 5. The result: groups in order, rows by party, basis date and kind.
+    const auto groupOf = [&](const WorkRow& w) -> const QString& { return c.view == 1 ? w.sal : c.view == 2 ? w.area : w.cus; };
     const auto dateOf = [&](const WorkRow& w) { return c.dateBasis == 1 ? w.payDd : w.bilDd; };
-    const auto byteKey = [](const QString& s) { return s.toUtf8(); };
+    // Codes compare by their characters (byte-wise for the codes in use), empty first.
     std::stable_sort(rows.begin(), rows.end(), [&](const WorkRow& x, const WorkRow& y) {
-        const QByteArray gx = byteKey(groupOf(x)), gy = byteKey(groupOf(y));
+        const QString& gx = groupOf(x);
+        const QString& gy = groupOf(y);
         if (gx != gy) return gx < gy;
-        if (c.view != 0 && x.cus != y.cus) return byteKey(x.cus) < byteKey(y.cus);
+        if (c.view != 0 && x.cus != y.cus) return x.cus < y.cus;
         const QDateTime dx = dateOf(x), dy = dateOf(y);
         if (dx.isValid() != dy.isValid()) return !dx.isValid();
         if (dx != dy) return dx < dy;
         if (x.opnId != y.opnId) return x.opnId < y.opnId;
-        return byteKey(x.bilNo) < byteKey(y.bilNo);
+        return x.bilNo < y.bilNo;
     });
 
     const QString dateCol = dateField(), otherDate = c.dateBasis == 1 ? QStringLiteral("BIL_DD") : QStringLiteral("PAY_DD");
@@ -780,8 +794,8 @@ void SummaryReport::makeTable() {
         report.setValue(groupField(), k);
         if (c.view == 0) {
             if (custRows.contains(k)) {
-                report.setValue("CUS_SNM", DisplayText(ctx_, custField(k, 0)));
-                report.setValue("CUS_NAME", DisplayText(ctx_, custField(k, 1)));
+                report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(k, 0)));
+                report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(k, 1)));
             }
         } else {
             report.setValue(c.view == 1 ? "SAL_NAME" : "AREA_NAME", groupName(k));
@@ -790,24 +804,24 @@ void SummaryReport::makeTable() {
     const auto writeHead = [&](const QString& k) {
         if (!c.pagePerGroup || heads.locate(QStringLiteral("GROUP"), {k})) return;
         heads.append();
-        heads.setValue("GROUP", k);
-        heads.setValue("TABLEHEAD1", periodHeading);
+        heads.setValue(QStringLiteral("GROUP"), k);
+        heads.setValue(QStringLiteral("TABLEHEAD1"), periodHeading);
         const QString label = c.view == 1 ? text(12003) : c.view == 2 ? LoadFormResourceStr(ctx_, QStringLiteral("INVCG"), 10137) : text(12002);
         const QString name = groupName(k);
-        heads.setValue("TABLEHEAD3", label + u':' + k + (name.isEmpty() || name == k ? QString() : u'(' + name + u')'));
-        if (c.view == 2) heads.setValue("TABLEHEAD5", rangeHeading);
+        heads.setValue(QStringLiteral("TABLEHEAD3"), label + u':' + k + (name.isEmpty() || name == k ? QString() : u'(' + name + u')'));
+        if (c.view == 2) heads.setValue(QStringLiteral("TABLEHEAD5"), rangeHeading);
         heads.post();
     };
     const auto writeSums = [&](const Sums& s, bool withRcv) {
-        report.setValue("AMTN", dec(s.n));
-        report.setValue("AMTN_RCVED", dec(s.rcved));
-        report.setValue("AMTN_NO", dec(s.no));
-        report.setValue("AMT", dec(s.a));
-        report.setValue("AMT_RCVED", dec(s.aRcved));
-        report.setValue("AMT_NO", dec(s.aNo));
+        report.setValue(QStringLiteral("AMTN"), dec(s.n));
+        report.setValue(QStringLiteral("AMTN_RCVED"), dec(s.rcved));
+        report.setValue(QStringLiteral("AMTN_NO"), dec(s.no));
+        report.setValue(QStringLiteral("AMT"), dec(s.a));
+        report.setValue(QStringLiteral("AMT_RCVED"), dec(s.aRcved));
+        report.setValue(QStringLiteral("AMT_NO"), dec(s.aNo));
         if (withRcv) {
-            report.setValue("AMTN_RCV", dec(s.rcv));
-            report.setValue("AMT_RCV", dec(s.aRcv));
+            report.setValue(QStringLiteral("AMTN_RCV"), dec(s.rcv));
+            report.setValue(QStringLiteral("AMT_RCV"), dec(s.aRcv));
         }
         report.setValue(kSumRowField, QStringLiteral("T"));
     };
@@ -854,54 +868,54 @@ void SummaryReport::makeTable() {
             firstOfRun = first || basisDate != runDate;
             runDate = basisDate;
             report.append();
-            if (!w.cus.isEmpty()) report.setValue("CUS_UP", w.cus);
-            report.setValue("AREA_NO", w.area);
-            report.setValue("CUS_DW", w.cusDw);
-            report.setValue("SAL_NO", w.sal);
+            if (!w.cus.isEmpty()) report.setValue(QStringLiteral("CUS_UP"), w.cus);
+            report.setValue(QStringLiteral("AREA_NO"), w.area);
+            report.setValue(QStringLiteral("CUS_DW"), w.cusDw);
+            report.setValue(QStringLiteral("SAL_NO"), w.sal);
             if (first) {
                 if (c.view == 0) {
                     if (custRows.contains(w.cus)) {
-                        report.setValue("CUS_SNM", DisplayText(ctx_, custField(w.cus, 0)));
-                        report.setValue("CUS_NAME", DisplayText(ctx_, custField(w.cus, 1)));
+                        report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(w.cus, 0)));
+                        report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(w.cus, 1)));
                     }
                 } else {
                     report.setValue(c.view == 1 ? "SAL_NAME" : "AREA_NAME", groupName(g));
                 }
             }
             if (c.view != 0) {
-                report.setValue("CUS_SNM", DisplayText(ctx_, custField(w.cus, 0)));
-                report.setValue("CUS_NAME", DisplayText(ctx_, custField(w.cus, 1)));
+                report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(w.cus, 0)));
+                report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(w.cus, 1)));
             } else {
-                if (!w.sal.isEmpty()) report.setValue("SAL_NAME", salName(w.sal));
-                if (ar && !w.area.isEmpty()) report.setValue("AREA_NAME", areaName(w.area));
-                if (!w.cusDw.isEmpty()) report.setValue("CUS_DW_SNM", DisplayText(ctx_, custField(w.cusDw, 0)));
+                if (!w.sal.isEmpty()) report.setValue(QStringLiteral("SAL_NAME"), salName(w.sal));
+                if (ar && !w.area.isEmpty()) report.setValue(QStringLiteral("AREA_NAME"), areaName(w.area));
+                if (!w.cusDw.isEmpty()) report.setValue(QStringLiteral("CUS_DW_SNM"), DisplayText(ctx_, custField(w.cusDw, 0)));
             }
             const QDateTime otherValue = c.dateBasis == 1 ? w.bilDd : w.payDd;
             if (firstOfRun && basisDate.isValid()) report.setValue(dateCol, basisDate);
             if (otherValue.isValid()) report.setValue(otherDate, otherValue);
-            report.setValue("BIL_ID", w.bilId);
-            if (!w.bilId.isEmpty()) report.setValue("BIL_NAME", kindName(w.bilId));
-            if (c.pagePerGroup) report.setValue("GROUP", g);
-            report.setValue("BIL_NO", w.bilNo);
-            report.setValue("DEP", w.dep);
-            if (!w.dep.isEmpty()) report.setValue("DEP_NAME", depName(w.dep));
-            report.setValue("INV_NO", w.invNo);
-            report.setValue("EXC_RTO", dec(w.excRto));
-            if (!w.cur.trimmed().isEmpty()) report.setValue("CUR_ID", w.cur);
+            report.setValue(QStringLiteral("BIL_ID"), w.bilId);
+            if (!w.bilId.isEmpty()) report.setValue(QStringLiteral("BIL_NAME"), kindName(w.bilId));
+            if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
+            report.setValue(QStringLiteral("BIL_NO"), w.bilNo);
+            report.setValue(QStringLiteral("DEP"), w.dep);
+            if (!w.dep.isEmpty()) report.setValue(QStringLiteral("DEP_NAME"), depName(w.dep));
+            report.setValue(QStringLiteral("INV_NO"), w.invNo);
+            report.setValue(QStringLiteral("EXC_RTO"), dec(w.excRto));
+            if (!w.cur.trimmed().isEmpty()) report.setValue(QStringLiteral("CUR_ID"), w.cur);
             if (w.opnId == u"A") {
-                report.setValue("AMTN_RCV", dec(w.rcv));
-                report.setValue("AMT_RCV", dec(w.aRcv));
+                report.setValue(QStringLiteral("AMTN_RCV"), dec(w.rcv));
+                report.setValue(QStringLiteral("AMT_RCV"), dec(w.aRcv));
             } else {
-                report.setValue("AMTN", dec(w.amtn));
-                if (w.hasAmt) report.setValue("AMT", dec(w.amt));
-                report.setValue("AMTN_RCVED", dec(w.rcved));
-                if (w.hasAmt || !w.aRcved.isZero()) report.setValue("AMT_RCVED", dec(w.aRcved));
-                report.setValue("AMTN_NO", dec(s.no));
-                if (w.hasAmt) report.setValue("AMT_NO", dec(s.aNo));
-                if (!opening && ar && !w.amtn.isZero()) report.setValue("RTO_HS", dec(w.rcved / w.amtn));
+                report.setValue(QStringLiteral("AMTN"), dec(w.amtn));
+                if (w.hasAmt) report.setValue(QStringLiteral("AMT"), dec(w.amt));
+                report.setValue(QStringLiteral("AMTN_RCVED"), dec(w.rcved));
+                if (w.hasAmt || !w.aRcved.isZero()) report.setValue(QStringLiteral("AMT_RCVED"), dec(w.aRcved));
+                report.setValue(QStringLiteral("AMTN_NO"), dec(s.no));
+                if (w.hasAmt) report.setValue(QStringLiteral("AMT_NO"), dec(s.aNo));
+                if (!opening && ar && !w.amtn.isZero()) report.setValue(QStringLiteral("RTO_HS"), dec(w.rcved / w.amtn));
             }
-            report.setValue("PAY_REM", w.rem);
-            if (w.rpDd.isValid()) report.setValue("RP_DD", w.rpDd);
+            report.setValue(QStringLiteral("PAY_REM"), w.rem);
+            if (w.rpDd.isValid()) report.setValue(QStringLiteral("RP_DD"), w.rpDd);
             report.post();
             first = false;
         }
@@ -911,10 +925,10 @@ void SummaryReport::makeTable() {
             for (const auto& [cur, s] : byCur) {
                 report.append();
                 setKeyAndNames(g);
-                if (c.pagePerGroup) report.setValue("GROUP", g);
+                if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
                 const bool local = cur == u"00000";
-                report.setValue("BIL_NO", local ? subtotalLabel : u'[' + cur + u']' + subtotalLabel);
-                if (!local) report.setValue("CUR_ID", cur);
+                report.setValue(QStringLiteral("BIL_NO"), local ? subtotalLabel : u'[' + cur + u']' + subtotalLabel);
+                if (!local) report.setValue(QStringLiteral("CUR_ID"), cur);
                 writeSums(s, c.listReceipts);
                 report.post();
                 addByCur(grandByCur, cur, s);
@@ -923,9 +937,9 @@ void SummaryReport::makeTable() {
             if (sums.anyShown()) {
                 report.append();
                 setKeyAndNames(g);
-                if (c.pagePerGroup) report.setValue("GROUP", g);
-                report.setValue("CUR_ID", kTotalRowMark);
-                report.setValue("BIL_NO", subtotalLabel);
+                if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
+                report.setValue(QStringLiteral("CUR_ID"), kTotalRowMark);
+                report.setValue(QStringLiteral("BIL_NO"), subtotalLabel);
                 writeSums(sums, c.listReceipts);
                 report.post();
             }
@@ -943,7 +957,7 @@ void SummaryReport::makeTable() {
                 report.append();
                 report.setValue(groupField(), lastGroup);
                 report.setValue(nameField, local ? totalLabel : u'[' + cur + u']' + totalLabel);
-                if (!local) report.setValue("CUR_ID", cur);
+                if (!local) report.setValue(QStringLiteral("CUR_ID"), cur);
                 writeSums(s, c.listReceipts);
                 report.post();
             }
@@ -951,7 +965,7 @@ void SummaryReport::makeTable() {
             report.append();
             report.setValue(groupField(), lastGroup);
             report.setValue(nameField, totalLabel);
-            report.setValue("CUR_ID", kTotalRowMark);
+            report.setValue(QStringLiteral("CUR_ID"), kTotalRowMark);
             writeSums(grand, c.listReceipts);
             report.post();
         }

@@ -15,3 +15,11 @@ CREATE TABLE MF_CLS (
     CLS_DATE TIMESTAMP,
     PRIMARY KEY (RP_ID, CLS_NO)
 );
+
+-- Batch write-off lines are also found by the item they clear.
+CREATE INDEX IX_TF_CLS_ARP ON TF_CLS (ARP_NO);
+
+-- The write-off lines of a period are found by their date.
+CREATE INDEX IX_TC_QEN_DD ON TC_QEN (RP_DD);
+CREATE INDEX IX_TF_QEN2_DD ON TF_QEN2 (RP_DD);
+CREATE INDEX IX_TF_CLS_DD ON TF_CLS (CLS_DD);
