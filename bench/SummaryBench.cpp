@@ -68,7 +68,6 @@ test::TestCompany& ledger() {
                                      "printf('Customer %05d Ltd', I - 1), printf('Cust %05d', I - 1) FROM N",
                            {10000}));
             made->exec(Sql("ANALYZE"));
-            if (qEnvironmentVariableIsSet("QEN_SUMMARY_KEEP")) made->exec(Sql("VACUUM INTO '/tmp/summaries-bench.db'"));
         } else {
             const QString series = QStringLiteral(" FROM generate_series(1, ?) AS I");
             const auto no = [](const char* p, const char* e) {

@@ -389,15 +389,19 @@ void SummaryReport::makeTable() {
     const bool rollUp = c.includeSubordinates && (c.view == 0 || (ar && c.view == 2));
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
 
+    const bool twins = !currency.isEmpty() || c.perCurrency;
     // What the lines cleared of each item of the side before (or undated) and within the period:
     // one grouped subquery over the three kinds of line, by the item's full key.
     Sql clearedSums;
     {
         const QString before = QStringLiteral("(L.D < ? OR L.D IS NULL)"), within = QStringLiteral("(L.D >= ? AND L.D < ?)");
+        // The currency twins are summed only where they are shown.
         clearedSums = Sql(QStringLiteral("(SELECT L.OPN_ID, L.ARP_NO, %1 AS NB, %2 AS AB, %3 AS NP, %4 AS AP FROM (")
-                              .arg(d.sum("CASE WHEN " + before + " THEN L.AMTN_CLS END"), d.sum("CASE WHEN " + before + " THEN L.AMT_CLS END"),
-                                   d.sum("CASE WHEN " + within + " THEN L.AMTN_CLS END"), d.sum("CASE WHEN " + within + " THEN L.AMT_CLS END")),
-                          {B, B, B, E1, B, E1});
+                              .arg(d.sum("CASE WHEN " + before + " THEN L.AMTN_CLS END"),
+                                   twins ? d.sum("CASE WHEN " + before + " THEN L.AMT_CLS END") : QStringLiteral("NULL"),
+                                   d.sum("CASE WHEN " + within + " THEN L.AMTN_CLS END"),
+                                   twins ? d.sum("CASE WHEN " + within + " THEN L.AMT_CLS END") : QStringLiteral("NULL")),
+                          twins ? QVariantList{B, B, B, E1, B, E1} : QVariantList{B, B, E1});
         clearedSums.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS, AMT_CLS FROM TC_QEN "
                                        "WHERE RP_ID = ? AND ARP_NO IS NOT NULL UNION ALL "
                                        "SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS, AMT_CLS FROM TF_QEN2 WHERE RP_ID = ? UNION ALL "
@@ -468,19 +472,23 @@ void SummaryReport::makeTable() {
         QString from, lineDate, party, order;
     };
     // The line drives the join (SQLite keeps the order of a CROSS JOIN): it is read by its date
-    // or its item, its head and item by their keys.
-    const QString item = QStringLiteral(" CROSS JOIN MF_ARP G WHERE G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO");
-    const QString party = QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM AND A.RP_ID = ?");
+    // or its item, its item by its key, and its head (on the party row) only for the approval. A
+    // line belongs to the party of the item it clears.
+    const bool withHeads = c.approval != 0;
+    const QString item = QStringLiteral(" WHERE G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO");
+    const QString onParty = QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM");
+    const QString receiptHead = withHeads ? QStringLiteral(" CROSS JOIN TF_QEN B") : QString();
     const LineKind lineKinds[] = {
-        {1, QStringLiteral("TF_QEN2 A CROSS JOIN TF_QEN B") + item.arg(QStringLiteral("A.OPN_ID")) + party, QStringLiteral("A.RP_DD"),
-         QStringLiteral("B.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
-        // A receipt or payment line names its party; its head is read only for the approval.
-        {2, c.approval == 0 ? QStringLiteral("TC_QEN A") + item.arg(QStringLiteral("A.ARP_OPN_ID")) + QStringLiteral(" AND A.RP_ID = ?")
-                            : QStringLiteral("TC_QEN A CROSS JOIN TF_QEN B") + item.arg(QStringLiteral("A.ARP_OPN_ID")) + party,
-         QStringLiteral("A.RP_DD"), QStringLiteral("A.CUS_NO"), QStringLiteral("A.ITM, A.ITM2, A.ARP_NO")},
-        {3, QStringLiteral("TF_CLS A CROSS JOIN MF_CLS B") + item.arg(QStringLiteral("A.ARP_OPN_ID")) +
-                QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND A.ARP_ID = ?"),
-         QStringLiteral("A.CLS_DD"), QStringLiteral("B.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
+        {1, QStringLiteral("TF_QEN2 A") + receiptHead + QStringLiteral(" CROSS JOIN MF_ARP G") + item.arg(QStringLiteral("A.OPN_ID")) +
+                (withHeads ? onParty : QString()) + QStringLiteral(" AND A.RP_ID = ?"),
+         QStringLiteral("A.RP_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
+        {2, QStringLiteral("TC_QEN A") + receiptHead + QStringLiteral(" CROSS JOIN MF_ARP G") + item.arg(QStringLiteral("A.ARP_OPN_ID")) +
+                (withHeads ? onParty : QString()) + QStringLiteral(" AND A.RP_ID = ?"),
+         QStringLiteral("A.RP_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, A.ITM2, A.ARP_NO")},
+        {3, QStringLiteral("TF_CLS A") + (withHeads ? QStringLiteral(" CROSS JOIN MF_CLS B") : QString()) + QStringLiteral(" CROSS JOIN MF_ARP G") +
+                item.arg(QStringLiteral("A.ARP_OPN_ID")) +
+                (withHeads ? QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO") : QString()) + QStringLiteral(" AND A.ARP_ID = ?"),
+         QStringLiteral("A.CLS_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
     };
     const auto lineSide = [&](int kind) { return kind == 1 ? other : sideText; };
     const auto lineNo = [](int kind) { return kind == 3 ? QStringLiteral("A.CLS_NO") : QStringLiteral("A.RP_NO"); };
@@ -511,12 +519,20 @@ void SummaryReport::makeTable() {
             s.add(opening).add(QStringLiteral(" THEN %1 END").arg(value));
             return Sql(d.sum(s.text), s.values);
         };
-        Sql sql(QStringLiteral("SELECT A.%1 AS K, COALESCE(A.CUR_ID, '') AS CUR, ").arg(key));
+        // Without totals per currency the opening rows have none.
+        const QString cur = c.perCurrency ? QStringLiteral("COALESCE(A.CUR_ID, '')") : QStringLiteral("''");
+        // The group key is an expression so that SQLite sorts the scanned items rather than read
+        // them one by one through the party index.
+        const QString groupKey = QStringLiteral("A.%1 || ''").arg(key);
+        Sql sql(QStringLiteral("SELECT %1 AS K, %2 AS CUR, ").arg(groupKey, cur));
         sql.add(sumWhenOpening(QStringLiteral("A.AMTN"))).add(QStringLiteral(" AS N, "));
-        sql.add(sumWhenOpening(QStringLiteral("A.AMT"))).add(QStringLiteral(" AS A, "));
-        sql.add(QStringLiteral("%1 AS R, %2 AS AR, ").arg(d.sum("K.NB"), d.sum("K.AB")));
+        if (twins) sql.add(sumWhenOpening(QStringLiteral("A.AMT"))).add(QStringLiteral(" AS A, "));
+        else sql.add(QStringLiteral("NULL AS A, "));
+        sql.add(QStringLiteral("%1 AS R, %2 AS AR, ").arg(d.sum("K.NB"), twins ? d.sum("K.AB") : QStringLiteral("NULL")));
         sql.add(sumWhenOpening(QStringLiteral("K.NP"))).add(QStringLiteral(" AS Q, "));
-        sql.add(sumWhenOpening(QStringLiteral("K.AP"))).add(QStringLiteral(" AS AQ FROM MF_ARP A LEFT JOIN "));
+        if (twins) sql.add(sumWhenOpening(QStringLiteral("K.AP"))).add(QStringLiteral(" AS AQ"));
+        else sql.add(QStringLiteral("NULL AS AQ"));
+        sql.add(QStringLiteral(" FROM MF_ARP A LEFT JOIN "));
         sql.add(clearedSums).add(QStringLiteral(" K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO WHERE A.ARP_ID = ?"), {sideText});
         sql.add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
         if (dropSettled) {
@@ -524,7 +540,7 @@ void SummaryReport::makeTable() {
             sql.add(QStringLiteral(" AND NOT (ABS(A.AMTN) >= %1 AND ABS(A.AMTN - COALESCE(K.NB, 0) - COALESCE(K.NP, 0)) < %1 AND ").arg(tol));
             sql.add(opening).add(QStringLiteral(")"));
         }
-        sql.add(QStringLiteral(" GROUP BY A.%1, COALESCE(A.CUR_ID, '')").arg(key));
+        sql.add(QStringLiteral(" GROUP BY ") + groupKey + (c.perCurrency ? QStringLiteral(", ") + cur : QString()));
         MQuery q(ctx_.orvDataName());
         q.setSql(sql);
         for (const char* f : {"N", "A", "R", "AR", "Q", "AQ"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
