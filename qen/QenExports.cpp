@@ -31,6 +31,7 @@
 #include "mail/ui/PEMail.h"
 #include "statistics/ui/QenAI.h"
 #include "ledgers/ui/QenAF.h"
+#include "ledgers/ui/QenBG.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
 #include "posting/IncomeExpenseReaders.h"
@@ -122,6 +123,13 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenBFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBFForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        // The receivable and payable summaries.
+        qen::ClassRegistry::add(QStringLiteral("TQenAGForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAGForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBGForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBGForm(ctx, qobject_cast<QWidget*>(parent));
         });
         // The voucher engine's readers of the module's own bills.
         qen::RegisterReceiptReaders();
@@ -233,6 +241,8 @@ QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA"));
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAB() { return qen::RunEntryPoint(QStringLiteral("DoQenAB")); }
 QEN_EXPORT int DoQenBB() { return qen::RunEntryPoint(QStringLiteral("DoQenBB")); }
+QEN_EXPORT int DoQenAG() { return qen::RunEntryPoint(QStringLiteral("DoQenAG")); }
+QEN_EXPORT int DoQenBG() { return qen::RunEntryPoint(QStringLiteral("DoQenBG")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
 QEN_EXPORT int DoQenAF() { return qen::RunEntryPoint(QStringLiteral("DoQenAF")); }

@@ -15,7 +15,7 @@ using namespace qen;
 
 namespace {
 
-// Bill tables the routines read that no schema step creates yet.
+// Bill tables the routines read, made here where no schema step creates them.
 const char* const kBillTables[] = {
     "CREATE TABLE IF NOT EXISTS MF_CLS (RP_ID VARCHAR(1), CLS_NO VARCHAR(40), VOH_NO VARCHAR(20), PRIMARY KEY (RP_ID, CLS_NO))",
 };

@@ -1,0 +1,182 @@
+// The receivable summary of one month (cleared sums of the run, opening balances, the month's
+// items and write-off documents, names and rows with subtotals) over 1,000,000 open items billed
+// over 600 days with 2,000,000 write-off lines (one receipt line per item, half the items also
+// with an offset and half with a batch write-off), against the single aggregate statement that
+// gives the same totals: opening balance, items of the month, cleared in the month, closing
+// balance. The number of items is QEN_SUMMARY_ITEMS (default 1,000,000). Counter peak_rss_mb is
+// the process's peak memory.
+#include <QFile>
+#include <QSqlQuery>
+
+#include "BenchSupport.h"
+#include "Database.h"
+#include "TestCompany.h"
+#include "ledgers/Summary.h"
+
+using namespace qen;
+
+namespace {
+
+const QDate kFrom(2026, 6, 1), kTo(2026, 6, 30);
+
+int itemCount() {
+    const int n = qEnvironmentVariableIntValue("QEN_SUMMARY_ITEMS");
+    return n > 0 ? n : 1000000;
+}
+
+test::TestCompany& ledger() {
+    static test::TestCompany* c = [] {
+        auto* made = new test::TestCompany;
+        const int n = itemCount();
+        if (made->ctx().dialect().engine() == Engine::SQLite) {
+            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN) "
+                               "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 10000), 'SA', printf('S%08d', I), "
+                               "datetime('2025-01-01', '+' || (I % 600) || ' days'), datetime('2025-03-01', '+' || (I % 600) || ' days'), "
+                               "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
+                               "(ABS(RANDOM()) % 10000000) / 100.0 + 1000 FROM N",
+                           {n}));
+            made->exec(Sql(numbers + "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) "
+                                     "SELECT '1', printf('R%08d', I), 1, datetime('2025-06-01', '+' || (I % 500) || ' days'), "
+                                     "printf('C%05d', I % 10000), 'BOSS' FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '1', printf('R%08d', I), 1, 1, printf('A%08d', I), '2', printf('C%05d', I % 10000), "
+                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 50000) / 100.0, NULL FROM N",
+                           {n}));
+            made->exec(Sql(numbers + "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) "
+                                     "SELECT '2', printf('P%08d', I), 1, datetime('2025-06-01', '+' || (I % 500) || ' days'), "
+                                     "printf('C%05d', (I * 2) % 10000), 'BOSS' FROM N",
+                           {n / 2}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '2', printf('P%08d', I), 1, printf('A%08d', I * 2), '2', "
+                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 30000) / 100.0, NULL FROM N",
+                           {n / 2}));
+            made->exec(Sql(numbers + "INSERT INTO MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO, CHK_MAN) "
+                                     "SELECT '1', printf('B%08d', I), datetime('2025-06-01', '+' || (I % 500) || ' days'), "
+                                     "printf('C%05d', (I * 2 - 1) % 10000), 'BOSS' FROM N",
+                           {n / 2}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '1', printf('B%08d', I), 1, '1', '2', printf('A%08d', I * 2 - 1), "
+                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 20000) / 100.0, NULL FROM N",
+                           {n / 2}));
+            made->exec(Sql(numbers + "INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT printf('C%05d', I - 1), '1', "
+                                     "printf('Customer %05d Ltd', I - 1), printf('Cust %05d', I - 1) FROM N",
+                           {10000}));
+            made->exec(Sql("ANALYZE"));
+        } else {
+            const QString series = QStringLiteral(" FROM generate_series(1, ?) AS I");
+            const auto no = [](const char* p, const char* e) {
+                return QStringLiteral("'%1' || lpad((%2)::text, %3, '0')").arg(QLatin1String(p), QLatin1String(e)).arg(*p == 'C' ? 5 : 8);
+            };
+            const auto dd = [](const char* base, const char* mod) {
+                return QStringLiteral("timestamp '%1' + (I % %2) * interval '1 day'").arg(QLatin1String(base), QLatin1String(mod));
+            };
+            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN) SELECT '1', '2', " +
+                               no("A", "I") + ", " + no("C", "I % 10000") + ", 'SA', " + no("S", "I") + ", " + dd("2025-01-01", "600") + ", " +
+                               dd("2025-03-01", "600") +
+                               ", CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
+                               "ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) + 1000" + series,
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '1', " + no("R", "I") + ", 1, " +
+                               dd("2025-06-01", "500") + ", " + no("C", "I % 10000") + ", 'BOSS'" + series,
+                           {n}));
+            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) SELECT '1', " +
+                               no("R", "I") + ", 1, 1, " + no("A", "I") + ", '2', " + no("C", "I % 10000") + ", " + dd("2025-06-01", "500") +
+                               ", (I % 50000) / 100.0, NULL" + series,
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '2', " + no("P", "I") + ", 1, " +
+                               dd("2025-06-01", "500") + ", " + no("C", "(I * 2) % 10000") + ", 'BOSS'" + series,
+                           {n / 2}));
+            made->exec(Sql("INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) SELECT '2', " + no("P", "I") +
+                               ", 1, " + no("A", "I * 2") + ", '2', " + dd("2025-06-01", "500") + ", (I % 30000) / 100.0, NULL" + series,
+                           {n / 2}));
+            made->exec(Sql("INSERT INTO MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO, CHK_MAN) SELECT '1', " + no("B", "I") + ", " +
+                               dd("2025-06-01", "500") + ", " + no("C", "(I * 2 - 1) % 10000") + ", 'BOSS'" + series,
+                           {n / 2}));
+            made->exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) SELECT '1', " +
+                               no("B", "I") + ", 1, '1', '2', " + no("A", "I * 2 - 1") + ", " + dd("2025-06-01", "500") +
+                               ", (I % 20000) / 100.0, NULL" + series,
+                           {n / 2}));
+            made->exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT " + no("C", "I - 1") + ", '1', 'Customer ' || I, 'Cust ' || I" +
+                               series,
+                           {10000}));
+            for (const char* t : {"MF_ARP", "TF_QEN", "TC_QEN", "TF_QEN2", "MF_CLS", "TF_CLS", "CUST"})
+                made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        }
+        return made;
+    }();
+    return *c;
+}
+
+// The same totals in one statement: opening balance (the opening items less every line of the
+// side dated before the month), items of the month, cleared in the month on those items.
+Sql singleAggregate(const Dialect& d) {
+    const QVariant B = QDateTime(kFrom, QTime(0, 0)), E1 = QDateTime(kTo.addDays(1), QTime(0, 0));
+    Sql sql(QStringLiteral("SELECT %1, %2, %3 FROM MF_ARP A LEFT JOIN (SELECT L.OPN_ID, L.ARP_NO, %4 AS NB, %5 AS NP FROM (")
+                .arg(d.sum("CASE WHEN A.OPN_ID = '1' OR A.BIL_DD < ? THEN A.AMTN ELSE 0 END - COALESCE(K.NB, 0)"),
+                     d.sum("CASE WHEN A.BIL_DD >= ? AND A.BIL_DD < ? THEN A.AMTN END"), d.sum("CASE WHEN A.OPN_ID = '1' OR A.BIL_DD < ? THEN K.NP END"),
+                     d.sum("CASE WHEN L.D < ? THEN L.AMTN_CLS END"), d.sum("CASE WHEN L.D >= ? THEN L.AMTN_CLS END")),
+            {B, B, E1, E1, B, B});
+    sql.add(QStringLiteral("SELECT ARP_OPN_ID AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS FROM TC_QEN WHERE RP_ID = '1' "
+                           "UNION ALL SELECT OPN_ID, ARP_NO, RP_DD, AMTN_CLS FROM TF_QEN2 WHERE RP_ID = '2' "
+                           "UNION ALL SELECT ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS FROM TF_CLS WHERE ARP_ID = '1') L WHERE L.D < ? "
+                           "GROUP BY L.OPN_ID, L.ARP_NO) K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO "
+                           "WHERE A.ARP_ID = '1'"),
+            {E1});
+    return sql;
+}
+
+double peakRssMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+void Summary(benchmark::State& state) {
+    test::TestCompany& c = ledger();
+    CompanyContext::setCurrent(&c.ctx());
+    SummaryReport report(c.ctx(), SummaryReport::Side::Receivable);
+    report.conditions.pagePerGroup = false;
+    report.conditions.listReceipts = true;
+    report.conditions.periodFrom = kFrom.toString("yyyy/MM/dd");
+    report.conditions.periodTo = kTo.toString("yyyy/MM/dd");
+    report.show();
+    const Sql single = singleAggregate(c.ctx().dialect());
+    qen::bench::Paired(
+        state,
+        [&] {
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] {
+            QSqlQuery q = Database::exec(c.orv(), single);
+            benchmark::DoNotOptimize(q.next());
+        });
+    // The report's grand total against the single statement's.
+    MMemTable& t = report.frame().mainTable();
+    QSqlQuery q = Database::exec(c.orv(), single);
+    q.next();
+    const auto col = [&](const char* f) { return Decimal::fromVariant(t.rowValue(t.recordCount() - 1, t.fieldIndex(f))); };
+    const Decimal opening = Decimal::fromVariant(q.value(0)), items = Decimal::fromVariant(q.value(1)),
+                  cleared = Decimal::fromVariant(q.value(2));
+    if (col("AMTN") != opening + items || col("AMTN_RCVED") != cleared || col("AMTN_NO") != opening + items - cleared)
+        state.SkipWithError(QStringLiteral("the totals differ from the single statement's: %1 %2 %3 against %4 %5 %6")
+                                .arg(col("AMTN").toString(), col("AMTN_RCVED").toString(), col("AMTN_NO").toString(),
+                                     (opening + items).toString(), cleared.toString(), (opening + items - cleared).toString())
+                                .toUtf8()
+                                .constData());
+    state.counters["rows"] = t.recordCount();
+    state.counters["items"] = itemCount();
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+}  // namespace
+
+BENCHMARK(Summary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

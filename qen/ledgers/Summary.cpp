@@ -1,0 +1,1005 @@
+#include "ledgers/Summary.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <algorithm>
+#include <map>
+
+#include "BatchLookup.h"
+#include "Calendar.h"
+#include "ChineseConv.h"
+#include "Database.h"
+#include "Language.h"
+#include "Prompt.h"
+#include "ReportFormats.h"
+#include "SqlDataSets.h"
+#include "common/ConditionBuilders.h"
+#include "common/ConditionLists.h"
+#include "common/Formats.h"
+#include "common/Lookups.h"
+#include "common/ReportLookups.h"
+#include "common/SharedTables.h"
+
+namespace qen {
+
+// ---------------------------------------------------------------- settings
+
+namespace {
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+int wholeOr(const QString& text, int fallback) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : fallback;
+}
+}  // namespace
+
+QString SummarySettingsText(const SummaryConditions& c) {
+    return QStringList{QString::number(c.view),         c.departments.trimmed(),   QString::number(c.departmentMode),
+                       flag(c.listSettled),             QString::number(c.dateBasis), flag(c.pagePerGroup),
+                       flag(c.includeSubordinates),     flag(c.listReceipts),      c.currency.trimmed(),
+                       QString::number(c.approval),     flag(c.perCurrency)}
+        .join(u',');
+}
+
+void ReadSummarySettings(const QString& text, int view, SummaryConditions& c) {
+    const SummaryConditions d;
+    c.view = view;
+    c.departments = d.departments;
+    c.departmentMode = d.departmentMode;
+    c.listSettled = d.listSettled;
+    c.dateBasis = d.dateBasis;
+    c.pagePerGroup = d.pagePerGroup;
+    c.includeSubordinates = d.includeSubordinates;
+    c.listReceipts = d.listReceipts;
+    c.currency.clear();
+    c.perCurrency = d.perCurrency;
+    if (!text.contains(u',')) return;
+    const QStringList f = text.split(u',');
+    const auto has = [&](int i) { return i < f.size(); };
+    const auto at = [&](int i) { return has(i) ? f[i].trimmed() : QString(); };
+    if (has(1)) c.departments = at(1).isEmpty() ? d.departments : at(1);
+    if (has(2)) c.departmentMode = wholeOr(at(2), d.departmentMode) == 0 ? 0 : 1;
+    if (has(3)) c.listSettled = wholeOr(at(3), 1) != 0;
+    if (has(4)) c.dateBasis = wholeOr(at(4), 0) == 1 ? 1 : 0;
+    if (has(5)) c.pagePerGroup = wholeOr(at(5), 1) != 0;
+    if (has(6)) c.includeSubordinates = at(6) == u"1";
+    if (has(7)) c.listReceipts = at(7) == u"1";
+    c.currency = at(8);
+    if (has(9)) c.approval = std::clamp(wholeOr(at(9), c.approval), 0, 2);
+    if (has(10)) c.perCurrency = QStringList(f.mid(10)).join(u',').trimmed() == u"1";
+}
+
+// ---------------------------------------------------------------- the window's logic
+
+namespace {
+
+enum class Col { Text, Date, Money, Rate };
+struct Column {
+    const char* name;
+    Col kind;
+    int size;
+};
+// In the order of the result; the payable side has no RTO_HS and puts GROUP before the area.
+const Column kColumns[] = {
+    {"CUS_UP", Col::Text, 12},    {"CUS_SNM", Col::Text, 30},   {"CUS_NAME", Col::Text, 50},  {"BIL_DD", Col::Date, 0},
+    {"PAY_DD", Col::Date, 0},     {"BIL_NO", Col::Text, 16},    {"INV_NO", Col::Text, 14},    {"AMTN", Col::Money, 0},
+    {"AMTN_RCV", Col::Money, 0},  {"AMTN_NO", Col::Money, 0},   {"SAL_NO", Col::Text, 12},    {"SAL_NAME", Col::Text, 40},
+    {"DEP", Col::Text, 4},        {"DEP_NAME", Col::Text, 20},  {"BIL_NAME", Col::Text, 20},  {"CUS_DW", Col::Text, 12},
+    {"CUS_DW_SNM", Col::Text, 30}, {"CUR_ID", Col::Text, 4},    {"EXC_RTO", Col::Rate, 0},    {"AMT", Col::Money, 0},
+    {"AMT_RCV", Col::Money, 0},   {"AMT_NO", Col::Money, 0},    {"PAY_REM", Col::Text, 40},   {"RP_DD", Col::Date, 0},
+    {"AMTN_RCVED", Col::Money, 0}, {"AMT_RCVED", Col::Money, 0}, {"RTO_HS", Col::Rate, 0},    {"BIL_ID", Col::Text, 2},
+    {"AREA_NO", Col::Text, 10},   {"AREA_NAME", Col::Text, 20}, {"GROUP", Col::Text, 12},
+};
+const Column kPayableTail[] = {{"BIL_ID", Col::Text, 2}, {"GROUP", Col::Text, 12}, {"AREA_NO", Col::Text, 10},
+                               {"AREA_NAME", Col::Text, 20}};
+FieldDef textField(const QString& name, int size) {
+    FieldDef f;
+    f.name = name;
+    f.size = size;
+    return f;
+}
+// Marks the rows the report wrote as subtotals and totals (never shown).
+const char* const kSumRowField = "SUM_ROW";
+// The one kind of the receivable side and the payable side that offsets the other side.
+QString offsetKind(SummaryReport::Side s) { return s == SummaryReport::Side::Receivable ? QStringLiteral("PT") : QStringLiteral("RT"); }
+}  // namespace
+
+SummaryReport::SummaryReport(CompanyContext& ctx, Side side, QObject* parent)
+    : QObject(parent), ctx_(ctx), side_(side), frame_(ctx, side == Side::Receivable ? "QENAG" : "QENBG", this) {
+    frame_.ReportTypeID = 10041;
+    frame_.ReportTypeCount = 3;
+    frame_.F2LabelsID = 10021;
+    frame_.UseGrphTable = false;
+    frame_.ProgramCode = rightsCode();
+    frame_.GroupFieldName = QStringLiteral("GROUP");
+    frame_.InVisibleFlds = QStringLiteral("BIL_ID;") + QLatin1String(kSumRowField);
+    frame_.F12SwitchTable = {QStringLiteral("SAL_NO;SAL_NAME"), QStringLiteral("CUS_UP;CUS_NAME"), QStringLiteral("PAY_DD;BIL_DD"),
+                             QStringLiteral("BIL_NO;INV_NO")};
+    if (side == Side::Receivable) frame_.F12SwitchTable << QStringLiteral("AREA_NO;AREA_NAME");
+    frame_.PrintExtras.isTotalRow = [](const DataSet& t, int row) {
+        const int f = t.fieldIndex(QLatin1String(kSumRowField));
+        return f >= 0 && t.rowValue(row, f).toString() == u"T";
+    };
+    const bool ar = side == Side::Receivable;
+    frame_.F2LabelToolFunctionID = {
+        QStringLiteral("1.部門,Tedit,BTNDEP,ED_DEP"),
+        QStringLiteral("2.部門,TComboBox,COMBODEP"),
+        QStringLiteral("3.帳款已衝完列示否,TCHECKBOX,CHK_INT"),
+        QStringLiteral("4.條件日期,TComboBox,COMBODATE"),
+        QStringLiteral("5.不同客戶是否跳頁,TCHECKBOX,CHKPAGE"),
+        QStringLiteral("6.含下屬客戶,TCheckBox,INCLUDESON"),
+        ar ? QStringLiteral("7.收款單是否列示,TCheckBox,CHKAMTN_RCV") : QStringLiteral("7.付款單是否列示,TCheckBox,CHKAMTN_RCV"),
+        QStringLiteral("8.幣別,Tedit,CurIDQWin,CURID_EDIT"),
+        QStringLiteral("9.審核列示,TCOMBOBOX,COMBOCHK"),
+        QStringLiteral("A.分幣別合計,TCheckBox,CHK_CUR_ID")};
+    frame_.LoadUserData = [this](const QString& t, int v) { loadUserData(t, v); };
+    frame_.SaveUserData = [this](QString& t) { saveUserData(t); };
+    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
+    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
+    frame_.F2UserCheck = [] {};
+    frame_.F2ClickF8 = [](const QString&, bool&) {};
+    frame_.OnMakeSelectType = [this](int v) { selectType(v); };
+    frame_.OnMakeTable = [this] { makeTable(); };
+}
+
+SummaryReport::~SummaryReport() = default;
+
+QString SummaryReport::formRcId() const { return side_ == Side::Receivable ? QStringLiteral("QENAG") : QStringLiteral("QENBG"); }
+QString SummaryReport::rightsCode() const { return side_ == Side::Receivable ? QStringLiteral("UAH") : QStringLiteral("UBH"); }
+QString SummaryReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
+QString SummaryReport::dateField() const { return conditions.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD"); }
+QString SummaryReport::groupField() const {
+    return conditions.view == 1 ? QStringLiteral("SAL_NO") : conditions.view == 2 ? QStringLiteral("AREA_NO") : QStringLiteral("CUS_UP");
+}
+
+void SummaryReport::show() {
+    defineResultFields();
+    layoutView();
+}
+
+void SummaryReport::defineResultFields() {
+    const bool ar = side_ == Side::Receivable;
+    QVector<Column> cols;
+    for (const Column& c : kColumns) {
+        if (!ar && (QLatin1String(c.name) == u"RTO_HS")) continue;
+        if (!ar && QLatin1String(c.name) == u"BIL_ID") break;
+        cols << c;
+    }
+    if (!ar)
+        for (const Column& c : kPayableTail) cols << c;
+    MMemTable& t = frame_.mainTable();
+    t.close();
+    t.clearFields();
+    for (int i = 0; i < cols.size(); ++i) {
+        const QString name = QLatin1String(cols[i].name);
+        FieldDef f;
+        f.name = name;
+        f.type = cols[i].kind == Col::Text ? FieldType::String : cols[i].kind == Col::Date ? FieldType::DateTime : FieldType::Decimal;
+        f.size = cols[i].size;
+        f.displayLabel = text(10050 + i);
+        const QString own = ar ? QStringLiteral("QENAF") : QStringLiteral("QENBF");
+        if (name == u"RP_DD") f.displayLabel = LoadFormResourceStr(ctx_, own, 12004);
+        if (name == u"AMTN_RCVED") f.displayLabel = LoadFormResourceStr(ctx_, QStringLiteral("QENAF"), 10083);
+        if (name == u"AMT_RCVED") f.displayLabel = LoadFormResourceStr(ctx_, QStringLiteral("QENAF"), 10076);
+        if (name == u"RTO_HS") f.displayLabel = text(10005);
+        if (name == u"AREA_NO") f.displayLabel = LoadFormResourceStr(ctx_, QStringLiteral("INVCG"), 10137);
+        if (name == u"AREA_NAME") f.displayLabel = LoadFormResourceStr(ctx_, QStringLiteral("INVCG"), 10138);
+        if (name == u"CUR_ID") f.displayWidth = 4;
+        if (name == u"EXC_RTO") f.displayWidth = 6;
+        if (name == u"RTO_HS") f.displayWidth = 4;
+        if (name == u"PAY_REM") f.displayWidth = 20;
+        if (name == u"AREA_NO") f.displayWidth = 6;
+        if (name == u"AREA_NAME") f.displayWidth = 15;
+        if (name == u"CUS_UP" || name == u"CUS_DW") f.displayWidth = ctx_.record.ColumnWidths[ColumnWidthEntry(ColumnKind::CustomerNo)];
+        if (name == u"CUS_DW_SNM") f.displayWidth = ctx_.record.ColumnWidths[ColumnWidthEntry(ColumnKind::CustomerShortName)];
+        if (f.displayWidth <= 0) f.displayWidth = 12;
+        if (name == u"EXC_RTO" || name == u"RTO_HS") f.displayFormat = QStringLiteral(",0.0000");
+        if (f.displayWidth == 12 || cols[i].kind == Col::Money || cols[i].kind == Col::Date) f = ReportField(ctx_.record, f);
+        t.addField(f);
+    }
+    FieldDef mark = textField(QLatin1String(kSumRowField), 1);
+    mark.visible = false;
+    t.addField(mark);
+    t.open();
+
+    MMemTable& heads = frame_.groupHeadTable();
+    heads.close();
+    heads.clearFields();
+    heads.addField(textField(QStringLiteral("GROUP"), 12));
+    for (int i = 1; i <= 5; ++i) heads.addField(textField(QStringLiteral("TABLEHEAD%1").arg(i), 60));
+    heads.open();
+    defined_ = true;
+    frame_.TableDefined = true;
+    frame_.NeedRebuild = true;
+}
+
+void SummaryReport::layoutView() {
+    const SummaryConditions& c = conditions;
+    const QString date = dateField();
+    QStringList cols;
+    if (c.view == 0) {
+        cols << QStringLiteral("CUS_SNM") << date;
+        if (c.includeSubordinates) cols << QStringLiteral("CUS_DW_SNM");
+    } else {
+        cols << (c.view == 1 ? QStringLiteral("SAL_NAME") : QStringLiteral("AREA_NAME")) << QStringLiteral("CUS_SNM") << date;
+    }
+    cols << QStringLiteral("BIL_NO") << QStringLiteral("INV_NO") << QStringLiteral("AMTN");
+    if (c.listReceipts) cols << QStringLiteral("AMTN_RCV") << QStringLiteral("AMTN_RCVED");
+    cols << QStringLiteral("AMTN_NO");
+    if (c.view == 0) cols << QStringLiteral("SAL_NAME");
+    if (dateSecond_) {
+        cols.removeAll(date);
+        cols.insert(1, date);
+    }
+    // The currency twins are read in the bill's currency: shown with one currency or per currency.
+    if (!c.currency.trimmed().isEmpty() || c.perCurrency) cols << QStringLiteral("CUR_ID");
+    frame_.setColumnOrder(cols);
+    frame_.setKeyColumns({});
+    frame_.setSumColumns(1, {});
+    frame_.setSumColumns(2, {});
+    frame_.PageSwitch1 = frame_.PageSwitch2 = c.pagePerGroup ? 0 : 1;
+    if (onLayoutChanged) onLayoutChanged();
+}
+
+void SummaryReport::selectType(int view) {
+    if (view != conditions.view) frame_.NeedRebuild = true;
+    conditions.view = view;
+    dateSecond_ = false;
+    if (defined_) layoutView();
+}
+
+void SummaryReport::loadUserData(const QString& text, int view) {
+    ReadSummarySettings(text, view, conditions);
+    if (defined_) layoutView();
+}
+
+void SummaryReport::saveUserData(QString& text) {
+    conditions.departments = DepartmentsForMode(conditions.departments, conditions.departmentMode);
+    text = SummarySettingsText(conditions);
+}
+
+void SummaryReport::initValue(DialogControl& c, const QString&) {
+    SummaryConditions& s = conditions;
+    if (InitDepartmentControl(frame_, c, s.departments, s.departmentMode)) return;
+    if (c.is(QStringLiteral("CHK_INT"))) c.checked = s.listSettled;
+    else if (c.is(QStringLiteral("COMBODATE"))) {
+        c.items = {text(10036), text(10037)};
+        c.itemIndex = s.dateBasis;
+    } else if (c.is(QStringLiteral("CHKPAGE"))) c.checked = s.pagePerGroup;
+    else if (c.is(QStringLiteral("INCLUDESON"))) c.checked = s.includeSubordinates;
+    else if (c.is(QStringLiteral("CHKAMTN_RCV"))) c.checked = s.listReceipts;
+    else if (c.is(QStringLiteral("CURID_EDIT"))) c.text = s.currency;
+    else if (c.is(QStringLiteral("COMBOCHK"))) {
+        c.items = {LoadFormResourceStr(ctx_, QStringLiteral("QENCD"), 11100), LoadFormResourceStr(ctx_, QStringLiteral("QENCD"), 11101),
+                   LoadFormResourceStr(ctx_, QStringLiteral("QENCD"), 11102)};
+        c.itemIndex = s.approval;
+    } else if (c.is(QStringLiteral("CHK_CUR_ID"))) c.checked = s.perCurrency;
+}
+
+void SummaryReport::returnUser(DialogControl& c, const QString&) {
+    SummaryConditions& s = conditions;
+    if (ReturnDepartmentControl(c, s.departments, s.departmentMode)) return;
+    if (c.is(QStringLiteral("CHK_INT"))) s.listSettled = c.checked;
+    else if (c.is(QStringLiteral("COMBODATE"))) s.dateBasis = c.itemIndex == 1 ? 1 : 0;
+    else if (c.is(QStringLiteral("CHKPAGE"))) s.pagePerGroup = c.checked;
+    else if (c.is(QStringLiteral("INCLUDESON"))) s.includeSubordinates = c.checked;
+    else if (c.is(QStringLiteral("CHKAMTN_RCV"))) s.listReceipts = c.checked;
+    else if (c.is(QStringLiteral("CURID_EDIT"))) s.currency = c.text.trimmed();
+    else if (c.is(QStringLiteral("COMBOCHK"))) s.approval = std::clamp(c.itemIndex, 0, 2);
+    else if (c.is(QStringLiteral("CHK_CUR_ID"))) s.perCurrency = c.checked;
+    if (&c != &frame_.dialogControls().last()) return;
+    periodLabel_ = s.dateBasis == 1 ? 10002 : 10001;
+    dateSecond_ = true;
+    if (defined_) layoutView();
+}
+
+// ---------------------------------------------------------------- the run
+
+namespace {
+
+QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+Decimal dv(const DataSet& r, const char* f) { return Decimal::fromVariant(r.value(QLatin1String(f))); }
+QVariant at(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
+
+// The eight sums of a group, a currency or the report.
+struct Sums {
+    Decimal n, rcv, rcved, no, a, aRcv, aRcved, aNo;
+    void add(const Sums& o) {
+        n += o.n, rcv += o.rcv, rcved += o.rcved, no += o.no;
+        a += o.a, aRcv += o.aRcv, aRcved += o.aRcved, aNo += o.aNo;
+    }
+    bool anyShown() const { return !n.isZero() || !rcv.isZero() || !no.isZero() || !a.isZero() || !aRcv.isZero() || !aNo.isZero(); }
+    bool anyAtAll() const { return anyShown() || !rcved.isZero() || !aRcved.isZero(); }
+};
+
+// One row before the result: an opening balance, an item of the period or a write-off document.
+struct WorkRow {
+    QString opnId;  // "1" opening, "2".."6" or empty items, "A" write-off documents
+    QString cus, cusDw, sal, dep, area, cur, bilId, bilNo, invNo, rem;
+    QDateTime bilDd, payDd, rpDd;
+    Decimal amtn, amt, rcv, aRcv, rcved, aRcved, no, aNo;
+    bool hasAmt = false, hasRcved = false;
+    Decimal excRto = Decimal(1);
+};
+
+
+// The sort code of an item's bill kind.
+QString familyOf(SummaryReport::Side side, const QString& bilId) {
+    const QString k = bilId.trimmed().toUpper();
+    if (side == SummaryReport::Side::Receivable) {
+        if (QStringList{"SA", "SB", "SD", "LZ"}.contains(k)) return QStringLiteral("2");
+        if (QStringList{"LN", "LB"}.contains(k)) return QStringLiteral("3");
+        if (k == u"ER") return QStringLiteral("4");
+        if (QStringList{"R3", "R4", "R5", "R6", "R7"}.contains(k)) return QStringLiteral("5");
+        return {};
+    }
+    if (QStringList{"PC", "PB", "PD"}.contains(k)) return QStringLiteral("2");
+    if (QStringList{"BN", "BB"}.contains(k)) return QStringLiteral("3");
+    if (k == u"EP") return QStringLiteral("4");
+    if (QStringList{"TB", "TC"}.contains(k)) return QStringLiteral("5");
+    if (QStringList{"P3", "P4", "R9"}.contains(k)) return QStringLiteral("6");
+    return {};
+}
+
+bool isBlankDate(const QString& text) {
+    for (QChar ch : text)
+        if (ch.isLetterOrNumber()) return false;
+    return true;
+}
+
+}  // namespace
+
+void SummaryReport::makeTable() {
+    QSqlDatabase db = ctx_.orvData();
+    const Dialect d = ctx_.dialect();
+    SummaryConditions& c = conditions;
+    const bool ar = side_ == Side::Receivable;
+    MMemTable& report = frame_.mainTable();
+    MMemTable& heads = frame_.groupHeadTable();
+
+    // The period: an empty end takes this month's, a date that cannot be read is refused.
+    QString fromText = c.periodFrom.trimmed(), toText = c.periodTo.trimmed();
+    if (isBlankDate(fromText)) fromText.clear();
+    if (isBlankDate(toText)) toText.clear();
+    for (const QString& t : {fromText, toText})
+        if (!t.isEmpty() && !R_TWtoChina(ctx_, t).isValid()) {
+            MessageDlg(text(19001).arg(t), MsgDlgType::Information, mbOK);
+            Abort();
+        }
+    InitDateRangeTexts(ctx_, fromText, toText, QDate::currentDate());
+    QDate from = R_TWtoChina(ctx_, fromText), to = R_TWtoChina(ctx_, toText);
+    if (to < from) std::swap(from, to);
+    c.periodFrom = R_ChinaToTWData(ctx_, from);
+    c.periodTo = R_ChinaToTWData(ctx_, to);
+    if (c.view != 1 && !c.customerTo.isEmpty() && QByteArray(c.customerFrom.toUtf8()) > QByteArray(c.customerTo.toUtf8()))
+        std::swap(c.customerFrom, c.customerTo);
+    if (onConditionsChanged) onConditionsChanged();
+    report.emptyTable();
+    heads.emptyTable();
+
+    const QVariant B = at(from), E1 = at(to.addDays(1));
+    const QString sideText = QString::number(int(side_));
+    const QString other = ar ? QStringLiteral("2") : QStringLiteral("1");
+    const QString currency = c.currency.trimmed();
+    const QString basis = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
+    const QString tol = QStringLiteral("0.000001");
+    QStringList members, parents;
+    if (c.includeSubordinates) ListCustomerGroupMembers(ctx_, members, parents, c.customerFrom, c.customerTo);
+    // Members fall under their group head in view 0 (and, receivable side, view 2).
+    const bool rollUp = c.includeSubordinates && (c.view == 0 || (ar && c.view == 2));
+    const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+
+    const bool twins = !currency.isEmpty() || c.perCurrency;
+    // What the lines cleared of each item of the side before (or undated) and within the period:
+    // one grouped subquery over the three kinds of line, by the item's full key.
+    Sql clearedSums;
+    {
+        const QString before = QStringLiteral("(L.D < ? OR L.D IS NULL)"), within = QStringLiteral("(L.D >= ? AND L.D < ?)");
+        // The currency twins are summed only where they are shown.
+        clearedSums = Sql(QStringLiteral("(SELECT L.OPN_ID, L.ARP_NO, %1 AS NB, %2 AS AB, %3 AS NP, %4 AS AP FROM (")
+                              .arg(d.sum("CASE WHEN " + before + " THEN L.AMTN_CLS END"),
+                                   twins ? d.sum("CASE WHEN " + before + " THEN L.AMT_CLS END") : QStringLiteral("NULL"),
+                                   d.sum("CASE WHEN " + within + " THEN L.AMTN_CLS END"),
+                                   twins ? d.sum("CASE WHEN " + within + " THEN L.AMT_CLS END") : QStringLiteral("NULL")),
+                          twins ? QVariantList{B, B, B, E1, B, E1} : QVariantList{B, B, E1});
+        clearedSums.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS, AMT_CLS FROM TC_QEN "
+                                       "WHERE RP_ID = ? AND ARP_NO IS NOT NULL UNION ALL "
+                                       "SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS, AMT_CLS FROM TF_QEN2 WHERE RP_ID = ? UNION ALL "
+                                       "SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS FROM TF_CLS "
+                                       "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L WHERE L.D < ? OR L.D IS NULL "
+                                       "GROUP BY L.OPN_ID, L.ARP_NO)"),
+                        {sideText, other, sideText, E1});
+    }
+    // The same for one item `g` of a row, up to the end of the period or within it, for the few
+    // rows that need it (the item number is indexed in the three line tables).
+    const auto itemCleared = [&](const QString& g, bool withinOnly, const QString& column = QStringLiteral("AMTN_CLS")) {
+        const auto part = [&](const QString& table, const QString& sideField, const QString& sideValue, const QString& opnField,
+                              const QString& dateField) {
+            Sql p(QStringLiteral("COALESCE((SELECT %5 FROM %1 WHERE %2 = ? AND %3 = %4.OPN_ID AND ARP_NO = %4.ARP_NO AND ")
+                      .arg(table, sideField, opnField, g, d.sum(column)),
+                  {sideValue});
+            if (withinOnly) p.add(QStringLiteral("%1 >= ? AND %1 < ?), 0)").arg(dateField), {B, E1});
+            else p.add(QStringLiteral("(%1 < ? OR %1 IS NULL)), 0)").arg(dateField), {E1});
+            return p;
+        };
+        Sql s(QStringLiteral("("));
+        s.add(part(QStringLiteral("TC_QEN"), QStringLiteral("RP_ID"), sideText, QStringLiteral("ARP_OPN_ID"), QStringLiteral("RP_DD")));
+        s.add(QStringLiteral(" + ")).add(part(QStringLiteral("TF_QEN2"), QStringLiteral("RP_ID"), other, QStringLiteral("OPN_ID"), QStringLiteral("RP_DD")));
+        s.add(QStringLiteral(" + ")).add(part(QStringLiteral("TF_CLS"), QStringLiteral("ARP_ID"), sideText, QStringLiteral("ARP_OPN_ID"), QStringLiteral("CLS_DD")));
+        return s.add(QStringLiteral(")"));
+    };
+    if (frame_.progress().cancelled()) Abort();
+
+    // The conditions on an item (alias `g`) and on the party of its row (`party`).
+    const auto itemConditions = [&](const QString& g, const QString& party) {
+        Sql s;
+        if (c.view == 0 || c.view == 2) AddRangeCondition(s, members, party, c.customerFrom, c.customerTo, c.includeSubordinates);
+        if (c.view == 2 && !c.areas.trimmed().isEmpty()) {
+            QStringList items;
+            for (const QString& code : SplitCodeList(c.areas))
+                items << DisplayItem(code.isEmpty() ? QLatin1String(kIsNullItem) : code, {});
+            Sql list(QStringLiteral("1 = 1"));
+            AddListConditionSql(list, items, party, QStringLiteral("CUS_NO"), QStringLiteral("CUS_ARE"), QStringLiteral("CUST"));
+            s.add(QStringLiteral(" AND (")).add(list).add(QStringLiteral(")"));
+        }
+        if (c.view == 1 && !c.salesmen.trimmed().isEmpty()) s.add(AddEqualsAnyCondition(g + ".SAL_NO", SplitCodeList(c.salesmen)));
+        if (!currency.isEmpty()) s.add(QStringLiteral(" AND %1.CUR_ID = ?").arg(g), {currency});
+        s.add(DepartmentConditionSql(ctx_, g + ".DEP", c.departments, c.departmentMode));
+        return s;
+    };
+    const auto approval = [&](const QString& head) {
+        if (c.approval == 1) return QStringLiteral(" AND (%1.CHK_MAN IS NOT NULL AND %1.CHK_MAN <> '')").arg(head);
+        if (c.approval == 2) return QStringLiteral(" AND (%1.CHK_MAN IS NULL OR %1.CHK_MAN = '')").arg(head);
+        return QString();
+    };
+    // Membership of the opening and period sets, and "settled" (left out unless listed).
+    const auto openingSet = [&](const QString& g) {
+        return Sql(QStringLiteral("(%1.OPN_ID = '1' OR %1.%2 < ? OR %1.%2 IS NULL)").arg(g, basis), {B});
+    };
+    const auto periodSet = [&](const QString& g) {
+        return Sql(QStringLiteral("(%1.OPN_ID = '2' AND %1.%2 >= ? AND %1.%2 < ?)").arg(g, basis), {B, E1});
+    };
+    const bool dropSettled = !c.listSettled && c.approval != 2;
+    const auto settled = [&](const QString& g, const Sql& cleared, const Sql& set) {
+        Sql s(QStringLiteral("(ABS(%1.AMTN) >= %2 AND ABS(%1.AMTN - ").arg(g, tol));
+        return s.add(cleared).add(QStringLiteral(") < %1 AND ").arg(tol)).add(set).add(QStringLiteral(")"));
+    };
+    const auto settledOpening = [&](const QString& g) { return settled(g, itemCleared(g, false), openingSet(g)); };
+    const auto settledPeriod = [&](const QString& g) { return settled(g, itemCleared(g, true), periodSet(g)); };
+    // The three kinds of line with their head (on the party row) and item.
+    struct LineKind {
+        int kind;
+        QString from, lineDate, party, order;
+    };
+    // The line drives the join (SQLite keeps the order of a CROSS JOIN): it is read by its date
+    // or its item, its item by its key, and its head (on the party row) only for the approval. A
+    // line belongs to the party of the item it clears.
+    const bool withHeads = c.approval != 0;
+    const QString item = QStringLiteral(" WHERE G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO");
+    const QString onParty = QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM");
+    const QString receiptHead = withHeads ? QStringLiteral(" CROSS JOIN TF_QEN B") : QString();
+    const LineKind lineKinds[] = {
+        {1, QStringLiteral("TF_QEN2 A") + receiptHead + QStringLiteral(" CROSS JOIN MF_ARP G") + item.arg(QStringLiteral("A.OPN_ID")) +
+                (withHeads ? onParty : QString()) + QStringLiteral(" AND A.RP_ID = ?"),
+         QStringLiteral("A.RP_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
+        {2, QStringLiteral("TC_QEN A") + receiptHead + QStringLiteral(" CROSS JOIN MF_ARP G") + item.arg(QStringLiteral("A.ARP_OPN_ID")) +
+                (withHeads ? onParty : QString()) + QStringLiteral(" AND A.RP_ID = ?"),
+         QStringLiteral("A.RP_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, A.ITM2, A.ARP_NO")},
+        {3, QStringLiteral("TF_CLS A") + (withHeads ? QStringLiteral(" CROSS JOIN MF_CLS B") : QString()) + QStringLiteral(" CROSS JOIN MF_ARP G") +
+                item.arg(QStringLiteral("A.ARP_OPN_ID")) +
+                (withHeads ? QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO") : QString()) + QStringLiteral(" AND A.ARP_ID = ?"),
+         QStringLiteral("A.CLS_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
+    };
+    const auto lineSide = [&](int kind) { return kind == 1 ? other : sideText; };
+    const auto lineNo = [](int kind) { return kind == 3 ? QStringLiteral("A.CLS_NO") : QStringLiteral("A.RP_NO"); };
+    const auto amtCounts = [&](const QString& cur) { return !currency.isEmpty() || (c.perCurrency && !cur.isEmpty()); };
+
+    // Opening balances per party (or salesman) and currency: the opening items less the lines
+    // dated before the period of the items (of the party's items: a clearing lowers the balance
+    // of the party whose item it clears).
+    const QString key = c.view == 1 ? QStringLiteral("SAL_NO") : QStringLiteral("CUS_NO");
+    QVector<WorkRow> rows;
+    const auto addOpening = [&](const QString& k, const QString& cur, const Decimal& n, const Decimal& a, const Decimal& r,
+                                const Decimal& ar, const Decimal& q, const Decimal& aq) {
+        WorkRow w;
+        w.opnId = QStringLiteral("1");
+        (c.view == 1 ? w.sal : w.cus) = k;
+        w.cur = cur;
+        w.amtn = n, w.rcv = r, w.rcved = q;
+        if (amtCounts(cur)) w.amt = a, w.aRcv = ar, w.aRcved = aq, w.hasAmt = true;
+        rows << w;
+    };
+
+    // 1. One grouped statement over the items and what cleared them: the opening sums per party
+    // (or salesman) and currency.
+    if (c.approval != 2) {
+        const Sql opening = openingSet(QStringLiteral("A"));
+        const auto sumWhenOpening = [&](const QString& value) {
+            Sql s(QStringLiteral("CASE WHEN "));
+            s.add(opening).add(QStringLiteral(" THEN %1 END").arg(value));
+            return Sql(d.sum(s.text), s.values);
+        };
+        // Without totals per currency the opening rows have none.
+        const QString cur = c.perCurrency ? QStringLiteral("COALESCE(A.CUR_ID, '')") : QStringLiteral("''");
+        // The group key is an expression so that SQLite sorts the scanned items rather than read
+        // them one by one through the party index.
+        const QString groupKey = QStringLiteral("A.%1 || ''").arg(key);
+        Sql sql(QStringLiteral("SELECT %1 AS K, %2 AS CUR, ").arg(groupKey, cur));
+        sql.add(sumWhenOpening(QStringLiteral("A.AMTN"))).add(QStringLiteral(" AS N, "));
+        if (twins) sql.add(sumWhenOpening(QStringLiteral("A.AMT"))).add(QStringLiteral(" AS A, "));
+        else sql.add(QStringLiteral("NULL AS A, "));
+        sql.add(QStringLiteral("%1 AS R, %2 AS AR, ").arg(d.sum("K.NB"), twins ? d.sum("K.AB") : QStringLiteral("NULL")));
+        sql.add(sumWhenOpening(QStringLiteral("K.NP"))).add(QStringLiteral(" AS Q, "));
+        if (twins) sql.add(sumWhenOpening(QStringLiteral("K.AP"))).add(QStringLiteral(" AS AQ"));
+        else sql.add(QStringLiteral("NULL AS AQ"));
+        sql.add(QStringLiteral(" FROM MF_ARP A LEFT JOIN "));
+        sql.add(clearedSums).add(QStringLiteral(" K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO WHERE A.ARP_ID = ?"), {sideText});
+        sql.add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
+        if (dropSettled) {
+            // A settled opening item is left out with its lines.
+            sql.add(QStringLiteral(" AND NOT (ABS(A.AMTN) >= %1 AND ABS(A.AMTN - COALESCE(K.NB, 0) - COALESCE(K.NP, 0)) < %1 AND ").arg(tol));
+            sql.add(opening).add(QStringLiteral(")"));
+        }
+        sql.add(QStringLiteral(" GROUP BY ") + groupKey + (c.perCurrency ? QStringLiteral(", ") + cur : QString()));
+        MQuery q(ctx_.orvDataName());
+        q.setSql(sql);
+        for (const char* f : {"N", "A", "R", "AR", "Q", "AQ"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+        ProgressPass pass(frame_.progress(), 0, 500);
+        q.forEachRow([&](const DataSet& r) {
+            const QString k = r.value("K").toString(), cur = r.value("CUR").toString();
+            if (!pass.step(progressText + k)) Abort();
+            // An item's lines before the period lower its party's opening balance.
+            const bool lines = c.approval == 0;
+            addOpening(k, cur, dv(r, "N"), dv(r, "A"), lines ? dv(r, "R") : Decimal(), lines ? dv(r, "AR") : Decimal(), dv(r, "Q"), dv(r, "AQ"));
+        });
+
+        // The items of the period with what was cleared on them within it.
+        Sql items(QStringLiteral("SELECT A.CUS_NO, A.DEP, A.SAL_NO, A.PAY_DD, A.BIL_ID, A.BIL_DD, A.BIL_NO, A.AMTN, A.AMT, A.INV_NO, "
+                                 "A.CUR_ID, A.EXC_RTO, A.PAY_REM, "));
+        items.add(itemCleared(QStringLiteral("A"), true)).add(QStringLiteral(" AS NP, "));
+        items.add(itemCleared(QStringLiteral("A"), true, QStringLiteral("AMT_CLS"))).add(QStringLiteral(" AS AP FROM MF_ARP A WHERE A.ARP_ID = ?"), {sideText});
+        items.add(QStringLiteral(" AND ABS(A.AMTN) >= %1 AND ").arg(tol)).add(periodSet(QStringLiteral("A")));
+        items.add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
+        MQuery qi(ctx_.orvDataName());
+        qi.setSql(items);
+        for (const char* f : {"AMTN", "AMT", "EXC_RTO", "NP", "AP"}) qi.setFieldType(QLatin1String(f), FieldType::Decimal);
+        const Decimal tolerance = Decimal::fromString(tol);
+        qi.forEachRow([&](const DataSet& r) {
+            WorkRow w;
+            w.bilNo = r.value("BIL_NO").toString();
+            if (!pass.step(progressText + w.bilNo)) Abort();
+            w.amtn = dv(r, "AMTN");
+            w.rcved = dv(r, "NP");
+            if (dropSettled && (w.amtn - w.rcved).abs() < tolerance) return;
+            w.bilId = r.value("BIL_ID").toString();
+            w.opnId = familyOf(side_, w.bilId);
+            w.cus = r.value("CUS_NO").toString();
+            w.sal = r.value("SAL_NO").toString();
+            w.dep = r.value("DEP").toString();
+            w.bilDd = r.value("BIL_DD").toDateTime();
+            w.payDd = r.value("PAY_DD").toDateTime();
+            w.invNo = r.value("INV_NO").toString();
+            w.rem = r.value("PAY_REM").toString();
+            w.cur = r.value("CUR_ID").toString();
+            if (!w.cur.trimmed().isEmpty() && !r.value("EXC_RTO").isNull()) w.excRto = dv(r, "EXC_RTO");
+            w.amt = dv(r, "AMT");
+            w.hasAmt = !r.value("AMT").isNull();
+            w.aRcved = dv(r, "AP");
+            w.hasRcved = true;
+            rows << w;
+        });
+    }
+    // 2. With an approval filter the lines before the period count by their document's approval.
+    if (c.approval != 0) {
+        Sql u;
+        for (const LineKind& k : lineKinds) {
+            if (!u.text.isEmpty()) u.add(QStringLiteral(" UNION ALL "));
+            u.add(QStringLiteral("SELECT G.%1 AS K, COALESCE(G.CUR_ID, '') AS CUR, A.AMTN_CLS AS R, A.AMT_CLS AS AR FROM ").arg(key) + k.from);
+            u.values << sideText << lineSide(k.kind);
+            u.add(QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(k.lineDate), {B});
+            u.add(itemConditions(QStringLiteral("G"), QStringLiteral("G.CUS_NO"))).add(approval(QStringLiteral("B")));
+            if (dropSettled) u.add(QStringLiteral(" AND NOT ")).add(settledOpening(QStringLiteral("G")));
+        }
+        Sql sql(QStringLiteral("SELECT X.K, X.CUR, %1 AS R, %2 AS AR FROM (").arg(d.sum("X.R"), d.sum("X.AR")));
+        sql.add(u).add(QStringLiteral(") X GROUP BY X.K, X.CUR"));
+        MQuery q(ctx_.orvDataName());
+        q.setSql(sql);
+        for (const char* f : {"R", "AR"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+        q.forEachRow([&](const DataSet& r) {
+            if (frame_.progress().cancelled()) Abort();
+            addOpening(r.value(0).toString(), r.value(1).toString(), {}, {}, dv(r, "R"), dv(r, "AR"), {}, {});
+        });
+    }
+
+    // 3. The write-off documents of the period: per document, party and currency, in document
+    // order; a document whose last line clears a settled item is left out with it.
+    {
+        Sql u;
+        for (const LineKind& k : lineKinds) {
+            if (!u.text.isEmpty()) u.add(QStringLiteral(" UNION ALL "));
+            Sql settledFlag(QStringLiteral("0"));
+            if (dropSettled) {
+                settledFlag = Sql(QStringLiteral("CASE WHEN "));
+                settledFlag.add(settledOpening(QStringLiteral("G"))).add(QStringLiteral(" OR "));
+                settledFlag.add(settledPeriod(QStringLiteral("G"))).add(QStringLiteral(" THEN 1 ELSE 0 END"));
+            }
+            u.add(QStringLiteral("SELECT %1 AS KIND, A.RP_ID AS RP_ID, %2 AS RP_NO, %3 AS CUS_NO, COALESCE(G.CUR_ID, '') AS CUR_ID, ")
+                      .arg(k.kind)
+                      .arg(lineNo(k.kind), k.party));
+            u.add(QStringLiteral("%1 AS O1, %2 AS O2, %3 AS O3, G.SAL_NO AS SAL_NO, G.DEP AS DEP, G.EXC_RTO AS EXC_RTO, "
+                                 "A.AMTN_CLS AS AMTN_CLS, A.AMT_CLS AS AMT_CLS, %4 AS RP_DD, ")
+                      .arg(k.order.section(u',', 0, 0), k.order.section(u',', 1, 1), k.order.section(u',', 2, 2), k.lineDate));
+            u.add(settledFlag).add(QStringLiteral(" AS SETTLED FROM ") + k.from);
+            u.values << sideText << lineSide(k.kind);
+            u.add(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(k.lineDate), {B, E1});
+            u.add(itemConditions(QStringLiteral("G"), k.party)).add(approval(QStringLiteral("B")));
+        }
+        Sql sql(QStringLiteral("SELECT * FROM ("));
+        sql.add(u).add(QStringLiteral(") U ORDER BY U.KIND, U.RP_ID, U.RP_NO, U.CUS_NO, U.CUR_ID, U.O1, U.O2, U.O3"));
+        MQuery q(ctx_.orvDataName());
+        q.setSql(sql);
+        for (const char* f : {"AMTN_CLS", "AMT_CLS", "EXC_RTO"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+        for (const char* f : {"KIND", "SETTLED"}) q.setFieldType(QLatin1String(f), FieldType::Integer);
+        ProgressPass pass(frame_.progress(), 0, 500);
+        std::optional<WorkRow> run;
+        QString runKey;
+        bool lastSettled = false;
+        const auto flush = [&] {
+            if (run && !lastSettled) rows << *run;
+            run.reset();
+        };
+        q.forEachRow([&](const DataSet& r) {
+            const int kind = r.value("KIND").toInt();
+            const QString no = r.value("RP_NO").toString();
+            if (!pass.step(progressText + no)) Abort();
+            const QString k = QString::number(kind) + QChar(0x1f) + r.value("RP_ID").toString() + QChar(0x1f) + no + QChar(0x1f) +
+                              r.value("CUS_NO").toString() + QChar(0x1f) + r.value("CUR_ID").toString();
+            if (!run || k != runKey) {
+                flush();
+                runKey = k;
+                run = WorkRow();
+                run->opnId = QStringLiteral("A");
+                run->bilNo = no;
+                run->cus = r.value("CUS_NO").toString();
+                run->cur = r.value("CUR_ID").toString();
+                run->bilId = kind == 1 ? offsetKind(side_) : kind == 3 ? (ar ? QStringLiteral("CR") : QStringLiteral("CP"))
+                                                                      : (ar ? QStringLiteral("RT") : QStringLiteral("PT"));
+                run->hasAmt = true;
+            }
+            run->rcv += dv(r, "AMTN_CLS");
+            run->aRcv += dv(r, "AMT_CLS");
+            // The last line of the run decides the salesman, department, rate and date.
+            run->sal = r.value("SAL_NO").toString();
+            run->dep = r.value("DEP").toString();
+            run->excRto = run->cur.trimmed().isEmpty() || r.value("EXC_RTO").isNull() ? Decimal(1) : dv(r, "EXC_RTO");
+            run->rpDd = run->bilDd = run->payDd = r.value("RP_DD").toDateTime();
+            lastSettled = r.value("SETTLED").toInt() != 0;
+        });
+        flush();
+    }
+
+    // 4. Names in batches: parties (with their areas), salesmen, areas, departments.
+    QStringList parties, salesmen, areas, deps;
+    for (const WorkRow& w : rows) {
+        if (!w.cus.isEmpty()) parties << w.cus;
+        if (!w.sal.isEmpty()) salesmen << w.sal;
+        if (!w.dep.isEmpty()) deps << w.dep;
+    }
+    for (const QString& p : parents) parties << p;
+    parties.removeDuplicates();
+    BatchLookup cust(db, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), {QStringLiteral("SNM"), QStringLiteral("NAME"), QStringLiteral("CUS_ARE")});
+    const QHash<QString, QVariantList> custRows = cust.fetch(parties);
+    const auto custField = [&](const QString& no, int i) {
+        const auto it = custRows.constFind(no);
+        return it == custRows.constEnd() ? QString() : it->value(i).toString();
+    };
+    QHash<QString, QString> headOf;
+    if (rollUp)
+        for (int i = 0; i < members.size(); ++i) headOf.insert(members[i], parents.value(i));
+    for (WorkRow& w : rows) {
+        if (w.cus.isEmpty()) continue;
+        w.area = custField(w.cus, 2);
+        if (const auto it = headOf.constFind(w.cus); it != headOf.constEnd()) {
+            w.cusDw = w.cus;
+            w.cus = *it;
+            if (w.opnId == u"1") w.area = custField(w.cus, 2);
+        }
+        if (c.view == 2) areas << w.area;
+    }
+    BatchLookup salm(db, QStringLiteral("SALM"), QStringLiteral("SAL_NO"), {QStringLiteral("NAME")});
+    const QHash<QString, QString> salNames = salm.fetchText(salesmen);
+    QHash<QString, QString> areaNames;
+    if (c.view == 2 || ar) {
+        for (const WorkRow& w : rows) areas << w.area;
+        BatchLookup area(db, QStringLiteral("AREA"), QStringLiteral("AREA_NO"), {QStringLiteral("NAME")});
+        areaNames = area.fetchText(areas);
+    }
+    BatchLookup dept(db, QStringLiteral("DEPT"), QStringLiteral("DEP"), {QStringLiteral("NAME"), QStringLiteral("ENG_NAME")});
+    const QHash<QString, QVariantList> depRows = dept.fetch(deps);
+    const auto salName = [&](const QString& no) { return DisplayText(ctx_, salNames.value(no, no)); };
+    const auto areaName = [&](const QString& no) { return DisplayText(ctx_, areaNames.value(no, no)); };
+    const auto depName = [&](const QString& no) {
+        const auto it = depRows.constFind(no);
+        if (it == depRows.constEnd()) return QString();
+        const QString eng = it->value(1).toString();
+        return ctx_.record.LanguageNo == 2 && !eng.isEmpty() ? eng : it->value(0).toString();
+    };
+
+    // Opening balances per group: members merged into their head; balances of 0 give no row.
+    {
+        QVector<WorkRow> merged;
+        std::map<QString, int> at_;
+        QVector<WorkRow> others;
+        for (const WorkRow& w : rows) {
+            if (w.opnId != u"1") {
+                others << w;
+                continue;
+            }
+            const QString k = (c.view == 1 ? w.sal : w.cus) + QChar(0x1f) + (c.perCurrency ? w.cur : QString());
+            const auto it = at_.find(k);
+            if (it == at_.end()) {
+                at_.emplace(k, int(merged.size()));
+                WorkRow m = w;
+                m.cusDw.clear();
+                if (!c.perCurrency) m.cur.clear();
+                merged << m;
+                continue;
+            }
+            WorkRow& m = merged[it->second];
+            m.amtn += w.amtn, m.rcv += w.rcv, m.rcved += w.rcved;
+            m.amt += w.amt, m.aRcv += w.aRcv, m.aRcved += w.aRcved;
+            m.hasAmt = m.hasAmt || w.hasAmt;
+        }
+        rows.clear();
+        const QString label = text(10111);
+        for (WorkRow m : merged) {
+            const Decimal b = m.amtn - m.rcv;
+            if (b.abs() < Decimal::fromString(tol)) continue;
+            const QString cur = m.cur;
+            m.cur.clear();
+            m.bilNo = label;
+            if (!currency.isEmpty() && (c.view == 0 || (ar && c.view == 2))) m.cur = currency;
+            if (c.perCurrency && !cur.trimmed().isEmpty()) {
+                m.bilNo = u'[' + cur + u']' + label;
+                m.cur = cur;
+            }
+            const Decimal a = m.amt - m.aRcv;
+            m.amtn = b;
+            m.no = b - m.rcved;
+            m.amt = a;
+            m.aNo = a - m.aRcved;
+            m.hasRcved = true;
+            rows << m;
+        }
+        rows << others;
+    }
+
+    // 5. The result: groups in order, rows by party, basis date and kind.
+    const auto groupOf = [&](const WorkRow& w) -> const QString& { return c.view == 1 ? w.sal : c.view == 2 ? w.area : w.cus; };
+    const auto dateOf = [&](const WorkRow& w) { return c.dateBasis == 1 ? w.payDd : w.bilDd; };
+    // Codes compare by their characters (byte-wise for the codes in use), empty first.
+    std::stable_sort(rows.begin(), rows.end(), [&](const WorkRow& x, const WorkRow& y) {
+        const QString& gx = groupOf(x);
+        const QString& gy = groupOf(y);
+        if (gx != gy) return gx < gy;
+        if (c.view != 0 && x.cus != y.cus) return x.cus < y.cus;
+        const QDateTime dx = dateOf(x), dy = dateOf(y);
+        if (dx.isValid() != dy.isValid()) return !dx.isValid();
+        if (dx != dy) return dx < dy;
+        if (x.opnId != y.opnId) return x.opnId < y.opnId;
+        return x.bilNo < y.bilNo;
+    });
+
+    const QString dateCol = dateField(), otherDate = c.dateBasis == 1 ? QStringLiteral("BIL_DD") : QStringLiteral("PAY_DD");
+    const QString subtotalLabel = text(10112), totalLabel = LoadFormResourceStr(ctx_, QStringLiteral("QENAF"), 10114);
+    const QString offsetName = text(11001);
+    QHash<QString, QString> kindNames;
+    const auto kindName = [&](const QString& kind) {
+        if (kind == offsetKind(side_)) return offsetName;
+        auto it = kindNames.find(kind);
+        if (it == kindNames.end()) it = kindNames.insert(kind, GetRemarkByLanguage(ctx_, kind));
+        return *it;
+    };
+    const auto groupName = [&](const QString& k) {
+        return c.view == 1 ? salName(k) : c.view == 2 ? areaName(k) : DisplayText(ctx_, custField(k, 1));
+    };
+    const QString rangeHeading =
+        text(12002) + u':' + FormatCodeAndName(ctx_, sharedTables(ctx_).table(QStringLiteral("CUST")), QStringLiteral("SNM"), c.customerFrom, c.customerTo);
+    const QString periodHeading = periodLabel() + u':' + c.periodFrom + QStringLiteral(" ~ ") + c.periodTo;
+    const auto setKeyAndNames = [&](const QString& k) {
+        report.setValue(groupField(), k);
+        if (c.view == 0) {
+            if (custRows.contains(k)) {
+                report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(k, 0)));
+                report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(k, 1)));
+            }
+        } else {
+            report.setValue(c.view == 1 ? "SAL_NAME" : "AREA_NAME", groupName(k));
+        }
+    };
+    const auto writeHead = [&](const QString& k) {
+        if (!c.pagePerGroup || heads.locate(QStringLiteral("GROUP"), {k})) return;
+        heads.append();
+        heads.setValue(QStringLiteral("GROUP"), k);
+        heads.setValue(QStringLiteral("TABLEHEAD1"), periodHeading);
+        const QString label = c.view == 1 ? text(12003) : c.view == 2 ? LoadFormResourceStr(ctx_, QStringLiteral("INVCG"), 10137) : text(12002);
+        const QString name = groupName(k);
+        heads.setValue(QStringLiteral("TABLEHEAD3"), label + u':' + k + (name.isEmpty() || name == k ? QString() : u'(' + name + u')'));
+        if (c.view == 2) heads.setValue(QStringLiteral("TABLEHEAD5"), rangeHeading);
+        heads.post();
+    };
+    const auto writeSums = [&](const Sums& s, bool withRcv) {
+        report.setValue(QStringLiteral("AMTN"), dec(s.n));
+        report.setValue(QStringLiteral("AMTN_RCVED"), dec(s.rcved));
+        report.setValue(QStringLiteral("AMTN_NO"), dec(s.no));
+        report.setValue(QStringLiteral("AMT"), dec(s.a));
+        report.setValue(QStringLiteral("AMT_RCVED"), dec(s.aRcved));
+        report.setValue(QStringLiteral("AMT_NO"), dec(s.aNo));
+        if (withRcv) {
+            report.setValue(QStringLiteral("AMTN_RCV"), dec(s.rcv));
+            report.setValue(QStringLiteral("AMT_RCV"), dec(s.aRcv));
+        }
+        report.setValue(kSumRowField, QStringLiteral("T"));
+    };
+
+    report.disableControls();
+    Sums grand;
+    QVector<std::pair<QString, Sums>> grandByCur;
+    const auto addByCur = [](QVector<std::pair<QString, Sums>>& list, const QString& cur, const Sums& s) {
+        for (auto& [k, v] : list)
+            if (k == cur) {
+                v.add(s);
+                return;
+            }
+        list.push_back({cur, s});
+    };
+    QString lastGroup;
+    ProgressPass pass(frame_.progress(), int(rows.size()), 500);
+    for (int i = 0; i < rows.size();) {
+        const QString g = groupOf(rows[i]);
+        int j = i;
+        while (j < rows.size() && groupOf(rows[j]) == g) ++j;
+        lastGroup = g;
+        Sums sums;
+        QVector<std::pair<QString, Sums>> byCur;
+        QDateTime runDate;
+        bool first = true, firstOfRun = true;
+        for (int r = i; r < j; ++r) {
+            const WorkRow& w = rows[r];
+            if (!pass.step(progressText + w.bilNo)) Abort();
+            const bool opening = w.opnId == u"1";
+            Sums s;
+            s.n = w.amtn, s.a = w.amt, s.rcved = w.rcved, s.aRcved = w.aRcved;
+            if (opening) {
+                s.no = w.no, s.aNo = w.aNo;
+            } else {
+                s.rcv = w.rcv, s.aRcv = w.aRcv;
+                if (w.opnId != u"A") s.no = w.amtn - w.rcved, s.aNo = w.amt - w.aRcved;
+            }
+            sums.add(s);
+            if (c.perCurrency) addByCur(byCur, w.cur.trimmed().isEmpty() ? QStringLiteral("00000") : w.cur, s);
+            // Write-off documents are left out of the list unless asked for; they still count.
+            if (w.opnId == u"A" && !c.listReceipts) continue;
+            const QDateTime basisDate = dateOf(w);
+            firstOfRun = first || basisDate != runDate;
+            runDate = basisDate;
+            report.append();
+            if (!w.cus.isEmpty()) report.setValue(QStringLiteral("CUS_UP"), w.cus);
+            report.setValue(QStringLiteral("AREA_NO"), w.area);
+            report.setValue(QStringLiteral("CUS_DW"), w.cusDw);
+            report.setValue(QStringLiteral("SAL_NO"), w.sal);
+            if (first) {
+                if (c.view == 0) {
+                    if (custRows.contains(w.cus)) {
+                        report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(w.cus, 0)));
+                        report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(w.cus, 1)));
+                    }
+                } else {
+                    report.setValue(c.view == 1 ? "SAL_NAME" : "AREA_NAME", groupName(g));
+                }
+            }
+            if (c.view != 0) {
+                report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(w.cus, 0)));
+                report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(w.cus, 1)));
+            } else {
+                if (!w.sal.isEmpty()) report.setValue(QStringLiteral("SAL_NAME"), salName(w.sal));
+                if (ar && !w.area.isEmpty()) report.setValue(QStringLiteral("AREA_NAME"), areaName(w.area));
+                if (!w.cusDw.isEmpty()) report.setValue(QStringLiteral("CUS_DW_SNM"), DisplayText(ctx_, custField(w.cusDw, 0)));
+            }
+            const QDateTime otherValue = c.dateBasis == 1 ? w.bilDd : w.payDd;
+            if (firstOfRun && basisDate.isValid()) report.setValue(dateCol, basisDate);
+            if (otherValue.isValid()) report.setValue(otherDate, otherValue);
+            report.setValue(QStringLiteral("BIL_ID"), w.bilId);
+            if (!w.bilId.isEmpty()) report.setValue(QStringLiteral("BIL_NAME"), kindName(w.bilId));
+            if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
+            report.setValue(QStringLiteral("BIL_NO"), w.bilNo);
+            report.setValue(QStringLiteral("DEP"), w.dep);
+            if (!w.dep.isEmpty()) report.setValue(QStringLiteral("DEP_NAME"), depName(w.dep));
+            report.setValue(QStringLiteral("INV_NO"), w.invNo);
+            report.setValue(QStringLiteral("EXC_RTO"), dec(w.excRto));
+            if (!w.cur.trimmed().isEmpty()) report.setValue(QStringLiteral("CUR_ID"), w.cur);
+            if (w.opnId == u"A") {
+                report.setValue(QStringLiteral("AMTN_RCV"), dec(w.rcv));
+                report.setValue(QStringLiteral("AMT_RCV"), dec(w.aRcv));
+            } else {
+                report.setValue(QStringLiteral("AMTN"), dec(w.amtn));
+                if (w.hasAmt) report.setValue(QStringLiteral("AMT"), dec(w.amt));
+                report.setValue(QStringLiteral("AMTN_RCVED"), dec(w.rcved));
+                if (w.hasAmt || !w.aRcved.isZero()) report.setValue(QStringLiteral("AMT_RCVED"), dec(w.aRcved));
+                report.setValue(QStringLiteral("AMTN_NO"), dec(s.no));
+                if (w.hasAmt) report.setValue(QStringLiteral("AMT_NO"), dec(s.aNo));
+                if (!opening && ar && !w.amtn.isZero()) report.setValue(QStringLiteral("RTO_HS"), dec(w.rcved / w.amtn));
+            }
+            report.setValue(QStringLiteral("PAY_REM"), w.rem);
+            if (w.rpDd.isValid()) report.setValue(QStringLiteral("RP_DD"), w.rpDd);
+            report.post();
+            first = false;
+        }
+        // The group's subtotal, or one per currency.
+        writeHead(g);
+        if (c.perCurrency) {
+            for (const auto& [cur, s] : byCur) {
+                report.append();
+                setKeyAndNames(g);
+                if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
+                const bool local = cur == u"00000";
+                report.setValue(QStringLiteral("BIL_NO"), local ? subtotalLabel : u'[' + cur + u']' + subtotalLabel);
+                if (!local) report.setValue(QStringLiteral("CUR_ID"), cur);
+                writeSums(s, c.listReceipts);
+                report.post();
+                addByCur(grandByCur, cur, s);
+            }
+        } else {
+            if (sums.anyShown()) {
+                report.append();
+                setKeyAndNames(g);
+                if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
+                report.setValue(QStringLiteral("CUR_ID"), kTotalRowMark);
+                report.setValue(QStringLiteral("BIL_NO"), subtotalLabel);
+                writeSums(sums, c.listReceipts);
+                report.post();
+            }
+        }
+        grand.add(sums);
+        i = j;
+    }
+    // The grand total (none in page mode), or one per currency.
+    if (!c.pagePerGroup) {
+        const char* nameField = c.view == 1 ? "SAL_NAME" : c.view == 2 ? "AREA_NAME" : "CUS_SNM";
+        if (c.perCurrency) {
+            for (const auto& [cur, s] : grandByCur) {
+                if (!s.anyAtAll()) continue;
+                const bool local = cur == u"00000";
+                report.append();
+                report.setValue(groupField(), lastGroup);
+                report.setValue(nameField, local ? totalLabel : u'[' + cur + u']' + totalLabel);
+                if (!local) report.setValue(QStringLiteral("CUR_ID"), cur);
+                writeSums(s, c.listReceipts);
+                report.post();
+            }
+        } else if (grand.anyAtAll()) {
+            report.append();
+            report.setValue(groupField(), lastGroup);
+            report.setValue(nameField, totalLabel);
+            report.setValue(QStringLiteral("CUR_ID"), kTotalRowMark);
+            writeSums(grand, c.listReceipts);
+            report.post();
+        }
+    }
+    report.first();
+    report.enableControls();
+
+    // Headings (in page mode the page heads stand in for them).
+    for (int i = 1; i <= 3; ++i) frame_.setHeading(i, {});
+    if (!c.pagePerGroup) {
+        frame_.setHeading(1, periodHeading);
+        if (c.view == 0) frame_.setHeading(2, rangeHeading);
+        if (c.view == 1) frame_.setHeading(2, text(12003) + u':' + CodeListHeading(ctx_, CodeKind::Salesman, c.salesmen));
+        if (c.view == 2 && ar)
+            frame_.setHeading(2, LoadFormResourceStr(ctx_, QStringLiteral("INVCG"), 10137) + u':' +
+                                     CodeListHeading(ctx_, CodeKind::Area, c.areas));
+        if (c.view == 2) frame_.setHeading(3, rangeHeading);
+    }
+}
+
+}  // namespace qen

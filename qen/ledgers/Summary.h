@@ -1,0 +1,97 @@
+#pragma once
+// The receivable and payable summaries (windows QenAG and QenBG): per customer (supplier), per
+// salesman and customer, or per area and customer, what was open at the start of a period, the
+// items of the period with what was cleared on them in it and what is still open, the write-off
+// documents of the period, a subtotal per group (or per group and currency) and a grand total.
+//
+// The run is set-based: one grouped statement sums what the write-off lines cleared of each item
+// before and within the period into a temporary table of the run; one grouped statement gives the
+// opening balances, one the items of the period, one the write-off lines of the period in document
+// order; names come in batches. A line belongs to an item by the item's full key.
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "CompanyContext.h"
+#include "FunctionButtons.h"
+
+namespace qen {
+
+struct SummaryConditions {
+    int view = 0;  // 0 by party, 1 by salesman and party, 2 by area and party
+    QString departments = QStringLiteral("0000");  // "0000": every department
+    int departmentMode = 1;
+    bool listSettled = true;    // CHK_INT
+    int dateBasis = 0;          // COMBODATE: 0 bill date, 1 due date
+    bool pagePerGroup = true;   // CHKPAGE
+    bool includeSubordinates = true;
+    bool listReceipts = false;  // CHKAMTN_RCV
+    QString currency;
+    int approval = 0;           // COMBOCHK: 0 all, 1 approved only, 2 unapproved only
+    bool perCurrency = false;   // CHK_CUR_ID
+
+    // Panel values (not saved).
+    QString periodFrom, periodTo;      // date texts as typed
+    QString customerFrom, customerTo;  // views 0 and 2
+    QString salesmen;                  // view 1, ";"-separated
+    QString areas;                     // view 2, ";"-separated
+};
+
+// view, departments, department mode, settled, basis, page, subordinates, receipts, currency,
+// approval, per currency.
+QString SummarySettingsText(const SummaryConditions& c);
+// The view comes from the frame; a text without "," gives the defaults (the approval filter
+// keeps its value). Fields that are missing take their defaults.
+void ReadSummarySettings(const QString& text, int view, SummaryConditions& c);
+
+class SummaryReport : public QObject {
+    Q_OBJECT
+public:
+    enum class Side { Receivable = 1, Payable = 2 };
+    SummaryReport(CompanyContext& ctx, Side side, QObject* parent = nullptr);
+    ~SummaryReport() override;
+
+    CompanyContext& ctx() const { return ctx_; }
+    Side side() const { return side_; }
+    QString formRcId() const;    // "QENAG" / "QENBG"
+    QString rightsCode() const;  // "UAH" / "UBH"
+    QString text(int number) const;
+    TFunctionButtons& frame() { return frame_; }
+    SummaryConditions conditions;
+
+    // FormShow: the result and page-head tables and the view's layout.
+    void show();
+    // The caption of the period label: 10001, or 10002 once the dialog confirmed the due-date basis.
+    QString periodLabel() const { return text(periodLabel_); }
+    QString dateField() const;  // "BIL_DD" / "PAY_DD"
+    // The first result column of the view's group ("CUS_UP", "SAL_NO", "AREA_NO").
+    QString groupField() const;
+
+    // Called after the columns or their layout changed, and after the dialog (the panel).
+    std::function<void()> onLayoutChanged;
+    // Called when the run wrote the ordered period or range back.
+    std::function<void()> onConditionsChanged;
+
+private:
+    void defineResultFields();
+    void layoutView();
+    void loadUserData(const QString& text, int view);
+    void saveUserData(QString& text);
+    void initValue(DialogControl& c, const QString& name);
+    void returnUser(DialogControl& c, const QString& name);
+    void selectType(int view);
+    void makeTable();
+
+    CompanyContext& ctx_;
+    Side side_;
+    TFunctionButtons frame_;
+    bool defined_ = false;
+    bool dateSecond_ = false;  // the dialog put the basis date second
+    int periodLabel_ = 10001;
+};
+
+}  // namespace qen

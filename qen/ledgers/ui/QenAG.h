@@ -1,0 +1,70 @@
+#pragma once
+// The receivable summary window TQenAGForm and its payable twin TQenBGForm: the condition panel
+// (period, party range, salesmen or areas), the report frame's tool bar and the result grid,
+// bound to a SummaryReport. A double click on a bill number opens its bill.
+
+#include "MForm.h"
+#include "ledgers/Summary.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace qen {
+
+class DataSetModel;
+class FunctionButtonsBar;
+class MDateEdit;
+class MProgressForm;
+class ReportPickers;
+
+class TQenSummaryForm : public MForm {
+    Q_OBJECT
+public:
+    TQenSummaryForm(CompanyContext& ctx, SummaryReport::Side side, QWidget* parent = nullptr);
+    ~TQenSummaryForm() override;
+    SummaryReport& report() { return *report_; }
+    FunctionButtonsBar& bar() { return *bar_; }
+    ReportPickers& pickers() { return *pickers_; }
+    QTableView& grid() { return *grid_; }
+    QSize sizeHint() const override;
+
+    MDateEdit* B_DD = nullptr;
+    MDateEdit* E_DD = nullptr;
+    QLineEdit* B_Condition = nullptr;  // party from
+    QLineEdit* E_Condition = nullptr;  // party to
+    QLineEdit* EditPRD_DSC = nullptr;  // salesmen (view 1)
+    QLineEdit* EditAREA = nullptr;     // areas (view 2)
+    QPushButton* Btn = nullptr;        // range / areas switch (view 2)
+    QLabel* Lbl_Period = nullptr;
+
+    // A double click on the grid's cell: the bill of a bill number (RunMenuProgram).
+    bool openBillAt(int row, int column);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void showPanel(bool range);
+    void readPanel();
+
+    SummaryReport* report_;
+    FunctionButtonsBar* bar_;
+    QTableView* grid_;
+    DataSetModel* model_;
+    MProgressForm* progress_;
+    ReportPickers* pickers_;
+    QLabel *Lbl_Display, *Lbl_Bridge, *Lbl_Tilde;
+    bool shown_ = false;
+};
+
+class TQenAGForm : public TQenSummaryForm {
+    Q_OBJECT
+public:
+    explicit TQenAGForm(CompanyContext& ctx, QWidget* parent = nullptr)
+        : TQenSummaryForm(ctx, SummaryReport::Side::Receivable, parent) {}
+};
+
+}  // namespace qen
