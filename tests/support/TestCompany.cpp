@@ -22,13 +22,16 @@ ConnectionSetting pgServer() {
     return *s;
 }
 
-// Makes the template databases of this schema once per server, under an advisory lock.
+// Makes the template databases of this schema once per server, under an advisory lock of that
+// schema; a build under load can take longer than the connection's lock timeout, so waits here
+// are not cut short.
 QString ensureTemplates(const ConnectionSetting& server) {
     const QString base = QStringLiteral("qent_") + schema::schemaSignature();
     const QString admin = QStringLiteral("qen_test_admin");
     {
         QSqlDatabase db = Database::open(server, QStringLiteral("OrvData"), admin);
-        Database::exec(db, Sql(QStringLiteral("SELECT pg_advisory_lock(424242)")));
+        Database::exec(db, Sql(QStringLiteral("SET lock_timeout = 0")));
+        Database::exec(db, Sql(QStringLiteral("SELECT pg_advisory_lock(424242, hashtext(?))"), {base}));
         const bool ready =
             Database::scalar(db, Sql(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {base + "_tpl"})).isValid();
         if (!ready) {
@@ -42,7 +45,7 @@ QString ensureTemplates(const ConnectionSetting& server) {
             // The last database gets its final name only when all three are complete.
             Database::exec(db, Sql(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(t.templateDatabase, base + "_tpl")));
         }
-        Database::exec(db, Sql(QStringLiteral("SELECT pg_advisory_unlock(424242)")));
+        Database::exec(db, Sql(QStringLiteral("SELECT pg_advisory_unlock(424242, hashtext(?))"), {base}));
     }
     Database::close(admin);
     return base;
