@@ -19,6 +19,7 @@
 
 #include "BankFixture.h"
 #include "DataSetModel.h"
+#include "HeadPanel.h"
 #include "MFindWindow.h"
 #include "MMemDBGrid.h"
 #include "MQueryWindow.h"
@@ -191,7 +192,12 @@ TEST_F(BankWindowTest, ADepositIsTypedSavedShownAsStoredEditedAndDeleted) {
 
 TEST_F(BankWindowTest, ATransferIsTypedAndShowsItsDifference) {
     open(true);
+    // The amount in the account's currency is typed only for a paying account with one.
+    type("BACC_NOEdit", "B3");
+    EXPECT_TRUE(w().Head->editOf("AMT")->isEnabled());
     type("BACC_NOEdit", "B1");
+    EXPECT_FALSE(w().Head->editOf("AMT")->isEnabled());
+    EXPECT_TRUE(doc().head().asDecimal("AMT").isZero());
     type("AMTN", "1000");
     typeLine({{"BACC_NO", "C1"}, {"AMTN", "990"}});
     EXPECT_EQ(label("Total_Dec_lab"), "990.00");
@@ -532,4 +538,23 @@ TEST_F(BankWindowTest, AnAmountWiderThanItsCellShowsAsStars) {
     const QString text = "1,234,567.00";
     EXPECT_EQ(FittedAmountText(text, fm, fm.horizontalAdvance(text) + 1), text);
     EXPECT_EQ(FittedAmountText(text, fm, fm.horizontalAdvance(text) - 1), QString(text.size(), '*'));
+}
+
+TEST_F(BankWindowTest, ADocumentOfAClosedPeriodOpensReadOnly) {
+    open();
+    type("BACC_NOEdit", "C1");
+    typeLine({{"ADD_ID", "+"}, {"ACC_NO", "6601"}, {"AMTN", "500"}});
+    const QString bb = no(doc());
+    key(Qt::Key_F8);
+    ASSERT_TRUE(prompts_.shown.isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    ctx().record.CloseDate = QDate::currentDate();
+    open();
+    QTest::mouseClick(w().LastBtn, Qt::LeftButton);
+    ASSERT_EQ(no(doc()), bb);
+    EXPECT_TRUE(doc().readOnly());
+    EXPECT_TRUE(edit("REMEdit")->isReadOnly());
+    EXPECT_FALSE(w().DeleteBtn->isEnabled());
+    EXPECT_FALSE(w().hasCellButton(0, "ACC_NO")) << "no lookup on a locked line";
+    EXPECT_TRUE(w().PrintBtn->isEnabled()) << "it still prints";
+    ctx().record.CloseDate = QDate();
 }
