@@ -474,6 +474,33 @@ TEST_F(BankWindowTest, TheInvoiceCellOfATransferLineOpensItsInvoice) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(side, 0) << "a line leaving the account";
     EXPECT_TRUE(doc().lines().asString("INV_NO").trimmed().isEmpty()) << "left without an invoice";
+
+    // An invoice typed and confirmed: the line takes its number, the save stores both.
+    QString refused;
+    QTimer::singleShot(0, [&] {
+        TINV_NoForm* f = TINV_NoForm::findFor(&w());
+        if (!f || !f->isVisible()) return;
+        const auto typeIn = [](QLineEdit* e, const QString& t) {
+            e->setFocus();
+            e->clear();
+            QTest::keyClicks(e, t);
+            QTest::keyClick(e, Qt::Key_Return);
+        };
+        typeIn(f->MDBEdit1, "AB12345678");
+        typeIn(f->MDBEdit2, "202603");
+        QTest::keyClick(f, Qt::Key_F8);
+        if (f->isVisible()) {
+            refused = prompts_.shown.join(" / ");
+            f->exitClick();
+        }
+    });
+    QTest::keyClick(g, Qt::Key_F9);
+    EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+    EXPECT_EQ(doc().lines().asString("INV_NO").trimmed(), "AB12345678");
+    const QString bb = no(doc());
+    QTest::mouseClick(w().SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(stored("INV_NO", bb, 1), "AB12345678") << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(count("INV_NO", Sql("INV_NO = 'AB12345678'")), 1);
 }
 
 TEST_F(BankWindowTest, SeveralClaimsArePickedAtOnceAndOpenedFromTheField) {
