@@ -19,6 +19,7 @@
 
 #include "BankFixture.h"
 #include "DataSetModel.h"
+#include "HeadPanel.h"
 #include "MFindWindow.h"
 #include "MMemDBGrid.h"
 #include "MQueryWindow.h"
@@ -191,7 +192,12 @@ TEST_F(BankWindowTest, ADepositIsTypedSavedShownAsStoredEditedAndDeleted) {
 
 TEST_F(BankWindowTest, ATransferIsTypedAndShowsItsDifference) {
     open(true);
+    // The amount in the account's currency is typed only for a paying account with one.
+    type("BACC_NOEdit", "B3");
+    EXPECT_TRUE(w().Head->editOf("AMT")->isEnabled());
     type("BACC_NOEdit", "B1");
+    EXPECT_FALSE(w().Head->editOf("AMT")->isEnabled());
+    EXPECT_TRUE(doc().head().asDecimal("AMT").isZero());
     type("AMTN", "1000");
     typeLine({{"BACC_NO", "C1"}, {"AMTN", "990"}});
     EXPECT_EQ(label("Total_Dec_lab"), "990.00");
@@ -468,6 +474,33 @@ TEST_F(BankWindowTest, TheInvoiceCellOfATransferLineOpensItsInvoice) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(side, 0) << "a line leaving the account";
     EXPECT_TRUE(doc().lines().asString("INV_NO").trimmed().isEmpty()) << "left without an invoice";
+
+    // An invoice typed and confirmed: the line takes its number, the save stores both.
+    QString refused;
+    QTimer::singleShot(0, [&] {
+        TINV_NoForm* f = TINV_NoForm::findFor(&w());
+        if (!f || !f->isVisible()) return;
+        const auto typeIn = [](QLineEdit* e, const QString& t) {
+            e->setFocus();
+            e->clear();
+            QTest::keyClicks(e, t);
+            QTest::keyClick(e, Qt::Key_Return);
+        };
+        typeIn(f->MDBEdit1, "AB12345678");
+        typeIn(f->MDBEdit2, "202603");
+        QTest::keyClick(f, Qt::Key_F8);
+        if (f->isVisible()) {
+            refused = prompts_.shown.join(" / ");
+            f->exitClick();
+        }
+    });
+    QTest::keyClick(g, Qt::Key_F9);
+    EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+    EXPECT_EQ(doc().lines().asString("INV_NO").trimmed(), "AB12345678");
+    const QString bb = no(doc());
+    QTest::mouseClick(w().SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(stored("INV_NO", bb, 1), "AB12345678") << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(count("INV_NO", Sql("INV_NO = 'AB12345678'")), 1);
 }
 
 TEST_F(BankWindowTest, SeveralClaimsArePickedAtOnceAndOpenedFromTheField) {
@@ -532,4 +565,23 @@ TEST_F(BankWindowTest, AnAmountWiderThanItsCellShowsAsStars) {
     const QString text = "1,234,567.00";
     EXPECT_EQ(FittedAmountText(text, fm, fm.horizontalAdvance(text) + 1), text);
     EXPECT_EQ(FittedAmountText(text, fm, fm.horizontalAdvance(text) - 1), QString(text.size(), '*'));
+}
+
+TEST_F(BankWindowTest, ADocumentOfAClosedPeriodOpensReadOnly) {
+    open();
+    type("BACC_NOEdit", "C1");
+    typeLine({{"ADD_ID", "+"}, {"ACC_NO", "6601"}, {"AMTN", "500"}});
+    const QString bb = no(doc());
+    key(Qt::Key_F8);
+    ASSERT_TRUE(prompts_.shown.isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    ctx().record.CloseDate = QDate::currentDate();
+    open();
+    QTest::mouseClick(w().LastBtn, Qt::LeftButton);
+    ASSERT_EQ(no(doc()), bb);
+    EXPECT_TRUE(doc().readOnly());
+    EXPECT_TRUE(edit("REMEdit")->isReadOnly());
+    EXPECT_FALSE(w().DeleteBtn->isEnabled());
+    EXPECT_FALSE(w().hasCellButton(0, "ACC_NO")) << "no lookup on a locked line";
+    EXPECT_TRUE(w().PrintBtn->isEnabled()) << "it still prints";
+    ctx().record.CloseDate = QDate();
 }

@@ -148,3 +148,23 @@ TEST_F(ClaimImportTest, AClaimIsFullyPaidWhenEveryLineReachesItsApprovedAmount) 
     }
     EXPECT_TRUE(IsClaimFullyPaid(ctx(), "NONE")) << "a claim without lines";
 }
+
+// A paying line removed from a saved document gives back what it paid to its own claim line
+// only, and the claim is open again.
+TEST_F(ClaimImportTest, ARemovedPayingLineReopensItsClaim) {
+    addClaim("BX5", {{"100", "100"}, {"50", "50"}});
+    start(dca(), "C1");
+    ASSERT_TRUE(take({"BX5"}));
+    ASSERT_TRUE(save(dca())) << prompts_.shown.join(" / ").toStdString();
+    const QString own = no(dca());
+    EXPECT_EQ(closed("BX5"), "T");
+    ASSERT_TRUE(dca().showDocument(own));
+    DataSet& l = dca().lines();
+    dca().editHead();
+    ASSERT_TRUE(l.locate("BX_ITM", {2}));
+    l.remove();
+    ASSERT_TRUE(save(dca())) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(paid("BX5", 1), D("100"));
+    EXPECT_EQ(paid("BX5", 2), D("0"));
+    EXPECT_EQ(closed("BX5"), "F");
+}
