@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "DataSetModel.h"
 #include "HostInterface.h"
@@ -128,6 +129,16 @@ QString MQueryWindow::highlighted() const {
 void MQueryWindow::pick() {
     const QModelIndex cur = view_->currentIndex();
     if (!cur.isValid()) return;
+    const auto result = [this](int row) {
+        return listText ? listText(rows_, row, resultField_) : rows_.rowValue(row, rows_.fieldIndex(resultField_)).toString();
+    };
+    QList<int> rows;
+    if (multiSelect)
+        for (const QModelIndex& i : view_->selectionModel()->selectedRows()) rows << i.row();
+    if (rows.isEmpty()) rows << cur.row();
+    std::sort(rows.begin(), rows.end());
+    chosenList_.clear();
+    for (int r : rows) chosenList_ << result(r);
     rows_.setRecNo(cur.row());
     chosen_ = listText ? listText(rows_, cur.row(), resultField_) : rows_.asString(resultField_);
     accept();
@@ -138,6 +149,8 @@ std::optional<QString> MQueryWindow::choose(const QString& initialFilter) {
     searchLabel_->setText(searchCaption);
     searchLabel_->setVisible(!searchCaption.isEmpty());
     chosen_.clear();
+    chosenList_.clear();
+    view_->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     filterEdit_->setText(initialFilter);
     search(initialFilter);
     if (exec() != QDialog::Accepted) return std::nullopt;

@@ -48,6 +48,10 @@ public:
     MPagedQuery& rows() { return rows_; }
     // Shows the window modally; the chosen result value, or nothing when cancelled.
     std::optional<QString> choose(const QString& initialFilter = {});
+    // With multiSelect several rows may be selected; after choose() chosenList() holds their
+    // result values in list order (the current row's alone without multiSelect).
+    bool multiSelect = false;
+    QStringList chosenList() const { return chosenList_; }
     // The detail text of a result value (empty when it does not exist).
     QString detailOf(const QString& result);
     // Lets an edit open this window with F9 or a double click and take its result.
@@ -71,6 +75,7 @@ private:
     QTableView* view_;
     DataSetModel* model_ = nullptr;
     QString chosen_;
+    QStringList chosenList_;
     QPointer<QLineEdit> edit_, detail_;
 };
 

@@ -21,16 +21,20 @@ std::optional<QString> FindBillNo(CompanyContext& ctx, QWidget* owner, const Bil
 std::unique_ptr<MMemTable> BillPrintHead(CompanyContext& ctx, DataSet& head, const QList<FieldDef>& extra) {
     auto t = std::make_unique<MMemTable>();
     for (const FieldDef& f : head.fieldDefs()) t->addField(f);
-    for (const FieldDef& f : extra) t->addField(f);
-    FieldDef comp;
-    comp.name = QStringLiteral("COMPNO");
-    comp.type = FieldType::String;
-    comp.size = 4;
-    t->addField(comp);
+    for (const FieldDef& f : extra)
+        if (!t->hasField(f.name)) t->addField(f);
+    if (!t->hasField(QStringLiteral("COMPNO"))) {
+        FieldDef comp;
+        comp.name = QStringLiteral("COMPNO");
+        comp.type = FieldType::String;
+        comp.size = 4;
+        t->addField(comp);
+    }
     t->open();
     t->append();
-    for (const FieldDef& f : head.fieldDefs()) t->setValue(f.name, head.value(f.name));
-    t->setValue(comp.name, ctx.record.CompNo);
+    if (!head.isEmpty() || head.isEditing())
+        for (const FieldDef& f : head.fieldDefs()) t->setValue(f.name, head.value(f.name));
+    t->setValue(QStringLiteral("COMPNO"), ctx.record.CompNo);
     return t;
 }
 

@@ -763,7 +763,7 @@ void TQenAAForm::fillPrint() {
     l.name = F("QENAA");
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
     const QString date = QStringLiteral("yyyy/MM/dd");
-    const QString money = QStringLiteral(",0.") + QString(qMax(0, ctx().record.AmtPoint), u'0');
+    const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10501), F("RP_NO")),
                                 ReportItem::value(LoadFormStr(10502), F("RP_DD"), date),
                                 ReportItem::value(LoadFormStr(10504), F("CUS_NO")),
