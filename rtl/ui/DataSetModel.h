@@ -22,6 +22,8 @@ public:
     QString fieldAt(int column) const;
     // Column headings in column order; a missing or empty one shows the field's label.
     QStringList headerCaptions;
+    // Hints of the column headings (their tool tips), in column order; empty: none.
+    QStringList headerHints;
     int columnOf(const QString& field) const;
     bool readOnly = false;
     // A cell that may not be edited, decided per row and field.

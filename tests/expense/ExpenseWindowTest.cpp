@@ -295,6 +295,13 @@ TEST_F(ExpenseWindowTest, FindPrintAndOtherInformationOfAStoredBill) {
 
 TEST_F(ExpenseWindowTest, PropertyWindowKeepsItsOptions) {
     open();
+    // The headings of the tax kind and the tax carry their hints, the tax's with the company rate.
+    const auto hint = [&](const char* f) {
+        return model().headerData(model().columnOf(f), Qt::Horizontal, Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(hint("TAX_ID"), LoadFormResourceStr(ctx(), "QENEXP", 10030));
+    EXPECT_EQ(hint("TAX"), LoadFormResourceStr(ctx(), "QENEXP", 10031) + "5.00%");
+    EXPECT_EQ(hint("AMT"), "");
     // Under a company other than Traditional Chinese the invoice proposal is off and disabled.
     ASSERT_NE(ctx().language(), 1);
     bool invEnabled = true;

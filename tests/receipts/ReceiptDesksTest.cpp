@@ -190,7 +190,7 @@ protected:
         }
         firstSaved.wait();
         if (usingPostgres()) {
-            const bool waiting = WaitFor([&] {
+            const bool waiting = WaitForDesk([&] {
                 return company()
                            .scalar(Sql("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                        "wait_event_type = 'Lock'"))

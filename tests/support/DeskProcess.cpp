@@ -1,10 +1,8 @@
 #include "DeskProcess.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -12,35 +10,17 @@
 
 namespace qen::test {
 
-QString CompanyText(const ConnectionSetting& s) {
-    if (s.engine == Engine::SQLite) return s.folder;
-    return QStringLiteral("postgresql://%1@%2:%3/%4?system=%5&template=%6")
-        .arg(s.user, s.host)
-        .arg(s.port)
-        .arg(s.orvDatabase, s.systemDatabase, s.templateDatabase);
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 QString RunDeskChild(TestCompany& company, const QString& childTest, const QString& plan,
                      const std::function<void()>& meanwhile) {
     company.exec(Sql(QStringLiteral("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))")));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QEN_DESK_PLAN"), plan);
-    env.insert(QStringLiteral("QEN_DESK_COMPANY"), CompanyText(company.setting()));
+    env.insert(QStringLiteral("QEN_DESK_COMPANY"), DeskCompanyText(company.setting()));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
     EXPECT_TRUE(child.waitForStarted(10000));
-    const bool ready = WaitFor([&] {
+    const bool ready = WaitForDesk([&] {
         child.waitForFinished(0);
         return company.count(QStringLiteral("DESK_SYNC"), Sql(QStringLiteral("STEP = 'ready'"))) > 0 ||
                child.state() == QProcess::NotRunning;
@@ -70,7 +50,7 @@ std::optional<DeskChildSetup> DeskChild() {
 
 bool DeskChildReady(CompanyContext& ctx) {
     Database::exec(ctx.orvData(), Sql(QStringLiteral("INSERT INTO DESK_SYNC (STEP) VALUES ('ready')")));
-    return WaitFor([&] {
+    return WaitForDesk([&] {
         return Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT COUNT(*) FROM DESK_SYNC WHERE STEP = 'go'")))
                    .toInt() > 0;
     }, 120000);

@@ -1,7 +1,8 @@
 #pragma once
 // Two desks in two processes: the test program runs itself again, filtered to a child test that
 // prepares the other desk's bill, writes 'ready' into the table DESK_SYNC, waits for 'go' and
-// prints what its save gave on a line "DESK RESULT: ...".
+// prints what its save gave on a line "DESK RESULT: ...". The company text and the polling are
+// those of the two-desk threads (TwoDesks.h).
 
 #include <QString>
 #include <functional>
@@ -9,13 +10,9 @@
 
 #include "CompanyContext.h"
 #include "TestCompany.h"
+#include "../posting/TwoDesks.h"
 
 namespace qen::test {
-
-// The company as another process opens it: the SQLite folder or a PostgreSQL URL.
-QString CompanyText(const ConnectionSetting& s);
-// Polls until `done`; false after `ms` milliseconds.
-bool WaitFor(const std::function<bool()>& done, int ms);
 
 // Runs the child test `childTest` with QEN_DESK_PLAN = `plan` on `company`; once the child is
 // ready, runs `meanwhile` (this desk's save) and tells the child to go. The child's result,

@@ -193,6 +193,14 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     BodyGrid->setDataSet(&b.lines(), columns);
     BodyGrid->setCellReadOnly([this](int row, const QString& field) { return field == u"ITM" || bill_->cellReadOnly(row, field); });
     BodyGrid->horizontalHeader()->setStretchLastSection(true);
+    // Hints of the tax kind, the tax (with the company's rate) and the share method.
+    QStringList hints;
+    for (const QString& c : columns)
+        hints << (c == u"TAX_ID" ? LoadFormStr(10030)
+                  : c == u"TAX" ? LoadFormStr(10031) + FormatNumber(ctx.record.TaxRate, NumberDisplayFormat(2)) + u'%'
+                  : c == u"SHARE_MTH" ? LoadFormStr(10034)
+                                      : QString());
+    BodyGrid->dataModel()->headerHints = hints;
     // INV_NO always shows its button (the income bill's not under Simplified Chinese); AMT_RP and
     // PAY_REM on the current line.
     auto* grid = static_cast<ExpenseGridView*>(BodyGrid);
@@ -303,11 +311,11 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     MPrintWindow1->caption = windowTitle();
     MPrintWindow1->beforePrint = [this](MPrintWindow&) { fillPrint(); };
     MPropertyWindow1 = new MPropertyWindow(ctx, objectName(), this);
-    MPropertyWindow1->caption = LoadFormResourceStr(ctx, F("QENEXP"), 10140);
-    MPropertyWindow1->addBoolOption(F("AddAfterAdd"), LoadFormResourceStr(ctx, F("QENEXP"), 10141), true);
+    MPropertyWindow1->caption = LoadFormStr(10140);
+    MPropertyWindow1->addBoolOption(F("AddAfterAdd"), LoadFormStr(10141), true);
     // Proposing a like line's invoice is a Traditional Chinese company's option only.
     const bool invOption = ctx.language() == 1;
-    MPropertyWindow1->addBoolOption(F("ChkInv_No"), LoadFormResourceStr(ctx, F("QENEXP"), 10142), invOption);
+    MPropertyWindow1->addBoolOption(F("ChkInv_No"), LoadFormStr(10142), invOption);
     MPropertyWindow1->onPropertyLoaded = [invOption](const QString& name, QWidget* editor) {
         if (name == u"ChkInv_No" && !invOption) editor->setEnabled(false);
     };
