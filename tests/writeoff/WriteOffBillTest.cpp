@@ -97,3 +97,38 @@ TEST_F(WriteOffTest, UnderAnApprovalFlowOnlyTheReceiptLinesAreMarked) {
 
 }  // namespace
 }  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+TEST_F(WriteOffTest, AdvancesGetAVoucherThatTheDeleteRemoves) {
+    ctx().record.VoucherOnSave = QString(20, u'T');
+    company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1122', 'Receivable', '0', '2'), "
+                       "('2203', 'Advances', '0', '2')"));
+    addTemplate("CR", {"2203", "1122"});
+    company().exec(Sql("UPDATE TF_QEN SET IRP_ID = 'T' WHERE RP_NO = 'R1'"));
+    WriteOffBill bill(ctx(), "1");
+    WriteOffHead h = head();
+    h.vohId = "01";
+    ASSERT_TRUE(bill.save(h, {item("1", "A", "400")}, {{"R1", 1}, {"R1", 2}})) << bill.lastTag();
+    const QString makNo = text(Sql("SELECT VOH_NO FROM MF_CLS WHERE RP_ID = '1' AND CLS_NO = ?", {h.clsNo}));
+    ASSERT_FALSE(makNo.isEmpty());
+    EXPECT_EQ(voucherLines(makNo), QStringList({"C 1122 400 K1", "D 2203 400 K1"}));
+    ASSERT_TRUE(bill.remove(h.clsNo));
+    EXPECT_EQ(company().count("VHED", Sql("MAK_NO = ?", {makNo})), 0);
+    EXPECT_EQ(company().count("VDTL", Sql("MAK_NO = ?", {makNo})), 0);
+}
+
+TEST_F(WriteOffTest, OrdinaryReceiptsGetNoVoucher) {
+    ctx().record.VoucherOnSave = QString(20, u'T');
+    addTemplate("CR", {"2203", "1122"});
+    WriteOffBill bill(ctx(), "1");
+    WriteOffHead h = head();
+    h.vohId = "01";
+    ASSERT_TRUE(bill.save(h, {item("1", "A", "400")}, {{"R1", 1}, {"R1", 2}})) << bill.lastTag();
+    EXPECT_EQ(text(Sql("SELECT VOH_ID FROM MF_CLS WHERE RP_ID = '1' AND CLS_NO = ?", {h.clsNo})), "");
+    EXPECT_EQ(company().count("VHED"), 0);
+}
+
+}  // namespace
+}  // namespace qen::test

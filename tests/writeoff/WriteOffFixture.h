@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "../posting/PostingFixture.h"
+#include "posting/BillKinds.h"
+#include "posting/ReceiptReaders.h"
 #include "writeoff/WriteOffBill.h"
 
 namespace qen::test {
@@ -14,11 +16,17 @@ class WriteOffTest : public PostingTest {
 protected:
     void SetUp() override {
         PostingTest::SetUp();
+        RegisterReceiptReaders();
         addItem("1", "A", "K1", "600");
         addItem("2", "B", "K1", "200");
         company().exec(Sql("UPDATE MF_ARP SET BIL_DD = ? WHERE ARP_NO = 'B'", {QDate(2026, 4, 1)}));
         addReceipt("R1", 1, "K1", "250", "0");
         addReceipt("R1", 2, "K1", "0", "150");
+    }
+    void TearDown() override {
+        RegisterBillReader("ReadReceiptPayment", nullptr);
+        RegisterBillReader("ReadBatchWriteOff", nullptr);
+        PostingTest::TearDown();
     }
     // An approved multi-party receipt line (RP_ID "1") with cash and bank amounts.
     void addReceipt(const char* rpNo, int itm, const char* cus, const char* cash, const char* bank,
