@@ -113,6 +113,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
         BAT_NO->setModified(false);
     });
     top->addLayout(bar);
+    resize(900, 620);
     add();
 }
 
