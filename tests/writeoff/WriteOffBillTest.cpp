@@ -1,5 +1,6 @@
 // Saving, editing and deleting batch write-offs: items, monthly balances and receipt marks.
 #include "WriteOffFixture.h"
+#include "writeoff/WriteOffLists.h"
 
 namespace qen::test {
 namespace {
@@ -128,6 +129,30 @@ TEST_F(WriteOffTest, OrdinaryReceiptsGetNoVoucher) {
     ASSERT_TRUE(bill.save(h, {item("1", "A", "400")}, {{"R1", 1}, {"R1", 2}})) << bill.lastTag();
     EXPECT_EQ(text(Sql("SELECT VOH_ID FROM MF_CLS WHERE RP_ID = '1' AND CLS_NO = ?", {h.clsNo})), "");
     EXPECT_EQ(company().count("VHED"), 0);
+}
+
+}  // namespace
+}  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+// Two desks list the same free receipt line; the second save reads it again inside its
+// transaction, finds it taken and writes nothing.
+TEST_F(WriteOffTest, TheSecondDeskFindsTheReceiptLineTaken) {
+    auto other = OpenDesk(company().setting(), ctx().record, "writeoff-desk2");
+    const auto listedHere = LoadWriteOffReceipts(ctx(), "1", "K1", "", "", "0");
+    const auto listedThere = LoadWriteOffReceipts(*other, "1", "K1", "", "", "0");
+    ASSERT_EQ(listedHere.size(), 2);
+    ASSERT_EQ(listedThere.size(), 2);
+    WriteOffBill here(ctx(), "1"), there(*other, "1");
+    WriteOffHead a = head(), b = head();
+    ASSERT_TRUE(there.save(b, {item("1", "A", "250")}, {{"R1", 1}})) << there.lastTag();
+    EXPECT_FALSE(here.save(a, {item("1", "A", "400")}, {{"R1", 1}, {"R1", 2}}));
+    EXPECT_EQ(here.lastTag(), 19007);
+    EXPECT_EQ(itemState("1", "A"), "250.00 F T");
+    EXPECT_EQ(receiptState(2), "F  0.00");
+    EXPECT_EQ(company().count("MF_CLS"), 1);
 }
 
 }  // namespace
