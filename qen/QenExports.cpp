@@ -23,6 +23,7 @@
 #include "bank/ui/QenDE.h"
 #include "bank/ui/QenDJ.h"
 #include "multi/ui/QenAB.h"
+#include "writeoff/ui/QenAC.h"
 #include "slips/SlipPrint.h"
 #include "slips/ui/QenAN.h"
 #include "slips/ChequePrint.h"
@@ -190,6 +191,13 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBBForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBBForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The batch write-offs of receivables and payables.
+        qen::ClassRegistry::add(QStringLiteral("TQenACForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenACForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBCForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBCForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The other expense and income bills: their data module, then the windows on it.
         qen::ClassRegistry::add(QStringLiteral("TQENEXPDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENEXPDATA(ctx, parent);
@@ -241,6 +249,8 @@ QEN_EXPORT int DoQenAA() { return qen::RunEntryPoint(QStringLiteral("DoQenAA"));
 QEN_EXPORT int DoQenBA() { return qen::RunEntryPoint(QStringLiteral("DoQenBA")); }
 QEN_EXPORT int DoQenAB() { return qen::RunEntryPoint(QStringLiteral("DoQenAB")); }
 QEN_EXPORT int DoQenBB() { return qen::RunEntryPoint(QStringLiteral("DoQenBB")); }
+QEN_EXPORT int DoQenAC() { return qen::RunEntryPoint(QStringLiteral("DoQenAC")); }
+QEN_EXPORT int DoQenBC() { return qen::RunEntryPoint(QStringLiteral("DoQenBC")); }
 QEN_EXPORT int DoQenAG() { return qen::RunEntryPoint(QStringLiteral("DoQenAG")); }
 QEN_EXPORT int DoQenBG() { return qen::RunEntryPoint(QStringLiteral("DoQenBG")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }

@@ -1,5 +1,5 @@
--- Company database: the heads of the batch write-offs (MF_CLS, lines in TF_CLS) keep a remark;
--- RP_ID "1" receivables ("CR"), "2" payables ("CP"). CHK_MAN is set once the write-off is approved.
+-- Company database: the heads of the batch write-offs (MF_CLS, made with the ledgers) get their
+-- remark; RP_ID "1" receivables ("CR"), "2" payables ("CP").
 ALTER TABLE MF_CLS ADD COLUMN REM VARCHAR(200);
 
 -- The write-off lines of a period are found by their date.

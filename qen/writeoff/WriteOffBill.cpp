@@ -1,0 +1,250 @@
+#include "writeoff/WriteOffBill.h"
+
+#include "DataSet.h"
+#include "Database.h"
+#include "SqlDataSets.h"
+#include "common/Approval.h"
+#include "common/BillNumbering.h"
+#include "posting/ArpBalances.h"
+#include "posting/OpenItems.h"
+#include "posting/PostingRows.h"
+#include "posting/VoucherEngine.h"
+
+namespace qen {
+
+using namespace posting;
+
+namespace {
+
+QDateTime atMidnight(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+}  // namespace
+
+WriteOffBill::WriteOffBill(CompanyContext& c, const QString& s)
+    : ctx(c), side(s), bilId(s == u"2" ? QStringLiteral("CP") : QStringLiteral("CR")) {}
+
+bool WriteOffBill::refuse(int tag, const QString& set) {
+    lastTag_ = tag;
+    lastSet_ = set;
+    return false;
+}
+
+Decimal WriteOffBill::receivedAmount(const QString& rpNo, int itm, bool foreign) {
+    const QString p = foreign ? QStringLiteral("AMT") : QStringLiteral("AMTN");
+    QStringList parts;
+    for (const char* f : {"_BC", "_BB", "_LC", "_CHK1", "_CHK2", "_CHK3", "_CHK4", "_CHK5"}) parts << p + QLatin1String(f);
+    auto q = select(ctx, Sql(QStringLiteral("SELECT %1 FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?").arg(parts.join(u',')),
+                             {side, rpNo, itm}));
+    Decimal sum;
+    if (q->isEmpty()) return sum;
+    for (const QString& f : parts) sum += q->asDecimal(f);
+    auto o = select(ctx, Sql(QStringLiteral("SELECT %1 AS V FROM TF_QEN3 WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?").arg(p),
+                             {side, rpNo, itm}));
+    for (o->first(); !o->eof(); o->next()) sum += o->asDecimal(QStringLiteral("V"));
+    return sum;
+}
+
+void WriteOffBill::postItems(const QString& sign, const QString& clsNo, bool posted) {
+    MMemTable lines;
+    for (const char* f : {"ARP_ID", "ARP_OPN_ID", "ARP_NO", "CUS_NO"}) lines.addField({QLatin1String(f)});
+    lines.addField({QStringLiteral("BIL_DD"), FieldType::DateTime});
+    lines.addField({QStringLiteral("AMTN_CLS"), FieldType::Decimal});
+    lines.addField({QStringLiteral("AMT_CLS"), FieldType::Decimal});
+    lines.open();
+    auto q = select(ctx, Sql(QStringLiteral("SELECT L.ARP_ID, L.ARP_OPN_ID, L.ARP_NO, L.CUS_NO, L.BIL_DD, L.AMTN_CLS, "
+                                            "L.AMT_CLS, H.CUR_ID, H.USR FROM TF_CLS L JOIN MF_CLS H ON H.RP_ID = L.RP_ID "
+                                            "AND H.CLS_NO = L.CLS_NO WHERE L.RP_ID = ? AND L.CLS_NO = ? ORDER BY L.ITM"),
+                             {side, clsNo}));
+    if (q->isEmpty()) return;
+    const QString usr = q->asString(QStringLiteral("USR")).trimmed();
+    const bool foreignHead = !q->asString(QStringLiteral("CUR_ID")).trimmed().isEmpty();
+    for (q->first(); !q->eof(); q->next()) {
+        lines.append();
+        for (const char* f : {"ARP_ID", "ARP_OPN_ID", "ARP_NO", "CUS_NO", "BIL_DD", "AMTN_CLS", "AMT_CLS"})
+            lines.setValue(QLatin1String(f), q->value(QLatin1String(f)));
+        lines.post();
+    }
+    PostArpClosing(ctx, sign, bilId, side, lines, usr, QString(), posted);
+    if (!posted) return;
+    const int places = ctx.record.AmtPoint;
+    for (lines.first(); !lines.eof(); lines.next()) {
+        const QString arpId = lines.asString(QStringLiteral("ARP_ID")).trimmed();
+        const QString opnId = lines.asString(QStringLiteral("ARP_OPN_ID")).trimmed();
+        const QString arpNo = lines.asString(QStringLiteral("ARP_NO")).trimmed();
+        // The item is locked and read again: another desk may have settled it meanwhile.
+        auto item = select(ctx, Sql(QStringLiteral("SELECT AMTN FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?") +
+                                        forUpdate(ctx),
+                                    {arpId, opnId, arpNo}));
+        if (item->isEmpty()) continue;
+        const Decimal d(sideFactor(arpId) * (sign == u"-" ? -1 : 1));
+        const Decimal amtn = lines.asDecimal(QStringLiteral("AMTN_CLS")) * d;
+        const Decimal amt = foreignHead ? lines.asDecimal(QStringLiteral("AMT_CLS")) * d : Decimal();
+        SettleArpItem(ctx, arpId, opnId, arpNo, Decimal(), Decimal(), amtn, amt);
+        if (sign == u"-")
+            exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET ISMULTCUS = 'F' WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ? "
+                                         "AND %1 = 0").arg(ctx.dialect().round(QStringLiteral("COALESCE(AMTN_RCV, 0)"), places)),
+                          {arpId, opnId, arpNo}));
+        else
+            exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET ISMULTCUS = 'T' WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
+                          {arpId, opnId, arpNo}));
+    }
+}
+
+bool WriteOffBill::takeBack(const QString& clsNo, QString& vohNo, QString& usr) {
+    auto h = select(ctx, Sql(QStringLiteral("SELECT USR, VOH_NO FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?") + forUpdate(ctx),
+                             {side, clsNo}));
+    if (h->isEmpty()) return false;
+    usr = h->asString(QStringLiteral("USR")).trimmed();
+    vohNo = h->asString(QStringLiteral("VOH_NO")).trimmed();
+    const bool posted = GetApprovalFlow(ctx, bilId, usr).isEmpty();
+    postItems(QStringLiteral("-"), clsNo, posted);
+    exec(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = 0, AMT_CLS = 0, CLS_ID = 'F', CLS_NO = '' "
+                                 "WHERE ISMULTCUS = 'T' AND RP_ID = ? AND CLS_NO = ?"),
+                  {side, clsNo}));
+    exec(ctx, Sql(QStringLiteral("DELETE FROM TF_CLS WHERE RP_ID = ? AND CLS_NO = ?"), {side, clsNo}));
+    return true;
+}
+
+bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, const QVector<WriteOffReceipt>& receipts,
+                        bool foreignDisplay) {
+    lastTag_ = 0;
+    lastSet_.clear();
+    const int places = ctx.record.AmtPoint, fplaces = ctx.record.ForeignAmtPoint;
+    QVector<WriteOffLine> kept;
+    Decimal written;
+    for (WriteOffLine l : lines) {
+        l.amtnCls = l.amtnCls.round(places);
+        l.amtCls = l.amtCls.round(fplaces);
+        if (l.amtnCls.isZero()) continue;
+        written += foreignDisplay ? l.amtCls : l.amtnCls;
+        kept << l;
+    }
+    if (kept.isEmpty()) return refuse(19001, QStringLiteral("QENAA"));
+    head.cusNo = head.cusNo.trimmed();
+    const QString otherKind = side == u"1" ? QStringLiteral("2") : QStringLiteral("1");
+    if (head.cusNo.isEmpty() ||
+        Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CUS_NO = ? AND OBJ_ID <> ?"),
+                                            {head.cusNo, otherKind}))
+                .toInt() == 0)
+        return refuse(tagParty());
+    if (receipts.isEmpty()) return refuse(tagNothingChosen());
+
+    Transaction t(ctx.orvData());
+    const bool stored = !head.clsNo.trimmed().isEmpty();
+    QString oldVohNo, usr = ctx.record.UserName;
+    if (stored && !takeBack(head.clsNo.trimmed(), oldVohNo, usr)) return refuse(tagNothingChosen());
+
+    // The chosen receipt lines, locked and read again: free (or this bill's, released above) and approved.
+    Decimal received;
+    bool advance = false;
+    for (const WriteOffReceipt& r : receipts) {
+        auto q = select(ctx, Sql(QStringLiteral("SELECT CUS_NO, CLS_ID, CHK_MAN, ISMULTCUS, IRP_ID, CUR_ID FROM TF_QEN "
+                                                "WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?") + forUpdate(ctx),
+                                 {side, r.rpNo, r.itm}));
+        if (q->isEmpty() || q->asString(QStringLiteral("ISMULTCUS")).trimmed() != u"T" ||
+            q->asString(QStringLiteral("CUS_NO")).trimmed() != head.cusNo ||
+            q->asString(QStringLiteral("CHK_MAN")).trimmed().isEmpty() ||
+            q->asString(QStringLiteral("CLS_ID")).trimmed() == u"T" ||
+            q->asString(QStringLiteral("CUR_ID")).trimmed() != head.curId.trimmed())
+            return refuse(tagNothingChosen());
+        if (q->asString(QStringLiteral("IRP_ID")).trimmed() == u"T") advance = true;
+        received += receivedAmount(r.rpNo, r.itm, foreignDisplay);
+    }
+    const int totalPlaces = foreignDisplay ? fplaces : places;
+    if (received.round(totalPlaces).isZero()) return refuse(tagNothingChosen());
+    if (written.round(totalPlaces) != received.round(totalPlaces)) return refuse(tagTotalsDiffer());
+
+    // Every item must still be there and belong to the party.
+    struct ItemInfo {
+        QString cusNo, curId, dep;
+        QVariant bilDd;
+    };
+    QVector<ItemInfo> items;
+    for (const WriteOffLine& l : kept) {
+        auto q = select(ctx, Sql(QStringLiteral("SELECT CUS_NO, CUR_ID, DEP, BIL_DD FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? "
+                                                "AND ARP_NO = ?") + forUpdate(ctx),
+                                 {l.arpId, l.opnId, l.arpNo}));
+        if (q->isEmpty()) return refuse(tagNothingChosen());
+        const QString cus = q->asString(QStringLiteral("CUS_NO")).trimmed();
+        const bool sub = head.includeSub &&
+                         Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT COUNT(*) FROM CUST_CHK WHERE CUST_UP = ? "
+                                                                            "AND CUST_DW = ?"),
+                                                             {head.cusNo, cus}))
+                                 .toInt() > 0;
+        if (cus != head.cusNo && !sub) return refuse(tagNothingChosen());
+        items << ItemInfo{cus, q->asString(QStringLiteral("CUR_ID")).trimmed(), q->asString(QStringLiteral("DEP")).trimmed(),
+                          q->value(QStringLiteral("BIL_DD"))};
+    }
+
+    QString no = head.clsNo.trimmed();
+    if (!stored) no = TakeNextBillNo(ctx, bilId, 0, head.clsDd);
+    if (!advance) head.vohId.clear();
+    if (head.dep.trimmed().isEmpty()) head.dep = QStringLiteral("0000");
+    const QVariantList values{atMidnight(head.clsDd), head.cusNo,  head.dep,         orNull(head.usrNo.trimmed()),
+                              orNull(head.curId.trimmed()), head.excRto.toVariant(), orNull(head.rem),
+                              orNull(head.vohId), orNull(head.batNo.trimmed()), head.includeSub ? "T" : "F"};
+    if (stored) {
+        QVariantList v = values;
+        v << side << no;
+        exec(ctx, Sql(QStringLiteral("UPDATE MF_CLS SET CLS_DD = ?, CUS_NO = ?, DEP = ?, USR_NO = ?, CUR_ID = ?, EXC_RTO = ?, "
+                                     "REM = ?, VOH_ID = ?, BAT_NO = ?, INCLUDESON = ?, PRT_SW = 'N' WHERE RP_ID = ? AND CLS_NO = ?"),
+                      v));
+    } else {
+        QVariantList v{side, no, usr};
+        v << values;
+        exec(ctx, Sql(QStringLiteral("INSERT INTO MF_CLS (RP_ID, CLS_NO, USR, CLS_DD, CUS_NO, DEP, USR_NO, CUR_ID, EXC_RTO, REM, "
+                                     "VOH_ID, BAT_NO, INCLUDESON, PRT_SW) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
+                      v));
+    }
+    for (int i = 0; i < kept.size(); ++i) {
+        const WriteOffLine& l = kept[i];
+        exec(ctx, Sql(QStringLiteral("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, BIL_DD, CUR_ID, "
+                                     "DEP, CLS_DD, SAL_NO, AMTN_CLS, AMT_CLS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {side, no, i + 1, l.arpId, l.opnId, l.arpNo, items[i].cusNo, items[i].bilDd, orNull(items[i].curId),
+                       orNull(items[i].dep), atMidnight(head.clsDd), orNull(head.usrNo.trimmed()), l.amtnCls.toVariant(),
+                       l.amtCls.toVariant()}));
+    }
+
+    {
+        MSQLTable h(ctx.orvDataName(), QStringLiteral("MF_CLS"), QStringLiteral("RP_ID;CLS_NO"));
+        h.keyRecordOnly = true;
+        h.open();
+        if (h.findKey({side, no})) RegisterForApproval(ctx, bilId, no, 0, atMidnight(head.clsDd), h);
+    }
+    const bool posted = GetApprovalFlow(ctx, bilId, usr).isEmpty();
+    postItems(QStringLiteral("+"), no, posted);
+    for (const WriteOffReceipt& r : receipts)
+        exec(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = ?, AMT_CLS = ?, CLS_NO = ?, CLS_ID = 'T' "
+                                     "WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
+                      {receivedAmount(r.rpNo, r.itm, false).toVariant(),
+                       foreignDisplay ? receivedAmount(r.rpNo, r.itm, true).toVariant() : QVariant(Decimal().toVariant()), no,
+                       side, r.rpNo, r.itm}));
+    if (IsAutoVoucher(ctx, bilId, usr)) {
+        QString newMakNo;
+        GenerateBillVoucher(ctx, head.vohId, oldVohNo, bilId, no, head.clsDd, 0, newMakNo);
+    } else if (!oldVohNo.isEmpty()) {
+        DeleteBillVoucher(ctx, oldVohNo);
+        exec(ctx, Sql(QStringLiteral("UPDATE MF_CLS SET VOH_NO = NULL WHERE RP_ID = ? AND CLS_NO = ?"), {side, no}));
+    }
+    t.commit();
+    head.clsNo = no;
+    return true;
+}
+
+bool WriteOffBill::remove(const QString& clsNo) {
+    lastTag_ = 0;
+    const QString no = clsNo.trimmed();
+    Transaction t(ctx.orvData());
+    QString vohNo, usr;
+    if (!takeBack(no, vohNo, usr)) return false;
+    // The bill's voucher goes with it.
+    if (!vohNo.isEmpty()) DeleteBillVoucher(ctx, vohNo);
+    exec(ctx, Sql(QStringLiteral("DELETE FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"), {side, no}));
+    RecycleBillNo(ctx, no);
+    DeleteApprovalRecord(ctx, bilId, no, 0);
+    t.commit();
+    return true;
+}
+
+}  // namespace qen

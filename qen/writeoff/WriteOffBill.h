@@ -1,0 +1,71 @@
+#pragma once
+// A batch write-off (receivables "CR", RP_ID "1"; payables "CP", RP_ID "2") as the window hands it
+// over: the head, the lines that write items off (opposite-side items negative) and the chosen
+// multi-party receipt lines. A save or a delete runs in one transaction: the stored bill is taken
+// back, the receipt lines and items are locked and read again, the new bill is posted (items,
+// monthly balances, receipt marks, approval, voucher). Refusals leave nothing written.
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+
+#include "CompanyContext.h"
+#include "Decimal.h"
+
+namespace qen {
+
+struct WriteOffHead {
+    QString clsNo;  // empty: a new bill, numbered at save
+    QDate clsDd;
+    QString cusNo, dep, usrNo, curId, vohId, batNo, rem;
+    Decimal excRto{1};
+    bool includeSub = false;
+};
+
+struct WriteOffLine {
+    QString arpId, opnId, arpNo;
+    Decimal amtnCls, amtCls;  // signed as shown
+};
+
+struct WriteOffReceipt {
+    QString rpNo;
+    int itm = 0;
+};
+
+class WriteOffBill {
+public:
+    WriteOffBill(CompanyContext& ctx, const QString& side);
+    CompanyContext& ctx;
+    const QString side;    // "1" receivables, "2" payables
+    const QString bilId;   // "CR", "CP"
+
+    // The own side of items and the factor that turns a line back into its item's sign.
+    int sideFactor(const QString& arpId) const { return arpId == side ? 1 : -1; }
+
+    // Saves the bill (new when head.clsNo is empty, else an edit of the stored one); the number
+    // is written back. False after a refusal: lastTag() and lastSet() name the message.
+    bool save(WriteOffHead& head, const QVector<WriteOffLine>& lines, const QVector<WriteOffReceipt>& receipts,
+              bool foreignDisplay = false);
+    bool remove(const QString& clsNo);
+
+    int lastTag() const { return lastTag_; }
+    QString lastSet() const { return lastSet_; }
+
+    // The received amount of a multi-party line: cash, bank, letter of credit, notes and other accounts.
+    Decimal receivedAmount(const QString& rpNo, int itm, bool foreign);
+
+    // Message tags of the window's set for this side.
+    int tagNothingChosen() const { return side == u"1" ? 19007 : 19009; }
+    int tagTotalsDiffer() const { return side == u"1" ? 19008 : 19010; }
+    int tagParty() const { return side == u"1" ? 19003 : 19011; }
+
+private:
+    bool refuse(int tag, const QString& set = QStringLiteral("QENAC"));
+    // Takes the stored bill out of the items, balances and receipt lines; false when it is gone.
+    bool takeBack(const QString& clsNo, QString& vohNo, QString& usr);
+    void postItems(const QString& sign, const QString& clsNo, bool posted);
+    int lastTag_ = 0;
+    QString lastSet_;
+};
+
+}  // namespace qen
