@@ -500,9 +500,15 @@ bool MExcelPrinter::prepare() {
     QList<QVariantMap> heads, bodies;
     for (int r = 0; r < head_.recordCount(); ++r) heads << rowMap(head_, r);
     for (int r = 0; r < body_.recordCount(); ++r) bodies << rowMap(body_, r);
-    const QString key = HUniqueFldName.toUpper();
+    // The unique fields ("RP_NO" or "RP_NO;CUS_NO"): one document per distinct combination.
+    const QStringList keys = HUniqueFldName.toUpper().split(u';', Qt::SkipEmptyParts);
+    auto keyOf = [&](const QVariantMap& row) {
+        QStringList parts;
+        for (const QString& k : keys) parts << cellText(row.value(k));
+        return parts;
+    };
     auto named = [&](const QVariantMap* h, int n) {
-        return h && !key.isEmpty() ? cellText(h->value(key)) : QString::number(n + 1);
+        return h && !keys.isEmpty() ? keyOf(*h).join(u' ') : QString::number(n + 1);
     };
     switch (Mode) {
     case PrintMode::Label:
@@ -515,20 +521,24 @@ bool MExcelPrinter::prepare() {
         documents_ << fillTemplate(tpl, nullptr, bodies, DateFormat);
         break;
     case PrintMode::Normal:
-        if (key.isEmpty()) {
+        if (keys.isEmpty()) {
             if (!heads.isEmpty() || !bodies.isEmpty())
                 documents_ << fillTemplate(tpl, heads.isEmpty() ? nullptr : &heads[0], bodies, DateFormat);
             break;
         }
-        // One document per distinct value of the unique field, with the body rows of that value.
-        QList<QVariant> seen;
+        // One document per distinct value of the unique fields, with the body rows of that value
+        // (a body without one of the fields matches on the others).
+        QList<QStringList> seen;
         for (int i = 0; i < heads.size(); ++i) {
-            const QVariant v = heads[i].value(key);
+            const QStringList v = keyOf(heads[i]);
             if (seen.contains(v)) continue;
             seen << v;
             QList<QVariantMap> mine;
-            for (const QVariantMap& b : bodies)
-                if (!b.contains(key) || cellText(b.value(key)) == cellText(v)) mine << b;
+            for (const QVariantMap& b : bodies) {
+                bool match = true;
+                for (int k = 0; k < keys.size() && match; ++k) match = !b.contains(keys[k]) || cellText(b.value(keys[k])) == v[k];
+                if (match) mine << b;
+            }
             documents_ << fillTemplate(tpl, &heads[i], mine, DateFormat);
             documents_.last().name = named(&heads[i], i);
         }

@@ -54,7 +54,7 @@ public:
     };
 
     QString RptFileName;     // layout, e.g. "QENAN"
-    QString HUniqueFldName;  // head field that identifies one document; empty: one document
+    QString HUniqueFldName;  // head field(s), ";"-separated, that identify one document; empty: one document
     QString TemplateNo = QStringLiteral("1");
     QString PrinterName;     // empty: the system's default printer
     int LanguageID = 0;      // language of the default templates

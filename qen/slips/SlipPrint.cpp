@@ -116,7 +116,7 @@ void QenSlipPrint::openSlipQuery() {
 
 void QenSlipPrint::attach(MExcelPrinter& printer) {
     printer.RptFileName = layoutName();
-    printer.HUniqueFldName = QStringLiteral("RP_NO");
+    printer.HUniqueFldName = QStringLiteral("RP_NO;CUS_NO");
     printer.LanguageID = ctx_.language();
     const int language = ctx_.language();
     printer.DateFormat = [language](const QDate& d) { return SlipDateText(language, d); };
@@ -167,15 +167,19 @@ void QenSlipPrint::fillHead(MMemTable& head) {
     const QString rights = GetProgramRights(ctx_, layoutName());
     if (rights.size() < 4 || rights[3] != u'Y')
         throw DataSetError(LoadFormResourceStr(ctx_, QStringLiteral("QEN"), 14).arg(layoutName()));
+    filled_ = false;
     openSlipQuery();
     for (int i = 0; i < rows_.size(); ++i) {
         const QVariantMap& v = rows_[i].v;
         const QString slip = v.value(QStringLiteral("RP_NO")).toString();
         if (progress && !progress(i, int(rows_.size()), slip)) return;
-        if (head.locate(QStringLiteral("RP_NO"), {slip})) continue;
+        // One head row per slip and party: each party of a slip gets its own slip and totals.
+        const QString party = v.value(QStringLiteral("CUS_NO")).toString();
+        if (head.locate(QStringLiteral("RP_NO;CUS_NO"), {slip, party})) continue;
         head.append();
-        for (const char* f : {"RP_NO", "RP_DD", "VOH_NO", "USR_NO", "CUS_NO", "REM"})
+        for (const char* f : {"RP_NO", "RP_DD", "VOH_NO", "USR_NO", "REM"})
             head.setValue(QString::fromLatin1(f), v.value(QString::fromLatin1(f)));
+        head.setValue(QStringLiteral("CUS_NO"), party);
         head.setValue(QStringLiteral("TABLEHEAD"), MakeDateHead(fromDate, toDate));
         head.post();
     }
@@ -208,14 +212,36 @@ void QenSlipPrint::fillBody(MMemTable& head, MMemTable& body) {
     enum { Cash, Bank, Notes, Other, Offset, Advance };
     static const char* const totalFields[] = {"AMTN_BC", "AMTN_BB", "AMTN_CHK", "AMTN_OTHER", "AMTN_ARP", "AMTN_IRP"};
 
+    // Lines are numbered and summed per party of the slip being filled, in the order met.
+    struct PartyTotals {
+        QString party;
+        int counter = 0;
+        Decimal totals[6];
+    };
     QString current;
-    int counter = 0;
-    Decimal totals[6];
-    auto writeTotals = [&] {
-        if (!head.locate(QStringLiteral("RP_NO"), {current})) return;
-        head.edit();
-        for (int k = 0; k < 6; ++k) head.setValue(QString::fromLatin1(totalFields[k]), totals[k].toVariant());
-        head.post();
+    QList<PartyTotals> parties;
+    auto partyOf = [&](const QString& party) -> PartyTotals& {
+        for (PartyTotals& p : parties)
+            if (p.party == party) return p;
+        parties.append({party});
+        return parties.last();
+    };
+    // Every party's slip has at least one line; then its totals go to its head row.
+    auto closeSlip = [&] {
+        for (PartyTotals& p : parties) {
+            if (p.counter == 0) {
+                body.append();
+                body.setValue(QStringLiteral("RP_NO"), current);
+                body.setValue(QStringLiteral("ITM"), ++p.counter);
+                body.setValue(QStringLiteral("CUS_NO"), p.party);
+                body.post();
+            }
+            if (!head.locate(QStringLiteral("RP_NO;CUS_NO"), {current, p.party})) continue;
+            head.edit();
+            for (int k = 0; k < 6; ++k) head.setValue(QString::fromLatin1(totalFields[k]), p.totals[k].toVariant());
+            head.post();
+        }
+        parties.clear();
     };
     auto account = [&](const QVariant& no) { return !no.toString().isEmpty() && accounts.findKey({no.toString()}); };
 
@@ -224,20 +250,20 @@ void QenSlipPrint::fillBody(MMemTable& head, MMemTable& body) {
         const QString slip = v.value(QStringLiteral("RP_NO")).toString();
         if (progress && !progress(i, int(rows_.size()), slip)) return;
         if (i == 0 || slip != current) {
-            if (i > 0) writeTotals();
-            counter = 0;
-            for (Decimal& t : totals) t = Decimal(0);
+            if (i > 0) closeSlip();
             current = slip;
         }
+        const QString party = v.value(QStringLiteral("CUS_NO")).toString();
+        PartyTotals& mine = partyOf(party);
         auto line = [&](int kind, const QString& label, const QVariant& amount) {
             body.append();
             body.setValue(QStringLiteral("RP_NO"), slip);
-            body.setValue(QStringLiteral("ITM"), ++counter);
-            body.setValue(QStringLiteral("CUS_NO"), v.value(QStringLiteral("CUS_NO")));
+            body.setValue(QStringLiteral("ITM"), ++mine.counter);
+            body.setValue(QStringLiteral("CUS_NO"), party);
             body.setValue(QStringLiteral("CHK_TYPE"), label);
             const Decimal a = Decimal::fromStored(amount);
             body.setValue(QStringLiteral("AMTN_REV"), a.toVariant());
-            totals[kind] = totals[kind] + a;
+            mine.totals[kind] = mine.totals[kind] + a;
         };
         if (const QVariant a = v.value(QStringLiteral("AMTN_BC")); !isZero(a)) {
             line(Cash, cashLabel, a);
@@ -281,17 +307,9 @@ void QenSlipPrint::fillBody(MMemTable& head, MMemTable& body) {
         }
         if (const QVariant a = v.value(QStringLiteral("AMTN_ARP")); !isZero(a)) line(Offset, offsetLabel, a), body.post();
         if (const QVariant a = v.value(QStringLiteral("AMTN_IRP")); !isZero(a)) line(Advance, advanceLabel, a), body.post();
-
-        // Every slip has at least one line.
-        const bool lastOfSlip = i + 1 == rows_.size() || rows_[i + 1].v.value(QStringLiteral("RP_NO")).toString() != slip;
-        if (lastOfSlip && counter == 0) {
-            body.append();
-            body.setValue(QStringLiteral("RP_NO"), slip);
-            body.setValue(QStringLiteral("ITM"), ++counter);
-            body.post();
-        }
     }
-    if (!rows_.isEmpty()) writeTotals();
+    if (!rows_.isEmpty()) closeSlip();
+    filled_ = true;
 }
 
 }  // namespace qen

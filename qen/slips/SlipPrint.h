@@ -1,9 +1,10 @@
 #pragma once
 // The receipt and payment slips as the spreadsheet printer prints them: the conditions of the
 // print window, the slip query over the party lines (TF_QEN) and the two tables the printer
-// fills its template from. One head row per slip; one line per means of payment of each party
-// line (cash, bank, the five notes, each other account, the offset and the advance), in that
-// order, zero amounts making no line; a slip with no line gets line 1 with its number only.
+// fills its template from. One head row per slip and party, with that party's own totals; one
+// line per means of payment of each party line (cash, bank, the five notes, each other account,
+// the offset and the advance), in that order, zero amounts making no line, numbered per party
+// of the slip; a party's slip with no line gets line 1 with its slip number and party only.
 //
 // Order of calls: set the conditions, PrepareConditions(), attach(printer); the printer calls
 // the table definitions and fills.
@@ -55,6 +56,8 @@ public:
     Sql slipLookupCondition() const;
 
     int queryRuns() const { return queryRuns_; }
+    // The last line fill ran to its end (not cancelled): its tables may be mailed.
+    bool filled() const { return filled_; }
 
 private:
     struct PartyLine {
@@ -69,6 +72,7 @@ private:
     QList<PartyLine> rows_;
     QHash<QString, QList<QPair<QString, QVariant>>> others_;  // "RP_NO|ITM" -> (ACC_NO, AMTN)
     int queryRuns_ = 0;
+    bool filled_ = false;
 };
 
 // " AND (field >= ?)" and " AND (field < the day after ?)" for the dates typed (company

@@ -42,8 +42,8 @@ QStringList lines(MMemTable& body, bool receipts) {
     return out;
 }
 
-QString totals(MMemTable& head, const QString& slip) {
-    EXPECT_TRUE(head.locate(QStringLiteral("RP_NO"), {slip}));
+QString totals(MMemTable& head, const QString& slip, const QString& party) {
+    EXPECT_TRUE(head.locate(QStringLiteral("RP_NO;CUS_NO"), {slip, party}));
     QStringList t;
     for (const char* f : {"AMTN_BC", "AMTN_BB", "AMTN_CHK", "AMTN_OTHER", "AMTN_ARP", "AMTN_IRP"})
         t << money(head.value(QString::fromLatin1(f)));
@@ -91,24 +91,25 @@ TEST_F(SlipLines, LinesComeInOrderZeroAmountsMakeNoneAndAnEmptySlipGetsLineOne) 
                                      "R01 6 K1 | Other account 13 | 6607",
                                      "R01 7 K1 | Payables (offset) 5",
                                      "R01 8 K1 | Advance 6",
-                                     "R01 9 K2 | Cash -7 | CACC_NAME=Till",
-                                     "R01 10 K2 | Note 50 | NX",
-                                     "R02 1",
-                                     "R03 1",
+                                     "R01 1 K2 | Cash -7 | CACC_NAME=Till",
+                                     "R01 2 K2 | Note 50 | NX",
+                                     "R02 1 K1",
+                                     "R03 1 K3",
                                  }));
     // Bank lines carry the account's bank number too.
     body.setRecNo(1);
     EXPECT_EQ(body.asString(QStringLiteral("BANK_NO")), "BK01");
 
-    // One head row per slip, from its first party line; the totals cover all its party lines.
-    ASSERT_EQ(head.recordCount(), 3);
+    // One head row per slip and party, each party with its own lines and totals.
+    ASSERT_EQ(head.recordCount(), 4);
     ASSERT_TRUE(head.locate(QStringLiteral("RP_NO"), {QStringLiteral("R01")}));
     EXPECT_EQ(head.asString(QStringLiteral("CUS_NO")), "K1");
     EXPECT_EQ(head.asString(QStringLiteral("VOH_NO")), "V-R01");
     EXPECT_EQ(head.asString(QStringLiteral("REM")), "remark R01");
-    EXPECT_EQ(totals(head, QStringLiteral("R01")), "93 200 120 24 5 6");
-    EXPECT_EQ(totals(head, QStringLiteral("R02")), "0 0 0 0 0 0");
-    EXPECT_EQ(totals(head, QStringLiteral("R03")), "0 0 0 0 0 0");
+    EXPECT_EQ(totals(head, QStringLiteral("R01"), QStringLiteral("K1")), "100 200 70 24 5 6");
+    EXPECT_EQ(totals(head, QStringLiteral("R01"), QStringLiteral("K2")), "-7 0 50 0 0 0");
+    EXPECT_EQ(totals(head, QStringLiteral("R02"), QStringLiteral("K1")), "0 0 0 0 0 0");
+    EXPECT_EQ(totals(head, QStringLiteral("R03"), QStringLiteral("K3")), "0 0 0 0 0 0");
 }
 
 TEST_F(SlipLines, PaymentSlipsTakeIssuedNotesAndTheirAccountsCode) {
@@ -117,7 +118,7 @@ TEST_F(SlipLines, PaymentSlipsTakeIssuedNotesAndTheirAccountsCode) {
     EXPECT_FALSE(body.hasField(QStringLiteral("CACC_NAME")));
     EXPECT_EQ(body.fieldDefs().last().name, "ID_CODE");
     EXPECT_EQ(lines(body, false), (QStringList{"P01 1 S1 | Note 70 | P1 1/Cheque E/ BK07 2026-05-31 | ID_CODE=ID-B1"}));
-    EXPECT_EQ(totals(head, QStringLiteral("P01")), "0 0 70 0 0 0");
+    EXPECT_EQ(totals(head, QStringLiteral("P01"), QStringLiteral("S1")), "0 0 70 0 0 0");
 }
 
 TEST_F(SlipLines, ConditionsSelectTheSlips) {
@@ -145,7 +146,8 @@ TEST_F(SlipLines, ConditionsSelectTheSlips) {
         head.close(), body.close(), head.clearFields(), body.clearFields();
         fill(slips);
         QStringList got;
-        for (int r = 0; r < head.recordCount(); ++r) got << head.rowValue(r, 0).toString();
+        for (int r = 0; r < head.recordCount(); ++r)
+            if (!got.contains(head.rowValue(r, 0).toString())) got << head.rowValue(r, 0).toString();
         EXPECT_EQ(got, c.slips) << c.fromDate << " " << c.toDate << " " << c.fromParty << " " << c.toParty << " "
                                 << c.fromSlip << " " << c.toSlip;
     }
@@ -170,7 +172,7 @@ TEST_F(SlipLines, EmptyDatesAreThisCalendarYearAndRocYearsInTheRocCalendar) {
     EXPECT_EQ(roc.toDate, "115/12/31");
     head.close(), body.close(), head.clearFields(), body.clearFields();
     fill(roc);
-    EXPECT_EQ(head.recordCount(), 3);
+    EXPECT_EQ(head.recordCount(), 4);
     EXPECT_EQ(QenSlipPrint::MakeDateHead(roc.fromDate, roc.toDate), "115/01/01 ~ 115/12/31");
 }
 
@@ -204,21 +206,30 @@ TEST_F(SlipLines, RocDateTextsForTraditionalChinese) {
         MExcelPrinter printer;
         slips.attach(printer);
         ASSERT_TRUE(printer.prepare()) << printer.errorText().toStdString();
-        ASSERT_EQ(printer.documents().size(), 1);
+        // The two parties of the slip: a document each, with its own lines and totals.
+        ASSERT_EQ(printer.documents().size(), 2);
+        EXPECT_EQ(printer.documents()[0].name, "R01 K1");
+        EXPECT_EQ(printer.documents()[1].name, "R01 K2");
         const XlsxSheet& doc = printer.documents()[0];
         EXPECT_EQ(doc.cell(0, 0).toString(), QString::fromUtf8(c.title));
         EXPECT_EQ(doc.cell(2, 1).toString(), "R01");
         EXPECT_EQ(doc.cell(2, 4).toString(), c.date) << c.language;
         EXPECT_EQ(Decimal::fromVariant(doc.cell(7, 3)), Decimal(100));    // first line's amount
-        EXPECT_EQ(Decimal::fromVariant(doc.cell(16, 3)), Decimal(50));    // the tenth line
-        EXPECT_EQ(Decimal::fromVariant(doc.cell(18, 3)), Decimal(200));   // bank total below the lines
+        EXPECT_EQ(Decimal::fromVariant(doc.cell(14, 3)), Decimal(6));     // the eighth and last line
+        EXPECT_EQ(Decimal::fromVariant(doc.cell(15, 3)), Decimal(100));   // cash total below the lines
+        EXPECT_EQ(Decimal::fromVariant(doc.cell(17, 3)), Decimal(70));    // notes total
+        const XlsxSheet& second = printer.documents()[1];
+        EXPECT_EQ(second.cell(3, 1).toString(), "K2");
+        EXPECT_EQ(Decimal::fromVariant(second.cell(8, 3)), Decimal(50));  // its second line
+        EXPECT_EQ(Decimal::fromVariant(second.cell(9, 3)), Decimal(-7));  // its own cash total
+        EXPECT_EQ(Decimal::fromVariant(second.cell(11, 3)), Decimal(50)); // its own notes total
         // The filled slip as xlsx and as a PDF page.
         const QString xlsx = dir.filePath(QStringLiteral("slip%1.xlsx").arg(c.language));
         ASSERT_TRUE(printer.saveXlsx(xlsx));
         XlsxSheet back;
         ASSERT_TRUE(ReadXlsxSheet(xlsx, &back));
         EXPECT_EQ(back.cellTexts(), doc.cellTexts());
-        EXPECT_EQ(ExcelPrintToPdf(printer, dir.filePath(QStringLiteral("slip.pdf"))), 1);
+        EXPECT_EQ(ExcelPrintToPdf(printer, dir.filePath(QStringLiteral("slip.pdf"))), 2);
     }
 }
 
@@ -241,9 +252,10 @@ TEST_F(SlipLines, ACancelledFillKeepsItsRowsAndWritesNoTotals) {
     slips.fillHead(head);
     inBody = true;
     slips.fillBody(head, body);
-    EXPECT_EQ(head.recordCount(), 3);
+    EXPECT_EQ(head.recordCount(), 4);
     EXPECT_EQ(body.recordCount(), 8);  // the first party line's lines only
-    EXPECT_EQ(totals(head, QStringLiteral("R01")), "     ");
+    EXPECT_EQ(totals(head, QStringLiteral("R01"), QStringLiteral("K1")), "     ");
+    EXPECT_FALSE(slips.filled());
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 // The slip print windows driven through their widgets: ranges typed, preview and print by button
-// and key, the prepared mark, swapped ranges shown back, a missing template refused.
+// and key, the prepared mark, swapped ranges shown back, a missing template refused, the rights
+// on opening, F4 handing each party its own slips to the batch e-mail window.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "Edits.h"
+#include "Language.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
+#include "ScopedProgramRights.h"
 #include "SlipFixture.h"
+#include "mail/ui/Qenalbm.h"
+#include "slips/ui/QenCB1.h"
 #include "slips/ui/QenAN.h"
 
 using namespace qen;
@@ -67,7 +73,7 @@ TEST_F(SlipWindow, RangesTypedPreviewAndPrintTheSlipsOfTheRange) {
     type(w.E_CUST, QStringLiteral("K1"));
     EXPECT_FALSE(w.prepared());
     QTest::mouseClick(w.MBitBtn4, Qt::LeftButton);
-    EXPECT_EQ(calls, QStringList{"preview QENAN: R01,R02"});
+    EXPECT_EQ(calls, QStringList{"preview QENAN: R01 K1,R02 K2"});
     EXPECT_TRUE(w.prepared());
     EXPECT_EQ(w.B_DD->text(), "2026/03/01");
     EXPECT_EQ(w.E_DD->text(), "2026/03/31");
@@ -79,10 +85,10 @@ TEST_F(SlipWindow, RangesTypedPreviewAndPrintTheSlipsOfTheRange) {
     type(w.ERP_NO, QStringLiteral("R01"));
     EXPECT_FALSE(w.prepared());
     QTest::keyClick(&w, Qt::Key_F7);
-    EXPECT_EQ(calls.last(), "print QENAN: R01");
+    EXPECT_EQ(calls.last(), "print QENAN: R01 K1");
     EXPECT_FALSE(w.prepared());
     QTest::mouseClick(w.MBitBtn5, Qt::LeftButton);
-    EXPECT_EQ(calls.last(), "print QENAN: R01");
+    EXPECT_EQ(calls.last(), "print QENAN: R01 K1");
     EXPECT_TRUE(w.prepared());
 
     // The slip lookup offers the side's slips of the dates and parties, not the slip range.
@@ -107,7 +113,7 @@ TEST_F(SlipWindow, EmptyRangesPrintThisYearAndAMissingTemplateIsRefused) {
     const int year = QDate::currentDate().year();
     EXPECT_EQ(w.B_DD->text(), QStringLiteral("%1/01/01").arg(year));
     EXPECT_EQ(w.E_DD->text(), QStringLiteral("%1/12/31").arg(year));
-    EXPECT_EQ(calls, QStringList{year == 2026 ? "preview QENBN: P01" : "preview QENBN: "});
+    EXPECT_EQ(calls, QStringList{year == 2026 ? "preview QENBN: P01 S1" : "preview QENBN: "});
 
     // A date that cannot be read is shown, nothing printed.
     type(w.B_DD, QStringLiteral("2026/02/31"));
@@ -117,6 +123,51 @@ TEST_F(SlipWindow, EmptyRangesPrintThisYearAndAMissingTemplateIsRefused) {
 
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(SlipWindow, TheWindowsOpenOnlyForAUserWhoMayDisplayThem) {
+    ScopedProgramRights rights{[](const QString& pgm) { return pgm == "QENBN" ? QString("YNNYNN") : QString(); }};
+    TQenANForm receipts(ctx());
+    TQenBNForm payments(ctx());
+    TQenCB1Form cheques(ctx());
+    EXPECT_FALSE(receipts.mayOpen());
+    EXPECT_TRUE(payments.mayOpen());
+    EXPECT_FALSE(cheques.mayOpen());
+    EXPECT_EQ(prompts.shown, (QStringList{LoadFormResourceStr(ctx(), "QEN", 14).arg("QENAN"),
+                                          LoadFormResourceStr(ctx(), "QEN", 14).arg("QENCB1")}));
+}
+
+TEST_F(SlipWindow, F4PreparesFirstAndMailsEachPartyItsOwnSlips) {
+    partyLine("1", "R01", 2, day(2026, 3, 10), "K2", {"7"});
+    TQenANForm w(ctx());
+    w.show();
+    type(w.B_DD, QStringLiteral("2026/03/01"));
+    type(w.E_DD, QStringLiteral("2026/03/31"));
+    QStringList seen;
+    // The mail window is modal: looked at and closed once it shows.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        auto* m = w.findChild<Tqenalbmform*>();
+        if (!m || !m->isVisible()) return;
+        seen << m->mail().reportCode() + u':' + m->mail().recipients().join(u',');
+        seen << m->mail().footLines(QStringLiteral("K2")).at(2).section(u' ', -1);
+        m->close();
+    });
+    poll.start(10);
+    QTimer::singleShot(5000, &w, [&] { poll.stop(); if (auto* m = w.findChild<Tqenalbmform*>()) m->close(); });
+    QTest::keyClick(&w, Qt::Key_F4);
+    EXPECT_EQ(calls, QStringList{"preview QENAN: R01 K1,R01 K2,R02 K2"});  // not prepared: previewed first
+    EXPECT_TRUE(w.prepared());
+    // K2's sums are its own: its line of R01 and its slip R02.
+    EXPECT_EQ(seen, (QStringList{"QENAN1:K1,K2", "27.00"}));
+    EXPECT_EQ(w.findChild<Tqenalbmform*>(), nullptr);
+
+    // Nothing in the range: nothing to mail, no mail window.
+    type(w.B_CUST, QStringLiteral("K8"));
+    type(w.E_CUST, QStringLiteral("K9"));
+    QTest::mouseClick(w.F4Btn, Qt::LeftButton);
+    EXPECT_EQ(prompts.shown.last(), LoadFormResourceStr(ctx(), "COMMON", 19012));
+    EXPECT_EQ(seen.size(), 2);
 }
 
 }  // namespace

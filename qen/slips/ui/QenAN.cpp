@@ -14,6 +14,7 @@
 #include "MProgressForm.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
+#include "mail/ui/Qenalbm.h"
 
 namespace qen {
 
@@ -31,11 +32,13 @@ bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QS
 }
 
 TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), slips_(ctx, side), fields_(std::make_unique<MMemTable>()) {
+    : MForm(ctx, parent), ctx_(ctx), slips_(ctx, side), fields_(std::make_unique<MMemTable>()) {
     const bool receipts = slips_.receipts();
+    FormRcID = QStringLiteral("QENAL");
+    FormName = slips_.layoutName();
     setObjectName(receipts ? QStringLiteral("QenANForm") : QStringLiteral("QenBNForm"));
     setWindowTitle(LoadFormStr(receipts ? 10050 : 10051));
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     slips_.attach(printer_);
     UseCompanyTemplateFolder(ctx);
 
@@ -76,13 +79,16 @@ TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* pa
     MBitBtn5->setObjectName(QStringLiteral("MBitBtn5"));
     MBitBtn6 = new QPushButton(LoadFormStr(10042), this);
     MBitBtn6->setObjectName(QStringLiteral("MBitBtn6"));
-    for (QPushButton* b : {MBitBtn4, MBitBtn5, MBitBtn6}) b->setAutoDefault(false);
+    F4Btn = new QPushButton(LoadFormStr(15000), this);
+    F4Btn->setObjectName(QStringLiteral("F4Btn"));
+    for (QPushButton* b : {MBitBtn4, MBitBtn5, MBitBtn6, F4Btn}) b->setAutoDefault(false);
     connect(MBitBtn4, &QPushButton::clicked, this, [this] { preview(); });
+    connect(F4Btn, &QPushButton::clicked, this, [this] { mail(); });
     connect(MBitBtn5, &QPushButton::clicked, this, [this] { print(); });
-    connect(MBitBtn6, &QPushButton::clicked, this, &QDialog::reject);
+    connect(MBitBtn6, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {MBitBtn4, MBitBtn5, MBitBtn6}) buttons->addWidget(b);
+    for (QPushButton* b : {MBitBtn4, MBitBtn5, F4Btn, MBitBtn6}) buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel_);
     layout->addLayout(buttons);
@@ -115,8 +121,6 @@ TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* pa
 }
 
 TQenSlipForm::~TQenSlipForm() = default;
-
-QString TQenSlipForm::LoadFormStr(int n) const { return LoadFormResourceStr(ctx_, QStringLiteral("QENAL"), n); }
 
 void TQenSlipForm::updateSlipLookup() {
     slips_.fromDate = B_DD->text(), slips_.toDate = E_DD->text();
@@ -153,8 +157,24 @@ bool TQenSlipForm::run(bool toPrinter, bool markPrepared) {
     return ok;
 }
 
+bool TQenSlipForm::mail() {
+    if (!prepared_ && !preview()) return false;  // the failure was shown
+    if (!slips_.filled() || printer_.headTable().recordCount() == 0) {
+        MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 19012), MsgDlgType::Information, mbOK);
+        return false;
+    }
+    Tqenalbmform window(ctx_, this);
+    window.SetMailSource(slips_.receipts() ? QStringLiteral("QENAN1") : QStringLiteral("QENBN1"), QStringLiteral("CUS_NO"),
+                         QStringLiteral("CUS_NO"), &printer_.headTable(), &printer_.bodyTable());
+    window.showModal();
+    return true;
+}
+
 void TQenSlipForm::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
+    case Qt::Key_F4:
+        F4Btn->click();
+        return;
     case Qt::Key_F6:
         run(false, false);
         return;
@@ -162,14 +182,14 @@ void TQenSlipForm::keyPressEvent(QKeyEvent* e) {
         run(true, false);
         return;
     case Qt::Key_Escape:
-        reject();
+        close();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         focusNextChild();
         return;
     default:
-        QDialog::keyPressEvent(e);
+        MForm::keyPressEvent(e);
     }
 }
 

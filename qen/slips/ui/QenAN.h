@@ -1,11 +1,12 @@
 #pragma once
 // The receipt slip (TQenANForm) and payment slip (TQenBNForm) print windows: template, printer
-// and ranges of date, party and slip number; F6 previews, F7 prints, Esc leaves.
+// and ranges of date, party and slip number; F6 previews, F7 prints, F4 mails, Esc leaves. They
+// open only for a user who may display their program (QENAN, QENBN).
 
-#include <QDialog>
 #include <memory>
 
 #include "MExcelPrinter.h"
+#include "MForm.h"
 #include "slips/SlipPrint.h"
 
 class QComboBox;
@@ -23,13 +24,12 @@ class MQueryWindow;
 // when nothing went out.
 bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QString& printerName, bool toPrinter);
 
-class TQenSlipForm : public QDialog {
+class TQenSlipForm : public MForm {
     Q_OBJECT
 public:
     TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* parent = nullptr);
     ~TQenSlipForm() override;
 
-    QString LoadFormStr(int n) const;
     QenSlipPrint& slips() { return slips_; }
     MExcelPrinter& ExcelPRT() { return printer_; }
     bool prepared() const { return prepared_; }
@@ -39,12 +39,15 @@ public:
     QComboBox* PRINT_SET;
     MDateEdit *B_DD, *E_DD;
     QLineEdit *B_CUST, *E_CUST, *BRP_NO, *ERP_NO;
-    QPushButton *MBitBtn4, *MBitBtn5, *MBitBtn6;
+    QPushButton *MBitBtn4, *MBitBtn5, *MBitBtn6, *F4Btn;
     MQueryWindow *QueryWinCUST, *QryWin_Bil;
 
     // F6 and F7 (buttons): false when the user may not print or the printer failed (shown).
     bool preview() { return run(false, true); }
     bool print() { return run(true, true); }
+    // F4: previews first when not prepared, then mails the prepared slips to their parties
+    // through the batch e-mail window; false when there was nothing to mail (shown).
+    bool mail();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -19,10 +19,12 @@
 namespace qen {
 
 TQenCB1Form::TQenCB1Form(CompanyContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cheques_(ctx), fields_(std::make_unique<MMemTable>()) {
+    : MForm(ctx, parent), ctx_(ctx), cheques_(ctx), fields_(std::make_unique<MMemTable>()) {
+    FormRcID = QStringLiteral("QENCB1");
+    FormName = QStringLiteral("QENCB1");
     setObjectName(QStringLiteral("QenCB1Form"));
     setWindowTitle(LoadFormStr(10000));
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     cheques_.attach(printer_);
     UseCompanyTemplateFolder(ctx);
 
@@ -62,7 +64,7 @@ TQenCB1Form::TQenCB1Form(CompanyContext& ctx, QWidget* parent)
     MSpeedButton4->setObjectName(QStringLiteral("MSpeedButton4"));
     for (QPushButton* b : {MSpeedButton3, MSpeedButton4}) b->setAutoDefault(false);
     connect(MSpeedButton3, &QPushButton::clicked, this, [this] { printCheques(); });
-    connect(MSpeedButton4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(MSpeedButton4, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(MSpeedButton3);
@@ -73,8 +75,6 @@ TQenCB1Form::TQenCB1Form(CompanyContext& ctx, QWidget* parent)
 }
 
 TQenCB1Form::~TQenCB1Form() = default;
-
-QString TQenCB1Form::LoadFormStr(int n) const { return LoadFormResourceStr(ctx_, QStringLiteral("QENCB1"), n); }
 
 void TQenCB1Form::takeConditions() {
     cheques_.fromCheque = BCHK_NO->text().trimmed(), cheques_.toCheque = ECHK_NO->text().trimmed();
@@ -107,14 +107,14 @@ void TQenCB1Form::keyPressEvent(QKeyEvent* e) {
         preview();
         return;
     case Qt::Key_Escape:
-        reject();
+        close();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         focusNextChild();
         return;
     default:
-        QDialog::keyPressEvent(e);
+        MForm::keyPressEvent(e);
     }
 }
 

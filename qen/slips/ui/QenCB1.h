@@ -2,9 +2,9 @@
 // The cheque print window (TQenCB1Form): template, printer, cheque-number and issue-date ranges;
 // the F7 button prints with the printer settings kept and restored, the F7 key only previews.
 
-#include <QDialog>
 
 #include "MExcelPrinter.h"
+#include "MForm.h"
 #include "slips/ChequePrint.h"
 
 class QComboBox;
@@ -17,13 +17,12 @@ class HeadPanel;
 class MDateEdit;
 class MQueryWindow;
 
-class TQenCB1Form : public QDialog {
+class TQenCB1Form : public MForm {
     Q_OBJECT
 public:
     explicit TQenCB1Form(CompanyContext& ctx, QWidget* parent = nullptr);
     ~TQenCB1Form() override;
 
-    QString LoadFormStr(int n) const;
     QenChequePrint& cheques() { return cheques_; }
     MExcelPrinter& ExcelPrt() { return printer_; }
 
