@@ -488,16 +488,18 @@ void undoBody(CompanyContext& ctx, const QString& chkId, const QString& chkNo, c
     const UndoRead u = readUndo(ctx, chkId, chkNo, listStatus, pcFlag, cashId, true);
     if (!u.plan.mayUndo) refuseUndo(ctx, out, u.plan.refusal);
     const QString current = listStatus;
-    // 1. The open item the change made, with its balance.
-    if (GetApprovalFlow(ctx, u.bilId, u.maker).isEmpty() && !u.arpNo.isEmpty() && u.itemFound) {
+    // 1. The open item the change made, with its balance: an item is written only when no
+    // approval flow applied, so one that exists was posted, whatever the flow is today.
+    if (!u.arpNo.isEmpty() && u.itemFound) {
         RecycleBillNo(ctx, u.arpNo);
         posting::exec(ctx, Sql(QStringLiteral("DELETE FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ?"),
                                {u.arpId, u.arpNo}));
         if (current == u"6")
-            SubArpBalanceField(ctx, F("R9"), F("2"), note.ctSup, F("AMTN_ARP"), u.newestTrsDd, -note.amtn, u.maker, QString());
+            SubArpBalanceField(ctx, F("R9"), F("2"), note.ctSup, F("AMTN_ARP"), u.newestTrsDd, -note.amtn, u.maker, QString(),
+                               true);
         else
             SubArpBalanceField(ctx, u.bilId, chkId == u"1" ? F("2") : F("1"), note.cusNo, F("AMTN_ARP"), u.newestTrsDd,
-                               note.amtn, u.maker, QString());
+                               note.amtn, u.maker, QString(), true);
     }
     // 2. Its voucher: a voucher that stays stops the undo.
     if (!u.vohNo.isEmpty() &&
@@ -573,17 +575,6 @@ QList<NoteOperation> EnabledNoteOperations(const QString& chkId, const QString& 
     QList<NoteOperation> out;
     for (const NoteOperationInfo& i : kOps)
         if (NoteOperationAllowed(i.op, chkId, sts)) out << i.op;
-    return out;
-}
-
-QString LeftBytes(const QString& s, int bytes) {
-    QString out;
-    int n = 0;
-    for (const QChar c : s) {
-        n += c.unicode() > 0x7f ? 2 : 1;
-        if (n > bytes) break;
-        out += c;
-    }
     return out;
 }
 

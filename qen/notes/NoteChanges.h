@@ -11,6 +11,7 @@
 
 #include "CompanyContext.h"
 #include "Decimal.h"
+#include "notes/NoteCodes.h"
 
 namespace qen {
 
@@ -60,8 +61,6 @@ inline bool NoteOperationHasTemplate(NoteOperation op) {
 // The hub's short status names (first 4 bytes of texts of "QENCC") and kind names.
 QString HubStatusName(CompanyContext& ctx, const QString& sts);
 QString HubKindName(CompanyContext& ctx, const QString& knd);
-// The first `bytes` bytes of a text as stored (a Chinese character takes two).
-QString LeftBytes(const QString& s, int bytes);
 
 // What one operation's dialog hands over on OK.
 struct NoteChangeInput {

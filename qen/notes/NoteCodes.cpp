@@ -29,6 +29,17 @@ const StatusRow* rowOf(const QString& chkId, const QString& sts) {
 }
 }  // namespace
 
+QString LeftBytes(const QString& s, int bytes) {
+    QString out;
+    int n = 0;
+    for (const QChar c : s) {
+        n += c.unicode() > 0x7f ? 2 : 1;
+        if (n > bytes) break;
+        out += c;
+    }
+    return out;
+}
+
 QString NoteEntryBillId(const QString& chkId, const QString& intSts) {
     if (isReceivableSide(chkId)) {
         if (intSts == u"1") return QStringLiteral("R1");

@@ -12,6 +12,9 @@ namespace qen {
 
 inline bool isReceivableSide(const QString& chkId) { return chkId == u"0"; }
 
+// The first `bytes` bytes of a text as stored (a Chinese character takes two).
+QString LeftBytes(const QString& s, int bytes);
+
 // The bill id of a note's entry by its initial status: receivable "1" R1, "2" R6, "7" R2, else
 // R0; payable "4" P5, "7" P2, else P0.
 QString NoteEntryBillId(const QString& chkId, const QString& intSts);

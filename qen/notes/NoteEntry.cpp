@@ -29,18 +29,6 @@ QVariant at(const QDate& d) { return d.isValid() ? QVariant(QDateTime(d, QTime(0
 const char* kKeptFields[] = {"CHK_NO", "RCV_DD", "END_DD", "CUS_NO", "DEP",     "SAL_NO",  "BACC_NO", "CUR_ID",
                              "EXC_RTO", "AMT",   "AMTN",   "CASH_ID", "OPN_ID", "INT_STS", "CHK_STS"};
 
-// The first `bytes` bytes of a text as stored (a Chinese character takes two).
-QString leftBytes(const QString& s, int bytes) {
-    QString out;
-    int n = 0;
-    for (const QChar c : s) {
-        n += c.unicode() > 0x7f ? 2 : 1;
-        if (n > bytes) break;
-        out += c;
-    }
-    return out;
-}
-
 // The same value of a field of the head, as the dataset holds it and as it was shown.
 bool sameValue(const DataSet& d, const QString& field, const QVariant& shown) {
     const FieldDef& f = d.fieldDefs()[d.fieldIndex(field)];
@@ -632,7 +620,7 @@ void NoteEntry::recordCheck() {
     if (inserting) h.setValue(F("USR"), ctx.record.UserName);
     const QString dateText = QStringLiteral("yyyy/MM/dd");
     const QString kind = NoteKindTexts(ctx).value(kindIndex()).mid(2, 30).trimmed();
-    const QString bank = leftBytes(data.BankName(h.asString(F("BANK_NO")).trimmed()), 10).trimmed();
+    const QString bank = LeftBytes(data.BankName(h.asString(F("BANK_NO")).trimmed()), 10).trimmed();
     if (statusListEnabled() || inserting)
         setRow1(F("CHK_REM"), LoadFormResourceStr(ctx, textSet, 13020) + u'(' + data.CustomerName(cus) + QStringLiteral("):") +
                                   h.asDateTime(F("RCV_DD")).date().toString(dateText) + u',' + kind + u',' + bank + u',' +

@@ -1,10 +1,8 @@
 #include "notes/NoteHub.h"
 
-#include <QSettings>
-#include <QStandardPaths>
-
 #include "Database.h"
 #include "Language.h"
+#include "MIniFile.h"
 #include "SqlDataSets.h"
 #include "notes/NoteCodes.h"
 
@@ -30,27 +28,24 @@ const int kStatusTexts[2][11] = {{17001, 17002, 17003, 17004, 17005, 17006, 1700
 const char* const kSortFields[] = {"CAH_DD", "END_DD", "RCV_DD", "TRS_DD", "CHK_NO", "CUS_NO", "BANK_NO", "AMT", "CHK_KND"};
 const char* const kDateFields[] = {"CAH_DD", "END_DD", "RCV_DD", "TRS_DD"};
 
-QString settingsFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/QEN.INI");
-}
 }  // namespace
 
 NoteHubSettings ReadNoteHubSettings() {
-    QSettings ini(settingsFile(), QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("QENCC1"));
+    const MIniFile& ini = IniFile();
+    const auto read = [&](const char* key) { return ini.ReadString(QStringLiteral("QENCC1"), QLatin1String(key)).toInt(); };
     NoteHubSettings s;
-    s.indexItem = ini.value(QStringLiteral("IndexItem"), 0).toInt();
-    s.chkManItem = ini.value(QStringLiteral("Chk_ManItem"), 0).toInt();
-    s.dateType = ini.value(QStringLiteral("Date_Type"), 0).toInt();
+    s.indexItem = read("IndexItem");
+    s.chkManItem = read("Chk_ManItem");
+    s.dateType = read("Date_Type");
     return s;
 }
 
 void WriteNoteHubSettings(const NoteHubSettings& s) {
-    QSettings ini(settingsFile(), QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("QENCC1"));
-    ini.setValue(QStringLiteral("IndexItem"), s.indexItem);
-    ini.setValue(QStringLiteral("Chk_ManItem"), s.chkManItem);
-    ini.setValue(QStringLiteral("Date_Type"), s.dateType);
+    MIniFile& ini = IniFile();
+    const QString section = QStringLiteral("QENCC1");
+    ini.WriteString(section, QStringLiteral("IndexItem"), QString::number(s.indexItem));
+    ini.WriteString(section, QStringLiteral("Chk_ManItem"), QString::number(s.chkManItem));
+    ini.WriteString(section, QStringLiteral("Date_Type"), QString::number(s.dateType));
 }
 
 NoteHub::NoteHub(CompanyContext& c, QObject* parent) : QObject(parent), ctx(c) {

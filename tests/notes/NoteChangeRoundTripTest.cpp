@@ -133,15 +133,6 @@ protected:
         return true;
     }
 
-    QString removeNote(const QString& side, const QString& no) {
-        NoteEntry& e = entry(side);
-        if (!e.showNote(no)) throw std::runtime_error("note " + no.toStdString() + " is gone");
-        prompts_.shown.clear();
-        prompts_.answers = {mrYes, mrYes};
-        if (!e.remove()) throw std::runtime_error("deleting " + no.toStdString() + " refused: " + messages().toStdString());
-        return " deleted";
-    }
-
     RoundTripDriver driver() {
         RoundTripDriver d;
         d.kind = "note change";

@@ -367,3 +367,18 @@ TEST_F(NoteChangesTest, TheUndoGivesBackTheMarkOfTheCollectionSlipOnly) {
     EXPECT_EQ(text(Sql("SELECT PC_FLAG FROM MF_TCHK WHERE PC_NO = 'PC1'")), "R1");
     EXPECT_EQ(text(Sql("SELECT PC_FLAG FROM MF_TCHK WHERE PC_NO = 'PAY1'")), "P2");
 }
+
+TEST_F(NoteChangesTest, AnItemMadeBeforeAnApprovalFlowIsTakenBackWithItsBalance) {
+    ASSERT_TRUE(typeNote({}));
+    NoteChangeInput in = input(Op::Void);
+    in.openItem = true;
+    ASSERT_TRUE(change(in));
+    ASSERT_EQ(count("MF_ARP"), 1);
+    ASSERT_EQ(amount(Sql("SELECT AMTN_ARP FROM SARP WHERE ARP_ID = '1' AND CUS_NO = 'K1'")), D("100"));
+    company().exec(Sql("DELETE FROM SH_DJ"));
+    addApprovalFlow(ctx().record.UserName, "R4");
+    ASSERT_TRUE(undo()) << messages().toStdString();
+    EXPECT_EQ(count("MF_ARP"), 0);
+    EXPECT_EQ(amount(Sql("SELECT AMTN_ARP FROM SARP WHERE ARP_ID = '1' AND CUS_NO = 'K1'")), D("0"));
+    EXPECT_EQ(count("TF_CHK"), 1);
+}

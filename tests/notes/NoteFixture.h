@@ -121,6 +121,15 @@ protected:
     }
 
     QString messages() { return prompts_.shown.join(" / "); }
+    // Deletes a stored note through its entry, answering yes; throws when it is refused.
+    QString removeNote(const QString& side, const QString& no) {
+        NoteEntry& e = entry(side);
+        if (!e.showNote(no)) throw std::runtime_error("note " + no.toStdString() + " is gone");
+        prompts_.shown.clear();
+        prompts_.answers = {mrYes, mrYes};
+        if (!e.remove()) throw std::runtime_error("deleting " + no.toStdString() + " refused: " + messages().toStdString());
+        return " deleted";
+    }
     Decimal notesHeld(const char* cus, int month = 3) {
         return amount(Sql("SELECT AMTN_CHK FROM SARP WHERE ARP_ID = '1' AND CUS_NO = ? AND YEARS = 2026 AND MONTHS = ?",
                           {cus, month}));

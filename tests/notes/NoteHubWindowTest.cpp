@@ -3,6 +3,7 @@
 // gate, a stored discount viewed, and the hub opened from its export in the host.
 #include <QApplication>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLibrary>
@@ -19,6 +20,7 @@
 #include "Edits.h"
 #include "HostInterface.h"
 #include "HostWindow.h"
+#include "MIniFile.h"
 #include "MMemDBGrid.h"
 #include "MPrintWindow.h"
 #include "NoteHubFixture.h"
@@ -36,12 +38,14 @@ using Op = NoteOperation;
 class NoteHubWindowTest : public NoteHubTest {
 protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
+        savedIni_ = IniFile().fileName();
+        IniFile().setFileName(iniDir_.filePath("Qen.ini"));
         NoteHubTest::SetUp();
     }
     void TearDown() override {
         window_.reset();
         NoteHubTest::TearDown();
+        IniFile().setFileName(savedIni_);
     }
     TQenCcForm& open() {
         window_ = std::make_unique<TQenCcForm>(ctx());
@@ -87,6 +91,8 @@ protected:
 
     std::function<void(QDialog&)> fill_;
     std::unique_ptr<TQenCcForm> window_;
+    QTemporaryDir iniDir_;
+    QString savedIni_;
 };
 
 TEST_F(NoteHubWindowTest, TheQueryListsTheSidesNotesAndEnablesTheirOperations) {
@@ -275,6 +281,40 @@ TEST_F(NoteHubWindowTest, AnUnapprovedChangeShutsTheOperationsButNotTheUndo) {
     EXPECT_EQ(messages(), LoadFormResourceStr(ctx(), "QENCC", 19006));
     click("HTBtn");
     EXPECT_TRUE(opened);
+}
+
+TEST_F(NoteHubWindowTest, TheSettingsKeepTheSortAndTheDateKind) {
+    ASSERT_TRUE(typeNote({}));
+    Typed other;
+    other.no = "N0";
+    other.due = QDate(2026, 4, 30);
+    ASSERT_TRUE(typeNote(other));
+    open();
+    click("F3Btn");
+    EXPECT_EQ(shown("Chk_No"), "N1");
+    fill_ = [&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "TQenCC1Form");
+        child<QComboBox>(d, "Index_Box")->setCurrentIndex(4);
+        child<QRadioButton>(d, "END_DD_Btn")->setChecked(true);
+        child<MDateEdit>(d, "F_DD_Edit")->setDate(QDate(2026, 4, 1));
+        QTest::keyClick(&d, Qt::Key_F8);
+    };
+    click("SDBtn");
+    EXPECT_EQ(MIniFile(IniFile().fileName()).ReadString("QENCC1", "IndexItem"), "4");
+    EXPECT_EQ(MIniFile(IniFile().fileName()).ReadString("QENCC1", "Date_Type"), "1");
+    EXPECT_EQ(w().End_DD_Lab->text(), LoadFormResourceStr(ctx(), "QENCC", 12012));
+    EXPECT_EQ(w().F_DD_Edit->date(), QDate(2026, 4, 1));
+    // Due from April on: only N0.
+    click("F3Btn");
+    EXPECT_EQ(w().ToTal_Rec->text(), "1");
+    EXPECT_EQ(shown("Chk_No"), "N0");
+    // A new hub starts from what was saved: sorted by number.
+    window_.reset();
+    open();
+    EXPECT_EQ(w().End_DD_Lab->text(), LoadFormResourceStr(ctx(), "QENCC", 12012));
+    click("F3Btn");
+    EXPECT_EQ(w().ToTal_Rec->text(), "2");
+    EXPECT_EQ(shown("Chk_No"), "N0");
 }
 
 TEST_F(NoteHubWindowTest, TheHubOpensFromItsExport) {

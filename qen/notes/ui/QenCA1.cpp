@@ -9,6 +9,7 @@
 #include "Edits.h"
 #include "Language.h"
 #include "notes/NoteEntry.h"
+#include "notes/ui/DialogKeys.h"
 
 namespace qen {
 
@@ -49,19 +50,7 @@ void TQenCA1Form::saveDate() {
 }
 
 void TQenCA1Form::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F8) {
-        saveDate();
-        return;
-    }
-    if (e->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!HandleNoteDialogKey(e, [this] { saveDate(); }, [this] { reject(); }, [this] { focusNextChild(); })) QDialog::keyPressEvent(e);
 }
 
 }  // namespace qen

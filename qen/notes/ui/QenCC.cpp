@@ -27,6 +27,7 @@
 #include "common/Formats.h"
 #include "common/Launching.h"
 #include "common/ui/EditHook.h"
+#include "notes/ui/DialogKeys.h"
 #include "notes/ui/QenCCOps.h"
 
 namespace qen {
@@ -95,17 +96,7 @@ TQenCC1Form::TQenCC1Form(CompanyContext& ctx, QWidget* parent) : QDialog(parent)
     range->addWidget(new QLabel(QStringLiteral("~"), this));
     range->addWidget(E_DD_Edit);
     form->addRow(LoadFormResourceStr(ctx, kHub, 14022), range);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    SaveBtn = new QPushButton(LoadFormResourceStr(ctx, kHub, 15017), this);
-    SaveBtn->setObjectName(F("SaveBtn"));
-    ExitBtn = new QPushButton(LoadFormResourceStr(ctx, kHub, 15018), this);
-    ExitBtn->setObjectName(F("ExitBtn"));
-    buttons->addWidget(SaveBtn);
-    buttons->addWidget(ExitBtn);
-    main->addLayout(buttons);
-    connect(SaveBtn, &QPushButton::clicked, this, &TQenCC1Form::save);
-    connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    AddNoteDialogButtons(ctx, this, main, SaveBtn, ExitBtn, [this] { save(); });
 }
 
 int TQenCC1Form::dateKind() const {
@@ -125,11 +116,7 @@ void TQenCC1Form::save() {
 }
 
 void TQenCC1Form::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F8) {
-        save();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!HandleNoteDialogKey(e, [this] { save(); }, {})) QDialog::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------- the hub
@@ -649,15 +636,9 @@ void TQenCc14Form::openCell(int row, int column) {
 }
 
 void TQenCc14Form::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F8) {
-        RunMenuProgram(ctx_, chkId_ == u"1" ? F("P0") : F("R0"), chkNo_);
-        return;
-    }
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!HandleNoteDialogKey(e, [this] { RunMenuProgram(ctx_, chkId_ == u"1" ? F("P0") : F("R0"), chkNo_); },
+                             [this] { close(); }))
+        QWidget::keyPressEvent(e);
 }
 
 }  // namespace qen

@@ -20,6 +20,7 @@
 #include "common/Launching.h"
 #include "common/ui/EditHook.h"
 #include "notes/NoteHub.h"
+#include "notes/ui/DialogKeys.h"
 
 namespace qen {
 
@@ -182,17 +183,7 @@ TQenCcOpForm::TQenCcOpForm(CompanyContext& ctx, NoteHub& hub, NoteOperation o, Q
         form->addRow(QString(), MCheckBox1);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    SaveBtn = new QPushButton(text(15017), this);
-    SaveBtn->setObjectName(F("SaveBtn"));
-    ExitBtn = new QPushButton(text(15018), this);
-    ExitBtn->setObjectName(F("ExitBtn"));
-    buttons->addWidget(SaveBtn);
-    buttons->addWidget(ExitBtn);
-    main->addLayout(buttons);
-    connect(SaveBtn, &QPushButton::clicked, this, &TQenCcOpForm::save);
-    connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    AddNoteDialogButtons(ctx, this, main, SaveBtn, ExitBtn, [this] { save(); });
 }
 
 QString TQenCcOpForm::billId() const { return NoteOperationBillId(op, hub_.chkId()); }
@@ -399,19 +390,7 @@ void TQenCcOpForm::save() {
 }
 
 void TQenCcOpForm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F8) {
-        save();
-        return;
-    }
-    if (e->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!HandleNoteDialogKey(e, [this] { save(); }, [this] { reject(); }, [this] { focusNextChild(); })) QDialog::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------- undo
@@ -424,17 +403,7 @@ TQenCc12Form::TQenCc12Form(CompanyContext& ctx, NoteHub& hub, QWidget* parent) :
     MLabel1->setWordWrap(true);
     MLabel1->setMinimumWidth(320);
     main->addWidget(MLabel1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    SaveBtn = new QPushButton(LoadFormResourceStr(ctx, kHub, 15017), this);
-    SaveBtn->setObjectName(F("SaveBtn"));
-    ExitBtn = new QPushButton(LoadFormResourceStr(ctx, kHub, 15018), this);
-    ExitBtn->setObjectName(F("ExitBtn"));
-    buttons->addWidget(SaveBtn);
-    buttons->addWidget(ExitBtn);
-    main->addLayout(buttons);
-    connect(SaveBtn, &QPushButton::clicked, this, &TQenCc12Form::save);
-    connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    AddNoteDialogButtons(ctx, this, main, SaveBtn, ExitBtn, [this] { save(); });
 }
 
 int TQenCc12Form::openOnRow() {
@@ -466,15 +435,7 @@ void TQenCc12Form::save() {
 }
 
 void TQenCc12Form::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F8) {
-        save();
-        return;
-    }
-    if (e->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!HandleNoteDialogKey(e, [this] { save(); }, [this] { reject(); })) QDialog::keyPressEvent(e);
 }
 
 }  // namespace qen
