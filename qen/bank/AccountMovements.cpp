@@ -404,7 +404,7 @@ void AccountMovementDetail::makeTable() {
     const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, true); };
     const QString head = QStringLiteral("A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BX_NO, A.BIL_NO, A.VOH_NO, A.BB_ID, A.BB_DD, A.REM");
     // The opening row of each account, then its movements; columns as in the first select.
-    Sql sql(QStringLiteral("SELECT M.*, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.CURID AS CURID, C.SNM AS CUS_SNM, "
+    Sql sql(QStringLiteral("SELECT M.*, ") + d.castText(QStringLiteral("M.BB_DD")) + QStringLiteral(" AS BB_DD_TEXT, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.CURID AS CURID, C.SNM AS CUS_SNM, "
                            "C.NAME AS CUS_NAME, R.NAME AS RCV_NAME, Y.NAME AS PAY_NAME, E.NAME AS DEP_NAME, K.NAME AS BAT_NAME, "
                            "G.NAME AS ACCN_NAME FROM ("
                            "SELECT O.BACC_NO AS BACC_NO, 0 AS ORD, '0' AS TYPE_ID, CAST(NULL AS VARCHAR(20)) AS DEP, "
@@ -455,7 +455,7 @@ void AccountMovementDetail::makeTable() {
     const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
     const int qBacc = in("BACC_NO"), qType = in("TYPE_ID"), qDep = in("DEP"), qPay = in("PAY_MAN"), qBat = in("BAT_NO"),
               qBbNo = in("BB_NO"), qBx = in("BX_NO"), qBil = in("BIL_NO"), qVoh = in("VOH_NO"), qBbId = in("BB_ID"),
-              qDate = in("BB_DD"), qRemH = in("REM_H"), qCus = in("CUS_NO"), qAcc = in("ACC_NO"), qRcv = in("RCV_MAN"),
+              qDate = in("BB_DD_TEXT"), qRemH = in("REM_H"), qCus = in("CUS_NO"), qAcc = in("ACC_NO"), qRcv = in("RCV_MAN"),
               qRem = in("REM"), qDN = in("AMTN_D"), qCN = in("AMTN_C"), qDA = in("AMT_D"), qCA = in("AMT_C"),
               qDCN = in("AMTN_DC"), qDCA = in("AMT_DC"), qBaccName = in("BACC_NAME"), qIdCode = in("ID_CODE"),
               qCur = in("CURID"), qSnm = in("CUS_SNM"), qCusName = in("CUS_NAME"), qRcvName = in("RCV_NAME"),
@@ -479,6 +479,14 @@ void AccountMovementDetail::makeTable() {
     };
     // A master's name, or the code itself when the master has no row.
     const auto nameOr = [&](int codeCol, int nameCol) { return display(q.value(nameCol).isNull() ? s(codeCol) : s(nameCol)); };
+    // Dates repeat too: each is read once.
+    QHash<QString, QDateTime> dates;
+    const auto dateOf = [&](const QString& text) {
+        if (text.isEmpty()) return QDateTime();
+        auto it = dates.constFind(text);
+        if (it == dates.constEnd()) it = dates.insert(text, parseDateTimeText(text));
+        return *it;
+    };
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
     ProgressPass pass(frame_.progress(), 0, 200);
 
@@ -538,7 +546,7 @@ void AccountMovementDetail::makeTable() {
         const QString workBil = s(qBil);
         report.append();
         report.setValue(rBacc, code);
-        const QDateTime date = q.value(qDate).isNull() ? QDateTime() : parseDateTimeText(q.value(qDate).toString());
+        const QDateTime date = dateOf(q.value(qDate).toString());
         if (acc.rows++ == 0) report.setValue(rBaccName, acc.name);
         if (date.isValid() && date != acc.lastDate) report.setValue(rDate, date);
         report.setValue(rIdCode, s(qIdCode));
