@@ -93,22 +93,37 @@ QString MovementDetailSettingsText(const MovementConditions& c) {
         .join(u',');
 }
 
-void ReadMovementDetailSettings(const QString& text, MovementConditions& c) {
+namespace {
+// Resets the departments and their mode; the fields of a text with a "," (empty otherwise) with
+// the departments and the mode read from the first two.
+QStringList readDepartmentFields(const QString& text, MovementConditions& c) {
     const MovementConditions defaults;
     c.departments = defaults.departments;
     c.departmentMode = defaults.departmentMode;
+    if (!text.contains(u',')) return {};
+    QStringList f = text.split(u',');
+    for (QString& x : f) x = x.trimmed();
+    while (f.size() < 5) f << QString();
+    c.departments = f[0].isEmpty() ? defaults.departments : f[0];
+    c.departmentMode = f[1] == u"0" ? 0 : 1;
+    return f;
+}
+int approvalOf(const QString& field) {
+    const QString a = field.left(1);
+    return a == u"1" ? 1 : a == u"2" ? 2 : 0;
+}
+}  // namespace
+
+void ReadMovementDetailSettings(const QString& text, MovementConditions& c) {
+    const MovementConditions defaults;
     c.pagePerAccount = defaults.pagePerAccount;
     c.accountTotals = defaults.accountTotals;
     c.approval = defaults.approval;
-    if (!text.contains(u',')) return;
-    const QStringList f = text.split(u',');
-    const auto field = [&](int i) { return i < f.size() ? f[i].trimmed() : QString(); };
-    c.departments = field(0).isEmpty() ? defaults.departments : field(0);
-    c.departmentMode = field(1) == u"0" ? 0 : 1;
-    c.pagePerAccount = field(2) == u"1";
-    c.accountTotals = field(3) == u"1";
-    const QString a = field(4).left(1);
-    c.approval = a == u"1" ? 1 : a == u"2" ? 2 : 0;
+    const QStringList f = readDepartmentFields(text, c);
+    if (f.isEmpty()) return;
+    c.pagePerAccount = f[2] == u"1";
+    c.accountTotals = f[3] == u"1";
+    c.approval = approvalOf(f[4]);
 }
 
 QString MovementSummarySettingsText(const MovementConditions& c) {
@@ -118,18 +133,11 @@ QString MovementSummarySettingsText(const MovementConditions& c) {
 }
 
 void ReadMovementSummarySettings(const QString& text, MovementConditions& c) {
-    const MovementConditions defaults;
-    c.departments = defaults.departments;
-    c.departmentMode = defaults.departmentMode;
-    c.zeroBalances = defaults.zeroBalances;
-    if (!text.contains(u',')) return;
-    const QStringList f = text.split(u',');
-    const auto field = [&](int i) { return i < f.size() ? f[i].trimmed() : QString(); };
-    c.departments = field(0).isEmpty() ? defaults.departments : field(0);
-    c.departmentMode = field(1) == u"0" ? 0 : 1;
-    c.zeroBalances = field(2) == u"1";
-    const QString a = field(3).left(1);
-    c.approval = a == u"1" ? 1 : a == u"2" ? 2 : 0;
+    c.zeroBalances = false;
+    const QStringList f = readDepartmentFields(text, c);
+    if (f.isEmpty()) return;
+    c.zeroBalances = f[2] == u"1";
+    c.approval = approvalOf(f[3]);
 }
 
 QString MovementParamText(const MovementConditions& c, const QString& account) {
