@@ -6,7 +6,6 @@
 // - the movement detail of the last quarter, and of the whole three years (every line a row),
 //   against the same aggregate query.
 // Counter peak_rss_mb is the process's peak memory.
-#include <QFile>
 #include <QSqlQuery>
 
 #include "BenchSupport.h"
@@ -84,14 +83,6 @@ test::TestCompany& book() {
     return *c;
 }
 
-double peakRssMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
 QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
 
 // Opening, in and out per account straight from the documents in one aggregate statement.
@@ -135,7 +126,7 @@ void ReportPair(benchmark::State& state, const QDate& start) {
         [&] { runAggregate(c, single); });
     state.counters["rows"] = report.frame().mainTable().recordCount();
     state.counters["lines"] = lineCount();
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
 void SummaryLastQuarter(benchmark::State& state) { ReportPair<AccountMovementSummary>(state, QDate(2026, 10, 1)); }
@@ -181,7 +172,7 @@ void Rebuild(benchmark::State& state) {
     if (differ.toInt() != 0) state.SkipWithError("the rebuild and the single statement differ");
     state.counters["sbac_rows"] = c.scalar(Sql("SELECT COUNT(*) FROM SBAC")).toInt();
     state.counters["lines"] = lineCount();
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+
 #include <chrono>
 #include <functional>
 
@@ -33,6 +35,15 @@ inline void Paired(benchmark::State& state, const std::function<void()>& project
     state.counters["project_ns"] = projectNs / ops;
     state.counters["baseline_ns"] = baselineNs / ops;
     state.counters["ratio"] = baselineNs > 0 ? projectNs / baselineNs : 0;
+}
+
+// The process's peak memory in MB (VmHWM), 0 when it cannot be read.
+inline double PeakRssMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
 }
 
 }  // namespace qen::bench

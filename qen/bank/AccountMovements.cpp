@@ -93,22 +93,37 @@ QString MovementDetailSettingsText(const MovementConditions& c) {
         .join(u',');
 }
 
-void ReadMovementDetailSettings(const QString& text, MovementConditions& c) {
+namespace {
+// Resets the departments and their mode; the fields of a text with a "," (empty otherwise) with
+// the departments and the mode read from the first two.
+QStringList readDepartmentFields(const QString& text, MovementConditions& c) {
     const MovementConditions defaults;
     c.departments = defaults.departments;
     c.departmentMode = defaults.departmentMode;
+    if (!text.contains(u',')) return {};
+    QStringList f = text.split(u',');
+    for (QString& x : f) x = x.trimmed();
+    while (f.size() < 5) f << QString();
+    c.departments = f[0].isEmpty() ? defaults.departments : f[0];
+    c.departmentMode = f[1] == u"0" ? 0 : 1;
+    return f;
+}
+int approvalOf(const QString& field) {
+    const QString a = field.left(1);
+    return a == u"1" ? 1 : a == u"2" ? 2 : 0;
+}
+}  // namespace
+
+void ReadMovementDetailSettings(const QString& text, MovementConditions& c) {
+    const MovementConditions defaults;
     c.pagePerAccount = defaults.pagePerAccount;
     c.accountTotals = defaults.accountTotals;
     c.approval = defaults.approval;
-    if (!text.contains(u',')) return;
-    const QStringList f = text.split(u',');
-    const auto field = [&](int i) { return i < f.size() ? f[i].trimmed() : QString(); };
-    c.departments = field(0).isEmpty() ? defaults.departments : field(0);
-    c.departmentMode = field(1) == u"0" ? 0 : 1;
-    c.pagePerAccount = field(2) == u"1";
-    c.accountTotals = field(3) == u"1";
-    const QString a = field(4).left(1);
-    c.approval = a == u"1" ? 1 : a == u"2" ? 2 : 0;
+    const QStringList f = readDepartmentFields(text, c);
+    if (f.isEmpty()) return;
+    c.pagePerAccount = f[2] == u"1";
+    c.accountTotals = f[3] == u"1";
+    c.approval = approvalOf(f[4]);
 }
 
 QString MovementSummarySettingsText(const MovementConditions& c) {
@@ -118,18 +133,11 @@ QString MovementSummarySettingsText(const MovementConditions& c) {
 }
 
 void ReadMovementSummarySettings(const QString& text, MovementConditions& c) {
-    const MovementConditions defaults;
-    c.departments = defaults.departments;
-    c.departmentMode = defaults.departmentMode;
-    c.zeroBalances = defaults.zeroBalances;
-    if (!text.contains(u',')) return;
-    const QStringList f = text.split(u',');
-    const auto field = [&](int i) { return i < f.size() ? f[i].trimmed() : QString(); };
-    c.departments = field(0).isEmpty() ? defaults.departments : field(0);
-    c.departmentMode = field(1) == u"0" ? 0 : 1;
-    c.zeroBalances = field(2) == u"1";
-    const QString a = field(3).left(1);
-    c.approval = a == u"1" ? 1 : a == u"2" ? 2 : 0;
+    c.zeroBalances = false;
+    const QStringList f = readDepartmentFields(text, c);
+    if (f.isEmpty()) return;
+    c.zeroBalances = f[2] == u"1";
+    c.approval = approvalOf(f[3]);
 }
 
 QString MovementParamText(const MovementConditions& c, const QString& account) {
@@ -404,7 +412,7 @@ void AccountMovementDetail::makeTable() {
     const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, true); };
     const QString head = QStringLiteral("A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BX_NO, A.BIL_NO, A.VOH_NO, A.BB_ID, A.BB_DD, A.REM");
     // The opening row of each account, then its movements; columns as in the first select.
-    Sql sql(QStringLiteral("SELECT M.*, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.CURID AS CURID, C.SNM AS CUS_SNM, "
+    Sql sql(QStringLiteral("SELECT M.*, ") + d.castText(QStringLiteral("M.BB_DD")) + QStringLiteral(" AS BB_DD_TEXT, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.CURID AS CURID, C.SNM AS CUS_SNM, "
                            "C.NAME AS CUS_NAME, R.NAME AS RCV_NAME, Y.NAME AS PAY_NAME, E.NAME AS DEP_NAME, K.NAME AS BAT_NAME, "
                            "G.NAME AS ACCN_NAME FROM ("
                            "SELECT O.BACC_NO AS BACC_NO, 0 AS ORD, '0' AS TYPE_ID, CAST(NULL AS VARCHAR(20)) AS DEP, "
@@ -455,7 +463,7 @@ void AccountMovementDetail::makeTable() {
     const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
     const int qBacc = in("BACC_NO"), qType = in("TYPE_ID"), qDep = in("DEP"), qPay = in("PAY_MAN"), qBat = in("BAT_NO"),
               qBbNo = in("BB_NO"), qBx = in("BX_NO"), qBil = in("BIL_NO"), qVoh = in("VOH_NO"), qBbId = in("BB_ID"),
-              qDate = in("BB_DD"), qRemH = in("REM_H"), qCus = in("CUS_NO"), qAcc = in("ACC_NO"), qRcv = in("RCV_MAN"),
+              qDate = in("BB_DD_TEXT"), qRemH = in("REM_H"), qCus = in("CUS_NO"), qAcc = in("ACC_NO"), qRcv = in("RCV_MAN"),
               qRem = in("REM"), qDN = in("AMTN_D"), qCN = in("AMTN_C"), qDA = in("AMT_D"), qCA = in("AMT_C"),
               qDCN = in("AMTN_DC"), qDCA = in("AMT_DC"), qBaccName = in("BACC_NAME"), qIdCode = in("ID_CODE"),
               qCur = in("CURID"), qSnm = in("CUS_SNM"), qCusName = in("CUS_NAME"), qRcvName = in("RCV_NAME"),
@@ -479,6 +487,14 @@ void AccountMovementDetail::makeTable() {
     };
     // A master's name, or the code itself when the master has no row.
     const auto nameOr = [&](int codeCol, int nameCol) { return display(q.value(nameCol).isNull() ? s(codeCol) : s(nameCol)); };
+    // Dates repeat too: each is read once.
+    QHash<QString, QDateTime> dates;
+    const auto dateOf = [&](const QString& text) {
+        if (text.isEmpty()) return QDateTime();
+        auto it = dates.constFind(text);
+        if (it == dates.constEnd()) it = dates.insert(text, parseDateTimeText(text));
+        return *it;
+    };
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
     ProgressPass pass(frame_.progress(), 0, 200);
 
@@ -538,7 +554,7 @@ void AccountMovementDetail::makeTable() {
         const QString workBil = s(qBil);
         report.append();
         report.setValue(rBacc, code);
-        const QDateTime date = q.value(qDate).isNull() ? QDateTime() : parseDateTimeText(q.value(qDate).toString());
+        const QDateTime date = dateOf(q.value(qDate).toString());
         if (acc.rows++ == 0) report.setValue(rBaccName, acc.name);
         if (date.isValid() && date != acc.lastDate) report.setValue(rDate, date);
         report.setValue(rIdCode, s(qIdCode));

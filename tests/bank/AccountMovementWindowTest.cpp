@@ -138,6 +138,12 @@ TEST_F(AccountMovementWindowTest, ADoubleClickOnTheSummaryRunsTheDetailOnceWithI
     MMemTable& t = frame.mainTable();
     ASSERT_TRUE(t.locate("BACC_NO", {QString("C1")}));
     EXPECT_EQ(t.asDecimal("AMTN_DC"), D("110"));
+    QTemporaryDir dir;
+    w.bar().exportXlsx(dir.filePath("summary.xlsx"));
+    const ZipEntries zip(dir.filePath("summary.xlsx"));
+    ASSERT_TRUE(zip.ok());
+    EXPECT_TRUE(QString::fromUtf8(zip.read("xl/sharedStrings.xml")).contains("Cash"));
+    EXPECT_TRUE(QString::fromUtf8(zip.read("xl/worksheets/sheet1.xml")).contains(">110<")) << "C1's closing balance";
     const QModelIndex cell = w.grid().model()->index(t.recNo(), 2);
     emit w.grid().doubleClicked(cell);
     settle();

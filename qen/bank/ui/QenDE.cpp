@@ -80,6 +80,17 @@ TQenMovementForm::TQenMovementForm(CompanyContext& ctx, AccountMovementReport* r
     });
 }
 
+QHBoxLayout* TQenMovementForm::makePanel() {
+    auto* panel = new QHBoxLayout;
+    panel->addWidget(new QLabel(LoadFormStr(10001), this));
+    panel->addWidget(MDateEdit1);
+    panel->addWidget(new QLabel(QStringLiteral("~"), this));
+    panel->addWidget(MDateEdit2);
+    panel->addWidget(new QLabel(LoadFormStr(10002), this));
+    panel->addWidget(BaccEdit, 1);
+    return panel;
+}
+
 void TQenMovementForm::readPanel() {
     base_->conditions.from = MDateEdit1->text().trimmed();
     base_->conditions.to = MDateEdit2->text().trimmed();
@@ -126,13 +137,7 @@ TQenDeForm::TQenDeForm(CompanyContext& ctx, QWidget* parent)
         if (lastOpened) RunMenuProgram(report_->ctx(), lastOpened->first, lastOpened->second);
     });
 
-    auto* panel = new QHBoxLayout;
-    panel->addWidget(new QLabel(LoadFormStr(10001), this));
-    panel->addWidget(MDateEdit1);
-    panel->addWidget(new QLabel(QStringLiteral("~"), this));
-    panel->addWidget(MDateEdit2);
-    panel->addWidget(new QLabel(LoadFormStr(10002), this));
-    panel->addWidget(BaccEdit, 1);
+    QHBoxLayout* panel = makePanel();
     panel->addWidget(Amt_Btn);
     auto* v = new QVBoxLayout(this);
     v->addWidget(bar_);
@@ -187,13 +192,7 @@ TQenDgForm::TQenDgForm(CompanyContext& ctx, QWidget* parent)
     });
     connect(&report_->frame(), &TFunctionButtons::runFinished, graph_, [this](int) { graph_->refresh(); });
 
-    auto* panel = new QHBoxLayout;
-    panel->addWidget(new QLabel(LoadFormStr(10001), this));
-    panel->addWidget(MDateEdit1);
-    panel->addWidget(new QLabel(QStringLiteral("~"), this));
-    panel->addWidget(MDateEdit2);
-    panel->addWidget(new QLabel(LoadFormStr(10002), this));
-    panel->addWidget(BaccEdit, 1);
+    QHBoxLayout* panel = makePanel();
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(grid_);
     split->addWidget(graph_);

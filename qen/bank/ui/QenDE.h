@@ -7,6 +7,7 @@
 #include "MForm.h"
 #include "bank/AccountMovements.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +37,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // The period and the accounts above the grid.
+    QHBoxLayout* makePanel();
     void readPanel();
     void showPanel();
 
