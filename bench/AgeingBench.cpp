@@ -99,14 +99,6 @@ Sql singleAggregate(const Dialect& d) {
     return sql;
 }
 
-double peakRssMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
 void Ageing(benchmark::State& state) {
     test::TestCompany& c = ledger();
     CompanyContext::setCurrent(&c.ctx());
@@ -126,7 +118,7 @@ void Ageing(benchmark::State& state) {
         });
     state.counters["rows"] = report.frame().mainTable().recordCount();
     state.counters["items"] = itemCount();
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Paired timing: each benchmark runs the project's operation and the bare baseline in turn, in
 // the same process and run, and reports both times per operation and their ratio.
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,6 +34,15 @@ inline void Paired(benchmark::State& state, const std::function<void()>& project
     state.counters["project_ns"] = projectNs / ops;
     state.counters["baseline_ns"] = baselineNs / ops;
     state.counters["ratio"] = baselineNs > 0 ? projectNs / baselineNs : 0;
+}
+
+// The process's peak resident memory in MB.
+inline double PeakRssMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
 }
 
 }  // namespace qen::bench

@@ -90,14 +90,6 @@ Sql singleAggregate(const Dialect& d) {
                {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0))});
 }
 
-double peakRssMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
 void Ledger(benchmark::State& state) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
@@ -127,7 +119,7 @@ void Ledger(benchmark::State& state) {
     state.counters["rows"] = report.frame().mainTable().recordCount();
     state.counters["items"] = itemCount();
     state.counters["statements"] = report.statementsOfLastRun();
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QHash>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <array>
 #include <vector>
 
@@ -104,10 +102,8 @@ void LedgerReport::makeTable() {
     normalizeConditions();
     statements_ = 0;
     const auto run = [&](const Sql& sql) {
-        QElapsedTimer tm; tm.start();
         Database::exec(db, sql);
         ++statements_;
-        if (qEnvironmentVariableIsSet("QEN_TRACE")) fprintf(stderr, "%6lld ms %s\n", tm.elapsed(), qPrintable(sql.text.left(90)));
     };
     const int type = c.type;
     const QString side = pay ? QStringLiteral("2") : QStringLiteral("1");
@@ -1072,7 +1068,6 @@ void LedgerReport::makeTable() {
     tot = Sums{};
     totC.clear();
     QString runKey;
-    QElapsedTimer readTimer; readTimer.start();
     q.forEachRow([&](const DataSet& r) {
         if (!indexed) {
             for (int i = 0; i < kCols_; ++i) ix[i] = r.fieldIndex(QLatin1String(kCols[i]));
@@ -1129,7 +1124,6 @@ void LedgerReport::makeTable() {
     });
     flushBill();
     endRun();
-    if (qEnvironmentVariableIsSet("QEN_TRACE")) fprintf(stderr, "%6lld ms read and write\n", readTimer.elapsed());
     if (inGroup && (type == 2 || type == 3)) {
         // The date and bill-number views close with one total.
         writeHead(receivable() ? text(c.dateBasis == 1 ? 10002 : 10001) : text(12001));
