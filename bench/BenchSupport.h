@@ -2,6 +2,7 @@
 // Paired timing: each benchmark runs the project's operation and the bare baseline in turn, in
 // the same process and run, and reports both times per operation and their ratio.
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <QFile>

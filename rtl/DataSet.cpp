@@ -740,4 +740,16 @@ void MMemTable::removeFirstRows(int count) {
     emitLayout();
 }
 
+void MMemTable::appendRow(QVariantList values) {
+    checkActive();
+    if (isEditing()) post();
+    const int n = int(fieldDefs().size());
+    values.resize(n);
+    for (int i = 0; i < n; ++i)
+        if (!values[i].isNull()) values[i] = convert(i, values[i]);
+    rows().push_back(std::move(values));
+    setCurrentIndex(recordCount() - 1);
+    emitLayout();
+}
+
 }  // namespace qen

@@ -254,6 +254,9 @@ public:
     void emptyTable();
     // Drops the first `count` rows at once, without events (a bounded history).
     void removeFirstRows(int count);
+    // Appends one row of values in field order (missing ones empty) without record events: a
+    // report writing many result rows at once.
+    void appendRow(QVariantList values);
 
 protected:
     bool deleteEventsOn() const override { return rowEvents; }

@@ -592,6 +592,7 @@ void LedgerReport::makeTable() {
     // Items of the period that gave no line (a kind without lines here, or a bill the suite has
     // not stored) are listed with their own amounts, so that the balance holds every item. A user
     // who sees only some bills does not get them: their maker cannot be told.
+    run(Sql(QStringLiteral("CREATE INDEX %1_ARP ON %1 (ARP_ID, ARP_OPN, ARP_NO)").arg(W)));
     if (frame_.Tag <= 1 && !category) {
         const QString cur = hasCur.arg(QStringLiteral("A"));
         Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CUS_UP, CUS_DW, AREA_NO, SAL_NO, BIL_DD, PAY_DD, DEP, BIL_ID, BIL_NO, ITM, "
@@ -682,9 +683,12 @@ void LedgerReport::makeTable() {
                             : type == 2 || type == 3 ? QString()
                                                      : QStringLiteral("CUS_UP");
     if (!c.showWithoutMovement) {
-        const QString same = moveKey.isEmpty() ? QString()
-                                               : QStringLiteral(" AND COALESCE(X.%1, '') = COALESCE(%2.%1, '')").arg(moveKey, W);
-        run(Sql(QStringLiteral("DELETE FROM %1 WHERE KIND = '1' AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.KIND <> '1'%2)").arg(W, same)));
+        if (moveKey.isEmpty())
+            run(Sql(QStringLiteral("DELETE FROM %1 WHERE KIND = '1' AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.KIND <> '1')").arg(W)));
+        else
+            run(Sql(QStringLiteral("DELETE FROM %1 WHERE KIND = '1' AND COALESCE(%2, '') NOT IN (SELECT DISTINCT COALESCE(X.%2, '') "
+                                   "FROM %1 X WHERE X.KIND <> '1')")
+                        .arg(W, moveKey)));
     }
     checkCancel();
 
@@ -786,7 +790,21 @@ void LedgerReport::makeTable() {
     const int rGroup = rf("GROUP"), rBilId = rf("Bil_ID"), rBilNo = rf("BIL_NO"), rCurId = rf("CUR_ID");
     int rMeasure[kMeasures];
     for (int i = 0; i < kMeasures; ++i) rMeasure[i] = rf(kMeasureFields[i]);
-    const auto set = [&](const char* n, const QVariant& v) { report.setValue(QLatin1String(n), v); };
+    // Result rows are built in field order and appended whole.
+    const int nFields = int(report.fieldDefs().size());
+    QVariantList out;
+    QHash<const char*, int> fieldAt;
+    const auto begin = [&] { out = QVariantList(nFields); };
+    const auto end = [&] { report.appendRow(std::move(out)); };
+    const auto put = [&](int index, const QVariant& v) {
+        if (index >= 0) out[index] = v;
+    };
+    const auto putNamed = [&](const QString& name, const QVariant& v) { put(report.fieldIndex(name), v); };
+    const auto set = [&](const char* n, const QVariant& v) {
+        auto it = fieldAt.find(n);
+        if (it == fieldAt.end()) it = fieldAt.insert(n, report.fieldIndex(QLatin1String(n)));
+        put(*it, v);
+    };
     const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
 
     Sums sub{}, grp{}, tot{};
@@ -803,34 +821,34 @@ void LedgerReport::makeTable() {
     const auto writeMeasures = [&](const Sums& s) {
         for (int i = 0; i < kMeasures; ++i) {
             if ((i == mAmtnRcv || i == mAmtRcv) && !c.showReceipts) continue;
-            report.setValue(rMeasure[i], decv(s[i]));
+            put(rMeasure[i], decv(s[i]));
         }
     };
     const auto writeKeyColumns = [&](const QString& label, bool total) {
         if (type == 2 || type == 3) return;
         if (pay && type == 4) return;  // no key or name on the payable batch rows
-        report.setValue(keyField, groupKey);
+        putNamed(keyField, groupKey);
         if (type == 0) {
-            report.setValue(QStringLiteral("CUS_SNM"), label.isEmpty() ? groupNames.snm : label);
-            if (label.isEmpty()) report.setValue(QStringLiteral("CUS_NAME"), groupNames.name);
+            putNamed(QStringLiteral("CUS_SNM"), label.isEmpty() ? groupNames.snm : label);
+            if (label.isEmpty()) putNamed(QStringLiteral("CUS_NAME"), groupNames.name);
         } else {
-            report.setValue(nameField, label.isEmpty() ? groupNames.keyName : label);
+            putNamed(nameField, label.isEmpty() ? groupNames.keyName : label);
         }
         Q_UNUSED(total);
     };
     const auto groupValue = [&] {
-        if (c.pagePerGroup && type != 3) report.setValue(rGroup, groupKey.left(40));
+        if (c.pagePerGroup && type != 3) put(rGroup, groupKey.left(40));
     };
     const auto subtotalRow = [&](const Sums& s, const QString& cur, bool bracket, const QDate& runDate) {
-        report.append();
-        report.setValue(rBilId, QStringLiteral("XJ"));
+        begin();
+        put(rBilId, QStringLiteral("XJ"));
         groupValue();
         writeKeyColumns(QString(), false);
-        if (type == 2) report.setValue(dateField, QDateTime(runDate, QTime(0, 0)));
-        report.setValue(rCurId, bracket ? cur : mark);
-        report.setValue(rBilNo, bracket && !cur.isEmpty() ? u'[' + cur + u']' + subtotalText : subtotalText);
+        if (type == 2) putNamed(dateField, QDateTime(runDate, QTime(0, 0)));
+        put(rCurId, bracket ? cur : mark);
+        put(rBilNo, bracket && !cur.isEmpty() ? u'[' + cur + u']' + subtotalText : subtotalText);
         writeMeasures(s);
-        report.post();
+        end();
     };
     const auto writeHead = [&](const QString& periodLabel) {
         if (!c.pagePerGroup || type == 3) return;
@@ -858,13 +876,13 @@ void LedgerReport::makeTable() {
     const auto groupTotal = [&] {
         writeHead(receivable() ? text(c.dateBasis == 1 ? 10002 : 10001) : text(12001));
         if (!allZero(grp)) {
-            report.append();
+            begin();
             groupValue();
             writeKeyColumns(QString(), true);
-            report.setValue(rCurId, mark);
-            report.setValue(rBilNo, groupText);
+            put(rCurId, mark);
+            put(rBilNo, groupText);
             writeMeasures(grp);
-            report.post();
+            end();
         }
         addInto(tot, grp);
     };
@@ -872,14 +890,14 @@ void LedgerReport::makeTable() {
         writeHead(text(12001));
         for (const QString& k : grpC.keys) {
             const Sums& s = grpC.sums[k];
-            report.append();
+            begin();
             groupValue();
             writeKeyColumns(QString(), true);
             const QString cur = k == u"00000" ? QString() : k;
-            report.setValue(rCurId, cur);
-            report.setValue(rBilNo, cur.isEmpty() ? groupText : u'[' + cur + u']' + groupText);
+            put(rCurId, cur);
+            put(rBilNo, cur.isEmpty() ? groupText : u'[' + cur + u']' + groupText);
             writeMeasures(s);
-            report.post();
+            end();
             addInto(totC[k], s);
         }
     };
@@ -935,7 +953,7 @@ void LedgerReport::makeTable() {
             const bool continuation = !own && !opening && i > 0;
             const QString cur = str(v[cCurId]);
             const bool hasCurrency = !cur.isEmpty();
-            report.append();
+            begin();
             for (const auto& [n, ci] : {std::pair{"CUS_UP", int(cCusUp)}, {"CUS_DW", cCusDw}, {"SAL_NO", cSalNo}, {"BAT_NO", cBatNo},
                                         {"IDX_NO", cIdxNo}, {"AREA_NO", cAreaNo}, {"Bil_ID", cBilId}, {"PRD_NO", cPrdNo},
                                         {"PAY_REM", cPayRem}, {"INV_NO", cInvNo}, {"DEP", cDep}, {"UNIT", cUnit}, {"REM", cRem},
@@ -1031,7 +1049,7 @@ void LedgerReport::makeTable() {
                     set("Amt_No", decv(s[mAmtNo]));
                 }
             }
-            report.post();
+            end();
             addSums(sub, byCurrency ? &subC : nullptr, cur, s);
             lastKind = str(v[cKind]);
         }
@@ -1110,11 +1128,11 @@ void LedgerReport::makeTable() {
         // The date and bill-number views close with one total.
         writeHead(receivable() ? text(c.dateBasis == 1 ? 10002 : 10001) : text(12001));
         if (!allZero(grp)) {
-            report.append();
-            report.setValue(rCurId, mark);
-            report.setValue(rBilNo, groupText);
+            begin();
+            put(rCurId, mark);
+            put(rBilNo, groupText);
             writeMeasures(grp);
-            report.post();
+            end();
         }
         addInto(tot, grp);
         inGroup = false;
@@ -1126,25 +1144,25 @@ void LedgerReport::makeTable() {
             for (const QString& k : totC.keys) {
                 const Sums& s = totC.sums[k];
                 if (allZero(s)) continue;
-                report.append();
+                begin();
                 const QString cur = k == u"00000" ? QString() : k;
                 if (!(pay && type == 4)) {
-                    report.setValue(keyField, groupKey);
-                    report.setValue(nameField, cur.isEmpty() ? totalText : u'[' + cur + u']' + totalText);
+                    putNamed(keyField, groupKey);
+                    putNamed(nameField, cur.isEmpty() ? totalText : u'[' + cur + u']' + totalText);
                 }
-                report.setValue(rCurId, cur);
+                put(rCurId, cur);
                 writeMeasures(s);
-                report.post();
+                end();
             }
         } else if (!allZero(tot)) {
-            report.append();
+            begin();
             if (!(pay && type == 4)) {
-                report.setValue(keyField, groupKey);
-                report.setValue(nameField, totalText);
+                putNamed(keyField, groupKey);
+                putNamed(nameField, totalText);
             }
-            report.setValue(rCurId, mark);
+            put(rCurId, mark);
             writeMeasures(tot);
-            report.post();
+            end();
         }
     }
     report.first();

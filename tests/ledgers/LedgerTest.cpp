@@ -262,6 +262,27 @@ TEST_F(LedgerTest, GroupKeysHoldLongBatchNumbers) {
     EXPECT_EQ(report_->frame().groupHeadTable().recordCount(), 2);
 }
 
+TEST_F(LedgerTest, PartiesWithoutMovementLoseTheirOpeningRow) {
+    company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('C3', '3', 'C3 Ltd', 'C3s')"));
+    for (const char* c : {"C1", "C2", "C3"}) item("1", "1", QString("O") + c, c, "AR", QString("O") + c, QDate(2025, 12, 1), "10");
+    trade("1", "SA", "S1", "C1", QDate(2026, 3, 5), {{"100", "0"}});
+    // C3 moved only by an item the period cleared in full: hidden, yet a movement.
+    trade("1", "SA", "S3", "C3", QDate(2026, 3, 5), {{"50", "0"}});
+    writeOff("1", "R3", "AS3", "2", "C3", QDate(2026, 3, 9), "50");
+    LedgerConditions c = plain();
+    c.showWithoutMovement = false;
+    c.showCleared = false;
+    run(c);
+    QStringList parties;
+    for (int r : rowsOf(openingText())) parties << at(r, "CUS_UP").toString();
+    EXPECT_EQ(parties, (QStringList{"C1", "C3"}));
+    EXPECT_TRUE(rowsOf("S3").isEmpty());
+    // By salesman the opening rows are tested on the salesman.
+    c.type = 1;
+    run(c);
+    EXPECT_EQ(rowsOf(openingText()).size(), 1);
+}
+
 TEST(LedgerSettings, DefaultsRoundTripAndDepartmentMode) {
     LedgerConditions c;
     EXPECT_EQ(LedgerSettingsText(c), "0,0000,1,1,0,1,1,1,1,0,,1,1,0");

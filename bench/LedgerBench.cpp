@@ -1,0 +1,127 @@
+// The receivable detail ledger by customer over a year of sales: QEN_LEDGER_ITEMS items (default
+// 300,000), each a one-line sales bill, and a third as many approved receipts writing off three
+// items each, against the single aggregate statement that gives the same closing balances per
+// customer. Counter peak_rss_mb is the process's peak memory, rows the result rows written.
+#include <QFile>
+#include <QSqlQuery>
+
+#include "BenchSupport.h"
+#include "Database.h"
+#include "TestCompany.h"
+#include "ledgers/Ledger.h"
+
+using namespace qen;
+
+namespace {
+
+int itemCount() {
+    const int n = qEnvironmentVariableIntValue("QEN_LEDGER_ITEMS");
+    return n > 0 ? n : 300000;
+}
+
+test::TestCompany& company() {
+    static test::TestCompany* c = [] {
+        auto* made = new test::TestCompany;
+        const int n = itemCount(), receipts = n / 3;
+        if (made->ctx().dialect().engine() == Engine::SQLite) {
+            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+            made->exec(Sql(numbers + "INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT printf('C%05d', I), '1', "
+                                     "printf('Customer %d', I), printf('C%d', I) FROM N",
+                           {2000}));
+            made->exec(Sql(numbers + "INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, DIS_CNT) SELECT 'SA', printf('S%08d', I), "
+                                     "datetime('2025-01-01', '+' || (I % 365) || ' days'), printf('C%05d', I % 2000), 0 FROM N",
+                           {n}));
+            made->exec(Sql(numbers + "INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) SELECT 'SA', "
+                                     "printf('S%08d', I), 1, 'P1', 1, (I % 90000) / 10.0 + 100, 0 FROM N",
+                           {n}));
+            made->exec(Sql(numbers + "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN) "
+                                     "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 2000), 'SA', printf('S%08d', I), "
+                                     "datetime('2025-01-01', '+' || (I % 365) || ' days'), "
+                                     "datetime('2025-02-01', '+' || (I % 365) || ' days'), (I % 90000) / 10.0 + 100 FROM N",
+                           {n}));
+            made->exec(Sql(numbers + "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '1', printf('R%08d', I), 1, "
+                                     "datetime('2025-01-20', '+' || (I % 340) || ' days'), printf('C%05d', I % 2000), 'ADMIN' FROM N",
+                           {receipts}));
+            made->exec(Sql(numbers + "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
+                                     "SELECT '1', printf('R%08d', (I + 2) / 3), 1, (I % 3) + 1, printf('A%08d', I), '2', "
+                                     "printf('C%05d', I % 2000), datetime('2025-01-20', '+' || (((I + 2) / 3) % 340) || ' days'), "
+                                     "(I % 50000) / 100.0 FROM N",
+                           {receipts * 3}));
+        } else {
+            made->exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT 'C' || lpad(I::text, 5, '0'), '1', "
+                           "'Customer ' || I, 'C' || I FROM generate_series(1, 2000) AS I"));
+            made->exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, DIS_CNT) SELECT 'SA', 'S' || lpad(I::text, 8, '0'), "
+                           "timestamp '2025-01-01' + (I % 365) * interval '1 day', 'C' || lpad((I % 2000)::text, 5, '0'), 0 "
+                           "FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) SELECT 'SA', 'S' || lpad(I::text, 8, '0'), "
+                           "1, 'P1', 1, (I % 90000) / 10.0 + 100, 0 FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN) "
+                           "SELECT '1', '2', 'A' || lpad(I::text, 8, '0'), 'C' || lpad((I % 2000)::text, 5, '0'), 'SA', "
+                           "'S' || lpad(I::text, 8, '0'), timestamp '2025-01-01' + (I % 365) * interval '1 day', "
+                           "timestamp '2025-02-01' + (I % 365) * interval '1 day', (I % 90000) / 10.0 + 100 "
+                           "FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, "
+                           "timestamp '2025-01-20' + (I % 340) * interval '1 day', 'C' || lpad((I % 2000)::text, 5, '0'), 'ADMIN' "
+                           "FROM generate_series(1, ?) AS I",
+                           {receipts}));
+            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
+                           "SELECT '1', 'R' || lpad(((I + 2) / 3)::text, 8, '0'), 1, (I % 3) + 1, 'A' || lpad(I::text, 8, '0'), '2', "
+                           "'C' || lpad((I % 2000)::text, 5, '0'), timestamp '2025-01-20' + (((I + 2) / 3) % 340) * interval '1 day', "
+                           "(I % 50000) / 100.0 FROM generate_series(1, ?) AS I",
+                           {receipts * 3}));
+            for (const char* t : {"CUST", "MF_PSS", "TF_PSS", "MF_ARP", "TF_QEN", "TC_QEN"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        }
+        return made;
+    }();
+    return *c;
+}
+
+// The closing balance of every customer at the year's end in one statement.
+Sql singleAggregate(const Dialect& d) {
+    return Sql(QStringLiteral("SELECT A.CUS_NO, %1 FROM MF_ARP A LEFT JOIN (SELECT T.ARP_ID, T.ARP_NO, %2 AS C FROM "
+                              "(SELECT L.RP_ID AS ARP_ID, L.ARP_NO, L.AMTN_CLS FROM TC_QEN L JOIN TF_QEN B ON B.RP_ID = L.RP_ID "
+                              "AND B.RP_NO = L.RP_NO AND B.ITM = L.ITM WHERE B.CHK_MAN <> '' AND L.RP_DD < ?) T "
+                              "GROUP BY T.ARP_ID, T.ARP_NO) K ON K.ARP_ID = A.ARP_ID AND K.ARP_NO = A.ARP_NO "
+                              "WHERE A.ARP_ID = '1' AND A.BIL_DD < ? GROUP BY A.CUS_NO")
+                   .arg(d.sum(QStringLiteral("A.AMTN - COALESCE(K.C, 0)")), d.sum(QStringLiteral("T.AMTN_CLS"))),
+               {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0))});
+}
+
+void Ledger(benchmark::State& state) {
+    test::TestCompany& c = company();
+    CompanyContext::setCurrent(&c.ctx());
+    LedgerReport report(c.ctx(), LedgerSide::Receivable);
+    report.show();
+    const Sql single = singleAggregate(c.ctx().dialect());
+    const auto configure = [&] {
+        LedgerConditions& k = report.conditions;
+        k.from = QDate(2025, 1, 1);
+        k.to = QDate(2025, 12, 31);
+        k.pagePerGroup = false;
+        k.showReceipts = true;
+    };
+    qen::bench::Paired(
+        state,
+        [&] {
+            configure();
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] {
+            QSqlQuery q = Database::exec(c.orv(), single);
+            int rows = 0;
+            while (q.next()) ++rows;
+            benchmark::DoNotOptimize(rows);
+        });
+    state.counters["rows"] = report.frame().mainTable().recordCount();
+    state.counters["items"] = itemCount();
+    state.counters["statements"] = report.statementsOfLastRun();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+}
+
+}  // namespace
+
+BENCHMARK(Ledger)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
