@@ -412,11 +412,11 @@ void SummaryReport::makeTable() {
     }
     // The same for one item `g` of a row, up to the end of the period or within it, for the few
     // rows that need it (the item number is indexed in the three line tables).
-    const auto itemCleared = [&](const QString& g, bool withinOnly, const QString& column = QStringLiteral("AMTN_CLS")) {
+    const auto itemCleared = [&](const QString& g, bool withinOnly) {
         const auto part = [&](const QString& table, const QString& sideField, const QString& sideValue, const QString& opnField,
                               const QString& dateField) {
             Sql p(QStringLiteral("COALESCE((SELECT %5 FROM %1 WHERE %2 = ? AND %3 = %4.OPN_ID AND ARP_NO = %4.ARP_NO AND ")
-                      .arg(table, sideField, opnField, g, d.sum(column)),
+                      .arg(table, sideField, opnField, g, d.sum(QStringLiteral("AMTN_CLS"))),
                   {sideValue});
             if (withinOnly) p.add(QStringLiteral("%1 >= ? AND %1 < ?), 0)").arg(dateField), {B, E1});
             else p.add(QStringLiteral("(%1 < ? OR %1 IS NULL)), 0)").arg(dateField), {E1});
@@ -554,10 +554,16 @@ void SummaryReport::makeTable() {
         });
 
         // The items of the period with what was cleared on them within it.
+        // What the lines of the period cleared of each item: those lines are read by their date.
+        Sql within(QStringLiteral("(SELECT L.OPN_ID, L.ARP_NO, %1 AS NP, %2 AS AP FROM (").arg(d.sum("L.AMTN_CLS"), d.sum("L.AMT_CLS")));
+        within.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, AMTN_CLS, AMT_CLS FROM TC_QEN WHERE RP_ID = ? "
+                                  "AND RP_DD >= ? AND RP_DD < ? UNION ALL SELECT COALESCE(OPN_ID, ''), ARP_NO, AMTN_CLS, AMT_CLS FROM TF_QEN2 "
+                                  "WHERE RP_ID = ? AND RP_DD >= ? AND RP_DD < ? UNION ALL SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, AMTN_CLS, "
+                                  "AMT_CLS FROM TF_CLS WHERE ARP_ID = ? AND CLS_DD >= ? AND CLS_DD < ?) L GROUP BY L.OPN_ID, L.ARP_NO)"),
+                   {sideText, B, E1, other, B, E1, sideText, B, E1});
         Sql items(QStringLiteral("SELECT A.CUS_NO, A.DEP, A.SAL_NO, A.PAY_DD, A.BIL_ID, A.BIL_DD, A.BIL_NO, A.AMTN, A.AMT, A.INV_NO, "
-                                 "A.CUR_ID, A.EXC_RTO, A.PAY_REM, "));
-        items.add(itemCleared(QStringLiteral("A"), true)).add(QStringLiteral(" AS NP, "));
-        items.add(itemCleared(QStringLiteral("A"), true, QStringLiteral("AMT_CLS"))).add(QStringLiteral(" AS AP FROM MF_ARP A WHERE A.ARP_ID = ?"), {sideText});
+                                 "A.CUR_ID, A.EXC_RTO, A.PAY_REM, P.NP, P.AP FROM MF_ARP A LEFT JOIN "));
+        items.add(within).add(QStringLiteral(" P ON P.OPN_ID = A.OPN_ID AND P.ARP_NO = A.ARP_NO WHERE A.ARP_ID = ?"), {sideText});
         items.add(QStringLiteral(" AND ABS(A.AMTN) >= %1 AND ").arg(tol)).add(periodSet(QStringLiteral("A")));
         items.add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
         MQuery qi(ctx_.orvDataName());
