@@ -21,6 +21,7 @@
 #include "bank/ui/BankWindow.h"
 #include "multi/ui/QenAB.h"
 #include "slips/SlipPrint.h"
+#include "slips/IssuePrint.h"
 #include "slips/ui/QenAN.h"
 #include "slips/ChequePrint.h"
 #include "slips/ui/QenCB1.h"
@@ -175,6 +176,7 @@ struct ModuleLoad {
             return new qen::TQenBNForm(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::RegisterSlipTemplates();
+        qen::RegisterIssueTemplates();
         qen::ClassRegistry::add(QStringLiteral("TQenCB1Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
         });
