@@ -296,6 +296,15 @@ int HostWindow::openDialog(const QString& cls, QObject** instance) {
     const QString param = pendingParam_;
     pendingParam_.clear();
     const int handle = WindowRegistry::add(win);
+    if (pendingBatch_) {
+        // The answer is "set" SOH "kind" STX "caption".
+        const int mode = *pendingBatch_;
+        pendingBatch_.reset();
+        const QString answer = WindowRegistry::query(handle, WM_QUERYBATCHINFO, mode, QString()).value_or(QString());
+        const int soh = answer.indexOf(QChar(1)), stx = answer.indexOf(QChar(2), soh + 1);
+        lastBatchInfo_ = soh < 0 || stx < 0 ? BatchInfo{}
+                                            : BatchInfo{answer.left(soh), answer.mid(soh + 1, stx - soh - 1), answer.mid(stx + 1)};
+    }
     if (!param.isEmpty()) WindowRegistry::post(handle, WM_OPENWITHPARAM, param);
     return form ? form->showModal() : static_cast<QDialog*>(win)->exec();
 }
@@ -352,6 +361,14 @@ void HostWindow::runProgram(const QString& progName, const QString& param) {
             if (name.compare(QLatin1String(e.exportName), Qt::CaseInsensitive) == 0) exportName = QString::fromLatin1(e.exportName);
     if (exportName.isEmpty()) return;  // another module's program: not part of this host
     callEntryPoint(exportName, param);
+}
+
+bool HostWindow::runUnattended(const QString& exportName, int batchMode, const QString& param) {
+    lastBatchInfo_ = {};
+    pendingBatch_ = batchMode;
+    const bool found = callEntryPoint(exportName, param);
+    pendingBatch_.reset();
+    return found;
 }
 
 bool HostWindow::callEntryPoint(const QString& exportName, const QString& param) {

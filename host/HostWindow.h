@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 #include "CompanyContext.h"
 
@@ -37,6 +38,16 @@ public:
     // The address of an entry point of the module; nothing when it lacks it. Tests put their own.
     std::function<void*(const QString& exportName)> resolveExport;
 
+    // Runs a maintenance dialog of the module without a user: the dialog is told the batch mode
+    // and asked its identity (WM_QUERYBATCHINFO), then handed `param` (WM_OPENWITHPARAM).
+    bool runUnattended(const QString& exportName, int batchMode, const QString& param);
+    // The identity the last dialog run unattended answered: its resource set, its kind and its
+    // caption; empty before.
+    struct BatchInfo {
+        QString formRcId, kind, caption;
+    };
+    BatchInfo lastBatchInfo() const { return lastBatchInfo_; }
+
     int runDataModule(const QString& cls, QObject** instance);
     int runMdiChild(const QString& cls, QObject** instance, const QString& param);
     int runDialog(const QString& cls, QObject** instance);
@@ -51,6 +62,8 @@ private:
     QLibrary& module_;
     QMdiArea* mdi_;
     QString pendingParam_;  // of a program being opened by name, for the window it opens
+    std::optional<int> pendingBatch_;  // batch mode of a dialog run unattended
+    BatchInfo lastBatchInfo_;
 };
 
 // The company's approval switches, as the suite's settings program offers them: saved only for a

@@ -118,7 +118,11 @@ int main(int argc, char** argv) {
     QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a PNG of the main window, then exit."),
                             QStringLiteral("file"));
     QCommandLineOption quit(QStringLiteral("quit"), QStringLiteral("Exit once the main window is up."));
-    p.addOptions({company, compNo, user, stdinPw, open, param, shot, quit});
+    QCommandLineOption batch(QStringLiteral("batch"),
+                             QStringLiteral("Run the maintenance dialog --open names unattended in this batch mode, "
+                                            "with --param as its run parameter, then exit."),
+                             QStringLiteral("mode"));
+    p.addOptions({company, compNo, user, stdinPw, open, param, shot, quit, batch});
     p.process(app);
 
     if (!p.isSet(company)) {
@@ -183,6 +187,18 @@ int main(int argc, char** argv) {
     win.show();
     // --open names an entry point of the module, or a window class the module registers.
     static QObject* opened = nullptr;
+    if (p.isSet(batch)) {
+        bool ok = false;
+        const int mode = p.value(batch).toInt(&ok);
+        if (!ok || !p.isSet(open) || !win.runUnattended(p.value(open), mode, p.value(param))) {
+            report(QStringLiteral("--batch needs a number and a maintenance dialog to --open."));
+            return 2;
+        }
+        setPrompter(nullptr);
+        exitDll();
+        CompanyContext::setCurrent(nullptr);
+        return 0;
+    }
     if (p.isSet(open) && !win.callEntryPoint(p.value(open), p.value(param))) {
         if (!ClassRegistry::has(p.value(open)) || !win.runMdiChild(p.value(open), &opened, p.value(param))) {
             report(QStringLiteral("The module has no entry point or window %1.").arg(p.value(open)));

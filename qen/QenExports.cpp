@@ -17,8 +17,11 @@
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
 #include "notes/ui/QenCA.h"
+#include "notes/ui/QenCC.h"
 #include "bank/QenOutBankData.h"
 #include "bank/ui/BankWindow.h"
+#include "bank/ui/QenDE.h"
+#include "bank/ui/QenDJ.h"
 #include "multi/ui/QenAB.h"
 #include "slips/SlipPrint.h"
 #include "slips/IssuePrint.h"
@@ -28,6 +31,7 @@
 #include "mail/ui/Qenalbm.h"
 #include "mail/ui/PEMail.h"
 #include "statistics/ui/QenAI.h"
+#include "ledgers/ui/QenAF.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
 #include "posting/IncomeExpenseReaders.h"
@@ -113,6 +117,13 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBIForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The receivable and payable detail ledgers.
+        qen::ClassRegistry::add(QStringLiteral("TQenAFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAFForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBFForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The voucher engine's readers of the module's own bills.
         qen::RegisterReceiptReaders();
         qen::RegisterBankReaders();
@@ -144,12 +155,26 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenCbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return noteWindow<qen::TQenCbForm>(ctx, parent);
         });
+        // The note status hub.
+        qen::ClassRegistry::add(QStringLiteral("TQenCcForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCcForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The bank documents: deposit and withdrawal, transfer.
         qen::ClassRegistry::add(QStringLiteral("TQenDcaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return bankWindow<qen::TQenDcaForm>(ctx, parent);
         });
         qen::ClassRegistry::add(QStringLiteral("TQenDcbForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return bankWindow<qen::TQenDcbForm>(ctx, parent);
+        });
+        // The account movement reports and the rebuild of the monthly account totals.
+        qen::ClassRegistry::add(QStringLiteral("TQenDeForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenDeForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenDgForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenDgForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenDJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenDJForm(ctx, qobject_cast<QWidget*>(parent));
         });
         // The multi-party receipt and payment slips.
         qen::ClassRegistry::add(QStringLiteral("TQenABForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
@@ -212,10 +237,16 @@ QEN_EXPORT int DoQenAB() { return qen::RunEntryPoint(QStringLiteral("DoQenAB"));
 QEN_EXPORT int DoQenBB() { return qen::RunEntryPoint(QStringLiteral("DoQenBB")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
+QEN_EXPORT int DoQenAF() { return qen::RunEntryPoint(QStringLiteral("DoQenAF")); }
+QEN_EXPORT int DoQenBF() { return qen::RunEntryPoint(QStringLiteral("DoQenBF")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
+QEN_EXPORT int DoQenCC() { return qen::RunEntryPoint(QStringLiteral("DoQenCC")); }
 QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")); }
 QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
+QEN_EXPORT int DoQenDE() { return qen::RunEntryPoint(QStringLiteral("DoQenDE")); }
+QEN_EXPORT int DoQenDG() { return qen::RunEntryPoint(QStringLiteral("DoQenDG")); }
+QEN_EXPORT int DoQenDJ() { return qen::RunEntryPoint(QStringLiteral("DoQenDJ")); }
 QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }

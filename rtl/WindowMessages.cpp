@@ -72,6 +72,15 @@ bool WindowRegistry::send(int handle, int message, const QString& text, int send
     return true;
 }
 
+std::optional<QString> WindowRegistry::query(int handle, int message, int wParam, const QString& text) {
+    QObject* w = find(handle);
+    if (!w) return std::nullopt;
+    QenMessageEvent e(message, text);
+    e.wParam = wParam;
+    QCoreApplication::sendEvent(w, &e);
+    return e.reply;
+}
+
 void WriteEditHandOver(const QString& fieldName, const QString& fieldValue) { handOver() = {{fieldName, fieldValue}}; }
 
 std::optional<std::pair<QString, QString>> TakeEditHandOver() {

@@ -15,9 +15,12 @@ enum WindowMessage : int {
     WM_REFRESHAPPROVAL = 1125,
     WM_QUERYBATCHINFO = 1223,
     WM_EXPENSEBILLDONE = 1425,
+    WM_STARTNEWBILL = 1426,
     WM_INCOMEBILLDONE = 1427,
+    WM_SHOWBATCHNO = 1737,
     WM_BILLRESULT = 1937,
     WM_OPENWITHPARAM = 2024,
+    WM_ENABLETEMPLATE = 2500,
 };
 
 class QenMessageEvent : public QEvent {
@@ -27,6 +30,10 @@ public:
     int message() const { return message_; }
     const QString& text() const { return text_; }
     int sender() const { return sender_; }  // handle of the sending window, 0 when none
+    // The number that comes with some messages (the batch mode of WM_QUERYBATCHINFO).
+    int wParam = 0;
+    // The answer of a window to a message that asks for one, a sized text.
+    std::optional<QString> reply;
 
 private:
     int message_;
@@ -44,6 +51,9 @@ public:
     static bool post(int handle, int message, const QString& text, int sender = 0);
     // Delivers at once (as a sent message); false for an unknown handle.
     static bool send(int handle, int message, const QString& text, int sender = 0);
+    // Delivers at once with a number and returns the window's answer; nothing for an unknown
+    // handle or a window that did not answer.
+    static std::optional<QString> query(int handle, int message, int wParam, const QString& text);
 };
 
 // The hand-over of one record to the window about to be opened (field name and value); the

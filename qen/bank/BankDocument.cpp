@@ -61,7 +61,11 @@ BankDocument::BankDocument(CompanyContext& c, TQenOutBankData& d, const QString&
     l.addField(BankField("BB_DD", FieldType::DateTime));
     for (const char* f : {"ADD_ID"}) l.addField(BankField(f, FieldType::String, 1));
     for (const char* f : {"BACC_NO", "DEP", "CUR_ID"}) l.addField(BankField(f, FieldType::String, 20));
-    for (const char* f : {"EXC_RTO", "AMT", "AMTN", "AMTM", "AMT_TF"}) l.addField(BankField(f, FieldType::Decimal));
+    for (const char* f : {"EXC_RTO", "AMT", "AMTN", "AMTM", "AMT_TF"}) {
+        FieldDef d = BankField(f, FieldType::Decimal);
+        if (std::string_view(f) == "AMTN") d.displayFormat = NumberDisplayFormat(ctx.record.AmtPoint);
+        l.addField(d);
+    }
     for (const char* f : {"ACC_NO", "RCV_MAN", "CUS_NO", "INV_NO"}) l.addField(BankField(f, FieldType::String, 20));
     l.addField(BankField("REM", FieldType::String, 100));
     l.addField(BankField("IMPORTED", FieldType::String, 1));
@@ -205,6 +209,7 @@ bool BankDocument::move(int button) {
 
 bool BankDocument::cancelEdit() {
     if (lines_->isEditing()) lines_->cancel();
+    if (invoiceWork) invoiceWork->clear();
     if (loaded_.exists) return showDocument(loaded_.bbNo);
     return newDocument();
 }
@@ -556,6 +561,48 @@ bool BankDocument::adjustable(int row) const {
     return !cur.isEmpty() && cur != headCur;
 }
 
+bool BankDocument::chooseLineValue(const QString& field, const QString& value) {
+    MMemTable& l = *lines_;
+    if (readOnly_ || head().isEmpty()) return false;
+    if (l.isEmpty()) l.append();
+    if (cellReadOnly(l.recNo(), field)) return false;
+    editHead();
+    const QVariant before = l.value(field);
+    if (!l.isEditing()) l.edit();
+    l.setValue(field, value);
+    const bool ok = leaveLineCell(field, before);
+    refreshTotals();
+    return ok;
+}
+
+std::optional<INV_NO_Rec> BankDocument::lineInvoice() {
+    MMemTable& l = *lines_;
+    if (l.isEmpty()) return std::nullopt;
+    INV_NO_Rec rec;
+    rec.InvNo = l.asString(F("INV_NO")).trimmed();
+    rec.SalesSide = l.asString(F("ADD_ID")).trimmed() == u"+" ? 1 : 0;
+    rec.AutoNumber = false;
+    rec.Editable = !readOnly_;
+    return rec;
+}
+
+void BankDocument::takeLineInvoice(const INV_NO_Rec& rec) {
+    MMemTable& l = *lines_;
+    if (l.isEmpty() || readOnly_ || rec.InvNo.trimmed() == l.asString(F("INV_NO")).trimmed()) return;
+    editHead();
+    if (!l.isEditing()) l.edit();
+    l.setValue(F("INV_NO"), rec.InvNo.trimmed().isEmpty() ? QVariant() : QVariant(rec.InvNo.trimmed()));
+    l.post();
+}
+
+void BankDocument::markPrinted() {
+    if (!loaded_.exists) return;
+    posting::exec(ctx, Sql(QStringLiteral("UPDATE MF_BAC SET PRT_SW = 'Y' WHERE BB_ID = ? AND BB_NO = ? AND "
+                                          "(PRT_SW IS NULL OR PRT_SW <> 'Y')"),
+                           {kind, loaded_.bbNo}));
+    if (!head().isEditing()) showDocument(loaded_.bbNo);
+}
+
 void BankDocument::setImportedLines(const QVector<QVariantList>& rows, const QStringList& fields) {
     editHead();
     const Guard g(data.syncing);
@@ -729,6 +776,7 @@ void BankDocument::dataFlush() {
     const QDate date = h.asDateTime(F("BB_DD")).date();
     takeOutStored();
     writeLines();
+    if (invoiceWork) invoiceWork->store();
     RegisterForApproval(ctx, kind, no, 0, QDateTime(date, QTime(0, 0)), h);
     if (h.isEditing()) h.post();
     // The new contents go in when the document is approved (no approval flow for its maker).

@@ -16,6 +16,7 @@
 #include "MHBKey.h"
 #include "bank/BankTotals.h"
 #include "bank/QenOutBankData.h"
+#include "common/TaxInvoices.h"
 
 namespace qen {
 
@@ -88,6 +89,16 @@ public:
     void adjustForeignAmount(const Decimal& adjustment);
     // Transfer: the line's currency is not the head's (the adjustment is offered).
     bool adjustable(int row) const;
+
+    // A value chosen in a line cell's lookup, then the cell's exit check; false: refused.
+    bool chooseLineValue(const QString& field, const QString& value);
+    // Transfer: the invoice of the current line for the shared invoice window, and its number
+    // taken back; the invoices it made are written with the document.
+    std::optional<INV_NO_Rec> lineInvoice();
+    void takeLineInvoice(const INV_NO_Rec& rec);
+    TaxInvoiceWorkSet* invoiceWork = nullptr;
+    // After a print: the stored document is marked printed and shown again.
+    void markPrinted();
 
     // The claim number text of imported lines, and the lines from a claim pick (replace all).
     void setImportedLines(const QVector<QVariantList>& rows, const QStringList& fields);

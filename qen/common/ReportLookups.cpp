@@ -14,6 +14,7 @@ CodeListSource CodeListSourceOf(CodeKind kind) {
     case CodeKind::Salesman: return {QStringLiteral("SALM"), QStringLiteral("SAL_NO"), {QStringLiteral("NAME"), QStringLiteral("ENG_NAME")}, 3};
     case CodeKind::Department: return {QStringLiteral("DEPT"), QStringLiteral("DEP"), {QStringLiteral("NAME"), QStringLiteral("ENG_NAME")}, 1};
     case CodeKind::Area: break;
+    case CodeKind::BankAccount: return {QStringLiteral("BACC"), QStringLiteral("BACC_NO"), {QStringLiteral("NAME")}, 6};
     }
     return {QStringLiteral("AREA"), QStringLiteral("AREA_NO"), {QStringLiteral("NAME")}, -1};
 }

@@ -16,7 +16,7 @@
 namespace qen {
 
 // The master tables a code-list condition is picked from.
-enum class CodeKind { Salesman, Department, Area };
+enum class CodeKind { Salesman, Department, Area, BankAccount };
 
 struct CodeListSource {
     QString table, keyField;

@@ -947,7 +947,7 @@ void ExpenseBill::handOver(const QString& s, int sender) {
         const bool readOnlyHand = isNumber ? n != 0 : readOnlyText.compare(F("True"), Qt::CaseInsensitive) == 0;
         // The opener's window browses no other bill; read-only: no update and no delete either.
         handMask_ = readOnlyHand ? QStringLiteral("NYNYNY") : QStringLiteral("NYYYYY");
-        if (kind.expense && f.at(3).trimmed() == u"TB") handedOverTB = true;
+        if (kind.expense && f.at(3).trimmed() == u"TB") handedOverTB = tbPending = true;
         if (no.isEmpty()) {
             if (head().isEditing()) cancelEdit();
             newBill();

@@ -66,6 +66,8 @@ public:
     int voucherHandle = 0;  // the voucher program's window
     bool fromVoucher = false;
     bool handedOver = false, handedOverTB = false, sourceApproved = false;
+    // A bill handed over from a "TB" bill: its template is enabled once the bill is shown.
+    bool tbPending = false;
     QString approvalFlow;
     // The invoice work set of the window's invoice dialog (new invoices wait there).
     TaxInvoiceWorkSet* invoiceWork = nullptr;

@@ -433,6 +433,7 @@ void SlipBill::loadOtherRows(const QString& rpNo) {
 void SlipBill::afterShown() {
     rowsChanged = false;
     guard_ = false;
+    enterDate();
     // Write-off state and the locks of a stored slip.
     Decimal cleared;
     for (int r = 0; r < lines_->recordCount(); ++r)
@@ -619,7 +620,18 @@ void SlipBill::fillNoteBank(int n) {
     if (!bank.toString().trimmed().isEmpty()) l.setValue(N("BACC_NO", n), bank.toString().trimmed());
 }
 
+QString SlipBill::noteProgram(const QString& number) {
+    const QString otherSide = noteSide == u"0" ? F("1") : F("0");
+    const bool other = exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
+                                       {otherSide, keyText(number.trimmed())}));
+    return (otherSide == u"1") == other ? F("P0") : F("R0");
+}
+
 // ---------------------------------------------------------------- field exits
+
+void SlipBill::enterDate() {
+    if (!head_.isEmpty() || head_.isEditing()) dateOnEntry_ = head_.asDateTime(F("RP_DD"));
+}
 
 bool SlipBill::leaveDate() {
     if (!head_.isEditing()) return true;
@@ -630,7 +642,7 @@ bool SlipBill::leaveDate() {
         return false;
     }
     if (!date.isValid()) {
-        head_.setValue(F("RP_DD"), atMidnight(QDate::currentDate()));
+        head_.setValue(F("RP_DD"), dateOnEntry_.isValid() ? dateOnEntry_ : atMidnight(QDate::currentDate()));
         return false;
     }
     if (head_.state() == DataSetState::Insert) {

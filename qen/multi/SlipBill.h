@@ -59,6 +59,8 @@ public:
     // Puts the head into edit when a line or a dialog changes the slip.
     void editHead();
     // Field exits of the head; false: refused (the field keeps the entry and gets the focus back).
+    // Entering the date remembers it: emptied, it comes back.
+    void enterDate();
     bool leaveDate();
     bool leaveNumber(const QString& numberOnEntry);
     void enterDepartment();
@@ -82,6 +84,9 @@ public:
     bool isNoteNumberUnique(int n, const QString& number);
     // Receipt slip: an empty note bank of place n takes the party's bank.
     void fillNoteBank(int n);
+    // The program that opens the note of this number: the other side's ("P0" from a receipt slip,
+    // "R0" from a payment slip) when the other side holds such a note, else the slip's own.
+    QString noteProgram(const QString& number);
 
     // The other-account rows of the current line (the dialog's working copy), and OK on them:
     // false (message 16025 of "QENAA") when a row with an account has no amount.
@@ -150,6 +155,7 @@ private:
     MSQLTable head_;
     std::unique_ptr<SlipTable> lines_, other_, stored_;
     QString loadedNo_, proposedNo_, proposedAtStart_;
+    QDateTime dateOnEntry_;
     QString storedUsr_;
     bool readOnly_ = false;
     bool guard_ = false;

@@ -86,6 +86,8 @@ void MFindWindow::search(const QString& field, Op op, const QVariant& value) {
         model_ = new DataSetModel(&rows_, this);
         view_->setModel(model_);
     }
+    model_->headerCaptions.clear();
+    for (const FieldDef& f : rows_.fieldDefs()) model_->headerCaptions << fieldCaptions.value(f.name.toUpper());
 }
 
 bool MFindWindow::locateRow(int row) {

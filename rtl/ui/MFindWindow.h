@@ -5,6 +5,7 @@
 // page at a time in key order, the next page when the list is scrolled to its end.
 
 #include <QDialog>
+#include <QHash>
 
 #include "MPagedQuery.h"
 #include "Sql.h"
@@ -29,6 +30,7 @@ public:
     int Tag = 0;       // visibility mode: 1 or less all, 2 own, 3 subordinates, 4 department
     Sql userFilter;    // the condition of the visibility mode, set by the window that owns the find window
     Sql baseFilter;    // further condition of the records offered (e.g. the bill kind)
+    QHash<QString, QString> fieldCaptions;  // headings of the list's columns by field; others show the field
 
     enum class Op { Equal, Contains, From, To };
     // The records for a condition on a field (a field of the table's key or list fields); the

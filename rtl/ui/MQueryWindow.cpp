@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "DataSetModel.h"
 #include "HostInterface.h"
@@ -63,6 +64,11 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
     connect(ok, &QPushButton::clicked, this, &MQueryWindow::pick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(editBtn, &QPushButton::clicked, this, [this] {
+        if (onEdit) {
+            reject();
+            onEdit(*this);
+            return;
+        }
         if (!editProgram.isEmpty() && host().RunEXE) host().RunEXE(editProgram);
     });
     resize(520, 420);
@@ -113,9 +119,26 @@ QString MQueryWindow::detailOf(const QString& result) {
     return q.isEmpty() ? QString() : q.asString(detailField_);
 }
 
+QString MQueryWindow::highlighted() const {
+    const QModelIndex cur = view_->currentIndex();
+    if (!cur.isValid() || cur.row() >= rows_.recordCount()) return {};
+    const int field = rows_.fieldIndex(resultField_);
+    return field < 0 ? QString() : rows_.rowValue(cur.row(), field).toString().trimmed();
+}
+
 void MQueryWindow::pick() {
     const QModelIndex cur = view_->currentIndex();
     if (!cur.isValid()) return;
+    const auto result = [this](int row) {
+        return listText ? listText(rows_, row, resultField_) : rows_.rowValue(row, rows_.fieldIndex(resultField_)).toString();
+    };
+    QList<int> rows;
+    if (multiSelect)
+        for (const QModelIndex& i : view_->selectionModel()->selectedRows()) rows << i.row();
+    if (rows.isEmpty()) rows << cur.row();
+    std::sort(rows.begin(), rows.end());
+    chosenList_.clear();
+    for (int r : rows) chosenList_ << result(r);
     rows_.setRecNo(cur.row());
     chosen_ = listText ? listText(rows_, cur.row(), resultField_) : rows_.asString(resultField_);
     accept();
@@ -126,6 +149,8 @@ std::optional<QString> MQueryWindow::choose(const QString& initialFilter) {
     searchLabel_->setText(searchCaption);
     searchLabel_->setVisible(!searchCaption.isEmpty());
     chosen_.clear();
+    chosenList_.clear();
+    view_->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     filterEdit_->setText(initialFilter);
     search(initialFilter);
     if (exec() != QDialog::Accepted) return std::nullopt;

@@ -31,6 +31,8 @@ public:
 
     Sql condition;           // extra condition of the rows offered
     QString editProgram;     // master-data program of the edit button ("EA" ...); empty: no button
+    // When set, the edit button closes the lookup and calls this in place of the program.
+    std::function<void(MQueryWindow& lookup)> onEdit;
     QString caption;
     QStringList columnCaptions;  // headings of the result and detail columns
     QString searchCaption;       // label of the filter edit; empty: none
@@ -46,10 +48,17 @@ public:
     MPagedQuery& rows() { return rows_; }
     // Shows the window modally; the chosen result value, or nothing when cancelled.
     std::optional<QString> choose(const QString& initialFilter = {});
+    // With multiSelect several rows may be selected; after choose() chosenList() holds their
+    // result values in list order (the current row's alone without multiSelect).
+    bool multiSelect = false;
+    QStringList chosenList() const { return chosenList_; }
     // The detail text of a result value (empty when it does not exist).
     QString detailOf(const QString& result);
     // Lets an edit open this window with F9 or a double click and take its result.
     void attachTo(QLineEdit* edit, QLineEdit* detailDisplay = nullptr);
+
+    // The result value of the highlighted row; empty when none is highlighted.
+    QString highlighted() const;
 
     QString resultField() const { return resultField_; }
     QString detailField() const { return detailField_; }
@@ -66,6 +75,7 @@ private:
     QTableView* view_;
     DataSetModel* model_ = nullptr;
     QString chosen_;
+    QStringList chosenList_;
     QPointer<QLineEdit> edit_, detail_;
 };
 

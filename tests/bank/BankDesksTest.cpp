@@ -1,5 +1,8 @@
-// Two desks paying the same expense claim at once, each on its own connection: the claim is paid
-// by one document only.
+// Two desks paying the same expense claim at once, each on its own connection, and in two
+// processes: the claim is paid by one document only.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <mutex>
 
 #include "BankFixture.h"
@@ -22,6 +25,20 @@ public:
     QStringList shown;
 };
 
+// A deposit/withdrawal document of a desk taking claim BX1 over; its save's outcome.
+QString payClaim(BankDocument& doc, const char* bacc, const std::function<void()>& beforeSave = {}) {
+    doc.newDocument();
+    doc.head().setValue("BB_DD", at(kMar));
+    doc.leaveDate();
+    doc.head().setValue("BACC_NO", bacc);
+    doc.leaveAccount({});
+    ClaimImport pick(doc);
+    if (!pick.fill({"BX1"})) return QStringLiteral("nothing to pick");
+    pick.apply();
+    if (beforeSave) beforeSave();
+    return doc.save() ? QStringLiteral("saved") : QStringLiteral("refused %1").arg(doc.lastTag());
+}
+
 }  // namespace
 
 TEST_F(BankTest, TwoDesksNeverBothPayOneClaim) {
@@ -35,16 +52,8 @@ TEST_F(BankTest, TwoDesksNeverBothPayOneClaim) {
         return [&, d](CompanyContext& c) {
             TQenOutBankData data(c);
             BankDocument doc(c, data, "BT");
-            doc.newDocument();
-            doc.head().setValue("BB_DD", at(kMar));
-            doc.leaveDate();
-            doc.head().setValue("BACC_NO", d == 0 ? "C1" : "B1");
-            doc.leaveAccount({});
-            if (d == 1) doc.head().setValue("BB_NO", "DESK2");
-            ClaimImport pick(doc);
-            if (!pick.fill({"BX1"})) return;
-            pick.apply();
-            saved[d] = doc.save();
+            const auto number = [&] { doc.head().setValue("BB_NO", "DESK2"); };
+            saved[d] = payClaim(doc, d == 0 ? "C1" : "B1", d == 1 ? std::function<void()>(number) : nullptr) == u"saved";
             tags[d] = doc.lastTag();
         };
     };
@@ -56,4 +65,65 @@ TEST_F(BankTest, TwoDesksNeverBothPayOneClaim) {
     EXPECT_EQ(paid("BX1", 1), D("180"));
     EXPECT_EQ(count("MF_BAC"), 1);
     EXPECT_EQ(count("TF_BAC"), 1);
+}
+
+// The other desk is this test program run again: it takes the claim over and saves when this
+// process has saved its own payment of it.
+TEST_F(BankTest, TwoProcessesNeverBothPayOneClaim) {
+    addClaim("BX1", {{"200", "180"}});
+    company().exec(Sql("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QEN_BANK_DESK_COMPANY", DeskCompanyText(company().setting()));
+    env.insert("QEN_BANK_DESK_USER", ctx().record.UserName);
+    env.insert("QEN_BANK_DESK_COMPNO", ctx().record.CompNo);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BankDeskChild.PaysWhenTold"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    EXPECT_TRUE(WaitForDesk([&] {
+        child.waitForFinished(0);
+        return count("DESK_SYNC", Sql("STEP = 'ready'")) > 0 || child.state() == QProcess::NotRunning;
+    }, 120000));
+    EXPECT_EQ(payClaim(dca(), "C1"), "saved") << prompts_.shown.join(" / ").toStdString();
+    company().exec(Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('go')"));
+    EXPECT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QString result;
+    for (const QString& line : out.split(u'\n'))
+        if (line.startsWith("DESK RESULT: ")) result = line.mid(13).trimmed();
+    EXPECT_EQ(result, "refused 19011") << out.toStdString() << child.readAllStandardError().toStdString();
+    EXPECT_EQ(paid("BX1", 1), D("180"));
+    EXPECT_EQ(count("MF_BAC"), 1);
+    EXPECT_EQ(count("TF_BAC"), 1);
+}
+
+// The other process of the test above; skipped when the test program runs by itself.
+TEST(BankDeskChild, PaysWhenTold) {
+    const QString where = qEnvironmentVariable("QEN_BANK_DESK_COMPANY");
+    if (where.isEmpty()) GTEST_SKIP() << "runs as the second desk of TwoProcessesNeverBothPayOneClaim";
+    QString error;
+    const auto setting = ConnectionSetting::parse(where, &error);
+    ASSERT_TRUE(setting) << error.toStdString();
+    ScriptedPrompter messages;
+    TCompanyRecord record;
+    record.UserName = qEnvironmentVariable("QEN_BANK_DESK_USER");
+    record.CompNo = qEnvironmentVariable("QEN_BANK_DESK_COMPNO");
+    QString out;
+    {
+        auto ctx = OpenDesk(*setting, record, QStringLiteral("_child"));
+        CompanyContext::setCurrent(ctx.get());
+        {
+            TQenOutBankData data(*ctx);
+            BankDocument doc(*ctx, data, "BT");
+            out = payClaim(doc, "B1", [&] {
+                Database::exec(ctx->orvData(), Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('ready')"));
+                WaitForDesk([&] {
+                    return Database::scalar(ctx->orvData(), Sql("SELECT COUNT(*) FROM DESK_SYNC WHERE STEP = 'go'")).toInt() > 0;
+                }, 120000);
+            });
+        }
+        CompanyContext::setCurrent(nullptr);
+    }
+    printf("DESK RESULT: %s\n", qPrintable(out));
+    fflush(stdout);
 }

@@ -17,7 +17,7 @@ namespace {
 
 // Bill tables the routines read that no schema step creates yet.
 const char* const kBillTables[] = {
-    "CREATE TABLE MF_CLS (RP_ID VARCHAR(1), CLS_NO VARCHAR(40), VOH_NO VARCHAR(20), PRIMARY KEY (RP_ID, CLS_NO))",
+    "CREATE TABLE IF NOT EXISTS MF_CLS (RP_ID VARCHAR(1), CLS_NO VARCHAR(40), VOH_NO VARCHAR(20), PRIMARY KEY (RP_ID, CLS_NO))",
 };
 
 QString common(int n) { return LoadFormResourceStr("COMMON", n); }

@@ -1,10 +1,12 @@
-// Two desks saving other expense bills at once, each on its own connection: the second desk waits
-// for the first and then takes back what the first left, never what it had seen before.
+// Two desks saving other expense bills at once, each on its own connection (threads) or in its
+// own process: the second desk waits for the first and then takes back what the first left,
+// never what it had seen before; two new bills get their own numbers and items.
 #include <array>
 #include <latch>
 #include <mutex>
 #include <thread>
 
+#include "DeskProcess.h"
 #include "ExpenseBillFixture.h"
 
 using namespace qen;
@@ -38,6 +40,27 @@ public:
     std::mutex mutex_;
     QStringList shown;
 };
+
+// What the other desk does before it saves: "edit:<no>" sets the stored bill's line to 80,
+// "new" types a new bill of one line of 25.
+void PrepareDesk(ExpenseBill& b, const QString& plan) {
+    if (plan.startsWith(u"edit:")) {
+        if (!b.showBill(plan.mid(5))) throw DbError("no bill");
+        b.editHead();
+        b.lines().edit();
+        b.lines().setValue("AMT", D("80").toVariant());
+        b.lines().post();
+        return;
+    }
+    b.newBill();
+    b.head().setValue("EP_DD", QDateTime(kBillDate, QTime(0, 0)));
+    b.leaveDate();
+    b.appendLine();
+    b.lines().setValue("IDX_NO", "E1");
+    b.lines().setValue("CUS_NO", "S1");
+    b.lines().setValue("AMT", D("25").toVariant());
+    b.lines().post();
+}
 
 }  // namespace
 
@@ -156,20 +179,66 @@ TEST_F(ExpenseDesksTest, AnEditAndADeleteAtOnceLeaveNothingBehind) {
 }
 
 TEST_F(ExpenseDesksTest, TwoNewBillsAtOnceGetTheirOwnNumbersAndItems) {
-    const auto fresh = [this](ExpenseBill& b) {
-        b.newBill();
-        b.head().setValue("EP_DD", QDateTime(kBillDate, QTime(0, 0)));
-        b.leaveDate();
-        b.appendLine();
-        b.lines().setValue("IDX_NO", "E1");
-        b.lines().setValue("CUS_NO", "S1");
-        b.lines().setValue("AMT", D("25").toVariant());
-        b.lines().post();
-    };
+    const auto fresh = [](ExpenseBill& b) { PrepareDesk(b, "new"); };
     const auto results = saveAtOnce(fresh, fresh);
     EXPECT_TRUE(results[0]);
     EXPECT_TRUE(results[1]);
     EXPECT_EQ(count("MF_EXP"), 2);
     EXPECT_EQ(count("MF_ARP"), 2);
     postingsFollowTheLines();
+}
+
+// The other desk in another process: it shows (or starts) its bill before this desk saves and
+// saves when this desk's save is committed.
+TEST_F(ExpenseDesksTest, TwoProcessesEditingOneBillTakeBackWhatTheOtherLeft) {
+    const QString no = storedBill();
+    PrepareDesk(ep(), "edit:" + no);
+    ep().lines().edit();
+    ep().lines().setValue("AMT", D("150").toVariant());
+    ep().lines().post();
+    const QString result = RunDeskChild(company(), "ExpenseDeskChild.SavesWhenTold", "edit:" + no,
+                                        [&] { EXPECT_EQ(saveOrWhy(ep()), ""); });
+    EXPECT_EQ(result, "saved");
+    EXPECT_EQ(amount(Sql("SELECT AMTN_NET FROM TF_EXP WHERE EP_NO = ?", {no})), D("80"));
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_QEN")), D("40")) << "the payment stays";
+    postingsFollowTheLines();
+}
+
+TEST_F(ExpenseDesksTest, TwoProcessesSavingNewBillsGetTheirOwnNumbersAndItems) {
+    PrepareDesk(ep(), "new");
+    const QString result = RunDeskChild(company(), "ExpenseDeskChild.SavesWhenTold", "new",
+                                        [&] { EXPECT_EQ(saveOrWhy(ep()), ""); });
+    EXPECT_EQ(result, "saved");
+    EXPECT_EQ(count("MF_EXP"), 2);
+    EXPECT_EQ(count("MF_ARP"), 2);
+    EXPECT_EQ(count("MF_ARP", Sql("BIL_NO = ?", {number(ep())})), 1);
+    postingsFollowTheLines();
+}
+
+// The child process of the tests above; skipped when the test program runs by itself.
+TEST(ExpenseDeskChild, SavesWhenTold) {
+    const auto setup = DeskChild();
+    if (!setup) GTEST_SKIP() << "runs as the second desk of ExpenseDesksTest";
+    RegisterIncomeExpenseReaders();
+    ScriptedPrompter messages;
+    TCompanyRecord record;
+    record.UserName = QStringLiteral("ADMIN");
+    record.CompNo = QStringLiteral("01");
+    record.VoucherOnSave = QString(20, u'T');
+    QString out;
+    {
+        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
+        CompanyContext::setCurrent(ctx.get());
+        {
+            TQENEXPDATA data(*ctx);
+            ExpenseBill bill(*ctx, data, "EP");
+            PrepareDesk(bill, setup->plan);
+            ASSERT_TRUE(DeskChildReady(*ctx));
+            out = bill.save() ? QStringLiteral("saved")
+                              : QStringLiteral("refused %1: %2").arg(bill.lastTag()).arg(messages.shown.join(" / "));
+        }
+        CompanyContext::setCurrent(nullptr);
+    }
+    for (const char* r : {"ReadIncomeExpense", "ReadAssetPurchase"}) RegisterBillReader(r, nullptr);
+    PrintDeskResult(out);
 }

@@ -1,17 +1,35 @@
 // The other expense and income windows driven through their widgets (offscreen): a bill typed
-// field by field and saved, a stored bill shown as stored, an edit, a delete, and the hand-over of
-// a bill that does not exist.
+// field by field and saved, a stored bill shown as stored, an edit, a delete, the hand-over of
+// a bill that does not exist; the find, print, property and other-information windows; the
+// template and item editors opened from their lookups; the grid's lookups and cell buttons with
+// the invoice dialog; the template of a bill handed over from a "TB" bill and the batch shown.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "DataSetModel.h"
+#include "Edits.h"
 #include "ExpenseBillFixture.h"
+#include "MFindWindow.h"
 #include "MMemDBGrid.h"
+#include "MPrintWindow.h"
+#include "MQueryWindow.h"
+#include "common/ui/CellExitGrid.h"
+#include "common/ui/ChkManForm.h"
+#include "common/ui/InvModelForm.h"
+#include "common/ui/InvNoForm.h"
 #include "expense/ui/Pay.h"
 #include "expense/ui/QenExp.h"
+#include "expense/ui/QenExp1.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -58,6 +76,44 @@ protected:
     }
     QString stored(const char* field, const QString& no) {
         return text(Sql(QString("SELECT %1 FROM TF_EXP WHERE EP_NO = ? ORDER BY ITM").arg(field), {no}));
+    }
+    // Runs `drive` on the modal window the next step opens (nullptr when none), then closes it.
+    static void onModal(std::function<void(QWidget*)> drive) {
+        QTimer::singleShot(0, [drive] {
+            QWidget* m = QApplication::activeModalWidget();
+            drive(m);
+            if (m && m->isVisible()) m->close();
+        });
+    }
+    static QPushButton* buttonOf(QWidget* w, const QString& caption) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == caption) return b;
+        return nullptr;
+    }
+    // A bill of one line saved through the window's save button; its number.
+    QString saveOneLine(const char* item, const char* amt, const char* batch = "") {
+        start(w().bill());
+        line(w().bill(), item, "S1", "3", amt, "", batch);
+        QTest::mouseClick(w().SaveBtn, Qt::LeftButton);
+        const QString no = text(Sql("SELECT MAX(EP_NO) FROM MF_EXP WHERE EP_ID = 'EP'"));
+        EXPECT_EQ(count("TF_EXP", Sql("EP_NO = ?", {no})), 1) << prompts_.shown.join(" / ").toStdString();
+        return no;
+    }
+    // Presses the button of a grid cell.
+    void pressCellButton(int row, const char* field) {
+        MMemDBGrid* g = w().BodyGrid;
+        g->setCurrentIndex(cell(row, field));
+        g->scrollTo(cell(row, field));
+        const QRect r = g->visualRect(cell(row, field));
+        ASSERT_TRUE(g->viewport()->rect().contains(r.center())) << field;
+        const QPoint at(r.right() - 8, r.center().y());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    }
+    QString pdfText(const QString& pdf) {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     std::unique_ptr<TQENEXPForm> window_;
@@ -161,4 +217,324 @@ TEST_F(ExpenseWindowTest, PaymentDialogTypedFromTheLine) {
     QTest::mouseClick(w().SaveBtn, Qt::LeftButton);
     EXPECT_EQ(count("MF_QEN", Sql("RP_ID = '2' AND BIL_ID = 'EP'")), 1) << prompts_.shown.join(" / ").toStdString();
     EXPECT_EQ(amount(Sql("SELECT AMTN_RCV FROM MF_ARP WHERE BIL_ID = 'EP'")), D("400"));
+}
+
+TEST_F(ExpenseWindowTest, FindPrintAndOtherInformationOfAStoredBill) {
+    // An income bill the expense window's find does not offer.
+    start(er());
+    line(er(), "R1", "K1", "1", "50");
+    ASSERT_EQ(saveOrWhy(er()), "");
+    open();
+    const QString first = saveOneLine("E1", "100");
+    const QString second = saveOneLine("E2", "200");
+    ASSERT_NE(first, second);
+
+    // The find window lists the expense bills and shows the one picked.
+    int listed = -1;
+    onModal([&](QWidget* m) {
+        auto* f = qobject_cast<MFindWindow*>(m);
+        ASSERT_NE(f, nullptr);
+        listed = f->findChild<QTableView*>()->model()->rowCount();
+        f->findChildren<QComboBox*>().at(0)->setCurrentText("EP_NO");
+        auto* value = f->findChild<QLineEdit*>();
+        value->setText(first);
+        QTest::keyClick(value, Qt::Key_Return);
+        auto* view = f->findChild<QTableView*>();
+        ASSERT_EQ(view->model()->rowCount(), 1);
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::mouseClick(buttonOf(f, LoadFormResourceStr(ctx(), "HOST", 19)), Qt::LeftButton);
+    });
+    QTest::mouseClick(w().FindBtn, Qt::LeftButton);
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(w().bill().head().asString("EP_NO").trimmed(), first);
+    EXPECT_EQ(w().bill().head().state(), DataSetState::Browse);
+    EXPECT_EQ(lines().asString("IDX_NO").trimmed(), "E1");
+
+    // Printed from the preview, the bill is marked printed; its pages carry the head and lines.
+    onModal([](QWidget* m) {
+        auto* p = qobject_cast<QPrintPreviewDialog*>(m);
+        ASSERT_NE(p, nullptr);
+        p->accept();
+    });
+    QTest::mouseClick(w().PrintBtn, Qt::LeftButton);
+    EXPECT_EQ(text(Sql("SELECT PRT_SW FROM MF_EXP WHERE EP_NO = ?", {first})), "Y");
+    EXPECT_EQ(w().bill().head().asString("PRT_SW").trimmed(), "Y");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("expense.pdf");
+    ASSERT_TRUE(w().MPrintWindow1->renderToPdf(pdf)) << w().MPrintWindow1->errorText().toStdString();
+    const QString printed = pdfText(pdf);
+    if (!printed.isEmpty()) {
+        EXPECT_TRUE(printed.contains(first)) << printed.toStdString();
+        EXPECT_TRUE(printed.contains("E1"));
+        EXPECT_TRUE(printed.contains("100.00"));
+        EXPECT_TRUE(printed.contains("5.00")) << "the added tax";
+        EXPECT_FALSE(printed.contains(second));
+    }
+
+    // The other information shows the maker and the print mark.
+    QString maker, mark;
+    onModal([&](QWidget* m) {
+        auto* f = qobject_cast<TChk_ManForm*>(m);
+        ASSERT_NE(f, nullptr);
+        maker = f->Usr_Lbl->text();
+        mark = f->Prt_Sw_Lbl->text();
+    });
+    QTest::mouseClick(w().Chk_ManBtn, Qt::LeftButton);
+    EXPECT_EQ(maker, ctx().record.UserName);
+    EXPECT_EQ(mark, "Y");
+    // Dated on the close date, the bill only warns.
+    ctx().record.CloseDate = kBillDate;
+    prompts_.shown.clear();
+    bool opened = true;
+    onModal([&](QWidget* m) { opened = m != nullptr; });
+    QTest::mouseClick(w().Chk_ManBtn, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(prompts_.shown.size(), 1);
+}
+
+TEST_F(ExpenseWindowTest, PropertyWindowKeepsItsOptions) {
+    open();
+    // Under a company other than Traditional Chinese the invoice proposal is off and disabled.
+    ASSERT_NE(ctx().language(), 1);
+    bool invEnabled = true;
+    onModal([&](QWidget* m) {
+        ASSERT_NE(m, nullptr);
+        invEnabled = m->findChild<QCheckBox*>("ChkInv_No")->isEnabled();
+        auto* add = m->findChild<QCheckBox*>("AddAfterAdd");
+        EXPECT_TRUE(add->isChecked());
+        add->setChecked(false);
+        static_cast<QDialog*>(m)->accept();
+    });
+    QTest::mouseClick(w().PropBtn, Qt::LeftButton);
+    EXPECT_FALSE(invEnabled);
+    EXPECT_FALSE(w().bill().chkInvNo);
+    EXPECT_FALSE(w().bill().addAfterAdd);
+    // A saved new bill stays shown, and a window opened later reads the option again.
+    const QString no = saveOneLine("E1", "100");
+    EXPECT_EQ(w().bill().head().state(), DataSetState::Browse);
+    EXPECT_EQ(w().bill().head().asString("EP_NO").trimmed(), no);
+    open();
+    EXPECT_FALSE(w().bill().addAfterAdd);
+}
+
+TEST_F(ExpenseWindowTest, TemplateAndItemEditorsOpenFromTheirLookups) {
+    open();
+    type("EP_DDEdit", "2026/03/10");
+    // The template lookup's edit button closes it and opens the template editor of the kind,
+    // one for the window.
+    auto* voh = w().findChild<QLineEdit*>("VOH_IDEdit");
+    QStringList seen;
+    const auto editTemplates = [&] {
+        onModal([&](QWidget* m) {
+            auto* lookup = qobject_cast<MQueryWindow*>(m);
+            if (!lookup) {
+                seen << "no lookup";
+                return;
+            }
+            onModal([&](QWidget* e) {
+                auto* editor = qobject_cast<TINV_MODELForm*>(e);
+                seen << (editor ? editor->editor().head.asString("BIL_ID").trimmed() : QString("no editor"));
+            });
+            QTest::mouseClick(lookup->findChild<QPushButton*>("EditBtn"), Qt::LeftButton);
+            seen << (lookup->isVisible() ? "lookup open" : "lookup closed");
+        });
+        voh->setFocus();
+        QTest::keyClick(voh, Qt::Key_F9);
+    };
+    editTemplates();
+    TINV_MODELForm* editor = w().templateEditor();
+    ASSERT_NE(editor, nullptr);
+    editTemplates();
+    EXPECT_EQ(w().templateEditor(), editor);
+    EXPECT_EQ(seen, (QStringList{"EP", "lookup closed", "EP", "lookup closed"}));
+
+    // The item lookup of the grid hands its highlighted item to the item editor.
+    typeLine({"IDX_NO", "E1"});
+    w().BodyGrid->setCurrentIndex(cell(0, "IDX_NO"));
+    QString shown;
+    onModal([&](QWidget* m) {
+        auto* lookup = qobject_cast<MQueryWindow*>(m);
+        ASSERT_NE(lookup, nullptr);
+        auto* view = lookup->findChild<QTableView*>();
+        ASSERT_EQ(view->model()->rowCount(), 3);
+        view->setCurrentIndex(view->model()->index(1, 0));
+        onModal([&](QWidget* e) {
+            auto* items = qobject_cast<TQenExp1Form*>(e);
+            if (items) shown = items->items().table.asString("IDX1").trimmed();
+        });
+        QTest::mouseClick(lookup->findChild<QPushButton*>("EditBtn"), Qt::LeftButton);
+    });
+    QTest::keyClick(w().BodyGrid, Qt::Key_F9);
+    EXPECT_EQ(shown, "E2");
+    EXPECT_FALSE(TakeEditHandOver().has_value()) << "the editor took the hand-over";
+    EXPECT_EQ(lines().asString("IDX_NO").trimmed(), "E1") << "the line keeps its item";
+
+    // A lookup pick goes into the cell as typed: the supplier brings its defaults.
+    w().BodyGrid->setCurrentIndex(cell(0, "CUS_NO"));
+    onModal([&](QWidget* m) {
+        auto* lookup = qobject_cast<MQueryWindow*>(m);
+        ASSERT_NE(lookup, nullptr);
+        auto* view = lookup->findChild<QTableView*>();
+        const QStringList offered = [&] {
+            QStringList l;
+            for (int r = 0; r < view->model()->rowCount(); ++r) l << view->model()->index(r, 0).data().toString().trimmed();
+            return l;
+        }();
+        EXPECT_FALSE(offered.contains("K1")) << "customers are not offered";
+        const int s3 = offered.indexOf("S3");
+        ASSERT_GE(s3, 0);
+        view->setCurrentIndex(view->model()->index(s3, 0));
+        QTest::mouseClick(buttonOf(lookup, LoadFormResourceStr(ctx(), "HOST", 19)), Qt::LeftButton);
+    });
+    QTest::keyClick(w().BodyGrid, Qt::Key_F9);
+    EXPECT_EQ(lines().asString("CUS_NO").trimmed(), "S3");
+    EXPECT_EQ(lines().asString("CUR_ID").trimmed(), "USD");
+}
+
+TEST_F(ExpenseWindowTest, CellButtonsOpenTheInvoicePaymentAndTermsDialogs) {
+    ctx().record.CompUniNo = "11111111";
+    ctx().record.CompName = "Own Company";
+    ctx().record.InvoicePeriod = "1";
+    open();
+    type("EP_DDEdit", "2026/03/10");
+    typeLine({"IDX_NO", "E1", "CUS_NO", "S1", "TAX_ID", "3", "AMT", "100"});
+    typeLine({"IDX_NO", "E2", "CUS_NO", "S1", "TAX_ID", "3", "AMT", "60"});
+
+    // The invoice cell's button: a new invoice typed and confirmed waits for the save.
+    QString proposed;
+    onModal([&](QWidget* m) {
+        auto* f = qobject_cast<TINV_NoForm*>(m);
+        ASSERT_NE(f, nullptr);
+        proposed = f->MDBEdit8->text();
+        f->MDBEdit1->setFocus();
+        f->MDBEdit1->clear();
+        QTest::keyClicks(f->MDBEdit1, "AB12345678");
+        QTest::keyClick(f->MDBEdit1, Qt::Key_Return);
+        f->confirmClick();
+    });
+    pressCellButton(0, "INV_NO");
+    EXPECT_TRUE(proposed.contains("100")) << proposed.toStdString();
+    EXPECT_EQ(lines().rowValue(0, lines().fieldIndex("INV_NO")).toString().trimmed(), "AB12345678");
+    EXPECT_EQ(count("INV_NO"), 0) << "not before the save";
+    // The second line takes the same invoice through its cell.
+    w().BodyGrid->setCurrentIndex(cell(1, "INV_NO"));
+    ASSERT_TRUE(model().setData(cell(1, "INV_NO"), "AB12345678", Qt::EditRole));
+
+    // The payment cell's button opens the payment dialog of its line, the terms cell's the terms.
+    QStringList dialogs;
+    const auto note = [&](QWidget* m) {
+        auto* p = qobject_cast<TPay_Form*>(m);
+        dialogs << (p ? p->windowTitle() : QString("none"));
+    };
+    onModal(note);
+    pressCellButton(1, "AMT_RP");
+    onModal(note);
+    pressCellButton(1, "PAY_REM");
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_NE(dialogs[0], "none");
+    EXPECT_NE(dialogs[1], "none");
+    // Typing into the payment cell does nothing.
+    EXPECT_FALSE(model().setData(cell(1, "AMT_RP"), "5", Qt::EditRole));
+
+    prompts_.shown.clear();
+    QTest::mouseClick(w().SaveBtn, Qt::LeftButton);
+    const QString no = text(Sql("SELECT MAX(EP_NO) FROM MF_EXP"));
+    ASSERT_EQ(count("TF_EXP", Sql("EP_NO = ?", {no})), 2) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(count("INV_NO", Sql("INV_NO = 'AB12345678'")), 1);
+    EXPECT_EQ(count("MF_ARP", Sql("BIL_NO = ?", {no})), 1) << "one item for the invoice";
+    EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_ARP WHERE BIL_NO = ?", {no})), D("168"));
+    TINV_NoForm* form = TINV_NoForm::findFor(&w());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->workSet().data().recordCount(), 0) << "the work set is emptied at save";
+}
+
+TEST_F(ExpenseWindowTest, ABillHandedOverFromATBBillGetsItsTemplateOnceShown) {
+    QStringList status;
+    ctx().record.HostStatusForm = [&](const QString& t) { status << t; };
+    open();
+    const QString no = saveOneLine("E1", "100", "B01");
+    company().exec(Sql("UPDATE MF_EXP SET BIL_ID = 'TB', PC_NO = 'T1' WHERE EP_NO = ?", {no}));
+    ReplyCatcher opener;
+    auto* voh = w().findChild<QLineEdit*>("VOH_IDEdit");
+    QCoreApplication::sendEvent(&w(), new QenMessageEvent(WM_OPENWITHPARAM, QString("%1;%2;T1;TB;D1;0").arg(no).arg(opener.handle())));
+    EXPECT_FALSE(voh->isEnabled()) << "not before the bill is shown";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(voh->isEnabled());
+    EXPECT_FALSE(w().bill().tbPending);
+    EXPECT_EQ(status.value(status.size() - 1), "B01") << "the current line's batch";
+
+    // Handed over from another kind of bill the template stays off.
+    company().exec(Sql("UPDATE MF_EXP SET BIL_ID = 'SA' WHERE EP_NO = ?", {no}));
+    open();
+    QCoreApplication::sendEvent(&w(), new QenMessageEvent(WM_OPENWITHPARAM, QString("%1;%2;T1;SA;D1;0").arg(no).arg(opener.handle())));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w().findChild<QLineEdit*>("VOH_IDEdit")->isEnabled());
+    window_.reset();
+    ctx().record.HostStatusForm = nullptr;
+}
+
+TEST_F(ExpenseWindowTest, ItemEditorKeepsItsItemsThroughItsBar) {
+    WriteEditHandOver("IDX1", "E2");
+    TQenExp1Form editor(ctx(), nullptr);
+    editor.items().billDate = kBillDate;
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    DataSet& t = editor.items().table;
+    DataSetModel& m = *editor.MDBGrid->dataModel();
+    EXPECT_EQ(t.asString("IDX1").trimmed(), "E2") << "opened on the handed-over item";
+
+    // F2 starts an item; an account not in the chart opens the lookup, whose pick the row takes.
+    QTest::mouseClick(editor.AddBtn, Qt::LeftButton);
+    ASSERT_EQ(t.state(), DataSetState::Insert);
+    const int row = t.recNo();
+    for (const auto& [col, value] : {std::pair{0, "E9"}, {1, "Postage"}, {2, "9999"}}) {
+        editor.MDBGrid->setCurrentIndex(m.index(row, col));
+        ASSERT_TRUE(m.setData(m.index(row, col), value, Qt::EditRole)) << col;
+    }
+    QString picked;
+    onModal([&](QWidget* w) {
+        auto* lookup = qobject_cast<MQueryWindow*>(w);
+        ASSERT_NE(lookup, nullptr);
+        auto* view = lookup->findChild<QTableView*>();
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data().toString().trimmed() == "6602") view->setCurrentIndex(view->model()->index(r, 0));
+        picked = lookup->highlighted();
+        QTest::mouseClick(buttonOf(lookup, LoadFormResourceStr(ctx(), "HOST", 19)), Qt::LeftButton);
+    });
+    editor.MDBGrid->setCurrentIndex(m.index(row, 1));
+    EXPECT_EQ(picked, "6602");
+    EXPECT_EQ(t.asString("ACC_NO").trimmed(), "6602");
+    QTest::mouseClick(editor.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(text(Sql("SELECT ACC_NO FROM INDX1 WHERE IDX1 = 'E9'")), "6602") << prompts_.shown.join(" / ").toStdString();
+
+    // Another item's code typed over a stored key moves to that item and changes no code.
+    QTest::mouseClick(editor.FirstBtn, Qt::LeftButton);
+    QTest::mouseClick(editor.NextBtn, Qt::LeftButton);
+    ASSERT_EQ(t.asString("IDX1").trimmed(), "E2");
+    const int e2 = t.recNo();
+    editor.MDBGrid->setCurrentIndex(m.index(e2, 1));
+    editor.MDBGrid->setCurrentIndex(m.index(e2, 0));
+    ASSERT_TRUE(m.setData(m.index(e2, 0), "E1", Qt::EditRole));
+    editor.MDBGrid->setCurrentIndex(m.index(e2, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t.asString("IDX1").trimmed(), "E1");
+    EXPECT_EQ(t.asString("NAME").trimmed(), "Freight");
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E2'")), "Rent");
+
+    // F3 finds an item, F4 deletes it when confirmed.
+    onModal([&](QWidget* w) {
+        auto* lookup = qobject_cast<MQueryWindow*>(w);
+        ASSERT_NE(lookup, nullptr);
+        auto* view = lookup->findChild<QTableView*>();
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data().toString().trimmed() == "E9") view->setCurrentIndex(view->model()->index(r, 0));
+        QTest::mouseClick(buttonOf(lookup, LoadFormResourceStr(ctx(), "HOST", 19)), Qt::LeftButton);
+    });
+    QTest::mouseClick(editor.FindBtn, Qt::LeftButton);
+    ASSERT_EQ(t.asString("IDX1").trimmed(), "E9");
+    prompts_.answers = {mrYes};
+    QTest::mouseClick(editor.DeleteBtn, Qt::LeftButton);
+    EXPECT_EQ(count("INDX1", Sql("IDX1 = 'E9'")), 0);
+    EXPECT_EQ(count("INDX1"), 3);
 }

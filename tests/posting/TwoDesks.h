@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <chrono>
 #include <functional>
 #include <latch>
@@ -65,6 +67,26 @@ inline void onTwoDesks(const ConnectionSetting& setting, const TCompanyRecord& r
     b.join();
     EXPECT_EQ(errors[0], "") << "first desk";
     EXPECT_EQ(errors[1], "") << "second desk";
+}
+
+// The company as a desk in another process opens it: the SQLite folder or a PostgreSQL URL.
+inline QString DeskCompanyText(const ConnectionSetting& s) {
+    if (s.engine == Engine::SQLite) return s.folder;
+    return QStringLiteral("postgresql://%1@%2:%3/%4?system=%5&template=%6")
+        .arg(s.user, s.host)
+        .arg(s.port)
+        .arg(s.orvDatabase, s.systemDatabase, s.templateDatabase);
+}
+
+// Polls until `done` holds; false after `ms` milliseconds.
+inline bool WaitForDesk(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 }  // namespace qen::test

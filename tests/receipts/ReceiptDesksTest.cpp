@@ -1,15 +1,12 @@
 // Two desks saving receipts and payments at once, on two connections (threads) and in two
 // processes: an open item or an advance is never taken twice.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QThread>
 #include <array>
 #include <latch>
 #include <mutex>
 #include <thread>
 
+#include "DeskProcess.h"
 #include "ReceiptBillFixture.h"
 #include "receipts/AdvanceWriteOff.h"
 
@@ -120,15 +117,6 @@ private:
     QStringList shown_;
 };
 
-// The company as the child process opens it: the SQLite folder or a PostgreSQL URL.
-QString companyText(const ConnectionSetting& s) {
-    if (s.engine == Engine::SQLite) return s.folder;
-    return QStringLiteral("postgresql://%1@%2:%3/%4?system=%5&template=%6")
-        .arg(s.user, s.host)
-        .arg(s.port)
-        .arg(s.orvDatabase, s.systemDatabase, s.templateDatabase);
-}
-
 TCompanyRecord deskRecord(TCompanyRecord r) {
     r.VoucherOnSave = QString(20, u'T');
     return r;
@@ -141,17 +129,6 @@ struct SideCase {
     const char* item;
 };
 const SideCase kSides[] = {{"1", "K1", "A1"}, {"2", "S1", "P1"}};
-
-// Waits for a condition the other desk makes true in the database.
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -213,7 +190,7 @@ protected:
         }
         firstSaved.wait();
         if (usingPostgres()) {
-            const bool waiting = waitFor([&] {
+            const bool waiting = WaitFor([&] {
                 return company()
                            .scalar(Sql("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                        "wait_event_type = 'Lock'"))
@@ -232,33 +209,15 @@ protected:
     // The other desk is this test program run again with a filter and the plan's name; it loads
     // its grid, says so in DESK_SYNC, and saves when this process has saved.
     QString saveInAnotherProcess(const QString& plan) {
-        company().exec(Sql("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))"));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QEN_DESK_PLAN", plan);
-        env.insert("QEN_DESK_COMPANY", companyText(company().setting()));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ReceiptDeskChild.SavesWhenTold"});
-        EXPECT_TRUE(child.waitForStarted(10000));
         // This desk writes off the first item; the child's plan may take the second.
         DeskPlan mine = childPlan(plan);
         mine.secondItem = false;
         mine.typedNo.clear();
         prepare(bill(), mine);
-        const bool ready = waitFor([&] {
-            child.waitForFinished(0);
-            return company().count("DESK_SYNC", Sql("STEP = 'ready'")) > 0 || child.state() == QProcess::NotRunning;
-        }, 120000);
-        EXPECT_TRUE(ready && child.state() != QProcess::NotRunning) << child.readAllStandardError().toStdString();
-        const bool saved = bill().save();
-        EXPECT_TRUE(saved) << prompts_.shown.join(" / ").toStdString();
-        company().exec(Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('go')"));
-        EXPECT_TRUE(child.waitForFinished(120000));
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        for (const QString& line : out.split(u'\n'))
-            if (line.startsWith("DESK RESULT: ")) return line.mid(13).trimmed();
-        ADD_FAILURE() << out.toStdString() << child.readAllStandardError().toStdString();
-        return {};
+        return RunDeskChild(company(), "ReceiptDeskChild.SavesWhenTold", plan, [&] {
+            const bool saved = bill().save();
+            EXPECT_TRUE(saved) << prompts_.shown.join(" / ").toStdString();
+        });
     }
 
     // Advance V1 of K1: 100 in cash, approved, nothing used.
@@ -386,11 +345,8 @@ TEST_F(ReceiptDesksTest, TwoProcessesDoNotUseTheSameAdvance) {
 
 // The other process of the tests above; skipped when the test program runs by itself.
 TEST(ReceiptDeskChild, SavesWhenTold) {
-    const QString plan = qEnvironmentVariable("QEN_DESK_PLAN");
-    if (plan.isEmpty()) GTEST_SKIP() << "runs as the second desk of ReceiptDesksTest";
-    QString error;
-    const auto setting = ConnectionSetting::parse(qEnvironmentVariable("QEN_DESK_COMPANY"), &error);
-    ASSERT_TRUE(setting) << error.toStdString();
+    const auto setup = DeskChild();
+    if (!setup) GTEST_SKIP() << "runs as the second desk of ReceiptDesksTest";
     RegisterReceiptReaders();
     RegisterBankReaders();
     ScriptedPrompter messages;
@@ -399,20 +355,15 @@ TEST(ReceiptDeskChild, SavesWhenTold) {
     record.CompNo = QStringLiteral("01");
     QString out;
     {
-        Desk desk(*setting, deskRecord(record), QStringLiteral("_child"), QStringLiteral("1"));
+        Desk desk(setup->company, deskRecord(record), QStringLiteral("_child"), QStringLiteral("1"));
         CompanyContext::setCurrent(desk.ctx.get());
-        prepare(*desk.bill, childPlan(plan));
-        Database::exec(desk.ctx->orvData(), Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('ready')"));
-        const bool told = waitFor([&] {
-            return Database::scalar(desk.ctx->orvData(), Sql("SELECT COUNT(*) FROM DESK_SYNC WHERE STEP = 'go'")).toInt() > 0;
-        }, 120000);
-        ASSERT_TRUE(told);
+        prepare(*desk.bill, childPlan(setup->plan));
+        ASSERT_TRUE(DeskChildReady(*desk.ctx));
         out = result(*desk.bill, desk.bill->save());
         CompanyContext::setCurrent(nullptr);
     }
     RegisterBillReader("ReadReceiptPayment", nullptr);
     RegisterBillReader("ReadBatchWriteOff", nullptr);
     RegisterBillReader("ReadBankDocument", nullptr);
-    printf("DESK RESULT: %s\n", qPrintable(out));
-    fflush(stdout);
+    PrintDeskResult(out);
 }

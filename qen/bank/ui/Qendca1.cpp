@@ -32,6 +32,15 @@ TQendca1Form::TQendca1Form(CompanyContext& ctx, ClaimImport& pick, QWidget* pare
     Grid->dataModel()->headerCaptions = {text("INVAD", 16000), text("QENDA", 11001), text("QENDA", 12004),
                                          text("QENDA", 12005), text("QENDA", 12007), text("QENDA", 12008)};
     Grid->horizontalHeader()->setStretchLastSection(true);
+    Grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // The claim number on the information colour; the hint while that column is current.
+    const QColor info = palette().color(QPalette::ToolTipBase);
+    Grid->dataModel()->cellData = [info](int, const QString& field, int role) -> QVariant {
+        if (role == Qt::BackgroundRole && field == u"BX_NO") return info;
+        return {};
+    };
+    const QString hint = text("QENDCA", 15010);
+    Grid->onCellEnter = [this, hint](int, const QString& field) { Grid->setToolTip(field == u"BX_NO" ? hint : QString()); };
     main->addWidget(Grid, 1);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(text("INVBA", 10019), this);
@@ -48,7 +57,10 @@ TQendca1Form::TQendca1Form(CompanyContext& ctx, ClaimImport& pick, QWidget* pare
         pick_.toggle(i.row());
         Grid->setCurrentIndex(i);
     });
-    connect(AllBox, &QCheckBox::toggled, this, [this](bool on) { pick_.tickAll(on); });
+    connect(AllBox, &QCheckBox::toggled, this, [this](bool on) {
+        pick_.tickAll(on);
+        Grid->setCurrentIndex(Grid->model()->index(0, 0));
+    });
     resize(640, 360);
 }
 

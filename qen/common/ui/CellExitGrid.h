@@ -1,9 +1,12 @@
 #pragma once
 // A bill's lines grid whose cell exit runs before the grid leaves the cell (refused: the cell
 // keeps the focus) and whose typed edits tell the bill first (the head goes into edit). An
-// editor only passed through writes nothing, so a shown bill stays in browse state.
+// editor only passed through writes nothing, so a shown bill stays in browse state. The grid
+// exit runs when the focus leaves the grid for another control of its window.
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -13,9 +16,17 @@ namespace qen {
 
 class CellExitGrid : public MMemDBGrid {
 public:
-    using MMemDBGrid::MMemDBGrid;
+    explicit CellExitGrid(QWidget* parent = nullptr) : MMemDBGrid(parent) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (!onGridExit || !old || !now || !(old == this || isAncestorOf(old))) return;
+            if (now == this || isAncestorOf(now) || now->window() != window()) return;
+            if (onGridExit()) return;
+            QTimer::singleShot(0, this, [this] { setFocus(); });
+        });
+    }
     std::function<bool(const QString& field)> onCellExit;  // false: the cell keeps the focus
     std::function<void()> onHandEdit;
+    std::function<bool()> onGridExit;  // false: the focus comes back to the grid
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {

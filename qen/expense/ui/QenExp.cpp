@@ -1,11 +1,15 @@
 #include "expense/ui/QenExp.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "DataSetModel.h"
@@ -13,12 +17,19 @@
 #include "HeadPanel.h"
 #include "Language.h"
 #include "MMemDBGrid.h"
+#include "MPrintWindow.h"
+#include "MPropertyWindow.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
+#include "ReportLayout.h"
 #include "WindowMessages.h"
+#include "Database.h"
 #include "common/BillChecks.h"
 #include "common/Formats.h"
 #include "common/Launching.h"
+#include "common/ui/BillWindowParts.h"
+#include "common/ui/ChkManForm.h"
+#include "common/ui/InvModelForm.h"
 #include "common/ui/InvNoForm.h"
 #include "expense/ui/Pay.h"
 #include "common/ui/EditHook.h"
@@ -29,10 +40,15 @@ namespace qen {
 namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 
-// The lines grid: it does not move the current record while the bill adds a line.
+// The lines grid: it does not move the current record while the bill adds a line; F9 opens the
+// lookup of the current column.
 class ExpenseGridView : public MMemDBGrid {
 public:
     ExpenseGridView(ExpenseBill& bill, QWidget* parent) : MMemDBGrid(parent), bill_(bill) {}
+    std::function<bool()> onLookup;
+    // The cells with a button and what its press does.
+    std::function<bool(int row, const QString& field)> showsButton;
+    std::function<void(int row, const QString& field)> onButton;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
@@ -42,7 +58,24 @@ protected:
         }
         MMemDBGrid::currentChanged(current, previous);
     }
+    // A press on a cell's button makes the cell current and opens no editor; its release presses it.
+    void mousePressEvent(QMouseEvent* e) override {
+        const QModelIndex i = buttonAt(e);
+        if (!i.isValid()) return MMemDBGrid::mousePressEvent(e);
+        if (currentIndex() != i) setCurrentIndex(i);
+        pressed_ = i;
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QModelIndex i = buttonAt(e);
+        if (!i.isValid() || i != pressed_) return MMemDBGrid::mouseReleaseEvent(e);
+        pressed_ = QPersistentModelIndex();
+        onButton(i.row(), dataModel()->fieldAt(i.column()));
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (!buttonAt(e).isValid()) MMemDBGrid::mouseDoubleClickEvent(e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F9 && onLookup && onLookup()) return;
         if (e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier) {
             if (!bill_.readOnly()) {
                 bill_.appendLine();
@@ -54,8 +87,40 @@ protected:
     }
 
 private:
+    QModelIndex buttonAt(QMouseEvent* e);
     ExpenseBill& bill_;
+    QPersistentModelIndex pressed_;
 };
+
+// Draws a small button at the right end of the cells that have one.
+class CellButtonDelegate : public QStyledItemDelegate {
+public:
+    CellButtonDelegate(MMemDBGrid* grid, std::function<bool(int row, const QString& field)> shows)
+        : QStyledItemDelegate(grid), grid_(grid), shows_(std::move(shows)) {}
+    static QRect buttonRect(const QRect& cell) { return {cell.right() - 17, cell.top() + 1, 17, cell.height() - 2}; }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(p, option, index);
+        if (!shows_(index.row(), field(index))) return;
+        QStyleOptionButton b;
+        b.rect = buttonRect(option.rect);
+        b.text = QStringLiteral("…");
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        grid_->style()->drawControl(QStyle::CE_PushButton, &b, p, grid_);
+    }
+private:
+    QString field(const QModelIndex& index) const { return grid_->dataModel()->fieldAt(index.column()); }
+    MMemDBGrid* grid_;
+    std::function<bool(int, const QString&)> shows_;
+};
+
+QModelIndex ExpenseGridView::buttonAt(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    const QModelIndex i = indexAt(at);
+    if (e->button() != Qt::LeftButton || !i.isValid() || !showsButton || !onButton) return {};
+    if (!showsButton(i.row(), dataModel()->fieldAt(i.column()))) return {};
+    return CellButtonDelegate::buttonRect(visualRect(i)).contains(at) ? i : QModelIndex();
+}
 }  // namespace
 
 TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent)
@@ -71,16 +136,11 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
 
     auto* main = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    const auto common = [&](int n) { return LoadFormResourceStr(ctx, F("COMMON"), n); };
-    AddBtn = BarButton(this, common(10241), QKeySequence(Qt::Key_F2), bar, "AddBtn");
-    DeleteBtn = BarButton(this, common(10243), QKeySequence(Qt::Key_F4), bar, "DeleteBtn");
-    SaveBtn = BarButton(this, common(10244), QKeySequence(Qt::Key_F8), bar, "SaveBtn");
-    CancelBtn = BarButton(this, common(10003), QKeySequence(Qt::Key_Escape), bar, "CancelBtn");
-    FirstBtn = BarButton(this, common(10245), {}, bar, "FirstBtn");
-    PriorBtn = BarButton(this, common(10246), {}, bar, "PriorBtn");
-    NextBtn = BarButton(this, common(10247), {}, bar, "NextBtn");
-    LastBtn = BarButton(this, common(10248), {}, bar, "LastBtn");
+    AddBillBarButtons(ctx, this, bar,
+                      {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
+    PrintBtn = BarButton(this, LoadFormResourceStr(ctx, F("COMMON"), 10306), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
     CopyBtn = BarButton(this, QStringLiteral("Copy"), {}, bar, "CopyBtn");
+    PropBtn = BarButton(this, LoadFormResourceStr(ctx, F("QENEXP"), 10140), QKeySequence(Qt::Key_F6), bar, "PropBtn");
     bar->addStretch();
     main->addLayout(bar);
 
@@ -105,7 +165,8 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     };
     query(dep, "DEPT", "DEP", [=] { return Sql(QStringLiteral("(STOP_DD IS NULL OR STOP_DD > ?)"), {billDate()}); }, "ED");
     query(staff, "SALM", "SAL_NO", [=] { return Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {billDate()}); }, "EB");
-    query(voh, "MF_VHID", "VOH_ID", [=] { return Sql(QStringLiteral("BIL_ID = ?"), {bilId}); }, "");
+    VHIDQueryWin = query(voh, "MF_VHID", "VOH_ID", [=] { return Sql(QStringLiteral("BIL_ID = ?"), {bilId}); }, "");
+    VHIDQueryWin->onEdit = [this](MQueryWindow&) { editTemplates(); };
     epNo->setReadOnly(IsBillKindEditable(ctx, bilId));
     main->addWidget(Head);
 
@@ -132,6 +193,18 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     BodyGrid->setDataSet(&b.lines(), columns);
     BodyGrid->setCellReadOnly([this](int row, const QString& field) { return field == u"ITM" || bill_->cellReadOnly(row, field); });
     BodyGrid->horizontalHeader()->setStretchLastSection(true);
+    // INV_NO always shows its button (the income bill's not under Simplified Chinese); AMT_RP and
+    // PAY_REM on the current line.
+    auto* grid = static_cast<ExpenseGridView*>(BodyGrid);
+    grid->showsButton = [this](int row, const QString& field) {
+        if (row < 0 || row >= bill_->lines().recordCount()) return false;
+        if (field == u"INV_NO") return bill_->kind.expense || this->ctx().language() != 0;
+        return (field == u"AMT_RP" || field == u"PAY_REM") && row == BodyGrid->currentIndex().row();
+    };
+    grid->onButton = [this](int row, const QString& field) { cellButton(row, field); };
+    BodyGrid->setItemDelegate(new CellButtonDelegate(BodyGrid, grid->showsButton));
+    grid->onLookup = [this] { return lookUpCell(); };
+    buildColumnLookups();
     connect(BodyGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (BodyGrid->dataModel()->fieldAt(index.column()) != u"RP_NO") return;
         RunMenuProgram(this->ctx(), bill_->kind.paymentKind, bill_->lines().asString(F("RP_NO")).trimmed());
@@ -147,7 +220,10 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     TotalLabel->setObjectName(F("TotalLabel"));
     main->addWidget(TotalLabel);
 
-    b.onBillShown = [this] { showState(); };
+    b.onBillShown = [this] {
+        showState();
+        if (bill_->loaded()) QCoreApplication::postEvent(this, new QenMessageEvent(WM_SHOWBATCHNO, QString()));
+    };
     b.onFocusField = [this](const QString& f) { focusField(f); };
     b.onCloseRequest = [this] { close(); };
     b.onLinesChanged = [this] {
@@ -190,10 +266,10 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     });
     connect(DBExpBtn, &QPushButton::clicked, this,
             [this] { RunMenuProgram(this->ctx(), F("MK"), bill_->head().asString(F("VOH_NO")).trimmed()); });
-    connect(Chk_ManBtn, &QPushButton::clicked, this, [this] {
-        const QDate d = bill_->head().asDateTime(F("EP_DD")).date();
-        WarnDateBeforeClose(this->ctx(), this->ctx().record.CloseDate, d);
-    });
+    connect(Chk_ManBtn, &QPushButton::clicked, this, &TQENEXPForm::otherInfoClick);
+    connect(FindBtn, &QPushButton::clicked, this, &TQENEXPForm::find);
+    connect(PrintBtn, &QPushButton::clicked, this, &TQENEXPForm::print);
+    connect(PropBtn, &QPushButton::clicked, this, [this] { MPropertyWindow1->execute(this); });
     const std::pair<QPushButton*, int> moves[] = {
         {FirstBtn, MHBKey::First}, {PriorBtn, MHBKey::Prior}, {NextBtn, MHBKey::Next}, {LastBtn, MHBKey::Last}};
     for (const auto& [btn, code] : moves)
@@ -222,9 +298,163 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
         bill_->enterTemplate();
         Head->refresh(false);
     });
+    MPrintWindow1 = new MPrintWindow(ctx, this);
+    MPrintWindow1->RptFileName = b.kind.textSet;
+    MPrintWindow1->caption = windowTitle();
+    MPrintWindow1->beforePrint = [this](MPrintWindow&) { fillPrint(); };
+    MPropertyWindow1 = new MPropertyWindow(ctx, objectName(), this);
+    MPropertyWindow1->caption = LoadFormResourceStr(ctx, F("QENEXP"), 10140);
+    MPropertyWindow1->addBoolOption(F("AddAfterAdd"), LoadFormResourceStr(ctx, F("QENEXP"), 10141), true);
+    // Proposing a like line's invoice is a Traditional Chinese company's option only.
+    const bool invOption = ctx.language() == 1;
+    MPropertyWindow1->addBoolOption(F("ChkInv_No"), LoadFormResourceStr(ctx, F("QENEXP"), 10142), invOption);
+    MPropertyWindow1->onPropertyLoaded = [invOption](const QString& name, QWidget* editor) {
+        if (name == u"ChkInv_No" && !invOption) editor->setEnabled(false);
+    };
+    MPropertyWindow1->onSetProperty = [this] { readOptions(); };
+    readOptions();
+
     CleanUnusedExpenseIndex(ctx);
-    bill_->newBill();
+    QenMessageEvent start(WM_STARTNEWBILL, QString());
+    QCoreApplication::sendEvent(this, &start);
     resize(1000, 600);
+}
+
+void TQENEXPForm::readOptions() {
+    bill_->addAfterAdd = MPropertyWindow1->boolOption(F("AddAfterAdd"));
+    bill_->chkInvNo = ctx().language() == 1 && MPropertyWindow1->boolOption(F("ChkInv_No"));
+}
+
+void TQENEXPForm::buildColumnLookups() {
+    CompanyContext& c = ctx();
+    const QString orv = c.orvDataName();
+    const auto add = [&](const char* field, const char* table, const char* key, const char* program) {
+        auto* w = new MQueryWindow(c, orv, F(table), F(key), F("NAME"), this);
+        w->editProgram = F(program);
+        columnLookups[F(field)] = w;
+        return w;
+    };
+    MQueryWindow* items = add("IDX_NO", "INDX1", "IDX1", "");
+    items->caption = LoadFormResourceStr(c, F("QENEXP"), 18000);
+    items->onEdit = [this](MQueryWindow& lookup) { editItems(lookup.highlighted()); };
+    add("CUS_NO", "CUST", "CUS_NO", "EA");
+    add("CUR_ID", "CUR_ID", "CUR_ID", "EH");
+    add("ACC_NO", "ACCN", "ACC_NO", "EE");
+    add("BAT_NO", "CASN", "CAS_NO", "");
+    add("DEP", "DEPT", "DEP", "ED");
+    add("SAL_NO", "SALM", "SAL_NO", "EB");
+}
+
+bool TQENEXPForm::lookUpCell() {
+    const QModelIndex index = BodyGrid->currentIndex();
+    if (!index.isValid()) return false;
+    const QString field = BodyGrid->dataModel()->fieldAt(index.column());
+    const auto it = columnLookups.find(field);
+    if (it == columnLookups.end()) return false;
+    ExpenseBill& b = *bill_;
+    if (b.cellReadOnly(index.row(), field)) return true;
+    // Each lookup offers what is valid at the bill date.
+    const QDate d = b.head().isEmpty() ? QDate() : b.head().asDateTime(F("EP_DD")).date();
+    const QVariant at(QDateTime(d.isValid() ? d : QDate::currentDate(), QTime(0, 0)));
+    MQueryWindow* w = it->second;
+    if (field == u"CUS_NO")
+        w->condition = Sql(QStringLiteral("(OBJ_ID <> ?) AND ((END_DD IS NULL) OR (END_DD > ?))"),
+                           {b.kind.expense ? F("1") : F("2"), at});
+    else if (field == u"ACC_NO")
+        w->condition = Sql(QStringLiteral("(CLS = '0') AND ((STOP_DD IS NULL) OR (STOP_DD > ?))"), {at});
+    else if (field == u"DEP")
+        w->condition = Sql(QStringLiteral("(STOP_DD IS NULL) OR (STOP_DD > ?)"), {at});
+    else if (field == u"SAL_NO")
+        w->condition = Sql(QStringLiteral("(DUT_OT_D IS NULL) OR (DUT_OT_D > ?)"), {at});
+    else if (field == u"BAT_NO")
+        w->condition = Sql(QStringLiteral("OPN_DAT IS NULL"));
+    const auto chosen = w->choose();
+    if (chosen && !chosen->trimmed().isEmpty() && index.isValid())
+        BodyGrid->dataModel()->setData(index, chosen->trimmed(), Qt::EditRole);
+    showState();
+    return true;
+}
+
+void TQENEXPForm::cellButton(int row, const QString& field) {
+    ExpenseBill& b = *bill_;
+    if (row < 0 || row >= b.lines().recordCount()) return;
+    if (b.lines().recNo() != row) {
+        if (b.lines().isEditing()) b.lines().post();
+        b.lines().setRecNo(row);
+        b.rememberLine();
+    }
+    if (field == u"INV_NO") invoiceClick();
+    else if (field == u"AMT_RP") paymentClick();
+    else if (field == u"PAY_REM") termsClick();
+}
+
+TINV_MODELForm* TQENEXPForm::templateEditor() const { return templateEditor_; }
+
+void TQENEXPForm::editTemplates() {
+    if (!templateEditor_) templateEditor_ = TINV_MODELForm::CreateForBill(ctx(), this, bill_->kind.bilId);
+    templateEditor_->showModal();
+}
+
+void TQENEXPForm::otherInfoClick() {
+    MSQLTable& h = bill_->head();
+    if (h.isEmpty()) return;
+    if (WarnDateBeforeClose(ctx(), ctx().record.CloseDate, h.asDateTime(F("EP_DD")).date())) return;
+    ShowBillOtherInfo(ctx(), this, bill_->key, F("PC_NO"), h.asString(F("BIL_ID")).trimmed());
+}
+
+bool TQENEXPForm::find() {
+    ExpenseBill& b = *bill_;
+    if (b.head().isEditing() && !b.cancelEdit()) return false;
+    BillFind f;
+    f.table = F("MF_EXP");
+    f.keyFields = F("EP_ID;EP_NO");
+    f.listFields = {F("EP_NO"), F("EP_DD"), F("DEP"), F("USR"), F("REM")};
+    f.baseFilter = Sql(QStringLiteral("EP_ID = ? AND COALESCE(OPN_ID, '2') <> '1'"), {b.kind.bilId});
+    f.numberField = F("EP_NO");
+    f.title = windowTitle();
+    const auto no = FindBillNo(ctx(), this, f);
+    return no && b.showBill(*no);
+}
+
+void TQENEXPForm::fillPrint() {
+    ExpenseBill& b = *bill_;
+    printHead_ = BillPrintHead(ctx(), b.head());
+    printHead_->post();
+    ReportLayout l;
+    l.name = b.kind.textSet;
+    l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
+    const QString date = QStringLiteral("yyyy/MM/dd");
+    const QString money = QStringLiteral(",0.") + QString(qMax(0, ctx().record.AmtPoint), u'0');
+    l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10001), F("EP_DD"), date),
+                                ReportItem::value(LoadFormStr(10002), F("EP_NO")),
+                                ReportItem::value(LoadFormStr(b.kind.expense ? 10026 : 10003), F("DEP")),
+                                ReportItem::value(LoadFormStr(12002), F("USR_NO")),
+                                ReportItem::value(LoadFormStr(10004), F("VOH_ID")),
+                                ReportItem::value(LoadFormStr(10025), F("VOH_NO")),
+                                ReportItem::value(LoadFormStr(10006), F("REM")).spanning(3)},
+                               3);
+    l.columns = {ReportColumn::text(F("ITM"), F("ITM"), 4),
+                 ReportColumn::text(LoadFormResourceStr(ctx(), F("QENEXP"), 18001), F("IDX_NO"), 10),
+                 ReportColumn::text(F("CUS_NO"), F("CUS_NO"), 10),
+                 ReportColumn::text(F("TAX_ID"), F("TAX_ID"), 4),
+                 ReportColumn::number(F("AMTN_NET"), F("AMTN_NET"), 12, money).summed(),
+                 ReportColumn::number(F("TAX"), F("TAX"), 10, money).summed(),
+                 ReportColumn::text(F("INV_NO"), F("INV_NO"), 12),
+                 ReportColumn::text(F("ACC_NO"), F("ACC_NO"), 10)};
+    MPrintWindow1->setLayout(l);
+    MPrintWindow1->data = ReportData{printHead_.get(), &b.lines(), {}, {}};
+}
+
+bool TQENEXPForm::print() {
+    ExpenseBill& b = *bill_;
+    if (!b.loaded() || b.head().isEditing()) return false;
+    if (!MPrintWindow1->preview()) return false;
+    // A printed bill is marked printed and shown again.
+    const QString no = b.storedNo();
+    Database::exec(ctx().orvData(), Sql(QStringLiteral("UPDATE MF_EXP SET PRT_SW = 'Y' WHERE EP_ID = ? AND EP_NO = ?"),
+                                        {b.kind.bilId, no}));
+    b.showBill(no);
+    return true;
 }
 
 TQENEXPForm::~TQENEXPForm() {
@@ -272,7 +502,11 @@ void TQENEXPForm::showState() {
     PCButton->setText(pc);
     PCButton->setVisible(!pc.isEmpty());
     Chk_ManBtn->setText(LoadFormStr(11005) + (empty || h.asString(F("CHK_MAN")).trimmed().isEmpty() ? QString() : QStringLiteral(" ✓")));
-    if (QWidget* v = Head->editOf(F("VOH_ID"))) v->setEnabled(pc.isEmpty() || b.handedOverTB);
+    // A loaded bill with a source keeps its template, but for a bill handed over from a "TB" bill
+    // once shown; a new bill handed over from another source has none.
+    const bool template_ = b.loaded() ? pc.isEmpty() || templateEnabled_ : !(b.handedOver && !b.handedOverTB);
+    if (QWidget* v = Head->editOf(F("VOH_ID"))) v->setEnabled(template_);
+    if (b.loaded() && b.tbPending) QCoreApplication::postEvent(this, new QenMessageEvent(WM_ENABLETEMPLATE, QString()));
     if (QWidget* d = Head->editOf(F("DEP"))) d->setEnabled(!b.handedOver);
     BodyGrid->setColumnHidden(BodyGrid->dataModel()->columnOf(F("AMT_RP")), b.handedOver);
     for (QPushButton* btn : {LineAddBtn, LineDeleteBtn, PaymentBtn, TermsBtn}) btn->setEnabled(!b.readOnly());
@@ -338,7 +572,10 @@ void TQENEXPForm::termsClick() {
 
 void TQENEXPForm::itemsClick() {
     // The editor opens on the item of the current line.
-    const QString item = bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("IDX_NO")).trimmed();
+    editItems(bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("IDX_NO")).trimmed());
+}
+
+void TQENEXPForm::editItems(const QString& item) {
     if (!item.isEmpty()) WriteEditHandOver(F("IDX1"), item);
     TQenExp1Form editor(ctx(), this);
     editor.items().billDate = bill_->head().isEmpty() ? QDate() : bill_->head().asDateTime(F("EP_DD")).date();
@@ -346,7 +583,17 @@ void TQENEXPForm::itemsClick() {
 }
 
 void TQENEXPForm::windowMessage(int message, const QString& text, int sender) {
-    if (message == WM_OPENWITHPARAM) {
+    if (message == WM_STARTNEWBILL) {
+        bill_->newBill();
+    } else if (message == WM_ENABLETEMPLATE) {
+        if (!bill_->tbPending) return;
+        bill_->tbPending = false;
+        templateEnabled_ = true;
+        if (QWidget* v = Head->editOf(F("VOH_ID"))) v->setEnabled(true);
+    } else if (message == WM_SHOWBATCHNO) {
+        DataSet& l = bill_->lines();
+        SetHostStatusText(ctx(), l.isEmpty() ? QString() : l.asString(F("BAT_NO")).trimmed());
+    } else if (message == WM_OPENWITHPARAM) {
         bill_->handOver(text, sender);
         showState();
     } else if (message == WM_REFRESHAPPROVAL) {

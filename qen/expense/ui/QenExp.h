@@ -5,6 +5,7 @@
 // ExpenseBill; the windows bind their controls to it.
 
 #include <QPointer>
+#include <map>
 #include <memory>
 
 #include "MForm.h"
@@ -18,6 +19,11 @@ namespace qen {
 
 class HeadPanel;
 class MMemDBGrid;
+class MMemTable;
+class MPrintWindow;
+class MPropertyWindow;
+class MQueryWindow;
+class TINV_MODELForm;
 
 class TQENEXPForm : public MForm {
     Q_OBJECT
@@ -31,20 +37,38 @@ public:
     HeadPanel* Head = nullptr;
     MMemDBGrid* BodyGrid = nullptr;
     QLabel *TotalLabel = nullptr;
-    QPushButton *AddBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr, *FirstBtn = nullptr,
-                *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr;
+    QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr,
+                *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr,
+                *PrintBtn = nullptr, *PropBtn = nullptr;
     QPushButton *PCButton = nullptr, *DBExpBtn = nullptr, *Chk_ManBtn = nullptr;
     QPushButton *LineAddBtn = nullptr, *LineDeleteBtn = nullptr, *InvoiceBtn = nullptr, *PaymentBtn = nullptr,
                 *TermsBtn = nullptr, *ItemsBtn = nullptr;
 
+    MPrintWindow* MPrintWindow1 = nullptr;
+    MPropertyWindow* MPropertyWindow1 = nullptr;
+    MQueryWindow* VHIDQueryWin = nullptr;
+    // The lookups of the grid's columns (F9 in the column), by field.
+    std::map<QString, MQueryWindow*> columnLookups;
+    // The voucher-template editor opened from the template lookup (one per window).
+    TINV_MODELForm* templateEditor() const;
+
     bool add();
+    bool find();
     bool save();
     bool remove();
     void escape();
+    bool print();
+    void otherInfoClick();
+    // The lookup of the current grid cell; false when its column has none.
+    bool lookUpCell();
+    // The button of a grid cell (INV_NO, AMT_RP, PAY_REM) was pressed.
+    void cellButton(int row, const QString& field);
     void invoiceClick();
     void paymentClick();
     void termsClick();
     void itemsClick();
+    // The item editor, opened on `item` (none: its first row).
+    void editItems(const QString& item);
 
 protected:
     TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent);
@@ -54,9 +78,16 @@ private:
     void showState();
     void connectExit(const QString& field, std::function<bool()> exit);
     void focusField(const QString& field);
+    void fillPrint();
+    void readOptions();
+    void buildColumnLookups();
+    void editTemplates();
 
     std::unique_ptr<ExpenseBill> bill_;
     QString numberOnEntry_, depOnEntry_, staffOnEntry_;
+    std::unique_ptr<MMemTable> printHead_;
+    QPointer<TINV_MODELForm> templateEditor_;
+    bool templateEnabled_ = false;  // WM_ENABLETEMPLATE came
 };
 
 class TQENEXRForm : public TQENEXPForm {

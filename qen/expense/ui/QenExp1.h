@@ -1,23 +1,38 @@
 #pragma once
 // The income and expense item editor (TQenExp1Form): a modal grid over INDX1 with the table edit
-// bar's save and cancel.
+// bar (add, find, delete, save, cancel and the moves) and the account lookup of its rows.
 
 #include <QDialog>
 
 #include "expense/ExpenseItems.h"
 
+class QPushButton;
+
 namespace qen {
 
-class MMemDBGrid;
+class CellExitGrid;
+class MQueryWindow;
 
 class TQenExp1Form : public QDialog {
     Q_OBJECT
 public:
     TQenExp1Form(CompanyContext& ctx, QWidget* owner);
     ExpenseItems& items() { return items_; }
-    MMemDBGrid* MDBGrid = nullptr;
+    CellExitGrid* MDBGrid = nullptr;
+    MQueryWindow* QueryWinACCN = nullptr;
+    QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr,
+                *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr;
+
+    // The account lookup of the current row: the chosen account goes into the row.
+    bool lookUpAccount();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    bool cellExit(const QString& field);
+    void moveTo(int button);
+    CompanyContext& ctx_;
     ExpenseItems items_;
     QString keyOnEntry_;
 };

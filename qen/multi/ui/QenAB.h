@@ -17,9 +17,13 @@ class QPushButton;
 
 namespace qen {
 
+class CellExitGrid;
 class HeadPanel;
 class MMemDBGrid;
-class SlipGridView;
+class MPrintWindow;
+class MPropertyWindow;
+class MQueryWindow;
+class TINV_MODELForm;
 
 // The other-account rows of one slip line (TQenAB1Form): account, name, foreign and local amount.
 class TQenAB1Form : public MForm {
@@ -30,6 +34,7 @@ public:
     MMemDBGrid* Grid = nullptr;
     QLabel* TotalLbl = nullptr;
     QPushButton *OKBtn = nullptr, *CancelBtn = nullptr, *F4Btn = nullptr;
+    MQueryWindow* AccLookup = nullptr;  // the accounts of F9 on the account column
     // Fills the table with the rows of the slip's current line.
     void load();
     // OK: the rows go back to the slip; false (the dialog stays) when a row is refused.
@@ -38,6 +43,10 @@ public:
     int exec();
 
 private:
+    Sql openAccounts() const;
+    bool accountOpen(const QString& account);
+    // The account chosen goes into the row being edited, or into a new row.
+    void lookUpAccount(bool append);
     SlipBill& bill_;
     MMemTable table_;
 };
@@ -55,8 +64,12 @@ public:
     QLabel *OthTotal = nullptr, *LineLbl = nullptr, *Cur_IDText = nullptr;
     QComboBox* CLS_ID = nullptr;
     QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr, *FirstBtn = nullptr,
-                *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr, *Cur_IDBtn = nullptr,
-                *OthBtn = nullptr, *Chk_ManBtn = nullptr, *Voh_NoBtn = nullptr;
+                *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *PrintBtn = nullptr, *CopyBtn = nullptr,
+                *PropBtn = nullptr, *Cur_IDBtn = nullptr, *OthBtn = nullptr, *Chk_ManBtn = nullptr, *Voh_NoBtn = nullptr;
+    // The names of the codes, beside their edits.
+    QLineEdit *DepName = nullptr, *SalName = nullptr, *CaccName = nullptr, *BaccName = nullptr, *VohName = nullptr;
+    MPrintWindow* MPrintWindow1 = nullptr;
+    MPropertyWindow* PropWin = nullptr;
 
     bool add();
     bool find();
@@ -64,10 +77,16 @@ public:
     bool remove();
     void escape();
     bool copy();
+    void print();
+    void properties();
     void currencyClick();
     void otherAccountsClick();
     // The other-account dialog of the window, made on first use.
     TQenAB1Form& otherDialog();
+    // The voucher-template editor of the template lookup's edit button, made on first use.
+    TINV_MODELForm* templateEditor() const;
+    // Opens the note of place n of the current line in its program (double click on its number).
+    void openNote(int n);
 
 protected:
     TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent);
@@ -79,13 +98,23 @@ private:
     void showLine();
     void showTotals();
     void focusField(const QString& field);
+    void showNames();
+    void fillPrint();
+    void readOptions();
+    void editTemplates();
     bool gridCellExit(const QString& field);
+    bool gridExit();
+    // Leaving a note's bank or cash account: a code not in its table opens the lookup.
+    bool leaveNoteCode(const QString& field, MQueryWindow* lookup, const QString& table, const QString& key);
 
     const QString side_;
     std::unique_ptr<SlipBill> bill_;
     std::unique_ptr<MSQLTable> parties_;  // CUST by key, for the names the grid shows
-    SlipGridView* gridView_ = nullptr;
+    std::unique_ptr<MSQLTable> departments_, staff_, accounts_;  // names beside the codes
+    std::unique_ptr<MMemTable> printHead_, printLines_;
+    CellExitGrid* gridView_ = nullptr;
     QPointer<TQenAB1Form> otherDialog_;
+    QPointer<TINV_MODELForm> templateEditor_;
     QString numberOnEntry_;
     QString shownApprover_;
 };

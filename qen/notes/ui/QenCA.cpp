@@ -16,7 +16,6 @@
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
-#include "MFindWindow.h"
 #include "MMemDBGrid.h"
 #include "MPrintWindow.h"
 #include "MPropertyWindow.h"
@@ -27,6 +26,7 @@
 #include "common/Formats.h"
 #include "common/Launching.h"
 #include "common/Rights.h"
+#include "common/ui/BillWindowParts.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
 #include "notes/NoteCodes.h"
@@ -449,15 +449,15 @@ bool TQenCaForm::copy() { return entry_->copyNote(); }
 
 bool TQenCaForm::find() {
     if (entry_->head().isEditing() && !entry_->cancelEdit()) return false;
-    MSQLTable found(ctx().orvDataName(), F("MF_CHK"), F("CHK_ID;CHK_NO"));
-    found.keyRecordOnly = true;
-    found.open();
-    MFindWindow w(ctx(), &found, {F("CHK_NO"), F("RCV_DD"), F("CUS_NO"), F("AMT"), F("USR"), F("CHK_ID")}, this);
-    w.setWindowTitle(windowTitle());
-    w.UsrField = F("USR");
-    w.baseFilter = Sql(QStringLiteral("CHK_ID = ?"), {side_});
-    if (!w.execute() || found.isEmpty()) return false;
-    return entry_->showNote(found.asString(F("CHK_NO")).trimmed());
+    BillFind f;
+    f.table = F("MF_CHK");
+    f.keyFields = F("CHK_ID;CHK_NO");
+    f.listFields = {F("CHK_NO"), F("RCV_DD"), F("CUS_NO"), F("AMT"), F("USR"), F("CHK_ID")};
+    f.title = windowTitle();
+    f.baseFilter = Sql(QStringLiteral("CHK_ID = ?"), {side_});
+    f.numberField = F("CHK_NO");
+    const auto no = FindBillNo(ctx(), this, f);
+    return no && entry_->showNote(*no);
 }
 
 void TQenCaForm::changeCashDate() {
@@ -470,16 +470,7 @@ void TQenCaForm::changeCashDate() {
 
 void TQenCaForm::fillPrint() {
     MSQLTable& h = entry_->head();
-    printHead_ = std::make_unique<MMemTable>();
-    for (const FieldDef& f : h.fieldDefs()) printHead_->addField(f);
-    FieldDef comp;
-    comp.name = F("COMPNO");
-    comp.size = 4;
-    printHead_->addField(comp);
-    printHead_->open();
-    printHead_->append();
-    for (const FieldDef& f : h.fieldDefs()) printHead_->setValue(f.name, h.value(f.name));
-    printHead_->setValue(F("COMPNO"), ctx().record.CompNo);
+    printHead_ = BillPrintHead(ctx(), h);
     printHead_->post();
     ReportLayout l;
     l.name = FormRcID;

@@ -20,7 +20,6 @@
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
-#include "MFindWindow.h"
 #include "MMemDBGrid.h"
 #include "MPrintWindow.h"
 #include "MPropertyWindow.h"
@@ -36,6 +35,7 @@
 #include "common/CurrencyDialog.h"
 #include "common/Rights.h"
 #include "common/ui/CellExitGrid.h"
+#include "common/ui/BillWindowParts.h"
 #include "common/ui/ChkManForm.h"
 #include "common/Formats.h"
 #include "common/ui/EditHook.h"
@@ -727,35 +727,26 @@ void TQenAAForm::escape() {
 
 bool TQenAAForm::find() {
     if (bill_->head().isEditing() && !bill_->cancelEdit()) return false;
-    // The find window positions a key-record table; the bill then shows the one chosen.
-    MSQLTable found(ctx().orvDataName(), F("TF_QEN"), F("RP_ID;RP_NO;ITM"));
-    found.keyRecordOnly = true;
-    found.open();
-    MFindWindow w(ctx(), &found, {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID"), F("ITM")}, this);
-    w.setWindowTitle(payment() ? QStringLiteral("付款單快速查詢") : QStringLiteral("收款單快速查詢"));
-    w.UsrField = F("USR");
-    w.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.RP_ID = "
+    BillFind f;
+    f.table = F("TF_QEN");
+    f.keyFields = F("RP_ID;RP_NO;ITM");
+    f.listFields = {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID"), F("ITM")};
+    f.title = payment() ? QStringLiteral("付款單快速查詢") : QStringLiteral("收款單快速查詢");
+    f.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.RP_ID = "
                                       "TF_QEN.RP_ID AND M.RP_NO = TF_QEN.RP_NO AND M.ISMULTCUS = 'T')"),
                        {side_});
-    if (!w.execute() || found.isEmpty()) return false;
-    return bill_->showBill(found.asString(F("RP_NO")).trimmed());
+    f.numberField = F("RP_NO");
+    const auto no = FindBillNo(ctx(), this, f);
+    return no && bill_->showBill(*no);
 }
 
 void TQenAAForm::fillPrint() {
     // The head as printed: the receipt with its first note's kind and bank and the company.
     MSQLTable& h = bill_->head();
-    printHead_ = std::make_unique<MMemTable>();
-    for (const FieldDef& f : h.fieldDefs()) printHead_->addField(f);
-    printHead_->addField(FieldOf(F("CHK_ID"), FieldType::String, 1));
-    printHead_->addField(FieldOf(F("CHK_KND"), FieldType::String, 1));
-    printHead_->addField(FieldOf(F("BANK_NO"), FieldType::String, 7));
-    printHead_->addField(FieldOf(F("COMPNO"), FieldType::String, 4));
-    printHead_->addField(FieldOf(F("CUS_NAME"), FieldType::String, 80));
-    printHead_->open();
-    printHead_->append();
-    for (const FieldDef& f : h.fieldDefs()) printHead_->setValue(f.name, h.value(f.name));
+    printHead_ = BillPrintHead(ctx(), h,
+                               {FieldOf(F("CHK_ID"), FieldType::String, 1), FieldOf(F("CHK_KND"), FieldType::String, 1),
+                                FieldOf(F("BANK_NO"), FieldType::String, 7), FieldOf(F("CUS_NAME"), FieldType::String, 80)});
     printHead_->setValue(F("CHK_ID"), bill_->noteSide);
-    printHead_->setValue(F("COMPNO"), ctx().record.CompNo);
     const QVariantList note = Database::firstRow(
         ctx().orvData(), Sql(QStringLiteral("SELECT CHK_KND, BANK_NO FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
                              {bill_->noteSide, h.asString(F("CHK1_NO")).trimmed()}));
@@ -772,7 +763,7 @@ void TQenAAForm::fillPrint() {
     l.name = F("QENAA");
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
     const QString date = QStringLiteral("yyyy/MM/dd");
-    const QString money = QStringLiteral(",0.") + QString(qMax(0, ctx().record.AmtPoint), u'0');
+    const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10501), F("RP_NO")),
                                 ReportItem::value(LoadFormStr(10502), F("RP_DD"), date),
                                 ReportItem::value(LoadFormStr(10504), F("CUS_NO")),

@@ -1,0 +1,192 @@
+// The bank book at 1,000,000 document lines (QEN_BANK_LINES): 20 accounts over three years, one
+// line per document, a fifth of them transfers, one in a hundred an opening entry, one in
+// seventeen unapproved. Three pairs, each next to the single statement that gives the same totals:
+// - the rebuild of the monthly totals of the three years against one grouped INSERT ... SELECT;
+// - the movement summary of the last quarter against one aggregate query of opening, in and out;
+// - the movement detail of the last quarter, and of the whole three years (every line a row),
+//   against the same aggregate query.
+// Counter peak_rss_mb is the process's peak memory.
+#include <QFile>
+#include <QSqlQuery>
+
+#include "BenchSupport.h"
+#include "Database.h"
+#include "TestCompany.h"
+#include "bank/AccountMovements.h"
+#include "bank/AccountTotalsRebuild.h"
+#include "Calendar.h"
+
+using namespace qen;
+
+namespace {
+
+int lineCount() {
+    const int n = qEnvironmentVariableIntValue("QEN_BANK_LINES");
+    return n > 0 ? n : 1000000;
+}
+
+test::TestCompany& book() {
+    static test::TestCompany* c = [] {
+        auto* made = new test::TestCompany;
+        const int n = lineCount();
+        made->exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company'), ('D0', 'North'), ('D1', 'South'), "
+                       "('D2', 'East'), ('D3', 'West')"));
+        for (int i = 0; i < 20; ++i)
+            made->exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, DEP, ACC_NO, CURID) VALUES (?, ?, '1', ?, '1002', ?)",
+                           {QString("A%1").arg(i, 2, 10, QChar('0')), QString("Account %1").arg(i), QString("D%1").arg(i % 4),
+                            i == 7 ? QString("USD") : QString()}));
+        if (made->ctx().dialect().engine() == Engine::SQLite) {
+            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BACC_NO, DEP, CUR_ID, EXC_RTO, AMTN, AMT, OPN_ID, USR, CHK_MAN) "
+                               "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, printf('%08d', I), "
+                               "datetime('2024-01-01', '+' || (I % 1095) || ' days'), printf('A%02d', I % 20), printf('D%d', I % 4), "
+                               "CASE WHEN I % 20 = 7 THEN 'USD' ELSE '' END, 1, "
+                               "CASE WHEN I % 5 <> 0 AND I % 3 = 0 THEN -1 ELSE 1 END * ((I % 1000) + 0.5), "
+                               "CASE WHEN I % 20 = 7 THEN (I % 100) + 0.25 END, "
+                               "CASE WHEN I % 5 = 0 THEN '' WHEN I % 100 = 3 THEN 'T' ELSE 'F' END, 'U1', "
+                               "CASE WHEN I % 17 = 0 THEN NULL ELSE 'BOSS' END FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, BB_DD, ADD_ID, BACC_NO, DEP, CUR_ID, AMTN, AMT, CUS_NO, REM) "
+                               "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, printf('%08d', I), 1, "
+                               "datetime('2024-01-01', '+' || (I % 1095) || ' days'), "
+                               "CASE WHEN I % 5 = 0 OR I % 3 = 0 THEN '-' ELSE '+' END, "
+                               "CASE WHEN I % 5 = 0 THEN printf('A%02d', (I + 1) % 20) ELSE '' END, printf('D%d', (I + 1) % 4), "
+                               "CASE WHEN I % 5 = 0 AND (I + 1) % 20 = 7 THEN 'USD' WHEN I % 20 = 7 THEN 'USD' ELSE '' END, "
+                               "(I % 1000) + 0.5, CASE WHEN I % 20 = 7 OR (I % 5 = 0 AND (I + 1) % 20 = 7) THEN (I % 100) + 0.25 END, "
+                               "printf('C%04d', I % 5000), 'line' FROM N",
+                           {n}));
+        } else {
+            made->exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BACC_NO, DEP, CUR_ID, EXC_RTO, AMTN, AMT, OPN_ID, USR, CHK_MAN) "
+                           "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, lpad(I::text, 8, '0'), "
+                           "timestamp '2024-01-01' + (I % 1095) * interval '1 day', 'A' || lpad((I % 20)::text, 2, '0'), "
+                           "'D' || (I % 4), CASE WHEN I % 20 = 7 THEN 'USD' ELSE '' END, 1, "
+                           "CASE WHEN I % 5 <> 0 AND I % 3 = 0 THEN -1 ELSE 1 END * ((I % 1000) + 0.5), "
+                           "CASE WHEN I % 20 = 7 THEN (I % 100) + 0.25 END, "
+                           "CASE WHEN I % 5 = 0 THEN '' WHEN I % 100 = 3 THEN 'T' ELSE 'F' END, 'U1', "
+                           "CASE WHEN I % 17 = 0 THEN NULL ELSE 'BOSS' END FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, BB_DD, ADD_ID, BACC_NO, DEP, CUR_ID, AMTN, AMT, CUS_NO, REM) "
+                           "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, lpad(I::text, 8, '0'), 1, "
+                           "timestamp '2024-01-01' + (I % 1095) * interval '1 day', "
+                           "CASE WHEN I % 5 = 0 OR I % 3 = 0 THEN '-' ELSE '+' END, "
+                           "CASE WHEN I % 5 = 0 THEN 'A' || lpad(((I + 1) % 20)::text, 2, '0') ELSE '' END, 'D' || ((I + 1) % 4), "
+                           "CASE WHEN I % 5 = 0 AND (I + 1) % 20 = 7 THEN 'USD' WHEN I % 20 = 7 THEN 'USD' ELSE '' END, "
+                           "(I % 1000) + 0.5, CASE WHEN I % 20 = 7 OR (I % 5 = 0 AND (I + 1) % 20 = 7) THEN (I % 100) + 0.25 END, "
+                           "'C' || lpad((I % 5000)::text, 4, '0'), 'line' FROM generate_series(1, ?) AS I",
+                           {n}));
+            for (const char* t : {"MF_BAC", "TF_BAC"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        }
+        if (AccountTotalsRebuild(made->ctx()).run({2024, 1}, {2026, 12}, true) != AccountTotalsRebuild::Result::Done) std::abort();
+        return made;
+    }();
+    return *c;
+}
+
+double peakRssMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
+
+// Opening, in and out per account straight from the documents in one aggregate statement.
+Sql singleAggregate(const Dialect& d, const QDate& start, const QDate& end) {
+    const QString v = QStringLiteral("X.V");
+    const QString before = QStringLiteral("(X.OPN = 'T' OR X.D < ?)"), inPeriod = QStringLiteral("(X.OPN <> 'T' AND X.D >= ? AND X.D < ?)");
+    Sql sql(QStringLiteral("SELECT X.ACC, ") + d.sum("CASE WHEN " + before + " THEN " + v + " END") + ", " +
+                d.sum("CASE WHEN " + inPeriod + " AND " + v + " > 0 THEN " + v + " END") + ", " +
+                d.sum("CASE WHEN " + inPeriod + " AND " + v + " < 0 THEN " + v + " END") +
+                QStringLiteral(", COUNT(*) FROM (SELECT CASE WHEN A.BB_ID = 'BM' THEN B.BACC_NO ELSE A.BACC_NO END AS ACC, "
+                               "CASE WHEN A.BB_ID = 'BM' THEN B.BB_DD ELSE A.BB_DD END AS D, COALESCE(A.OPN_ID, '') AS OPN, "
+                               "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN ELSE -B.AMTN END AS V "
+                               "FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO "
+                               "UNION ALL SELECT A.BACC_NO, A.BB_DD, '', -A.AMTN FROM MF_BAC A WHERE A.BB_ID = 'BM') X "
+                               "GROUP BY X.ACC"),
+            {at(start), at(start), at(end.addDays(1)), at(start), at(end.addDays(1))});
+    return sql;
+}
+
+void runAggregate(test::TestCompany& c, const Sql& sql) {
+    QSqlQuery q = Database::exec(c.orv(), sql);
+    while (q.next()) benchmark::DoNotOptimize(q.value(1));
+}
+
+template <typename Report>
+void ReportPair(benchmark::State& state, const QDate& start) {
+    test::TestCompany& c = book();
+    CompanyContext::setCurrent(&c.ctx());
+    const QDate end(2026, 12, 31);
+    Report report(c.ctx());
+    report.show();
+    report.conditions.from = R_ChinaToTWData(c.ctx(), start);
+    report.conditions.to = R_ChinaToTWData(c.ctx(), end);
+    const Sql single = singleAggregate(c.ctx().dialect(), start, end);
+    qen::bench::Paired(
+        state,
+        [&] {
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] { runAggregate(c, single); });
+    state.counters["rows"] = report.frame().mainTable().recordCount();
+    state.counters["lines"] = lineCount();
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+void SummaryLastQuarter(benchmark::State& state) { ReportPair<AccountMovementSummary>(state, QDate(2026, 10, 1)); }
+void DetailLastQuarter(benchmark::State& state) { ReportPair<AccountMovementDetail>(state, QDate(2026, 10, 1)); }
+void DetailAllLines(benchmark::State& state) { ReportPair<AccountMovementDetail>(state, QDate(2024, 1, 1)); }
+
+void Rebuild(benchmark::State& state) {
+    test::TestCompany& c = book();
+    CompanyContext::setCurrent(&c.ctx());
+    const Dialect d = c.ctx().dialect();
+    c.exec(Sql(d.dropTempTableIfExists("SBAC_REF")));
+    c.exec(Sql(d.createTempTable("SBAC_REF") + " (YEARS INTEGER, BACC_NO VARCHAR(20), DEP VARCHAR(20), MONTHS INTEGER, "
+                                               "OPN_ID VARCHAR(1), AMTN NUMERIC(28,8), AMT NUMERIC(28,8))"));
+    // The same totals in one grouped statement: each line on its account, each transfer head on
+    // the paying one.
+    const QString y = d.year("X.D"), m = d.month("X.D");
+    const Sql single(QStringLiteral("INSERT INTO SBAC_REF SELECT %1, X.ACC, X.DEP, %2, X.OPN, %3, %4 FROM ("
+                                    "SELECT CASE WHEN A.BB_ID = 'BM' THEN B.BACC_NO ELSE A.BACC_NO END AS ACC, "
+                                    "CASE WHEN A.BB_ID = 'BM' THEN B.DEP ELSE A.DEP END AS DEP, A.BB_DD AS D, "
+                                    "CASE WHEN A.OPN_ID = 'T' AND A.BB_ID = 'BT' THEN 'T' ELSE 'F' END AS OPN, "
+                                    "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN ELSE -B.AMTN END AS V, "
+                                    "CASE WHEN (CASE WHEN A.BB_ID = 'BM' THEN B.CUR_ID ELSE A.CUR_ID END) <> '' THEN "
+                                    "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT ELSE -B.AMT END END AS W "
+                                    "FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO "
+                                    "WHERE A.CHK_MAN <> '' AND (A.BB_ID = 'BT' OR B.BACC_NO <> '') "
+                                    "UNION ALL SELECT A.BACC_NO, A.DEP, A.BB_DD, 'F', -A.AMTN, "
+                                    "CASE WHEN A.CUR_ID <> '' THEN -A.AMT END FROM MF_BAC A "
+                                    "WHERE A.BB_ID = 'BM' AND A.CHK_MAN <> '') X GROUP BY %1, X.ACC, X.DEP, %2, X.OPN")
+                         .arg(y, m, d.sum("X.V"), d.sum("X.W")));
+    AccountTotalsRebuild rebuild(c.ctx());
+    qen::bench::Paired(
+        state,
+        [&] {
+            if (rebuild.run({2024, 1}, {2026, 12}, true) != AccountTotalsRebuild::Result::Done) state.SkipWithError("rebuild failed");
+        },
+        [&] {
+            c.exec(Sql("DELETE FROM SBAC_REF"));
+            c.exec(single);
+        });
+    // Both give the same totals.
+    const QVariant differ = c.scalar(Sql("SELECT COUNT(*) FROM (SELECT YEARS, BACC_NO, DEP, MONTHS, OPN_ID, ROUND(AMTN, 2) FROM SBAC "
+                                         "EXCEPT SELECT YEARS, BACC_NO, DEP, MONTHS, OPN_ID, ROUND(AMTN, 2) FROM SBAC_REF) Z"));
+    if (differ.toInt() != 0) state.SkipWithError("the rebuild and the single statement differ");
+    state.counters["sbac_rows"] = c.scalar(Sql("SELECT COUNT(*) FROM SBAC")).toInt();
+    state.counters["lines"] = lineCount();
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+}  // namespace
+
+BENCHMARK(Rebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SummaryLastQuarter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DetailLastQuarter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DetailAllLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

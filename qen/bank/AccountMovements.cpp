@@ -1,0 +1,779 @@
+#include "bank/AccountMovements.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "Calendar.h"
+#include "ChineseConv.h"
+#include "Database.h"
+#include "Language.h"
+#include "Prompt.h"
+#include "ReportFormats.h"
+#include "common/ConditionBuilders.h"
+#include "common/ReportLookups.h"
+#include "common/Rights.h"
+
+namespace qen {
+
+namespace {
+QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
+QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+const QString kUnapproved = QStringLiteral("(A.CHK_MAN IS NULL OR A.CHK_MAN = '')");
+const QString kNotOpening = QStringLiteral("(A.OPN_ID IS NULL OR A.OPN_ID <> 'T')");
+const QString kLineJoin = QStringLiteral(" FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO");
+// The account a line moves: the head's for a deposit or withdrawal, its own for a transfer.
+const QString kLineAccount = QStringLiteral("CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END");
+// A line's sign: '+' and transfer lines bring money in.
+const QString kLineIn = QStringLiteral("(A.BB_ID = 'BM' OR B.ADD_ID = '+')");
+const QString kLineOut = QStringLiteral("(A.BB_ID = 'BT' AND B.ADD_ID = '-')");
+
+bool blankDate(const QString& text) {
+    for (QChar ch : text)
+        if (ch.isLetterOrNumber()) return false;
+    return true;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- condition rules
+
+Sql DepartmentFilter(CompanyContext& ctx, const QString& column, const QString& departments, int mode) {
+    return DepartmentConditionSql(ctx, column, departments, mode);
+}
+
+Sql AccountFilter(const QString& column, const QString& accounts) {
+    if (accounts.trimmed().isEmpty()) return {};
+    return AddInListCondition(column, accounts);
+}
+
+Sql ApprovalFilter(int approval) {
+    if (approval == 1) return Sql(QStringLiteral(" AND NOT ") + kUnapproved);
+    if (approval == 2) return Sql(QStringLiteral(" AND ") + kUnapproved);
+    return {};
+}
+
+Sql OpeningTotalsWindow(const QDate& start) {
+    return Sql(QStringLiteral(" AND (OPN_ID = 'T' OR ((OPN_ID IS NULL OR OPN_ID <> 'T') AND "
+                              "(YEARS < ? OR (YEARS = ? AND MONTHS >= 1 AND MONTHS < ?))))"),
+               {start.year(), start.year(), start.month()});
+}
+
+Sql OpeningDocumentWindow(int approval, const QDate& start, bool transfer, const QString& dateColumn) {
+    const QDate m1(start.year(), start.month(), 1);
+    const QString d = transfer ? dateColumn : QStringLiteral("A.BB_DD");
+    const QString inMonth = QStringLiteral("(%1 >= ? AND %1 < ?)").arg(d);
+    if (transfer) {
+        if (approval == 2) return Sql(QStringLiteral(" AND %1 < ?").arg(d), {at(start)});
+        if (approval == 1) return Sql(QStringLiteral(" AND ") + inMonth, {at(m1), at(start)});
+        return Sql(QStringLiteral(" AND ((%1 AND %2 < ?) OR %3)").arg(kUnapproved, d, inMonth), {at(m1), at(m1), at(start)});
+    }
+    if (approval == 2) return Sql(QStringLiteral(" AND (A.OPN_ID = 'T' OR A.BB_DD < ?)"), {at(start)});
+    if (approval == 1) return Sql(QStringLiteral(" AND %1 AND %2").arg(kNotOpening, inMonth), {at(m1), at(start)});
+    return Sql(QStringLiteral(" AND ((%1 AND (A.OPN_ID = 'T' OR A.BB_DD < ?)) OR (%2 AND %3))").arg(kUnapproved, kNotOpening, inMonth),
+               {at(m1), at(m1), at(start)});
+}
+
+Sql PeriodWindow(const QDate& start, const QDate& end, const QString& dateColumn, bool withOpeningFlag) {
+    Sql sql(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(RequireFieldName(dateColumn)), {at(start), at(end.addDays(1))});
+    if (withOpeningFlag) sql.add(QStringLiteral(" AND ") + kNotOpening);
+    return sql;
+}
+
+// ---------------------------------------------------------------- settings and parameters
+
+namespace {
+QString firstCode(const QString& list) { return list.section(u';', 0, 0).trimmed(); }
+QString savedDepartments(const MovementConditions& c) {
+    return c.departmentMode == 1 ? firstCode(c.departments) : c.departments.trimmed();
+}
+}  // namespace
+
+QString MovementDetailSettingsText(const MovementConditions& c) {
+    return QStringList{savedDepartments(c), QString::number(c.departmentMode), c.pagePerAccount ? "1" : "0",
+                       c.accountTotals ? "1" : "0", QString::number(c.approval)}
+        .join(u',');
+}
+
+void ReadMovementDetailSettings(const QString& text, MovementConditions& c) {
+    const MovementConditions defaults;
+    c.departments = defaults.departments;
+    c.departmentMode = defaults.departmentMode;
+    c.pagePerAccount = defaults.pagePerAccount;
+    c.accountTotals = defaults.accountTotals;
+    c.approval = defaults.approval;
+    if (!text.contains(u',')) return;
+    const QStringList f = text.split(u',');
+    const auto field = [&](int i) { return i < f.size() ? f[i].trimmed() : QString(); };
+    c.departments = field(0).isEmpty() ? defaults.departments : field(0);
+    c.departmentMode = field(1) == u"0" ? 0 : 1;
+    c.pagePerAccount = field(2) == u"1";
+    c.accountTotals = field(3) == u"1";
+    const QString a = field(4).left(1);
+    c.approval = a == u"1" ? 1 : a == u"2" ? 2 : 0;
+}
+
+QString MovementSummarySettingsText(const MovementConditions& c) {
+    return QStringList{savedDepartments(c), QString::number(c.departmentMode), c.zeroBalances ? "1" : "0",
+                       QString::number(c.approval)}
+        .join(u',');
+}
+
+void ReadMovementSummarySettings(const QString& text, MovementConditions& c) {
+    const MovementConditions defaults;
+    c.departments = defaults.departments;
+    c.departmentMode = defaults.departmentMode;
+    c.zeroBalances = defaults.zeroBalances;
+    if (!text.contains(u',')) return;
+    const QStringList f = text.split(u',');
+    const auto field = [&](int i) { return i < f.size() ? f[i].trimmed() : QString(); };
+    c.departments = field(0).isEmpty() ? defaults.departments : field(0);
+    c.departmentMode = field(1) == u"0" ? 0 : 1;
+    c.zeroBalances = field(2) == u"1";
+    const QString a = field(3).left(1);
+    c.approval = a == u"1" ? 1 : a == u"2" ? 2 : 0;
+}
+
+QString MovementParamText(const MovementConditions& c, const QString& account) {
+    return QStringList{c.from, c.to, account, c.departments.trimmed(), QString::number(c.departmentMode),
+                       QLatin1String(kSummaryRunMarker)}
+               .join(u',') +
+           u',';
+}
+
+std::optional<MovementParam> ParseMovementParam(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    const QStringList f = text.split(u',');
+    const auto field = [&](int i) { return i < f.size() ? f[i] : QString(); };
+    MovementParam p;
+    p.from = field(0).trimmed();
+    p.to = field(1).trimmed();
+    p.accounts = field(2).trimmed();
+    p.departments = field(3).trimmed();
+    p.departmentMode = field(4).trimmed() == u"0" ? 0 : 1;
+    p.marker = field(5).trimmed();
+    return p;
+}
+
+// ---------------------------------------------------------------- the shared logic
+
+AccountMovementReport::AccountMovementReport(CompanyContext& ctx, const QString& formRcId, QObject* parent)
+    : QObject(parent), ctx_(ctx), frame_(ctx, formRcId, this) {
+    frame_.F2LabelsID = 10011;
+    frame_.ReportTypeID = 10000;
+}
+
+QString AccountMovementReport::text(int number) const {
+    // The window's texts, read once.
+    auto it = texts_.constFind(number);
+    if (it == texts_.constEnd()) it = texts_.insert(number, LoadFormStr(ctx_, formRcId(), number));
+    return *it;
+}
+
+std::optional<MovementPeriod> AccountMovementReport::readPeriod() {
+    MovementConditions& c = conditions;
+    const QDate today = QDate::currentDate();
+    if (blankDate(c.from)) c.from = R_ChinaToTWData(ctx_, QDate(today.year(), today.month(), 1));
+    if (blankDate(c.to)) c.to = R_ChinaToTWData(ctx_, QDate(today.year(), today.month(), today.daysInMonth()));
+    MovementPeriod p;
+    for (auto [textOf, date] : {std::pair{&c.from, &p.start}, std::pair{&c.to, &p.end}}) {
+        *date = R_TWtoChina(ctx_, textOf->trimmed());
+        if (!date->isValid()) {
+            MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("QENDE"), 19001).arg(textOf->trimmed()), MsgDlgType::Information, mbOK);
+            return std::nullopt;
+        }
+    }
+    if (p.start > p.end) {
+        std::swap(p.start, p.end);
+        std::swap(c.from, c.to);
+    }
+    if (onConditionsChanged) onConditionsChanged();
+    return p;
+}
+
+QString AccountMovementReport::dateHead() const { return QStringLiteral("%1 ~ %2").arg(conditions.from, conditions.to); }
+
+bool AccountMovementReport::initShared(DialogControl& c, const QString& approvalSet) {
+    if (c.is(QStringLiteral("ED_DEP"))) {
+        c.text = conditions.departments;
+    } else if (c.is(QStringLiteral("COMBO_DEP"))) {
+        c.items = QStringList{LoadFormStr(ctx_, QStringLiteral("QENDE"), 10021), LoadFormStr(ctx_, QStringLiteral("QENDE"), 10022)};
+        c.itemIndex = conditions.departmentMode;
+        c.onChange = [this](int index) {
+            DialogControl* dep = frame_.dialogControl(QStringLiteral("ED_DEP"));
+            if (index == 1 && dep && dep->text.contains(u';')) dep->text = dep->text.section(u';', 0, 0);
+        };
+    } else if (c.is(QStringLiteral("COMBOCHK"))) {
+        c.items = QStringList{LoadFormStr(ctx_, approvalSet, 16000), LoadFormStr(ctx_, approvalSet, 16001),
+                              LoadFormStr(ctx_, approvalSet, 16002)};
+        c.itemIndex = conditions.approval;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool AccountMovementReport::returnShared(const DialogControl& c) {
+    if (c.is(QStringLiteral("ED_DEP"))) {
+        conditions.departments = c.text.trimmed().isEmpty() ? QStringLiteral("0000") : c.text.trimmed();
+    } else if (c.is(QStringLiteral("COMBO_DEP"))) {
+        conditions.departmentMode = c.itemIndex == 0 ? 0 : 1;
+        if (conditions.departmentMode == 1) conditions.departments = firstCode(conditions.departments);
+    } else if (c.is(QStringLiteral("COMBOCHK"))) {
+        conditions.approval = qBound(0, c.itemIndex, 2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Sql AccountMovementReport::documentFilters(const QString& accountColumn, bool userFilter) {
+    const MovementConditions& c = conditions;
+    Sql f = DepartmentFilter(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode);
+    f.add(AccountFilter(accountColumn, c.accounts)).add(ApprovalFilter(c.approval));
+    if (userFilter) f.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("A.USR"), frame_.Tag));
+    return f;
+}
+
+Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter) {
+    const MovementConditions& c = conditions;
+    const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, userFilter); };
+    Sql sql;
+    if (c.approval != 2) {
+        sql.add(QStringLiteral("SELECT BACC_NO, AMTN, AMT FROM SBAC WHERE 1 = 1"));
+        sql.add(OpeningTotalsWindow(p.start));
+        sql.add(DepartmentFilter(ctx_, QStringLiteral("DEP"), c.departments, c.departmentMode));
+        sql.add(AccountFilter(QStringLiteral("BACC_NO"), c.accounts));
+        sql.add(QStringLiteral(" UNION ALL "));
+    }
+    // Deposit and withdrawal lines on the head account, transfer lines on their own, in one pass.
+    sql.add(QStringLiteral("SELECT ") + kLineAccount + QStringLiteral(" AS BACC_NO, CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN "
+                           "ELSE (-1) * B.AMTN END AS AMTN, CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT ELSE (-1) * B.AMT END AS AMT") +
+            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
+    sql.add(OpeningDocumentWindow(c.approval, p.start, false, {})).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+    sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("B.BB_DD"))).add(filters(QStringLiteral("B.BACC_NO")));
+    sql.add(QStringLiteral("))"));
+    sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN, (-1) * A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
+    sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("A.BB_DD"))).add(filters(QStringLiteral("A.BACC_NO")));
+    return sql;
+}
+
+// ---------------------------------------------------------------- the detail
+
+namespace {
+struct DetailField {
+    const char* name;
+    FieldType type;
+    int size;
+};
+const DetailField kDetailFields[] = {
+    {"BACC_NO", FieldType::String, 4},    {"BACC_NAME", FieldType::String, 40}, {"BB_DD", FieldType::DateTime, 0},
+    {"Type_ID_Name", FieldType::String, 20}, {"AMTN_D", FieldType::Decimal, 0}, {"AMT_D", FieldType::Decimal, 0},
+    {"AMTN_C", FieldType::Decimal, 0},    {"AMT_C", FieldType::Decimal, 0},     {"AMTN_DC", FieldType::Decimal, 0},
+    {"AMT_DC", FieldType::Decimal, 0},    {"REM", FieldType::String, 100},      {"CUS_NO", FieldType::String, 12},
+    {"CUS_SNM", FieldType::String, 8},    {"RCV_MAN", FieldType::String, 20},   {"PAY_MAN", FieldType::String, 20},
+    {"DEP", FieldType::String, 4},        {"DEP_NAME", FieldType::String, 20},  {"BAT_NO", FieldType::String, 20},
+    {"BB_NO", FieldType::String, 10},     {"BIL_NO", FieldType::String, 20},    {"CHK_NO", FieldType::String, 10},
+    {"ACC_NO", FieldType::String, 20},    {"ACCN_NAME", FieldType::String, 40}, {"VOH_NO", FieldType::String, 10},
+    {"ID_Code", FieldType::String, 30},   {"CUS_NAME", FieldType::String, 50},  {"REM_H", FieldType::String, 60},
+    {"BAT_NAME", FieldType::String, 60},  {"GROUP", FieldType::String, 4},      {"BB_ID", FieldType::String, 2},
+    {"BIL_ID", FieldType::String, 2},     {"BX_NO", FieldType::String, 10},
+};
+const char* const kAmountPairs[][2] = {{"AMTN_D", "AMT_D"}, {"AMTN_C", "AMT_C"}, {"AMTN_DC", "AMT_DC"}};
+}  // namespace
+
+AccountMovementDetail::AccountMovementDetail(CompanyContext& ctx, QObject* parent)
+    : AccountMovementReport(ctx, QStringLiteral("QENDE"), parent) {
+    frame_.ProgramCode = QStringLiteral("UDD");
+    frame_.GroupFieldName = QStringLiteral("GROUP");
+    frame_.InVisibleFlds = QStringLiteral("BIL_ID;BB_ID");
+    frame_.F12SwitchTable = {QStringLiteral("BACC_NO;BACC_NAME"), QStringLiteral("CUS_NO;CUS_NAME"), QStringLiteral("DEP;DEP_NAME"),
+                             QStringLiteral("ACC_NO;ACCN_NAME"), QStringLiteral("BAT_NO;BAT_NAME")};
+    frame_.AddToFldInfoTable = {QStringLiteral("ORVDATA,MF_BAC_Z"), QStringLiteral("ORVDATA,TF_BAC_Z,ITM")};
+    frame_.F2LabelToolFunctionID = {QStringLiteral("1.dep,TEdit,BTNDEP,ED_DEP"), QStringLiteral("2.mode,TCOMBOBOX,COMBO_DEP"),
+                                    QStringLiteral("3.page,TCheckBox,BACCPAGE"), QStringLiteral("4.sum,TCheckBox,CHKSUM"),
+                                    QStringLiteral("5.chk,TCOMBOBOX,COMBOCHK")};
+    frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
+                              fbNext, fbLast, fbClose});
+    frame_.LoadUserData = [this](const QString& t, int) { loadUserData(t); };
+    frame_.SaveUserData = [this](QString& t) { t = MovementDetailSettingsText(conditions); };
+    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
+    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
+    frame_.OnMakeTable = [this] { makeTable(); };
+}
+
+void AccountMovementDetail::loadUserData(const QString& text) {
+    ReadMovementDetailSettings(text, conditions);
+    frame_.PageSwitch1 = frame_.PageSwitch2 = conditions.pagePerAccount ? 0 : 1;
+}
+
+void AccountMovementDetail::initValue(DialogControl& c, const QString&) {
+    if (initShared(c, formRcId())) return;
+    if (c.is(QStringLiteral("BACCPAGE"))) c.checked = conditions.pagePerAccount;
+    else if (c.is(QStringLiteral("CHKSUM"))) c.checked = conditions.accountTotals;
+}
+
+void AccountMovementDetail::returnUser(DialogControl& c, const QString&) {
+    if (returnShared(c)) return;
+    if (c.is(QStringLiteral("BACCPAGE"))) {
+        conditions.pagePerAccount = c.checked;
+        frame_.PageSwitch1 = frame_.PageSwitch2 = c.checked ? 0 : 1;
+    } else if (c.is(QStringLiteral("CHKSUM"))) {
+        conditions.accountTotals = c.checked;
+    }
+}
+
+void AccountMovementDetail::show() {
+    MMemTable& t = frame_.mainTable();
+    t.close();
+    t.clearFields();
+    for (int i = 0; i < int(std::size(kDetailFields)); ++i) {
+        FieldDef f;
+        f.name = QString::fromLatin1(kDetailFields[i].name).toUpper();
+        f.type = kDetailFields[i].type;
+        f.size = kDetailFields[i].size;
+        f.displayLabel = f.name == u"BX_NO" ? LoadFormStr(ctx_, QStringLiteral("QENDA"), 11001) : text(12001 + i);
+        if (f.name == u"TYPE_ID_NAME" || f.name == u"RCV_MAN" || f.name == u"PAY_MAN") f.displayWidth = 8;
+        else if (f.name == u"ACC_NO" || f.name == u"ACCN_NAME" || f.name == u"VOH_NO") f.displayWidth = 10;
+        else f.displayWidth = f.type == FieldType::Decimal ? 14 : qBound(8, f.size, 20);
+        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
+        t.addField(ReportField(ctx_.record, f));
+    }
+    t.open();
+    frame_.TableDefined = true;
+    frame_.NeedRebuild = true;
+    frame_.setSumColumns(1, {QStringLiteral("AMTN_D"), QStringLiteral("AMTN_C"), QStringLiteral("AMT_D"), QStringLiteral("AMT_C")});
+    MMemTable& g = frame_.groupHeadTable();
+    g.close();
+    g.clearFields();
+    g.addField(FieldDef{QStringLiteral("GROUP"), FieldType::String, 4});
+    for (int i = 1; i <= 4; ++i) g.addField(FieldDef{QStringLiteral("TABLEHEAD%1").arg(i), FieldType::String, 60});
+    g.open();
+    setAmountView(amountView);
+}
+
+void AccountMovementDetail::setAmountView(int view) {
+    amountView = view == 1 ? 1 : 0;
+    QStringList cols{QStringLiteral("BACC_NAME"), QStringLiteral("BB_DD"),  QStringLiteral("BB_NO"), QStringLiteral("TYPE_ID_NAME"),
+                     QStringLiteral("AMTN_D"),    QStringLiteral("AMTN_C"), QStringLiteral("AMTN_DC"), QStringLiteral("REM")};
+    // The user's own columns are swapped pair by pair; the window's layout follows the view.
+    QStringList shown = frame_.columnOrder().isEmpty() ? cols : frame_.columnOrder();
+    for (const auto& pair : kAmountPairs) {
+        const QString local = QLatin1String(pair[0]), foreign = QLatin1String(pair[1]);
+        const QString& from = amountView == 1 ? local : foreign;
+        const QString& to = amountView == 1 ? foreign : local;
+        const int i = shown.indexOf(from);
+        if (i >= 0) shown[i] = to;
+    }
+    if (frame_.userDefinedColumns()) frame_.defineColumns(shown);
+    else frame_.setColumnOrder(shown);
+}
+
+bool AccountMovementDetail::takeParam(const QString& param) {
+    const auto p = ParseMovementParam(param);
+    if (!p) return false;
+    conditions.from = p->from;
+    conditions.to = p->to;
+    conditions.accounts = p->accounts;
+    conditions.departments = p->departments.isEmpty() ? QStringLiteral("0000") : p->departments;
+    conditions.departmentMode = p->departmentMode;
+    if (onConditionsChanged) onConditionsChanged();
+    return !p->marker.isEmpty();
+}
+
+QString AccountMovementDetail::typeCaption(const QString& typeId, const QString& bilNo) const {
+    const QString source = bilNo.left(2);
+    if (typeId == u"0") return text(10033);
+    if (typeId == u"1")
+        return source.size() == 2 && QStringLiteral("R0,AD,TX").contains(source) ? text(15001) : text(10031);
+    if (typeId == u"2") return text(10034);
+    if (typeId == u"3") return source.size() == 2 && QStringLiteral("P0,FD").contains(source) ? text(15002) : text(10032);
+    return text(10035);
+}
+
+void AccountMovementDetail::makeTable() {
+    const std::optional<MovementPeriod> period = readPeriod();
+    if (!period) Abort();
+    const MovementPeriod& p = *period;
+    const MovementConditions& c = conditions;
+    const Dialect d = ctx_.dialect();
+    MMemTable& report = frame_.mainTable();
+    MMemTable& heads = frame_.groupHeadTable();
+    report.emptyTable();
+    heads.emptyTable();
+
+    const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, true); };
+    const QString head = QStringLiteral("A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BX_NO, A.BIL_NO, A.VOH_NO, A.BB_ID, A.BB_DD, A.REM");
+    // The opening row of each account, then its movements; columns as in the first select.
+    Sql sql(QStringLiteral("SELECT M.*, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.CURID AS CURID, C.SNM AS CUS_SNM, "
+                           "C.NAME AS CUS_NAME, R.NAME AS RCV_NAME, Y.NAME AS PAY_NAME, E.NAME AS DEP_NAME, K.NAME AS BAT_NAME, "
+                           "G.NAME AS ACCN_NAME FROM ("
+                           "SELECT O.BACC_NO AS BACC_NO, 0 AS ORD, '0' AS TYPE_ID, CAST(NULL AS VARCHAR(20)) AS DEP, "
+                           "CAST(NULL AS VARCHAR(20)) AS PAY_MAN, CAST(NULL AS VARCHAR(40)) AS BAT_NO, "
+                           "CAST(NULL AS VARCHAR(20)) AS BB_NO, CAST(NULL AS VARCHAR(20)) AS BX_NO, "
+                           "CAST(NULL AS VARCHAR(40)) AS BIL_NO, CAST(NULL AS VARCHAR(20)) AS VOH_NO, "
+                           "CAST(NULL AS VARCHAR(2)) AS BB_ID, CAST(NULL AS TIMESTAMP) AS BB_DD, CAST(NULL AS TEXT) AS REM_H, "
+                           "0 AS ITM, CAST(NULL AS VARCHAR(20)) AS CUS_NO, CAST(NULL AS VARCHAR(20)) AS ACC_NO, "
+                           "CAST(NULL AS VARCHAR(20)) AS RCV_MAN, CAST(NULL AS VARCHAR(100)) AS REM, "
+                           "CAST(NULL AS NUMERIC(28,8)) AS AMTN_D, CAST(NULL AS NUMERIC(28,8)) AS AMTN_C, "
+                           "CAST(NULL AS NUMERIC(28,8)) AS AMT_D, CAST(NULL AS NUMERIC(28,8)) AS AMT_C, ") +
+            d.sum(QStringLiteral("O.AMTN")) + QStringLiteral(" AS AMTN_DC, ") + d.sum(QStringLiteral("O.AMT")) +
+            QStringLiteral(" AS AMT_DC FROM ("));
+    sql.add(openingRows(p, true));
+    sql.add(QStringLiteral(") O GROUP BY O.BACC_NO"));
+    // Deposits, withdrawals and transfers in (shown with the head's date), in one pass.
+    sql.add(QStringLiteral(" UNION ALL SELECT ") + kLineAccount +
+            QStringLiteral(", 1, CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' ELSE '3' END, ") + head +
+            QStringLiteral(", B.ITM, B.CUS_NO, B.ACC_NO, B.RCV_MAN, B.REM, CASE WHEN %1 THEN B.AMTN ELSE 0 END, "
+                           "CASE WHEN %2 THEN B.AMTN ELSE 0 END, CASE WHEN %1 THEN B.AMT ELSE 0 END, "
+                           "CASE WHEN %2 THEN B.AMT ELSE 0 END, NULL, NULL")
+                .arg(kLineIn, kLineOut) +
+            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
+    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("B.BB_DD"), true)).add(filters(QStringLiteral("B.BACC_NO")));
+    sql.add(QStringLiteral("))"));
+    // Transfers out: one row per head.
+    sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, 1, '4', ") + head +
+            QStringLiteral(", 0, '', '', '', NULL, 0, A.AMTN, 0, A.AMT, NULL, NULL FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
+    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(QStringLiteral(") M LEFT JOIN BACC N ON N.BACC_NO = M.BACC_NO LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO "
+                           "LEFT JOIN SALM R ON R.SAL_NO = M.RCV_MAN LEFT JOIN SALM Y ON Y.SAL_NO = M.PAY_MAN "
+                           "LEFT JOIN DEPT E ON E.DEP = M.DEP LEFT JOIN CASN K ON K.CAS_NO = M.BAT_NO "
+                           "LEFT JOIN ACCN G ON G.ACC_NO = M.ACC_NO "
+                           "ORDER BY M.BACC_NO, M.ORD, M.BB_DD, M.BB_NO, M.ITM"));
+
+    // Currency names of the accounts' group heads, read once.
+    QHash<QString, QString> currencyNames;
+    if (c.pagePerAccount) {
+        QSqlQuery cur = Database::exec(ctx_.orvData(), Sql(QStringLiteral("SELECT CUR_ID, NAME FROM CUR_ID ORDER BY CUR_ID, IJ_DD")));
+        while (cur.next()) currencyNames.insert(cur.value(0).toString().trimmed(), cur.value(1).toString().trimmed());
+    }
+
+    QSqlQuery q = Database::stream(ctx_.orvData(), sql);
+    // Columns of the query and of the result by position, looked up once.
+    const QSqlRecord rec = q.record();
+    const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
+    const int qBacc = in("BACC_NO"), qType = in("TYPE_ID"), qDep = in("DEP"), qPay = in("PAY_MAN"), qBat = in("BAT_NO"),
+              qBbNo = in("BB_NO"), qBx = in("BX_NO"), qBil = in("BIL_NO"), qVoh = in("VOH_NO"), qBbId = in("BB_ID"),
+              qDate = in("BB_DD"), qRemH = in("REM_H"), qCus = in("CUS_NO"), qAcc = in("ACC_NO"), qRcv = in("RCV_MAN"),
+              qRem = in("REM"), qDN = in("AMTN_D"), qCN = in("AMTN_C"), qDA = in("AMT_D"), qCA = in("AMT_C"),
+              qDCN = in("AMTN_DC"), qDCA = in("AMT_DC"), qBaccName = in("BACC_NAME"), qIdCode = in("ID_CODE"),
+              qCur = in("CURID"), qSnm = in("CUS_SNM"), qCusName = in("CUS_NAME"), qRcvName = in("RCV_NAME"),
+              qPayName = in("PAY_NAME"), qDepName = in("DEP_NAME"), qBatName = in("BAT_NAME"), qAccName = in("ACCN_NAME");
+    const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
+    const auto n = [&](int i) { return Decimal::fromVariant(q.value(i)); };
+    const auto out = [&](const char* f) { return report.fieldIndex(QLatin1String(f)); };
+    const int rBacc = out("BACC_NO"), rBaccName = out("BACC_NAME"), rDate = out("BB_DD"), rType = out("TYPE_ID_NAME"),
+              rDN = out("AMTN_D"), rDA = out("AMT_D"), rCN = out("AMTN_C"), rCA = out("AMT_C"), rDCN = out("AMTN_DC"),
+              rDCA = out("AMT_DC"), rRem = out("REM"), rCus = out("CUS_NO"), rSnm = out("CUS_SNM"), rRcv = out("RCV_MAN"),
+              rPay = out("PAY_MAN"), rDep = out("DEP"), rDepName = out("DEP_NAME"), rBat = out("BAT_NO"), rBbNo = out("BB_NO"),
+              rBil = out("BIL_NO"), rChk = out("CHK_NO"), rAcc = out("ACC_NO"), rAccName = out("ACCN_NAME"), rVoh = out("VOH_NO"),
+              rIdCode = out("ID_CODE"), rCusName = out("CUS_NAME"), rRemH = out("REM_H"), rBatName = out("BAT_NAME"),
+              rGroup = out("GROUP"), rBbId = out("BB_ID"), rBilId = out("BIL_ID"), rBx = out("BX_NO");
+    // Names repeat from row to row: each is converted for display once per run.
+    QHash<QString, QString> shown;
+    const auto display = [&](const QString& text) {
+        auto it = shown.constFind(text);
+        if (it == shown.constEnd()) it = shown.insert(text, DisplayText(ctx_, text));
+        return *it;
+    };
+    // A master's name, or the code itself when the master has no row.
+    const auto nameOr = [&](int codeCol, int nameCol) { return display(q.value(nameCol).isNull() ? s(codeCol) : s(nameCol)); };
+    const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+    ProgressPass pass(frame_.progress(), 0, 200);
+
+    struct Account {
+        QString code, name, curId;
+        Decimal opening, openingAmt, balance, balanceAmt, sumD, sumC, sumAD, sumAC;
+        QDateTime lastDate;
+        int rows = 0;
+    } acc;
+    bool anyAccount = false;
+    const auto setDec = [&](int field, const Decimal& v) { report.setValue(field, dec(v)); };
+    const auto finish = [&] {
+        if (!anyAccount) return;
+        if (c.accountTotals && !(acc.sumD.isZero() && acc.sumC.isZero() && acc.balance.isZero())) {
+            for (int k = 0; k < 2; ++k) {
+                report.append();
+                report.setValue(rBacc, acc.code);
+                report.setValue(rBaccName, acc.name);
+                if (c.pagePerAccount) report.setValue(rGroup, acc.code);
+                report.setValue(rType, text(13001 + k));
+                setDec(rDN, k == 0 ? acc.sumD : acc.sumD + acc.opening);
+                setDec(rCN, acc.sumC);
+                setDec(rDA, k == 0 ? acc.sumAD : acc.sumAD + acc.openingAmt);
+                setDec(rCA, acc.sumAC);
+                if (k == 1) {
+                    setDec(rDCN, acc.balance);
+                    setDec(rDCA, acc.balanceAmt);
+                }
+                report.post();
+            }
+        }
+        if (c.pagePerAccount && !heads.locate(QStringLiteral("GROUP"), {acc.code})) {
+            heads.append();
+            heads.setValue("GROUP", acc.code);
+            heads.setValue("TABLEHEAD1", text(14001) + u':' + dateHead());
+            // An account without a currency keeps the local one.
+            const QString curName = DisplayText(ctx_, acc.curId.isEmpty() ? ctx_.record.LocalCurName.trimmed()
+                                                                          : currencyNames.value(acc.curId, acc.curId));
+            heads.setValue("TABLEHEAD3", text(14002) + u':' + acc.code + (curName.isEmpty() ? QString() : u'(' + curName + u')'));
+            heads.post();
+        }
+    };
+
+    report.disableControls();
+    while (q.next()) {
+        const QString code = s(qBacc);
+        if (!anyAccount || code != acc.code) {
+            finish();
+            anyAccount = true;
+            acc = Account();
+            acc.code = code;
+            acc.name = nameOr(qBacc, qBaccName);
+            acc.curId = s(qCur);
+        }
+        if (!pass.step(progressText + code)) Abort();
+        const QString typeId = s(qType);
+        const QString workBil = s(qBil);
+        report.append();
+        report.setValue(rBacc, code);
+        const QDateTime date = q.value(qDate).isNull() ? QDateTime() : parseDateTimeText(q.value(qDate).toString());
+        if (acc.rows++ == 0) report.setValue(rBaccName, acc.name);
+        if (date.isValid() && date != acc.lastDate) report.setValue(rDate, date);
+        report.setValue(rIdCode, s(qIdCode));
+        const Decimal dN = n(qDN), cN = n(qCN), dA = n(qDA), cA = n(qCA);
+        setDec(rDN, dN);
+        setDec(rCN, cN);
+        setDec(rDA, dA);
+        setDec(rCA, cA);
+        report.setValue(rType, typeCaption(typeId, workBil));
+        if (typeId == u"0") {
+            acc.opening = n(qDCN);
+            acc.openingAmt = n(qDCA);
+            acc.balance = acc.opening;
+            acc.balanceAmt = acc.openingAmt;
+        } else if (typeId == u"1" || typeId == u"2") {
+            acc.balance += dN;
+            acc.balanceAmt += dA;
+        } else {
+            acc.balance -= cN;
+            acc.balanceAmt -= cA;
+        }
+        setDec(rDCN, acc.balance);
+        setDec(rDCA, acc.balanceAmt);
+        QString rem = s(qRem);
+        if (typeId == u"4" && rem.isEmpty()) rem = s(qRemH);
+        report.setValue(rRem, rem);
+        report.setValue(rRemH, s(qRemH));
+        report.setValue(rAcc, s(qAcc));
+        report.setValue(rAccName, display(s(qAccName)));
+        report.setValue(rVoh, s(qVoh));
+        report.setValue(rCus, s(qCus));
+        report.setValue(rSnm, display(s(qSnm)));
+        report.setValue(rCusName, display(s(qCusName)));
+        report.setValue(rRcv, nameOr(qRcv, qRcvName));
+        report.setValue(rPay, nameOr(qPay, qPayName));
+        report.setValue(rDep, s(qDep));
+        report.setValue(rDepName, nameOr(qDep, qDepName));
+        report.setValue(rBat, s(qBat));
+        report.setValue(rBatName, nameOr(qBat, qBatName));
+        report.setValue(rBbId, s(qBbId));
+        report.setValue(rBbNo, s(qBbNo));
+        report.setValue(rBx, s(qBx));
+        const QString bilId = workBil.left(2);
+        report.setValue(rBilId, bilId);
+        if (bilId == u"R0" || bilId == u"P0") report.setValue(rChk, workBil.mid(2, 20));
+        else report.setValue(rBil, workBil.mid(2, 20));
+        if (c.pagePerAccount) report.setValue(rGroup, code);
+        report.post();
+        if (date.isValid()) acc.lastDate = date;
+        acc.sumD += dN;
+        acc.sumC += cN;
+        acc.sumAD += dA;
+        acc.sumAC += cA;
+    }
+    finish();
+    report.first();
+    report.enableControls();
+    if (!c.pagePerAccount) {
+        frame_.setHeading(1, text(14001) + u':' + dateHead());
+        frame_.setHeading(3, text(14002) + u':' +
+                                 (c.accounts.trimmed().isEmpty() ? LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10010)
+                                                                 : c.accounts.left(40)));
+    }
+}
+
+std::optional<std::pair<QString, QString>> AccountMovementDetail::drillTarget(const QString& field) {
+    MMemTable& t = frame_.mainTable();
+    if (t.isEmpty()) return std::nullopt;
+    const QString f = field.toUpper();
+    const QString value = t.asString(f).trimmed();
+    if (value.isEmpty()) return std::nullopt;
+    if (f == u"VOH_NO") return std::pair{QStringLiteral("MK"), value};
+    if (f == u"BX_NO") return std::pair{value.left(2), value};
+    if (f == u"BB_NO") return std::pair{t.asString("BB_ID").trimmed(), value};
+    if (f == u"BIL_NO") return std::pair{t.asString("BIL_ID").trimmed(), value};
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the summary
+
+namespace {
+const char* const kSummaryFields[] = {"BACC_NO", "BACC_NAME", "AMTN_INT", "AMTN_D", "AMTN_C",   "AMTN_DC", "BNK_NO", "BNK_NAME",
+                                      "AMT_INT", "AMT_D",     "AMT_C",    "AMT_DC", "COUNTINC", "COUNTDEC", "ID_CODE"};
+}
+
+AccountMovementSummary::AccountMovementSummary(CompanyContext& ctx, QObject* parent)
+    : AccountMovementReport(ctx, QStringLiteral("QENDG"), parent) {
+    frame_.ProgramCode = QStringLiteral("UDF");
+    frame_.UseGrphTable = true;
+    frame_.F2LabelToolFunctionID = {QStringLiteral("1.dep,TEdit,BTNDEP,ED_DEP"), QStringLiteral("2.mode,TCOMBOBOX,COMBO_DEP"),
+                                    QStringLiteral("3.zero,TCHECKBOX,AMTN_NULL"), QStringLiteral("4.chk,TCOMBOBOX,COMBOCHK")};
+    // The chart is always shown under the grid.
+    frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
+                              fbNext, fbLast, fbClose});
+    frame_.LoadUserData = [this](const QString& t, int) { ReadMovementSummarySettings(t, conditions); };
+    frame_.SaveUserData = [this](QString& t) { t = MovementSummarySettingsText(conditions); };
+    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
+    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
+    frame_.OnMakeTable = [this] { makeTable(); };
+}
+
+void AccountMovementSummary::initValue(DialogControl& c, const QString&) {
+    if (initShared(c, QStringLiteral("QENDE"))) return;
+    if (c.is(QStringLiteral("AMTN_NULL"))) c.checked = conditions.zeroBalances;
+}
+
+void AccountMovementSummary::returnUser(DialogControl& c, const QString&) {
+    if (returnShared(c)) return;
+    if (c.is(QStringLiteral("AMTN_NULL"))) conditions.zeroBalances = c.checked;
+}
+
+void AccountMovementSummary::show() {
+    MMemTable& g = frame_.graphTable();
+    g.close();
+    g.clearFields();
+    g.addField(FieldDef{QStringLiteral("ITEM"), FieldType::String, 30, text(10060)});
+    g.addField(FieldDef{QStringLiteral("BACC_NO"), FieldType::String, 30, text(12001)});
+    g.addField(FieldDef{QStringLiteral("AMOUNT"), FieldType::Decimal, 0, text(10061)});
+    g.open();
+    MMemTable& t = frame_.mainTable();
+    t.close();
+    t.clearFields();
+    for (int i = 0; i < int(std::size(kSummaryFields)); ++i) {
+        FieldDef f;
+        f.name = QLatin1String(kSummaryFields[i]);
+        const bool count = f.name.startsWith(u"COUNT");
+        f.type = count ? FieldType::Integer : f.name.startsWith(u"AMT") ? FieldType::Decimal : FieldType::String;
+        f.size = f.name == u"BACC_NO" ? 4 : f.name == u"BNK_NO" ? 7 : f.name == u"BNK_NAME" ? 20 : f.name == u"ID_CODE" ? 30 : 40;
+        f.displayLabel = f.name == u"ID_CODE" ? LoadFormStr(ctx_, QStringLiteral("QENDE"), 12025) : text(12001 + i);
+        f.displayWidth = f.type == FieldType::String ? qMin(f.size, 20) : count ? 8 : 14;
+        t.addField(ReportField(ctx_.record, f));
+    }
+    t.open();
+    frame_.TableDefined = true;
+    frame_.NeedRebuild = true;
+    frame_.setColumnOrder({QStringLiteral("BACC_NO"), QStringLiteral("BACC_NAME"), QStringLiteral("AMTN_INT"), QStringLiteral("AMTN_D"),
+                           QStringLiteral("AMTN_C"), QStringLiteral("AMTN_DC"), QStringLiteral("COUNTINC"), QStringLiteral("COUNTDEC")});
+    frame_.setKeyColumns({QStringLiteral("BACC_NO")});
+    frame_.setSumColumns(2, {});
+    frame_.setSumColumns(1, {QStringLiteral("AMTN_INT"), QStringLiteral("AMTN_D"), QStringLiteral("AMTN_C"), QStringLiteral("AMTN_DC"),
+                             QStringLiteral("AMT_INT"), QStringLiteral("AMT_D"), QStringLiteral("AMT_C"), QStringLiteral("AMT_DC")});
+}
+
+void AccountMovementSummary::makeTable() {
+    const std::optional<MovementPeriod> period = readPeriod();
+    if (!period) Abort();
+    const MovementPeriod& p = *period;
+    const MovementConditions& c = conditions;
+    const Dialect d = ctx_.dialect();
+    MMemTable& report = frame_.mainTable();
+    MMemTable& graph = frame_.graphTable();
+    graph.emptyTable();
+    report.emptyTable();
+
+    // The summary applies no user filter.
+    const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, false); };
+    Sql sql(QStringLiteral("SELECT G.*, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.BNK_NO AS BNK_NO, K.NAME AS BNK_NAME FROM ("
+                           "SELECT X.BACC_NO AS BACC_NO"));
+    for (const char* f : {"AMTN_INT", "AMT_INT", "AMTN_D", "AMT_D", "AMTN_C", "AMT_C"})
+        sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("X.") + QLatin1String(f)) + QStringLiteral(" AS ") + QLatin1String(f));
+    sql.add(QStringLiteral(", SUM(X.COUNTINC) AS COUNTINC, SUM(X.COUNTDEC) AS COUNTDEC FROM ("
+                           "SELECT O.BACC_NO AS BACC_NO, O.AMTN AS AMTN_INT, O.AMT AS AMT_INT, "
+                           "CAST(NULL AS NUMERIC(28,8)) AS AMTN_D, CAST(NULL AS NUMERIC(28,8)) AS AMT_D, "
+                           "CAST(NULL AS NUMERIC(28,8)) AS AMTN_C, CAST(NULL AS NUMERIC(28,8)) AS AMT_C, "
+                           "CAST(NULL AS INTEGER) AS COUNTINC, CAST(NULL AS INTEGER) AS COUNTDEC FROM ("));
+    sql.add(openingRows(p, false));
+    sql.add(QStringLiteral(") O UNION ALL SELECT ") + kLineAccount +
+            QStringLiteral(", NULL, NULL, CASE WHEN %1 THEN B.AMTN ELSE 0 END, CASE WHEN %1 THEN B.AMT ELSE 0 END, "
+                           "CASE WHEN %2 THEN B.AMTN ELSE 0 END, CASE WHEN %2 THEN B.AMT ELSE 0 END, "
+                           "CASE WHEN %1 THEN 1 END, CASE WHEN %2 THEN 1 END")
+                .arg(kLineIn, kLineOut) +
+            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
+    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("B.BB_DD"), true)).add(filters(QStringLiteral("B.BACC_NO")));
+    sql.add(QStringLiteral("))"));
+    sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, NULL, NULL, 0, 0, A.AMTN, A.AMT, 0, 1 FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
+    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(QStringLiteral(") X GROUP BY X.BACC_NO) G LEFT JOIN BACC N ON N.BACC_NO = G.BACC_NO "
+                           "LEFT JOIN BANK K ON K.BNK_NO = N.BNK_NO ORDER BY G.BACC_NO"));
+
+    QSqlQuery q = Database::stream(ctx_.orvData(), sql);
+    const auto s = [&](const char* f) { return q.value(QLatin1String(f)).toString().trimmed(); };
+    const auto n = [&](const char* f) { return Decimal::fromVariant(q.value(QLatin1String(f))); };
+    const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+    ProgressPass pass(frame_.progress(), 0, 200);
+    report.disableControls();
+    graph.disableControls();
+    while (q.next()) {
+        const QString code = s("BACC_NO");
+        if (!pass.step(progressText + code)) Abort();
+        const Decimal in = n("AMTN_INT"), dn = n("AMTN_D"), cn = n("AMTN_C"), ia = n("AMT_INT"), da = n("AMT_D"), ca = n("AMT_C");
+        const Decimal closing = in + dn - cn, closingAmt = ia + da - ca;
+        if (!c.zeroBalances && closing.isZero()) continue;
+        report.append();
+        report.setValue("BACC_NO", code);
+        const bool known = !q.value(QStringLiteral("BACC_NAME")).isNull();
+        report.setValue("BACC_NAME", DisplayText(ctx_, known ? s("BACC_NAME") : code));
+        report.setValue("ID_CODE", known ? s("ID_CODE") : code);
+        const QString bank = known ? s("BNK_NO") : code;
+        report.setValue("BNK_NO", bank);
+        report.setValue("BNK_NAME", DisplayText(ctx_, q.value(QStringLiteral("BNK_NAME")).isNull() ? bank : s("BNK_NAME")));
+        report.setValue("AMTN_INT", dec(in));
+        report.setValue("AMTN_D", dec(dn));
+        report.setValue("AMTN_C", dec(cn));
+        report.setValue("AMTN_DC", dec(closing));
+        report.setValue("AMT_INT", dec(ia));
+        report.setValue("AMT_D", dec(da));
+        report.setValue("AMT_C", dec(ca));
+        report.setValue("AMT_DC", dec(closingAmt));
+        report.setValue("COUNTINC", q.value(QStringLiteral("COUNTINC")).toInt());
+        report.setValue("COUNTDEC", q.value(QStringLiteral("COUNTDEC")).toInt());
+        report.post();
+        const Decimal values[] = {in, dn, cn, closing};
+        for (int k = 0; k < 4; ++k) {
+            graph.append();
+            graph.setValue("ITEM", text(12003 + k));
+            graph.setValue("BACC_NO", code);
+            graph.setValue("AMOUNT", dec(values[k]));
+            graph.post();
+        }
+    }
+    report.first();
+    report.enableControls();
+    graph.enableControls();
+    frame_.setHeading(1, text(13001) + u':' + dateHead());
+    frame_.setHeading(3, text(13002) + u':' +
+                             (c.accounts.trimmed().isEmpty() ? LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10010)
+                                                             : c.accounts.left(40)));
+}
+
+QString AccountMovementSummary::detailParam() {
+    MMemTable& t = frame_.mainTable();
+    if (t.isEmpty()) return {};
+    return MovementParamText(conditions, t.asString("BACC_NO").trimmed());
+}
+
+}  // namespace qen

@@ -1,0 +1,1162 @@
+// The computation of the detail ledgers: temporary tables of the run, the passes that fill the
+// work table, and the ordered pass that writes the result with its group rows.
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QHash>
+#include <array>
+#include <vector>
+
+#include "Calendar.h"
+#include "ChineseConv.h"
+#include "Database.h"
+#include "Language.h"
+#include "Prompt.h"
+#include "SqlDataSets.h"
+#include "common/ConditionBuilders.h"
+#include "common/ConditionLists.h"
+#include "common/Formats.h"
+#include "common/ReportLookups.h"
+#include "common/Rights.h"
+#include "common/SharedTables.h"
+#include "ledgers/Ledger.h"
+
+namespace qen {
+
+namespace {
+
+QAtomicInt g_runs;
+
+// Temporary tables of one run, dropped when the run ends however it ends.
+class RunTables {
+public:
+    explicit RunTables(QSqlDatabase db) : db_(db) {}
+    ~RunTables() {
+        for (const QString& t : names_) {
+            try {
+                Database::exec(db_, Sql(Database::dialectOf(db_).dropTempTableIfExists(t)));
+            } catch (const std::exception&) {
+                // The table goes with the connection.
+            }
+        }
+    }
+    void add(const QString& name) { names_ << name; }
+
+private:
+    QSqlDatabase db_;
+    QStringList names_;
+};
+
+QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
+
+// "f = ?" or, for an empty value, the rows whose f is empty or null.
+Sql eqOrEmpty(const QString& field, const QString& value) {
+    if (value.isEmpty()) return Sql(QStringLiteral(" AND COALESCE(%1, '') = ''").arg(field));
+    return Sql(QStringLiteral(" AND %1 = ?").arg(field), {value});
+}
+
+// The twelve measures, in the order of the group rows.
+enum Measure { mQty, mAmtn, mAmtnRcv, mAmtnRcved, mAmtnNet, mTax, mAmtnNo, mAmt, mAmtRcv, mAmtRcved, mAmtNo, mQty1, kMeasures };
+const char* const kMeasureFields[kMeasures] = {"QTY", "AMTN", "Amtn_Rcv", "Amtn_Rcved", "Amtn_Net", "TAX",
+                                               "Amtn_No", "Amt", "Amt_Rcv", "Amt_Rcved", "Amt_No", "QTY1"};
+using Sums = std::array<Decimal, kMeasures>;
+
+bool allZero(const Sums& s) {
+    for (const Decimal& d : s)
+        if (!d.isZero()) return false;
+    return true;
+}
+void addInto(Sums& into, const Sums& s) {
+    for (int i = 0; i < kMeasures; ++i) into[i] += s[i];
+}
+
+// Sums per currency in the order the currencies first appeared; "00000" for none.
+struct CurrencySums {
+    QStringList keys;
+    QHash<QString, Sums> sums;
+    Sums& operator[](const QString& key) {
+        auto it = sums.find(key);
+        if (it == sums.end()) {
+            keys << key;
+            it = sums.insert(key, Sums{});
+        }
+        return *it;
+    }
+    void clear() {
+        keys.clear();
+        sums.clear();
+    }
+};
+
+}  // namespace
+
+void LedgerReport::makeTable() {
+    QSqlDatabase db = ctx_.orvData();
+    const Dialect d = ctx_.dialect();
+    const bool sqlite = d.engine() == Engine::SQLite;
+    const bool pay = !receivable();
+    LedgerConditions& c = conditions;
+    MMemTable& report = frame_.mainTable();
+    MMemTable& heads = frame_.groupHeadTable();
+    report.emptyTable();
+    heads.emptyTable();
+    normalizeConditions();
+    statements_ = 0;
+    const auto run = [&](const Sql& sql) {
+        Database::exec(db, sql);
+        ++statements_;
+    };
+    const int type = c.type;
+    const QString side = pay ? QStringLiteral("2") : QStringLiteral("1");
+    const QDate from = c.from, next = c.to.addDays(1);
+    const int places = ctx_.record.AmtPoint;
+    const bool groups = c.includeSubordinates && (type == 0 || areaView());
+    const bool partyRange = type == 0 || areaView();
+    const bool category = receivable() && type == 5;
+    const bool drilled = drill.active;
+    const QString dateField = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
+
+    const int serial = g_runs.fetchAndAddRelaxed(1) + 1;
+    const QString K = QStringLiteral("LEDG_K%1").arg(serial), H = QStringLiteral("LEDG_H%1").arg(serial),
+                  W = QStringLiteral("LEDG_W%1").arg(serial);
+    RunTables tables(db);
+    for (const QString& t : {K, H, W}) run(Sql(d.dropTempTableIfExists(t)));
+    const QString amount = QStringLiteral(" NUMERIC(28,8)");
+    run(Sql(d.createTempTable(K) + QStringLiteral(" (ARP_ID VARCHAR(1) NOT NULL, OPN_ID VARCHAR(1) NOT NULL, ARP_NO VARCHAR(10) NOT NULL, "
+                                                  "BN%1, BA%1, IN_N%1, IN_A%1, PRIMARY KEY (ARP_ID, OPN_ID, ARP_NO))")
+                                        .arg(amount)));
+    tables.add(K);
+    run(Sql(d.createTempTable(H) + QStringLiteral(" (ARP_ID VARCHAR(1) NOT NULL, OPN_ID VARCHAR(1) NOT NULL, ARP_NO VARCHAR(10) NOT NULL, "
+                                                  "PRIMARY KEY (ARP_ID, OPN_ID, ARP_NO))")));
+    tables.add(H);
+    run(Sql(d.createTempTable(W) +
+            QStringLiteral(" (KIND VARCHAR(1), CLR INTEGER, HIDE INTEGER, CUS_UP VARCHAR(20), CUS_DW VARCHAR(20), SAL_NO VARCHAR(20), "
+                           "DEP VARCHAR(20), BAT_NO VARCHAR(40), IDX_NO VARCHAR(20), AREA_NO VARCHAR(20), BIL_ID VARCHAR(2), "
+                           "BIL_NO VARCHAR(40), ITM INTEGER, BIL_DD TIMESTAMP, PAY_DD TIMESTAMP, RP_DD TIMESTAMP, INV_NO VARCHAR(20), "
+                           "PRD_NO VARCHAR(30), PRD_NAME VARCHAR(120), UNIT VARCHAR(20), QTY%1, UP%1, QTY1%1, UP_QTY1%1, AMTN%1, "
+                           "TAX%1, AMTN_NET%1, AMT%1, AMTN_RCV%1, AMT_RCV%1, AMTN_RCVED%1, AMT_RCVED%1, AMTN_NO%1, AMT_NO%1, "
+                           "AMTN_CUT%1, CUR_ID VARCHAR(20), EXC_RTO%1, REM VARCHAR(200), PAY_REM VARCHAR(120), MAK_NO VARCHAR(20), "
+                           "VOH_NO VARCHAR(20), CK_NO VARCHAR(40), SOPO_NO VARCHAR(40), ARP_ID VARCHAR(1), ARP_OPN VARCHAR(1), "
+                           "ARP_NO VARCHAR(10))")
+                .arg(amount)));
+    tables.add(W);
+    ProgressSink& progress = frame_.progress();
+    const auto checkCancel = [&] {
+        if (progress.cancelled()) Abort();
+    };
+
+    // ---- 1. what the approved clearing lines of the side took off each item, before and within
+    // the period (lines after the to-date count for nothing).
+    {
+        const QString within = QStringLiteral("L.D >= ?");
+        Sql lines;
+        const auto part = [&](const QString& select) {
+            if (!lines.text.isEmpty()) lines.add(QStringLiteral(" UNION ALL "));
+            lines.add(select);
+        };
+        part(QStringLiteral("SELECT T.RP_ID AS S, COALESCE(T.ARP_OPN_ID, '') AS O, T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, "
+                            "T.AMT_CLS AS AA, B.CHK_MAN AS CM FROM TC_QEN T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO "
+                            "AND B.ITM = T.ITM"));
+        part(QStringLiteral("SELECT CASE WHEN T.RP_ID = '1' THEN '2' ELSE '1' END, COALESCE(T.OPN_ID, ''), T.ARP_NO, T.RP_DD, "
+                            "T.AMTN_CLS, T.AMT_CLS, B.CHK_MAN FROM TF_QEN2 T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO "
+                            "AND B.ITM = T.ITM"));
+        part(QStringLiteral("SELECT COALESCE(T.ARP_ID, T.RP_ID), COALESCE(T.ARP_OPN_ID, ''), T.ARP_NO, T.CLS_DD, T.AMTN_CLS, "
+                            "T.AMT_CLS, B.CHK_MAN FROM TF_CLS T JOIN MF_CLS B ON B.RP_ID = T.RP_ID AND B.CLS_NO = T.CLS_NO"));
+        Sql insert(QStringLiteral("INSERT INTO %1 (ARP_ID, OPN_ID, ARP_NO, BN, BA, IN_N, IN_A) SELECT L.S, L.O, L.N, "
+                                  "%2, %3, %4, %5 FROM (")
+                       .arg(K, d.sum(QStringLiteral("CASE WHEN L.D < ? OR L.D IS NULL THEN L.AN END")),
+                            d.sum(QStringLiteral("CASE WHEN L.D < ? OR L.D IS NULL THEN L.AA END")),
+                            d.sum(QStringLiteral("CASE WHEN ") + within + QStringLiteral(" THEN L.AN END")),
+                            d.sum(QStringLiteral("CASE WHEN ") + within + QStringLiteral(" THEN L.AA END"))),
+                   {at(from), at(from), at(from), at(from)});
+        insert.add(lines);
+        insert.add(QStringLiteral(") L WHERE L.S = ? AND L.N IS NOT NULL AND L.CM IS NOT NULL AND L.CM <> '' "
+                                  "AND (L.D < ? OR L.D IS NULL) GROUP BY L.S, L.O, L.N"),
+                   {side, at(next)});
+        run(insert);
+        if (!sqlite) run(Sql(QStringLiteral("ANALYZE ") + K));
+    }
+    checkCancel();
+
+    // ---- shared pieces of the passes
+    const auto membersJoin = [&](const QString& L) {
+        if (!groups) return Sql();
+        Sql j(QStringLiteral(" LEFT JOIN (SELECT X.CUST_DW AS CUS_DW, MIN(X.CUST_UP) AS CUS_UP FROM CUST_CHK X WHERE NOT EXISTS "
+                             "(SELECT 1 FROM CUST_CHK Y WHERE Y.CUST_UP = X.CUST_DW)"));
+        if (!c.rangeFrom.isEmpty()) j.add(QStringLiteral(" AND X.CUST_UP >= ?"), {c.rangeFrom});
+        if (!c.rangeTo.isEmpty()) j.add(QStringLiteral(" AND X.CUST_UP <= ?"), {c.rangeTo});
+        j.add(QStringLiteral(" GROUP BY X.CUST_DW) M ON M.CUS_DW = %1.CUS_NO").arg(L));
+        return j;
+    };
+    const auto cusUp = [&](const QString& L) {
+        return groups ? QStringLiteral("COALESCE(M.CUS_UP, %1.CUS_NO)").arg(L) : L + QStringLiteral(".CUS_NO");
+    };
+    const QString cusDw = groups ? QStringLiteral("M.CUS_DW") : QStringLiteral("NULL");
+    const auto categoryJoin = [&](const QString& I) {
+        if (!category) return Sql();
+        Sql range;
+        if (!c.categoryFrom.isEmpty() && !c.categoryTo.isEmpty())
+            range = Sql(QStringLiteral(" WHERE P.IDX1 >= ? AND P.IDX1 <= ?"), {c.categoryFrom, c.categoryTo});
+        else if (!c.categoryFrom.isEmpty())
+            range = Sql(QStringLiteral(" WHERE P.IDX1 >= ?"), {c.categoryFrom});
+        else if (!c.categoryTo.isEmpty())
+            range = Sql(QStringLiteral(" WHERE P.IDX1 <= ? AND P.IDX1 IS NOT NULL AND P.IDX1 <> ''"), {c.categoryTo});
+        Sql j(QStringLiteral(" JOIN ("));
+        const struct {
+            const char *id, *no, *table;
+        } families[] = {{"L.PS_ID", "L.PS_NO", "TF_PSS"}, {"L.BL_ID", "L.BL_NO", "TF_BLN"}, {"'LZ'", "L.LZ_NO", "TF_LZ"},
+                        {"'TB'", "L.TB_NO", "TF_TB"},     {"'TC'", "L.TC_NO", "TF_TC"}};
+        bool first = true;
+        for (const auto& f : families) {
+            j.add(QStringLiteral("%1SELECT %2 AS BIL_ID, %3 AS BIL_NO, MIN(P.IDX1) AS IDX1 FROM %4 L LEFT JOIN PRDT P ON P.PRD_NO = L.PRD_NO")
+                      .arg(first ? QString() : QStringLiteral(" UNION ALL "), QLatin1String(f.id), QLatin1String(f.no),
+                           QLatin1String(f.table)));
+            j.add(range);
+            j.add(QStringLiteral(" GROUP BY %1, %2").arg(QLatin1String(f.id), QLatin1String(f.no)));
+            first = false;
+        }
+        j.add(QStringLiteral(") CAT ON CAT.BIL_ID = %1.BIL_ID AND CAT.BIL_NO = %1.BIL_NO").arg(I));
+        return j;
+    };
+    // The joins every pass makes for its party L and item I.
+    const auto partyJoins = [&](const QString& L, const QString& I) {
+        Sql j = membersJoin(L);
+        j.add(QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = %1.CUS_NO").arg(L));
+        j.add(categoryJoin(I));
+        return j;
+    };
+    const auto common = [&](const QString& L, const QString& I, const QString& batch) {
+        Sql s;
+        if (partyRange && (!c.rangeFrom.isEmpty() || !c.rangeTo.isEmpty())) {
+            const QString f = L + QStringLiteral(".CUS_NO");
+            Sql r;
+            if (!c.rangeFrom.isEmpty() && !c.rangeTo.isEmpty())
+                r = Sql(QStringLiteral("(%1 >= ? AND %1 <= ?)").arg(f), {c.rangeFrom, c.rangeTo});
+            else if (!c.rangeTo.isEmpty())
+                r = Sql(QStringLiteral("(%1 <= ? OR %1 IS NULL)").arg(f), {c.rangeTo});
+            else
+                r = Sql(QStringLiteral("(%1 >= ?)").arg(f), {c.rangeFrom});
+            s.add(QStringLiteral(" AND ("));
+            s.add(r);
+            if (groups) s.add(QStringLiteral(" OR M.CUS_DW IS NOT NULL"));
+            s.add(QStringLiteral(")"));
+        }
+        if (areaView() && !c.list.trimmed().isEmpty()) {
+            s.add(QStringLiteral(" AND %1.CUS_NO IN (SELECT CUS_NO FROM CUST WHERE 1 = 1").arg(L));
+            s.add(AddInListConditionOrEmpty(QStringLiteral("CUS_ARE"), c.list));
+            s.add(QStringLiteral(")"));
+        }
+        if (type == 1 && !c.list.trimmed().isEmpty()) s.add(AddEqualsAnyCondition(I + QStringLiteral(".SAL_NO"), SplitCodeList(c.list)));
+        if (!c.currency.trimmed().isEmpty()) s.add(QStringLiteral(" AND %1.CUR_ID = ?").arg(I), {c.currency.trimmed()});
+        if (type == 4) {
+            s.add(QStringLiteral(" AND COALESCE(%1, '') <> ''").arg(batch));
+            if (!c.batchFrom.isEmpty()) s.add(QStringLiteral(" AND %1 >= ?").arg(batch), {c.batchFrom});
+            if (!c.batchTo.isEmpty()) s.add(QStringLiteral(" AND %1 <= ?").arg(batch), {c.batchTo});
+        }
+        s.add(DepartmentConditionSql(ctx_, I + QStringLiteral(".DEP"), c.departments, c.departmentMode));
+        // The drill-in restrictions of the first run after a drill-in.
+        if (drilled) {
+            const QString party = L + QStringLiteral(".CUS_NO"), sal = I + QStringLiteral(".SAL_NO"), cur = I + QStringLiteral(".CUR_ID");
+            if (receivable()) {
+                if (type == 0) {
+                    if (drill.fromParty.isEmpty()) s.add(eqOrEmpty(party, QString()));
+                    if (drill.kind == 2) s.add(eqOrEmpty(sal, drill.salesman));
+                    if (drill.kind == 0 && drill.byCurrency) s.add(eqOrEmpty(cur, drill.currency));
+                } else if (type == 1) {
+                    if (drill.salesmen.isEmpty()) s.add(eqOrEmpty(sal, QString()));
+                    if (drill.kind == 1) s.add(eqOrEmpty(party, drill.party));
+                }
+            } else if (drill.kind == 1) {
+                s.add(eqOrEmpty(party, drill.party));
+                if (drill.salesmen.isEmpty()) s.add(eqOrEmpty(sal, QString()));
+            } else if (drill.kind == 2) {
+                s.add(eqOrEmpty(sal, drill.salesman));
+                if (drill.byCurrency) s.add(eqOrEmpty(cur, drill.currency));
+            }
+        }
+        return s;
+    };
+    const auto notHidden = [&](const QString& I) {
+        return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 HX WHERE HX.ARP_ID = %2.ARP_ID AND HX.OPN_ID = %2.OPN_ID "
+                              "AND HX.ARP_NO = %2.ARP_NO)")
+            .arg(H, I);
+    };
+    const auto billRange = [&](const QString& f) {
+        Sql s;
+        if (type != 3) return s;
+        if (!c.rangeFrom.isEmpty()) s.add(QStringLiteral(" AND %1 >= ?").arg(f), {c.rangeFrom});
+        if (!c.rangeTo.isEmpty())
+            s.add(c.rangeFrom.isEmpty() ? QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(f) : QStringLiteral(" AND %1 <= ?").arg(f),
+                  {c.rangeTo});
+        return s;
+    };
+    const auto visible = [&](const QString& field) {
+        Sql s(QStringLiteral(" AND "));
+        s.add(UserFilterSql(ctx_, field, frame_.Tag));
+        return s;
+    };
+    const QString hasCur = QStringLiteral("COALESCE(%1.CUR_ID, '') <> ''");
+
+    // ---- 2. items of a sales or purchase bill made from an order that is not closed are left
+    // out, with their clearings.
+    if (!c.showOpenOrders) {
+        run(Sql(QStringLiteral("INSERT INTO %1 (ARP_ID, OPN_ID, ARP_NO) SELECT A.ARP_ID, A.OPN_ID, A.ARP_NO FROM MF_ARP A "
+                               "WHERE A.ARP_ID = ? AND A.BIL_ID = ? AND EXISTS (SELECT 1 FROM MF_PSS S JOIN MF_POS P ON "
+                               "P.OS_ID = S.OS_ID AND P.OS_NO = S.OS_NO WHERE S.PS_ID = A.BIL_ID AND S.PS_NO = A.BIL_NO "
+                               "AND COALESCE(S.OS_NO, '') <> '' AND COALESCE(P.CLS_ID, '') <> 'T')")
+                    .arg(H),
+                {side, pay ? QStringLiteral("PC") : QStringLiteral("SA")}));
+    }
+
+    // ---- 3. the opening phase: one balance row per group
+    if (c.includeOpening && type != 3) {
+        Sql opening(QStringLiteral(" FROM MF_ARP A LEFT JOIN %1 K ON K.ARP_ID = A.ARP_ID AND K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO").arg(K));
+        opening.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
+        opening.add(QStringLiteral(" WHERE A.ARP_ID = ? AND (A.OPN_ID = '1' OR A.%1 < ? OR A.%1 IS NULL)").arg(dateField), {side, at(from)});
+        opening.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
+        if (!c.showCleared) {
+            // Cleared in full by the to-date: hidden, with its clearings.
+            Sql hide(QStringLiteral("INSERT INTO %1 (ARP_ID, OPN_ID, ARP_NO) SELECT A.ARP_ID, A.OPN_ID, A.ARP_NO").arg(H));
+            hide.add(opening);
+            hide.add(notHidden(QStringLiteral("A")));
+            hide.add(QStringLiteral(" AND NOT %1 AND %2")
+                         .arg(d.isZero(QStringLiteral("A.AMTN"), places),
+                              d.isZero(QStringLiteral("A.AMTN - COALESCE(K.BN, 0) - COALESCE(K.IN_N, 0)"), places)));
+            run(hide);
+        }
+        QStringList keys;   // result columns
+        QStringList exprs;  // their expressions, grouped by
+        const auto key = [&](const QString& col, const QString& e) {
+            keys << col;
+            exprs << e;
+        };
+        if (type == 0) {
+            key(QStringLiteral("CUS_UP"), cusUp(QStringLiteral("A")));
+            key(QStringLiteral("CUS_DW"), cusDw);
+        } else if (type == 1) {
+            key(QStringLiteral("SAL_NO"), QStringLiteral("A.SAL_NO"));
+        } else if (type == 4) {
+            key(QStringLiteral("BAT_NO"), QStringLiteral("A.BAT_NO"));
+        } else if (category) {
+            key(QStringLiteral("IDX_NO"), QStringLiteral("CAT.IDX1"));
+        } else if (areaView()) {
+            key(QStringLiteral("AREA_NO"), QStringLiteral("CA.CUS_ARE"));
+            key(QStringLiteral("CUS_UP"), QStringLiteral("CASE WHEN CA.CUS_NO IS NOT NULL THEN %1 END").arg(cusUp(QStringLiteral("A"))));
+            key(QStringLiteral("CUS_DW"), QStringLiteral("CASE WHEN CA.CUS_NO IS NOT NULL THEN %1 END").arg(cusDw));
+        }
+        if (c.perCurrency && type != 2) key(QStringLiteral("CUR_ID"), QStringLiteral("A.CUR_ID"));
+        Sql ins(QStringLiteral("INSERT INTO %1 (KIND, ITM, EXC_RTO, AMTN, AMT, AMTN_RCVED, AMT_RCVED, AMTN_NO, AMT_NO%2%3) SELECT '1', 0, 1")
+                    .arg(W, keys.isEmpty() ? QString() : QStringLiteral(", ") + keys.join(QStringLiteral(", ")),
+                         !c.perCurrency && type == 0 && !c.currency.trimmed().isEmpty() ? QStringLiteral(", CUR_ID") : QString()));
+        const QString withAmt = !c.currency.trimmed().isEmpty() ? QStringLiteral("1 = 1") : c.perCurrency ? hasCur.arg(QStringLiteral("A")) : QStringLiteral("1 = 0");
+        const auto amt = [&](const QString& e) { return d.sum(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(withAmt, e)); };
+        ins.add(QStringLiteral(", %1, %2, %3, %4, %5, %6")
+                    .arg(d.sum(QStringLiteral("A.AMTN - COALESCE(K.BN, 0)")), amt(QStringLiteral("A.AMT - COALESCE(K.BA, 0)")),
+                         d.sum(QStringLiteral("COALESCE(K.IN_N, 0)")), amt(QStringLiteral("COALESCE(K.IN_A, 0)")),
+                         d.sum(QStringLiteral("A.AMTN - COALESCE(K.BN, 0) - COALESCE(K.IN_N, 0)")),
+                         amt(QStringLiteral("A.AMT - COALESCE(K.BA, 0) - COALESCE(K.IN_A, 0)"))));
+        if (!keys.isEmpty()) ins.add(QStringLiteral(", ") + exprs.join(QStringLiteral(", ")));
+        if (!c.perCurrency && type == 0 && !c.currency.trimmed().isEmpty()) ins.add(QStringLiteral(", ?"), {c.currency.trimmed()});
+        ins.add(opening);
+        ins.add(notHidden(QStringLiteral("A")));
+        if (!exprs.isEmpty()) ins.add(QStringLiteral(" GROUP BY ") + exprs.join(QStringLiteral(", ")));
+        ins.add(QStringLiteral(" HAVING COUNT(*) > 0"));
+        run(ins);
+        checkCancel();
+    }
+
+    // ---- 4. the items of the period, one row per line of their source bill
+    struct Family {
+        QString kind;          // row kind
+        QStringList bills;     // MF_ARP.BIL_ID
+        QString joins;         // after "FROM MF_ARP A"
+        QString extra;         // more conditions
+        QString userField;     // of the visibility test
+        QString payDd;         // the due date column
+        QString batch;         // the batch tested in type 4
+        QStringList cols, exprs;  // the family's columns beyond the item's
+        QString amt;           // bill-currency amount of the line
+        bool notes = false;
+    };
+    const auto col = [](Family& f, const char* c0, const QString& e) {
+        f.cols << QLatin1String(c0);
+        f.exprs << e;
+    };
+    // Base-unit quantity and price of a line with unit kind U and product G.
+    const auto packQty = [](const QString& line, const QString& prdt) {
+        return QStringLiteral("%1.QTY * CASE WHEN %1.UNIT = '2' AND COALESCE(%2.PK2_QTY, 0) <> 0 THEN %2.PK2_QTY "
+                              "WHEN %1.UNIT = '3' AND COALESCE(%2.PK3_QTY, 0) <> 0 THEN %2.PK3_QTY ELSE 1 END")
+            .arg(line, prdt);
+    };
+    const auto packUp = [](const QString& line, const QString& prdt) {
+        return QStringLiteral("%1.UP / CASE WHEN %1.UNIT = '2' AND COALESCE(%2.PK2_QTY, 0) <> 0 THEN %2.PK2_QTY "
+                              "WHEN %1.UNIT = '3' AND COALESCE(%2.PK3_QTY, 0) <> 0 THEN %2.PK3_QTY ELSE 1 END")
+            .arg(line, prdt);
+    };
+    std::vector<Family> families;
+    {
+        // Sales and purchases: the head's discount, returns negated.
+        Family f;
+        const QString ret = pay ? QStringLiteral("('PB', 'PD')") : QStringLiteral("('SB', 'SD')");
+        f.kind = QStringLiteral("2");
+        f.bills = pay ? QStringList{"PC", "PB", "PD"} : QStringList{"SA", "SB", "SD"};
+        f.joins = QStringLiteral(" JOIN MF_PSS B ON B.PS_ID = A.BIL_ID AND B.PS_NO = A.BIL_NO JOIN TF_PSS C ON C.PS_ID = B.PS_ID "
+                                 "AND C.PS_NO = B.PS_NO LEFT JOIN PRDT G ON G.PRD_NO = C.PRD_NO LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO");
+        f.userField = QStringLiteral("B.USR");
+        const QString dis = QStringLiteral("COALESCE(B.DIS_CNT, 0)");
+        const QString factor =
+            QStringLiteral("(CASE WHEN A.BIL_ID IN %1 THEN -1 WHEN %2 = 100 OR %2 = -100 THEN 0 WHEN %2 <> 0 AND COALESCE(B.OS_NO, '') "
+                           "NOT LIKE '%-%' THEN (CASE WHEN %2 < 0 THEN 100 + %2 ELSE %2 END) / 100.0 ELSE 1 END)")
+                .arg(ret, dis);
+        const QString sign = QStringLiteral("(CASE WHEN A.BIL_ID IN %1 THEN -1 ELSE 1 END)").arg(ret);
+        col(f, "ITM", QStringLiteral("C.ITM"));
+        col(f, "BAT_NO", QStringLiteral("A.BAT_NO"));
+        col(f, "PAY_REM", QStringLiteral("B.PAY_REM"));
+        col(f, "IDX_NO", QStringLiteral("G.IDX1"));
+        col(f, "PRD_NO", QStringLiteral("C.PRD_NO"));
+        col(f, "PRD_NAME", QStringLiteral("C.PRD_NAME"));
+        col(f, "REM", QStringLiteral("C.REM"));
+        col(f, "UNIT", QStringLiteral("G.UT"));
+        col(f, "QTY", packQty(QStringLiteral("C"), QStringLiteral("G")) + QStringLiteral(" * ") + sign);
+        col(f, "UP", packUp(QStringLiteral("C"), QStringLiteral("G")));
+        col(f, "QTY1", QStringLiteral("C.QTY1 * ") + sign);
+        col(f, "UP_QTY1", QStringLiteral("C.UP_QTY1"));
+        col(f, "TAX", QStringLiteral("C.TAX * ") + factor);
+        col(f, "AMTN", QStringLiteral("(COALESCE(C.AMTN_NET, 0) + COALESCE(C.TAX, 0)) * ") + factor);
+        col(f, "AMTN_NET", QStringLiteral("C.AMTN_NET * ") + factor);
+        col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
+        col(f, "SOPO_NO", QStringLiteral("CASE WHEN C.OS_ID = '%1' THEN C.OS_NO END").arg(pay ? QStringLiteral("PO") : QStringLiteral("SO")));
+        f.amt = QStringLiteral("(CASE WHEN B.TAX_ID = '3' THEN C.AMT * (1 + COALESCE(C.TAX_RTO, 0) / 100.0) ELSE C.AMT END) * ") + factor;
+        families.push_back(f);
+    }
+    if (!pay) {
+        Family f;  // LZ bills: batch and payment remark of each line's source
+        f.kind = QStringLiteral("2");
+        f.bills = {"LZ"};
+        f.joins = QStringLiteral(" JOIN MF_LZ B ON B.LZ_NO = A.BIL_NO JOIN TF_LZ C ON C.LZ_NO = A.BIL_NO LEFT JOIN PRDT G ON G.PRD_NO = C.PRD_NO "
+                                 "LEFT JOIN MF_CK GK ON GK.CK_NO = C.CK_NO AND COALESCE(C.BIL_ID, '') <> 'SA' "
+                                 "LEFT JOIN MF_PSS N ON N.PS_ID = 'SA' AND N.PS_NO = C.CK_NO AND C.BIL_ID = 'SA' "
+                                 "LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO");
+        f.extra = QStringLiteral(" AND (COALESCE(C.AMT, 0) <> 0 OR COALESCE(C.AMTN_NET, 0) <> 0 OR COALESCE(C.TAX, 0) <> 0)");
+        f.userField = QStringLiteral("B.USR");
+        f.batch = QStringLiteral("COALESCE(N.BAT_NO, GK.BAT_NO)");
+        col(f, "BAT_NO", QStringLiteral("CASE WHEN C.BIL_ID = 'SA' THEN N.BAT_NO ELSE GK.BAT_NO END"));
+        col(f, "PAY_REM", QStringLiteral("CASE WHEN C.BIL_ID = 'SA' THEN N.PAY_REM ELSE GK.PAY_REM END"));
+        col(f, "IDX_NO", QStringLiteral("G.IDX1"));
+        col(f, "PRD_NO", QStringLiteral("C.PRD_NO"));
+        col(f, "PRD_NAME", QStringLiteral("G.NAME"));
+        col(f, "REM", QStringLiteral("B.REM"));
+        col(f, "TAX", QStringLiteral("C.TAX"));
+        col(f, "AMTN", QStringLiteral("COALESCE(C.AMTN_NET, 0) + COALESCE(C.TAX, 0)"));
+        col(f, "AMTN_NET", QStringLiteral("C.AMTN_NET"));
+        col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
+        col(f, "CK_NO", QStringLiteral("C.CK_NO"));
+        f.amt = QStringLiteral("COALESCE(C.AMT, 0) + CASE WHEN B.TAX_ID = '3' AND COALESCE(A.EXC_RTO, 0) <> 0 THEN COALESCE(C.TAX, 0) / A.EXC_RTO ELSE 0 END");
+        families.push_back(f);
+    }
+    {
+        Family f;  // loans and borrowings
+        f.kind = QStringLiteral("3");
+        f.bills = pay ? QStringList{"BN", "BB"} : QStringList{"LN", "LB"};
+        f.joins = QStringLiteral(" JOIN MF_BLN B ON B.BL_ID = A.BIL_ID AND B.BL_NO = A.BIL_NO JOIN TF_BLN C ON C.BL_ID = B.BL_ID "
+                                 "AND C.BL_NO = B.BL_NO LEFT JOIN PRDT G ON G.PRD_NO = C.PRD_NO LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO");
+        f.userField = QStringLiteral("B.USR");
+        col(f, "ITM", QStringLiteral("C.ITM"));
+        col(f, "BAT_NO", QStringLiteral("A.BAT_NO"));
+        col(f, "PAY_REM", QStringLiteral("B.PAY_REM"));
+        col(f, "IDX_NO", QStringLiteral("G.IDX1"));
+        col(f, "PRD_NO", QStringLiteral("C.PRD_NO"));
+        col(f, "PRD_NAME", QStringLiteral("C.PRD_NAME"));
+        col(f, "REM", QStringLiteral("C.REM"));
+        col(f, "UNIT", QStringLiteral("G.UT"));
+        col(f, "QTY", packQty(QStringLiteral("C"), QStringLiteral("G")));
+        col(f, "UP", packUp(QStringLiteral("C"), QStringLiteral("G")));
+        col(f, "QTY1", QStringLiteral("C.QTY1"));
+        col(f, "UP_QTY1", QStringLiteral("C.UP_QTY1"));
+        col(f, "TAX", QStringLiteral("C.TAX_RNT"));
+        col(f, "AMTN", QStringLiteral("COALESCE(C.AMTN_RNT_NET, 0) + COALESCE(C.TAX_RNT, 0)"));
+        col(f, "AMTN_NET", QStringLiteral("C.AMTN_RNT_NET"));
+        col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
+        f.amt = QStringLiteral("COALESCE(C.AMT_RNT, 0) + CASE WHEN B.TAX_ID = '3' AND COALESCE(A.EXC_RTO, 0) <> 0 THEN COALESCE(C.TAX_RNT, 0) / A.EXC_RTO ELSE 0 END");
+        families.push_back(f);
+    }
+    {
+        Family f;  // other income and other expense bills: one line per item
+        f.kind = QStringLiteral("4");
+        f.bills = {pay ? QStringLiteral("EP") : QStringLiteral("ER")};
+        f.joins = QStringLiteral(" JOIN MF_EXP B ON B.EP_ID = A.BIL_ID AND B.EP_NO = A.BIL_NO LEFT JOIN TF_EXP E ON E.EP_ID = A.BIL_ID "
+                                 "AND E.EP_NO = A.BIL_NO AND E.ARP_NO = A.ARP_NO LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO");
+        f.userField = QStringLiteral("B.USR");
+        if (pay) f.payDd = QStringLiteral("E.PAY_DD");
+        col(f, "ITM", QStringLiteral("A.BIL_ITM"));
+        col(f, "BAT_NO", pay ? QStringLiteral("E.BAT_NO") : QStringLiteral("A.BAT_NO"));
+        col(f, "PAY_REM", QStringLiteral("E.PAY_REM"));
+        col(f, "PRD_NO", QStringLiteral("E.IDX_NO"));
+        col(f, "REM", QStringLiteral("E.REM"));
+        col(f, "TAX", QStringLiteral("E.TAX"));
+        col(f, "AMTN", QStringLiteral("A.AMTN"));
+        col(f, "AMTN_NET", pay ? QStringLiteral("E.AMTN_NET") : QStringLiteral("A.AMTN_NET"));
+        col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
+        f.amt = pay ? QStringLiteral("E.AMT") : QStringLiteral("A.AMT");
+        families.push_back(f);
+    }
+    if (pay) {
+        for (const bool tc : {false, true}) {
+            Family f;  // TB and TC bills (TC negated)
+            const QString t = tc ? QStringLiteral("TC") : QStringLiteral("TB");
+            const QString sign = tc ? QStringLiteral(" * -1") : QString();
+            f.kind = tc ? QStringLiteral("6") : QStringLiteral("5");
+            f.bills = {t};
+            f.joins = QStringLiteral(" JOIN MF_%1 B ON B.%1_NO = A.BIL_NO JOIN TF_%1 C ON C.%1_NO = A.BIL_NO LEFT JOIN PRDT G ON "
+                                     "G.PRD_NO = C.PRD_NO LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO")
+                          .arg(t);
+            f.userField = QStringLiteral("B.USR");
+            col(f, "BAT_NO", QStringLiteral("A.BAT_NO"));
+            col(f, "PRD_NO", QStringLiteral("C.PRD_NO"));
+            if (!tc) col(f, "PRD_NAME", QStringLiteral("C.PRD_NAME"));
+            col(f, "REM", QStringLiteral("C.REM"));
+            col(f, "UNIT", QStringLiteral("G.UT"));
+            col(f, "QTY", packQty(QStringLiteral("C"), QStringLiteral("G")) + sign);
+            col(f, "UP", QStringLiteral("C.UP"));
+            col(f, "QTY1", QStringLiteral("C.QTY1") + sign);
+            col(f, "UP_QTY1", QStringLiteral("C.UP_QTY1"));
+            col(f, "TAX", QStringLiteral("C.TAX") + sign);
+            col(f, "AMTN", QStringLiteral("(COALESCE(C.AMTN_NET, 0) + COALESCE(C.TAX, 0))") + sign);
+            col(f, "AMTN_NET", QStringLiteral("C.AMTN_NET") + sign);
+            col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
+            f.amt = QStringLiteral("(COALESCE(C.AMT, 0) + CASE WHEN B.TAX_ID = '3' AND COALESCE(A.EXC_RTO, 0) <> 0 THEN "
+                                   "COALESCE(C.TAX, 0) / A.EXC_RTO ELSE 0 END)") + sign;
+            families.push_back(f);
+        }
+    }
+    {
+        Family f;  // notes: each history row that carries the item
+        f.notes = true;
+        f.kind = QStringLiteral("2");
+        f.bills = pay ? QStringList{"P3", "P4", "R9"} : QStringList{"R3", "R4", "R5", "R6", "R7"};
+        f.joins = QStringLiteral(" JOIN TF_CHK B ON B.CHK_NO = A.BIL_NO AND B.ARP_NO = A.ARP_NO JOIN MF_CHK C ON C.CHK_ID = B.CHK_ID "
+                                 "AND C.CHK_NO = B.CHK_NO LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO");
+        f.extra = pay ? QStringLiteral(" AND ((A.BIL_ID IN ('P3', 'P4') AND B.CHK_ID = '1') OR (A.BIL_ID = 'R9' AND B.CHK_ID = '0'))")
+                      : QStringLiteral(" AND B.CHK_ID = '0'");
+        f.userField = QStringLiteral("C.USR");
+        col(f, "ITM", QStringLiteral("B.ITM"));
+        col(f, "REM", QStringLiteral("B.CHK_REM"));
+        col(f, "AMTN", QStringLiteral("A.AMTN"));
+        col(f, "AMTN_NET", QStringLiteral("A.AMTN"));
+        col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
+        f.amt = QStringLiteral("A.AMT");
+        families.push_back(f);
+    }
+    const bool reval = receivable() && !c.revalCurrency.trimmed().isEmpty();
+    for (const Family& f : families) {
+        QStringList cols{QStringLiteral("KIND"), QStringLiteral("CUS_UP"), QStringLiteral("CUS_DW"), QStringLiteral("AREA_NO"),
+                         QStringLiteral("SAL_NO"), QStringLiteral("BIL_DD"), QStringLiteral("PAY_DD"), QStringLiteral("DEP"),
+                         QStringLiteral("BIL_ID"), QStringLiteral("BIL_NO"), QStringLiteral("INV_NO"), QStringLiteral("CUR_ID"),
+                         QStringLiteral("EXC_RTO"), QStringLiteral("VOH_NO"), QStringLiteral("ARP_ID"), QStringLiteral("ARP_OPN"),
+                         QStringLiteral("ARP_NO"), QStringLiteral("AMTN_RCVED"), QStringLiteral("AMT_RCVED"), QStringLiteral("AMT")};
+        const QString cur = hasCur.arg(QStringLiteral("A"));
+        const QString amtExpr = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(cur, f.amt);
+        Sql ins;
+        QStringList exprs{QStringLiteral("'%1'").arg(f.kind), cusUp(QStringLiteral("A")), cusDw, QStringLiteral("CA.CUS_ARE"),
+                          QStringLiteral("A.SAL_NO"), QStringLiteral("A.BIL_DD"), f.payDd.isEmpty() ? QStringLiteral("A.PAY_DD") : f.payDd,
+                          QStringLiteral("A.DEP"), QStringLiteral("A.BIL_ID"), QStringLiteral("A.BIL_NO"),
+                          f.notes ? QStringLiteral("NULL") : QStringLiteral("A.INV_NO"),
+                          QStringLiteral("A.CUR_ID"), QStringLiteral("CASE WHEN %1 THEN A.EXC_RTO ELSE 1 END").arg(cur),
+                          QStringLiteral("H.VOH_NO"), QStringLiteral("A.ARP_ID"), QStringLiteral("A.OPN_ID"), QStringLiteral("A.ARP_NO"),
+                          QStringLiteral("COALESCE(K.IN_N, 0)"), QStringLiteral("CASE WHEN %1 THEN COALESCE(K.IN_A, 0) END").arg(cur), amtExpr};
+        cols += f.cols;
+        exprs += f.exprs;
+        ins.add(QStringLiteral("INSERT INTO %1 (%2%3) SELECT %4").arg(W, cols.join(QStringLiteral(", ")),
+                                                                     reval ? QStringLiteral(", AMTN_CUT") : QString(),
+                                                                     exprs.join(QStringLiteral(", "))));
+        if (reval)
+            ins.add(QStringLiteral(", CASE WHEN A.CUR_ID = ? THEN (%1) * (? - A.EXC_RTO) END").arg(f.amt),
+                    {c.revalCurrency.trimmed(), c.revalRate.toVariant()});
+        ins.add(QStringLiteral(" FROM MF_ARP A LEFT JOIN %1 K ON K.ARP_ID = A.ARP_ID AND K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO").arg(K));
+        ins.add(f.joins);
+        ins.add(membersJoin(QStringLiteral("A")));
+        ins.add(QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = A.CUS_NO"));
+        const QString dateCol = c.dateBasis == 1 && !f.payDd.isEmpty() ? f.payDd : QStringLiteral("A.") + dateField;
+        ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND %2 >= ? AND %2 < ?")
+                    .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateCol),
+                {side, at(from), at(next)});
+        ins.add(AddEqualsAnyCondition(QStringLiteral("A.BIL_ID"), f.bills));
+        ins.add(f.extra);
+        ins.add(common(QStringLiteral("A"), QStringLiteral("A"), f.batch.isEmpty() ? QStringLiteral("A.BAT_NO") : f.batch));
+        ins.add(billRange(QStringLiteral("A.BIL_NO")));
+        ins.add(visible(f.userField));
+        ins.add(notHidden(QStringLiteral("A")));
+        run(ins);
+        checkCancel();
+    }
+
+    // Items of the period that gave no line (a kind without lines here, or a bill the suite has
+    // not stored) are listed with their own amounts, so that the balance holds every item. A user
+    // who sees only some bills does not get them: their maker cannot be told.
+    if (frame_.Tag <= 1 && !category) {
+        const QString cur = hasCur.arg(QStringLiteral("A"));
+        Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CUS_UP, CUS_DW, AREA_NO, SAL_NO, BIL_DD, PAY_DD, DEP, BIL_ID, BIL_NO, ITM, "
+                               "INV_NO, BAT_NO, REM, CUR_ID, EXC_RTO, ARP_ID, ARP_OPN, ARP_NO, AMTN, AMTN_NET, AMT, AMTN_RCVED, "
+                               "AMT_RCVED%2) SELECT '2', %3, %4, CA.CUS_ARE, A.SAL_NO, A.BIL_DD, A.PAY_DD, A.DEP, A.BIL_ID, "
+                               "A.BIL_NO, A.BIL_ITM, A.INV_NO, A.BAT_NO, A.REM, A.CUR_ID, CASE WHEN %5 THEN A.EXC_RTO ELSE 1 END, "
+                               "A.ARP_ID, A.OPN_ID, A.ARP_NO, A.AMTN, A.AMTN_NET, CASE WHEN %5 THEN A.AMT END, "
+                               "COALESCE(K.IN_N, 0), CASE WHEN %5 THEN COALESCE(K.IN_A, 0) END")
+                    .arg(W, reval ? QStringLiteral(", AMTN_CUT") : QString(), cusUp(QStringLiteral("A")), cusDw, cur));
+        if (reval)
+            ins.add(QStringLiteral(", CASE WHEN A.CUR_ID = ? THEN A.AMT * (? - A.EXC_RTO) END"),
+                    {c.revalCurrency.trimmed(), c.revalRate.toVariant()});
+        ins.add(QStringLiteral(" FROM MF_ARP A LEFT JOIN %1 K ON K.ARP_ID = A.ARP_ID AND K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO").arg(K));
+        ins.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
+        ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND A.%2 >= ? AND A.%2 < ?")
+                    .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateField),
+                {side, at(from), at(next)});
+        ins.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
+        ins.add(billRange(QStringLiteral("A.BIL_NO")));
+        ins.add(notHidden(QStringLiteral("A")));
+        ins.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.ARP_ID = A.ARP_ID AND X.ARP_OPN = A.OPN_ID "
+                               "AND X.ARP_NO = A.ARP_NO)")
+                    .arg(W));
+        run(ins);
+        checkCancel();
+    }
+
+    // ---- 5. period items cleared in full within the period are hidden (compared by item)
+    if (!c.showCleared) {
+        run(Sql(QStringLiteral("INSERT INTO %1 (ARP_ID, OPN_ID, ARP_NO) SELECT W.ARP_ID, W.ARP_OPN, W.ARP_NO FROM %2 W "
+                               "WHERE W.ARP_NO IS NOT NULL GROUP BY W.ARP_ID, W.ARP_OPN, W.ARP_NO HAVING NOT %3 AND %4")
+                    .arg(H, W, d.isZero(d.sum(QStringLiteral("W.AMTN")), places),
+                         d.isZero(d.sum(QStringLiteral("W.AMTN")) + QStringLiteral(" - MAX(W.AMTN_RCVED)"), places))));
+        run(Sql(QStringLiteral("UPDATE %1 SET HIDE = 1 WHERE ARP_NO IS NOT NULL AND EXISTS (SELECT 1 FROM %2 HX WHERE "
+                               "HX.ARP_ID = %1.ARP_ID AND HX.OPN_ID = %1.ARP_OPN AND HX.ARP_NO = %1.ARP_NO)")
+                    .arg(W, H)));
+    }
+
+    // ---- 6. the clearings of the period
+    {
+        struct Source {
+            QString lines, head, headJoin, itemSide, opn, no, date, itm, party, bilId, rpId;
+        };
+        const QString other = pay ? QStringLiteral("1") : QStringLiteral("2");
+        const Source sources[] = {
+            {QStringLiteral("TF_QEN2"), QStringLiteral("TF_QEN"), QStringLiteral("B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM"),
+             side, QStringLiteral("A.OPN_ID"), QStringLiteral("A.RP_NO"), QStringLiteral("A.RP_DD"), QStringLiteral("A.ITM"),
+             QStringLiteral("A"), pay ? QStringLiteral("RT") : QStringLiteral("PT"), other},
+            {QStringLiteral("TC_QEN"), QStringLiteral("TF_QEN"), QStringLiteral("B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM"),
+             side, QStringLiteral("A.ARP_OPN_ID"), QStringLiteral("A.RP_NO"), QStringLiteral("A.RP_DD"), QStringLiteral("A.ITM2"),
+             QStringLiteral("A"), pay ? QStringLiteral("PT") : QStringLiteral("RT"), side},
+            {QStringLiteral("TF_CLS"), QStringLiteral("MF_CLS"), QStringLiteral("B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO"), side,
+             QStringLiteral("A.ARP_OPN_ID"), QStringLiteral("A.CLS_NO"), QStringLiteral("A.CLS_DD"), QStringLiteral("A.ITM"),
+             QStringLiteral("G"), pay ? QStringLiteral("CP") : QStringLiteral("CR"), side},
+        };
+        for (const Source& s : sources) {
+            const QString cur = hasCur.arg(QStringLiteral("G"));
+            Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CLR, ITM, CUS_UP, CUS_DW, AREA_NO, IDX_NO, SAL_NO, BAT_NO, DEP, BIL_ID, BIL_NO, "
+                                   "BIL_DD, PAY_DD, RP_DD, AMTN_RCV, AMT_RCV, CUR_ID, EXC_RTO, MAK_NO, VOH_NO%2) SELECT '%3', 1, %4, "
+                                   "%5, %6, CA.CUS_ARE, %7, G.SAL_NO, G.BAT_NO, G.DEP, '%8', %9, %10, %10, %10, A.AMTN_CLS, A.AMT_CLS, "
+                                   "G.CUR_ID, CASE WHEN %11 THEN G.EXC_RTO ELSE 1 END, B.VOH_NO, H.VOH_NO")
+                        .arg(W, reval ? QStringLiteral(", AMTN_CUT") : QString(), pay ? QStringLiteral("6") : QStringLiteral("5"), s.itm,
+                             cusUp(s.party), cusDw, category ? QStringLiteral("CAT.IDX1") : QStringLiteral("NULL"), s.bilId, s.no)
+                        .arg(s.date, cur));
+            if (reval)
+                ins.add(QStringLiteral(", CASE WHEN G.CUR_ID = ? THEN A.AMT_CLS * (? - G.EXC_RTO) END"),
+                        {c.revalCurrency.trimmed(), c.revalRate.toVariant()});
+            ins.add(QStringLiteral(" FROM %1 A JOIN %2 B ON %3 JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = COALESCE(%4, '') "
+                                   "AND G.ARP_NO = A.ARP_NO LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO")
+                        .arg(s.lines, s.head, s.headJoin, s.opn),
+                    {side});
+            ins.add(partyJoins(s.party, QStringLiteral("G")));
+            ins.add(QStringLiteral(" WHERE A.RP_ID = ? AND %1 >= ? AND %1 < ? AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''").arg(s.date),
+                    {s.rpId, at(from), at(next)});
+            ins.add(common(s.party, QStringLiteral("G"), QStringLiteral("G.BAT_NO")));
+            ins.add(billRange(s.no));
+            ins.add(visible(QStringLiteral("B.USR")));
+            ins.add(notHidden(QStringLiteral("G")));
+            run(ins);
+            checkCancel();
+        }
+    }
+
+    // ---- 7. groups without movement in the period lose their opening row
+    const QString moveKey = type == 1 ? QStringLiteral("SAL_NO")
+                            : type == 4 ? QStringLiteral("BAT_NO")
+                            : category  ? QStringLiteral("IDX_NO")
+                            : type == 2 || type == 3 ? QString()
+                                                     : QStringLiteral("CUS_UP");
+    if (!c.showWithoutMovement) {
+        const QString same = moveKey.isEmpty() ? QString()
+                                               : QStringLiteral(" AND COALESCE(X.%1, '') = COALESCE(%2.%1, '')").arg(moveKey, W);
+        run(Sql(QStringLiteral("DELETE FROM %1 WHERE KIND = '1' AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.KIND <> '1'%2)").arg(W, same)));
+    }
+    checkCancel();
+
+    // ---- 8. one ordered read of the work table with its names, and the rows
+    const QString date = QStringLiteral("W.") + dateField;
+    const QString nullsFirst = sqlite ? QString() : QStringLiteral(" NULLS FIRST");
+    QString order;
+    const QString tail = QStringLiteral("%1%2, W.KIND, W.BIL_ID, W.BIL_NO, ").arg(date, nullsFirst);
+    switch (type) {
+    case 0: order = QStringLiteral("W.CUS_UP, ") + tail + QStringLiteral("W.ITM"); break;
+    case 1: order = QStringLiteral("W.SAL_NO, ") + tail + QStringLiteral("W.PRD_NO"); break;
+    case 2: order = tail + QStringLiteral("W.ITM"); break;
+    case 3: order = QStringLiteral("W.KIND, W.BIL_ID, W.BIL_NO, W.ITM, ") + date + nullsFirst; break;
+    case 4: order = QStringLiteral("W.BAT_NO, ") + tail + QStringLiteral("W.PRD_NO"); break;
+    default:
+        if (category) order = QStringLiteral("W.IDX_NO, ") + tail + QStringLiteral("W.PRD_NO");
+        else order = QStringLiteral("W.AREA_NO, W.CUS_UP, ") + tail + (pay ? QStringLiteral("W.PRD_NO") : QStringLiteral("W.ITM"));
+    }
+    if (!sqlite) order.replace(QStringLiteral("W.CUS_UP, "), QStringLiteral("W.CUS_UP NULLS FIRST, "))
+                     .replace(QStringLiteral("W.SAL_NO, "), QStringLiteral("W.SAL_NO NULLS FIRST, "))
+                     .replace(QStringLiteral("W.BAT_NO, "), QStringLiteral("W.BAT_NO NULLS FIRST, "))
+                     .replace(QStringLiteral("W.IDX_NO, "), QStringLiteral("W.IDX_NO NULLS FIRST, "))
+                     .replace(QStringLiteral("W.AREA_NO, "), QStringLiteral("W.AREA_NO NULLS FIRST, "));
+    Sql read(QStringLiteral("SELECT W.*, CU.SNM AS CU_SNM, CU.NAME AS CU_NAME, CU.CUS_ARE AS CU_ARE, CD.SNM AS CD_SNM, S.NAME AS S_NAME, "
+                            "CS.NAME AS CS_NAME, IX.NAME AS IX_NAME, AR.NAME AS AR_NAME, DP.NAME AS DP_NAME, P.PRD_NO AS P_NO, "
+                            "P.NAME AS P_NAME, P.NAME_ENG AS P_ENG, P.SPC AS P_SPC, I1.NAME AS I1_NAME, PC.PRD_NO_SUP AS PC_SUP "
+                            "FROM %1 W LEFT JOIN CUST CU ON CU.CUS_NO = W.CUS_UP LEFT JOIN CUST CD ON CD.CUS_NO = W.CUS_DW "
+                            "LEFT JOIN SALM S ON S.SAL_NO = W.SAL_NO LEFT JOIN CASN CS ON CS.CAS_NO = W.BAT_NO "
+                            "LEFT JOIN INDX IX ON IX.IDX_NO = W.IDX_NO LEFT JOIN AREA AR ON AR.AREA_NO = W.AREA_NO "
+                            "LEFT JOIN DEPT DP ON DP.DEP = W.DEP LEFT JOIN PRDT P ON P.PRD_NO = W.PRD_NO "
+                            "LEFT JOIN INDX1 I1 ON I1.IDX1 = W.PRD_NO AND W.BIL_ID IN ('ER', 'EP') "
+                            "LEFT JOIN PRDT_CUS PC ON PC.PRD_NO = W.PRD_NO AND PC.CUS_NO = W.CUS_UP "
+                            "WHERE COALESCE(W.HIDE, 0) = 0")
+                 .arg(W));
+    if (!c.showReceipts) read.add(QStringLiteral(" AND COALESCE(W.CLR, 0) = 0"));  // left out before the rows are written
+    if (category) {
+        if (!c.categoryFrom.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO >= ?"), {c.categoryFrom});
+        if (!c.categoryTo.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO <= ? AND W.IDX_NO <> ''"), {c.categoryTo});
+    }
+    read.add(QStringLiteral(" ORDER BY ") + order);
+
+    // Bill kind names, once per run.
+    QHash<QString, QString> billNames;
+    {
+        const int lang = ctx_.record.LanguageNo;
+        const QString remField = lang == 2 ? QStringLiteral("REM_ENG") : lang == 1 ? QStringLiteral("REM_BIG5") : QStringLiteral("REM_GB");
+        QSqlQuery q = Database::exec(ctx_.templateDb(), Sql(QStringLiteral("SELECT BIL_ID, %1 FROM DATAEX").arg(remField)));
+        ++statements_;
+        while (q.next()) billNames.insert(q.value(0).toString(), q.value(1).toString());
+        billNames.insert(pay ? QStringLiteral("RT") : QStringLiteral("PT"), text(11001));
+    }
+    const QString openingCaption = text(10111);
+    const QString subtotalText = text(10112), groupText = text(10113), totalText = LoadFormStr(ctx_, QStringLiteral("QENAF"), 10114);
+    const QString mark(QChar(29));
+    const bool keyGrouping = type == 0 || type == 1 || type == 4 || type == 5 || type == 6;
+    const bool byCurrency = c.perCurrency && keyGrouping;
+    const QString continuationException = pay ? QStringLiteral("EP") : QStringLiteral("ER");
+    const QString keyField = type == 0 ? QStringLiteral("CUS_UP")
+                             : type == 1 ? QStringLiteral("SAL_NO")
+                             : type == 4 ? QStringLiteral("BAT_NO")
+                             : category  ? QStringLiteral("IDX_NO")
+                                         : QStringLiteral("AREA_NO");
+    const QString nameField = type == 0 ? QStringLiteral("CUS_SNM")
+                              : type == 1 ? QStringLiteral("SAL_NAME")
+                              : type == 4 ? QStringLiteral("BAT_NO_NAME")
+                              : category  ? QStringLiteral("IDX_NAME")
+                                          : QStringLiteral("AREA_NAME");
+
+    MQuery q(ctx_.orvDataName());
+    q.setSql(read);
+    for (const char* f : {"QTY", "UP", "QTY1", "UP_QTY1", "AMTN", "TAX", "AMTN_NET", "AMT", "AMTN_RCV", "AMT_RCV", "AMTN_RCVED",
+                          "AMT_RCVED", "AMTN_NO", "AMT_NO", "AMTN_CUT", "EXC_RTO"})
+        q.setFieldType(QLatin1String(f), FieldType::Decimal);
+    ++statements_;
+
+    // A buffered work row.
+    struct Row {
+        QVariantList v;
+    };
+    int ix[64];
+    const char* const kCols[] = {"KIND", "CUS_UP", "CUS_DW", "SAL_NO", "DEP", "BAT_NO", "IDX_NO", "AREA_NO", "BIL_ID", "BIL_NO",
+                                 "ITM", "BIL_DD", "PAY_DD", "RP_DD", "INV_NO", "PRD_NO", "PRD_NAME", "UNIT", "QTY", "UP",
+                                 "QTY1", "UP_QTY1", "AMTN", "TAX", "AMTN_NET", "AMT", "AMTN_RCV", "AMT_RCV", "AMTN_RCVED",
+                                 "AMT_RCVED", "AMTN_NO", "AMT_NO", "AMTN_CUT", "CUR_ID", "EXC_RTO", "REM", "PAY_REM", "MAK_NO",
+                                 "VOH_NO", "CK_NO", "SOPO_NO", "CU_SNM", "CU_NAME", "CU_ARE", "CD_SNM", "S_NAME", "CS_NAME",
+                                 "IX_NAME", "AR_NAME", "DP_NAME", "P_NO", "P_NAME", "P_ENG", "P_SPC", "I1_NAME", "PC_SUP"};
+    enum {
+        cKind, cCusUp, cCusDw, cSalNo, cDep, cBatNo, cIdxNo, cAreaNo, cBilId, cBilNo, cItm, cBilDd, cPayDd, cRpDd, cInvNo, cPrdNo,
+        cPrdName, cUnit, cQty, cUp, cQty1, cUpQty1, cAmtn, cTax, cAmtnNet, cAmt, cAmtnRcv, cAmtRcv, cAmtnRcved, cAmtRcved, cAmtnNo,
+        cAmtNo, cAmtnCut, cCurId, cExcRto, cRem, cPayRem, cMakNo, cVohNo, cCkNo, cSopoNo, cCuSnm, cCuName, cCuAre, cCdSnm, cSName,
+        cCsName, cIxName, cArName, cDpName, cPNo, cPName, cPEng, cPSpc, cI1Name, cPcSup, kCols_
+    };
+    bool indexed = false;
+    const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
+    const auto str = [](const QVariant& v) { return v.toString(); };
+
+    // Result columns by name, once.
+    const auto rf = [&](const char* n) { return report.fieldIndex(QLatin1String(n)); };
+    const int rGroup = rf("GROUP"), rBilId = rf("Bil_ID"), rBilNo = rf("BIL_NO"), rCurId = rf("CUR_ID");
+    int rMeasure[kMeasures];
+    for (int i = 0; i < kMeasures; ++i) rMeasure[i] = rf(kMeasureFields[i]);
+    const auto set = [&](const char* n, const QVariant& v) { report.setValue(QLatin1String(n), v); };
+    const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
+
+    Sums sub{}, grp{}, tot{};
+    CurrencySums subC, grpC, totC;
+    QString groupKey;
+    const auto curKey = [](const QString& cur) { return cur.isEmpty() ? QStringLiteral("00000") : cur; };
+
+    // Names of a group key for the group rows.
+    struct KeyNames {
+        QString snm, name, keyName;
+    };
+    KeyNames groupNames;
+
+    const auto writeMeasures = [&](const Sums& s) {
+        for (int i = 0; i < kMeasures; ++i) {
+            if ((i == mAmtnRcv || i == mAmtRcv) && !c.showReceipts) continue;
+            report.setValue(rMeasure[i], decv(s[i]));
+        }
+    };
+    const auto writeKeyColumns = [&](const QString& label, bool total) {
+        if (type == 2 || type == 3) return;
+        if (pay && type == 4) return;  // no key or name on the payable batch rows
+        report.setValue(keyField, groupKey);
+        if (type == 0) {
+            report.setValue(QStringLiteral("CUS_SNM"), label.isEmpty() ? groupNames.snm : label);
+            if (label.isEmpty()) report.setValue(QStringLiteral("CUS_NAME"), groupNames.name);
+        } else {
+            report.setValue(nameField, label.isEmpty() ? groupNames.keyName : label);
+        }
+        Q_UNUSED(total);
+    };
+    const auto groupValue = [&] {
+        if (c.pagePerGroup && type != 3) report.setValue(rGroup, groupKey.left(40));
+    };
+    const auto subtotalRow = [&](const Sums& s, const QString& cur, bool bracket, const QDate& runDate) {
+        report.append();
+        report.setValue(rBilId, QStringLiteral("XJ"));
+        groupValue();
+        writeKeyColumns(QString(), false);
+        if (type == 2) report.setValue(dateField, QDateTime(runDate, QTime(0, 0)));
+        report.setValue(rCurId, bracket ? cur : mark);
+        report.setValue(rBilNo, bracket && !cur.isEmpty() ? u'[' + cur + u']' + subtotalText : subtotalText);
+        writeMeasures(s);
+        report.post();
+    };
+    const auto writeHead = [&](const QString& periodLabel) {
+        if (!c.pagePerGroup || type == 3) return;
+        const QString k = groupKey.left(40);
+        for (int i = 0; i < heads.recordCount(); ++i)
+            if (heads.rowValue(i, 0).toString() == k) return;
+        heads.append();
+        heads.setValue(QStringLiteral("GROUP"), k);
+        heads.setValue(QStringLiteral("TableHead1"), (periodLabel + u':' + R_ChinaToTWData(ctx_, c.from) + QStringLiteral(" -- ") +
+                                                      R_ChinaToTWData(ctx_, c.to)).left(60));
+        QString label, name;
+        switch (type) {
+        case 0: label = text(12002), name = groupNames.name; break;
+        case 1: label = text(12003), name = groupNames.keyName; break;
+        case 4: if (!pay) label = text(12005), name = groupNames.keyName; break;
+        default:
+            if (category) label = text(12006), name = groupNames.keyName;
+            else if (areaView()) label = LoadFormStr(ctx_, QStringLiteral("INVCG"), 10137), name = groupNames.keyName;
+        }
+        if (!label.isEmpty() && type != 2)
+            heads.setValue(QStringLiteral("TableHead3"), (label + u':' + k + (name.isEmpty() ? QString() : u'(' + name + u')')).left(60));
+        if (receivable() && areaView()) heads.setValue(QStringLiteral("TableHead5"), frame_.heading(3).left(60));
+        heads.post();
+    };
+    const auto groupTotal = [&] {
+        writeHead(receivable() ? text(c.dateBasis == 1 ? 10002 : 10001) : text(12001));
+        if (!allZero(grp)) {
+            report.append();
+            groupValue();
+            writeKeyColumns(QString(), true);
+            report.setValue(rCurId, mark);
+            report.setValue(rBilNo, groupText);
+            writeMeasures(grp);
+            report.post();
+        }
+        addInto(tot, grp);
+    };
+    const auto groupTotalsByCurrency = [&] {
+        writeHead(text(12001));
+        for (const QString& k : grpC.keys) {
+            const Sums& s = grpC.sums[k];
+            report.append();
+            groupValue();
+            writeKeyColumns(QString(), true);
+            const QString cur = k == u"00000" ? QString() : k;
+            report.setValue(rCurId, cur);
+            report.setValue(rBilNo, cur.isEmpty() ? groupText : u'[' + cur + u']' + groupText);
+            writeMeasures(s);
+            report.post();
+            addInto(totC[k], s);
+        }
+    };
+
+    ProgressPass pass(progress, 0, 200);
+    const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+    std::vector<Row> bill;  // the rows of one bill, in order
+    QString lastKind;
+    QDate runDate;
+    bool inGroup = false, inRun = false;
+    QString runBilId;
+
+    const auto addSums = [&](Sums& target, CurrencySums* byCur, const QString& cur, const Sums& s) {
+        if (byCur) {
+            Sums& a = subC[curKey(cur)];
+            Sums& b = grpC[curKey(cur)];
+            addInto(a, s);
+            addInto(b, s);
+        } else {
+            addInto(target, s);
+        }
+    };
+    const auto endRun = [&] {
+        if (!inRun) return;
+        inRun = false;
+        if (byCurrency) {
+            if (c.subtotals && lastKind != u"1")
+                for (const QString& k : subC.keys) subtotalRow(subC.sums[k], k == u"00000" ? QString() : k, true, runDate);
+        } else {
+            addInto(grp, sub);
+            if (c.subtotals && (type == 3 || lastKind != u"1") && !allZero(sub)) subtotalRow(sub, QString(), false, runDate);
+        }
+    };
+    const auto endGroup = [&] {
+        if (!inGroup) return;
+        inGroup = false;
+        if (byCurrency) groupTotalsByCurrency();
+        else if (keyGrouping) groupTotal();
+    };
+    // Writes the rows of one bill: the first carries the number, the bill's open amount and what
+    // the period cleared; further lines of the same bill (kind and number) show neither.
+    const auto flushBill = [&] {
+        if (bill.empty()) return;
+        Decimal billN, billA;
+        for (const Row& r : bill) {
+            billN += dec(r.v[cAmtn]);
+            billA += dec(r.v[cAmt]);
+        }
+        const bool own = str(bill.front().v[cBilId]) == continuationException;
+        for (size_t i = 0; i < bill.size(); ++i) {
+            const QVariantList& v = bill[i].v;
+            const bool opening = str(v[cKind]) == u"1";
+            const bool continuation = !own && !opening && i > 0;
+            const QString cur = str(v[cCurId]);
+            const bool hasCurrency = !cur.isEmpty();
+            report.append();
+            for (const auto& [n, ci] : {std::pair{"CUS_UP", int(cCusUp)}, {"CUS_DW", cCusDw}, {"SAL_NO", cSalNo}, {"BAT_NO", cBatNo},
+                                        {"IDX_NO", cIdxNo}, {"AREA_NO", cAreaNo}, {"Bil_ID", cBilId}, {"PRD_NO", cPrdNo},
+                                        {"PAY_REM", cPayRem}, {"INV_NO", cInvNo}, {"DEP", cDep}, {"UNIT", cUnit}, {"REM", cRem},
+                                        {"MAK_NO", cMakNo}, {"VOH_NO", cVohNo}, {"SOPO_NO", cSopoNo}, {"ITM", cItm}})
+                if (!v[ci].isNull()) set(n, v[ci]);
+            if (!pay && !v[cCkNo].isNull()) set("CK_NO", v[cCkNo]);
+            if (!pay && !v[cRpDd].isNull()) set("RP_DD", v[cRpDd]);
+            // Names; the key's own name stands on the group's first row only.
+            const bool firstOfGroup = v.size() > kCols_ + 1 && v[kCols_ + 1].toBool();
+            const auto keyName = [&](int t) { return firstOfGroup || type != t; };
+            if (keyName(0)) {
+                set("CUS_SNM", DisplayText(ctx_, str(v[cCuSnm])));
+                set("CUS_NAME", DisplayText(ctx_, str(v[cCuName])));
+            }
+            if (!v[cCdSnm].isNull()) set("CUS_DW_SNM", DisplayText(ctx_, str(v[cCdSnm])));
+            if (!str(v[cSalNo]).isEmpty() && keyName(1)) set("SAL_NAME", DisplayText(ctx_, v[cSName].isNull() ? str(v[cSalNo]) : str(v[cSName])));
+            if (!str(v[cBatNo]).isEmpty() && keyName(4)) set("BAT_NO_NAME", DisplayText(ctx_, v[cCsName].isNull() ? str(v[cBatNo]) : str(v[cCsName])));
+            if (!str(v[cIdxNo]).isEmpty() && (!category || firstOfGroup)) set("IDX_NAME", DisplayText(ctx_, v[cIxName].isNull() ? str(v[cIdxNo]) : str(v[cIxName])));
+            if (!str(v[cAreaNo]).isEmpty() && (!areaView() || firstOfGroup)) set("AREA_NAME", DisplayText(ctx_, v[cArName].isNull() ? str(v[cAreaNo]) : str(v[cArName])));
+            if (!v[cDpName].isNull()) set("DEP_NAME", DisplayText(ctx_, str(v[cDpName])));
+            set("Bil_NAME", billNames.value(str(v[cBilId])));
+            if (str(v[cBilId]) == continuationException) {
+                set("PRD_NAME", DisplayText(ctx_, str(v[cI1Name])));
+            } else {
+                set("PRD_NAME", DisplayText(ctx_, str(v[cPrdName]).isEmpty() ? str(v[cPName]) : str(v[cPrdName])));
+                if (!v[cPEng].isNull()) set("NAME_ENG", v[cPEng]);
+            }
+            if (!v[cPcSup].isNull()) set("Prd_No_Sup", v[cPcSup]);
+            if (!v[cPNo].isNull() && !v[cPSpc].isNull()) set("SPC", ReplaceLineBreaks(str(v[cPSpc]), QStringLiteral(" | ")));
+            // Dates: the date basis shows once per run, in the bill-number view on every row.
+            const bool firstOfRun = bill[i].v.size() > kCols_ && bill[i].v[kCols_].toBool();
+            if (type == 3 || firstOfRun) {
+                set("BIL_DD", v[cBilDd]);
+                set("PAY_DD", v[cPayDd]);
+            } else {
+                set(c.dateBasis == 1 ? "BIL_DD" : "PAY_DD", c.dateBasis == 1 ? v[cBilDd] : v[cPayDd]);
+            }
+            groupValue();
+            // Amounts.
+            Sums s{};
+            s[mQty] = dec(v[cQty]);
+            s[mAmtn] = dec(v[cAmtn]);
+            s[mAmtnRcv] = dec(v[cAmtnRcv]);
+            s[mAmtnNet] = dec(v[cAmtnNet]);
+            s[mTax] = dec(v[cTax]);
+            s[mQty1] = dec(v[cQty1]);
+            for (const auto& [n, ci] : {std::pair{"QTY", int(cQty)}, {"QTY1", cQty1}, {"AMTN", cAmtn}, {"Amtn_Rcv", cAmtnRcv},
+                                        {"Amtn_Net", cAmtnNet}, {"TAX", cTax}, {"UP", cUp}, {"UP_QTY1", cUpQty1}})
+                if (!v[ci].isNull()) set(n, v[ci]);
+            set("Exc_Rto", decv(Decimal(1)));
+            if (hasCurrency) {
+                set("CUR_ID", cur);
+                set("Exc_Rto", v[cExcRto]);
+                for (const auto& [n, ci] : {std::pair{"Amt", int(cAmt)}, {"Amtn_Cut", cAmtnCut}, {"Amt_Rcv", cAmtRcv}})
+                    if (!v[ci].isNull()) set(n, v[ci]);
+                s[mAmt] = dec(v[cAmt]);
+                s[mAmtRcv] = dec(v[cAmtRcv]);
+            } else if (!v[cAmtnCut].isNull()) {
+                set("Amtn_Cut", v[cAmtnCut]);
+            }
+            if (opening) {
+                QString caption = openingCaption;
+                if (c.perCurrency && hasCurrency && type != 2 && type != 3 && !category) caption = u'[' + cur + u']' + caption;
+                set("BIL_NO", caption);
+                s[mAmtnRcved] = dec(v[cAmtnRcved]);
+                s[mAmtnNo] = dec(v[cAmtnNo]);
+                set("Amtn_Rcved", decv(s[mAmtnRcved]));
+                set("Amtn_No", decv(s[mAmtnNo]));
+                if (hasCurrency) {
+                    s[mAmtRcved] = dec(v[cAmtRcved]);
+                    s[mAmtNo] = dec(v[cAmtNo]);
+                    set("Amt_Rcved", decv(s[mAmtRcved]));
+                    set("Amt_No", decv(s[mAmtNo]));
+                }
+            } else if (continuation) {
+                set("Amtn_Rcved", decv(Decimal()));
+                set("Amtn_No", decv(Decimal()));
+                if (hasCurrency) {
+                    set("Amt_Rcved", decv(Decimal()));
+                    set("Amt_No", decv(Decimal()));
+                }
+            } else {
+                set("BIL_NO", v[cBilNo]);
+                const Decimal total = own ? s[mAmtn] : billN;
+                s[mAmtnRcved] = dec(v[cAmtnRcved]);
+                s[mAmtnNo] = total - s[mAmtnRcved];
+                set("Amtn_Rcved", decv(s[mAmtnRcved]));
+                set("Amtn_No", decv(s[mAmtnNo]));
+                if (hasCurrency) {
+                    s[mAmtRcved] = dec(v[cAmtRcved]);
+                    s[mAmtNo] = (own ? s[mAmt] : billA) - s[mAmtRcved];
+                    set("Amt_Rcved", decv(s[mAmtRcved]));
+                    set("Amt_No", decv(s[mAmtNo]));
+                }
+            }
+            report.post();
+            addSums(sub, byCurrency ? &subC : nullptr, cur, s);
+            lastKind = str(v[cKind]);
+        }
+        bill.clear();
+    };
+
+    report.disableControls();
+    heads.disableControls();
+    struct Enable {
+        MMemTable &a, &b;
+        ~Enable() {
+            a.enableControls();
+            b.enableControls();
+        }
+    } enable{report, heads};
+    tot = Sums{};
+    totC.clear();
+    QString runKey;
+    q.forEachRow([&](const DataSet& r) {
+        if (!indexed) {
+            for (int i = 0; i < kCols_; ++i) ix[i] = r.fieldIndex(QLatin1String(kCols[i]));
+            indexed = true;
+        }
+        Row row;
+        row.v.reserve(kCols_ + 2);
+        for (int i = 0; i < kCols_; ++i) row.v << r.value(ix[i]);
+        if (!pass.step(progressText + str(row.v[cBilNo]))) Abort();
+        const QVariant dv = row.v[dateField == u"PAY_DD" ? cPayDd : cBilDd];
+        const QDate rowDate = dv.toDateTime().date();
+        // Group and run keys of the type.
+        const QString gk = keyGrouping ? str(row.v[type == 0 ? cCusUp : type == 1 ? cSalNo : type == 4 ? cBatNo : category ? cIdxNo : cAreaNo])
+                                       : QString();
+        const QString rk = type == 3 ? str(row.v[cBilId]) : gk + QChar(0x1f) + (dv.isNull() ? QStringLiteral("-") : rowDate.toString(Qt::ISODate));
+        const bool newGroup = !inGroup || (keyGrouping && gk != groupKey);
+        const bool newRun = newGroup || !inRun || rk != runKey;
+        const bool sameBill = !newRun && !bill.empty() && str(bill.back().v[cBilId]) == str(row.v[cBilId]) &&
+                              str(bill.back().v[cBilNo]) == str(row.v[cBilNo]) && str(row.v[cKind]) != u"1";
+        if (!sameBill) flushBill();
+        if (newRun) endRun();
+        if (newGroup) {
+            endGroup();
+            inGroup = true;
+            grp = Sums{};
+            grpC.clear();
+            if (keyGrouping) groupKey = gk;
+            groupNames = KeyNames{};
+            if (type == 0) {
+                groupNames.snm = DisplayText(ctx_, str(row.v[cCuSnm]));
+                groupNames.name = DisplayText(ctx_, str(row.v[cCuName]));
+                groupNames.keyName = groupNames.snm;
+            } else if (type == 1) {
+                groupNames.keyName = DisplayText(ctx_, row.v[cSName].isNull() ? gk : str(row.v[cSName]));
+            } else if (type == 4) {
+                groupNames.keyName = DisplayText(ctx_, row.v[cCsName].isNull() ? gk : str(row.v[cCsName]));
+            } else if (category) {
+                groupNames.keyName = DisplayText(ctx_, row.v[cIxName].isNull() ? gk : str(row.v[cIxName]));
+            } else if (keyGrouping) {
+                groupNames.keyName = DisplayText(ctx_, row.v[cArName].isNull() ? gk : str(row.v[cArName]));
+            }
+        }
+        if (newRun) {
+            inRun = true;
+            runKey = rk;
+            runDate = rowDate;
+            if (type == 2) groupKey = rowDate.toString(Qt::ISODate);
+            sub = Sums{};
+            subC.clear();
+            lastKind.clear();
+        }
+        row.v << QVariant(newRun) << QVariant(newGroup);
+        bill.push_back(std::move(row));
+    });
+    flushBill();
+    endRun();
+    if (inGroup && (type == 2 || type == 3)) {
+        // The date and bill-number views close with one total.
+        writeHead(receivable() ? text(c.dateBasis == 1 ? 10002 : 10001) : text(12001));
+        if (!allZero(grp)) {
+            report.append();
+            report.setValue(rCurId, mark);
+            report.setValue(rBilNo, groupText);
+            writeMeasures(grp);
+            report.post();
+        }
+        addInto(tot, grp);
+        inGroup = false;
+    }
+    endGroup();
+    // The report totals.
+    if (!c.pagePerGroup && keyGrouping) {
+        if (byCurrency) {
+            for (const QString& k : totC.keys) {
+                const Sums& s = totC.sums[k];
+                if (allZero(s)) continue;
+                report.append();
+                const QString cur = k == u"00000" ? QString() : k;
+                if (!(pay && type == 4)) {
+                    report.setValue(keyField, groupKey);
+                    report.setValue(nameField, cur.isEmpty() ? totalText : u'[' + cur + u']' + totalText);
+                }
+                report.setValue(rCurId, cur);
+                writeMeasures(s);
+                report.post();
+            }
+        } else if (!allZero(tot)) {
+            report.append();
+            if (!(pay && type == 4)) {
+                report.setValue(keyField, groupKey);
+                report.setValue(nameField, totalText);
+            }
+            report.setValue(rCurId, mark);
+            writeMeasures(tot);
+            report.post();
+        }
+    }
+    report.first();
+    if (!c.pagePerGroup || type == 3) makeHeadingLines();
+    // A drill-in restricts the first run only.
+    if (drill.active) {
+        drill.active = false;
+        drill.salesman.clear();
+        drill.party.clear();
+        drill.fromParty.clear();
+        layoutType();
+    }
+}
+
+}  // namespace qen
