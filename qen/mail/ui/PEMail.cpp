@@ -17,6 +17,7 @@
 #include "Busy.h"
 #include "CompanyContext.h"
 #include "HeadPanel.h"
+#include "Language.h"
 #include "MIniFile.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
@@ -229,6 +230,37 @@ void TPEMailForm::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Enter: focusNextChild(); return;
     default: MForm::keyPressEvent(e);
     }
+}
+
+bool ShowLedgerMail(MForm& ledger, DataSet& report, int type) {
+    auto common = [&](int n) { MessageDlg(LoadFormResourceStr(ledger.ctx(), QStringLiteral("COMMON"), n), MsgDlgType::Information, mbOK); };
+    if (type != 0 && type != 1) return common(19025), false;
+    if (report.recordCount() == 0) return common(19012), false;
+    const bool salesmen = type == 1;
+    const QString key = salesmen ? QStringLiteral("SAL_NO") : QStringLiteral("CUS_UP");
+    // The lookups offer the parties present in the rows, each code a bound value.
+    Sql condition;
+    {
+        BusyCursor busy;
+        QStringList codes;
+        const int k = report.fieldIndex(key);
+        for (int r = 0; k >= 0 && r < report.recordCount(); ++r) {
+            const QString c = report.rowValue(r, k).toString().trimmed();
+            if (!c.isEmpty() && !codes.contains(c)) codes << c;
+        }
+        condition.text = QStringLiteral("(%1 IN (").arg(salesmen ? QStringLiteral("SAL_NO") : QStringLiteral("CUS_NO"));
+        for (int i = 0; i < codes.size(); ++i) {
+            condition.text += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            condition.values << codes[i];
+        }
+        if (codes.isEmpty()) condition.text += QStringLiteral("NULL");
+        condition.text += QStringLiteral("))");
+    }
+    auto* window = ledger.findChild<TPEMailForm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) window = new TPEMailForm(ledger.ctx(), &ledger);
+    window->SetLedgerSource(&report, key, salesmen, salesmen ? Sql() : condition, salesmen ? condition : Sql());
+    window->showModal();
+    return true;
 }
 
 }  // namespace qen
