@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,6 +65,7 @@ TPEMailForm::TPEMailForm(CompanyContext& ctx, QWidget* parent)
     MMemo1->setObjectName(QStringLiteral("MMemo1"));
     MMemo1->setReadOnly(true);
     MMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MMemo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // the columns line up
     MMemo1->hide();
     MLabel7 = new QLabel(this);
     MLabel7->setObjectName(QStringLiteral("MLabel7"));
@@ -112,6 +114,11 @@ void TPEMailForm::SetLedgerSource(DataSet* table, const QString& keyField, bool 
     mail_.SetMailSource(table, keyField);
     Cust_Win->condition = customerCondition;
     SALM_WIN->condition = salesmanCondition;
+    // The edit of the other view goes, with its caption.
+    for (QLabel* caption : findChildren<QLabel*>()) {
+        if (caption->buddy() == ObjCus_No) caption->setVisible(!salesmanView);
+        if (caption->buddy() == ObjSalm) caption->setVisible(salesmanView);
+    }
     ObjCus_No->setVisible(!salesmanView);
     ObjSalm->setVisible(salesmanView);
     if (salesmanView) ObjCus_No->clear();
