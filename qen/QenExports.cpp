@@ -25,6 +25,7 @@
 #include "multi/ui/QenAB.h"
 #include "writeoff/ui/QenAC.h"
 #include "slips/SlipPrint.h"
+#include "slips/IssuePrint.h"
 #include "slips/ui/QenAN.h"
 #include "slips/ChequePrint.h"
 #include "slips/ui/QenCB1.h"
@@ -216,6 +217,7 @@ struct ModuleLoad {
             return new qen::TQenBNForm(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::RegisterSlipTemplates();
+        qen::RegisterIssueTemplates();
         qen::ClassRegistry::add(QStringLiteral("TQenCB1Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
         });

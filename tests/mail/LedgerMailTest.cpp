@@ -11,8 +11,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "MailFixture.h"
+#include "Language.h"
+#include "MQueryWindow.h"
 #include "Prompt.h"
 #include "mail/ui/PEMail.h"
 
@@ -197,6 +200,35 @@ TEST_F(LedgerMail, TheSalesmanViewMailsSalesmenTheirRows) {
     again.show();
     EXPECT_EQ(again.FromName->text(), "北辰 Accounts");
     EXPECT_EQ(again.SMTP->text(), sink.host());
+}
+
+TEST_F(LedgerMail, TheLedgerButtonOffersThePartiesOfItsRowsInOneKeptWindow) {
+    MForm ledgerWindow(ctx());
+    EXPECT_FALSE(ShowLedgerMail(ledgerWindow, ledger, 2));
+    EXPECT_EQ(prompts.shown.last(), LoadFormResourceStr(ctx(), "COMMON", 19025));
+    MMemTable empty;
+    empty.open();
+    EXPECT_FALSE(ShowLedgerMail(ledgerWindow, empty, 0));
+    EXPECT_EQ(prompts.shown.last(), LoadFormResourceStr(ctx(), "COMMON", 19012));
+    EXPECT_EQ(ledgerWindow.findChild<TPEMailForm*>(), nullptr);
+
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &ledgerWindow, [&] {
+        auto* w = ledgerWindow.findChild<TPEMailForm*>();
+        if (!w || !w->isVisible()) return;
+        const Sql& c = w->ObjCus_No->isHidden() ? w->SALM_WIN->condition : w->Cust_Win->condition;
+        QStringList values;
+        for (const QVariant& v : c.values) values << v.toString();
+        seen << w->mail().keyField() + u' ' + c.text + u' ' + values.join(u',');
+        w->close();
+    });
+    poll.start(10);
+    EXPECT_TRUE(ShowLedgerMail(ledgerWindow, ledger, 0));
+    auto* first = ledgerWindow.findChild<TPEMailForm*>();
+    EXPECT_TRUE(ShowLedgerMail(ledgerWindow, ledger, 1));
+    EXPECT_EQ(ledgerWindow.findChild<TPEMailForm*>(), first);
+    EXPECT_EQ(seen, (QStringList{"CUS_UP (CUS_NO IN (?, ?, ?)) K1,K2,K3", "SAL_NO (SAL_NO IN (?, ?)) S1,S2"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "Busy.h"
 #include "CompanyContext.h"
 #include "HeadPanel.h"
+#include "Language.h"
 #include "MIniFile.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
@@ -63,6 +65,7 @@ TPEMailForm::TPEMailForm(CompanyContext& ctx, QWidget* parent)
     MMemo1->setObjectName(QStringLiteral("MMemo1"));
     MMemo1->setReadOnly(true);
     MMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MMemo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // the columns line up
     MMemo1->hide();
     MLabel7 = new QLabel(this);
     MLabel7->setObjectName(QStringLiteral("MLabel7"));
@@ -111,6 +114,11 @@ void TPEMailForm::SetLedgerSource(DataSet* table, const QString& keyField, bool 
     mail_.SetMailSource(table, keyField);
     Cust_Win->condition = customerCondition;
     SALM_WIN->condition = salesmanCondition;
+    // The edit of the other view goes, with its caption.
+    for (QLabel* caption : findChildren<QLabel*>()) {
+        if (caption->buddy() == ObjCus_No) caption->setVisible(!salesmanView);
+        if (caption->buddy() == ObjSalm) caption->setVisible(salesmanView);
+    }
     ObjCus_No->setVisible(!salesmanView);
     ObjSalm->setVisible(salesmanView);
     if (salesmanView) ObjCus_No->clear();
@@ -229,6 +237,37 @@ void TPEMailForm::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Enter: focusNextChild(); return;
     default: MForm::keyPressEvent(e);
     }
+}
+
+bool ShowLedgerMail(MForm& ledger, DataSet& report, int type) {
+    auto common = [&](int n) { MessageDlg(LoadFormResourceStr(ledger.ctx(), QStringLiteral("COMMON"), n), MsgDlgType::Information, mbOK); };
+    if (type != 0 && type != 1) return common(19025), false;
+    if (report.recordCount() == 0) return common(19012), false;
+    const bool salesmen = type == 1;
+    const QString key = salesmen ? QStringLiteral("SAL_NO") : QStringLiteral("CUS_UP");
+    // The lookups offer the parties present in the rows, each code a bound value.
+    Sql condition;
+    {
+        BusyCursor busy;
+        QStringList codes;
+        const int k = report.fieldIndex(key);
+        for (int r = 0; k >= 0 && r < report.recordCount(); ++r) {
+            const QString c = report.rowValue(r, k).toString().trimmed();
+            if (!c.isEmpty() && !codes.contains(c)) codes << c;
+        }
+        condition.text = QStringLiteral("(%1 IN (").arg(salesmen ? QStringLiteral("SAL_NO") : QStringLiteral("CUS_NO"));
+        for (int i = 0; i < codes.size(); ++i) {
+            condition.text += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            condition.values << codes[i];
+        }
+        if (codes.isEmpty()) condition.text += QStringLiteral("NULL");
+        condition.text += QStringLiteral("))");
+    }
+    auto* window = ledger.findChild<TPEMailForm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) window = new TPEMailForm(ledger.ctx(), &ledger);
+    window->SetLedgerSource(&report, key, salesmen, salesmen ? Sql() : condition, salesmen ? condition : Sql());
+    window->showModal();
+    return true;
 }
 
 }  // namespace qen

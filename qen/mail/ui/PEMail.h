@@ -63,4 +63,10 @@ private:
     std::unique_ptr<MMemTable> fields_;
 };
 
+// The ledger window's e-mail button: in the customer view (type 0) or the salesman view (type 1)
+// of a result with rows, the window (made once, owned by `ledger`) gets the rows, the key field
+// and lookups limited to the parties present, and is shown modally. False after COMMON 19025
+// (another view) or 19012 (no rows).
+bool ShowLedgerMail(MForm& ledger, DataSet& report, int type);
+
 }  // namespace qen
