@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "WindowMessages.h"
 #include "ZipEntries.h"
 #include "ledgers/ui/QenAF.h"
+#include "mail/ui/PEMail.h"
 
 using namespace qen;
 
@@ -89,6 +91,13 @@ TEST_F(LedgerWindowTest, RunsOnF3DrillsOutAndWritesSpreadsheetAndPdf) {
     open(w);
     TFunctionButtons& frame = w.report().frame();
     EXPECT_EQ(frame.mainTable().recordCount(), 0) << "nothing runs before the clerk asks";
+    QToolButton* mail = w.findChild<QToolButton*>("btMail");
+    ASSERT_NE(mail, nullptr);
+    EXPECT_FALSE(mail->isHidden());
+    EXPECT_EQ(mail->text(), LoadFormResourceStr(ctx(), "COMMON", 19010));
+    click(w, "btMail");  // nothing to mail yet
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last(), LoadFormResourceStr(ctx(), "COMMON", 19012));
     w.report().conditions.pagePerGroup = false;
     w.report().conditions.showReceipts = true;
     w.B_DD->setDate(QDate(2026, 3, 1));
@@ -103,6 +112,20 @@ TEST_F(LedgerWindowTest, RunsOnF3DrillsOutAndWritesSpreadsheetAndPdf) {
     EXPECT_EQ(t.rowValue(bill + 1, t.fieldIndex("BIL_NO")).toString(), "");
     EXPECT_GE(rowOf(t, "RC001"), 0);
     EXPECT_EQ(w.E_DD->date(), QDate(2026, 3, 31));
+
+    // The mail button offers the customers of the rows in the mail window.
+    bool mailShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        auto* m = w.findChild<TPEMailForm*>();
+        if (!m || !m->isVisible()) return;
+        mailShown = m->mail().keyField() == "CUS_UP" && !m->ObjCus_No->isHidden();
+        m->close();
+    });
+    poll.start(10);
+    click(w, "btMail");
+    poll.stop();
+    EXPECT_TRUE(mailShown);
 
     // Drill-out: the bill of the row and its voucher.
     const auto* model = static_cast<DataSetModel*>(w.grid().model());
@@ -163,4 +186,6 @@ TEST_F(LedgerWindowTest, PayableWindowOpensWithItsSixTypes) {
     EXPECT_EQ(w.report().frame().ReportTypeCount, 6);
     EXPECT_EQ(w.report().formRcId(), "QENBF");
     EXPECT_EQ(w.findChild<QPushButton*>("Cur_IDBtn"), nullptr);
+    QToolButton* mail = w.findChild<QToolButton*>("btMail");
+    EXPECT_TRUE(!mail || mail->isHidden()) << "only the receivable ledger mails";
 }

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Calendar.h"
@@ -20,6 +21,7 @@
 #include "WindowMessages.h"
 #include "common/CurrencyDialog.h"
 #include "common/ui/ReportPickers.h"
+#include "mail/ui/PEMail.h"
 
 namespace qen {
 
@@ -86,8 +88,21 @@ TQenLedgerForm::TQenLedgerForm(CompanyContext& ctx, LedgerSide side, QWidget* pa
         connect(ctrl2, &QShortcut::activated, Cur_IDBtn, &QPushButton::click);
     }
 
+    if (receivable) {
+        // The receivable ledger mails its rows to the parties they belong to.
+        QList<int> shown = frame.visibleButtons();
+        shown << fbMail;
+        frame.setVisibleButtons(shown);
+        frame.OnClick = [this](int button) {
+            if (button == fbMail) ShowLedgerMail(*this, report_->frame().mainTable(), report_->conditions.type);
+        };
+    }
     bar_ = new FunctionButtonsBar(frame, this);
     bar_->title = LoadFormStr(10000);
+    if (QToolButton* mail = bar_->button(QStringLiteral("btMail"))) {
+        mail->setText(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 19010));
+        mail->setToolTip(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 19011));
+    }
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->attachParties(receivable ? PartySide::Customers : PartySide::Suppliers, {B_Condition, E_Condition},
                             LoadFormStr(10003), {LoadFormStr(10050), LoadFormStr(10052)});
