@@ -23,7 +23,9 @@
 #include "MIniFile.h"
 #include "MMemDBGrid.h"
 #include "MPrintWindow.h"
+#include "MQueryWindow.h"
 #include "NoteHubFixture.h"
+#include "common/ui/InvModelForm.h"
 #include "notes/ui/QenCC.h"
 #include "notes/ui/QenCCOps.h"
 
@@ -167,6 +169,23 @@ TEST_F(NoteHubWindowTest, AnOperationTypedIntoItsDialogMovesTheNoteAndTheUndoTak
         EXPECT_EQ(child<QLineEdit>(d, "Chk_No_Edit")->text(), "N1");
         EXPECT_EQ(child<QLineEdit>(d, "Amtn_Edit")->text(), "100.00");
         EXPECT_EQ(child<QLineEdit>(d, "Voh_ID_Edit")->text(), "01");
+        // The template lookup's edit button opens the collection's own templates.
+        auto* lookup = d.findChild<MQueryWindow*>("VHID_Win");
+        ASSERT_NE(lookup, nullptr);
+        QString editedBill;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* e = qobject_cast<TINV_MODELForm*>(top); e && e->isVisible()) {
+                    closer.stop();
+                    editedBill = e->editor().head.asString("BIL_ID").trimmed();
+                    e->setModalResult(mrCancel);
+                }
+        });
+        closer.start();
+        lookup->findChild<QPushButton*>("EditBtn")->click();
+        EXPECT_EQ(editedBill, "R1");
         child<MDateEdit>(d, "Trs_DD_Edit")->setDate(kChangeDate);
         QTest::keyClick(&d, Qt::Key_F8);
         EXPECT_TRUE(d.isVisible());

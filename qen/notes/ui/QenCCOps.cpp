@@ -15,6 +15,7 @@
 #include "Edits.h"
 #include "Language.h"
 #include "MQueryWindow.h"
+#include "common/ui/InvModelForm.h"
 #include "Prompt.h"
 #include "common/Formats.h"
 #include "common/Launching.h"
@@ -161,6 +162,12 @@ TQenCcOpForm::TQenCcOpForm(CompanyContext& ctx, NoteHub& hub, NoteOperation o, Q
         new EditHook(Voh_ID_Edit, {}, [this, w] { w->condition = Sql(QStringLiteral("BIL_ID = ?"), {billId()}); });
         w->condition = Sql(QStringLiteral("BIL_ID = ?"), {billId()});
         w->attachTo(Voh_ID_Edit);
+        // The lookup's edit button opens the templates of this operation's bill id, one editor per dialog.
+        w->onEdit = [this](MQueryWindow&) {
+            auto* editor = findChild<TINV_MODELForm*>();
+            if (!editor) editor = TINV_MODELForm::CreateForBill(ctx_, this, billId());
+            editor->showModal();
+        };
         connect(Voh_ID_Edit, &QLineEdit::editingFinished, this, [this] {
             if (isVisible()) checkTemplate();
         });
