@@ -1,7 +1,9 @@
 // The hub's status operations as services: what each writes, its undo taking every table back, the
-// refusals of the undo, the operations each status offers, and two desks on one note.
+// refusals of the undo, the operations each status offers, and two desks on one note (two
+// connections, and two processes).
 #include <mutex>
 
+#include "DeskProcess.h"
 #include "NoteHubFixture.h"
 #include "../posting/TwoDesks.h"
 
@@ -381,4 +383,59 @@ TEST_F(NoteChangesTest, AnItemMadeBeforeAnApprovalFlowIsTakenBackWithItsBalance)
     EXPECT_EQ(count("MF_ARP"), 0);
     EXPECT_EQ(amount(Sql("SELECT AMTN_ARP FROM SARP WHERE ARP_ID = '1' AND CUS_NO = 'K1'")), D("0"));
     EXPECT_EQ(count("TF_CHK"), 1);
+}
+
+namespace {
+
+// What the other process needs of a collection: operation, side, number, list status, batch mark,
+// date and account.
+QString DeskPlan(const NoteChangeInput& in) {
+    return QStringList{QString::number(int(in.op)), in.chkId, in.chkNo, in.listStatus, in.pcFlag,
+                       in.date.toString(Qt::ISODate), in.account}
+        .join(u'|');
+}
+
+}  // namespace
+
+TEST_F(NoteChangesTest, TwoProcessesNeverBothMoveOneNote) {
+    Typed t;
+    t.account = "B1";
+    ASSERT_TRUE(typeNote(t));
+    const NoteChangeInput collect = input(Op::Collect);
+    const QString result = RunDeskChild(company(), "NoteDeskChild.ChangesWhenTold", DeskPlan(collect),
+                                        [&] { EXPECT_TRUE(change(collect)) << messages().toStdString(); });
+    EXPECT_EQ(result, "refused 19007");
+    EXPECT_EQ(count("TF_CHK"), 2);
+    EXPECT_EQ(text(Sql("SELECT CHK_STS FROM MF_CHK")), "1");
+}
+
+// The child process of the test above; skipped when the test program runs by itself.
+TEST(NoteDeskChild, ChangesWhenTold) {
+    const auto setup = DeskChild();
+    if (!setup) GTEST_SKIP() << "runs as the second desk of NoteChangesTest";
+    const QStringList f = setup->plan.split(u'|');
+    ASSERT_EQ(f.size(), 7);
+    NoteChangeInput in;
+    in.op = static_cast<NoteOperation>(f[0].toInt());
+    in.chkId = f[1];
+    in.chkNo = f[2];
+    in.listStatus = f[3];
+    in.pcFlag = f[4];
+    in.date = QDate::fromString(f[5], Qt::ISODate);
+    in.dateText = in.date.toString("yyyy/MM/dd");
+    in.account = f[6];
+    ScriptedPrompter messages;
+    TCompanyRecord record;
+    record.UserName = QStringLiteral("ADMIN");
+    record.CompNo = QStringLiteral("01");
+    QString out;
+    {
+        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
+        CompanyContext::setCurrent(ctx.get());
+        ASSERT_TRUE(DeskChildReady(*ctx));
+        NoteChangeResult r;
+        out = ChangeNoteStatus(*ctx, in, r) ? QStringLiteral("changed") : QStringLiteral("refused %1").arg(r.refusal);
+        CompanyContext::setCurrent(nullptr);
+    }
+    PrintDeskResult(out);
 }
