@@ -2,9 +2,6 @@
 // registered twice, and two desks changing one slip take back what is stored, not what they
 // showed.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 #include <array>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "DeskProcess.h"
 #include "SlipFixture.h"
 
 using namespace qen;
@@ -79,25 +77,6 @@ private:
     QStringList shown_;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// The company as the child process opens it: the SQLite folder or a PostgreSQL URL.
-QString companyText(const ConnectionSetting& s) {
-    if (s.engine == Engine::SQLite) return s.folder;
-    return QStringLiteral("postgresql://%1@%2:%3/%4?system=%5&template=%6")
-        .arg(s.user, s.host)
-        .arg(s.port)
-        .arg(s.orvDatabase, s.systemDatabase, s.templateDatabase);
-}
-
 // The second desk's plan when it is another process: a slip of K2 with note D1.
 DeskPlan childPlan() {
     DeskPlan p;
@@ -160,7 +139,7 @@ protected:
         }
         firstSaved.wait();
         if (usingPostgres()) {
-            const bool waiting = waitFor([&] {
+            const bool waiting = WaitForDesk([&] {
                 return company()
                            .scalar(Sql("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                        "wait_event_type = 'Lock'"))
@@ -208,30 +187,13 @@ TEST_F(SlipDesksTest, TwoNewSlipsDoNotRegisterTheSameNote) {
 // The other desk is this test program run again: it shows its slip, says so in DESK_SYNC, and
 // saves when this process has saved.
 TEST_F(SlipDesksTest, ADeskInAnotherProcessDoesNotRegisterTheSameNote) {
-    company().exec(Sql("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QEN_SLIP_DESK_COMPANY", companyText(company().setting()));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SlipDeskChild.SavesWhenTold"});
-    ASSERT_TRUE(child.waitForStarted(10000));
     DeskPlan mine;
     mine.note = QStringLiteral("D1");
     mine.noteAmount = "40";
     prepare(bill(), mine);
-    const bool ready = waitFor([&] {
-        child.waitForFinished(0);
-        return company().count("DESK_SYNC", Sql("STEP = 'ready'")) > 0 || child.state() == QProcess::NotRunning;
-    }, 120000);
-    EXPECT_TRUE(ready && child.state() != QProcess::NotRunning) << child.readAllStandardError().toStdString();
-    EXPECT_TRUE(save()) << saveText().toStdString();
-    company().exec(Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('go')"));
-    EXPECT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    QString result;
-    for (const QString& line : out.split(u'\n'))
-        if (line.startsWith("DESK RESULT: ")) result = line.mid(13).trimmed();
-    EXPECT_EQ(result, "refused 19015") << out.toStdString() << child.readAllStandardError().toStdString();
+    const QString result = RunDeskChild(company(), "SlipDeskChild.SavesWhenTold", "child",
+                                        [&] { EXPECT_TRUE(save()) << saveText().toStdString(); });
+    EXPECT_EQ(result, "refused 19015");
     EXPECT_EQ(count("MF_CHK"), 1);
     EXPECT_EQ(text(Sql("SELECT CUS_NO FROM MF_CHK")), "K1");
     EXPECT_EQ(count("MF_QEN"), 1);
@@ -240,11 +202,8 @@ TEST_F(SlipDesksTest, ADeskInAnotherProcessDoesNotRegisterTheSameNote) {
 
 // The other process of the test above; skipped when the test program runs by itself.
 TEST(SlipDeskChild, SavesWhenTold) {
-    const QString company = qEnvironmentVariable("QEN_SLIP_DESK_COMPANY");
-    if (company.isEmpty()) GTEST_SKIP() << "runs as the second desk of SlipDesksTest";
-    QString error;
-    const auto setting = ConnectionSetting::parse(company, &error);
-    ASSERT_TRUE(setting) << error.toStdString();
+    const auto setup = DeskChild();
+    if (!setup) GTEST_SKIP() << "runs as the second desk of SlipDesksTest";
     RegisterReceiptReaders();
     RegisterBankReaders();
     ScriptedPrompter messages;
@@ -254,14 +213,10 @@ TEST(SlipDeskChild, SavesWhenTold) {
     record.VoucherOnSave = QString(20, u'T');
     QString out;
     {
-        Desk desk(*setting, record, QStringLiteral("_slipchild"));
+        Desk desk(setup->company, record, QStringLiteral("_slipchild"));
         CompanyContext::setCurrent(desk.ctx.get());
         prepare(*desk.bill, childPlan());
-        Database::exec(desk.ctx->orvData(), Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('ready')"));
-        const bool told = waitFor([&] {
-            return Database::scalar(desk.ctx->orvData(), Sql("SELECT COUNT(*) FROM DESK_SYNC WHERE STEP = 'go'")).toInt() > 0;
-        }, 120000);
-        ASSERT_TRUE(told);
+        ASSERT_TRUE(DeskChildReady(*desk.ctx));
         const bool saved = desk.bill->save();
         out = saved ? QStringLiteral("saved") : QStringLiteral("refused %1").arg(desk.bill->lastTag());
         CompanyContext::setCurrent(nullptr);
@@ -269,8 +224,7 @@ TEST(SlipDeskChild, SavesWhenTold) {
     RegisterBillReader("ReadReceiptPayment", nullptr);
     RegisterBillReader("ReadBatchWriteOff", nullptr);
     RegisterBillReader("ReadBankDocument", nullptr);
-    std::printf("DESK RESULT: %s\n", qPrintable(out));
-    std::fflush(stdout);
+    PrintDeskResult(out);
 }
 
 TEST_F(SlipDesksTest, TwoDesksChangingOneSlipTakeBackWhatIsStored) {
