@@ -1,11 +1,10 @@
 // Two desks paying the same expense claim at once, each on its own connection, and in two
 // processes: the claim is paid by one document only.
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <mutex>
 
 #include "BankFixture.h"
+#include "DeskProcess.h"
 #include "../posting/TwoDesks.h"
 #include "bank/ClaimImport.h"
 
@@ -71,27 +70,10 @@ TEST_F(BankTest, TwoDesksNeverBothPayOneClaim) {
 // process has saved its own payment of it.
 TEST_F(BankTest, TwoProcessesNeverBothPayOneClaim) {
     addClaim("BX1", {{"200", "180"}});
-    company().exec(Sql("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QEN_BANK_DESK_COMPANY", DeskCompanyText(company().setting()));
-    env.insert("QEN_BANK_DESK_USER", ctx().record.UserName);
-    env.insert("QEN_BANK_DESK_COMPNO", ctx().record.CompNo);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BankDeskChild.PaysWhenTold"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    EXPECT_TRUE(WaitForDesk([&] {
-        child.waitForFinished(0);
-        return count("DESK_SYNC", Sql("STEP = 'ready'")) > 0 || child.state() == QProcess::NotRunning;
-    }, 120000));
-    EXPECT_EQ(payClaim(dca(), "C1"), "saved") << prompts_.shown.join(" / ").toStdString();
-    company().exec(Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('go')"));
-    EXPECT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    QString result;
-    for (const QString& line : out.split(u'\n'))
-        if (line.startsWith("DESK RESULT: ")) result = line.mid(13).trimmed();
-    EXPECT_EQ(result, "refused 19011") << out.toStdString() << child.readAllStandardError().toStdString();
+    const QString result =
+        RunDeskChild(company(), "BankDeskChild.PaysWhenTold", ctx().record.UserName + u'|' + ctx().record.CompNo,
+                     [&] { EXPECT_EQ(payClaim(dca(), "C1"), "saved") << prompts_.shown.join(" / ").toStdString(); });
+    EXPECT_EQ(result, "refused 19011");
     EXPECT_EQ(paid("BX1", 1), D("180"));
     EXPECT_EQ(count("MF_BAC"), 1);
     EXPECT_EQ(count("TF_BAC"), 1);
@@ -99,31 +81,24 @@ TEST_F(BankTest, TwoProcessesNeverBothPayOneClaim) {
 
 // The other process of the test above; skipped when the test program runs by itself.
 TEST(BankDeskChild, PaysWhenTold) {
-    const QString where = qEnvironmentVariable("QEN_BANK_DESK_COMPANY");
-    if (where.isEmpty()) GTEST_SKIP() << "runs as the second desk of TwoProcessesNeverBothPayOneClaim";
-    QString error;
-    const auto setting = ConnectionSetting::parse(where, &error);
-    ASSERT_TRUE(setting) << error.toStdString();
+    const auto setup = DeskChild();
+    if (!setup) GTEST_SKIP() << "runs as the second desk of TwoProcessesNeverBothPayOneClaim";
+    const QStringList who = setup->plan.split(u'|');
+    ASSERT_EQ(who.size(), 2);
     ScriptedPrompter messages;
     TCompanyRecord record;
-    record.UserName = qEnvironmentVariable("QEN_BANK_DESK_USER");
-    record.CompNo = qEnvironmentVariable("QEN_BANK_DESK_COMPNO");
+    record.UserName = who[0];
+    record.CompNo = who[1];
     QString out;
     {
-        auto ctx = OpenDesk(*setting, record, QStringLiteral("_child"));
+        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
         CompanyContext::setCurrent(ctx.get());
         {
             TQenOutBankData data(*ctx);
             BankDocument doc(*ctx, data, "BT");
-            out = payClaim(doc, "B1", [&] {
-                Database::exec(ctx->orvData(), Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('ready')"));
-                WaitForDesk([&] {
-                    return Database::scalar(ctx->orvData(), Sql("SELECT COUNT(*) FROM DESK_SYNC WHERE STEP = 'go'")).toInt() > 0;
-                }, 120000);
-            });
+            out = payClaim(doc, "B1", [&] { DeskChildReady(*ctx); });
         }
         CompanyContext::setCurrent(nullptr);
     }
-    printf("DESK RESULT: %s\n", qPrintable(out));
-    fflush(stdout);
+    PrintDeskResult(out);
 }

@@ -1,12 +1,9 @@
 // Two desks saving notes at once, on two connections and in two processes: one number is never entered twice,
 // and two desks changing or deleting one note take back what the other stored.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QThread>
 #include <mutex>
 
+#include "DeskProcess.h"
 #include "NoteFixture.h"
 #include "../posting/TwoDesks.h"
 
@@ -120,49 +117,12 @@ TEST_F(NoteDesksTest, TwoDesksChangingOneNoteTakeBackWhatIsStored) {
     }
 }
 
-namespace {
-// The company as the child process opens it: the SQLite folder or a PostgreSQL URL.
-QString companyText(const ConnectionSetting& s) {
-    if (s.engine == Engine::SQLite) return s.folder;
-    return QStringLiteral("postgresql://%1@%2:%3/%4?system=%5&template=%6")
-        .arg(s.user, s.host)
-        .arg(s.port)
-        .arg(s.orvDatabase, s.systemDatabase, s.templateDatabase);
-}
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-}  // namespace
-
 // The other desk is this test program run again: it types note N7 and saves it when this
 // process has saved its own N7.
 TEST_F(NoteDesksTest, TwoProcessesDoNotEnterOneNumberTwice) {
-    company().exec(Sql("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QEN_NOTE_DESK_COMPANY", companyText(company().setting()));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NoteDeskChild.SavesWhenTold"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    EXPECT_TRUE(waitFor([&] {
-        child.waitForFinished(0);
-        return count("DESK_SYNC", Sql("STEP = 'ready'")) > 0 || child.state() == QProcess::NotRunning;
-    }, 120000));
-    EXPECT_TRUE(newNote(entry("0"), "N7", "100")) << messages().toStdString();
-    company().exec(Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('go')"));
-    EXPECT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    QString result;
-    for (const QString& line : out.split(u'\n'))
-        if (line.startsWith("DESK RESULT: ")) result = line.mid(13).trimmed();
-    EXPECT_EQ(result, "refused 15005") << out.toStdString() << child.readAllStandardError().toStdString();
+    const QString result = RunDeskChild(company(), "NoteDeskChild.SavesWhenTold", "N7",
+                                        [&] { EXPECT_TRUE(newNote(entry("0"), "N7", "100")) << messages().toStdString(); });
+    EXPECT_EQ(result, "refused 15005");
     EXPECT_EQ(count("MF_CHK"), 1);
     EXPECT_EQ(amount(Sql("SELECT AMT FROM MF_CHK WHERE CHK_NO = 'N7'")), D("100"));
     EXPECT_EQ(notesHeld("K1"), D("100"));
@@ -170,35 +130,28 @@ TEST_F(NoteDesksTest, TwoProcessesDoNotEnterOneNumberTwice) {
 
 // The other process of the test above; skipped when the test program runs by itself.
 TEST(NoteDeskChild, SavesWhenTold) {
-    const QString where = qEnvironmentVariable("QEN_NOTE_DESK_COMPANY");
-    if (where.isEmpty()) GTEST_SKIP() << "runs as the second desk of NoteDesksTest";
-    QString error;
-    const auto setting = ConnectionSetting::parse(where, &error);
-    ASSERT_TRUE(setting) << error.toStdString();
+    const auto setup = DeskChild();
+    if (!setup) GTEST_SKIP() << "runs as the second desk of NoteDesksTest";
     ScriptedPrompter messages;
     TCompanyRecord record;
     record.UserName = QStringLiteral("ADMIN");
     record.CompNo = QStringLiteral("01");
     QString out;
     {
-        auto ctx = OpenDesk(*setting, record, QStringLiteral("_child"));
+        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
         CompanyContext::setCurrent(ctx.get());
         {
             Desk desk(*ctx);
             NoteEntry& e = desk.entry;
             e.newNote();
-            e.head().setValue("CHK_NO", "N7");
+            e.head().setValue("CHK_NO", setup->plan);
             e.head().setValue("RCV_DD", at(kNoteDate));
             e.head().setValue("CUS_NO", "K1");
             e.head().setValue("AMT", D("200").toVariant());
-            Database::exec(ctx->orvData(), Sql("INSERT INTO DESK_SYNC (STEP) VALUES ('ready')"));
-            ASSERT_TRUE(waitFor([&] {
-                return Database::scalar(ctx->orvData(), Sql("SELECT COUNT(*) FROM DESK_SYNC WHERE STEP = 'go'")).toInt() > 0;
-            }, 120000));
+            ASSERT_TRUE(DeskChildReady(*ctx));
             out = e.save() ? QStringLiteral("saved") : QStringLiteral("refused %1").arg(e.lastTag());
         }
         CompanyContext::setCurrent(nullptr);
     }
-    printf("DESK RESULT: %s\n", qPrintable(out));
-    fflush(stdout);
+    PrintDeskResult(out);
 }
