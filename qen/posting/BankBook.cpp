@@ -71,6 +71,11 @@ const BankAccount& BankAccountOf(CompanyContext& ctx, const QString& baccNo) {
     return *known.accounts.insert(baccNo, a);
 }
 
+void PostBankMonthTotal(CompanyContext& ctx, const QDate& date, const QString& baccNo, const QString& dep,
+                        const Decimal& amtn, const QVariant& amt) {
+    if (date.isValid()) exec(ctx, addToMonthTotal(date, baccNo, dep, amtn, amt));
+}
+
 void ReverseBankMonthTotal(CompanyContext& ctx, const QString& bbNo) {
     auto q = select(ctx, Sql(QStringLiteral("SELECT BB_DD, BACC_NO, DEP, CUR_ID, AMTN, AMT, CHK_MAN FROM MF_BAC "
                                             "WHERE BB_ID = ? AND BB_NO = ?") +

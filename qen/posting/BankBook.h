@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 #include "CompanyContext.h"
 #include "Decimal.h"
@@ -47,6 +48,10 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& rec, QString& resul
 // Deletes document BB_NO with its lines, takes it off its monthly total when it was approved
 // and recycles its number; false (nothing changed) when it does not exist.
 bool DeleteBankBookEntry(CompanyContext& ctx, const TParaRec2& rec);
+// Adds signed amounts to the approved total of the account's month (the row is made when
+// missing); `amt` null leaves its currency total alone.
+void PostBankMonthTotal(CompanyContext& ctx, const QDate& date, const QString& baccNo, const QString& dep,
+                        const Decimal& amtn, const QVariant& amt);
 // Takes the stored document's amounts off the monthly total of its own date, account and
 // department, when the document carries an approval stamp; a missing total row is left alone.
 void ReverseBankMonthTotal(CompanyContext& ctx, const QString& bbNo);
