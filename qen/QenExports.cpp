@@ -18,6 +18,7 @@
 #include "notes/Qenoutdm.h"
 #include "notes/ui/QenCA.h"
 #include "notes/ui/QenCC.h"
+#include "notes/ui/QenCC41.h"
 #include "bank/QenOutBankData.h"
 #include "bank/ui/BankWindow.h"
 #include "bank/ui/QenDE.h"
@@ -168,6 +169,19 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenCcForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenCcForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The batch slips of notes.
+        qen::ClassRegistry::add(QStringLiteral("TQenCC41Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCC41Form(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCc42Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCc42Form(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCc45Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCc45Form(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCc421Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCc421Form(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The bank documents: deposit and withdrawal, transfer.
         qen::ClassRegistry::add(QStringLiteral("TQenDcaForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return bankWindow<qen::TQenDcaForm>(ctx, parent);
@@ -262,6 +276,10 @@ QEN_EXPORT int DoQenBF() { return qen::RunEntryPoint(QStringLiteral("DoQenBF"));
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
 QEN_EXPORT int DoQenCC() { return qen::RunEntryPoint(QStringLiteral("DoQenCC")); }
+QEN_EXPORT int DoQenCC41() { return qen::RunEntryPoint(QStringLiteral("DoQenCC41")); }
+QEN_EXPORT int DoQenCC42() { return qen::RunEntryPoint(QStringLiteral("DoQenCC42")); }
+QEN_EXPORT int DoQenCC45() { return qen::RunEntryPoint(QStringLiteral("DoQenCC45")); }
+QEN_EXPORT int DoQenCC421() { return qen::RunEntryPoint(QStringLiteral("DoQenCC421")); }
 QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")); }
 QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
 QEN_EXPORT int DoQenDE() { return qen::RunEntryPoint(QStringLiteral("DoQenDE")); }

@@ -1,0 +1,615 @@
+#include "notes/ui/QenCC41.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "DataSet.h"
+#include "Language.h"
+#include "MHBKey.h"
+#include "Prompt.h"
+#include "WindowMessages.h"
+#include "common/BillChecks.h"
+#include "common/Formats.h"
+#include "common/Launching.h"
+#include "common/QueryUtils.h"
+
+namespace qen {
+
+namespace {
+
+const QString F(const char* s) { return QLatin1String(s); }
+
+QTableWidgetItem* cell(const QString& text, bool editable = false) {
+    auto* it = new QTableWidgetItem(text);
+    if (!editable) it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    return it;
+}
+
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString(); }
+
+// The texts of a kind's window: the set, then date, number, account and total captions, then
+// the grid's captions (note, status, cash date, due date, amount, party, account).
+struct WindowTexts {
+    const char* pcId;
+    const char* set;
+    int date, number, account, total;
+    int columns[7];
+};
+const WindowTexts kTexts[] = {
+    {"R1", "QENCC41", 10002, 10003, 10004, 10010, {12005, 12006, 12007, 12008, 12009, 12010, 12011}},
+    {"R2", "QENCC42", 10010, 10011, 10012, 10013, {12005, 12006, 12007, 12008, 12009, 12010, 0}},
+    {"R8", "QENCC45", 10002, 10003, 10004, 10010, {12005, 12001, 12006, 12007, 12008, 12009, 0}},
+    {"P2", "QENCC42", 10010, 10011, 10012, 10013, {12005, 12006, 12007, 12008, 12009, 13002, 0}},
+};
+const WindowTexts& textsOf(const QString& pcId) {
+    for (const WindowTexts& t : kTexts)
+        if (pcId == QLatin1String(t.pcId)) return t;
+    return kTexts[0];
+}
+
+// The ranges of a kind's dialog: column, caption (of the dialog's set), edit name stem.
+struct DialogRange {
+    const char* column;
+    int caption;
+    const char* stem;
+};
+QVector<DialogRange> dialogRanges(const QString& pcId) {
+    const DialogRange customer{"CUS_NO", 10002, "Cus_No_Edit"}, supplier{"CUS_NO", 10003, "Cus_No_Edit"},
+        bank{"BANK_NO", 10003, "Bnk_No_Edit"}, received{"RCV_DD", 10004, "Rcv_DD_Edit"},
+        cash{"CAH_DD", 10005, "Cah_DD_Edit"}, due{"END_DD", 10006, "End_DD_Edit"}, note{"CHK_NO", 10007, "CHk_No"};
+    if (pcId == u"R1") return {customer, bank, received, cash, due, note};
+    if (pcId == u"R2") return {customer, cash, due, note};
+    if (pcId == u"R8") return {cash, due, customer, bank, note};
+    return {supplier, cash, due, note};
+}
+
+}  // namespace
+
+BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget* parent)
+    : MForm(c, parent), slip(c, pcId), kind(slip.kind) {
+    FormRcID = QLatin1String(kind.textSet);
+    FormName = QLatin1String(kind.rights);
+    RptFileName = pcId == u"R1" ? QStringLiteral("QENCC1") : QStringLiteral("QENCC2");
+    setObjectName(QLatin1String(kind.windowClass));
+    setWindowTitle(LoadFormStr(kind.title));
+    const WindowTexts& t = textsOf(pcId);
+    auto* top = new QVBoxLayout(this);
+    auto* head = new QGridLayout;
+    const auto label = [&](const QString& caption, int row, int col) { head->addWidget(new QLabel(caption, this), row, col); };
+    const auto edit = [&](QLineEdit*& e, const char* name, const QString& caption, int row, int col) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        label(caption, row, col);
+        head->addWidget(e, row, col + 1);
+    };
+    const auto own = [&](int n) { return LoadFormResourceStr(ctx(), QLatin1String(t.set), n); };
+    const auto shared = [&](int n) { return LoadFormResourceStr(ctx(), F("QENCC41"), n); };
+    Pc_DD_Edit = new QDateEdit(slip.defaultDate(), this);
+    Pc_DD_Edit->setObjectName(QStringLiteral("Pc_DD_Edit"));
+    Pc_DD_Edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    label(own(t.date), 0, 0);
+    head->addWidget(Pc_DD_Edit, 0, 1);
+    edit(Pc_No_edit, "Pc_No_edit", own(t.number), 0, 2);
+    edit(Bacc_No_edit, "Bacc_No_edit", own(t.account), 0, 4);
+    Bacc_Name = new QLabel(this);
+    Bacc_Name->setObjectName(QStringLiteral("Bacc_Name"));
+    head->addWidget(Bacc_Name, 0, 6);
+    edit(Voh_Id_Edit, "Voh_Id_Edit", shared(10005), 1, 0);
+    label(shared(10006), 1, 2);
+    Voh_No_Edit = new QPushButton(this);
+    Voh_No_Edit->setObjectName(QStringLiteral("Voh_No_Edit"));
+    head->addWidget(Voh_No_Edit, 1, 3);
+    edit(Ref_No_Edit, "Ref_No_Edit", shared(10007), 1, 4);
+    edit(SAL_NO_Edit, "SAL_NO_Edit", shared(10008), 2, 0);
+    edit(Rem_Edit, "Rem_Edit", shared(10009), 2, 2);
+    Chk_ManBtn = new QPushButton(QStringLiteral("UNCHECK"), this);
+    Chk_ManBtn->setObjectName(QStringLiteral("Chk_ManBtn"));
+    head->addWidget(Chk_ManBtn, 2, 5);
+    if (kind.discount()) {
+        edit(Dep_Edit, "Dep_Edit", own(10005), 3, 0);
+        edit(Amtn_Cas_Edit, "Amtn_Cas_Edit", own(10006), 3, 2);
+        edit(Cas_Days_Edit, "Cas_Days_Edit", own(10007), 3, 4);
+        edit(Amtn_Dif_Cas_Edit, "Amtn_Dif_Cas_Edit", own(10008), 4, 0);
+        edit(Amtn_Chk_Rto_Edit, "Amtn_Chk_Rto_Edit", own(10009), 4, 2);
+        for (QLineEdit* e : {Amtn_Cas_Edit, Amtn_Dif_Cas_Edit, Amtn_Chk_Rto_Edit})
+            connect(e, &QLineEdit::editingFinished, this, [this, e] { leaveAmount(e); });
+    }
+    top->addLayout(head);
+
+    const int columns = pcId == u"R1" ? 7 : 6;
+    Tmp_Grid = new QTableWidget(0, columns, this);
+    Tmp_Grid->setObjectName(QStringLiteral("Tmp_Grid"));
+    QStringList captions;
+    for (int i = 0; i < columns; ++i) captions << own(t.columns[i]);
+    Tmp_Grid->setHorizontalHeaderLabels(captions);
+    connect(Tmp_Grid, &QTableWidget::cellChanged, this, &BatchSlipWindow::cellEdited);
+    connect(Tmp_Grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column == ColChkNo && row < lines_.size()) RunMenuProgram(ctx(), QLatin1String(kind.noteBill), lines_[row].chkNo);
+    });
+    top->addWidget(Tmp_Grid);
+    auto* totals = new QHBoxLayout;
+    totals->addStretch();
+    totals->addWidget(new QLabel(own(t.total), this));
+    ToTal_AmtN = new QLabel(this);
+    ToTal_AmtN->setObjectName(QStringLiteral("ToTal_AmtN"));
+    totals->addWidget(ToTal_AmtN);
+    totals->addWidget(new QLabel(shared(10011), this));
+    ToTal_Rec = new QLabel(this);
+    ToTal_Rec->setObjectName(QStringLiteral("ToTal_Rec"));
+    totals->addWidget(ToTal_Rec);
+    totals->addWidget(new QLabel(shared(10012), this));
+    top->addLayout(totals);
+
+    auto* bar = new QHBoxLayout;
+    const auto button = [&](QPushButton*& b, const char* name, const QString& caption) {
+        b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        bar->addWidget(b);
+    };
+    button(AddBtn, "AddBtn", LoadFormResourceStr(ctx(), F("QENAC"), 10020));
+    button(SaveBtn, "SaveBtn", LoadFormResourceStr(ctx(), F("QENAC"), 10021));
+    button(DeleteBtn, "DeleteBtn", LoadFormResourceStr(ctx(), F("QENAC"), 10022));
+    button(FilterBtn, "FilterBtn", shared(10013));
+    FilterBtn->setToolTip(shared(10014));
+    button(PriorBtn, "PriorBtn", QStringLiteral("<"));
+    button(NextBtn, "NextBtn", QStringLiteral(">"));
+    bar->addStretch();
+    top->addLayout(bar);
+    connect(AddBtn, &QPushButton::clicked, this, [this] { add(); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { save(); });
+    connect(DeleteBtn, &QPushButton::clicked, this, [this] { remove(); });
+    connect(FilterBtn, &QPushButton::clicked, this, [this] { filter(); });
+    connect(PriorBtn, &QPushButton::clicked, this, [this] { move(MHBKey::Prior); });
+    connect(NextBtn, &QPushButton::clicked, this, [this] { move(MHBKey::Next); });
+    connect(Voh_No_Edit, &QPushButton::clicked, this, [this] {
+        if (!shown_.vohNo.isEmpty()) RunMenuProgram(ctx(), QStringLiteral("MK"), shown_.vohNo);
+    });
+    connect(Chk_ManBtn, &QPushButton::clicked, this, [this] {
+        if (!storedNo_.isEmpty()) WarnDateBeforeClose(ctx(), Pc_DD_Edit->date());
+    });
+    connect(Pc_DD_Edit, &QDateEdit::editingFinished, this, [this] { leaveDate(); });
+    connect(Pc_No_edit, &QLineEdit::editingFinished, this, [this] { leaveNumber(); });
+    connect(Bacc_No_edit, &QLineEdit::editingFinished, this, [this] { leaveAccount(); });
+    connect(Voh_Id_Edit, &QLineEdit::editingFinished, this, [this] { leaveTemplate(); });
+    connect(SAL_NO_Edit, &QLineEdit::editingFinished, this, [this] {
+        if (!slip.staffAccepted(SAL_NO_Edit->text(), Pc_DD_Edit->date())) {
+            SAL_NO_Edit->setText(shown_.salNo);
+            SAL_NO_Edit->selectAll();
+        }
+    });
+    if (Dep_Edit)
+        connect(Dep_Edit, &QLineEdit::editingFinished, this, [this] {
+            if (!slip.departmentAccepted(Dep_Edit->text(), Pc_DD_Edit->date())) Dep_Edit->selectAll();
+        });
+    setMinimumSize(860, 520);
+    add();
+}
+
+QString BatchSlipWindow::text(int number) const { return LoadFormStr(number); }
+
+QString BatchSlipWindow::amountText(const Decimal& d, int places) const {
+    return FormatNumber(d, NumberDisplayFormat(places));
+}
+
+// ---------------------------------------------------------------- showing
+
+bool BatchSlipWindow::add() {
+    storedNo_.clear();
+    shown_ = BatchSlipHead{};
+    shown_.pcDd = slip.defaultDate();
+    shown_.vohId = QStringLiteral("01");
+    if (kind.discount()) shown_.dep = QStringLiteral("0000");
+    lines_.clear();
+    readOnly_ = false;
+    showHead(shown_);
+    slip.peekedNo = slip.peekNumber(shown_.pcDd);
+    Pc_No_edit->setText(slip.peekedNo);
+    dateOnEntry_ = shown_.pcDd;
+    setEditable(true);
+    DeleteBtn->setEnabled(false);
+    Chk_ManBtn->setEnabled(false);
+    fillGrid();
+    return true;
+}
+
+bool BatchSlipWindow::showSlip(const QString& pcNo) {
+    BatchSlipHead h;
+    QVector<BatchSlipLine> lines;
+    if (!slip.load(pcNo, h, lines)) return false;
+    storedNo_ = h.pcNo;
+    shown_ = h;
+    lines_ = lines;
+    slip.peekedNo.clear();
+    readOnly_ = slip.readOnly(h, lines);
+    showHead(h);
+    dateOnEntry_ = h.pcDd;
+    setEditable(!readOnly_);
+    DeleteBtn->setEnabled(!readOnly_);
+    Chk_ManBtn->setEnabled(true);
+    fillGrid();
+    return true;
+}
+
+void BatchSlipWindow::showHead(const BatchSlipHead& h) {
+    filling_ = true;
+    Pc_DD_Edit->setDate(h.pcDd);
+    Pc_No_edit->setText(h.pcNo);
+    Bacc_No_edit->setText(h.baccNo);
+    accountOnEntry_ = h.baccNo;
+    templateOnEntry_ = h.vohId;
+    Bacc_Name->setText(Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT ID_CODE FROM BACC WHERE BACC_NO = ?"),
+                                                             {h.baccNo}))
+                           .toString());
+    Voh_Id_Edit->setText(h.vohId);
+    Voh_No_Edit->setText(h.vohNo);
+    Voh_No_Edit->setVisible(!h.vohNo.isEmpty());
+    Ref_No_Edit->setText(h.refNo);
+    SAL_NO_Edit->setText(h.salNo);
+    Rem_Edit->setText(h.rem);
+    Chk_ManBtn->setText(h.chkMan.isEmpty() ? QStringLiteral("UNCHECK") : QStringLiteral("CHECK"));
+    if (kind.discount()) {
+        const int places = ctx().record.AmtPoint;
+        Dep_Edit->setText(h.dep);
+        Amtn_Cas_Edit->setText(amountText(h.amtnCas, places));
+        Amtn_Dif_Cas_Edit->setText(amountText(h.amtnDifCas, places));
+        Amtn_Chk_Rto_Edit->setText(amountText(h.amtnChkRto, places));
+        Cas_Days_Edit->setText(h.casDays ? QString::number(h.casDays) : QString());
+    }
+    filling_ = false;
+}
+
+BatchSlipHead BatchSlipWindow::readHead() const {
+    BatchSlipHead h = shown_;
+    h.pcNo = Pc_No_edit->text().trimmed();
+    h.pcDd = Pc_DD_Edit->date();
+    h.baccNo = Bacc_No_edit->text().trimmed();
+    h.vohId = Voh_Id_Edit->text().trimmed();
+    h.refNo = Ref_No_Edit->text().trimmed();
+    h.salNo = SAL_NO_Edit->text().trimmed();
+    h.rem = Rem_Edit->text();
+    if (kind.discount()) {
+        h.dep = Dep_Edit->text().trimmed();
+        const auto number = [](QLineEdit* e) { return Decimal::fromString(e->text().remove(u',').trimmed()); };
+        h.amtnCas = number(Amtn_Cas_Edit);
+        h.amtnDifCas = number(Amtn_Dif_Cas_Edit);
+        h.amtnChkRto = number(Amtn_Chk_Rto_Edit);
+        h.casDays = Cas_Days_Edit->text().trimmed().toInt();
+    }
+    return h;
+}
+
+void BatchSlipWindow::setEditable(bool on) {
+    for (QLineEdit* e : {Bacc_No_edit, Voh_Id_Edit, Ref_No_Edit, SAL_NO_Edit, Rem_Edit, Dep_Edit, Amtn_Cas_Edit,
+                         Cas_Days_Edit, Amtn_Dif_Cas_Edit, Amtn_Chk_Rto_Edit})
+        if (e) e->setReadOnly(!on);
+    Pc_DD_Edit->setReadOnly(!on);
+    // A new slip's number can be typed only when its series allows it.
+    Pc_No_edit->setReadOnly(!on || !storedNo_.isEmpty() || IsBillKindEditable(ctx(), slip.series()));
+    Tmp_Grid->setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    SaveBtn->setEnabled(on);
+    FilterBtn->setEnabled(on);
+}
+
+void BatchSlipWindow::fillGrid() {
+    filling_ = true;
+    Tmp_Grid->setRowCount(int(lines_.size()) + (readOnly_ ? 0 : 1));
+    for (int r = 0; r < Tmp_Grid->rowCount(); ++r) {
+        const BatchSlipLine l = r < lines_.size() ? lines_[r] : BatchSlipLine{};
+        Tmp_Grid->setItem(r, ColChkNo, cell(l.chkNo, !readOnly_));
+        Tmp_Grid->setItem(r, ColSts, cell(l.stsName));
+        Tmp_Grid->setItem(r, ColCah, cell(dateText(l.cahDd)));
+        Tmp_Grid->setItem(r, ColEnd, cell(dateText(l.endDd)));
+        Tmp_Grid->setItem(r, ColAmt, cell(l.found ? amountText(l.amt, l.curId.isEmpty() ? ctx().record.AmtPoint
+                                                                                         : ctx().record.ForeignAmtPoint)
+                                                  : QString()));
+        Tmp_Grid->setItem(r, ColParty, cell(l.cusName));
+        if (Tmp_Grid->columnCount() > ColAccount) Tmp_Grid->setItem(r, ColAccount, cell(l.accountCode));
+    }
+    filling_ = false;
+    showTotals();
+}
+
+void BatchSlipWindow::showTotals() {
+    int count = 0;
+    for (const BatchSlipLine& l : lines_) count += l.found ? 1 : 0;
+    ToTal_AmtN->setText(amountText(slip.faceTotal(lines_), slip.totalPlaces(lines_)));
+    ToTal_Rec->setText(QString::number(count));
+}
+
+// ---------------------------------------------------------------- fields
+
+void BatchSlipWindow::leaveDate() {
+    if (filling_ || readOnly_) return;
+    const QDate date = Pc_DD_Edit->date();
+    if (!storedNo_.isEmpty()) return;
+    if (WarnDateBeforeClose(ctx(), date)) {
+        Pc_DD_Edit->setFocus();
+        return;
+    }
+    if (Pc_No_edit->text().trimmed().isEmpty() || date != dateOnEntry_ ||
+        Pc_No_edit->text().trimmed() == slip.peekedNo) {
+        slip.peekedNo = slip.peekNumber(date);
+        Pc_No_edit->setText(slip.peekedNo);
+    }
+    dateOnEntry_ = date;
+}
+
+void BatchSlipWindow::leaveNumber() {
+    const QString no = Pc_No_edit->text().trimmed();
+    if (!storedNo_.isEmpty() || no.isEmpty() || no == slip.peekedNo || no == numberOnEntry_) return;
+    numberOnEntry_ = no;
+    // Typing the number of a stored slip shows that slip.
+    if (!Database::firstRow(ctx().orvData(), Sql(QStringLiteral("SELECT 1 FROM MF_TCHK WHERE PC_ID = ? AND PC_NO = ?"),
+                                                 {slip.pcId(), no}))
+             .isEmpty())
+        showSlip(no);
+}
+
+void BatchSlipWindow::leaveAccount() {
+    if (filling_) return;
+    const QString acc = Bacc_No_edit->text().trimmed();
+    if (acc == accountOnEntry_) return;
+    if (!slip.accountAccepted(acc, Pc_DD_Edit->date())) {
+        Bacc_No_edit->setText(accountOnEntry_);
+        Bacc_No_edit->selectAll();
+        return;
+    }
+    accountOnEntry_ = acc;
+    Bacc_Name->setText(
+        Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT ID_CODE FROM BACC WHERE BACC_NO = ?"), {acc})).toString());
+    if (QLatin1String(kind.pcId) == u"R1") {
+        for (BatchSlipLine& l : lines_) {
+            BatchSlipLine again;
+            if (slip.fillLine(l.chkNo, acc, again)) l.accountCode = again.accountCode;
+        }
+        fillGrid();
+    }
+}
+
+void BatchSlipWindow::leaveTemplate() {
+    if (filling_) return;
+    const QString v = Voh_Id_Edit->text().trimmed();
+    if (v == templateOnEntry_) return;
+    if (!slip.templateAccepted(v)) {
+        Voh_Id_Edit->setText(templateOnEntry_);
+        Voh_Id_Edit->selectAll();
+        return;
+    }
+    templateOnEntry_ = v;
+}
+
+void BatchSlipWindow::leaveAmount(QLineEdit* e) {
+    if (filling_) return;
+    // Amounts are rounded where they are typed.
+    const Decimal d = Decimal::fromString(e->text().remove(u',').trimmed()).round(ctx().record.AmtPoint);
+    filling_ = true;
+    e->setText(amountText(d, ctx().record.AmtPoint));
+    filling_ = false;
+}
+
+bool BatchSlipWindow::needsAccount() {
+    if (QLatin1String(kind.pcId) == u"R1" || kind.discount() || !Bacc_No_edit->text().trimmed().isEmpty()) return false;
+    MessageDlg(text(15003), MsgDlgType::Information, mbOK);
+    Bacc_No_edit->setFocus();
+    return true;
+}
+
+// ---------------------------------------------------------------- lines
+
+void BatchSlipWindow::cellEdited(int row, int column) {
+    if (filling_ || column != ColChkNo) return;
+    QTableWidgetItem* it = Tmp_Grid->item(row, column);
+    typeNote(row, it ? it->text() : QString());
+}
+
+bool BatchSlipWindow::typeNote(int row, const QString& typed) {
+    const QString chkNo = typed.trimmed();
+    if (chkNo.isEmpty()) {
+        if (row < lines_.size()) lines_.removeAt(row);
+        fillGrid();
+        return true;
+    }
+    if (needsAccount()) {
+        fillGrid();
+        return false;
+    }
+    BatchSlipLine line;
+    if (!slip.fillLine(chkNo, Bacc_No_edit->text(), line)) {
+        fillGrid();
+        return false;
+    }
+    if (row < lines_.size()) lines_[row] = line;
+    else lines_ << line;
+    fillGrid();
+    return true;
+}
+
+bool BatchSlipWindow::replaceLines(const QStringList& notes) {
+    lines_.clear();
+    for (const QString& n : notes) {
+        BatchSlipLine line;
+        if (!slip.fillLine(n, Bacc_No_edit->text(), line)) {
+            fillGrid();
+            return false;
+        }
+        lines_ << line;
+    }
+    fillGrid();
+    return true;
+}
+
+bool BatchSlipWindow::filter() {
+    if (readOnly_ || needsAccount()) return false;
+    BatchSlipSelectForm dialog(*this);
+    runModal(dialog, [&] { return dialog.exec(); });
+    return true;
+}
+
+// ---------------------------------------------------------------- tool bar
+
+bool BatchSlipWindow::save() {
+    if (readOnly_) return false;
+    BatchSlipHead h = readHead();
+    QStringList notes;
+    for (const BatchSlipLine& l : lines_) notes << l.chkNo;
+    if (!slip.save(h, notes, storedNo_)) {
+        const QString field = slip.lastField();
+        if (field == u"BACC_NO") Bacc_No_edit->setFocus();
+        else if (field == u"PC_NO") Pc_No_edit->setFocus();
+        else if (field == u"PC_DD") Pc_DD_Edit->setFocus();
+        else if (field == u"AMTN_CAS" && Amtn_Cas_Edit) Amtn_Cas_Edit->setFocus();
+        return false;
+    }
+    showSlip(h.pcNo);
+    return true;
+}
+
+bool BatchSlipWindow::remove() {
+    if (storedNo_.isEmpty() || readOnly_) return false;
+    const QString no = storedNo_;
+    if (!slip.remove(no)) return false;
+    if (!move(MHBKey::Next) && !move(MHBKey::Prior)) add();
+    return true;
+}
+
+bool BatchSlipWindow::move(int button) {
+    const QString no = NeighbourBillNo(ctx(), Sql(QStringLiteral("SELECT PC_NO FROM MF_TCHK WHERE PC_ID = ?"), {slip.pcId()}),
+                                       F("PC_NO"), storedNo_, button);
+    return !no.isEmpty() && showSlip(no);
+}
+
+void BatchSlipWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F5) {
+        filter();
+        return;
+    }
+    MForm::keyPressEvent(e);
+}
+
+void BatchSlipWindow::windowMessage(int message, const QString& text, int) {
+    if (message != WM_OPENWITHPARAM || text.trimmed().isEmpty()) return;
+    if (!showSlip(text.trimmed()))
+        MessageDlg(LoadFormResourceStr(ctx(), F("COMMON"), 10001), MsgDlgType::Information, mbOK);
+}
+
+// ---------------------------------------------------------------- selection dialog
+
+BatchSlipSelectForm::BatchSlipSelectForm(BatchSlipWindow& slip) : QDialog(&slip), slip_(slip) {
+    setObjectName(QLatin1String(slip.kind.dialogClass));
+    const QString pcId = slip.slip.pcId();
+    if (pcId == u"R2") setWindowTitle(LoadFormResourceStr(slip.ctx(), F("QENCC42"), 10003));
+    else if (pcId == u"P2") setWindowTitle(LoadFormResourceStr(slip.ctx(), F("QENCC42"), 10004));
+    else setWindowTitle(text(10001));
+    auto* top = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (const DialogRange& d : dialogRanges(pcId)) {
+        Range r;
+        r.column = QLatin1String(d.column);
+        r.from = new QLineEdit(this);
+        r.to = new QLineEdit(this);
+        r.from->setObjectName(QStringLiteral("F_") + QLatin1String(d.stem));
+        r.to->setObjectName(QStringLiteral("E_") + QLatin1String(d.stem));
+        if (r.column.endsWith(u"_DD")) {
+            r.from->setPlaceholderText(QStringLiteral("yyyy/mm/dd"));
+            r.to->setPlaceholderText(QStringLiteral("yyyy/mm/dd"));
+        }
+        grid->addWidget(new QLabel(text(d.caption), this), row, 0);
+        grid->addWidget(r.from, row, 1);
+        grid->addWidget(new QLabel(QStringLiteral("~"), this), row, 2);
+        grid->addWidget(r.to, row, 3);
+        ranges << r;
+        ++row;
+    }
+    if (pcId == u"R2") {
+        Chk_StsCBX = new QComboBox(this);
+        Chk_StsCBX->setObjectName(QStringLiteral("Chk_StsCBX"));
+        for (int n : {15001, 15002, 15003}) Chk_StsCBX->addItem(text(n));
+        Chk_StsCBX->setCurrentIndex(2);
+        grid->addWidget(new QLabel(text(10010), this), row, 0);
+        grid->addWidget(Chk_StsCBX, row, 1);
+    }
+    top->addLayout(grid);
+    auto* bar = new QHBoxLayout;
+    SaveBtn = new QPushButton(LoadFormResourceStr(slip.ctx(), F("QENCC43"), 10008), this);
+    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    ExitBtn = new QPushButton(LoadFormResourceStr(slip.ctx(), F("QENCC43"), 10009), this);
+    ExitBtn->setObjectName(QStringLiteral("ExitBtn"));
+    bar->addStretch();
+    bar->addWidget(SaveBtn);
+    bar->addWidget(ExitBtn);
+    top->addLayout(bar);
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString BatchSlipSelectForm::text(int number) const {
+    return LoadFormResourceStr(slip_.ctx(), QLatin1String(slip_.kind.dialogSet), number);
+}
+
+BatchSlipSelectForm::Range* BatchSlipSelectForm::range(const QString& column) {
+    for (Range& r : ranges)
+        if (r.column == column) return &r;
+    return nullptr;
+}
+
+bool BatchSlipSelectForm::confirm() {
+    const QString account = slip_.Bacc_No_edit->text().trimmed();
+    const bool staysOpen = slip_.kind.cashIn() || slip_.kind.payable();
+    if (staysOpen && account.isEmpty()) {
+        MessageDlg(text(13007), MsgDlgType::Information, mbOK);
+        reject();
+        slip_.Bacc_No_edit->setFocus();
+        return true;
+    }
+    QVector<BatchSlipRange> values;
+    for (const Range& r : ranges) {
+        const auto value = [&](QLineEdit* e) -> QVariant {
+            const QString t = e->text().trimmed();
+            if (t.isEmpty()) return {};
+            if (!r.column.endsWith(u"_DD")) return t;
+            const QDate d = QDate::fromString(t, QStringLiteral("yyyy/MM/dd"));
+            return d.isValid() ? QVariant(d) : QVariant();
+        };
+        values << BatchSlipRange{r.column, value(r.from), value(r.to)};
+    }
+    const QStringList found = slip_.slip.selectNotes(values, Chk_StsCBX ? Chk_StsCBX->currentIndex() : 0, account);
+    // A reversed range is shown as it was used.
+    for (int i = 0; i < ranges.size(); ++i) {
+        const auto show = [&](QLineEdit* e, const QVariant& v) {
+            if (v.isNull()) return;
+            e->setText(v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy/MM/dd")) : v.toString());
+        };
+        show(ranges[i].from, values[i].from);
+        show(ranges[i].to, values[i].to);
+    }
+    if (found.isEmpty()) {
+        // Nothing found leaves the slip's lines as they are.
+        MessageDlg(text(13003), MsgDlgType::Information, mbOK);
+        if (!staysOpen) {
+            reject();
+            return true;
+        }
+        if (Range* r = range(QStringLiteral("CAH_DD"))) r->from->setFocus();
+        return false;
+    }
+    if (!slip_.replaceLines(found)) return false;
+    accept();
+    return true;
+}
+
+void BatchSlipSelectForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        ExitBtn->click();
+        return;
+    }
+    if (e->key() == Qt::Key_F8) {
+        SaveBtn->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+}  // namespace qen

@@ -1,0 +1,141 @@
+#pragma once
+// The batch slip windows of notes on one frame: collection (TQenCC41Form), cash-in
+// (TQenCc42Form), discount (TQenCc45Form) and cashing of notes payable (TQenCc421Form). The head,
+// the note lines (only the note number is typed; the rest comes from the note), the totals, F5
+// with the kind's selection dialog, and the save and delete through BatchSlip.
+
+#include <QDateEdit>
+#include <QDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <functional>
+
+#include "MForm.h"
+#include "notes/BatchSlip.h"
+
+namespace qen {
+
+class BatchSlipWindow : public MForm {
+    Q_OBJECT
+public:
+    BatchSlipWindow(CompanyContext& ctx, const QString& pcId, QWidget* parent = nullptr);
+
+    BatchSlip slip;
+    const BatchSlipKind& kind;
+
+    QDateEdit* Pc_DD_Edit = nullptr;
+    QLineEdit *Pc_No_edit = nullptr, *Bacc_No_edit = nullptr, *Voh_Id_Edit = nullptr, *Ref_No_Edit = nullptr,
+              *SAL_NO_Edit = nullptr, *Rem_Edit = nullptr;
+    // Discount slip only.
+    QLineEdit *Dep_Edit = nullptr, *Amtn_Cas_Edit = nullptr, *Cas_Days_Edit = nullptr, *Amtn_Dif_Cas_Edit = nullptr,
+              *Amtn_Chk_Rto_Edit = nullptr;
+    QPushButton *Voh_No_Edit = nullptr, *Chk_ManBtn = nullptr;
+    QLabel *Bacc_Name = nullptr, *ToTal_AmtN = nullptr, *ToTal_Rec = nullptr;
+    QTableWidget* Tmp_Grid = nullptr;
+    QPushButton *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,
+                *NextBtn = nullptr;
+
+    // The tool bar's work.
+    bool add();
+    bool save();
+    bool remove();
+    bool showSlip(const QString& pcNo);
+    bool move(int button);  // MHBKey::Prior, Next
+    // F5: the selection dialog; false when it did not open.
+    bool filter();
+    // A note number typed into line `row` (a new line past the end); false when refused.
+    bool typeNote(int row, const QString& chkNo);
+    // The dialog's notes replace the lines; false when one of them is refused (those before stay).
+    bool replaceLines(const QStringList& notes);
+
+    QString shownNumber() const { return storedNo_; }
+    bool readOnly() const { return readOnly_; }
+    const QVector<BatchSlipLine>& lines() const { return lines_; }
+    // How a modal dialog is shown (tests drive it).
+    std::function<int(QDialog&, std::function<int()> run)> runModal = [](QDialog&, std::function<int()> run) {
+        return run();
+    };
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void windowMessage(int message, const QString& text, int sender) override;
+
+private:
+    enum Column { ColChkNo, ColSts, ColCah, ColEnd, ColAmt, ColParty, ColAccount };
+    QString text(int number) const;
+    void fillGrid();
+    void showTotals();
+    void showHead(const BatchSlipHead& h);
+    BatchSlipHead readHead() const;
+    void setEditable(bool on);
+    void leaveDate();
+    void leaveNumber();
+    void leaveAccount();
+    void leaveTemplate();
+    void leaveAmount(QLineEdit* e);
+    void cellEdited(int row, int column);
+    bool needsAccount();
+    QString amountText(const Decimal& d, int places) const;
+
+    QVector<BatchSlipLine> lines_;
+    QString storedNo_;
+    BatchSlipHead shown_;
+    bool readOnly_ = false;
+    bool filling_ = false;
+    QDate dateOnEntry_;
+    QString accountOnEntry_, templateOnEntry_, numberOnEntry_;
+};
+
+class TQenCC41Form : public BatchSlipWindow {
+    Q_OBJECT
+public:
+    explicit TQenCC41Form(CompanyContext& ctx, QWidget* parent = nullptr) : BatchSlipWindow(ctx, QStringLiteral("R1"), parent) {}
+};
+class TQenCc42Form : public BatchSlipWindow {
+    Q_OBJECT
+public:
+    explicit TQenCc42Form(CompanyContext& ctx, QWidget* parent = nullptr) : BatchSlipWindow(ctx, QStringLiteral("R2"), parent) {}
+};
+class TQenCc45Form : public BatchSlipWindow {
+    Q_OBJECT
+public:
+    explicit TQenCc45Form(CompanyContext& ctx, QWidget* parent = nullptr) : BatchSlipWindow(ctx, QStringLiteral("R8"), parent) {}
+};
+class TQenCc421Form : public BatchSlipWindow {
+    Q_OBJECT
+public:
+    explicit TQenCc421Form(CompanyContext& ctx, QWidget* parent = nullptr)
+        : BatchSlipWindow(ctx, QStringLiteral("P2"), parent) {}
+};
+
+// The selection dialog of a slip window: one from/to pair of edits per range of the kind, the
+// cash-in dialog's status choice, confirm (F8) and back (Esc). Its object name is its class.
+class BatchSlipSelectForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit BatchSlipSelectForm(BatchSlipWindow& slip);
+
+    struct Range {
+        QString column;
+        QLineEdit *from = nullptr, *to = nullptr;
+    };
+    QVector<Range> ranges;
+    QComboBox* Chk_StsCBX = nullptr;
+    QPushButton *SaveBtn = nullptr, *ExitBtn = nullptr;
+    // The edit pair of a column ("CAH_DD" ...).
+    Range* range(const QString& column);
+    // Confirm: the lines replaced by what is found; true when the dialog closed.
+    bool confirm();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QString text(int number) const;
+    BatchSlipWindow& slip_;
+};
+
+}  // namespace qen
