@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "DataSet.h"
@@ -200,7 +201,6 @@ bool BatchSlipWindow::add() {
     shown_ = BatchSlipHead{};
     shown_.pcDd = slip.defaultDate();
     shown_.vohId = QStringLiteral("01");
-    if (kind.discount()) shown_.dep = QStringLiteral("0000");
     lines_.clear();
     readOnly_ = false;
     showHead(shown_);
@@ -401,7 +401,9 @@ bool BatchSlipWindow::needsAccount() {
 void BatchSlipWindow::cellEdited(int row, int column) {
     if (filling_ || column != ColChkNo) return;
     QTableWidgetItem* it = Tmp_Grid->item(row, column);
-    typeNote(row, it ? it->text() : QString());
+    const QString typed = it ? it->text() : QString();
+    // The line is filled once the cell's editor has closed.
+    QTimer::singleShot(0, this, [this, row, typed] { typeNote(row, typed); });
 }
 
 bool BatchSlipWindow::typeNote(int row, const QString& typed) {

@@ -1,0 +1,231 @@
+// The batch slip windows driven through their widgets (offscreen): a slip typed field by field
+// and saved, shown again as stored, edited and deleted; the discount slip's sum check; the
+// selection dialogs; and the four windows opened from their exports in the host.
+#include <QApplication>
+#include <QLibrary>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+#include "BatchSlipFixture.h"
+#include "HostInterface.h"
+#include "HostWindow.h"
+#include "notes/ui/QenCC41.h"
+
+extern "C" int DoQenCC41();
+extern "C" int DoQenCC42();
+extern "C" int DoQenCC45();
+extern "C" int DoQenCC421();
+
+using namespace qen;
+using namespace qen::test;
+
+namespace {
+
+class BatchSlipWindowTest : public BatchSlipTest {
+protected:
+    void TearDown() override {
+        window_.reset();
+        BatchSlipTest::TearDown();
+    }
+    BatchSlipWindow& open(const QString& pcId) {
+        window_.reset();
+        if (pcId == "R1") window_ = std::make_unique<TQenCC41Form>(ctx());
+        else if (pcId == "R2") window_ = std::make_unique<TQenCc42Form>(ctx());
+        else if (pcId == "R8") window_ = std::make_unique<TQenCc45Form>(ctx());
+        else window_ = std::make_unique<TQenCc421Form>(ctx());
+        window_->show();
+        window_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        // The selection dialog is driven by `fill_` once it shows; it is closed afterwards.
+        window_->runModal = [this](QDialog& d, std::function<int()> run) {
+            dialogShown_ = true;
+            auto fill = fill_;
+            QTimer::singleShot(0, &d, [&d, fill] {
+                if (fill) fill(static_cast<BatchSlipSelectForm&>(d));
+                if (d.isVisible()) d.reject();
+            });
+            return run();
+        };
+        return *window_;
+    }
+    BatchSlipWindow& w() { return *window_; }
+
+    static void type(QLineEdit* e, const QString& text) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+    // Types a note number into a line of the grid through its cell editor.
+    void typeLine(int row, const QString& no) {
+        QTableWidget* g = w().Tmp_Grid;
+        g->setFocus();
+        g->setCurrentCell(row, 0);
+        g->editItem(g->item(row, 0));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, no);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTest::qWait(20);
+    }
+    QString cellText(int row, int column) {
+        QTableWidgetItem* it = w().Tmp_Grid->item(row, column);
+        return it ? it->text() : QString();
+    }
+
+    std::unique_ptr<BatchSlipWindow> window_;
+    std::function<void(BatchSlipSelectForm&)> fill_;
+    bool dialogShown_ = false;
+};
+
+}  // namespace
+
+TEST_F(BatchSlipWindowTest, ACollectionSlipTypedSavedShownEditedAndDeleted) {
+    note("N1", "100");
+    note("N2", "250");
+    BatchSlipWindow& win = open("R1");
+    win.Pc_DD_Edit->setDate(QDate(2026, 3, 20));
+    win.Pc_DD_Edit->setFocus();
+    QTest::keyClick(win.Pc_DD_Edit, Qt::Key_Tab);
+    const QString peeked = win.Pc_No_edit->text();
+    EXPECT_FALSE(peeked.isEmpty());
+    type(win.Bacc_No_edit, "B1");
+    type(win.Ref_No_Edit, "REF-7");
+    typeLine(0, "N1");
+    typeLine(1, "N2");
+    EXPECT_EQ(cellText(0, 2), "2026/03/13") << "the cash date comes from the note";
+    EXPECT_EQ(cellText(1, 4), "250.00");
+    EXPECT_EQ(win.ToTal_AmtN->text(), "350.00");
+    EXPECT_EQ(win.ToTal_Rec->text(), "2");
+    prompts_.shown.clear();
+    QTest::mouseClick(win.SaveBtn, Qt::LeftButton);
+    ASSERT_FALSE(win.shownNumber().isEmpty()) << messages().toStdString();
+    const QString no = win.shownNumber();
+    EXPECT_TRUE(no.startsWith("AT")) << "the series' number is taken at save";
+    EXPECT_EQ(status("N2"), "1");
+
+    // Shown again as stored.
+    BatchSlipWindow& again = open("R1");
+    ASSERT_TRUE(again.showSlip(no));
+    EXPECT_EQ(again.Pc_DD_Edit->date(), QDate(2026, 3, 20));
+    EXPECT_EQ(again.Bacc_No_edit->text(), "B1");
+    EXPECT_EQ(again.Ref_No_Edit->text(), "REF-7");
+    EXPECT_EQ(again.Voh_Id_Edit->text(), "01");
+    EXPECT_EQ(cellText(0, 0), "N1");
+    EXPECT_EQ(cellText(1, 1), LeftBytes(LoadFormResourceStr(ctx(), "QENCC", 13033), 4));
+    EXPECT_EQ(again.ToTal_AmtN->text(), "350.00");
+    EXPECT_TRUE(again.Pc_No_edit->isReadOnly());
+
+    // An edit: the second line emptied.
+    typeLine(1, "");
+    EXPECT_EQ(again.lines().size(), 1);
+    QTest::mouseClick(again.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(status("N2"), "0") << messages().toStdString();
+    EXPECT_EQ(flag("N2"), "F");
+    EXPECT_EQ(count("TF_TCHK"), 1);
+
+    // A refused note leaves the line empty.
+    prompts_.shown.clear();
+    typeLine(1, "N1X");
+    EXPECT_EQ(again.lines().size(), 1);
+    EXPECT_EQ(prompts_.shown.size(), 1);
+
+    prompts_.answers = {mrYes, mrYes};
+    QTest::mouseClick(again.DeleteBtn, Qt::LeftButton);
+    EXPECT_EQ(count("MF_TCHK"), 0) << messages().toStdString();
+    EXPECT_EQ(status("N1"), "0");
+    EXPECT_TRUE(again.shownNumber().isEmpty()) << "a new slip after the last one went";
+}
+
+TEST_F(BatchSlipWindowTest, TheDiscountSlipChecksItsSumAtSave) {
+    note("N1", "60000");
+    note("N2", "41500");
+    BatchSlipWindow& win = open("R8");
+    win.Pc_DD_Edit->setDate(QDate(2026, 3, 20));
+    type(win.Bacc_No_edit, "B1");
+    typeLine(0, "N1");
+    typeLine(1, "N2");
+    EXPECT_EQ(win.ToTal_AmtN->text(), "101,500.00");
+    type(win.Amtn_Cas_Edit, "100000");
+    EXPECT_EQ(win.Amtn_Cas_Edit->text(), "100,000.00");
+    type(win.Amtn_Dif_Cas_Edit, "1499");
+    prompts_.shown.clear();
+    QTest::mouseClick(win.SaveBtn, Qt::LeftButton);
+    EXPECT_TRUE(win.shownNumber().isEmpty());
+    EXPECT_EQ(win.slip.lastTag(), 19010);
+    EXPECT_EQ(count("MF_TCHK"), 0);
+    type(win.Amtn_Dif_Cas_Edit, "1500");
+    QTest::mouseClick(win.SaveBtn, Qt::LeftButton);
+    ASSERT_FALSE(win.shownNumber().isEmpty()) << messages().toStdString();
+    EXPECT_EQ(status("N1"), "3");
+    EXPECT_EQ(bankTotal("B1"), D("100000"));
+    EXPECT_EQ(win.Amtn_Dif_Cas_Edit->text(), "1,500.00");
+}
+
+TEST_F(BatchSlipWindowTest, SelectionDialogsFillTheSlip) {
+    note("N1", "100", "0", {}, QDate(2026, 4, 1));
+    note("N2", "200", "0", {}, QDate(2026, 5, 1));
+    // The cash-in slip asks for its account before its dialog opens.
+    BatchSlipWindow& cash = open("R2");
+    prompts_.shown.clear();
+    QTest::mouseClick(cash.FilterBtn, Qt::LeftButton);
+    EXPECT_FALSE(dialogShown_);
+    EXPECT_EQ(prompts_.shown.size(), 1);
+    type(cash.Bacc_No_edit, "B1");
+    typeLine(0, "N2");
+    // Nothing in collection at B1: the dialog stays open and the line stays.
+    bool closed = true;
+    fill_ = [&](BatchSlipSelectForm& d) {
+        EXPECT_EQ(d.objectName(), "TQenCc44Form");
+        EXPECT_EQ(d.Chk_StsCBX->currentIndex(), 2);
+        closed = d.confirm();
+    };
+    QTest::mouseClick(cash.FilterBtn, Qt::LeftButton);
+    EXPECT_TRUE(dialogShown_);
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(cash.lines().size(), 1);
+    EXPECT_EQ(cash.lines()[0].chkNo, "N2");
+
+    // The collection dialog: a reversed range, swapped and shown swapped.
+    BatchSlipWindow& collect = open("R1");
+    fill_ = [&](BatchSlipSelectForm& d) {
+        EXPECT_EQ(d.objectName(), "TQenCc43Form");
+        type(d.range("CAH_DD")->from, "2026/04/30");
+        type(d.range("CAH_DD")->to, "2026/03/01");
+        QTest::keyClick(&d, Qt::Key_F8);
+        EXPECT_EQ(d.range("CAH_DD")->from->text(), "2026/03/01");
+    };
+    QTest::keyClick(&collect, Qt::Key_F5);
+    ASSERT_EQ(collect.lines().size(), 1);
+    EXPECT_EQ(collect.lines()[0].chkNo, "N1");
+    EXPECT_EQ(collect.ToTal_AmtN->text(), "100.00");
+}
+
+TEST_F(BatchSlipWindowTest, TheSlipsOpenFromTheirExports) {
+    QLibrary none;
+    qenhost::HostWindow win(ctx(), none);
+    win.resolveExport = [](const QString& name) -> void* {
+        if (name == "DoQenCC41") return reinterpret_cast<void*>(&DoQenCC41);
+        if (name == "DoQenCC42") return reinterpret_cast<void*>(&DoQenCC42);
+        if (name == "DoQenCC45") return reinterpret_cast<void*>(&DoQenCC45);
+        if (name == "DoQenCC421") return reinterpret_cast<void*>(&DoQenCC421);
+        return nullptr;
+    };
+    win.installHostFunctions();
+    for (const char* e : {"DoQenCC41", "DoQenCC42", "DoQenCC45", "DoQenCC421"}) ASSERT_TRUE(win.callEntryPoint(e)) << e;
+    QCoreApplication::processEvents();
+    QStringList opened;
+    for (QMdiSubWindow* s : win.mdiArea()->subWindowList()) opened << s->widget()->objectName();
+    opened.sort();
+    EXPECT_EQ(opened, QStringList({"TQenCC41Form", "TQenCc421Form", "TQenCc42Form", "TQenCc45Form"}));
+    win.mdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    host() = HostInterface();
+}
