@@ -163,7 +163,11 @@ bool BatchSlip::fillLine(const QString& chkNo, const QString& account, BatchSlip
     if (!n.found) return refused(kind.noteMissing, F("CHK_NO"));
     const QString set = kind.discount() ? F("QENCC42") : QString();
     if (!codes(kind.sources).contains(n.sts)) return refused(kind.noteStatus, F("CHK_NO"), set);
-    if (kind.cashIn() && n.sts == u"1" && n.baccNo != account.trimmed()) return refused(kCollectedElsewhere, F("CHK_NO"));
+    const QString acc = account.trimmed();
+    if (kind.cashIn() && n.sts == u"1" && n.baccNo != acc) return refused(kCollectedElsewhere, F("CHK_NO"));
+    if (kind.payable() && !acc.isEmpty() && n.baccNo != acc) return refused(kOtherAccount, F("CHK_NO"));
+    if ((kind.cashIn() || kind.payable()) && !acc.isEmpty() && n.curId != BankAccountOf(ctx, acc).currency)
+        return refused(kCurrencyDiffers, F("CHK_NO"));
     line = n;
     // The collection slip shows the account the note goes to.
     if (QLatin1String(kind.pcId) == u"R1" && !account.trimmed().isEmpty()) {
@@ -501,7 +505,11 @@ void BatchSlip::writeSlip(BatchSlipHead& head, const QStringList& notes, bool st
         head.chkMan.clear();
     }
 
-    // Every note is locked and read again; what is no longer there to take is refused.
+    // Every note is locked (in one order, so that two desks never wait for each other) and
+    // read again; what is no longer there to take is refused.
+    QStringList order = notes;
+    order.sort();
+    for (const QString& n : order) readNote(n, true);
     const QStringList sources = codes(kind.sources);
     QVector<BatchSlipLine> lines;
     const QString acc = head.baccNo.trimmed();
@@ -516,10 +524,12 @@ void BatchSlip::writeSlip(BatchSlipHead& head, const QStringList& notes, bool st
         if ((kind.cashIn() || kind.payable()) && l.curId != accountCurrency) refuse(kCurrencyDiffers, F("CHK_NO"), F("QENCC42"));
         lines << l;
     }
-    // The proceeds and the interest make up the notes' face amount, at the company's decimals.
+    // The proceeds and the interest make up the notes' local amount, at the company's decimals.
     if (kind.discount()) {
-        const int places = totalPlaces(lines);
-        if ((head.amtnCas + head.amtnDifCas).round(places) != faceTotal(lines)) refuse(19010, F("AMTN_CAS"));
+        const int places = ctx.record.AmtPoint;
+        Decimal local;
+        for (const BatchSlipLine& l : lines) local += l.amtn;
+        if ((head.amtnCas + head.amtnDifCas).round(places) != local.round(places)) refuse(19010, F("AMTN_CAS"));
     }
 
     const QVariantList values{at(head.pcDd),

@@ -11,6 +11,7 @@
 #include "BatchSlipFixture.h"
 #include "HostInterface.h"
 #include "HostWindow.h"
+#include "WindowMessages.h"
 #include "notes/ui/QenCC41.h"
 
 extern "C" int DoQenCC41();
@@ -206,6 +207,38 @@ TEST_F(BatchSlipWindowTest, SelectionDialogsFillTheSlip) {
     ASSERT_EQ(collect.lines().size(), 1);
     EXPECT_EQ(collect.lines()[0].chkNo, "N1");
     EXPECT_EQ(collect.ToTal_AmtN->text(), "100.00");
+}
+
+TEST_F(BatchSlipWindowTest, ASlipAskedForIsShownAndABouncedNoteLocksIt) {
+    note("N1", "100");
+    BatchSlipHead h = head();
+    h.amtnCas = D("99");
+    h.amtnDifCas = D("1");
+    const QString no = saveSlip("R8", h, {"N1"});
+    ASSERT_FALSE(no.isEmpty()) << messages().toStdString();
+    BatchSlipWindow& win = open("R8");
+    const int handle = WindowRegistry::add(&win);
+    WindowRegistry::post(handle, WM_OPENWITHPARAM, no);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(win.shownNumber(), no);
+    EXPECT_EQ(win.Amtn_Cas_Edit->text(), "99.00");
+    EXPECT_FALSE(win.readOnly());
+    EXPECT_TRUE(win.SaveBtn->isEnabled());
+    prompts_.shown.clear();
+    WindowRegistry::post(handle, WM_OPENWITHPARAM, "NOSUCH");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win.shownNumber(), no) << "the window stays on its slip";
+    EXPECT_EQ(prompts_.shown.size(), 1);
+
+    company().exec(Sql("UPDATE MF_CHK SET CHK_STS = '8' WHERE CHK_NO = 'N1'"));
+    ASSERT_TRUE(win.showSlip(no));
+    EXPECT_TRUE(win.readOnly());
+    EXPECT_FALSE(win.SaveBtn->isEnabled());
+    EXPECT_FALSE(win.DeleteBtn->isEnabled());
+    EXPECT_TRUE(win.Bacc_No_edit->isReadOnly());
+    BatchSlip slip(ctx(), "R8");
+    EXPECT_FALSE(slip.remove(no)) << "the service refuses too";
+    EXPECT_EQ(count("MF_TCHK"), 1);
 }
 
 TEST_F(BatchSlipWindowTest, TheSlipsOpenFromTheirExports) {
