@@ -240,7 +240,7 @@ bool BatchSlip::readOnly(const BatchSlipHead& head, const QVector<BatchSlipLine>
 
 // ---------------------------------------------------------------- selection
 
-QStringList BatchSlip::selectNotes(QVector<BatchSlipRange>& ranges, int choice, const QString& account) {
+Sql BatchSlip::noteQuery(QVector<BatchSlipRange>& ranges, int choice, const QString& account) {
     Sql sql(QStringLiteral("SELECT A.CHK_NO FROM MF_CHK A WHERE A.CHK_ID = ?"), {chkId()});
     const QString acc = account.trimmed();
     if (kind.cashIn()) {
@@ -266,18 +266,33 @@ QStringList BatchSlip::selectNotes(QVector<BatchSlipRange>& ranges, int choice, 
     }
     // The notes payable are offered whatever the approval of their newest row.
     if (kind.receivable()) sql.add(kApprovedNewest);
+    return sql;
+}
+
+QStringList BatchSlip::selectNotes(QVector<BatchSlipRange>& ranges, int choice, const QString& account) {
     QStringList out;
-    auto q = posting::select(ctx, sql);
+    auto q = posting::select(ctx, noteQuery(ranges, choice, account));
     for (q->first(); !q->eof(); q->next()) out << q->asString(F("CHK_NO")).trimmed();
     return out;
 }
 
-QStringList BatchSlip::candidates(const QString& account, const QStringList& onSlip) {
+Sql BatchSlip::candidateCondition(const QString& account, const QStringList& onSlip) {
     QVector<BatchSlipRange> none;
-    const int choice = 0;
+    Sql sql(QStringLiteral("CHK_ID = ? AND CHK_NO IN ("), {chkId()});
+    sql.add(noteQuery(none, 0, account));
+    sql.add(QStringLiteral(")"));
+    // Notes already on the slip are not offered again.
+    for (const QString& n : onSlip)
+        if (!n.trimmed().isEmpty()) sql.add(QStringLiteral(" AND CHK_NO <> ?"), {n.trimmed()});
+    return sql;
+}
+
+QStringList BatchSlip::candidates(const QString& account, const QStringList& onSlip) {
+    Sql sql(QStringLiteral("SELECT CHK_NO FROM MF_CHK WHERE "));
+    sql.add(candidateCondition(account, onSlip));
     QStringList out;
-    for (const QString& n : selectNotes(none, choice, account))
-        if (!onSlip.contains(n)) out << n;
+    auto q = posting::select(ctx, sql);
+    for (q->first(); !q->eof(); q->next()) out << q->asString(F("CHK_NO")).trimmed();
     return out;
 }
 

@@ -15,6 +15,7 @@
 
 #include "CompanyContext.h"
 #include "Decimal.h"
+#include "Sql.h"
 
 namespace qen {
 
@@ -103,8 +104,9 @@ public:
     // The notes the selection finds, in the order of the server (reversed ranges are swapped in
     // place). `choice` is the cash-in dialog's status item (0, 1, 2); `account` the slip's.
     QStringList selectNotes(QVector<BatchSlipRange>& ranges, int choice, const QString& account);
-    // The note lookup of a line: the candidates not on the slip yet.
+    // The note lookup of a line: the candidates not on the slip yet, and their condition on MF_CHK.
     QStringList candidates(const QString& account, const QStringList& onSlip);
+    Sql candidateCondition(const QString& account, const QStringList& onSlip);
 
     // Saves the slip (new when head.pcNo is empty or was only peeked, else an edit of `storedNo`).
     bool save(BatchSlipHead& head, const QStringList& notes, const QString& storedNo = {});
@@ -130,6 +132,7 @@ private:
     void writeBankDocument(BatchSlipHead& head, const QVector<BatchSlipLine>& lines, bool approved);
     void postNote(const BatchSlipHead& head, const BatchSlipLine& line, bool approved);
     BatchSlipLine readNote(const QString& chkNo, bool lock);
+    Sql noteQuery(QVector<BatchSlipRange>& ranges, int choice, const QString& account);
     QString statusName(const QString& sts) const;
     int lastTag_ = 0;
     QString lastSet_, lastField_;

@@ -22,6 +22,7 @@ TEST_F(BatchSlipTest, CollectionSlipSendsNotesAndARemovedLineComesBack) {
     EXPECT_TRUE(other.selectNotes(none, 0, "B3").isEmpty());
     note("N3", "40");
     EXPECT_EQ(other.candidates("B3", {}), QStringList{"N3"});
+    EXPECT_TRUE(other.candidates("B3", {"N3"}).isEmpty()) << "a note on the slip is not offered again";
     EXPECT_TRUE(saveSlip("R1", head("B3"), {"N1"}).isEmpty());
     EXPECT_EQ(lastTag_, 15005);
 

@@ -184,6 +184,19 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
         connect(Dep_Edit, &QLineEdit::editingFinished, this, [this] {
             if (!slip.departmentAccepted(Dep_Edit->text(), Pc_DD_Edit->date())) Dep_Edit->selectAll();
         });
+    const QString orv = ctx().orvDataName();
+    const auto lookup = [&](MQueryWindow*& w, QLineEdit* edit, const char* table, const char* keyField, const char* name,
+                            const char* program) {
+        w = new MQueryWindow(ctx(), orv, F(table), F(keyField), F(name), this);
+        w->editProgram = F(program);
+        w->attachTo(edit);
+    };
+    lookup(Bacc_Win, Bacc_No_edit, "BACC", "BACC_NO", "ID_CODE", "EMB");
+    lookup(VHIDQueryWin, Voh_Id_Edit, "MF_VHID", "VOH_ID", "NAME", "");
+    lookup(QWinSal_No, SAL_NO_Edit, "SALM", "SAL_NO", "NAME", "EB");
+    if (Dep_Edit) lookup(Dep_Win, Dep_Edit, "DEPT", "DEP", "NAME", "ED");
+    Chk_No_Win = new MQueryWindow(ctx(), orv, F("MF_CHK"), F("CHK_NO"), F("RCV_DD"), this);
+    Tmp_Grid->installEventFilter(this);
     setMinimumSize(860, 520);
     add();
 }
@@ -208,6 +221,7 @@ bool BatchSlipWindow::add() {
     Pc_No_edit->setText(slip.peekedNo);
     dateOnEntry_ = shown_.pcDd;
     setEditable(true);
+    setLookupConditions();
     DeleteBtn->setEnabled(false);
     Chk_ManBtn->setEnabled(false);
     fillGrid();
@@ -226,6 +240,7 @@ bool BatchSlipWindow::showSlip(const QString& pcNo) {
     showHead(h);
     dateOnEntry_ = h.pcDd;
     setEditable(!readOnly_);
+    setLookupConditions();
     DeleteBtn->setEnabled(!readOnly_);
     Chk_ManBtn->setEnabled(true);
     fillGrid();
@@ -278,6 +293,35 @@ BatchSlipHead BatchSlipWindow::readHead() const {
         h.casDays = Cas_Days_Edit->text().trimmed().toInt();
     }
     return h;
+}
+
+void BatchSlipWindow::setLookupConditions() {
+    const QVariant date = QDateTime(Pc_DD_Edit->date(), QTime(0, 0));
+    const bool bankOnly = QLatin1String(kind.pcId) != u"R1";
+    Bacc_Win->condition = Sql(bankOnly ? QStringLiteral("(BACC_TYPE = '1') AND ((CLS_DD IS NULL) OR (CLS_DD > ?))")
+                                       : QStringLiteral("(CLS_DD IS NULL) OR (CLS_DD > ?)"),
+                              {date});
+    VHIDQueryWin->condition = Sql(QStringLiteral("BIL_ID = ?"), {slip.pcId()});
+    QWinSal_No->condition = Sql(QStringLiteral("(DUT_OT_D IS NULL) OR (DUT_OT_D > ?)"), {date});
+    if (Dep_Win) Dep_Win->condition = Sql(QStringLiteral("(STOP_DD IS NULL) OR (STOP_DD > ?)"), {date});
+}
+
+bool BatchSlipWindow::chooseNote() {
+    if (readOnly_ || needsAccount()) return false;
+    QStringList onSlip;
+    for (const BatchSlipLine& l : lines_) onSlip << l.chkNo;
+    Chk_No_Win->condition = slip.candidateCondition(Bacc_No_edit->text(), onSlip);
+    const int row = Tmp_Grid->currentRow() < 0 ? int(lines_.size()) : Tmp_Grid->currentRow();
+    const std::optional<QString> chosen = Chk_No_Win->choose();
+    return chosen && typeNote(row, *chosen);
+}
+
+bool BatchSlipWindow::eventFilter(QObject* o, QEvent* e) {
+    if (o == Tmp_Grid && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9) {
+        chooseNote();
+        return true;
+    }
+    return MForm::eventFilter(o, e);
 }
 
 void BatchSlipWindow::setEditable(bool on) {
@@ -334,6 +378,7 @@ void BatchSlipWindow::leaveDate() {
         Pc_No_edit->setText(slip.peekedNo);
     }
     dateOnEntry_ = date;
+    setLookupConditions();
 }
 
 void BatchSlipWindow::leaveNumber() {

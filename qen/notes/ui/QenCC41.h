@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "MForm.h"
+#include "MQueryWindow.h"
 #include "notes/BatchSlip.h"
 
 namespace qen {
@@ -35,6 +36,9 @@ public:
     QPushButton *Voh_No_Edit = nullptr, *Chk_ManBtn = nullptr;
     QLabel *Bacc_Name = nullptr, *ToTal_AmtN = nullptr, *ToTal_Rec = nullptr;
     QTableWidget* Tmp_Grid = nullptr;
+    // Look-ups (F9).
+    MQueryWindow *Bacc_Win = nullptr, *VHIDQueryWin = nullptr, *QWinSal_No = nullptr, *Dep_Win = nullptr,
+                 *Chk_No_Win = nullptr;
     QPushButton *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,
                 *NextBtn = nullptr;
 
@@ -46,6 +50,8 @@ public:
     bool move(int button);  // MHBKey::Prior, Next
     // F5: the selection dialog; false when it did not open.
     bool filter();
+    // F9 on a line: the note look-up offers the notes the slip may take; false when none was chosen.
+    bool chooseNote();
     // A note number typed into line `row` (a new line past the end); false when refused.
     bool typeNote(int row, const QString& chkNo);
     // The dialog's notes replace the lines; false when one of them is refused (those before stay).
@@ -61,6 +67,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void windowMessage(int message, const QString& text, int sender) override;
 
 private:
@@ -71,6 +78,7 @@ private:
     void showHead(const BatchSlipHead& h);
     BatchSlipHead readHead() const;
     void setEditable(bool on);
+    void setLookupConditions();
     void leaveDate();
     void leaveNumber();
     void leaveAccount();
