@@ -652,6 +652,10 @@ bool BatchSlip::save(BatchSlipHead& head, const QStringList& rawNotes, const QSt
     return ok;
 }
 
+bool BatchSlip::markPrinted(const QString& pcNo) {
+    return exec(ctx, Sql(QStringLiteral("UPDATE MF_TCHK SET PRT_SW = 'Y' WHERE PC_ID = ? AND PC_NO = ?"), {pcId(), pcNo.trimmed()})) > 0;
+}
+
 bool BatchSlip::remove(const QString& pcNo) {
     lastTag_ = 0;
     lastSet_.clear();

@@ -111,6 +111,8 @@ public:
     // Saves the slip (new when head.pcNo is empty or was only peeked, else an edit of `storedNo`).
     bool save(BatchSlipHead& head, const QStringList& notes, const QString& storedNo = {});
     bool remove(const QString& pcNo);
+    // After a print that was carried out; false when the slip is gone.
+    bool markPrinted(const QString& pcNo);
 
     int lastTag() const { return lastTag_; }
     QString lastSet() const { return lastSet_; }

@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -229,6 +230,15 @@ TEST_F(BatchSlipWindowTest, ASlipAskedForIsShownAndABouncedNoteLocksIt) {
     QCoreApplication::processEvents();
     EXPECT_EQ(win.shownNumber(), no) << "the window stays on its slip";
     EXPECT_EQ(prompts_.shown.size(), 1);
+
+    // Printed: the notes with their customers and amounts, and the slip marked printed.
+    QTemporaryDir dir;
+    ASSERT_TRUE(win.MPrintWindow1->renderToPdf(dir.filePath("slip.pdf"))) << win.MPrintWindow1->errorText().toStdString();
+    const QString page = win.MPrintWindow1->pageText(0);
+    EXPECT_TRUE(page.contains("N1") && page.contains("100.00") && page.contains(no)) << page.toStdString();
+    EXPECT_EQ(text(Sql("SELECT PRT_SW FROM MF_TCHK WHERE PC_NO = ?", {no})), "N");
+    ASSERT_TRUE(win.slip.markPrinted(no));
+    EXPECT_EQ(text(Sql("SELECT PRT_SW FROM MF_TCHK WHERE PC_NO = ?", {no})), "Y");
 
     company().exec(Sql("UPDATE MF_CHK SET CHK_STS = '8' WHERE CHK_NO = 'N1'"));
     ASSERT_TRUE(win.showSlip(no));

@@ -154,6 +154,7 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     button(DeleteBtn, "DeleteBtn", LoadFormResourceStr(ctx(), F("QENAC"), 10022));
     button(FilterBtn, "FilterBtn", shared(10013));
     FilterBtn->setToolTip(shared(10014));
+    button(PrintBtn, "PrintBtn", LoadFormResourceStr(ctx(), F("QENCC41"), 10015));
     button(PriorBtn, "PriorBtn", QStringLiteral("<"));
     button(NextBtn, "NextBtn", QStringLiteral(">"));
     bar->addStretch();
@@ -162,6 +163,16 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     connect(SaveBtn, &QPushButton::clicked, this, [this] { save(); });
     connect(DeleteBtn, &QPushButton::clicked, this, [this] { remove(); });
     connect(FilterBtn, &QPushButton::clicked, this, [this] { filter(); });
+    MPrintWindow1 = new MPrintWindow(ctx(), this);
+    MPrintWindow1->caption = windowTitle();
+    MPrintWindow1->beforePrint = [this](MPrintWindow&) { fillPrint(); };
+    MPrintWindow1->afterPrint = [this](MPrintWindow&) {
+        // A slip that was printed is marked so.
+        if (!storedNo_.isEmpty() && slip.markPrinted(storedNo_)) showSlip(storedNo_);
+    };
+    connect(PrintBtn, &QPushButton::clicked, this, [this] {
+        if (!storedNo_.isEmpty()) MPrintWindow1->preview();
+    });
     connect(PriorBtn, &QPushButton::clicked, this, [this] { move(MHBKey::Prior); });
     connect(NextBtn, &QPushButton::clicked, this, [this] { move(MHBKey::Next); });
     connect(Voh_No_Edit, &QPushButton::clicked, this, [this] {
@@ -334,6 +345,7 @@ void BatchSlipWindow::setEditable(bool on) {
     Tmp_Grid->setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     SaveBtn->setEnabled(on);
     FilterBtn->setEnabled(on);
+    PrintBtn->setEnabled(!storedNo_.isEmpty());
 }
 
 void BatchSlipWindow::fillGrid() {
@@ -491,6 +503,76 @@ bool BatchSlipWindow::filter() {
     if (readOnly_ || needsAccount()) return false;
     BatchSlipSelectForm dialog(*this);
     runModal(dialog, [&] { return dialog.exec(); });
+    return true;
+}
+
+// ---------------------------------------------------------------- printing
+
+bool BatchSlipWindow::fillPrint() {
+    if (storedNo_.isEmpty()) return false;
+    const auto field = [](const char* name, FieldType type, int size) {
+        FieldDef d;
+        d.name = F(name);
+        d.type = type;
+        d.size = size;
+        return d;
+    };
+    printHead_ = std::make_unique<MMemTable>();
+    for (const char* f : {"PC_NO", "BACC_NO", "REF_NO", "VOH_NO"}) printHead_->addField(field(f, FieldType::String, 20));
+    printHead_->addField(field("PC_DD", FieldType::DateTime, 0));
+    printHead_->addField(field("VOH_NAME", FieldType::String, 20));
+    printHead_->open();
+    printHead_->append();
+    printHead_->setValue(F("PC_NO"), shown_.pcNo);
+    printHead_->setValue(F("PC_DD"), QDateTime(shown_.pcDd, QTime(0, 0)));
+    printHead_->setValue(F("BACC_NO"), shown_.baccNo);
+    printHead_->setValue(F("REF_NO"), shown_.refNo);
+    printHead_->setValue(F("VOH_NO"), shown_.vohNo);
+    printHead_->setValue(F("VOH_NAME"), Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT NAME FROM MF_VHID WHERE "
+                                                                                               "BIL_ID = ? AND VOH_ID = ?"),
+                                                                              {slip.pcId(), shown_.vohId})));
+    printHead_->post();
+    printLines_ = std::make_unique<MMemTable>();
+    printLines_->addField(field("CHK_NO", FieldType::String, 20));
+    printLines_->addField(field("NAME", FieldType::String, 40));
+    printLines_->addField(field("CHK_STS_NAME", FieldType::String, 8));
+    printLines_->addField(field("AMTN", FieldType::Decimal, 0));
+    printLines_->addField(field("CAH_DD", FieldType::DateTime, 0));
+    printLines_->addField(field("END_DD", FieldType::DateTime, 0));
+    printLines_->open();
+    for (const BatchSlipLine& l : lines_) {
+        printLines_->append();
+        printLines_->setValue(F("CHK_NO"), l.chkNo);
+        if (l.found) {
+            printLines_->setValue(F("NAME"), l.cusName);
+            printLines_->setValue(F("CHK_STS_NAME"), l.stsName);
+            printLines_->setValue(F("AMTN"), l.amtn.toVariant());
+            if (l.cahDd.isValid()) printLines_->setValue(F("CAH_DD"), QDateTime(l.cahDd, QTime(0, 0)));
+            if (l.endDd.isValid()) printLines_->setValue(F("END_DD"), QDateTime(l.endDd, QTime(0, 0)));
+        }
+        printLines_->post();
+    }
+    const WindowTexts& t = textsOf(slip.pcId());
+    const auto own = [&](int n) { return LoadFormResourceStr(ctx(), QLatin1String(t.set), n); };
+    ReportLayout layout;
+    layout.name = RptFileName;
+    layout.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter),
+                                    ReportItem::value(own(t.number), F("PC_NO")),
+                                    ReportItem::value(own(t.date), F("PC_DD"), QStringLiteral("yyyy/MM/dd")),
+                                    ReportItem::value(own(t.account), F("BACC_NO")),
+                                    ReportItem::value(LoadFormResourceStr(ctx(), F("QENCC41"), 10005), F("VOH_NAME"))});
+    const QString date = QStringLiteral("yyyy/MM/dd");
+    layout.columns << ReportColumn::text(own(t.columns[ColChkNo]), F("CHK_NO"), 24)
+                   << ReportColumn::text(own(t.columns[ColParty]), F("NAME"), 30)
+                   << ReportColumn::text(own(t.columns[ColSts]), F("CHK_STS_NAME"), 12)
+                   << ReportColumn::number(own(t.columns[ColAmt]), F("AMTN"), 22).summed();
+    for (const auto& [caption, name] : {std::pair{t.columns[ColCah], "CAH_DD"}, {t.columns[ColEnd], "END_DD"}}) {
+        ReportColumn c = ReportColumn::text(own(caption), F(name), 18);
+        c.format = date;
+        layout.columns << c;
+    }
+    MPrintWindow1->setLayout(layout);
+    MPrintWindow1->data = ReportData{printHead_.get(), printLines_.get(), {}, {}};
     return true;
 }
 

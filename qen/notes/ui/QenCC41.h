@@ -12,8 +12,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <functional>
+#include <memory>
 
+#include "DataSet.h"
 #include "MForm.h"
+#include "MPrintWindow.h"
 #include "MQueryWindow.h"
 #include "notes/BatchSlip.h"
 
@@ -39,7 +42,8 @@ public:
     // Look-ups (F9).
     MQueryWindow *Bacc_Win = nullptr, *VHIDQueryWin = nullptr, *QWinSal_No = nullptr, *Dep_Win = nullptr,
                  *Chk_No_Win = nullptr;
-    QPushButton *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,
+    MPrintWindow* MPrintWindow1 = nullptr;
+    QPushButton *PrintBtn = nullptr, *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,
                 *NextBtn = nullptr;
 
     // The tool bar's work.
@@ -50,6 +54,8 @@ public:
     bool move(int button);  // MHBKey::Prior, Next
     // F5: the selection dialog; false when it did not open.
     bool filter();
+    // The print window's head and lines from the slip shown; false for a new slip.
+    bool fillPrint();
     // F9 on a line: the note look-up offers the notes the slip may take; false when none was chosen.
     bool chooseNote();
     // A note number typed into line `row` (a new line past the end); false when refused.
@@ -89,6 +95,7 @@ private:
     QString amountText(const Decimal& d, int places) const;
 
     QVector<BatchSlipLine> lines_;
+    std::unique_ptr<MMemTable> printHead_, printLines_;
     QString storedNo_;
     BatchSlipHead shown_;
     bool readOnly_ = false;
