@@ -279,11 +279,13 @@ ChequeSheet::GenerationResult ChequeSheet::generateInTransaction() {
                 line.itemFound = true;
                 line.billDate = item->asDateTime(F("BIL_DD")).date();
                 const Decimal open = (item->asDecimal(F("AMTN")) - item->asDecimal(F("AMTN_RCV"))).round(ctx.record.AmtPoint);
+                // Settled at once without a flow; under one, what earlier lines take is counted here.
                 const QString itemKey = line.opnId + u'|' + line.arpNo;
+                const Decimal left = flow ? open - taken.value(itemKey) : open;
                 taken[itemKey] += line.amtn;
-                if (taken[itemKey] > open) {
+                if (line.amtn > left) {
                     setLastTag(19036, F("AMTN"));
-                    MessageDlg(text(19036).arg(line.itm).arg(line.arpNo, FormatNumber(open, NumberDisplayFormat(ctx.record.AmtPoint))),
+                    MessageDlg(text(19036).arg(line.itm).arg(line.arpNo, FormatNumber(left, NumberDisplayFormat(ctx.record.AmtPoint))),
                                MsgDlgType::Error, mbOK);
                     Abort();
                 }

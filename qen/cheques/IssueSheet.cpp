@@ -346,7 +346,7 @@ void IssueSheet::afterShown() {
 }
 
 bool IssueSheet::move(int button) {
-    const QString no = NeighbourBillNo(ctx, Sql(QStringLiteral("SELECT %1 FROM %2").arg(kind.keyField, kind.headTable)),
+    const QString no = NeighbourBillNo(ctx, Sql(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 1").arg(kind.keyField, kind.headTable)),
                                        kind.keyField, number(), button);
     return !no.isEmpty() && showSheet(no);
 }
