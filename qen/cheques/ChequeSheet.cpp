@@ -54,7 +54,7 @@ void ChequeSheet::defineExtraFields(IssueLines& l) {
     memory("BIL_ID", FieldType::String, 0, data);
 }
 
-void ChequeSheet::newLineDefaults(DataSet& head) { head.setValue(F("RP_FLAG"), F("F")); }
+void ChequeSheet::newHeadDefaults(DataSet& head) { head.setValue(F("RP_FLAG"), F("F")); }
 
 void ChequeSheet::copiedLine(int row) {
     for (const char* f : {"PT_NO", "ARP_NO", "ARP_OPN_ID"}) lines().setRowValue(row, F(f), QVariant());

@@ -44,7 +44,7 @@ protected:
     void checkLines() override;
     void flush() override;
     void deleteSheet() override;
-    void newLineDefaults(DataSet& head) override;
+    void newHeadDefaults(DataSet& head) override;
     void copiedLine(int row) override;
 
 private:

@@ -194,7 +194,7 @@ void IssueSheet::setUpEvents() {
         if (close.isValid() && date <= close) date = close.addDays(1);
         h.setValue(kind.dateField, atMidnight(date));
         h.setValue(F("END_DD"), atMidnight(QDate::currentDate()));
-        newLineDefaults(h);
+        newHeadDefaults(h);
     };
     // A new sheet whose number another desk took meanwhile takes the next one.
     head_.onPostError = [this](DataSet& d, const DbError& e, DataAction& action) {

@@ -138,7 +138,7 @@ protected:
     virtual void checkLines() {}
     virtual void flush() {}
     virtual void deleteSheet() {}
-    virtual void newLineDefaults(DataSet&) {}
+    virtual void newHeadDefaults(DataSet&) {}
     virtual void copiedLine(int) {}
     // The sheet's voucher from its template, when the kind builds vouchers on save.
     void buildVoucher();

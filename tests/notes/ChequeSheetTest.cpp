@@ -99,8 +99,10 @@ TEST_F(ChequeSheetTest, TwoLinesOfOneChequeMakeOnePaymentWithTwoWriteOffLines) {
                                     {"S2", "80", "C101", kDue, true, "P3"}}))
         << messages().toStdString();
     const QString no = sheet().shownNumber();
+    sheet().noteKind = "2";  // the option Chk_Knd
     ASSERT_TRUE(generate()) << messages().toStdString();
     EXPECT_EQ(messages(), LoadFormResourceStr(ctx(), "QENCJ", 19027) + " / " + LoadFormResourceStr(ctx(), "QENCJ", 19026));
+    EXPECT_EQ(column("MF_CHK", "CHK_KND"), (QStringList{"2", "2"}));
     ASSERT_EQ(count("MF_QEN", Sql("RP_ID = '2' AND BIL_ID = 'KL' AND BIL_NO = ?", {no})), 2);
     const QString pt = text(Sql("SELECT RP_NO FROM TF_QEN WHERE RP_ID = '2' AND CUS_NO = 'S1'"));
     EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_QEN WHERE RP_ID = '2' AND RP_NO = ?", {pt})), D("130"));
@@ -216,6 +218,12 @@ TEST_F(ChequeSheetTest, AReceivedNotesNumberPassesThatNoteOn) {
     EXPECT_EQ(count("MF_CHK", Sql("CHK_ID = '1'")), 0);
     EXPECT_EQ(text(Sql("SELECT CHK_STS FROM MF_CHK WHERE CHK_ID = '0' AND CHK_NO = 'R77'")), "6");
     EXPECT_EQ(sheet().noteProgram("R77"), "R0");
+    // Deleting the sheet gives the customer's note back as it was.
+    prompts_.answers = {mrYes, mrYes, mrYes};
+    ASSERT_TRUE(sheet().remove()) << messages().toStdString();
+    EXPECT_EQ(count("MF_QEN"), 0);
+    EXPECT_EQ(text(Sql("SELECT CHK_STS FROM MF_CHK WHERE CHK_ID = '0' AND CHK_NO = 'R77'")), "0");
+    EXPECT_EQ(count("TF_CHK", Sql("CHK_NO = 'R77'")), 1);
 }
 
 TEST_F(ChequeSheetTest, ThePayablesQueryLoadsTheOpenItemsOfTheAccountsCurrency) {
@@ -246,4 +254,11 @@ TEST_F(ChequeSheetTest, ThePayablesQueryLoadsTheOpenItemsOfTheAccountsCurrency) 
     EXPECT_FALSE(s.queryPayables(q));
     EXPECT_EQ(messages(), LoadFormResourceStr(ctx(), "QENCJ", 15008));
     EXPECT_EQ(s.lines().recordCount(), 1) << "the grid keeps its lines";
+    // With Chk_End_DD "1" a line's due date is the cheque date of its source bill.
+    company().exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, CHK_DD) VALUES ('PC', 'PCP1', ?)", {at(QDate(2026, 6, 15))}));
+    s.dueFromSourceBill = true;
+    EXPECT_TRUE(s.queryPayables({}));
+    EXPECT_EQ(s.lines().textOf(0, "ARP_NO"), "P1");
+    EXPECT_EQ(s.lines().rowValueOf(0, "END_DD").toDateTime().date(), QDate(2026, 6, 15));
+    EXPECT_EQ(s.lines().rowValueOf(1, "END_DD").toDateTime().date(), kDue) << "a bill without cheque date: the sheet's";
 }
