@@ -40,6 +40,7 @@ void ChequeSheet::defineExtraFields(IssueLines& l) {
         d.type = type;
         d.persistent = false;
         if (label) d.displayLabel = LoadFormResourceStr(ctx, set, label);
+        if (type == FieldType::Decimal) d.displayFormat = NumberDisplayFormat(ctx.record.AmtPoint);
         l.addField(d);
     };
     const QString data = F("QENAADATA");

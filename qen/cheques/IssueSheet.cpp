@@ -6,6 +6,7 @@
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
+#include "common/Formats.h"
 #include "common/QueryUtils.h"
 #include "common/Rights.h"
 #include "notes/NoteCodes.h"
@@ -168,6 +169,7 @@ void IssueSheet::defineLines() {
     const auto labelled = [&](FieldDef d) {
         for (const auto& [name, n] : kCaptions)
             if (d.name == QLatin1String(name)) d.displayLabel = LoadFormResourceStr(ctx, F("QENCJ"), n);
+        if (d.type == FieldType::Decimal) d.displayFormat = NumberDisplayFormat(ctx.record.AmtPoint);
         return d;
     };
     for (const QString& f : kind.storedLineFields) {
