@@ -30,6 +30,9 @@
 #include "slips/ui/QenAN.h"
 #include "slips/ChequePrint.h"
 #include "slips/ui/QenCB1.h"
+#include "cheques/ui/QenCJ.h"
+#include "cheques/ui/QenCJ2.h"
+#include "cheques/ui/QenCL.h"
 #include "mail/ui/Qenalbm.h"
 #include "mail/ui/PEMail.h"
 #include "statistics/ui/QenAI.h"
@@ -236,6 +239,13 @@ struct ModuleLoad {
             return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::RegisterChequeTemplates();
+        // The cheque issuing worksheet and the batch issue of notes payable.
+        qen::ClassRegistry::add(QStringLiteral("TQENCJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENCJForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENCLForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENCLForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The mail windows the print dialogs and the ledgers open.
         qen::ClassRegistry::add(QStringLiteral("Tqenalbmform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::Tqenalbmform(ctx, qobject_cast<QWidget*>(parent));
@@ -290,3 +300,5 @@ QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }
 QEN_EXPORT int DoQenBN() { return qen::RunEntryPoint(QStringLiteral("DoQenBN")); }
 QEN_EXPORT int DoQenCB1() { return qen::RunEntryPoint(QStringLiteral("DoQenCB1")); }
+QEN_EXPORT int DoQenCJ() { return qen::RunEntryPoint(QStringLiteral("DoQenCJ")); }
+QEN_EXPORT int DoQenCL() { return qen::RunEntryPoint(QStringLiteral("DoQenCL")); }

@@ -1,0 +1,22 @@
+#pragma once
+// The batch issue window of notes payable (TQENCLForm): the shared issue window with F5
+// numbering and the batch issue print window on the print button.
+
+#include <QPointer>
+
+#include "cheques/IssueBatch.h"
+#include "cheques/ui/IssueWindow.h"
+
+namespace qen {
+
+class TQenCL1FORM;
+
+class TQENCLForm : public IssueWindow {
+    Q_OBJECT
+public:
+    explicit TQENCLForm(CompanyContext& ctx, QWidget* parent = nullptr);
+    void print() override;
+    QPointer<TQenCL1FORM> printWindow;
+};
+
+}  // namespace qen
