@@ -1,0 +1,490 @@
+#include "bank/BankReconciliation.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "Calendar.h"
+#include "ChineseConv.h"
+#include "Database.h"
+#include "Language.h"
+#include "Operation.h"
+#include "Prompt.h"
+#include "ReportFormats.h"
+
+namespace qen {
+
+namespace {
+QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
+QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+
+bool blankDate(const QString& text) {
+    for (QChar ch : text)
+        if (ch.isLetterOrNumber()) return false;
+    return true;
+}
+
+QDateTime dateValue(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    return parseDateTimeText(v.toString());
+}
+
+struct WorksheetField {
+    const char* name;
+    FieldType type;
+    int size;
+};
+// The worksheet's fields in order; the saved worksheets keep the same columns.
+const WorksheetField kWorksheetFields[] = {
+    {"CHECK1", FieldType::String, 1},        {"BACC_NO", FieldType::String, 20}, {"BACC_NAME", FieldType::String, 40},
+    {"BB_DD", FieldType::DateTime, 0},       {"TYPE_ID_NAME", FieldType::String, 20}, {"AMTN_D", FieldType::Decimal, 0},
+    {"AMT_D", FieldType::Decimal, 0},        {"AMTN_C", FieldType::Decimal, 0},  {"AMT_C", FieldType::Decimal, 0},
+    {"AMTN_DC", FieldType::Decimal, 0},      {"AMT_DC", FieldType::Decimal, 0},  {"REM", FieldType::String, 100},
+    {"CUS_NO", FieldType::String, 20},       {"CUS_NAME", FieldType::String, 30}, {"RCV_MAN", FieldType::String, 20},
+    {"PAY_MAN", FieldType::String, 20},      {"DEP", FieldType::String, 20},     {"DEP_NAME", FieldType::String, 20},
+    {"BAT_NO", FieldType::String, 40},       {"INV_NO", FieldType::String, 20},  {"BB_NO", FieldType::String, 20},
+    {"BIL_NO", FieldType::String, 40},       {"BANK", FieldType::String, 1},
+};
+const char* const kStatementFields[] = {"BACC_NO", "BACC_NAME", "BB_DD", "TYPE_ID_NAME", "AMTN_D", "AMT_D", "AMTN_C",
+                                        "AMT_C",   "AMTN_DC",   "AMT_DC", "REM",         "BIL_NO", "BIL_ID"};
+const char* const kAmountPairs[][2] = {{"AMTN_D", "AMT_D"}, {"AMTN_C", "AMT_C"}, {"AMTN_DC", "AMT_DC"}};
+const QStringList kBankItemCells = {QStringLiteral("BB_DD"), QStringLiteral("TYPE_ID_NAME"), QStringLiteral("AMTN_D"),
+                                    QStringLiteral("AMT_D"), QStringLiteral("AMTN_C"),       QStringLiteral("AMT_C"),
+                                    QStringLiteral("REM")};
+
+QStringList swapped(QStringList shown, int view) {
+    for (const auto& pair : kAmountPairs) {
+        const QString local = QLatin1String(pair[0]), foreign = QLatin1String(pair[1]);
+        const int i = shown.indexOf(view == 1 ? local : foreign);
+        if (i >= 0) shown[i] = view == 1 ? foreign : local;
+    }
+    return shown;
+}
+
+bool isBankItem(const DataSet& t, int row) {
+    return t.rowValue(row, t.fieldIndex(QStringLiteral("BANK"))).toString().trimmed() == u"T";
+}
+Decimal rowAmount(const DataSet& t, int row, const char* field) {
+    return Decimal::fromVariant(t.rowValue(row, t.fieldIndex(QLatin1String(field))));
+}
+}  // namespace
+
+BankReconciliation::BankReconciliation(CompanyContext& ctx, QObject* parent)
+    : QObject(parent), ctx_(ctx), frame_(ctx, QStringLiteral("QENDH"), this), worksheet_(this) {
+    frame_.ProgramCode = QStringLiteral("UDG");
+    frame_.ReportTypeID = 0;
+    frame_.SaveGridCol = true;
+    frame_.CanRunF5Define = frame_.CanRunF6Sort = frame_.CanRunF7Sum = false;
+    frame_.InVisibleFlds = QStringLiteral("BIL_ID");
+    frame_.F12SwitchTable = {QStringLiteral("BACC_NO;BACC_NAME"), QStringLiteral("CUS_NO;CUS_NAME"), QStringLiteral("DEP;DEP_NAME")};
+    frame_.setVisibleButtons({fbRun, fbExport, fbPreview, fbPrint, fbFirst, fbPrior, fbNext, fbLast, fbClose});
+    frame_.OnMakeTable = [this] { makeTable(); };
+    // Export, preview and print show the statement of the worksheet as it stands.
+    frame_.OnClick = [this](int button) {
+        if (button == fbExport || button == fbPreview || button == fbPrint) buildStatement();
+    };
+}
+
+QString BankReconciliation::text(int number) const {
+    auto it = texts_.constFind(number);
+    if (it == texts_.constEnd()) it = texts_.insert(number, LoadFormStr(ctx_, QStringLiteral("QENDH"), number));
+    return *it;
+}
+
+void BankReconciliation::show() {
+    worksheet_.close();
+    worksheet_.clearFields();
+    for (int i = 0; i < int(std::size(kWorksheetFields)); ++i) {
+        FieldDef f;
+        f.name = QLatin1String(kWorksheetFields[i].name);
+        f.type = kWorksheetFields[i].type;
+        f.size = kWorksheetFields[i].size;
+        f.displayLabel = i == 0 ? text(10210) : text(12000 + i);
+        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
+        f.displayWidth = f.name == u"CHECK1" ? 4 : f.name == u"BACC_NO" ? 6 : f.name == u"BACC_NAME" ? 12
+                         : f.name == u"TYPE_ID_NAME" ? 8 : f.name == u"REM" ? 20 : f.type == FieldType::Decimal ? 12
+                         : qBound(6, f.size, 20);
+        worksheet_.addField(f.name == u"AMTN_DC" ? ReportField(ctx_.record, f) : f);
+    }
+    worksheet_.open();
+
+    MMemTable& t = frame_.mainTable();
+    t.close();
+    t.clearFields();
+    for (const char* name : kStatementFields) {
+        FieldDef f = worksheet_.fieldIndex(QLatin1String(name)) >= 0 ? worksheet_.fieldDefs().at(worksheet_.fieldIndex(QLatin1String(name)))
+                                                                       : FieldDef{QLatin1String(name), FieldType::String, 2, text(12023)};
+        if (f.type == FieldType::Decimal) f = ReportField(ctx_.record, f);
+        t.addField(f);
+    }
+    t.open();
+    frame_.TableDefined = true;
+    frame_.NeedRebuild = true;
+    setAmountView(amountView);
+}
+
+QStringList BankReconciliation::worksheetColumns() const {
+    return swapped({QStringLiteral("CHECK1"), QStringLiteral("BACC_NO"), QStringLiteral("BACC_NAME"), QStringLiteral("BB_DD"),
+                    QStringLiteral("TYPE_ID_NAME"), QStringLiteral("AMTN_D"), QStringLiteral("AMTN_C"), QStringLiteral("REM")},
+                   amountView);
+}
+
+void BankReconciliation::setAmountView(int view) {
+    amountView = view == 1 ? 1 : 0;
+    const QStringList shown = frame_.columnOrder().isEmpty()
+                                  ? QStringList{QStringLiteral("BACC_NO"), QStringLiteral("REM"), QStringLiteral("BIL_NO"),
+                                                QStringLiteral("AMTN_D"), QStringLiteral("AMTN_C"), QStringLiteral("AMTN_DC")}
+                                  : frame_.columnOrder();
+    frame_.setColumnOrder(swapped(shown, amountView));
+    if (onLayoutChanged) onLayoutChanged();
+}
+
+void BankReconciliation::setEnteredBalance(const Decimal& d) {
+    (amountView == 1 ? conditions.balanceInCurrency : conditions.balance) = d;
+}
+
+QString BankReconciliation::accountIdCode(const QString& account) const {
+    const QVariant v = Database::scalar(ctx_.orvData(), Sql(QStringLiteral("SELECT ID_CODE FROM BACC WHERE BACC_NO = ?"), {account}));
+    const QString id = DisplayText(ctx_, v.toString().trimmed());
+    return id.isEmpty() ? account : id;
+}
+
+bool BankReconciliation::checkAccount() {
+    const QString a = conditions.account.trimmed();
+    if (!a.isEmpty() && Database::scalar(ctx_.orvData(), Sql(QStringLiteral("SELECT COUNT(*) FROM BACC WHERE BACC_NO = ? "
+                                                                             "AND BACC_TYPE = '1'"),
+                                                             {a}))
+                                .toInt() > 0)
+        return true;
+    MessageDlg(text(10215), MsgDlgType::Information, mbOK);
+    return false;
+}
+
+std::optional<std::pair<QDate, QDate>> BankReconciliation::readPeriod() {
+    ReconciliationConditions& c = conditions;
+    const QDate today = QDate::currentDate();
+    if (blankDate(c.from)) c.from = R_ChinaToTWData(ctx_, QDate(today.year(), today.month(), 1));
+    if (blankDate(c.to)) c.to = R_ChinaToTWData(ctx_, QDate(today.year(), today.month(), today.daysInMonth()));
+    QDate from = R_TWtoChina(ctx_, c.from.trimmed()), to = R_TWtoChina(ctx_, c.to.trimmed());
+    for (const auto& [date, shown] : {std::pair{from, c.from}, std::pair{to, c.to}})
+        if (!date.isValid()) {
+            MessageDlg(text(10216).arg(shown.trimmed()), MsgDlgType::Information, mbOK);
+            return std::nullopt;
+        }
+    if (from > to) {
+        std::swap(from, to);
+        std::swap(c.from, c.to);
+    }
+    if (onConditionsChanged) onConditionsChanged();
+    return std::pair{from, to};
+}
+
+void BankReconciliation::makeTable() {
+    if (!checkAccount()) Abort();
+    const auto period = readPeriod();
+    if (!period) Abort();
+    const QString account = conditions.account.trimmed();
+    const QVariant from = at(period->first), until = at(period->second.addDays(1));
+    MMemTable& st = statement();
+    st.emptyTable();
+
+    // The account's movements of the period: deposit and withdrawal lines on the head account,
+    // one row per transfer head (its amount once, from the head), transfer lines on their own.
+    const QString lines = QStringLiteral(" FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO ");
+    const QString inPeriod = QStringLiteral(" AND A.BB_DD >= ? AND A.BB_DD < ?");
+    Sql sql(QStringLiteral(
+        "SELECT M.*, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
+        "SELECT A.BACC_NO AS BACC_NO, A.DEP AS DEP, A.PAY_MAN AS PAY_MAN, A.BAT_NO AS BAT_NO, A.BB_NO AS BB_NO, "
+        "A.BIL_NO AS BIL_NO, A.BB_ID AS BB_ID, B.ITM AS ITM, B.BB_DD AS BB_DD, B.CUS_NO AS CUS_NO, B.RCV_MAN AS RCV_MAN, "
+        "B.INV_NO AS INV_NO, CAST(B.REM AS TEXT) AS REM, "
+        "CASE WHEN B.ADD_ID = '+' THEN '1' WHEN B.ADD_ID = '-' THEN '3' ELSE '' END AS TYPE_ID, "
+        "CASE WHEN B.ADD_ID = '+' THEN B.AMTN END AS AMTN_D, CASE WHEN B.ADD_ID = '+' THEN B.AMT END AS AMT_D, "
+        "CASE WHEN B.ADD_ID = '-' THEN B.AMTN END AS AMTN_C, CASE WHEN B.ADD_ID = '-' THEN B.AMT END AS AMT_C") +
+            lines + QStringLiteral("WHERE A.BB_ID = 'BT' AND A.BACC_NO = ?") + inPeriod +
+            QStringLiteral(" AND B.BB_DD >= ? AND B.BB_DD < ? UNION ALL "
+                           "SELECT A.BACC_NO, A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, 0, A.BB_DD, NULL, NULL, "
+                           "NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM' AND A.BACC_NO = ?") +
+            inPeriod +
+            QStringLiteral(" UNION ALL SELECT B.BACC_NO, B.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, B.ITM, B.BB_DD, "
+                           "B.CUS_NO, B.RCV_MAN, B.INV_NO, B.REM, '2', B.AMTN, B.AMT, NULL, NULL") +
+            lines + QStringLiteral("WHERE A.BB_ID = 'BM' AND B.BACC_NO = ?") + inPeriod +
+            QStringLiteral(" AND B.BB_DD >= ? AND B.BB_DD < ?) M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO "
+                           "LEFT JOIN DEPT E ON E.DEP = M.DEP ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM"),
+        {account, from, until, from, until, account, from, until, account, from, until, from, until});
+    QSqlQuery q = Database::stream(ctx_.orvData(), sql);
+    const QSqlRecord rec = q.record();
+    const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
+    const int qType = in("TYPE_ID"), qDate = in("BB_DD"), qRem = in("REM"), qSnm = in("CUS_SNM"), qDepName = in("DEP_NAME");
+    const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
+
+    const QString name = accountIdCode(account);
+    const QHash<QString, int> captions{{QStringLiteral("1"), 10031}, {QStringLiteral("3"), 10032}, {QStringLiteral("2"), 10034},
+                                       {QStringLiteral("4"), 10035}};
+    const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+    ProgressPass pass(frame_.progress(), 0, 200);
+    MMemTable& w = worksheet_;
+    w.emptyTable();
+    w.disableControls();
+    QString lastDate, lastType;
+    bool first = true;
+    while (q.next()) {
+        if (!pass.step(progressText + s(in("BB_NO")))) break;
+        const QString type = s(qType);
+        const QDateTime date = dateValue(q.value(qDate));
+        const QString dateText = date.toString(Qt::ISODate);
+        w.append();
+        for (const char* f : {"BACC_NO", "CUS_NO", "RCV_MAN", "PAY_MAN", "DEP", "BAT_NO", "INV_NO", "BB_NO", "BIL_NO"})
+            w.setValue(QLatin1String(f), s(in(f)));
+        for (const char* f : {"AMTN_D", "AMT_D", "AMTN_C", "AMT_C"})
+            if (!q.value(in(f)).isNull()) w.setValue(QLatin1String(f), dec(Decimal::fromVariant(q.value(in(f)))));
+        // A transfer head shows the first line of its remark.
+        QString rem = q.value(qRem).toString();
+        if (type == u"4") rem = rem.section(u'\n', 0, 0).remove(u'\r');
+        w.setValue("REM", rem.left(100).trimmed());
+        w.setValue("CUS_NAME", DisplayText(ctx_, s(qSnm)));
+        w.setValue("DEP_NAME", DisplayText(ctx_, q.value(qDepName).isNull() ? s(in("DEP")) : s(qDepName)));
+        if (first) w.setValue("BACC_NAME", name);
+        if (first || dateText != lastDate) w.setValue("BB_DD", date);
+        if ((first || type != lastType) && captions.contains(type)) w.setValue("TYPE_ID_NAME", text(captions.value(type)));
+        w.post();
+        first = false;
+        lastDate = dateText;
+        lastType = type;
+    }
+    w.first();
+    w.enableControls();
+    frame_.setHeading(1, text(14001) + u':' + conditions.from + QStringLiteral(" ~ ") + conditions.to);
+    frame_.setHeading(3, text(14002) + u':' + account.left(40));
+    if (pass.done() > 0 && frame_.progress().cancelled()) Abort();
+}
+
+// ---------------------------------------------------------------- ticks and bank items
+
+bool BankReconciliation::toggleTick(int row) {
+    MMemTable& w = worksheet_;
+    if (row < 0 || row >= w.recordCount() || isBankItem(w, row)) return false;
+    w.setRecNo(row);
+    w.edit();
+    w.setValue("CHECK1", w.asString("CHECK1").trimmed() == u"V" ? QStringLiteral(" ") : QStringLiteral("V"));
+    w.post();
+    return true;
+}
+
+void BankReconciliation::addBankItem() {
+    MMemTable& w = worksheet_;
+    w.append();
+    w.setValue("BANK", QStringLiteral("T"));
+    w.setValue("BACC_NO", conditions.account.trimmed());
+    w.setValue("BACC_NAME", accountIdCode(conditions.account.trimmed()));
+    w.post();
+}
+
+bool BankReconciliation::deleteBankItem() {
+    MMemTable& w = worksheet_;
+    if (w.isEmpty() || !isBankItem(w, w.recNo())) return false;
+    w.remove();
+    return true;
+}
+
+bool BankReconciliation::cellEditable(int row, const QString& field) const {
+    return row >= 0 && row < worksheet_.recordCount() && isBankItem(worksheet_, row) &&
+           kBankItemCells.contains(field.toUpper());
+}
+
+// ---------------------------------------------------------------- the statement
+
+void BankReconciliation::buildStatement() {
+    MMemTable& w = worksheet_;
+    MMemTable& st = statement();
+    if (w.isEditing()) w.post();
+    st.disableControls();
+    st.emptyTable();
+    const QString account = conditions.account.trimmed();
+    const Decimal p = conditions.balance, pf = conditions.balanceInCurrency;
+    const int rows = w.recordCount();
+    const auto cell = [&](int row, const char* f) { return w.rowValue(row, w.fieldIndex(QLatin1String(f))); };
+    const auto ticked = [&](int row) { return cell(row, "CHECK1").toString().trimmed() == u"V"; };
+
+    Decimal x, xf;
+    for (int r = 0; r < rows; ++r)
+        if (ticked(r)) {
+            x += rowAmount(w, r, "AMTN_D") - rowAmount(w, r, "AMTN_C");
+            xf += rowAmount(w, r, "AMT_D") - rowAmount(w, r, "AMT_C");
+        }
+    const auto total = [&](int remText, const Decimal& local, const Decimal& foreign) {
+        st.append();
+        st.setValue("BACC_NO", account);
+        st.setValue("REM", text(remText));
+        st.setValue("AMTN_DC", dec(local));
+        st.setValue("AMT_DC", dec(foreign));
+        st.post();
+    };
+    if (!(x + p).isZero() || !(xf + pf).isZero()) total(10201, x + p, xf + pf);
+
+    // A section of rows: the book items not ticked, then every bank item; the section's sum
+    // (out minus in for the book items, in minus out for the bank's) on its last row.
+    const auto section = [&](int fromRow, int toRow, bool bookItems, int remText, Decimal& sum, Decimal& sumF) {
+        bool firstRow = true;
+        for (int r = fromRow; r < toRow; ++r) {
+            if (bookItems && ticked(r)) continue;
+            st.append();
+            for (const char* f : {"BACC_NO", "BACC_NAME", "BB_DD", "AMT_D", "AMT_C", "TYPE_ID_NAME"}) st.setValue(QLatin1String(f), cell(r, f));
+            for (const char* f : {"AMTN_D", "AMTN_C"})
+                if (!rowAmount(w, r, f).isZero()) st.setValue(QLatin1String(f), cell(r, f));
+            const QString bil = cell(r, "BIL_NO").toString().trimmed();
+            st.setValue("BIL_ID", bil.left(2));
+            st.setValue("BIL_NO", bil.mid(2, 10));
+            if (firstRow) st.setValue("REM", text(remText));
+            st.post();
+            firstRow = false;
+            const Decimal d = rowAmount(w, r, "AMTN_D") - rowAmount(w, r, "AMTN_C");
+            const Decimal df = rowAmount(w, r, "AMT_D") - rowAmount(w, r, "AMT_C");
+            sum += bookItems ? -d : d;
+            sumF += bookItems ? -df : df;
+        }
+        if (!firstRow && (!sum.isZero() || !sumF.isZero())) {
+            st.last();
+            st.edit();
+            st.setValue("AMTN_DC", dec(sum));
+            st.setValue("AMT_DC", dec(sumF));
+            st.post();
+        }
+    };
+    int firstBank = 0;
+    while (firstBank < rows && !isBankItem(w, firstBank)) ++firstBank;
+    Decimal y, yf, z, zf;
+    section(0, firstBank, true, 10202, y, yf);
+    section(firstBank, rows, false, 10204, z, zf);
+    total(10203, x + p - y + z, xf + pf - yf + zf);
+    st.first();
+    st.enableControls();
+}
+
+std::optional<std::pair<QString, QString>> BankReconciliation::drillTarget(const QString& field) {
+    MMemTable& t = statement();
+    if (t.isEmpty() || field.compare(QLatin1String("BIL_NO"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    const QString no = t.asString("BIL_NO").trimmed(), kind = t.asString("BIL_ID").trimmed();
+    if (no.isEmpty() || kind.isEmpty()) return std::nullopt;
+    if (Database::scalar(ctx_.templateDb(), Sql(QStringLiteral("SELECT COUNT(*) FROM DATAEX WHERE BIL_ID = ?"), {kind})).toInt() == 0)
+        return std::nullopt;
+    return std::pair{kind, no};
+}
+
+// ---------------------------------------------------------------- saved worksheets
+
+namespace {
+constexpr int kNameLength = 20;
+QString savedColumns() {
+    QStringList cols;
+    for (const auto& f : kWorksheetFields) cols << QLatin1String(f.name);
+    return cols.join(QStringLiteral(", "));
+}
+}  // namespace
+
+QVector<SavedWorksheet> BankReconciliation::savedWorksheets(const QString& account) const {
+    Sql sql(QStringLiteral("SELECT QENDH, BACC_NO, DATE1, DATE2 FROM DH_WORKSHEET WHERE COMPNO = ?"), {ctx_.record.CompNo});
+    if (!account.trimmed().isEmpty()) sql.add(QStringLiteral(" AND BACC_NO = ?"), {account.trimmed()});
+    sql.add(QStringLiteral(" GROUP BY QENDH, BACC_NO, DATE1, DATE2 ORDER BY QENDH, BACC_NO, DATE1, DATE2"));
+    QSqlQuery q = Database::exec(ctx_.templateDb(), sql);
+    QVector<SavedWorksheet> out;
+    while (q.next())
+        out.push_back({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), dateValue(q.value(2)).date(),
+                       dateValue(q.value(3)).date()});
+    return out;
+}
+
+QString BankReconciliation::proposedSaveName() const {
+    return (conditions.account.trimmed() + conditions.from.trimmed()).left(kNameLength);
+}
+
+bool BankReconciliation::saveWorksheet(const QString& typedName) {
+    const QString name = typedName.trimmed().left(kNameLength);
+    MMemTable& w = worksheet_;
+    if (w.isEditing()) w.post();
+    if (w.isEmpty() || name.isEmpty()) {
+        MessageDlg(text(10059), MsgDlgType::Information, mbOK);
+        return false;
+    }
+    const Sql named(QStringLiteral(" FROM DH_WORKSHEET WHERE COMPNO = ? AND QENDH = ?"), {ctx_.record.CompNo, name});
+    // The question comes before the transaction.
+    if (Database::scalar(ctx_.templateDb(), Sql(QStringLiteral("SELECT COUNT(*)")) + named).toInt() > 0 &&
+        MessageDlg(text(10070) + text(10067) + name + text(10069), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+        return false;
+    const QVariant date1 = at(R_TWtoChina(ctx_, conditions.from.trimmed())), date2 = at(R_TWtoChina(ctx_, conditions.to.trimmed()));
+    QString marks;
+    for (int i = 0; i < int(std::size(kWorksheetFields)); ++i) marks += QStringLiteral(", ?");
+    const QString insert = QStringLiteral("INSERT INTO DH_WORKSHEET (COMPNO, QENDH, ROW_NO, DATE1, DATE2, AMT_PRELESS, "
+                                          "AMT_PRELESS_CUR, %1) VALUES (?, ?, ?, ?, ?, ?, ?%2)")
+                               .arg(savedColumns(), marks);
+    UserOperation op(ctx_.templateDb());
+    op.context = &ctx_;
+    const bool saved = op.run([&] {
+        Database::exec(ctx_.templateDb(), Sql(QStringLiteral("DELETE")) + named);
+        for (int r = 0; r < w.recordCount(); ++r) {
+            Sql row(insert, {ctx_.record.CompNo, name, r + 1, date1, date2, dec(conditions.balance), dec(conditions.balanceInCurrency)});
+            for (int i = 0; i < int(std::size(kWorksheetFields)); ++i) {
+                const QVariant v = w.rowValue(r, i);
+                row.bind(kWorksheetFields[i].type == FieldType::Decimal && !v.isNull() ? dec(Decimal::fromVariant(v)) : v);
+            }
+            Database::exec(ctx_.templateDb(), row);
+        }
+    });
+    if (saved) MessageDlg(text(10071), MsgDlgType::Information, mbOK);
+    return saved;
+}
+
+bool BankReconciliation::loadWorksheet(const QString& typedName) {
+    const QString name = typedName.trimmed();
+    if (name.isEmpty()) {
+        MessageDlg(text(10060), MsgDlgType::Information, mbOK);
+        return false;
+    }
+    QSqlQuery q = Database::exec(ctx_.templateDb(),
+                                 Sql(QStringLiteral("SELECT DATE1, DATE2, AMT_PRELESS, AMT_PRELESS_CUR, %1 FROM DH_WORKSHEET "
+                                                    "WHERE COMPNO = ? AND QENDH = ? ORDER BY ROW_NO")
+                                         .arg(savedColumns()),
+                                     {ctx_.record.CompNo, name}));
+    MMemTable& w = worksheet_;
+    if (w.isEditing()) w.cancel();
+    w.disableControls();
+    w.emptyTable();
+    bool first = true;
+    while (q.next()) {
+        if (first) {
+            conditions.from = R_ChinaToTWData(ctx_, dateValue(q.value(0)).date());
+            conditions.to = R_ChinaToTWData(ctx_, dateValue(q.value(1)).date());
+            conditions.balance = Decimal::fromVariant(q.value(2)).round(4);
+            conditions.balanceInCurrency = Decimal::fromVariant(q.value(3)).round(4);
+            conditions.account = q.value(4 + 1).toString().trimmed();  // BACC_NO, after CHECK1
+            first = false;
+        }
+        QVariantList values;
+        for (int i = 0; i < int(std::size(kWorksheetFields)); ++i) {
+            const QVariant v = q.value(4 + i);
+            const FieldType type = kWorksheetFields[i].type;
+            if (v.isNull()) values << QVariant();
+            else if (type == FieldType::DateTime) values << QVariant(dateValue(v));
+            else if (type == FieldType::Decimal) values << dec(Decimal::fromVariant(v));
+            else values << QVariant(v.toString().trimmed());
+        }
+        w.appendRow(values);
+    }
+    w.first();
+    w.enableControls();
+    if (!first && onConditionsChanged) onConditionsChanged();
+    frame_.NeedRebuild = false;
+    return true;
+}
+
+bool BankReconciliation::removeSavedWorksheet(const QString& typedName) {
+    const QString name = typedName.trimmed();
+    if (MessageDlg(text(10068) + name + text(10069), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
+    UserOperation op(ctx_.templateDb());
+    op.context = &ctx_;
+    return op.run([&] {
+        Database::exec(ctx_.templateDb(),
+                       Sql(QStringLiteral("DELETE FROM DH_WORKSHEET WHERE COMPNO = ? AND QENDH = ?"), {ctx_.record.CompNo, name}));
+    });
+}
+
+}  // namespace qen
