@@ -211,13 +211,14 @@ void BankReconciliation::makeTable() {
             QStringLiteral(" AND B.BB_DD >= ? AND B.BB_DD < ?) M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO "
                            "LEFT JOIN DEPT E ON E.DEP = M.DEP ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM"),
         {account, from, until, from, until, account, from, until, account, from, until, from, until});
+    // Read before the stream: on PostgreSQL no other statement may run on the connection meanwhile.
+    const QString name = accountIdCode(account);
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
     const QSqlRecord rec = q.record();
     const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
     const int qType = in("TYPE_ID"), qDate = in("BB_DD"), qRem = in("REM"), qSnm = in("CUS_SNM"), qDepName = in("DEP_NAME");
     const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
 
-    const QString name = accountIdCode(account);
     const QHash<QString, int> captions{{QStringLiteral("1"), 10031}, {QStringLiteral("3"), 10032}, {QStringLiteral("2"), 10034},
                                        {QStringLiteral("4"), 10035}};
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);

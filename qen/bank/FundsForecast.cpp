@@ -145,7 +145,8 @@ void BankFundsForecast::makeTable() {
         book.add(AccountFilter(QStringLiteral("S.BACC_NO"), c.accounts)).add(QStringLiteral(" UNION ALL "));
     }
     // Deposits and withdrawals before the start, on the head account.
-    book.add(QStringLiteral("SELECT A.BACC_NO, CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE (-1) * B.AMTN END, NULL, NULL") + lines +
+    book.add(QStringLiteral("SELECT A.BACC_NO AS BACC_NO, CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE (-1) * B.AMTN END AS V_INT, "
+                            "CAST(NULL AS NUMERIC(28,8)) AS V_D, CAST(NULL AS NUMERIC(28,8)) AS V_C") + lines +
              bank.arg(QStringLiteral("A.BACC_NO")) + QStringLiteral(" AND A.BB_ID = 'BT'"));
     book.add(opening).add(filters(QStringLiteral("A.DEP"), QStringLiteral("A.BACC_NO")));
     // Transfers out before the start: each head's amount once.

@@ -59,7 +59,7 @@ std::optional<WorkingCapitalResult> WorkingCapitalForecast::run(ProgressSink& pr
         pieces.add(QStringLiteral("SELECT S.BACC_NO AS BACC_NO, S.AMTN AS AMTN FROM SBAC S") + bank.arg(QStringLiteral("S.BACC_NO")));
         pieces.add(OpeningTotalsWindow(start)).add(QStringLiteral(" UNION ALL "));
     }
-    pieces.add(QStringLiteral("SELECT A.BACC_NO, CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE (-1) * B.AMTN END") + lines +
+    pieces.add(QStringLiteral("SELECT A.BACC_NO AS BACC_NO, CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE (-1) * B.AMTN END AS AMTN") + lines +
                bank.arg(QStringLiteral("A.BACC_NO")) + QStringLiteral(" AND A.BB_ID = 'BT'"));
     pieces.add(OpeningDocumentWindow(approval, start, false, {})).add(approvalOf(approval));
     pieces.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN FROM MF_BAC A") + bank.arg(QStringLiteral("A.BACC_NO")) +
