@@ -20,7 +20,7 @@ ReportLayout QenDK1Layout(CompanyContext& ctx, const WorkingCapitalResult& resul
     l.columns = {ReportColumn::text(QString(), QStringLiteral("C0"), 30)};
     for (int i = 1; i <= 4; ++i)
         l.columns << ReportColumn::text(QString(), QStringLiteral("C%1").arg(i), 17).aligned(Qt::AlignRight | Qt::AlignVCenter);
-    l.pageNumberFormat = text(ctx, 12001) + QStringLiteral("%1");
+    l.pageNumberFormat = text(ctx, 12001) + QStringLiteral("%1 / %2");
     return l;
 }
 
