@@ -72,7 +72,8 @@ Decimal rowAmount(const DataSet& t, int row, const char* field) {
 BankReconciliation::BankReconciliation(CompanyContext& ctx, QObject* parent)
     : QObject(parent), ctx_(ctx), frame_(ctx, QStringLiteral("QENDH"), this), worksheet_(this) {
     frame_.ProgramCode = QStringLiteral("UDG");
-    frame_.ReportTypeID = 0;
+    // One kind of report, named after the window.
+    frame_.ReportTypeID = 10000;
     frame_.SaveGridCol = true;
     frame_.CanRunF5Define = frame_.CanRunF6Sort = frame_.CanRunF7Sum = false;
     frame_.InVisibleFlds = QStringLiteral("BIL_ID");

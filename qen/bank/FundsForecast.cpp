@@ -144,30 +144,27 @@ void BankFundsForecast::makeTable() {
         book.add(OpeningTotalsWindow(p.start)).add(DepartmentFilter(ctx_, QStringLiteral("S.DEP"), c.departments, c.departmentMode));
         book.add(AccountFilter(QStringLiteral("S.BACC_NO"), c.accounts)).add(QStringLiteral(" UNION ALL "));
     }
-    // Deposits and withdrawals before the start, on the head account.
-    book.add(QStringLiteral("SELECT A.BACC_NO AS BACC_NO, CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE (-1) * B.AMTN END AS V_INT, "
-                            "CAST(NULL AS NUMERIC(28,8)) AS V_D, CAST(NULL AS NUMERIC(28,8)) AS V_C") + lines +
-             bank.arg(QStringLiteral("A.BACC_NO")) + QStringLiteral(" AND A.BB_ID = 'BT'"));
-    book.add(opening).add(filters(QStringLiteral("A.DEP"), QStringLiteral("A.BACC_NO")));
-    // Transfers out before the start: each head's amount once.
-    book.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN, NULL, NULL FROM MF_BAC A") + bank.arg(QStringLiteral("A.BACC_NO")) +
-             QStringLiteral(" AND A.BB_ID = 'BM'"));
-    book.add(opening).add(filters(QStringLiteral("A.DEP"), QStringLiteral("A.BACC_NO")));
-    // Transfers in before the start, by the head's date and the line's department.
-    book.add(QStringLiteral(" UNION ALL SELECT B.BACC_NO, B.AMTN, NULL, NULL") + lines + bank.arg(QStringLiteral("B.BACC_NO")) +
-             QStringLiteral(" AND A.BB_ID = 'BM'"));
-    book.add(opening).add(filters(QStringLiteral("B.DEP"), QStringLiteral("B.BACC_NO")));
-    // The period's documents the same way.
-    book.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, NULL, CASE WHEN B.ADD_ID = '+' THEN B.AMTN END, "
-                            "CASE WHEN B.ADD_ID = '+' THEN NULL ELSE B.AMTN END") +
-             lines + bank.arg(QStringLiteral("A.BACC_NO")) + QStringLiteral(" AND A.BB_ID = 'BT'"));
-    book.add(inPeriod).add(filters(QStringLiteral("A.DEP"), QStringLiteral("A.BACC_NO")));
-    book.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, NULL, NULL, A.AMTN FROM MF_BAC A") + bank.arg(QStringLiteral("A.BACC_NO")) +
-             QStringLiteral(" AND A.BB_ID = 'BM'"));
-    book.add(inPeriod).add(filters(QStringLiteral("A.DEP"), QStringLiteral("A.BACC_NO")));
-    book.add(QStringLiteral(" UNION ALL SELECT B.BACC_NO, NULL, B.AMTN, NULL") + lines + bank.arg(QStringLiteral("B.BACC_NO")) +
-             QStringLiteral(" AND A.BB_ID = 'BM'"));
-    book.add(inPeriod).add(filters(QStringLiteral("B.DEP"), QStringLiteral("B.BACC_NO")));
+    const auto bare = [](const Sql& andCondition) { return Sql(QStringLiteral("(1 = 1")) + andCondition + Sql(QStringLiteral(")")); };
+    const Sql isOpening = bare(opening), isPeriod = bare(inPeriod);
+    const QString lineAccount = QStringLiteral("CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END");
+    // Every line in one pass: deposits and withdrawals on the head account, transfers in on the
+    // line's account, by the head's date and the line's department.
+    book.add(QStringLiteral("SELECT %1 AS BACC_NO, CASE WHEN ").arg(lineAccount)).add(isOpening);
+    book.add(QStringLiteral(" THEN CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN ELSE (-1) * B.AMTN END END AS V_INT, "
+                            "CASE WHEN "))
+        .add(isPeriod);
+    book.add(QStringLiteral(" AND (A.BB_ID = 'BM' OR B.ADD_ID = '+') THEN B.AMTN END AS V_D, CASE WHEN ")).add(isPeriod);
+    book.add(QStringLiteral(" AND A.BB_ID = 'BT' AND (B.ADD_ID IS NULL OR B.ADD_ID <> '+') THEN B.AMTN END AS V_C") + lines +
+             bank.arg(lineAccount) + QStringLiteral(" AND ((A.BB_ID = 'BT'"));
+    book.add(filters(QStringLiteral("A.DEP"), QStringLiteral("A.BACC_NO"))).add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+    book.add(filters(QStringLiteral("B.DEP"), QStringLiteral("B.BACC_NO"))).add(QStringLiteral(")) AND ("));
+    book.add(isOpening).add(QStringLiteral(" OR ")).add(isPeriod).add(QStringLiteral(")"));
+    // Transfers out: each head's amount once.
+    book.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, CASE WHEN ")).add(isOpening);
+    book.add(QStringLiteral(" THEN (-1) * A.AMTN END, NULL, CASE WHEN ")).add(isPeriod);
+    book.add(QStringLiteral(" THEN A.AMTN END FROM MF_BAC A") + bank.arg(QStringLiteral("A.BACC_NO")) + QStringLiteral(" AND A.BB_ID = 'BM'"));
+    book.add(filters(QStringLiteral("A.DEP"), QStringLiteral("A.BACC_NO"))).add(QStringLiteral(" AND ("));
+    book.add(isOpening).add(QStringLiteral(" OR ")).add(isPeriod).add(QStringLiteral(")"));
 
     // The notes of the bank accounts by the chosen date.
     const QString noteDate = dateBasis == 1 ? QStringLiteral("A.CAH_DD") : QStringLiteral("A.END_DD");

@@ -59,16 +59,17 @@ std::optional<WorkingCapitalResult> WorkingCapitalForecast::run(ProgressSink& pr
         pieces.add(QStringLiteral("SELECT S.BACC_NO AS BACC_NO, S.AMTN AS AMTN FROM SBAC S") + bank.arg(QStringLiteral("S.BACC_NO")));
         pieces.add(OpeningTotalsWindow(start)).add(QStringLiteral(" UNION ALL "));
     }
-    pieces.add(QStringLiteral("SELECT A.BACC_NO AS BACC_NO, CASE WHEN B.ADD_ID = '+' THEN B.AMTN ELSE (-1) * B.AMTN END AS AMTN") + lines +
-               bank.arg(QStringLiteral("A.BACC_NO")) + QStringLiteral(" AND A.BB_ID = 'BT'"));
-    pieces.add(OpeningDocumentWindow(approval, start, false, {})).add(approvalOf(approval));
+    // Every line in one pass: deposits and withdrawals on the head account, transfers in on the
+    // line's account (a transfer out of a bank account); then the transfers out.
+    pieces.add(QStringLiteral("SELECT CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END AS BACC_NO, "
+                              "CASE WHEN A.BB_ID = 'BT' AND (B.ADD_ID IS NULL OR B.ADD_ID <> '+') THEN (-1) * B.AMTN ELSE B.AMTN END AS AMTN") +
+               lines + bank.arg(QStringLiteral("A.BACC_NO")) + QStringLiteral(" AND ((A.BB_ID = 'BT'"));
+    pieces.add(OpeningDocumentWindow(approval, start, false, {})).add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+    pieces.add(OpeningDocumentWindow(approval, start, true, QStringLiteral("B.BB_DD"))).add(QStringLiteral("))"));
+    pieces.add(approvalOf(approval));
     pieces.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN FROM MF_BAC A") + bank.arg(QStringLiteral("A.BACC_NO")) +
                QStringLiteral(" AND A.BB_ID = 'BM'"));
     pieces.add(OpeningDocumentWindow(approval, start, true, QStringLiteral("A.BB_DD"))).add(approvalOf(approval));
-    // Transfers in: lines of a transfer whose paying account is a bank account.
-    pieces.add(QStringLiteral(" UNION ALL SELECT B.BACC_NO, B.AMTN") + lines + bank.arg(QStringLiteral("A.BACC_NO")) +
-               QStringLiteral(" AND A.BB_ID = 'BM'"));
-    pieces.add(OpeningDocumentWindow(approval, start, true, QStringLiteral("B.BB_DD"))).add(approvalOf(approval));
     Sql balances(QStringLiteral("SELECT X.BACC_NO, N.NAME, ") + d.sum(QStringLiteral("X.AMTN")) + QStringLiteral(" FROM ("));
     balances.add(pieces);
     balances.add(QStringLiteral(") X LEFT JOIN BACC N ON N.BACC_NO = X.BACC_NO GROUP BY X.BACC_NO, N.NAME ORDER BY X.BACC_NO"));

@@ -212,6 +212,7 @@ TEST_F(ReconciliationWindowTest, TheWorkingCapitalForecastPrintsItsAccountsAndDa
     EXPECT_EQ(w.lastResult->usable, D("90") + D("70") - D("80"));
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Qen", "qenhost");
     EXPECT_EQ(settings.value(ctx().record.CompNo + "_QenDK/Chk_Man_Box").toInt(), 1);
+    settings.remove(ctx().record.CompNo + "_QenDK");
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("forecast.pdf");
