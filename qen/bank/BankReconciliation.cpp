@@ -64,9 +64,6 @@ QStringList swapped(QStringList shown, int view) {
 bool isBankItem(const DataSet& t, int row) {
     return t.rowValue(row, t.fieldIndex(QStringLiteral("BANK"))).toString().trimmed() == u"T";
 }
-Decimal rowAmount(const DataSet& t, int row, const char* field) {
-    return Decimal::fromVariant(t.rowValue(row, t.fieldIndex(QLatin1String(field))));
-}
 }  // namespace
 
 BankReconciliation::BankReconciliation(CompanyContext& ctx, QObject* parent)
@@ -103,9 +100,15 @@ void BankReconciliation::show() {
         f.displayLabel = i == 0 ? text(10210) : text(12000 + i);
         if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         f.displayWidth = f.name == u"CHECK1" ? 4 : f.name == u"BACC_NO" ? 6 : f.name == u"BACC_NAME" ? 12
-                         : f.name == u"TYPE_ID_NAME" ? 8 : f.name == u"REM" ? 20 : f.type == FieldType::Decimal ? 12
-                         : qBound(6, f.size, 20);
-        worksheet_.addField(f.name == u"AMTN_DC" ? ReportField(ctx_.record, f) : f);
+                         : f.name == u"BB_DD" ? 11 : f.name == u"TYPE_ID_NAME" ? 8 : f.name == u"REM" ? 20
+                         : f.type == FieldType::Decimal ? 12 : qBound(6, f.size, 20);
+        // Amounts in the company's format; the balance column also takes its width.
+        if (f.type == FieldType::Decimal) {
+            const int width = f.displayWidth;
+            f = ReportField(ctx_.record, f);
+            if (f.name != u"AMTN_DC") f.displayWidth = width;
+        }
+        worksheet_.addField(f);
     }
     worksheet_.open();
 
@@ -113,9 +116,16 @@ void BankReconciliation::show() {
     t.close();
     t.clearFields();
     for (const char* name : kStatementFields) {
-        FieldDef f = worksheet_.fieldIndex(QLatin1String(name)) >= 0 ? worksheet_.fieldDefs().at(worksheet_.fieldIndex(QLatin1String(name)))
-                                                                       : FieldDef{QLatin1String(name), FieldType::String, 2, text(12023)};
+        FieldDef f;
+        if (worksheet_.fieldIndex(QLatin1String(name)) >= 0) {
+            f = worksheet_.fieldDefs().at(worksheet_.fieldIndex(QLatin1String(name)));
+        } else {
+            f.name = QLatin1String(name);
+            f.size = 2;
+            f.displayLabel = text(12023);
+        }
         if (f.type == FieldType::Decimal) f = ReportField(ctx_.record, f);
+        if (f.name == u"REM") f.displayWidth = 28;
         t.addField(f);
     }
     t.open();
@@ -191,64 +201,81 @@ void BankReconciliation::makeTable() {
 
     // The account's movements of the period: deposit and withdrawal lines on the head account,
     // one row per transfer head (its amount once, from the head), transfer lines on their own.
-    const QString lines = QStringLiteral(" FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO ");
     const QString inPeriod = QStringLiteral(" AND A.BB_DD >= ? AND A.BB_DD < ?");
     Sql sql(QStringLiteral(
-        "SELECT M.*, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
-        "SELECT A.BACC_NO AS BACC_NO, A.DEP AS DEP, A.PAY_MAN AS PAY_MAN, A.BAT_NO AS BAT_NO, A.BB_NO AS BB_NO, "
-        "A.BIL_NO AS BIL_NO, A.BB_ID AS BB_ID, B.ITM AS ITM, B.BB_DD AS BB_DD, B.CUS_NO AS CUS_NO, B.RCV_MAN AS RCV_MAN, "
-        "B.INV_NO AS INV_NO, CAST(B.REM AS TEXT) AS REM, "
-        "CASE WHEN B.ADD_ID = '+' THEN '1' WHEN B.ADD_ID = '-' THEN '3' ELSE '' END AS TYPE_ID, "
-        "CASE WHEN B.ADD_ID = '+' THEN B.AMTN END AS AMTN_D, CASE WHEN B.ADD_ID = '+' THEN B.AMT END AS AMT_D, "
-        "CASE WHEN B.ADD_ID = '-' THEN B.AMTN END AS AMTN_C, CASE WHEN B.ADD_ID = '-' THEN B.AMT END AS AMT_C") +
-            lines + QStringLiteral("WHERE A.BB_ID = 'BT' AND A.BACC_NO = ?") + inPeriod +
-            QStringLiteral(" AND B.BB_DD >= ? AND B.BB_DD < ? UNION ALL "
-                           "SELECT A.BACC_NO, A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, 0, A.BB_DD, NULL, NULL, "
-                           "NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM' AND A.BACC_NO = ?") +
-            inPeriod +
-            QStringLiteral(" UNION ALL SELECT B.BACC_NO, B.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, B.ITM, B.BB_DD, "
-                           "B.CUS_NO, B.RCV_MAN, B.INV_NO, B.REM, '2', B.AMTN, B.AMT, NULL, NULL") +
-            lines + QStringLiteral("WHERE A.BB_ID = 'BM' AND B.BACC_NO = ?") + inPeriod +
-            QStringLiteral(" AND B.BB_DD >= ? AND B.BB_DD < ?) M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO "
-                           "LEFT JOIN DEPT E ON E.DEP = M.DEP ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM"),
-        {account, from, until, from, until, account, from, until, account, from, until, from, until});
+                "SELECT M.*, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
+                "SELECT CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END AS BACC_NO, "
+                "CASE WHEN A.BB_ID = 'BT' THEN A.DEP ELSE B.DEP END AS DEP, A.PAY_MAN AS PAY_MAN, A.BAT_NO AS BAT_NO, "
+                "A.BB_NO AS BB_NO, A.BIL_NO AS BIL_NO, A.BB_ID AS BB_ID, B.ITM AS ITM, B.BB_DD AS BB_DD, B.CUS_NO AS CUS_NO, "
+                "B.RCV_MAN AS RCV_MAN, B.INV_NO AS INV_NO, CAST(B.REM AS TEXT) AS REM, "
+                "CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' WHEN B.ADD_ID = '-' THEN '3' ELSE '' END AS TYPE_ID, "
+                "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN END AS AMTN_D, "
+                "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT END AS AMT_D, "
+                "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMTN END AS AMTN_C, "
+                "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMT END AS AMT_C "
+                "FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO "
+                "WHERE ((A.BB_ID = 'BT' AND A.BACC_NO = ?) OR (A.BB_ID = 'BM' AND B.BACC_NO = ?))") +
+                inPeriod +
+                QStringLiteral(" AND B.BB_DD >= ? AND B.BB_DD < ? UNION ALL "
+                               "SELECT A.BACC_NO, A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, 0, A.BB_DD, NULL, NULL, "
+                               "NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM' AND A.BACC_NO = ?") +
+                inPeriod +
+                QStringLiteral(") M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO LEFT JOIN DEPT E ON E.DEP = M.DEP "
+                               "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM"),
+            {account, account, from, until, from, until, account, from, until});
     // Read before the stream: on PostgreSQL no other statement may run on the connection meanwhile.
     const QString name = accountIdCode(account);
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
     const QSqlRecord rec = q.record();
     const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
-    const int qType = in("TYPE_ID"), qDate = in("BB_DD"), qRem = in("REM"), qSnm = in("CUS_SNM"), qDepName = in("DEP_NAME");
+    const int qType = in("TYPE_ID"), qDate = in("BB_DD"), qRem = in("REM"), qSnm = in("CUS_SNM"), qDepName = in("DEP_NAME"),
+              qDep = in("DEP"), qBbNo = in("BB_NO");
     const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
-
-    const QHash<QString, int> captions{{QStringLiteral("1"), 10031}, {QStringLiteral("3"), 10032}, {QStringLiteral("2"), 10034},
-                                       {QStringLiteral("4"), 10035}};
+    MMemTable& w = worksheet_;
+    const auto out = [&](const char* f) { return w.fieldIndex(QLatin1String(f)); };
+    // The columns copied as they are: (worksheet, query).
+    QVector<std::pair<int, int>> texts, amounts;
+    for (const char* f : {"BACC_NO", "CUS_NO", "RCV_MAN", "PAY_MAN", "DEP", "BAT_NO", "INV_NO", "BB_NO", "BIL_NO"}) texts.push_back({out(f), in(f)});
+    for (const char* f : {"AMTN_D", "AMT_D", "AMTN_C", "AMT_C"}) amounts.push_back({out(f), in(f)});
+    const int wName = out("BACC_NAME"), wDate = out("BB_DD"), wType = out("TYPE_ID_NAME"), wRem = out("REM"),
+              wCusName = out("CUS_NAME"), wDepName = out("DEP_NAME"), fieldCount = int(std::size(kWorksheetFields));
+    // Names and dates repeat from row to row: each is converted once per run.
+    QHash<QString, QString> shown;
+    const auto display = [&](const QString& t) {
+        auto it = shown.constFind(t);
+        if (it == shown.constEnd()) it = shown.insert(t, DisplayText(ctx_, t));
+        return *it;
+    };
+    QHash<QString, QDateTime> dates;
+    const QHash<QString, QString> captions{{QStringLiteral("1"), text(10031)}, {QStringLiteral("3"), text(10032)},
+                                           {QStringLiteral("2"), text(10034)}, {QStringLiteral("4"), text(10035)}};
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
     ProgressPass pass(frame_.progress(), 0, 200);
-    MMemTable& w = worksheet_;
     w.emptyTable();
     w.disableControls();
     QString lastDate, lastType;
     bool first = true;
     while (q.next()) {
-        if (!pass.step(progressText + s(in("BB_NO")))) break;
+        // The text only where the pass shows it.
+        if (!pass.step((pass.done() + 1) % 200 == 0 ? progressText + s(qBbNo) : QString())) break;
         const QString type = s(qType);
-        const QDateTime date = dateValue(q.value(qDate));
-        const QString dateText = date.toString(Qt::ISODate);
-        w.append();
-        for (const char* f : {"BACC_NO", "CUS_NO", "RCV_MAN", "PAY_MAN", "DEP", "BAT_NO", "INV_NO", "BB_NO", "BIL_NO"})
-            w.setValue(QLatin1String(f), s(in(f)));
-        for (const char* f : {"AMTN_D", "AMT_D", "AMTN_C", "AMT_C"})
-            if (!q.value(in(f)).isNull()) w.setValue(QLatin1String(f), dec(Decimal::fromVariant(q.value(in(f)))));
+        const QString dateText = q.value(qDate).toString();
+        auto date = dates.constFind(dateText);
+        if (date == dates.constEnd()) date = dates.insert(dateText, dateValue(q.value(qDate)));
+        QVariantList row(fieldCount);
+        for (const auto& [to, col] : texts) row[to] = s(col);
+        for (const auto& [to, col] : amounts)
+            if (!q.value(col).isNull()) row[to] = dec(Decimal::fromVariant(q.value(col)));
         // A transfer head shows the first line of its remark.
         QString rem = q.value(qRem).toString();
         if (type == u"4") rem = rem.section(u'\n', 0, 0).remove(u'\r');
-        w.setValue("REM", rem.left(100).trimmed());
-        w.setValue("CUS_NAME", DisplayText(ctx_, s(qSnm)));
-        w.setValue("DEP_NAME", DisplayText(ctx_, q.value(qDepName).isNull() ? s(in("DEP")) : s(qDepName)));
-        if (first) w.setValue("BACC_NAME", name);
-        if (first || dateText != lastDate) w.setValue("BB_DD", date);
-        if ((first || type != lastType) && captions.contains(type)) w.setValue("TYPE_ID_NAME", text(captions.value(type)));
-        w.post();
+        row[wRem] = rem.left(100).trimmed();
+        row[wCusName] = display(s(qSnm));
+        row[wDepName] = display(q.value(qDepName).isNull() ? s(qDep) : s(qDepName));
+        if (first) row[wName] = name;
+        if (first || dateText != lastDate) row[wDate] = *date;
+        if ((first || type != lastType) && captions.contains(type)) row[wType] = captions.value(type);
+        w.appendRow(row);
         first = false;
         lastDate = dateText;
         lastType = type;
@@ -299,65 +326,72 @@ void BankReconciliation::buildStatement() {
     MMemTable& w = worksheet_;
     MMemTable& st = statement();
     if (w.isEditing()) w.post();
-    st.disableControls();
-    st.emptyTable();
     const QString account = conditions.account.trimmed();
     const Decimal p = conditions.balance, pf = conditions.balanceInCurrency;
     const int rows = w.recordCount();
-    const auto cell = [&](int row, const char* f) { return w.rowValue(row, w.fieldIndex(QLatin1String(f))); };
-    const auto ticked = [&](int row) { return cell(row, "CHECK1").toString().trimmed() == u"V"; };
+    const auto win = [&](const char* f) { return w.fieldIndex(QLatin1String(f)); };
+    const auto sin = [&](const char* f) { return st.fieldIndex(QLatin1String(f)); };
+    const int wCheck = win("CHECK1"), wBank = win("BANK"), wBil = win("BIL_NO"), wD = win("AMTN_D"), wC = win("AMTN_C"),
+              wDA = win("AMT_D"), wCA = win("AMT_C");
+    const int sAcc = sin("BACC_NO"), sRem = sin("REM"), sDC = sin("AMTN_DC"), sDCA = sin("AMT_DC"), sBilId = sin("BIL_ID"),
+              sBil = sin("BIL_NO"), fields = st.fieldDefs().size();
+    // Copied as they are: (statement, worksheet).
+    QVector<std::pair<int, int>> copied;
+    for (const char* f : {"BACC_NO", "BACC_NAME", "BB_DD", "AMT_D", "AMT_C", "TYPE_ID_NAME"}) copied.push_back({sin(f), win(f)});
+    const auto amount = [&](int row, int field) { return Decimal::fromVariant(w.rowValue(row, field)); };
+    const auto ticked = [&](int row) { return w.rowValue(row, wCheck).toString().trimmed() == u"V"; };
+    const auto bankItem = [&](int row) { return w.rowValue(row, wBank).toString().trimmed() == u"T"; };
 
+    QVector<QVariantList> out;
     Decimal x, xf;
     for (int r = 0; r < rows; ++r)
         if (ticked(r)) {
-            x += rowAmount(w, r, "AMTN_D") - rowAmount(w, r, "AMTN_C");
-            xf += rowAmount(w, r, "AMT_D") - rowAmount(w, r, "AMT_C");
+            x += amount(r, wD) - amount(r, wC);
+            xf += amount(r, wDA) - amount(r, wCA);
         }
     const auto total = [&](int remText, const Decimal& local, const Decimal& foreign) {
-        st.append();
-        st.setValue("BACC_NO", account);
-        st.setValue("REM", text(remText));
-        st.setValue("AMTN_DC", dec(local));
-        st.setValue("AMT_DC", dec(foreign));
-        st.post();
+        QVariantList row(fields);
+        row[sAcc] = account;
+        row[sRem] = text(remText);
+        row[sDC] = dec(local);
+        row[sDCA] = dec(foreign);
+        out << row;
     };
     if (!(x + p).isZero() || !(xf + pf).isZero()) total(10201, x + p, xf + pf);
 
     // A section of rows: the book items not ticked, then every bank item; the section's sum
     // (out minus in for the book items, in minus out for the bank's) on its last row.
     const auto section = [&](int fromRow, int toRow, bool bookItems, int remText, Decimal& sum, Decimal& sumF) {
-        bool firstRow = true;
+        const int firstRow = out.size();
         for (int r = fromRow; r < toRow; ++r) {
             if (bookItems && ticked(r)) continue;
-            st.append();
-            for (const char* f : {"BACC_NO", "BACC_NAME", "BB_DD", "AMT_D", "AMT_C", "TYPE_ID_NAME"}) st.setValue(QLatin1String(f), cell(r, f));
-            for (const char* f : {"AMTN_D", "AMTN_C"})
-                if (!rowAmount(w, r, f).isZero()) st.setValue(QLatin1String(f), cell(r, f));
-            const QString bil = cell(r, "BIL_NO").toString().trimmed();
-            st.setValue("BIL_ID", bil.left(2));
-            st.setValue("BIL_NO", bil.mid(2, 10));
-            if (firstRow) st.setValue("REM", text(remText));
-            st.post();
-            firstRow = false;
-            const Decimal d = rowAmount(w, r, "AMTN_D") - rowAmount(w, r, "AMTN_C");
-            const Decimal df = rowAmount(w, r, "AMT_D") - rowAmount(w, r, "AMT_C");
+            QVariantList row(fields);
+            for (const auto& [to, from] : copied) row[to] = w.rowValue(r, from);
+            for (const int f : {wD, wC})
+                if (!amount(r, f).isZero()) row[f == wD ? sin("AMTN_D") : sin("AMTN_C")] = w.rowValue(r, f);
+            const QString bil = w.rowValue(r, wBil).toString().trimmed();
+            row[sBilId] = bil.left(2);
+            row[sBil] = bil.mid(2, 10);
+            if (out.size() == firstRow) row[sRem] = text(remText);
+            out << row;
+            const Decimal d = amount(r, wD) - amount(r, wC), df = amount(r, wDA) - amount(r, wCA);
             sum += bookItems ? -d : d;
             sumF += bookItems ? -df : df;
         }
-        if (!firstRow && (!sum.isZero() || !sumF.isZero())) {
-            st.last();
-            st.edit();
-            st.setValue("AMTN_DC", dec(sum));
-            st.setValue("AMT_DC", dec(sumF));
-            st.post();
+        if (out.size() > firstRow && (!sum.isZero() || !sumF.isZero())) {
+            out.last()[sDC] = dec(sum);
+            out.last()[sDCA] = dec(sumF);
         }
     };
     int firstBank = 0;
-    while (firstBank < rows && !isBankItem(w, firstBank)) ++firstBank;
+    while (firstBank < rows && !bankItem(firstBank)) ++firstBank;
     Decimal y, yf, z, zf;
     section(0, firstBank, true, 10202, y, yf);
     section(firstBank, rows, false, 10204, z, zf);
     total(10203, x + p - y + z, xf + pf - yf + zf);
+    st.disableControls();
+    st.emptyTable();
+    for (const QVariantList& row : out) st.appendRow(row);
     st.first();
     st.enableControls();
 }
