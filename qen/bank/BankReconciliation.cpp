@@ -202,8 +202,8 @@ void BankReconciliation::makeTable() {
     // The account's movements of the period: deposit and withdrawal lines on the head account,
     // one row per transfer head (its amount once, from the head), transfer lines on their own.
     const QString inPeriod = QStringLiteral(" AND A.BB_DD >= ? AND A.BB_DD < ?");
-    Sql sql(QStringLiteral(
-                "SELECT M.*, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
+    const QString select = QString(
+                "SELECT M.*, %1 AS BB_DD_TEXT, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
                 "SELECT CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END AS BACC_NO, "
                 "CASE WHEN A.BB_ID = 'BT' THEN A.DEP ELSE B.DEP END AS DEP, A.PAY_MAN AS PAY_MAN, A.BAT_NO AS BAT_NO, "
                 "A.BB_NO AS BB_NO, A.BIL_NO AS BIL_NO, A.BB_ID AS BB_ID, B.ITM AS ITM, B.BB_DD AS BB_DD, B.CUS_NO AS CUS_NO, "
@@ -221,14 +221,16 @@ void BankReconciliation::makeTable() {
                                "NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM' AND A.BACC_NO = ?") +
                 inPeriod +
                 QStringLiteral(") M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO LEFT JOIN DEPT E ON E.DEP = M.DEP "
-                               "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM"),
-            {account, account, from, until, from, until, account, from, until});
+                               "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM");
+    const Sql sql(select.arg(ctx_.dialect().castText(QStringLiteral("M.BB_DD"))),
+                  {account, account, from, until, from, until, account, from, until});
     // Read before the stream: on PostgreSQL no other statement may run on the connection meanwhile.
     const QString name = accountIdCode(account);
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
     const QSqlRecord rec = q.record();
     const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
-    const int qType = in("TYPE_ID"), qDate = in("BB_DD"), qRem = in("REM"), qSnm = in("CUS_SNM"), qDepName = in("DEP_NAME"),
+    // Dates as text: one conversion per date, none per row.
+    const int qType = in("TYPE_ID"), qDate = in("BB_DD_TEXT"), qRem = in("REM"), qSnm = in("CUS_SNM"), qDepName = in("DEP_NAME"),
               qDep = in("DEP"), qBbNo = in("BB_NO");
     const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
     MMemTable& w = worksheet_;
@@ -261,7 +263,7 @@ void BankReconciliation::makeTable() {
         const QString type = s(qType);
         const QString dateText = q.value(qDate).toString();
         auto date = dates.constFind(dateText);
-        if (date == dates.constEnd()) date = dates.insert(dateText, dateValue(q.value(qDate)));
+        if (date == dates.constEnd()) date = dates.insert(dateText, dateText.isEmpty() ? QDateTime() : parseDateTimeText(dateText));
         QVariantList row(fieldCount);
         for (const auto& [to, col] : texts) row[to] = s(col);
         for (const auto& [to, col] : amounts)
