@@ -23,6 +23,9 @@
 #include "bank/ui/BankWindow.h"
 #include "bank/ui/QenDE.h"
 #include "bank/ui/QenDJ.h"
+#include "bank/ui/QenDF.h"
+#include "bank/ui/QenDH.h"
+#include "bank/ui/QenDK.h"
 #include "multi/ui/QenAB.h"
 #include "writeoff/ui/QenAC.h"
 #include "slips/SlipPrint.h"
@@ -202,6 +205,16 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenDJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDJForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The bank funds forecast, the bank reconciliation and the working-capital forecast.
+        qen::ClassRegistry::add(QStringLiteral("TQenDfForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenDfForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenDhForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenDhForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenDKForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenDKForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The multi-party receipt and payment slips.
         qen::ClassRegistry::add(QStringLiteral("TQenABForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenABForm(ctx, qobject_cast<QWidget*>(parent));
@@ -295,6 +308,9 @@ QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")
 QEN_EXPORT int DoQenDE() { return qen::RunEntryPoint(QStringLiteral("DoQenDE")); }
 QEN_EXPORT int DoQenDG() { return qen::RunEntryPoint(QStringLiteral("DoQenDG")); }
 QEN_EXPORT int DoQenDJ() { return qen::RunEntryPoint(QStringLiteral("DoQenDJ")); }
+QEN_EXPORT int DoQenDF() { return qen::RunEntryPoint(QStringLiteral("DoQenDF")); }
+QEN_EXPORT int DoQenDH() { return qen::RunEntryPoint(QStringLiteral("DoQenDH")); }
+QEN_EXPORT int DoQenDK() { return qen::RunEntryPoint(QStringLiteral("DoQenDK")); }
 QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }

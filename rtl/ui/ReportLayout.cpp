@@ -128,6 +128,13 @@ private:
                 }
                 continue;
             }
+            if (line.kind == ReportLine::Kind::Headings) {
+                headings = headingRow(line.cells);
+                if (pages.isEmpty() || y + headings.height + rowH > bottom) newPage(groupNo, true);
+                else put(headings);
+                bodyTop = y;
+                continue;
+            }
             const bool sums = line.kind == ReportLine::Kind::Sums;
             if (pages.isEmpty()) newPage(groupNo, true);
             else if (y + rowH > bottom && y > bodyTop) newPage(groupNo, true);
@@ -221,7 +228,7 @@ private:
         return p;
     }
 
-    Placed headingRow() const {
+    Placed headingRow(const std::optional<QStringList>& captions = std::nullopt) const {
         Placed p;
         if (L.columns.isEmpty()) return p;
         const double h = rowHeight(font(true, 0, Kind::Caption));
@@ -246,8 +253,8 @@ private:
         }
         p.height = top + h;
         for (int i = 0; i < L.columns.size(); ++i) {
-            ReportCell c = cell(QRectF(colX[i], top, colW[i], h), L.columns[i].caption, Qt::AlignHCenter, true, 0,
-                                Kind::Caption);
+            ReportCell c = cell(QRectF(colX[i], top, colW[i], h), captions ? captions->value(i) : L.columns[i].caption,
+                                Qt::AlignHCenter, true, 0, Kind::Caption);
             c.lineAbove = c.lineBelow = true;
             p.cells << c;
         }

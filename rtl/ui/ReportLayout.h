@@ -92,10 +92,11 @@ struct ReportLayout {
     QPageLayout pageLayout() const;
 };
 
-// A line of a prepared print (ReportData::prepared): a row of column cells, a sums row, or
-// texts across the page (a group head, footer lines).
+// A line of a prepared print (ReportData::prepared): a row of column cells, a sums row, texts
+// across the page (a group head, footer lines), or column headings of their own for the rows
+// that follow (printed there and atop each later page until the next such line).
 struct ReportLine {
-    enum class Kind { Row, Sums, Texts };
+    enum class Kind { Row, Sums, Texts, Headings };
     Kind kind = Kind::Row;
     QStringList cells;  // Row and Sums: one per column; Texts: one per line
     bool newPage = false;    // Texts: begins a new page

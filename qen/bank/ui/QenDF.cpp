@@ -1,0 +1,48 @@
+#include "bank/ui/QenDF.h"
+
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "DataSetModel.h"
+#include "FunctionButtonsBar.h"
+#include "ReportGraphView.h"
+#include "common/Launching.h"
+
+namespace qen {
+
+TQenDfForm::TQenDfForm(CompanyContext& ctx, QWidget* parent)
+    : TQenMovementForm(ctx, new BankFundsForecast(ctx), parent), report_(static_cast<BankFundsForecast*>(base_)) {
+    report_->setParent(this);
+    setObjectName(QStringLiteral("TQenDfForm"));
+    graph_ = new ReportGraphView(report_->frame().graphTable(), this);
+    connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (!i.isValid() || report_->frame().running()) return;
+        report_->frame().mainTable().setRecNo(i.row());
+        lastOpened = report_->drillTarget(model_->fieldAt(i.column()));
+        if (lastOpened) RunMenuProgram(report_->ctx(), lastOpened->first, lastOpened->second);
+    });
+    connect(&report_->frame(), &TFunctionButtons::runFinished, graph_, [this](int) { graph_->refresh(); });
+    QHBoxLayout* panel = makePanel();
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(grid_);
+    split->addWidget(graph_);
+    graph_->setMinimumHeight(220);
+    split->setSizes({400, 260});
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(bar_);
+    v->addLayout(panel);
+    v->addWidget(split, 1);
+    report_->frame().loadSettings();
+}
+
+void TQenDfForm::showEvent(QShowEvent* e) {
+    MForm::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    report_->show();
+    bar_->setGrid(grid_, model_);
+    graph_->refresh();
+}
+
+}  // namespace qen

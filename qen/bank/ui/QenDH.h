@@ -1,0 +1,91 @@
+#pragma once
+// The bank reconciliation window TQenDhForm: period, bank account and balance above two grids
+// in one place, the worksheet (ticks by double click, bank items edited in place) and the
+// statement the report frame shows, prints and exports; the switch button changes between them.
+// TQendh1Form is the small dialog of saved worksheets that the save and load buttons share.
+
+#include "MForm.h"
+#include "bank/BankReconciliation.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+
+namespace qen {
+
+class DataSetModel;
+class FunctionButtonsBar;
+class MCurrencyEdit;
+class MDateEdit;
+class MProgressForm;
+class MQueryWindow;
+
+class TQendh1Form : public QDialog {
+    Q_OBJECT
+public:
+    TQendh1Form(BankReconciliation& reconciliation, QWidget* parent = nullptr);
+    // Shows the listing of `account` (empty: all) with the name proposed; the confirmed name,
+    // nothing when cancelled.
+    std::optional<QString> choose(const QString& caption, const QString& account, const QString& proposed);
+    void list();
+    QTableView* grid = nullptr;
+    QLineEdit* NameEdit = nullptr;
+    QPushButton *OkBtn = nullptr, *CancelBtn = nullptr, *ClearBtn = nullptr;
+    QVector<SavedWorksheet> rows;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    BankReconciliation& rec_;
+    QString account_;
+};
+
+class TQenDhForm : public MForm {
+    Q_OBJECT
+public:
+    explicit TQenDhForm(CompanyContext& ctx, QWidget* parent = nullptr);
+    BankReconciliation& report() { return *report_; }
+    FunctionButtonsBar& bar() { return *bar_; }
+    QSize sizeHint() const override { return {1060, 700}; }
+
+    MDateEdit* MDateEdit1 = nullptr;
+    MDateEdit* MDateEdit2 = nullptr;
+    QLineEdit* BaccEdit = nullptr;
+    MCurrencyEdit* PreLessAmt = nullptr;
+    QPushButton* Amt_Btn = nullptr;
+    QPushButton *MBtn0 = nullptr, *MBtn1 = nullptr, *MBtn2 = nullptr, *MBtn3 = nullptr, *MBtn4 = nullptr;
+    QTableView* PreDBGrid = nullptr;
+    QTableView* BBDBGrid = nullptr;
+    MQueryWindow* Bacc_Win = nullptr;
+    TQendh1Form& savedDialog();
+    bool statementShown() const;
+    // The bill a double click opened, for the tests.
+    std::optional<std::pair<QString, QString>> lastOpened;
+
+    void switchView();
+    void saveWorksheet();
+    void loadWorksheet();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void readPanel();
+    void showPanel();
+    void applyWorksheetColumns();
+
+    BankReconciliation* report_;
+    FunctionButtonsBar* bar_;
+    DataSetModel *worksheetModel_, *statementModel_;
+    QStackedWidget* grids_;
+    MProgressForm* progress_;
+    TQendh1Form* saved_ = nullptr;
+    bool shown_ = false;
+};
+
+}  // namespace qen
