@@ -83,6 +83,21 @@ protected:
             }
             return;
         }
+        if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
+            DataSet& l = bill_.lines();
+            if (bill_.readOnly() || l.isEmpty()) return;
+            const QModelIndex cur = currentIndex();
+            try {
+                if (cur.isValid() && l.recNo() != cur.row()) {
+                    if (l.isEditing()) l.post();
+                    l.setRecNo(cur.row());
+                }
+                bill_.deleteLine();
+            } catch (const EAbort&) {
+            }
+            viewport()->update();
+            return;
+        }
         MMemDBGrid::keyPressEvent(e);
     }
 
@@ -163,10 +178,20 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
         Head->lookup(edit, w);
         return w;
     };
-    query(dep, "DEPT", "DEP", [=] { return Sql(QStringLiteral("(STOP_DD IS NULL OR STOP_DD > ?)"), {billDate()}); }, "ED");
+    QW_DEP = query(dep, "DEPT", "DEP", [=] { return Sql(QStringLiteral("(STOP_DD IS NULL OR STOP_DD > ?)"), {billDate()}); }, "ED");
     query(staff, "SALM", "SAL_NO", [=] { return Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {billDate()}); }, "EB");
     VHIDQueryWin = query(voh, "MF_VHID", "VOH_ID", [=] { return Sql(QStringLiteral("BIL_ID = ?"), {bilId}); }, "");
     VHIDQueryWin->onEdit = [this](MQueryWindow&) { editTemplates(); };
+    // A template or department chosen in its lookup moves the focus on, once the edit took it.
+    for (auto [lookup, edit] : {std::pair{VHIDQueryWin, voh}, std::pair{QW_DEP, dep}})
+        lookup->onChosen = [this, edit = edit](const QString& chosen) {
+            if (edit->text().trimmed() == chosen.trimmed() && edit->hasFocus()) focusNextChild();
+        };
+    if (expense) {
+        QueryWinPC_NO = new MQueryWindow(ctx, orv, F("MF_PSS"), F("PS_NO"), F("PS_DD"), this);
+        QueryWinPC_NO->condition = Sql(QStringLiteral("PS_ID = 'PC'"));
+        QueryWinPC_NO->onChosen = [this](const QString&) { focusNextChild(); };
+    }
     epNo->setReadOnly(IsBillKindEditable(ctx, bilId));
     main->addWidget(Head);
 
@@ -174,12 +199,6 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     PCButton = BarButton(this, QString(), {}, buttons, "PCButton");
     DBExpBtn = BarButton(this, QString(), {}, buttons, "DBExpBtn");
     Chk_ManBtn = BarButton(this, LoadFormStr(11005), {}, buttons, "Chk_ManBtn");
-    LineAddBtn = BarButton(this, QStringLiteral("+"), QKeySequence(Qt::CTRL | Qt::Key_Insert), buttons, "LineAddBtn");
-    LineDeleteBtn = BarButton(this, QStringLiteral("-"), QKeySequence(Qt::CTRL | Qt::Key_Delete), buttons, "LineDeleteBtn");
-    InvoiceBtn = BarButton(this, QStringLiteral("INV_NO"), QKeySequence(Qt::CTRL | Qt::Key_1), buttons, "InvoiceBtn");
-    PaymentBtn = BarButton(this, QStringLiteral("AMT_RP"), QKeySequence(Qt::CTRL | Qt::Key_2), buttons, "PaymentBtn");
-    TermsBtn = BarButton(this, QStringLiteral("PAY_REM"), QKeySequence(Qt::CTRL | Qt::Key_3), buttons, "TermsBtn");
-    ItemsBtn = BarButton(this, LoadFormResourceStr(ctx, F("QENEXP"), 18000), QKeySequence(Qt::CTRL | Qt::Key_4), buttons, "ItemsBtn");
     buttons->addStretch();
     main->addLayout(buttons);
 
@@ -250,23 +269,6 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     connect(DeleteBtn, &QPushButton::clicked, this, &TQENEXPForm::remove);
     connect(CancelBtn, &QPushButton::clicked, this, &TQENEXPForm::escape);
     connect(CopyBtn, &QPushButton::clicked, this, [this] { bill_->copyBill(); });
-    connect(LineAddBtn, &QPushButton::clicked, this, [this] {
-        if (bill_->readOnly()) return;
-        bill_->appendLine();
-        BodyGrid->setFocus();
-        BodyGrid->setCurrentIndex(BodyGrid->dataModel()->index(bill_->lines().recNo(), 1));
-    });
-    connect(LineDeleteBtn, &QPushButton::clicked, this, [this] {
-        if (bill_->readOnly()) return;
-        try {
-            bill_->deleteLine();
-        } catch (const EAbort&) {
-        }
-    });
-    connect(InvoiceBtn, &QPushButton::clicked, this, &TQENEXPForm::invoiceClick);
-    connect(PaymentBtn, &QPushButton::clicked, this, &TQENEXPForm::paymentClick);
-    connect(TermsBtn, &QPushButton::clicked, this, &TQENEXPForm::termsClick);
-    connect(ItemsBtn, &QPushButton::clicked, this, &TQENEXPForm::itemsClick);
     connect(PCButton, &QPushButton::clicked, this, [this] {
         const QString kind = bill_->head().asString(F("BIL_ID")).trimmed(), no = bill_->head().asString(F("PC_NO")).trimmed();
         if (bill_->openerHandle) close();
@@ -344,7 +346,7 @@ void TQENEXPForm::buildColumnLookups() {
     };
     MQueryWindow* items = add("IDX_NO", "INDX1", "IDX1", "");
     items->caption = LoadFormResourceStr(c, F("QENEXP"), 18000);
-    items->onEdit = [this](MQueryWindow& lookup) { editItems(lookup.highlighted()); };
+    items->onEdit = [this](MQueryWindow& lookup) { editItems(lookup); };
     add("CUS_NO", "CUST", "CUS_NO", "EA");
     add("CUR_ID", "CUR_ID", "CUR_ID", "EH");
     add("ACC_NO", "ACCN", "ACC_NO", "EE");
@@ -377,8 +379,15 @@ bool TQENEXPForm::lookUpCell() {
     else if (field == u"BAT_NO")
         w->condition = Sql(QStringLiteral("OPN_DAT IS NULL"));
     const auto chosen = w->choose();
-    if (chosen && !chosen->trimmed().isEmpty() && index.isValid())
-        BodyGrid->dataModel()->setData(index, chosen->trimmed(), Qt::EditRole);
+    if (chosen && !chosen->trimmed().isEmpty() && index.isValid() &&
+        BodyGrid->dataModel()->setData(index, chosen->trimmed(), Qt::EditRole) && (field == u"CUR_ID" || field == u"DEP")) {
+        // A currency or department chosen moves on to the next column.
+        for (int c = index.column() + 1; c < BodyGrid->dataModel()->columnCount(); ++c)
+            if (!BodyGrid->isColumnHidden(c)) {
+                BodyGrid->setCurrentIndex(BodyGrid->dataModel()->index(index.row(), c));
+                break;
+            }
+    }
     showState();
     return true;
 }
@@ -517,9 +526,6 @@ void TQENEXPForm::showState() {
     if (b.loaded() && b.tbPending) QCoreApplication::postEvent(this, new QenMessageEvent(WM_ENABLETEMPLATE, QString()));
     if (QWidget* d = Head->editOf(F("DEP"))) d->setEnabled(!b.handedOver);
     BodyGrid->setColumnHidden(BodyGrid->dataModel()->columnOf(F("AMT_RP")), b.handedOver);
-    for (QPushButton* btn : {LineAddBtn, LineDeleteBtn, PaymentBtn, TermsBtn}) btn->setEnabled(!b.readOnly());
-    // The income bill offers its invoices under the Traditional Chinese and English companies.
-    InvoiceBtn->setVisible(b.kind.expense || ctx().language() != 0);
     DeleteBtn->setEnabled(b.key.hasRight(4) && b.loaded());
     TotalLabel->setText(b.total("GROSS").toString(ctx().record.AmtPoint));
     BodyGrid->viewport()->update();
@@ -578,14 +584,11 @@ void TQENEXPForm::termsClick() {
     showState();
 }
 
-void TQENEXPForm::itemsClick() {
-    // The editor opens on the item of the current line.
-    editItems(bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("IDX_NO")).trimmed());
-}
-
-void TQENEXPForm::editItems(const QString& item) {
-    if (!item.isEmpty()) WriteEditHandOver(F("IDX1"), item);
+void TQENEXPForm::editItems(const MQueryWindow& lookup) {
+    const QString item = lookup.highlighted().trimmed();
+    if (!item.isEmpty()) WriteEditHandOver(lookup.resultField(), item);
     TQenExp1Form editor(ctx(), this);
+    editor.setLookupRights(lookup.allowAdd, lookup.allowEdit, lookup.allowDelete);
     editor.items().billDate = bill_->head().isEmpty() ? QDate() : bill_->head().asDateTime(F("EP_DD")).date();
     editor.exec();
 }

@@ -41,12 +41,13 @@ public:
                 *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr,
                 *PrintBtn = nullptr, *PropBtn = nullptr;
     QPushButton *PCButton = nullptr, *DBExpBtn = nullptr, *Chk_ManBtn = nullptr;
-    QPushButton *LineAddBtn = nullptr, *LineDeleteBtn = nullptr, *InvoiceBtn = nullptr, *PaymentBtn = nullptr,
-                *TermsBtn = nullptr, *ItemsBtn = nullptr;
 
     MPrintWindow* MPrintWindow1 = nullptr;
     MPropertyWindow* MPropertyWindow1 = nullptr;
     MQueryWindow* VHIDQueryWin = nullptr;
+    MQueryWindow* QW_DEP = nullptr;
+    // The source bills ("PC"); attached to no control (the expense window only).
+    MQueryWindow* QueryWinPC_NO = nullptr;
     // The lookups of the grid's columns (F9 in the column), by field.
     std::map<QString, MQueryWindow*> columnLookups;
     // The voucher-template editor opened from the template lookup (one per window).
@@ -66,9 +67,9 @@ public:
     void invoiceClick();
     void paymentClick();
     void termsClick();
-    void itemsClick();
-    // The item editor, opened on `item` (none: its first row).
-    void editItems(const QString& item);
+    // The item editor from the item lookup, opened on its highlighted item (none: its first row)
+    // with the rights the lookup gives.
+    void editItems(const MQueryWindow& lookup);
 
 protected:
     TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent);
