@@ -141,12 +141,12 @@ QModelIndex ExpenseGridView::buttonAt(QMouseEvent* e) {
 TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent)
     : MForm(ctx, parent), bill_(std::make_unique<ExpenseBill>(ctx, data, bilId)) {
     ExpenseBill& b = *bill_;
-    const bool expense = b.kind.expense;
-    setObjectName(expense ? F("TQENEXPForm") : F("TQENEXRForm"));
+    const bool expense = b.kind.expense, opening = b.kind.opening;
+    setObjectName(opening ? (expense ? F("TQENBDForm") : F("TQENADForm")) : expense ? F("TQENEXPForm") : F("TQENEXRForm"));
     FormRcID = b.kind.textSet;
     FormName = b.kind.program;
-    RptFileName = b.kind.textSet;
-    setWindowTitle(LoadFormStr(10000));
+    RptFileName = b.kind.printLayout;
+    setWindowTitle(opening ? (expense ? QStringLiteral("應付帳開帳單") : QStringLiteral("應收帳開帳單")) : LoadFormStr(10000));
     MSQLTable& head = b.head();
 
     auto* main = new QVBoxLayout(this);
@@ -182,12 +182,13 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     query(staff, "SALM", "SAL_NO", [=] { return Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {billDate()}); }, "EB");
     VHIDQueryWin = query(voh, "MF_VHID", "VOH_ID", [=] { return Sql(QStringLiteral("BIL_ID = ?"), {bilId}); }, "");
     VHIDQueryWin->onEdit = [this](MQueryWindow&) { editTemplates(); };
-    // A template or department chosen in its lookup moves the focus on, once the edit took it.
+    // A template or department chosen in its lookup moves the focus on, once the edit took it
+    // (the opening receivable bill's department does not).
     for (auto [lookup, edit] : {std::pair{VHIDQueryWin, voh}, std::pair{QW_DEP, dep}})
-        lookup->onChosen = [this, edit = edit](const QString& chosen) {
+        if (lookup == VHIDQueryWin || expense || !opening) lookup->onChosen = [this, edit = edit](const QString& chosen) {
             if (edit->text().trimmed() == chosen.trimmed() && edit->hasFocus()) focusNextChild();
         };
-    if (expense) {
+    if (expense && !opening) {
         QueryWinPC_NO = new MQueryWindow(ctx, orv, F("MF_PSS"), F("PS_NO"), F("PS_DD"), this);
         QueryWinPC_NO->condition = Sql(QStringLiteral("PS_ID = 'PC'"));
         QueryWinPC_NO->onChosen = [this](const QString&) { focusNextChild(); };
@@ -209,6 +210,10 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     if (expense) columns << F("SHARE_MTH");
     columns << F("PAY_REM") << F("AMT_RP") << F("CUR_ID") << F("EXC_RTO") << F("BAT_NO") << F("SAL_NO") << F("RP_NO")
             << F("ARP_NO");
+    if (opening)
+        columns = QStringList{F("ITM"), F("IDX_NO"), F("CUS_NO"), F("CUR_ID"), F("EXC_RTO"), F("TAX_ID"), F("AMT"),
+                              F("AMTN_NET"), F("TAX"), F("ARP_NO"), F("INV_NO"), F("ACC_NO"), F("BAT_NO"), F("REM"),
+                              F("PAY_DD"), F("SAL_NO")};
     BodyGrid->setDataSet(&b.lines(), columns);
     BodyGrid->setCellReadOnly([this](int row, const QString& field) { return field == u"ITM" || bill_->cellReadOnly(row, field); });
     BodyGrid->horizontalHeader()->setStretchLastSection(true);
@@ -225,6 +230,8 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     auto* grid = static_cast<ExpenseGridView*>(BodyGrid);
     grid->showsButton = [this](int row, const QString& field) {
         if (row < 0 || row >= bill_->lines().recordCount()) return false;
+        // The opening bills: an invoice button under Traditional Chinese only.
+        if (bill_->kind.opening) return field == u"INV_NO" && this->ctx().language() == 1;
         if (field == u"INV_NO") return bill_->kind.expense || this->ctx().language() != 0;
         return (field == u"AMT_RP" || field == u"PAY_REM") && row == BodyGrid->currentIndex().row();
     };
@@ -245,7 +252,23 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     main->addWidget(BodyGrid, 1);
     TotalLabel = new QLabel(this);
     TotalLabel->setObjectName(F("TotalLabel"));
-    main->addWidget(TotalLabel);
+    if (opening) {
+        // Net, tax and total of the lines.
+        auto* totals = new QHBoxLayout;
+        AMTN_NETLabel = new QLabel(this);
+        AMTN_NETLabel->setObjectName(F("AMTN_NETLabel"));
+        TAXLabel = new QLabel(this);
+        TAXLabel->setObjectName(F("TAXLabel"));
+        int n = 10020;
+        for (QLabel* value : {AMTN_NETLabel, TAXLabel, TotalLabel}) {
+            totals->addWidget(new QLabel(LoadFormResourceStr(ctx, F("MRPBF"), n++), this));
+            totals->addWidget(value);
+        }
+        totals->addStretch();
+        main->addLayout(totals);
+    } else {
+        main->addWidget(TotalLabel);
+    }
 
     b.onBillShown = [this] {
         showState();
@@ -253,9 +276,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     };
     b.onFocusField = [this](const QString& f) { focusField(f); };
     b.onCloseRequest = [this] { close(); };
-    b.onLinesChanged = [this] {
-        TotalLabel->setText(bill_->total("GROSS").toString(this->ctx().record.AmtPoint));
-    };
+    b.onLinesChanged = [this] { showTotals(); };
     connectExit(F("EP_DD"), [this] { return bill_->leaveDate(); });
     connectExit(F("EP_NO"), [this] { return bill_->leaveNumber(numberOnEntry_); });
     connectExit(F("DEP"), [this] { return bill_->leaveDepartment(depOnEntry_); });
@@ -309,7 +330,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
         Head->refresh(false);
     });
     MPrintWindow1 = new MPrintWindow(ctx, this);
-    MPrintWindow1->RptFileName = b.kind.textSet;
+    MPrintWindow1->RptFileName = b.kind.printLayout;
     MPrintWindow1->caption = windowTitle();
     MPrintWindow1->beforePrint = [this](MPrintWindow&) { fillPrint(); };
     MPropertyWindow1 = new MPropertyWindow(ctx, objectName(), this);
@@ -317,7 +338,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     MPropertyWindow1->addBoolOption(F("AddAfterAdd"), LoadFormStr(10141), true);
     // Proposing a like line's invoice is a Traditional Chinese company's option only.
     const bool invOption = ctx.language() == 1;
-    MPropertyWindow1->addBoolOption(F("ChkInv_No"), LoadFormStr(10142), invOption);
+    if (!opening) MPropertyWindow1->addBoolOption(F("ChkInv_No"), LoadFormStr(10142), invOption);
     MPropertyWindow1->onPropertyLoaded = [invOption](const QString& name, QWidget* editor) {
         if (name == u"ChkInv_No" && !invOption) editor->setEnabled(false);
     };
@@ -332,7 +353,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
 
 void TQENEXPForm::readOptions() {
     bill_->addAfterAdd = MPropertyWindow1->boolOption(F("AddAfterAdd"));
-    bill_->chkInvNo = ctx().language() == 1 && MPropertyWindow1->boolOption(F("ChkInv_No"));
+    if (!bill_->kind.opening) bill_->chkInvNo = ctx().language() == 1 && MPropertyWindow1->boolOption(F("ChkInv_No"));
 }
 
 void TQENEXPForm::buildColumnLookups() {
@@ -426,7 +447,7 @@ bool TQENEXPForm::find() {
     f.table = F("MF_EXP");
     f.keyFields = F("EP_ID;EP_NO");
     f.listFields = {F("EP_NO"), F("EP_DD"), F("DEP"), F("USR"), F("REM")};
-    f.baseFilter = Sql(QStringLiteral("EP_ID = ? AND COALESCE(OPN_ID, '2') <> '1'"), {b.kind.bilId});
+    f.baseFilter = Sql(QStringLiteral("EP_ID = ? AND ") + b.kind.condition(), {b.kind.bilId});
     f.numberField = F("EP_NO");
     f.title = windowTitle();
     const auto no = FindBillNo(ctx(), this, f);
@@ -438,7 +459,7 @@ void TQENEXPForm::fillPrint() {
     printHead_ = BillPrintHead(ctx(), b.head());
     printHead_->post();
     ReportLayout l;
-    l.name = b.kind.textSet;
+    l.name = b.kind.printLayout;
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
     const QString date = QStringLiteral("yyyy/MM/dd");
     const QString money = QStringLiteral(",0.") + QString(qMax(0, ctx().record.AmtPoint), u'0');
@@ -507,6 +528,18 @@ void TQENEXPForm::focusField(const QString& field) {
     }
 }
 
+void TQENEXPForm::showTotals() {
+    ExpenseBill& b = *bill_;
+    const QString money = NumberDisplayFormat(2);
+    if (b.kind.opening) {
+        AMTN_NETLabel->setText(FormatNumber(b.total("AMTN_NET"), money));
+        TAXLabel->setText(FormatNumber(b.total("TAX"), money));
+        TotalLabel->setText(FormatNumber(b.total("GROSS"), money));
+    } else {
+        TotalLabel->setText(b.total("GROSS").toString(ctx().record.AmtPoint));
+    }
+}
+
 void TQENEXPForm::showState() {
     ExpenseBill& b = *bill_;
     Head->refresh();
@@ -517,7 +550,7 @@ void TQENEXPForm::showState() {
     DBExpBtn->setVisible(!voh.isEmpty());
     const QString pc = empty ? QString() : h.asString(F("PC_NO")).trimmed();
     PCButton->setText(pc);
-    PCButton->setVisible(!pc.isEmpty());
+    PCButton->setVisible(!pc.isEmpty() && !b.kind.opening);  // (an opening bill's PC_NO is its own number)
     Chk_ManBtn->setText(LoadFormStr(11005) + (empty || h.asString(F("CHK_MAN")).trimmed().isEmpty() ? QString() : QStringLiteral(" ✓")));
     // A loaded bill with a source keeps its template, but for a bill handed over from a "TB" bill
     // once shown; a new bill handed over from another source has none.
@@ -527,7 +560,7 @@ void TQENEXPForm::showState() {
     if (QWidget* d = Head->editOf(F("DEP"))) d->setEnabled(!b.handedOver);
     BodyGrid->setColumnHidden(BodyGrid->dataModel()->columnOf(F("AMT_RP")), b.handedOver);
     DeleteBtn->setEnabled(b.key.hasRight(4) && b.loaded());
-    TotalLabel->setText(b.total("GROSS").toString(ctx().record.AmtPoint));
+    showTotals();
     BodyGrid->viewport()->update();
 }
 

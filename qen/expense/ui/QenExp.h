@@ -10,6 +10,7 @@
 
 #include "MForm.h"
 #include "expense/ExpenseBill.h"
+#include "expense/QenAdData.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,6 +38,7 @@ public:
     HeadPanel* Head = nullptr;
     MMemDBGrid* BodyGrid = nullptr;
     QLabel *TotalLabel = nullptr;
+    QLabel *AMTN_NETLabel = nullptr, *TAXLabel = nullptr;  // the opening bills' totals
     QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr,
                 *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr,
                 *PrintBtn = nullptr, *PropBtn = nullptr;
@@ -77,6 +79,7 @@ protected:
 
 private:
     void showState();
+    void showTotals();
     void connectExit(const QString& field, std::function<bool()> exit);
     void focusField(const QString& field);
     void fillPrint();
@@ -95,6 +98,22 @@ class TQENEXRForm : public TQENEXPForm {
     Q_OBJECT
 public:
     TQENEXRForm(CompanyContext& ctx, TQENEXPDATA& data, QWidget* parent = nullptr)
+        : TQENEXPForm(ctx, data, QStringLiteral("ER"), parent) {}
+};
+
+// The opening payable (TQENBDForm) and receivable (TQENADForm) bill windows: the same window on
+// the opening bills' data module.
+class TQENBDForm : public TQENEXPForm {
+    Q_OBJECT
+public:
+    TQENBDForm(CompanyContext& ctx, TQENADDATA& data, QWidget* parent = nullptr)
+        : TQENEXPForm(ctx, data, QStringLiteral("EP"), parent) {}
+};
+
+class TQENADForm : public TQENEXPForm {
+    Q_OBJECT
+public:
+    TQENADForm(CompanyContext& ctx, TQENADDATA& data, QWidget* parent = nullptr)
         : TQENEXPForm(ctx, data, QStringLiteral("ER"), parent) {}
 };
 
