@@ -131,6 +131,17 @@ QString ExpenseBill::textOf(int number) const { return LoadFormResourceStr(ctx, 
 
 QDate ExpenseBill::billDate() { return head().isEmpty() ? QDate() : head().asDateTime(F("EP_DD")).date(); }
 
+// The approval flow that holds a bill of the maker. An opening bill whose flow has no first
+// step is approved at once by the approval service, and so posts as one without a flow.
+QString ExpenseBill::flowOf(const QString& maker) {
+    const QString flow = GetApprovalFlow(ctx, kind.approvalKind, maker);
+    if (!kind.opening || flow.isEmpty()) return flow;
+    return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_SHLC WHERE BIL_ID = ? AND MOB_ID = ? AND ITM = 1"),
+                           {kind.approvalKind, flow}))
+               ? flow
+               : QString();
+}
+
 QString ExpenseBill::usr() {
     const QString u = head().isEmpty() ? QString() : head().asString(F("USR")).trimmed();
     return u.isEmpty() ? ctx.record.UserName : u;
@@ -713,7 +724,7 @@ bool ExpenseBill::newBill() {
     peeked_ = PeekNextBillNo(ctx, kind.bilId, 0, billDate());
     head().setValue(F("EP_NO"), peeked_);
     dateChanged_ = false;
-    approvalFlow = GetApprovalFlow(ctx, kind.approvalKind, ctx.record.UserName);
+    approvalFlow = flowOf(ctx.record.UserName);
     afterShown();
     return true;
 }
@@ -724,7 +735,7 @@ bool ExpenseBill::showBill(const QString& epNo) {
     readStored(epNo, false);
     loadLineState();
     const QString source = head().asString(F("BIL_ID")).trimmed(), pcNo = head().asString(F("PC_NO")).trimmed();
-    approvalFlow = GetApprovalFlow(ctx, kind.approvalKind, stored_.usr);
+    approvalFlow = flowOf(stored_.usr);
     const QStringList sourceKinds = kind.expense ? QStringList{F("SA"), F("PC"), F("LN")} : QStringList{F("SA"), F("PC"), F("BN")};
     if (!kind.opening && sourceKinds.contains(source) && !pcNo.isEmpty())
         approvalFlow = GetApprovalFlow(ctx, source, stored_.usr);
@@ -1143,7 +1154,7 @@ void ExpenseBill::recordCheck() {
     const QStringList sourceKinds = kind.expense ? QStringList{F("SA"), F("PC"), F("LN")} : QStringList{F("SA"), F("PC"), F("BN")};
     approvalFlow = !kind.opening && sourceKinds.contains(source) && !h.asString(F("PC_NO")).trimmed().isEmpty()
                        ? GetApprovalFlow(ctx, source, usr())
-                       : GetApprovalFlow(ctx, kind.approvalKind, usr());
+                       : flowOf(usr());
     // The head's department and staff again, as they stand now.
     const QString dep = h.asString(F("DEP")).trimmed();
     if (!dep.isEmpty() && dep != u"0000" && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {dep})))

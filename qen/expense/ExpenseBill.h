@@ -170,6 +170,7 @@ private:
     bool locked();
     QDate billDate();
     QString usr();
+    QString flowOf(const QString& maker);
     QVariant remembered(const QString& field) const;
 
     // Line reactions (the guard is held by the caller).
