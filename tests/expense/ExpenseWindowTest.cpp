@@ -4,32 +4,18 @@
 // template and item editors opened from their lookups; the grid's lookups and cell buttons with
 // the invoice dialog; the template of a bill handed over from a "TB" bill and the batch shown;
 // the item editor's rights from its lookup, the focus after a lookup pick, the source lookup.
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPrintPreviewDialog>
-#include <QProcess>
-#include <QPushButton>
-#include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
-#include "DataSetModel.h"
-#include "Edits.h"
-#include "ExpenseBillFixture.h"
+#include "ExpenseWindowFixture.h"
 #include "MFindWindow.h"
-#include "MMemDBGrid.h"
 #include "MPrintWindow.h"
-#include "MQueryWindow.h"
-#include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/InvModelForm.h"
 #include "common/ui/InvNoForm.h"
 #include "expense/ui/Pay.h"
-#include "expense/ui/QenExp.h"
 #include "expense/ui/QenExp1.h"
 
 using namespace qen;
@@ -37,60 +23,10 @@ using namespace qen::test;
 
 namespace {
 
-class ExpenseWindowTest : public ExpenseBillTest {
+class ExpenseWindowTest : public ExpenseWindowFixture<ExpenseBillTest> {
 protected:
-    void TearDown() override {
-        window_.reset();
-        ExpenseBillTest::TearDown();
-    }
     TQENEXPForm& open(bool income = false) {
-        window_.reset();
-        window_.reset(income ? new TQENEXRForm(ctx(), *data_) : new TQENEXPForm(ctx(), *data_));
-        window_->show();
-        window_->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        return *window_;
-    }
-    TQENEXPForm& w() { return *window_; }
-    DataSet& lines() { return w().bill().lines(); }
-    DataSetModel& model() { return *w().BodyGrid->dataModel(); }
-    QModelIndex cell(int row, const char* field) { return model().index(row, model().columnOf(QString::fromLatin1(field))); }
-    void type(const char* name, const QString& text) {
-        auto* e = w().findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_NE(e, nullptr) << name;
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    // A new line typed cell by cell.
-    void typeLine(const QStringList& fieldsAndValues) {
-        MMemDBGrid* g = w().BodyGrid;
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Insert);
-        const int row = lines().recordCount() - 1;
-        for (int i = 0; i + 1 < fieldsAndValues.size(); i += 2) {
-            const QModelIndex c = cell(row, qPrintable(fieldsAndValues[i]));
-            g->setCurrentIndex(c);
-            ASSERT_TRUE(model().setData(c, fieldsAndValues[i + 1], Qt::EditRole)) << qPrintable(fieldsAndValues[i]);
-        }
-        QCoreApplication::processEvents();
-    }
-    QString stored(const char* field, const QString& no) {
-        return text(Sql(QString("SELECT %1 FROM TF_EXP WHERE EP_NO = ? ORDER BY ITM").arg(field), {no}));
-    }
-    // Runs `drive` on the modal window the next step opens (nullptr when none), then closes it.
-    static void onModal(std::function<void(QWidget*)> drive) {
-        QTimer::singleShot(0, [drive] {
-            QWidget* m = QApplication::activeModalWidget();
-            drive(m);
-            if (m && m->isVisible()) m->close();
-        });
-    }
-    static QPushButton* buttonOf(QWidget* w, const QString& caption) {
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() == caption) return b;
-        return nullptr;
+        return show(income ? new TQENEXRForm(ctx(), *data_) : new TQENEXPForm(ctx(), *data_));
     }
     // A bill of one line saved through the window's save button; its number.
     QString saveOneLine(const char* item, const char* amt, const char* batch = "") {
@@ -101,24 +37,6 @@ protected:
         EXPECT_EQ(count("TF_EXP", Sql("EP_NO = ?", {no})), 1) << prompts_.shown.join(" / ").toStdString();
         return no;
     }
-    // Presses the button of a grid cell.
-    void pressCellButton(int row, const char* field) {
-        MMemDBGrid* g = w().BodyGrid;
-        g->setCurrentIndex(cell(row, field));
-        g->scrollTo(cell(row, field));
-        const QRect r = g->visualRect(cell(row, field));
-        ASSERT_TRUE(g->viewport()->rect().contains(r.center())) << field;
-        const QPoint at(r.right() - 8, r.center().y());
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
-    }
-    QString pdfText(const QString& pdf) {
-        QProcess p;
-        p.start("pdftotext", {"-layout", pdf, "-"});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
-    std::unique_ptr<TQENEXPForm> window_;
 };
 
 }  // namespace
