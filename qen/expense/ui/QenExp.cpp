@@ -437,7 +437,9 @@ void TQENEXPForm::otherInfoClick() {
     MSQLTable& h = bill_->head();
     if (h.isEmpty()) return;
     if (WarnDateBeforeClose(ctx(), ctx().record.CloseDate, h.asDateTime(F("EP_DD")).date())) return;
-    ShowBillOtherInfo(ctx(), this, bill_->key, F("PC_NO"), h.asString(F("BIL_ID")).trimmed());
+    // (an opening bill's PC_NO is its own number, no source)
+    ShowBillOtherInfo(ctx(), this, bill_->key, bill_->kind.opening ? QString() : F("PC_NO"),
+                      h.asString(F("BIL_ID")).trimmed());
 }
 
 bool TQENEXPForm::find() {
