@@ -106,6 +106,18 @@ QObject* expenseWindow(qen::CompanyContext& ctx, QObject* parent) {
     return form;
 }
 
+// An opening bill window on the opening bills' data module.
+template <typename Form>
+QObject* openingWindow(qen::CompanyContext& ctx, QObject* parent) {
+    QObject** instance = qen::InstanceVariable(QStringLiteral("TQENADDATA"));
+    if (auto* data = qobject_cast<qen::TQENADDATA*>(*instance); data && &data->ctx == &ctx)
+        return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    auto* data = new qen::TQENADDATA(ctx);
+    auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
+    data->setParent(form);
+    return form;
+}
+
 // Load time: the work table of the processing-trade contracts is rebuilt for the company the
 // host has open.
 struct ModuleLoad {
@@ -239,6 +251,16 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENEXRForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return expenseWindow<qen::TQENEXRForm>(ctx, parent);
         });
+        // The opening payable and receivable bills: their data module, then the windows on it.
+        qen::ClassRegistry::add(QStringLiteral("TQENADDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENADDATA(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENBDForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return openingWindow<qen::TQENBDForm>(ctx, parent);
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENADForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return openingWindow<qen::TQENADForm>(ctx, parent);
+        });
         // The receipt and payment slip print windows and their default templates.
         qen::ClassRegistry::add(QStringLiteral("TQenANForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenANForm(ctx, qobject_cast<QWidget*>(parent));
@@ -313,6 +335,8 @@ QEN_EXPORT int DoQenDH() { return qen::RunEntryPoint(QStringLiteral("DoQenDH"));
 QEN_EXPORT int DoQenDK() { return qen::RunEntryPoint(QStringLiteral("DoQenDK")); }
 QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
+QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }
+QEN_EXPORT int DoQenBD() { return qen::RunEntryPoint(QStringLiteral("DoQenBD")); }
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }
 QEN_EXPORT int DoQenBN() { return qen::RunEntryPoint(QStringLiteral("DoQenBN")); }
 QEN_EXPORT int DoQenCB1() { return qen::RunEntryPoint(QStringLiteral("DoQenCB1")); }

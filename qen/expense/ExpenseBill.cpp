@@ -1,5 +1,7 @@
 #include "expense/ExpenseBill.h"
 
+#include "posting/ArpBalances.h"
+
 #include <algorithm>
 #include <set>
 
@@ -16,6 +18,7 @@
 #include "common/PayTerms.h"
 #include "common/Rights.h"
 #include "expense/CreditCheck.h"
+#include "posting/ArpBalances.h"
 #include "posting/AutoReceipts.h"
 #include "posting/BatchCost.h"
 #include "posting/LineAmounts.h"
@@ -71,16 +74,26 @@ bool ExpenseKind::partyFits(const QString& objId) const {
     return objId == u"3" || objId == (expense ? u"2" : u"1");
 }
 
-const ExpenseKind& ExpenseKind::of(const QString& bilId) {
-    static const ExpenseKind ep{"EP", "2", "AP", "QENEXP", "UFB", WM_EXPENSEBILLDONE, true, "PT", "1", 5};
-    static const ExpenseKind er{"ER", "1", "AR", "QENEXR", "UFA", WM_INCOMEBILLDONE, false, "RT", "0", 3};
+const ExpenseKind& ExpenseKind::of(const QString& bilId, bool opening) {
+    static const ExpenseKind ep{"EP", "2", "AP", "QENEXP", "UFB", WM_EXPENSEBILLDONE, true, "PT", "1", 5,
+                                false, "2", "EP", "QENEXP"};
+    static const ExpenseKind er{"ER", "1", "AR", "QENEXR", "UFA", WM_INCOMEBILLDONE, false, "RT", "0", 3,
+                                false, "2", "ER", "QENEXR"};
+    static const ExpenseKind bd{"EP", "2", "AP", "QENEXP", "UFB", 0, true, "", "1", 5, true, "1", "E2", "QENBD"};
+    static const ExpenseKind ad{"ER", "1", "AR", "QENEXR", "UFA", 0, false, "", "0", 3, true, "1", "E1", "QENAD"};
+    if (opening) return bilId == u"ER" ? ad : bd;
     return bilId == u"ER" ? er : ep;
 }
 
+QString ExpenseKind::condition() const {
+    return opening ? QStringLiteral("OPN_ID = '1'") : QStringLiteral("COALESCE(OPN_ID, '2') <> '1'");
+}
+
 ExpenseBill::ExpenseBill(CompanyContext& c, TQENEXPDATA& d, const QString& bilId, QObject* parent)
-    : QObject(parent), ctx(c), data(d), kind(ExpenseKind::of(bilId)) {
+    : QObject(parent), ctx(c), data(d), kind(ExpenseKind::of(bilId, d.opening())) {
     data.link(kind.bilId) = this;
-    chkInvNo = ctx.language() == 1;
+    // (the opening bills always propose a like line's invoice)
+    chkInvNo = kind.opening || ctx.language() == 1;
     defineLines();
     key.head = &head();
     key.context = &ctx;
@@ -117,6 +130,17 @@ ExpenseBill::~ExpenseBill() {
 QString ExpenseBill::textOf(int number) const { return LoadFormResourceStr(ctx, kind.textSet, number); }
 
 QDate ExpenseBill::billDate() { return head().isEmpty() ? QDate() : head().asDateTime(F("EP_DD")).date(); }
+
+// The approval flow that holds a bill of the maker. An opening bill whose flow has no first
+// step is approved at once by the approval service, and so posts as one without a flow.
+QString ExpenseBill::flowOf(const QString& maker) {
+    const QString flow = GetApprovalFlow(ctx, kind.approvalKind, maker);
+    if (!kind.opening || flow.isEmpty()) return flow;
+    return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_SHLC WHERE BIL_ID = ? AND MOB_ID = ? AND ITM = 1"),
+                           {kind.approvalKind, flow}))
+               ? flow
+               : QString();
+}
 
 QString ExpenseBill::usr() {
     const QString u = head().isEmpty() ? QString() : head().asString(F("USR")).trimmed();
@@ -187,7 +211,7 @@ void ExpenseBill::defineLines() {
             lineValidate(field, v);
         });
     }
-    if (kind.expense)
+    if (kind.expense && !kind.opening)
         lines_.setFieldChange(F("SHARE_MTH"), [this](DataSet& d) {
             if (loading_ || guard_) return;
             Guard g(guard_);
@@ -204,10 +228,10 @@ void ExpenseBill::newLineDefaults(DataSet& d) {
     for (const auto& [i, l] : stored_.lines) itm = std::max(itm, i);
     d.setValue(F("ITM"), itm + 1);
     d.setValue(F("EP_ID"), kind.bilId);
-    d.setValue(F("DEP"), head().isEmpty() ? QVariant() : head().value(F("DEP")));
+    if (!kind.opening) d.setValue(F("DEP"), head().isEmpty() ? QVariant() : head().value(F("DEP")));
     d.setValue(F("TAX_ID"), F("1"));
     d.setValue(F("EXC_RTO"), Decimal(1).toVariant());
-    if (kind.expense) d.setValue(F("SHARE_MTH"), data.lastShareMethod());
+    if (kind.expense && !kind.opening) d.setValue(F("SHARE_MTH"), data.lastShareMethod());
     rememberLine();
 }
 
@@ -234,7 +258,7 @@ void ExpenseBill::beforeLineDelete(DataSet& d) {
         if (d.rowValue(r, d.fieldIndex(F("ARP_NO"))).toString().trimmed() == arpNo) ++sharing;
     if (sharing > 1) return;
     Decimal amtn, rcv;
-    if (IsArpItemUnpaid(ctx, kind.arpId, F("2"), arpNo, amtn, rcv)) return;
+    if (IsArpItemUnpaid(ctx, kind.arpId, kind.opnId, arpNo, amtn, rcv)) return;
     const Decimal own = (d.asDecimal(F("AMT_RP")) * rateOf(d)).round(ctx.record.AmtPoint);
     if (CompareFloat(rcv, own, ctx.record.AmtPoint) != 0) {
         MessageDlg(LoadFormResourceStr(ctx, F("QENEXR"), 10212), MsgDlgType::Information, mbOK);
@@ -329,18 +353,21 @@ void ExpenseBill::lineChanged(const QString& field) {
         if (now.isEmpty()) {
             lines_.setValue(F("EXC_RTO"), Decimal(1).toVariant());
         } else {
-            if (now.compare(ctx.record.LocalCurName, Qt::CaseInsensitive) != 0 &&
+            // (the opening receivable bill compares the local currency exactly)
+            const Qt::CaseSensitivity cs = kind.opening && !kind.expense ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            if (now.compare(ctx.record.LocalCurName, cs) != 0 &&
                 !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {now})))
                 refuseLine(field, 10201);
             if (same) return;
-            const auto rate = GetExchangeRate(ctx, now, kind.bilId, billDate());
+            const auto rate = GetExchangeRate(ctx, now, kind.approvalKind, billDate());
             lines_.setValue(F("EXC_RTO"), (rate ? *rate : Decimal(1)).toVariant());
         }
         recomputeForeignAmount();
         recalc(1);
     } else if (field == u"TAX_ID") {
         if (same) return;
-        if (now.isEmpty()) lines_.setValue(F("TAX_ID"), F("1"));
+        // (an opening bill refuses an empty kind as any other)
+        if (now.isEmpty() && !kind.opening) lines_.setValue(F("TAX_ID"), F("1"));
         const QString t = lines_.asString(F("TAX_ID")).trimmed();
         if (t.size() != 1 || t < u"1" || t > u"3") {
             MessageDlg(textOf(10202), MsgDlgType::Information, mbOK);
@@ -362,7 +389,7 @@ void ExpenseBill::lineChanged(const QString& field) {
         const QVariantList item =
             Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT ACC_NO FROM INDX1 WHERE IDX1 = ?"), {now}));
         if (item.isEmpty()) refuseLine(field, 10203);
-        if (lines_.asString(F("ACC_NO")).trimmed().isEmpty()) lines_.setValue(F("ACC_NO"), item.at(0));
+        if (!kind.opening && lines_.asString(F("ACC_NO")).trimmed().isEmpty()) lines_.setValue(F("ACC_NO"), item.at(0));
     } else if (field == u"CUS_NO") {
         if (now.isEmpty()) return;
         const QVariantList c =
@@ -409,7 +436,7 @@ void ExpenseBill::partyDefaults(const QString& cus) {
     if (!cur.isEmpty()) {
         lines_.setValue(F("CUR_ID"), cur);
         if (exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {cur}))) {
-            const auto rate = GetExchangeRate(ctx, cur, kind.bilId, billDate());
+            const auto rate = GetExchangeRate(ctx, cur, kind.approvalKind, billDate());
             lines_.setValue(F("EXC_RTO"), (rate ? *rate : Decimal(1)).toVariant());
         }
     } else {
@@ -418,6 +445,18 @@ void ExpenseBill::partyDefaults(const QString& cus) {
     }
     const QString tax = c->asString(F("ID1_TAX")).trimmed();
     if (!tax.isEmpty() && tax != lines_.asString(F("TAX_ID")).trimmed()) lines_.setValue(F("TAX_ID"), tax.left(1));
+    if (kind.opening) {
+        PayTermRec t;
+        t.TermKind = c->asString(F("CLS_MTH")).trimmed();
+        t.CloseDay = c->asInteger(F("CLS_DD"));
+        t.TermDays = c->asInteger(F("MM_END"));
+        t.ChequeDays = c->asInteger(F("CHK_DD"));
+        t.PayDate = billDate();
+        if (t.TermKind == u"6") ParsePayTermsText(c->asString(F("CLS1")).trimmed(), t);
+        if (!t.TermKind.isEmpty()) ComputePayDates(ctx, t);
+        lines_.setValue(F("PAY_DD"), day(t.TermKind.isEmpty() ? billDate() : t.PayDate));
+        return;
+    }
     PayTermRec t;
     t.TermKind = c->asString(F("CLS_MTH")).trimmed();
     t.CloseDay = c->asInteger(F("CLS_DD"));
@@ -461,6 +500,11 @@ int ExpenseBill::invoiceConflict() {
 
 bool ExpenseBill::cellReadOnly(int row, const QString& field) {
     if (readOnly_ || head().isEmpty()) return true;
+    if (kind.opening && row >= 0 && row < lines_.recordCount()) {
+        // Every cell of a line whose item was paid on is read-only.
+        const QString arpNo = lines_.rowValue(row, lines_.fieldIndex(F("ARP_NO"))).toString().trimmed();
+        if (!arpNo.isEmpty() && lockedItems_.contains(arpNo)) return true;
+    }
     if (field == u"INV_NO") return false;
     if (sourceApproved) return true;
     if (row < 0 || row >= lines_.recordCount()) return false;
@@ -504,7 +548,7 @@ std::optional<INV_NO_Rec> ExpenseBill::invoiceRecord() {
                             v(r, "TAX_ID").toString().trimmed() == lines_.asString(F("TAX_ID")).trimmed() &&
                             v(r, "CUR_ID").toString().trimmed() == lines_.asString(F("CUR_ID")).trimmed() &&
                             Decimal::fromVariant(v(r, "EXC_RTO")) == lines_.asDecimal(F("EXC_RTO"));
-                if (kind.expense) like = like && v(r, "IDX_NO").toString().trimmed() == lines_.asString(F("IDX_NO")).trimmed();
+                if (kind.expense && !kind.opening) like = like && v(r, "IDX_NO").toString().trimmed() == lines_.asString(F("IDX_NO")).trimmed();
                 if (like) inv = v(r, "INV_NO").toString().trimmed();
             }
             if (!inv.isEmpty())
@@ -549,6 +593,13 @@ std::optional<INV_NO_Rec> ExpenseBill::invoiceRecord() {
 void ExpenseBill::takeInvoice(const INV_NO_Rec& rec) {
     if (rec.InvNo.trimmed() == lines_.asString(F("INV_NO")).trimmed()) return;
     editHead();
+    if (kind.opening) {
+        // The opening bill takes the dialog's number unchecked; the skip ends with this write.
+        Guard g(guard_);
+        lines_.setValue(F("INV_NO"), text(rec.InvNo.trimmed()));
+        rememberLine();
+        return;
+    }
     lines_.setValue(F("INV_NO"), text(rec.InvNo.trimmed()));
 }
 
@@ -673,7 +724,7 @@ bool ExpenseBill::newBill() {
     peeked_ = PeekNextBillNo(ctx, kind.bilId, 0, billDate());
     head().setValue(F("EP_NO"), peeked_);
     dateChanged_ = false;
-    approvalFlow = GetApprovalFlow(ctx, kind.bilId, ctx.record.UserName);
+    approvalFlow = flowOf(ctx.record.UserName);
     afterShown();
     return true;
 }
@@ -684,9 +735,10 @@ bool ExpenseBill::showBill(const QString& epNo) {
     readStored(epNo, false);
     loadLineState();
     const QString source = head().asString(F("BIL_ID")).trimmed(), pcNo = head().asString(F("PC_NO")).trimmed();
-    approvalFlow = GetApprovalFlow(ctx, kind.bilId, stored_.usr);
+    approvalFlow = flowOf(stored_.usr);
     const QStringList sourceKinds = kind.expense ? QStringList{F("SA"), F("PC"), F("LN")} : QStringList{F("SA"), F("PC"), F("BN")};
-    if (sourceKinds.contains(source) && !pcNo.isEmpty()) approvalFlow = GetApprovalFlow(ctx, source, stored_.usr);
+    if (!kind.opening && sourceKinds.contains(source) && !pcNo.isEmpty())
+        approvalFlow = GetApprovalFlow(ctx, source, stored_.usr);
     afterShown();
     return true;
 }
@@ -694,7 +746,7 @@ bool ExpenseBill::showBill(const QString& epNo) {
 bool ExpenseBill::move(int button) {
     const QString current = head().isEmpty() ? QString() : head().asString(F("EP_NO")).trimmed();
     const QString no = NeighbourBillNo(
-        ctx, Sql(QStringLiteral("SELECT EP_NO FROM MF_EXP WHERE EP_ID = ? AND COALESCE(OPN_ID, '2') <> '1'"), {kind.bilId}),
+        ctx, Sql(QStringLiteral("SELECT EP_NO FROM MF_EXP WHERE EP_ID = ? AND ") + kind.condition(), {kind.bilId}),
         F("EP_NO"), current, button);
     return !no.isEmpty() && showBill(no);
 }
@@ -775,7 +827,7 @@ void ExpenseBill::loadLineState() {
         const QString arpNo = lines_.asString(F("ARP_NO")).trimmed();
         const Decimal own = (lines_.asDecimal(F("AMT_RP")) * rateOf(lines_)).round(ctx.record.AmtPoint);
         Decimal amtn, rcv;
-        if (!arpNo.isEmpty() && !IsArpItemUnpaid(ctx, kind.arpId, F("2"), arpNo, amtn, rcv) &&
+        if (!arpNo.isEmpty() && !IsArpItemUnpaid(ctx, kind.arpId, kind.opnId, arpNo, amtn, rcv) &&
             CompareFloat(rcv, own, ctx.record.AmtPoint) != 0 && !lockedItems_.contains(arpNo))
             lockedItems_ << arpNo;
         lines_.setValue(F("OLDAMTN_NET"), lines_.value(F("AMTN_NET")));
@@ -854,6 +906,9 @@ void ExpenseBill::readStored(const QString& epNo, bool lock) {
 bool ExpenseBill::locked() {
     if (!stored_.exists) return false;
     const QDate close = ctx.record.CloseDate;
+    if (kind.opening)
+        return (close.isValid() && stored_.epDd <= close) ||
+               IsApprovalFinished(ctx, stored_.usr, stored_.chkMan, kind.approvalKind, 0, stored_.epNo) == 1;
     return stored_.opnId == u"1" || (close.isValid() && stored_.epDd <= close) || (!fromVoucher && !stored_.pcNo.isEmpty()) ||
            IsApprovalFinished(ctx, stored_.usr, stored_.chkMan, kind.bilId, 0, stored_.epNo) == 1;
 }
@@ -873,7 +928,7 @@ void ExpenseBill::afterShown() {
     readOnly_ = restricted_ || (handMask_.size() > 2 && handMask_[2] == u'N');
     applyRights();
     sourceApproved = false;
-    if (stored_.exists && kind.expense) {
+    if (stored_.exists && kind.expense && !kind.opening) {
         const QString source = stored_.bilId;
         if ((source == u"PC" || source == u"SA" || source == u"TB") && !stored_.pcNo.isEmpty()) {
             const QVariantList r = Database::firstRow(
@@ -893,6 +948,15 @@ void ExpenseBill::afterShown() {
 
 void ExpenseBill::handOver(const QString& s, int sender) {
     if (s.isEmpty()) return;
+    if (kind.opening) {
+        // The opening bills show the bill named; they answer nobody.
+        const QString no = s.section(u';', 0, 0).trimmed();
+        if (no.isEmpty()) return;
+        if (head().isEditing()) cancelEdit();
+        if (!showBill(no)) MessageDlg(LoadFormResourceStr(ctx, F("COMMON"), 10001), MsgDlgType::Information, mbOK);
+        else CheckRecordVisible(ctx, head(), VisibilityScope{F("USR"), 1});
+        return;
+    }
     const auto refuseHandle = [&] {
         MessageDlg(LoadFormResourceStr(ctx, F("QEN"), 10), MsgDlgType::Warning, mbOK);
     };
@@ -998,7 +1062,9 @@ bool ExpenseBill::leaveNumber(const QString& onEntry) {
         return true;
     }
     if (no == peeked_ || no == onEntry.trimmed()) return true;
-    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {kind.bilId, no}))) return true;
+    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ? AND ") + kind.condition(),
+                         {kind.bilId, no})))
+        return true;
     // The number of a stored bill shows that bill.
     cancelEdit();
     showBill(no);
@@ -1042,6 +1108,7 @@ bool ExpenseBill::leaveStaff(const QString& onEntry) {
 }
 
 void ExpenseBill::enterTemplate() {
+    if (kind.opening) return;  // an opening bill makes no voucher: no default template
     MSQLTable& h = head();
     const bool noTemplate = fromVoucher || (kind.expense ? handedOver && !handedOverTB : handedOver);
     if (h.isEditing() && !noTemplate && h.asString(F("VOH_ID")).trimmed().isEmpty()) h.setValue(F("VOH_ID"), F("01"));
@@ -1075,19 +1142,19 @@ void ExpenseBill::recordCheck() {
     lastTag_ = 0;
     lastTagField_.clear();
     MSQLTable& h = head();
-    if (h.asString(F("OPN_ID")).trimmed() == u"1") refuse(19002, {});
-    if (ctx.record.VoucherTemplateRequired == u"T" && h.asString(F("VOH_ID")).trimmed().isEmpty() && !fromVoucher &&
+    if (!kind.opening && h.asString(F("OPN_ID")).trimmed() == u"1") refuse(19002, {});
+    if (!kind.opening && ctx.record.VoucherTemplateRequired == u"T" && h.asString(F("VOH_ID")).trimmed().isEmpty() && !fromVoucher &&
         !(handedOver && !(kind.expense && handedOverTB)))
         refuse(19000, F("VOH_ID"), F("COMMON"));
     if (h.state() == DataSetState::Insert) h.setValue(F("USR"), ctx.record.UserName);
-    else CheckMergedVoucher(ctx, F("1"), h.asString(F("VOH_NO")).trimmed(), kind.bilId, h.asString(F("EP_NO")).trimmed(), 0);
+    else if (!kind.opening) CheckMergedVoucher(ctx, F("1"), h.asString(F("VOH_NO")).trimmed(), kind.bilId, h.asString(F("EP_NO")).trimmed(), 0);
     h.setValue(F("PRT_SW"), F("N"));
     if (WarnDateBeforeClose(ctx, ctx.record.CloseDate, billDate())) stopAt(F("EP_DD"));
     const QString source = h.asString(F("BIL_ID")).trimmed();
     const QStringList sourceKinds = kind.expense ? QStringList{F("SA"), F("PC"), F("LN")} : QStringList{F("SA"), F("PC"), F("BN")};
-    approvalFlow = sourceKinds.contains(source) && !h.asString(F("PC_NO")).trimmed().isEmpty()
+    approvalFlow = !kind.opening && sourceKinds.contains(source) && !h.asString(F("PC_NO")).trimmed().isEmpty()
                        ? GetApprovalFlow(ctx, source, usr())
-                       : GetApprovalFlow(ctx, kind.bilId, usr());
+                       : flowOf(usr());
     // The head's department and staff again, as they stand now.
     const QString dep = h.asString(F("DEP")).trimmed();
     if (!dep.isEmpty() && dep != u"0000" && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {dep})))
@@ -1104,13 +1171,20 @@ void ExpenseBill::gridTableCheck() {
         lines_.post();
     }
     {
-        // Lines without an item are dropped.
+        // Lines without an item are dropped (on an opening bill only blank ones; one with a party
+        // or an amount but no item is refused).
         Guard g(loading_);
-        for (int r = lines_.recordCount() - 1; r >= 0; --r)
-            if (lines_.rowValue(r, lines_.fieldIndex(F("IDX_NO"))).toString().trimmed().isEmpty()) {
+        const auto cell = [&](int r, const char* f) { return lines_.rowValue(r, lines_.fieldIndex(F(f))); };
+        for (int r = lines_.recordCount() - 1; r >= 0; --r) {
+            if (!cell(r, "IDX_NO").toString().trimmed().isEmpty()) continue;
+            if (kind.opening && (!cell(r, "CUS_NO").toString().trimmed().isEmpty() ||
+                                 !Decimal::fromVariant(cell(r, "AMT")).isZero())) {
                 lines_.setRecNo(r);
-                lines_.remove();
+                refuse(10205, F("IDX_NO"));
             }
+            lines_.setRecNo(r);
+            lines_.remove();
+        }
     }
     if (lines_.isEmpty()) refuse(10214, F("IDX_NO"));
     const bool inserting = h.state() == DataSetState::Insert;
@@ -1119,12 +1193,13 @@ void ExpenseBill::gridTableCheck() {
         exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {kind.bilId, typed})))
         refuse(10200, F("EP_NO"));
     checkLines();
-    if (!kind.expense) checkCredit();
+    if (!kind.expense && !kind.opening) checkCredit();
     if (inserting && (typed.isEmpty() || typed == peeked_)) {
         const QString taken = TakeNextBillNo(ctx, kind.bilId, 0, billDate());
         if (taken != typed) h.setValue(F("EP_NO"), taken);
     }
     if (h.asString(F("DEP")).trimmed().isEmpty()) h.setValue(F("DEP"), F("0000"));
+    if (kind.opening) h.setValue(F("PC_NO"), h.value(F("EP_NO")));
     // The batch costs of the stored lines come out whatever the save changes (before the head
     // takes its new values: the stored stamp says whether they went in).
     if (kind.expense && stored_.exists) unpostStoredBatchCost();
@@ -1158,9 +1233,9 @@ void ExpenseBill::checkLines() {
         const QString arpNo = v("ARP_NO");
         if (!arpNo.isEmpty()) {
             const QVariantList item = Database::firstRow(
-                ctx.orvData(), Sql(QStringLiteral("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ?") +
+                ctx.orvData(), Sql(QStringLiteral("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?") +
                                        forUpdate(ctx),
-                                   {kind.arpId, arpNo}));
+                                   {kind.arpId, kind.opnId, arpNo}));
             // What the bill's own automatic bills settled on it is made again by this save.
             const Decimal own = Decimal::fromStored(Database::scalar(
                 ctx.orvData(),
@@ -1169,7 +1244,12 @@ void ExpenseBill::checkLines() {
                                        "WHERE C.RP_ID = ? AND C.ARP_NO = ? AND M.BIL_ID = ? AND M.BIL_NO = ?"),
                     {kind.expense ? F("2") : F("1"), arpNo, kind.bilId, stored_.epNo})));
             const Decimal rcv = (item.isEmpty() ? Decimal(0) : Decimal::fromStored(item.at(0))) - own;
-            if (!rcv.round(ctx.record.AmtPoint).isZero()) {
+            if (kind.opening && rcv.round(ctx.record.AmtPoint).isZero() && approvalFlow.isEmpty()) {
+                // An unpaid opening item is written anew (not while an approval flow keeps the items).
+                lines_.edit();
+                lines_.setValue(F("ARP_NO"), QVariant());
+                lines_.post();
+            } else if (!rcv.round(ctx.record.AmtPoint).isZero()) {
                 Decimal sum;
                 for (int r = 0; r < lines_.recordCount(); ++r)
                     if (lines_.rowValue(r, lines_.fieldIndex(F("ARP_NO"))).toString().trimmed() == arpNo)
@@ -1259,6 +1339,10 @@ void ExpenseBill::unpostStoredBatchCost() {
 }
 
 void ExpenseBill::afterPost() {
+    if (kind.opening) {
+        afterOpeningPost();
+        return;
+    }
     // The reply totals (the expense bill leaves out the lines of share method "5").
     reply_ = ReplyTotals{};
     for (int r = 0; r < lines_.recordCount(); ++r) {
@@ -1295,6 +1379,58 @@ void ExpenseBill::afterPost() {
         if (!l.invNo.isEmpty() && !invoices.contains(l.invNo))
             Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM INV_NO WHERE INV_NO = ?"), {l.invNo}));
     writeLines();
+}
+
+// The opening bill: the stored bill's items that no line keeps go (a paid item keeps its line's
+// number), the lines get their items; the receivable bill moves its monthly totals from the
+// stored lines to the saved ones. Under an approval flow nothing is posted and what the stored
+// bill posted is taken back.
+void ExpenseBill::afterOpeningPost() {
+    QStringList keep;
+    {
+        Guard g(loading_);
+        for (lines_.first(); !lines_.eof(); lines_.next()) {
+            const QString a = lines_.asString(F("ARP_NO")).trimmed();
+            if (a.isEmpty()) continue;
+            if (approvalFlow.isEmpty()) {
+                keep << a;
+                continue;
+            }
+            lines_.edit();
+            lines_.setValue(F("ARP_NO"), QVariant());
+            lines_.post();
+        }
+        lines_.first();
+    }
+    removeUnusedItems(keep);
+    if (approvalFlow.isEmpty()) writeOpenItems();
+    QStringList invoices;
+    for (int r = 0; r < lines_.recordCount(); ++r) invoices << lines_.rowValue(r, lines_.fieldIndex(F("INV_NO"))).toString().trimmed();
+    for (const auto& [itm, l] : stored_.lines)
+        if (!l.invNo.isEmpty() && !invoices.contains(l.invNo))
+            Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM INV_NO WHERE INV_NO = ?"), {l.invNo}));
+    if (!kind.expense) {
+        takeStoredFromReceivableTotals();
+        addLinesToReceivableTotals();
+    }
+    writeLines();
+}
+
+void ExpenseBill::takeStoredFromReceivableTotals() {
+    if (!stored_.exists || !stored_.posted()) return;
+    for (const auto& [itm, l] : stored_.lines)
+        SubArpBalanceField(ctx, kind.bilId, kind.arpId, l.cusNo, F("AMTN_ARP"), stored_.epDd, l.net + l.tax, stored_.usr,
+                           QString(), true);
+}
+
+void ExpenseBill::addLinesToReceivableTotals() {
+    if (!approvalFlow.isEmpty()) return;
+    const QDate date = billDate();
+    for (int r = 0; r < lines_.recordCount(); ++r) {
+        const auto v = [&](const char* f) { return lines_.rowValue(r, lines_.fieldIndex(F(f))); };
+        AddArpBalanceField(ctx, kind.bilId, kind.arpId, v("CUS_NO").toString().trimmed(), F("AMTN_ARP"), date,
+                           Decimal::fromVariant(v("AMTN_NET")) + Decimal::fromVariant(v("TAX")), usr(), QString(), true);
+    }
 }
 
 // Lines of the stored bill that the saved one no longer has: their billed amount leaves the
@@ -1344,18 +1480,18 @@ void ExpenseBill::writeOpenItems() {
         // Only an item of this bill is written again; any other number gets a new item.
         const bool own = !arpNo.isEmpty() && !written.contains(arpNo) &&
                          !Database::firstRow(ctx.orvData(),
-                                             Sql(QStringLiteral("SELECT 1 FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND "
+                                             Sql(QStringLiteral("SELECT 1 FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? AND "
                                                                 "ARP_NO = ? AND BIL_ID = ? AND BIL_NO IN (?, ?)") +
                                                      forUpdate(ctx),
-                                                 {kind.arpId, arpNo, kind.bilId, epNo, stored_.epNo}))
+                                                 {kind.arpId, kind.opnId, arpNo, kind.bilId, epNo, stored_.epNo}))
                               .isEmpty();
         if (!own)
             arpNo = posting::writeUnderFreeNumber(ctx, TakeNextBillNo(ctx, kind.itemSeries, 0, date), kind.itemSeries, date,
                                                   [&](const QString& no) {
                                                       Database::exec(ctx.orvData(),
                                                                      Sql(QStringLiteral("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, "
-                                                                                        "AMTN_RCV, CLOSE_ID) VALUES (?, '2', ?, 0, 'F')"),
-                                                                         {kind.arpId, no}));
+                                                                                        "AMTN_RCV, CLOSE_ID) VALUES (?, ?, ?, 0, 'F')"),
+                                                                         {kind.arpId, kind.opnId, no}));
                                                   });
         const QString cur = lines_.asString(F("CUR_ID")).trimmed();
         const QString idx = lines_.asString(F("IDX_NO")).trimmed();
@@ -1371,13 +1507,15 @@ void ExpenseBill::writeOpenItems() {
                        Sql(QStringLiteral("UPDATE MF_ARP SET BIL_ID = ?, BIL_NO = ?, BIL_ITM = ?, BIL_DD = ?, PAY_DD = ?, "
                                           "INV_NO = ?, REM = ?, CUS_NO = ?, DEP = ?, SAL_NO = ?, CUR_ID = ?, AMT = ?, "
                                           "AMTN_NET = ?, TAX = ?, AMTN = ?, EXC_RTO = ?, BAT_NO = ?, PAY_REM = ?, CLOSE_ID = ") +
-                               closed + QStringLiteral(" WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ?"),
-                           {kind.bilId, epNo, lines_.asInteger(F("ITM")), day(date), lines_.value(F("PAY_DD")), text(inv),
+                               closed + QStringLiteral(" WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
+                           {kind.bilId, epNo, lines_.asInteger(F("ITM")), day(date), lines_.value(F("PAY_DD")),
+                            kind.opening ? QVariant() : text(inv),
                             (itemName + QStringLiteral(";") + lines_.asString(F("REM")).trimmed()).left(120),
                             lines_.asString(F("CUS_NO")).trimmed(), h.asString(F("DEP")).trimmed(), text(sal), text(cur),
                             cur.isEmpty() ? QVariant() : gross.toVariant(), net.toVariant(), tax.toVariant(),
                             amtn.toVariant(), lines_.asDecimal(F("EXC_RTO")).toVariant(), text(lines_.asString(F("BAT_NO")).trimmed()),
-                            text(lines_.asString(F("PAY_REM")).trimmed()), amtn.toVariant(), kind.arpId, arpNo}));
+                            kind.opening ? QVariant() : text(lines_.asString(F("PAY_REM")).trimmed()), amtn.toVariant(),
+                            kind.arpId, kind.opnId, arpNo}));
         lines_.setValue(F("ARP_NO"), arpNo);
         lines_.post();
         written << arpNo;
@@ -1458,15 +1596,17 @@ void ExpenseBill::removeUnusedItems(const QStringList& keep) {
 
 void ExpenseBill::removeItem(const QString& arpNo) {
     const QVariantList item = Database::firstRow(
-        ctx.orvData(), Sql(QStringLiteral("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ? AND "
+        ctx.orvData(), Sql(QStringLiteral("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ? AND "
                                           "BIL_ID = ? AND BIL_NO = ?") +
                                forUpdate(ctx),
-                           {kind.arpId, arpNo, kind.bilId, stored_.epNo}));
+                           {kind.arpId, kind.opnId, arpNo, kind.bilId, stored_.epNo}));
     if (item.isEmpty()) return;
-    if (!Decimal::fromStored(item.at(0)).round(ctx.record.AmtPoint).isZero())
+    if (!Decimal::fromStored(item.at(0)).round(ctx.record.AmtPoint).isZero()) {
+        if (kind.opening) refuse(10211, {}, F("QENEXR"));
         refuse(kind.expense ? 10812 : 10813, {}, F("INVBA"));
-    Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ?"),
-                                      {kind.arpId, arpNo}));
+    }
+    Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
+                                      {kind.arpId, kind.opnId, arpNo}));
     RecycleBillNo(ctx, arpNo);
 }
 
@@ -1505,6 +1645,20 @@ void ExpenseBill::dataFlush() {
     const QDate date = billDate();
     // New invoices of the dialog are stored with the bill, whatever the language.
     if (invoiceWork) invoiceWork->store();
+    if (kind.opening) {
+        // Approved at once without a flow (the stamp says what was posted); no voucher.
+        if (!approvalFlow.isEmpty()) {
+            if (!h.isEditing()) h.edit();
+            h.setValue(F("CHK_MAN"), QVariant());
+            h.setValue(F("CLS_DATE"), QVariant());
+        } else {
+            DeleteApprovalRecord(ctx, kind.approvalKind, epNo, 0);
+        }
+        RegisterForApproval(ctx, kind.approvalKind, epNo, 0, QDateTime(date, QTime(0, 0)), h);
+        if (h.isEditing()) h.post();
+        if (kind.expense) PostBatchCost(ctx, lines_, kind.bilId, epNo, usr());
+        return;
+    }
     const QString source = h.asString(F("BIL_ID")).trimmed();
     const QStringList sourceKinds = kind.expense ? QStringList{F("SA"), F("PC"), F("LN")} : QStringList{F("SA"), F("PC"), F("BN")};
     if (!approvalFlow.isEmpty()) {
@@ -1566,6 +1720,15 @@ void ExpenseBill::saved() {
 void ExpenseBill::deleteGuard() {
     MSQLTable& h = head();
     const QString epNo = stored_.epNo;
+    if (kind.opening) {
+        // Nothing paid or received on any item of the bill.
+        for (const auto& [itm, l] : stored_.lines) {
+            Decimal amtn, rcv;
+            if (!l.arpNo.isEmpty() && !IsArpItemUnpaid(ctx, kind.arpId, kind.opnId, l.arpNo, amtn, rcv))
+                refuse(10211, {}, F("QENEXR"));
+        }
+        return;
+    }
     if (kind.expense && !stored_.pcNo.isEmpty() &&
         exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_TB WHERE TB_NO = ?"), {stored_.pcNo}))) {
         if (exists(ctx, Sql(QStringLiteral("SELECT 1 FROM SH_DJ WHERE BIL_ID = 'EP' AND BIL_NO = ? AND "
@@ -1588,6 +1751,19 @@ void ExpenseBill::deleteGuard() {
 void ExpenseBill::tableDelete() {
     const QString epNo = stored_.epNo;
     RecycleBillNo(ctx, epNo);
+    if (kind.opening) {
+        removeUnusedItems({});
+        QStringList invoices;
+        for (const auto& [itm, l] : stored_.lines)
+            if (!l.invNo.isEmpty() && !invoices.contains(l.invNo)) invoices << l.invNo;
+        for (const QString& inv : invoices)
+            Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM INV_NO WHERE INV_NO = ?"), {inv}));
+        if (kind.expense) unpostStoredBatchCost();
+        else takeStoredFromReceivableTotals();
+        DeleteApprovalRecord(ctx, kind.approvalKind, epNo, 0);
+        Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {kind.bilId, epNo}));
+        return;
+    }
     // The automatic bills go first: what they paid on the items goes with them.
     for (const auto& [itm, l] : stored_.lines)
         DeleteAutoReceipt(ctx, kind.bilId, l.rpNo, l.cusNo, stored_.epDd, l.net + l.tax, l.cusNo, stored_.epDd, Decimal(0),

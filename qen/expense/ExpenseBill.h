@@ -39,8 +39,16 @@ struct ExpenseKind {
     QString paymentKind;  // automatic bills: "PT", "RT"
     QString noteChkId;    // their notes: "1", "0"
     int partyExpiry;      // CheckMasterExpired index of the party: 5 supplier, 3 customer
+    // The opening bills ("EP"/"ER" with OPN_ID "1"): items of OPN_ID "1", their own approval
+    // kind and rates, no automatic bills, voucher or replies.
+    bool opening = false;
+    QString opnId;         // "2" regular, "1" opening
+    QString approvalKind;  // "EP", "ER"; opening "E2", "E1"
+    QString printLayout;   // "QENEXP", "QENEXR"; opening "QENBD", "QENAD"
     bool partyFits(const QString& objId) const;
-    static const ExpenseKind& of(const QString& bilId);
+    // The condition on MF_EXP of the bills of this kind (regular or opening).
+    QString condition() const;
+    static const ExpenseKind& of(const QString& bilId, bool opening = false);
 };
 
 class ExpenseBill : public QObject {
@@ -162,6 +170,7 @@ private:
     bool locked();
     QDate billDate();
     QString usr();
+    QString flowOf(const QString& maker);
     QVariant remembered(const QString& field) const;
 
     // Line reactions (the guard is held by the caller).
@@ -182,6 +191,7 @@ private:
     void checkLines();
     void checkCredit();
     void afterPost();
+    void afterOpeningPost();
     void dataFlush();
     void deleteGuard();
     void tableDelete();
@@ -198,6 +208,10 @@ private:
     void removeUnusedItems(const QStringList& keep);
     void removeItem(const QString& arpNo);
     void writeLines();
+    // The opening receivable bill's monthly totals: the stored lines out at their own date and
+    // customer (when the stored stamp says they went in), the saved lines in.
+    void takeStoredFromReceivableTotals();
+    void addLinesToReceivableTotals();
     QString textOf(int number) const;
 
     MMemTable lines_;

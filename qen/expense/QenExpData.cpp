@@ -8,7 +8,7 @@
 
 namespace qen {
 
-TQENEXPDATA::TQENEXPDATA(CompanyContext& c, QObject* parent) : QObject(parent), ctx(c) {
+TQENEXPDATA::TQENEXPDATA(CompanyContext& c, bool opening, QObject* parent) : QObject(parent), ctx(c), opening_(opening) {
     setUpHead(TBL_MF_EXP, QStringLiteral("EP"));
     setUpHead(TBL_MF_EXR, QStringLiteral("ER"));
     for (int i = 0; i < 3; ++i) taxTexts_[i] = LoadFormResourceStr(ctx, QStringLiteral("QENEXP"), 10015 + i);
@@ -28,9 +28,9 @@ void TQENEXPDATA::setUpHead(MSQLTable& head, const QString& bilId) {
         const QDate close = ctx.record.CloseDate;
         if (close.isValid() && date <= close) date = close.addDays(1);
         d.setValue(QStringLiteral("EP_DD"), QDateTime(date, QTime(0, 0)));
-        d.setValue(QStringLiteral("OPN_ID"), QStringLiteral("2"));
+        d.setValue(QStringLiteral("OPN_ID"), opening_ ? QStringLiteral("1") : QStringLiteral("2"));
     };
-    if (bilId == u"EP")
+    if (bilId == u"EP" && !opening_)
         head.beforeEdit = [this](DataSet& d) { sourceBillChecks(d); };
     head.onPostError = [this, bilId](DataSet& d, const DbError& e, DataAction& action) {
         if (d.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
@@ -75,7 +75,8 @@ void TQENEXPDATA::sourceBillChecks(DataSet& d) {
 bool TQENEXPDATA::loadBill(const QString& bilId, const QString& epNo) {
     MSQLTable& h = head(bilId);
     if (h.isEditing()) h.cancel();
-    h.filter = Sql(QStringLiteral("EP_ID = ? AND EP_NO = ? AND COALESCE(OPN_ID, '2') <> '1'"),
+    h.filter = Sql(QStringLiteral("EP_ID = ? AND EP_NO = ? AND ") +
+                       (opening_ ? QStringLiteral("OPN_ID = '1'") : QStringLiteral("COALESCE(OPN_ID, '2') <> '1'")),
                    {bilId, epNo.isNull() ? QStringLiteral("") : epNo});
     h.refresh();
     return !h.isEmpty();

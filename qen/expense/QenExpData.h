@@ -17,7 +17,9 @@ class ExpenseBill;
 class TQENEXPDATA : public QObject {
     Q_OBJECT
 public:
-    explicit TQENEXPDATA(CompanyContext& ctx, QObject* parent = nullptr);
+    explicit TQENEXPDATA(CompanyContext& ctx, QObject* parent = nullptr) : TQENEXPDATA(ctx, false, parent) {}
+    // Whether its bills are the opening bills (OPN_ID "1").
+    bool opening() const { return opening_; }
 
     CompanyContext& ctx;
     MSQLTable TBL_MF_EXP;  // expense heads
@@ -38,6 +40,9 @@ public:
     QString takeShareMethod(const QString& typed);
     QString lastShareMethod() const { return lastShare_.isEmpty() ? QStringLiteral("1") : lastShare_; }
 
+protected:
+    TQENEXPDATA(CompanyContext& ctx, bool opening, QObject* parent);
+
 private:
     void setUpHead(MSQLTable& head, const QString& bilId);
     bool renumber(MSQLTable& head, const QString& bilId);
@@ -46,6 +51,7 @@ private:
     ExpenseBill* income_ = nullptr;
     QString taxTexts_[3], shareTexts_[5];
     QString lastShare_;
+    bool opening_ = false;
 };
 
 }  // namespace qen

@@ -10,24 +10,29 @@ namespace {
 
 // The stored bill head, locked until the caller's commit (a second desk saving the bill waits).
 std::unique_ptr<MQuery> storedHead(CompanyContext& ctx, const QString& bilId, const QString& bilNo) {
-    return select(ctx, Sql(QStringLiteral("SELECT PC_NO, CHK_MAN FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?") +
+    return select(ctx, Sql(QStringLiteral("SELECT PC_NO, CHK_MAN, OPN_ID FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?") +
                                forUpdate(ctx),
                            {bilId, bilNo}));
 }
 
+// An opening bill (OPN_ID "1") keeps its own number in PC_NO: it has no source bill, and it
+// posts by its own approval stamp.
+bool opening(MQuery& head) { return head.asString(QStringLiteral("OPN_ID")) == u"1"; }
+bool sourceless(MQuery& head) { return opening(head) || head.asString(QStringLiteral("PC_NO")).isEmpty(); }
+
 // The bill posts batch costs: no approval flow, the head exists and has no source bill.
 bool postsBatchCost(CompanyContext& ctx, const QString& bilId, const QString& bilNo, const QString& usr) {
-    if (!approvedAtOnce(ctx, bilId, usr)) return false;
     auto head = storedHead(ctx, bilId, bilNo);
-    return !head->isEmpty() && head->asString(QStringLiteral("PC_NO")).isEmpty();
+    if (!head->isEmpty() && opening(*head)) return !head->asString(QStringLiteral("CHK_MAN")).isEmpty();
+    if (!approvedAtOnce(ctx, bilId, usr)) return false;
+    return !head->isEmpty() && sourceless(*head);
 }
 
 // The stored bill's costs are in its batches: it has no source bill and its approval stamp says
 // it was posted, whatever the approval flow is today.
 bool postedBatchCost(CompanyContext& ctx, const QString& bilId, const QString& bilNo) {
     auto head = storedHead(ctx, bilId, bilNo);
-    return !head->isEmpty() && head->asString(QStringLiteral("PC_NO")).isEmpty() &&
-           !head->asString(QStringLiteral("CHK_MAN")).isEmpty();
+    return !head->isEmpty() && sourceless(*head) && !head->asString(QStringLiteral("CHK_MAN")).isEmpty();
 }
 
 template <typename Fn>

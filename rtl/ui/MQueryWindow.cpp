@@ -174,6 +174,7 @@ bool MQueryWindow::eventFilter(QObject* o, QEvent* e) {
             if (auto v = choose()) {
                 edit_->setText(*v);
                 emit edit_->editingFinished();
+                if (onChosen) onChosen(*v);
             }
             return true;
         }

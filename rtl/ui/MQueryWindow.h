@@ -34,6 +34,10 @@ public:
     // When set, the edit button closes the lookup and calls this in place of the program.
     std::function<void(MQueryWindow& lookup)> onEdit;
     QString caption;
+    // What the lookup lets the master-data editor of its edit button do (its rights).
+    bool allowAdd = true, allowEdit = true, allowDelete = true;
+    // Called after a value chosen in an attached edit went into it (e.g. to move the focus on).
+    std::function<void(const QString& chosen)> onChosen;
     QStringList columnCaptions;  // headings of the result and detail columns
     QString searchCaption;       // label of the filter edit; empty: none
     // Further fields read with each row and ordering it, not shown (e.g. the rest of a key).

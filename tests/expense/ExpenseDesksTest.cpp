@@ -1,45 +1,13 @@
 // Two desks saving other expense bills at once, each on its own connection (threads) or in its
 // own process: the second desk waits for the first and then takes back what the first left,
 // never what it had seen before; two new bills get their own numbers and items.
-#include <array>
-#include <latch>
-#include <mutex>
-#include <thread>
-
 #include "DeskProcess.h"
-#include "ExpenseBillFixture.h"
+#include "ExpenseDesks.h"
 
 using namespace qen;
 using namespace qen::test;
 
 namespace {
-
-struct Desk {
-    Desk(const ConnectionSetting& setting, const TCompanyRecord& record, const QString& name) {
-        ctx = OpenDesk(setting, record, name);
-        data = std::make_unique<TQENEXPDATA>(*ctx);
-        bill = std::make_unique<ExpenseBill>(*ctx, *data, "EP");
-    }
-    ~Desk() {
-        bill.reset();
-        data.reset();
-        ctx.reset();
-    }
-    std::unique_ptr<CompanyContext> ctx;
-    std::unique_ptr<TQENEXPDATA> data;
-    std::unique_ptr<ExpenseBill> bill;
-};
-
-class DeskPrompter : public Prompter {
-public:
-    int messageDlg(const QString& text, MsgDlgType, int buttons) override {
-        std::lock_guard lock(mutex_);
-        shown << text;
-        return (buttons & mbYes) ? mrYes : mrOK;
-    }
-    std::mutex mutex_;
-    QStringList shown;
-};
 
 // What the other desk does before it saves: "edit:<no>" sets the stored bill's line to 80,
 // "new" types a new bill of one line of 25.
@@ -74,46 +42,10 @@ protected:
         LoadFormResourceStr(ctx(), "QENEXP", 10000);
         DeskPrompter messages;
         setPrompter(&messages);
-        std::mutex setup;
-        std::latch ready(2), firstSaved(1);
-        std::array<bool, 2> results{false, false};
         std::array<std::string, 2> errors;
-        const std::function<void(ExpenseBill&)>* plans[2] = {&first, &second};
-        std::vector<std::thread> threads;
-        for (int d = 0; d < 2; ++d)
-            threads.emplace_back([&, d] {
-                std::unique_ptr<Desk> desk;
-                try {
-                    std::lock_guard lock(setup);
-                    desk = std::make_unique<Desk>(company().setting(), record, QStringLiteral("_desk%1").arg(d));
-                    (*plans[d])(*desk->bill);
-                } catch (const std::exception& e) {
-                    errors[d] = e.what();
-                } catch (...) {
-                    errors[d] = "aborted";
-                }
-                ready.arrive_and_wait();
-                bool counted = false;
-                try {
-                    if (d == 1) firstSaved.wait();
-                    if (errors[d].empty()) {
-                        Transaction own(desk->ctx->orvData());
-                        results[d] = d == 1 && secondRemoves ? desk->bill->remove() : desk->bill->save();
-                        if (d == 0) {
-                            firstSaved.count_down();
-                            counted = true;
-                            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                        }
-                        if (results[d]) own.commit();
-                    }
-                } catch (const std::exception& e) {
-                    errors[d] = e.what();
-                }
-                if (d == 0 && !counted) firstSaved.count_down();
-                std::lock_guard lock(setup);
-                desk.reset();
-            });
-        for (auto& t : threads) t.join();
+        const auto results = SaveOnTwoDesks(
+            company(), record, [](CompanyContext& c) { return std::make_unique<TQENEXPDATA>(c); }, "EP", first, second,
+            secondRemoves, errors);
         setPrompter(&prompts_);
         for (int d = 0; d < 2; ++d) EXPECT_EQ(errors[d], "") << "desk " << d;
         return results;

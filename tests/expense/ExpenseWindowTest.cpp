@@ -2,33 +2,20 @@
 // field by field and saved, a stored bill shown as stored, an edit, a delete, the hand-over of
 // a bill that does not exist; the find, print, property and other-information windows; the
 // template and item editors opened from their lookups; the grid's lookups and cell buttons with
-// the invoice dialog; the template of a bill handed over from a "TB" bill and the batch shown.
-#include <QApplication>
+// the invoice dialog; the template of a bill handed over from a "TB" bill and the batch shown;
+// the item editor's rights from its lookup, the focus after a lookup pick, the source lookup.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPrintPreviewDialog>
-#include <QProcess>
-#include <QPushButton>
-#include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
-#include "DataSetModel.h"
-#include "Edits.h"
-#include "ExpenseBillFixture.h"
+#include "ExpenseWindowFixture.h"
 #include "MFindWindow.h"
-#include "MMemDBGrid.h"
 #include "MPrintWindow.h"
-#include "MQueryWindow.h"
-#include "common/ui/CellExitGrid.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/InvModelForm.h"
 #include "common/ui/InvNoForm.h"
 #include "expense/ui/Pay.h"
-#include "expense/ui/QenExp.h"
 #include "expense/ui/QenExp1.h"
 
 using namespace qen;
@@ -36,59 +23,10 @@ using namespace qen::test;
 
 namespace {
 
-class ExpenseWindowTest : public ExpenseBillTest {
+class ExpenseWindowTest : public ExpenseWindowFixture<ExpenseBillTest> {
 protected:
-    void TearDown() override {
-        window_.reset();
-        ExpenseBillTest::TearDown();
-    }
     TQENEXPForm& open(bool income = false) {
-        window_.reset();
-        window_.reset(income ? new TQENEXRForm(ctx(), *data_) : new TQENEXPForm(ctx(), *data_));
-        window_->show();
-        window_->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        return *window_;
-    }
-    TQENEXPForm& w() { return *window_; }
-    DataSet& lines() { return w().bill().lines(); }
-    DataSetModel& model() { return *w().BodyGrid->dataModel(); }
-    QModelIndex cell(int row, const char* field) { return model().index(row, model().columnOf(QString::fromLatin1(field))); }
-    void type(const char* name, const QString& text) {
-        auto* e = w().findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_NE(e, nullptr) << name;
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    // A new line typed cell by cell.
-    void typeLine(const QStringList& fieldsAndValues) {
-        MMemDBGrid* g = w().BodyGrid;
-        QTest::mouseClick(w().LineAddBtn, Qt::LeftButton);
-        const int row = lines().recordCount() - 1;
-        for (int i = 0; i + 1 < fieldsAndValues.size(); i += 2) {
-            const QModelIndex c = cell(row, qPrintable(fieldsAndValues[i]));
-            g->setCurrentIndex(c);
-            ASSERT_TRUE(model().setData(c, fieldsAndValues[i + 1], Qt::EditRole)) << qPrintable(fieldsAndValues[i]);
-        }
-        QCoreApplication::processEvents();
-    }
-    QString stored(const char* field, const QString& no) {
-        return text(Sql(QString("SELECT %1 FROM TF_EXP WHERE EP_NO = ? ORDER BY ITM").arg(field), {no}));
-    }
-    // Runs `drive` on the modal window the next step opens (nullptr when none), then closes it.
-    static void onModal(std::function<void(QWidget*)> drive) {
-        QTimer::singleShot(0, [drive] {
-            QWidget* m = QApplication::activeModalWidget();
-            drive(m);
-            if (m && m->isVisible()) m->close();
-        });
-    }
-    static QPushButton* buttonOf(QWidget* w, const QString& caption) {
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() == caption) return b;
-        return nullptr;
+        return show(income ? new TQENEXRForm(ctx(), *data_) : new TQENEXPForm(ctx(), *data_));
     }
     // A bill of one line saved through the window's save button; its number.
     QString saveOneLine(const char* item, const char* amt, const char* batch = "") {
@@ -99,24 +37,6 @@ protected:
         EXPECT_EQ(count("TF_EXP", Sql("EP_NO = ?", {no})), 1) << prompts_.shown.join(" / ").toStdString();
         return no;
     }
-    // Presses the button of a grid cell.
-    void pressCellButton(int row, const char* field) {
-        MMemDBGrid* g = w().BodyGrid;
-        g->setCurrentIndex(cell(row, field));
-        g->scrollTo(cell(row, field));
-        const QRect r = g->visualRect(cell(row, field));
-        ASSERT_TRUE(g->viewport()->rect().contains(r.center())) << field;
-        const QPoint at(r.right() - 8, r.center().y());
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
-    }
-    QString pdfText(const QString& pdf) {
-        QProcess p;
-        p.start("pdftotext", {"-layout", pdf, "-"});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
-    std::unique_ptr<TQENEXPForm> window_;
 };
 
 }  // namespace
@@ -136,7 +56,9 @@ TEST_F(ExpenseWindowTest, ABillTypedSavedShownEditedAndDeleted) {
     typeLine({"IDX_NO", "E1"});
     EXPECT_FALSE(model().setData(cell(2, "CUS_NO"), "K1", Qt::EditRole));
     EXPECT_EQ(lines().asString("CUS_NO").trimmed(), "");
-    QTest::mouseClick(w().LineDeleteBtn, Qt::LeftButton);
+    w().BodyGrid->setCurrentIndex(cell(2, "IDX_NO"));
+    QTest::keyClick(w().BodyGrid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(lines().recordCount(), 2) << "Ctrl+Delete removes the current line";
     const QString no = w().bill().head().asString("EP_NO").trimmed();
     prompts_.shown.clear();
     QTest::mouseClick(w().SaveBtn, Qt::LeftButton);
@@ -210,7 +132,7 @@ TEST_F(ExpenseWindowTest, PaymentDialogTypedFromTheLine) {
         if (dlg->isVisible()) dlg->reject();
     });
     prompts_.shown.clear();
-    QTest::mouseClick(w().PaymentBtn, Qt::LeftButton);
+    pressCellButton(0, "AMT_RP");
     EXPECT_EQ(steps, (QStringList{"open", "closed"}));
     EXPECT_EQ(prompts_.shown.value(0), LoadFormResourceStr(ctx(), "INVPAY", 14006) + "400.00!");
     EXPECT_EQ(lines().asDecimal("AMT_RP"), D("400"));
@@ -544,4 +466,121 @@ TEST_F(ExpenseWindowTest, ItemEditorKeepsItsItemsThroughItsBar) {
     QTest::mouseClick(editor.DeleteBtn, Qt::LeftButton);
     EXPECT_EQ(count("INDX1", Sql("IDX1 = 'E9'")), 0);
     EXPECT_EQ(count("INDX1"), 3);
+}
+
+TEST_F(ExpenseWindowTest, ItemEditorTakesTheRightsOfItsLookup) {
+    open();
+    MQueryWindow* items = w().columnLookups.at("IDX_NO");
+    // A lookup that lets the editor neither add, nor change, nor delete.
+    items->allowAdd = items->allowEdit = items->allowDelete = false;
+    typeLine({"IDX_NO", "E1"});
+    w().BodyGrid->setCurrentIndex(cell(0, "IDX_NO"));
+    QStringList seen;
+    onModal([&](QWidget* m) {
+        auto* lookup = qobject_cast<MQueryWindow*>(m);
+        ASSERT_NE(lookup, nullptr);
+        onModal([&](QWidget* e) {
+            auto* editor = qobject_cast<TQenExp1Form*>(e);
+            if (!editor) {
+                seen << "no editor";
+                return;
+            }
+            DataSet& t = editor->items().table;
+            const int rows = t.recordCount();
+            QTest::mouseClick(editor->AddBtn, Qt::LeftButton);
+            editor->MDBGrid->setFocus();
+            editor->MDBGrid->setCurrentIndex(editor->MDBGrid->dataModel()->index(rows - 1, 0));
+            QTest::keyClick(editor->MDBGrid, Qt::Key_Insert);
+            seen << (t.state() == DataSetState::Insert || t.recordCount() != rows ? "added" : "no new row");
+            DataSetModel& m2 = *editor->MDBGrid->dataModel();
+            seen << (m2.setData(m2.index(0, 1), "Changed", Qt::EditRole) ? "changed" : "read-only");
+            seen << (editor->items().key.hasRight(4) ? "may delete" : "no delete");
+            seen << (editor->DeleteBtn->isEnabled() ? "delete button" : "no delete button");
+        });
+        QTest::mouseClick(lookup->findChild<QPushButton*>("EditBtn"), Qt::LeftButton);
+    });
+    QTest::keyClick(w().BodyGrid, Qt::Key_F9);
+    EXPECT_EQ(seen, (QStringList{"no new row", "read-only", "no delete", "no delete button"}));
+    EXPECT_EQ(count("INDX1"), 3);
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E1'")), "Freight");
+
+    // A lookup that allows all: the editor adds and changes rows.
+    items->allowAdd = items->allowEdit = items->allowDelete = true;
+    seen.clear();
+    onModal([&](QWidget* m) {
+        auto* lookup = qobject_cast<MQueryWindow*>(m);
+        ASSERT_NE(lookup, nullptr);
+        onModal([&](QWidget* e) {
+            auto* editor = qobject_cast<TQenExp1Form*>(e);
+            ASSERT_NE(editor, nullptr);
+            QTest::mouseClick(editor->AddBtn, Qt::LeftButton);
+            seen << (editor->items().table.state() == DataSetState::Insert ? "added" : "no new row");
+            seen << (editor->items().key.hasRight(4) ? "may delete" : "no delete");
+            editor->items().table.cancel();
+        });
+        QTest::mouseClick(lookup->findChild<QPushButton*>("EditBtn"), Qt::LeftButton);
+    });
+    QTest::keyClick(w().BodyGrid, Qt::Key_F9);
+    EXPECT_EQ(seen, (QStringList{"added", "may delete"}));
+}
+
+TEST_F(ExpenseWindowTest, ALookupPickMovesTheFocusOn) {
+    open();
+    type("EP_DDEdit", "2026/03/10");
+    // The department chosen in its lookup: the focus leaves the department.
+    const auto pick = [&](const char* value) {
+        onModal([this, value](QWidget* m) {
+            auto* lookup = qobject_cast<MQueryWindow*>(m);
+            ASSERT_NE(lookup, nullptr);
+            auto* view = lookup->findChild<QTableView*>();
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                if (view->model()->index(r, 0).data().toString().trimmed() == value)
+                    view->setCurrentIndex(view->model()->index(r, 0));
+            QTest::mouseClick(buttonOf(lookup, LoadFormResourceStr(ctx(), "HOST", 19)), Qt::LeftButton);
+        });
+    };
+    for (const char* name : {"DEPEdit", "VOH_IDEdit"}) {
+        auto* edit = w().findChild<QLineEdit*>(name);
+        QApplication::setActiveWindow(&w());  // back from the last lookup
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus()) << name;
+        pick(QString(name) == "DEPEdit" ? "D1" : "01");
+        QTest::keyClick(edit, Qt::Key_F9);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(edit->hasFocus()) << name;
+    }
+    EXPECT_EQ(w().bill().head().asString("DEP").trimmed(), "D1");
+    EXPECT_EQ(w().bill().head().asString("VOH_ID").trimmed(), "01");
+
+    // A currency chosen in the grid moves to the next column; an item does not.
+    typeLine({"IDX_NO", "E1", "CUS_NO", "S1"});
+    w().BodyGrid->setFocus();
+    w().BodyGrid->setCurrentIndex(cell(0, "CUR_ID"));
+    pick("USD");
+    QTest::keyClick(w().BodyGrid, Qt::Key_F9);
+    EXPECT_EQ(lines().asString("CUR_ID").trimmed(), "USD");
+    EXPECT_EQ(model().fieldAt(w().BodyGrid->currentIndex().column()), "EXC_RTO");
+    w().BodyGrid->setCurrentIndex(cell(0, "IDX_NO"));
+    pick("E2");
+    QTest::keyClick(w().BodyGrid, Qt::Key_F9);
+    EXPECT_EQ(lines().asString("IDX_NO").trimmed(), "E2");
+    EXPECT_EQ(model().fieldAt(w().BodyGrid->currentIndex().column()), "IDX_NO");
+}
+
+TEST_F(ExpenseWindowTest, TheSourceLookupOffersPurchaseBillsOfTheExpenseWindowOnly) {
+    company().exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD) VALUES ('PC', 'PC001', ?), ('SA', 'SA001', ?)",
+                       {QDateTime(kBillDate, QTime(0, 0)), QDateTime(kBillDate, QTime(0, 0))}));
+    open();
+    ASSERT_NE(w().QueryWinPC_NO, nullptr);
+    w().QueryWinPC_NO->search({});
+    QStringList offered;
+    for (int r = 0; r < w().QueryWinPC_NO->rows().recordCount(); ++r)
+        offered << w().QueryWinPC_NO->rows().rowValue(r, 0).toString().trimmed();
+    EXPECT_EQ(offered, QStringList{"PC001"});
+    // Nothing of the window shows the lookup; the old line buttons above the grid are gone.
+    for (const char* gone : {"LineAddBtn", "LineDeleteBtn", "InvoiceBtn", "PaymentBtn", "TermsBtn", "ItemsBtn"})
+        EXPECT_EQ(w().findChild<QPushButton*>(gone), nullptr) << gone;
+    open(true);
+    EXPECT_EQ(w().QueryWinPC_NO, nullptr);
 }

@@ -83,6 +83,21 @@ protected:
             }
             return;
         }
+        if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
+            DataSet& l = bill_.lines();
+            if (bill_.readOnly() || l.isEmpty()) return;
+            const QModelIndex cur = currentIndex();
+            try {
+                if (cur.isValid() && l.recNo() != cur.row()) {
+                    if (l.isEditing()) l.post();
+                    l.setRecNo(cur.row());
+                }
+                bill_.deleteLine();
+            } catch (const EAbort&) {
+            }
+            viewport()->update();
+            return;
+        }
         MMemDBGrid::keyPressEvent(e);
     }
 
@@ -126,12 +141,12 @@ QModelIndex ExpenseGridView::buttonAt(QMouseEvent* e) {
 TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent)
     : MForm(ctx, parent), bill_(std::make_unique<ExpenseBill>(ctx, data, bilId)) {
     ExpenseBill& b = *bill_;
-    const bool expense = b.kind.expense;
-    setObjectName(expense ? F("TQENEXPForm") : F("TQENEXRForm"));
+    const bool expense = b.kind.expense, opening = b.kind.opening;
+    setObjectName(opening ? (expense ? F("TQENBDForm") : F("TQENADForm")) : expense ? F("TQENEXPForm") : F("TQENEXRForm"));
     FormRcID = b.kind.textSet;
     FormName = b.kind.program;
-    RptFileName = b.kind.textSet;
-    setWindowTitle(LoadFormStr(10000));
+    RptFileName = b.kind.printLayout;
+    setWindowTitle(opening ? (expense ? QStringLiteral("應付帳開帳單") : QStringLiteral("應收帳開帳單")) : LoadFormStr(10000));
     MSQLTable& head = b.head();
 
     auto* main = new QVBoxLayout(this);
@@ -163,10 +178,21 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
         Head->lookup(edit, w);
         return w;
     };
-    query(dep, "DEPT", "DEP", [=] { return Sql(QStringLiteral("(STOP_DD IS NULL OR STOP_DD > ?)"), {billDate()}); }, "ED");
+    QW_DEP = query(dep, "DEPT", "DEP", [=] { return Sql(QStringLiteral("(STOP_DD IS NULL OR STOP_DD > ?)"), {billDate()}); }, "ED");
     query(staff, "SALM", "SAL_NO", [=] { return Sql(QStringLiteral("(DUT_OT_D IS NULL OR DUT_OT_D > ?)"), {billDate()}); }, "EB");
     VHIDQueryWin = query(voh, "MF_VHID", "VOH_ID", [=] { return Sql(QStringLiteral("BIL_ID = ?"), {bilId}); }, "");
     VHIDQueryWin->onEdit = [this](MQueryWindow&) { editTemplates(); };
+    // A template or department chosen in its lookup moves the focus on, once the edit took it
+    // (the opening receivable bill's department does not).
+    for (auto [lookup, edit] : {std::pair{VHIDQueryWin, voh}, std::pair{QW_DEP, dep}})
+        if (lookup == VHIDQueryWin || expense || !opening) lookup->onChosen = [this, edit = edit](const QString& chosen) {
+            if (edit->text().trimmed() == chosen.trimmed() && edit->hasFocus()) focusNextChild();
+        };
+    if (expense && !opening) {
+        QueryWinPC_NO = new MQueryWindow(ctx, orv, F("MF_PSS"), F("PS_NO"), F("PS_DD"), this);
+        QueryWinPC_NO->condition = Sql(QStringLiteral("PS_ID = 'PC'"));
+        QueryWinPC_NO->onChosen = [this](const QString&) { focusNextChild(); };
+    }
     epNo->setReadOnly(IsBillKindEditable(ctx, bilId));
     main->addWidget(Head);
 
@@ -174,12 +200,6 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     PCButton = BarButton(this, QString(), {}, buttons, "PCButton");
     DBExpBtn = BarButton(this, QString(), {}, buttons, "DBExpBtn");
     Chk_ManBtn = BarButton(this, LoadFormStr(11005), {}, buttons, "Chk_ManBtn");
-    LineAddBtn = BarButton(this, QStringLiteral("+"), QKeySequence(Qt::CTRL | Qt::Key_Insert), buttons, "LineAddBtn");
-    LineDeleteBtn = BarButton(this, QStringLiteral("-"), QKeySequence(Qt::CTRL | Qt::Key_Delete), buttons, "LineDeleteBtn");
-    InvoiceBtn = BarButton(this, QStringLiteral("INV_NO"), QKeySequence(Qt::CTRL | Qt::Key_1), buttons, "InvoiceBtn");
-    PaymentBtn = BarButton(this, QStringLiteral("AMT_RP"), QKeySequence(Qt::CTRL | Qt::Key_2), buttons, "PaymentBtn");
-    TermsBtn = BarButton(this, QStringLiteral("PAY_REM"), QKeySequence(Qt::CTRL | Qt::Key_3), buttons, "TermsBtn");
-    ItemsBtn = BarButton(this, LoadFormResourceStr(ctx, F("QENEXP"), 18000), QKeySequence(Qt::CTRL | Qt::Key_4), buttons, "ItemsBtn");
     buttons->addStretch();
     main->addLayout(buttons);
 
@@ -190,6 +210,10 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     if (expense) columns << F("SHARE_MTH");
     columns << F("PAY_REM") << F("AMT_RP") << F("CUR_ID") << F("EXC_RTO") << F("BAT_NO") << F("SAL_NO") << F("RP_NO")
             << F("ARP_NO");
+    if (opening)
+        columns = QStringList{F("ITM"), F("IDX_NO"), F("CUS_NO"), F("CUR_ID"), F("EXC_RTO"), F("TAX_ID"), F("AMT"),
+                              F("AMTN_NET"), F("TAX"), F("ARP_NO"), F("INV_NO"), F("ACC_NO"), F("BAT_NO"), F("REM"),
+                              F("PAY_DD"), F("SAL_NO")};
     BodyGrid->setDataSet(&b.lines(), columns);
     BodyGrid->setCellReadOnly([this](int row, const QString& field) { return field == u"ITM" || bill_->cellReadOnly(row, field); });
     BodyGrid->horizontalHeader()->setStretchLastSection(true);
@@ -206,6 +230,8 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     auto* grid = static_cast<ExpenseGridView*>(BodyGrid);
     grid->showsButton = [this](int row, const QString& field) {
         if (row < 0 || row >= bill_->lines().recordCount()) return false;
+        // The opening bills: an invoice button under Traditional Chinese only.
+        if (bill_->kind.opening) return field == u"INV_NO" && this->ctx().language() == 1;
         if (field == u"INV_NO") return bill_->kind.expense || this->ctx().language() != 0;
         return (field == u"AMT_RP" || field == u"PAY_REM") && row == BodyGrid->currentIndex().row();
     };
@@ -226,7 +252,23 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     main->addWidget(BodyGrid, 1);
     TotalLabel = new QLabel(this);
     TotalLabel->setObjectName(F("TotalLabel"));
-    main->addWidget(TotalLabel);
+    if (opening) {
+        // Net, tax and total of the lines.
+        auto* totals = new QHBoxLayout;
+        AMTN_NETLabel = new QLabel(this);
+        AMTN_NETLabel->setObjectName(F("AMTN_NETLabel"));
+        TAXLabel = new QLabel(this);
+        TAXLabel->setObjectName(F("TAXLabel"));
+        int n = 10020;
+        for (QLabel* value : {AMTN_NETLabel, TAXLabel, TotalLabel}) {
+            totals->addWidget(new QLabel(LoadFormResourceStr(ctx, F("MRPBF"), n++), this));
+            totals->addWidget(value);
+        }
+        totals->addStretch();
+        main->addLayout(totals);
+    } else {
+        main->addWidget(TotalLabel);
+    }
 
     b.onBillShown = [this] {
         showState();
@@ -234,9 +276,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     };
     b.onFocusField = [this](const QString& f) { focusField(f); };
     b.onCloseRequest = [this] { close(); };
-    b.onLinesChanged = [this] {
-        TotalLabel->setText(bill_->total("GROSS").toString(this->ctx().record.AmtPoint));
-    };
+    b.onLinesChanged = [this] { showTotals(); };
     connectExit(F("EP_DD"), [this] { return bill_->leaveDate(); });
     connectExit(F("EP_NO"), [this] { return bill_->leaveNumber(numberOnEntry_); });
     connectExit(F("DEP"), [this] { return bill_->leaveDepartment(depOnEntry_); });
@@ -250,23 +290,6 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     connect(DeleteBtn, &QPushButton::clicked, this, &TQENEXPForm::remove);
     connect(CancelBtn, &QPushButton::clicked, this, &TQENEXPForm::escape);
     connect(CopyBtn, &QPushButton::clicked, this, [this] { bill_->copyBill(); });
-    connect(LineAddBtn, &QPushButton::clicked, this, [this] {
-        if (bill_->readOnly()) return;
-        bill_->appendLine();
-        BodyGrid->setFocus();
-        BodyGrid->setCurrentIndex(BodyGrid->dataModel()->index(bill_->lines().recNo(), 1));
-    });
-    connect(LineDeleteBtn, &QPushButton::clicked, this, [this] {
-        if (bill_->readOnly()) return;
-        try {
-            bill_->deleteLine();
-        } catch (const EAbort&) {
-        }
-    });
-    connect(InvoiceBtn, &QPushButton::clicked, this, &TQENEXPForm::invoiceClick);
-    connect(PaymentBtn, &QPushButton::clicked, this, &TQENEXPForm::paymentClick);
-    connect(TermsBtn, &QPushButton::clicked, this, &TQENEXPForm::termsClick);
-    connect(ItemsBtn, &QPushButton::clicked, this, &TQENEXPForm::itemsClick);
     connect(PCButton, &QPushButton::clicked, this, [this] {
         const QString kind = bill_->head().asString(F("BIL_ID")).trimmed(), no = bill_->head().asString(F("PC_NO")).trimmed();
         if (bill_->openerHandle) close();
@@ -307,7 +330,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
         Head->refresh(false);
     });
     MPrintWindow1 = new MPrintWindow(ctx, this);
-    MPrintWindow1->RptFileName = b.kind.textSet;
+    MPrintWindow1->RptFileName = b.kind.printLayout;
     MPrintWindow1->caption = windowTitle();
     MPrintWindow1->beforePrint = [this](MPrintWindow&) { fillPrint(); };
     MPropertyWindow1 = new MPropertyWindow(ctx, objectName(), this);
@@ -315,7 +338,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     MPropertyWindow1->addBoolOption(F("AddAfterAdd"), LoadFormStr(10141), true);
     // Proposing a like line's invoice is a Traditional Chinese company's option only.
     const bool invOption = ctx.language() == 1;
-    MPropertyWindow1->addBoolOption(F("ChkInv_No"), LoadFormStr(10142), invOption);
+    if (!opening) MPropertyWindow1->addBoolOption(F("ChkInv_No"), LoadFormStr(10142), invOption);
     MPropertyWindow1->onPropertyLoaded = [invOption](const QString& name, QWidget* editor) {
         if (name == u"ChkInv_No" && !invOption) editor->setEnabled(false);
     };
@@ -330,7 +353,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
 
 void TQENEXPForm::readOptions() {
     bill_->addAfterAdd = MPropertyWindow1->boolOption(F("AddAfterAdd"));
-    bill_->chkInvNo = ctx().language() == 1 && MPropertyWindow1->boolOption(F("ChkInv_No"));
+    if (!bill_->kind.opening) bill_->chkInvNo = ctx().language() == 1 && MPropertyWindow1->boolOption(F("ChkInv_No"));
 }
 
 void TQENEXPForm::buildColumnLookups() {
@@ -344,7 +367,7 @@ void TQENEXPForm::buildColumnLookups() {
     };
     MQueryWindow* items = add("IDX_NO", "INDX1", "IDX1", "");
     items->caption = LoadFormResourceStr(c, F("QENEXP"), 18000);
-    items->onEdit = [this](MQueryWindow& lookup) { editItems(lookup.highlighted()); };
+    items->onEdit = [this](MQueryWindow& lookup) { editItems(lookup); };
     add("CUS_NO", "CUST", "CUS_NO", "EA");
     add("CUR_ID", "CUR_ID", "CUR_ID", "EH");
     add("ACC_NO", "ACCN", "ACC_NO", "EE");
@@ -377,8 +400,15 @@ bool TQENEXPForm::lookUpCell() {
     else if (field == u"BAT_NO")
         w->condition = Sql(QStringLiteral("OPN_DAT IS NULL"));
     const auto chosen = w->choose();
-    if (chosen && !chosen->trimmed().isEmpty() && index.isValid())
-        BodyGrid->dataModel()->setData(index, chosen->trimmed(), Qt::EditRole);
+    if (chosen && !chosen->trimmed().isEmpty() && index.isValid() &&
+        BodyGrid->dataModel()->setData(index, chosen->trimmed(), Qt::EditRole) && (field == u"CUR_ID" || field == u"DEP")) {
+        // A currency or department chosen moves on to the next column.
+        for (int c = index.column() + 1; c < BodyGrid->dataModel()->columnCount(); ++c)
+            if (!BodyGrid->isColumnHidden(c)) {
+                BodyGrid->setCurrentIndex(BodyGrid->dataModel()->index(index.row(), c));
+                break;
+            }
+    }
     showState();
     return true;
 }
@@ -407,7 +437,9 @@ void TQENEXPForm::otherInfoClick() {
     MSQLTable& h = bill_->head();
     if (h.isEmpty()) return;
     if (WarnDateBeforeClose(ctx(), ctx().record.CloseDate, h.asDateTime(F("EP_DD")).date())) return;
-    ShowBillOtherInfo(ctx(), this, bill_->key, F("PC_NO"), h.asString(F("BIL_ID")).trimmed());
+    // (an opening bill's PC_NO is its own number, no source)
+    ShowBillOtherInfo(ctx(), this, bill_->key, bill_->kind.opening ? QString() : F("PC_NO"),
+                      h.asString(F("BIL_ID")).trimmed());
 }
 
 bool TQENEXPForm::find() {
@@ -417,7 +449,7 @@ bool TQENEXPForm::find() {
     f.table = F("MF_EXP");
     f.keyFields = F("EP_ID;EP_NO");
     f.listFields = {F("EP_NO"), F("EP_DD"), F("DEP"), F("USR"), F("REM")};
-    f.baseFilter = Sql(QStringLiteral("EP_ID = ? AND COALESCE(OPN_ID, '2') <> '1'"), {b.kind.bilId});
+    f.baseFilter = Sql(QStringLiteral("EP_ID = ? AND ") + b.kind.condition(), {b.kind.bilId});
     f.numberField = F("EP_NO");
     f.title = windowTitle();
     const auto no = FindBillNo(ctx(), this, f);
@@ -429,7 +461,7 @@ void TQENEXPForm::fillPrint() {
     printHead_ = BillPrintHead(ctx(), b.head());
     printHead_->post();
     ReportLayout l;
-    l.name = b.kind.textSet;
+    l.name = b.kind.printLayout;
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
     const QString date = QStringLiteral("yyyy/MM/dd");
     const QString money = QStringLiteral(",0.") + QString(qMax(0, ctx().record.AmtPoint), u'0');
@@ -498,6 +530,18 @@ void TQENEXPForm::focusField(const QString& field) {
     }
 }
 
+void TQENEXPForm::showTotals() {
+    ExpenseBill& b = *bill_;
+    const QString money = NumberDisplayFormat(2);
+    if (b.kind.opening) {
+        AMTN_NETLabel->setText(FormatNumber(b.total("AMTN_NET"), money));
+        TAXLabel->setText(FormatNumber(b.total("TAX"), money));
+        TotalLabel->setText(FormatNumber(b.total("GROSS"), money));
+    } else {
+        TotalLabel->setText(b.total("GROSS").toString(ctx().record.AmtPoint));
+    }
+}
+
 void TQENEXPForm::showState() {
     ExpenseBill& b = *bill_;
     Head->refresh();
@@ -508,7 +552,7 @@ void TQENEXPForm::showState() {
     DBExpBtn->setVisible(!voh.isEmpty());
     const QString pc = empty ? QString() : h.asString(F("PC_NO")).trimmed();
     PCButton->setText(pc);
-    PCButton->setVisible(!pc.isEmpty());
+    PCButton->setVisible(!pc.isEmpty() && !b.kind.opening);  // (an opening bill's PC_NO is its own number)
     Chk_ManBtn->setText(LoadFormStr(11005) + (empty || h.asString(F("CHK_MAN")).trimmed().isEmpty() ? QString() : QStringLiteral(" ✓")));
     // A loaded bill with a source keeps its template, but for a bill handed over from a "TB" bill
     // once shown; a new bill handed over from another source has none.
@@ -517,11 +561,8 @@ void TQENEXPForm::showState() {
     if (b.loaded() && b.tbPending) QCoreApplication::postEvent(this, new QenMessageEvent(WM_ENABLETEMPLATE, QString()));
     if (QWidget* d = Head->editOf(F("DEP"))) d->setEnabled(!b.handedOver);
     BodyGrid->setColumnHidden(BodyGrid->dataModel()->columnOf(F("AMT_RP")), b.handedOver);
-    for (QPushButton* btn : {LineAddBtn, LineDeleteBtn, PaymentBtn, TermsBtn}) btn->setEnabled(!b.readOnly());
-    // The income bill offers its invoices under the Traditional Chinese and English companies.
-    InvoiceBtn->setVisible(b.kind.expense || ctx().language() != 0);
     DeleteBtn->setEnabled(b.key.hasRight(4) && b.loaded());
-    TotalLabel->setText(b.total("GROSS").toString(ctx().record.AmtPoint));
+    showTotals();
     BodyGrid->viewport()->update();
 }
 
@@ -578,14 +619,11 @@ void TQENEXPForm::termsClick() {
     showState();
 }
 
-void TQENEXPForm::itemsClick() {
-    // The editor opens on the item of the current line.
-    editItems(bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("IDX_NO")).trimmed());
-}
-
-void TQENEXPForm::editItems(const QString& item) {
-    if (!item.isEmpty()) WriteEditHandOver(F("IDX1"), item);
+void TQENEXPForm::editItems(const MQueryWindow& lookup) {
+    const QString item = lookup.highlighted().trimmed();
+    if (!item.isEmpty()) WriteEditHandOver(lookup.resultField(), item);
     TQenExp1Form editor(ctx(), this);
+    editor.setLookupRights(lookup.allowAdd, lookup.allowEdit, lookup.allowDelete);
     editor.items().billDate = bill_->head().isEmpty() ? QDate() : bill_->head().asDateTime(F("EP_DD")).date();
     editor.exec();
 }

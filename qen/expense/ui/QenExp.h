@@ -10,6 +10,7 @@
 
 #include "MForm.h"
 #include "expense/ExpenseBill.h"
+#include "expense/QenAdData.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,16 +38,18 @@ public:
     HeadPanel* Head = nullptr;
     MMemDBGrid* BodyGrid = nullptr;
     QLabel *TotalLabel = nullptr;
+    QLabel *AMTN_NETLabel = nullptr, *TAXLabel = nullptr;  // the opening bills' totals
     QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr,
                 *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *CopyBtn = nullptr,
                 *PrintBtn = nullptr, *PropBtn = nullptr;
     QPushButton *PCButton = nullptr, *DBExpBtn = nullptr, *Chk_ManBtn = nullptr;
-    QPushButton *LineAddBtn = nullptr, *LineDeleteBtn = nullptr, *InvoiceBtn = nullptr, *PaymentBtn = nullptr,
-                *TermsBtn = nullptr, *ItemsBtn = nullptr;
 
     MPrintWindow* MPrintWindow1 = nullptr;
     MPropertyWindow* MPropertyWindow1 = nullptr;
     MQueryWindow* VHIDQueryWin = nullptr;
+    MQueryWindow* QW_DEP = nullptr;
+    // The source bills ("PC"); attached to no control (the expense window only).
+    MQueryWindow* QueryWinPC_NO = nullptr;
     // The lookups of the grid's columns (F9 in the column), by field.
     std::map<QString, MQueryWindow*> columnLookups;
     // The voucher-template editor opened from the template lookup (one per window).
@@ -66,9 +69,9 @@ public:
     void invoiceClick();
     void paymentClick();
     void termsClick();
-    void itemsClick();
-    // The item editor, opened on `item` (none: its first row).
-    void editItems(const QString& item);
+    // The item editor from the item lookup, opened on its highlighted item (none: its first row)
+    // with the rights the lookup gives.
+    void editItems(const MQueryWindow& lookup);
 
 protected:
     TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& bilId, QWidget* parent);
@@ -76,6 +79,7 @@ protected:
 
 private:
     void showState();
+    void showTotals();
     void connectExit(const QString& field, std::function<bool()> exit);
     void focusField(const QString& field);
     void fillPrint();
@@ -94,6 +98,22 @@ class TQENEXRForm : public TQENEXPForm {
     Q_OBJECT
 public:
     TQENEXRForm(CompanyContext& ctx, TQENEXPDATA& data, QWidget* parent = nullptr)
+        : TQENEXPForm(ctx, data, QStringLiteral("ER"), parent) {}
+};
+
+// The opening payable (TQENBDForm) and receivable (TQENADForm) bill windows: the same window on
+// the opening bills' data module.
+class TQENBDForm : public TQENEXPForm {
+    Q_OBJECT
+public:
+    TQENBDForm(CompanyContext& ctx, TQENADDATA& data, QWidget* parent = nullptr)
+        : TQENEXPForm(ctx, data, QStringLiteral("EP"), parent) {}
+};
+
+class TQENADForm : public TQENEXPForm {
+    Q_OBJECT
+public:
+    TQENADForm(CompanyContext& ctx, TQENADDATA& data, QWidget* parent = nullptr)
         : TQENEXPForm(ctx, data, QStringLiteral("ER"), parent) {}
 };
 

@@ -51,7 +51,7 @@ TQenExp1Form::TQenExp1Form(CompanyContext& ctx, QWidget* owner) : QDialog(owner)
     QueryWinACCN->editProgram = F("EE");
 
     connect(AddBtn, &QPushButton::clicked, this, [this] {
-        if (items_.refuseNew || items_.table.isEditing()) return;
+        if (items_.refuseNew || !items_.key.hasRight(1) || items_.table.isEditing()) return;
         try {
             MDBGrid->appendLine();
         } catch (const EAbort&) {
@@ -85,6 +85,18 @@ TQenExp1Form::TQenExp1Form(CompanyContext& ctx, QWidget* owner) : QDialog(owner)
         {FirstBtn, MHBKey::First}, {PriorBtn, MHBKey::Prior}, {NextBtn, MHBKey::Next}, {LastBtn, MHBKey::Last}};
     for (const auto& [btn, code] : moves) connect(btn, &QPushButton::clicked, this, [this, code = code] { moveTo(code); });
     resize(560, 420);
+}
+
+void TQenExp1Form::setLookupRights(bool add, bool edit, bool remove) {
+    QString rights = items_.key.rightsMask.isEmpty() ? QStringLiteral("YYYYY") : items_.key.rightsMask;
+    if (!add) rights[1] = u'N';
+    if (!remove) rights[4] = u'N';
+    items_.key.rightsMask = rights;
+    items_.refuseNew = !add;
+    MDBGrid->canAppend = add;
+    MDBGrid->setReadOnly(!edit);
+    AddBtn->setEnabled(add);
+    DeleteBtn->setEnabled(remove);
 }
 
 void TQenExp1Form::moveTo(int button) {

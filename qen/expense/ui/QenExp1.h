@@ -25,6 +25,9 @@ public:
 
     // The account lookup of the current row: the chosen account goes into the row.
     bool lookUpAccount();
+    // The rights the opening lookup gives: without adding the editor takes no new row, without
+    // deleting it deletes none, without editing its grid is read-only.
+    void setLookupRights(bool add, bool edit, bool remove);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

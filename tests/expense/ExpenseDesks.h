@@ -1,0 +1,91 @@
+#pragma once
+// Two desks saving expense, income or opening bills at once, each on its own connection
+// (threads): both prepare their bill before either saves, desk 0 saves and holds its
+// transaction a moment, desk 1 saves (or deletes) then.
+#include <array>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+#include "ExpenseBillFixture.h"
+
+namespace qen::test {
+
+struct ExpenseDesk {
+    using MakeData = std::function<std::unique_ptr<TQENEXPDATA>(CompanyContext&)>;
+    ExpenseDesk(const ConnectionSetting& setting, const TCompanyRecord& record, const QString& name, const MakeData& make,
+                const QString& bilId) {
+        ctx = OpenDesk(setting, record, name);
+        data = make(*ctx);
+        bill = std::make_unique<ExpenseBill>(*ctx, *data, bilId);
+    }
+    ~ExpenseDesk() {
+        bill.reset();
+        data.reset();
+        ctx.reset();
+    }
+    std::unique_ptr<CompanyContext> ctx;
+    std::unique_ptr<TQENEXPDATA> data;
+    std::unique_ptr<ExpenseBill> bill;
+};
+
+class DeskPrompter : public Prompter {
+public:
+    int messageDlg(const QString& text, MsgDlgType, int buttons) override {
+        std::lock_guard lock(mutex_);
+        shown << text;
+        return (buttons & mbYes) ? mrYes : mrOK;
+    }
+    std::mutex mutex_;
+    QStringList shown;
+};
+
+// The results of the two desks' saves; `errors` gets what a desk threw.
+inline std::array<bool, 2> SaveOnTwoDesks(TestCompany& company, const TCompanyRecord& record,
+                                          const ExpenseDesk::MakeData& make, const QString& bilId,
+                                          const std::function<void(ExpenseBill&)>& first,
+                                          const std::function<void(ExpenseBill&)>& second, bool secondRemoves,
+                                          std::array<std::string, 2>& errors) {
+    std::mutex setup;
+    std::latch ready(2), firstSaved(1);
+    std::array<bool, 2> results{false, false};
+    const std::function<void(ExpenseBill&)>* plans[2] = {&first, &second};
+    std::vector<std::thread> threads;
+    for (int d = 0; d < 2; ++d)
+        threads.emplace_back([&, d] {
+            std::unique_ptr<ExpenseDesk> desk;
+            try {
+                std::lock_guard lock(setup);
+                desk = std::make_unique<ExpenseDesk>(company.setting(), record, QStringLiteral("_desk%1").arg(d), make, bilId);
+                (*plans[d])(*desk->bill);
+            } catch (const std::exception& e) {
+                errors[d] = e.what();
+            } catch (...) {
+                errors[d] = "aborted";
+            }
+            ready.arrive_and_wait();
+            bool counted = false;
+            try {
+                if (d == 1) firstSaved.wait();
+                if (errors[d].empty()) {
+                    Transaction own(desk->ctx->orvData());
+                    results[d] = d == 1 && secondRemoves ? desk->bill->remove() : desk->bill->save();
+                    if (d == 0) {
+                        firstSaved.count_down();
+                        counted = true;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    }
+                    if (results[d]) own.commit();
+                }
+            } catch (const std::exception& e) {
+                errors[d] = e.what();
+            }
+            if (d == 0 && !counted) firstSaved.count_down();
+            std::lock_guard lock(setup);
+            desk.reset();
+        });
+    for (auto& t : threads) t.join();
+    return results;
+}
+
+}  // namespace qen::test
