@@ -654,11 +654,14 @@ bool SlipBill::leaveDate() {
     return true;
 }
 
-bool SlipBill::leaveNumber(const QString& numberOnEntry) {
+bool SlipBill::leaveNumber(const QString& numberOnEntry, const VisibilityScope& visible) {
     const QString no = head_.asString(F("RP_NO")).trimmed();
     if (no.isEmpty() || no == numberOnEntry.trimmed()) return true;
-    if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ISMULTCUS = 'T'"), {side, no})))
-        return true;
+    MSQLTable stored(ctx.orvDataName(), F("MF_QEN"), F("RP_ID;RP_NO"));
+    stored.keyRecordOnly = true;
+    stored.open();
+    if (!stored.findKey({side, no}) || stored.asString(F("ISMULTCUS")).trimmed() != u"T") return true;
+    if (!ApplyFindWindowUserFilter(ctx, stored, visible)) return true;
     // Typing the number of a stored slip shows that slip.
     head_.cancel();
     showSlip(no);

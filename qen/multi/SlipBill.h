@@ -16,6 +16,7 @@
 #include "Decimal.h"
 #include "MHBKey.h"
 #include "SqlDataSets.h"
+#include "common/Rights.h"
 
 namespace qen {
 
@@ -62,7 +63,9 @@ public:
     // Entering the date remembers it: emptied, it comes back.
     void enterDate();
     bool leaveDate();
-    bool leaveNumber(const QString& numberOnEntry);
+    // A typed number of a stored slip that the find window's visibility lets the user see shows
+    // that slip.
+    bool leaveNumber(const QString& numberOnEntry, const VisibilityScope& visible = {});
     void enterDepartment();
     bool leaveDepartment();
     bool leaveHandler();

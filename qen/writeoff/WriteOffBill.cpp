@@ -121,6 +121,13 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
         kept << l;
     }
     if (kept.isEmpty()) return refuse(19001, QStringLiteral("QENAA"));
+    if (ctx.record.VoucherTemplateRequired == u"T" && head.vohId.trimmed().isEmpty())
+        return refuse(19000, QStringLiteral("COMMON"));
+    const QDate close = ctx.record.CloseDate;
+    if (!head.clsDd.isValid() || (close.isValid() && head.clsDd <= close)) return refuse(19002);
+    const auto missing = [&](const char* sql, const QVariantList& values) {
+        return Database::scalar(ctx.orvData(), Sql(QLatin1String(sql), values)).toInt() == 0;
+    };
     head.cusNo = head.cusNo.trimmed();
     const QString otherKind = side == u"1" ? QStringLiteral("2") : QStringLiteral("1");
     if (head.cusNo.isEmpty() ||
@@ -128,6 +135,11 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
                                             {head.cusNo, otherKind}))
                 .toInt() == 0)
         return refuse(tagParty());
+    const QString cur = head.curId.trimmed(), dep = head.dep.trimmed(), voh = head.vohId.trimmed();
+    if (!cur.isEmpty() && missing("SELECT COUNT(*) FROM CUR_ID WHERE CUR_ID = ?", {cur})) return refuse(19004);
+    if (!dep.isEmpty() && dep != u"0000" && missing("SELECT COUNT(*) FROM DEPT WHERE DEP = ?", {dep})) return refuse(19005);
+    if (!voh.isEmpty() && missing("SELECT COUNT(*) FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?", {bilId, voh}))
+        return refuse(19006);
     if (receipts.isEmpty()) return refuse(tagNothingChosen());
 
     Transaction t(ctx.orvData());
@@ -229,6 +241,39 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     }
     t.commit();
     head.clsNo = no;
+    return true;
+}
+
+bool WriteOffBill::isLocked(const QString& clsNo) {
+    auto h = select(ctx, Sql(QStringLiteral("SELECT CLS_DD, USR, CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
+                             {side, clsNo.trimmed()}));
+    if (h->isEmpty()) return false;
+    const QDate close = ctx.record.CloseDate;
+    if (close.isValid() && h->asDateTime(QStringLiteral("CLS_DD")).date() <= close) return true;
+    return IsApprovalFinished(ctx, h->asString(QStringLiteral("USR")).trimmed(), h->asString(QStringLiteral("CHK_MAN")).trimmed(),
+                              bilId, 0, clsNo.trimmed()) == 1;
+}
+
+void WriteOffBill::markPrinted(const QString& clsNo) {
+    exec(ctx, Sql(QStringLiteral("UPDATE MF_CLS SET PRT_SW = 'Y' WHERE RP_ID = ? AND CLS_NO = ?"), {side, clsNo.trimmed()}));
+}
+
+const char* const kWriteOffLineDatesSetting = "QenACBil_DD";
+
+bool RepairWriteOffLineDates(CompanyContext& ctx) {
+    QSqlDatabase db = ctx.orvData();
+    const QString setting = QString::fromLatin1(kWriteOffLineDatesSetting);
+    if (Database::scalar(db, Sql(QStringLiteral("SELECT COUNT(*) FROM QEN_SETTING WHERE NAME = ?"), {setting})).toInt())
+        return false;
+    Transaction tx(db);
+    // The setting row is the claim: a second desk waits for it and then finds it taken.
+    QSqlQuery claim = Database::exec(db, Sql(QStringLiteral("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, 'T') "
+                                                            "ON CONFLICT (NAME) DO NOTHING"),
+                                             {setting}));
+    if (claim.numRowsAffected() <= 0) return false;
+    Database::exec(db, Sql(QStringLiteral("UPDATE TF_CLS SET BIL_DD = (SELECT A.BIL_DD FROM MF_ARP A WHERE A.ARP_ID = TF_CLS.ARP_ID "
+                                          "AND A.OPN_ID = TF_CLS.ARP_OPN_ID AND A.ARP_NO = TF_CLS.ARP_NO) WHERE BIL_DD IS NULL")));
+    tx.commit();
     return true;
 }
 

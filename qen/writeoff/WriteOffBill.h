@@ -59,6 +59,11 @@ public:
     int tagTotalsDiffer() const { return side == u"1" ? 19008 : 19010; }
     int tagParty() const { return side == u"1" ? 19003 : 19011; }
 
+    // Closed by the close date of the module's bills, or by a finished approval.
+    bool isLocked(const QString& clsNo);
+    // A printed bill is marked printed.
+    void markPrinted(const QString& clsNo);
+
 private:
     bool refuse(int tag, const QString& set = QStringLiteral("QENAC"));
     // Takes the stored bill out of the items, balances and receipt lines; false when it is gone.
@@ -67,5 +72,10 @@ private:
     int lastTag_ = 0;
     QString lastSet_;
 };
+
+// Gives the lines that have no BIL_DD the bill date of their open item, once per company
+// (remembered in QEN_SETTING). True when this call did the repair.
+bool RepairWriteOffLineDates(CompanyContext& ctx);
+extern const char* const kWriteOffLineDatesSetting;
 
 }  // namespace qen

@@ -80,10 +80,7 @@ void SetLineWriteOff(WriteOffGridLine& l, const Decimal& amtnCls, const Decimal&
     l.amtUncls = l.amt - l.amtOther - amtCls;
 }
 
-QVector<WriteOffGridLine> LoadWriteOffItems(CompanyContext& ctx, const QString& side, const WriteOffItemQuery& q) {
-    QVector<WriteOffGridLine> out;
-    if (q.cusNo.trimmed().isEmpty()) return out;
-    OpenItemFilter f(ctx);
+void SetUpWriteOffFilter(OpenItemFilter& f, const QString& side, const WriteOffItemQuery& q) {
     f.settings.party = q.cusNo.trimmed();
     f.settings.side = side;
     f.settings.bothSides = q.listOpposite;
@@ -93,33 +90,73 @@ QVector<WriteOffGridLine> LoadWriteOffItems(CompanyContext& ctx, const QString& 
     f.settings.batchNo = q.batNo.trimmed();
     f.settings.sortField = OpenItemFilter::SortFieldOf(q.sortFld);
     f.settings.singleBillOwner = false;
-    if (!f.run()) return out;
+}
+
+namespace {
+// A grid line from an item row (the columns of MF_ARP), opposite-side amounts negated.
+WriteOffGridLine lineOfItem(DataSet& r, const QString& side) {
+    WriteOffGridLine l;
+    l.arpId = r.asString(QStringLiteral("ARP_ID")).trimmed();
+    l.opnId = r.asString(QStringLiteral("OPN_ID")).trimmed();
+    l.arpNo = r.asString(QStringLiteral("ARP_NO")).trimmed();
+    l.cusNo = r.asString(QStringLiteral("CUS_NO")).trimmed();
+    l.curId = r.asString(QStringLiteral("CUR_ID")).trimmed();
+    l.dep = r.asString(QStringLiteral("DEP")).trimmed();
+    l.rem = r.asString(QStringLiteral("REM"));
+    l.bilId = r.asString(QStringLiteral("BIL_ID")).trimmed();
+    l.bilNo = r.asString(QStringLiteral("BIL_NO")).trimmed();
+    l.invNo = r.asString(QStringLiteral("INV_NO")).trimmed();
+    l.batNo = r.asString(QStringLiteral("BAT_NO")).trimmed();
+    l.bilDd = r.asDateTime(QStringLiteral("BIL_DD")).date();
+    l.payDd = r.asDateTime(QStringLiteral("PAY_DD")).date();
+    l.excRto = r.asDecimal(QStringLiteral("EXC_RTO"));
+    const Decimal sign(l.arpId == side ? 1 : -1);
+    l.amtn = r.asDecimal(QStringLiteral("AMTN")) * sign;
+    l.amtnOther = r.asDecimal(QStringLiteral("AMTN_RCV")) * sign;
+    l.amt = r.asDecimal(QStringLiteral("AMT")) * sign;
+    l.amtOther = r.asDecimal(QStringLiteral("AMT_RCV")) * sign;
+    SetLineWriteOff(l, Decimal(), Decimal());
+    return l;
+}
+}  // namespace
+
+QVector<WriteOffGridLine> WriteOffLinesOf(OpenItemFilter& f, const QString& side) {
+    QVector<WriteOffGridLine> out;
     MMemTable& r = f.result();
-    for (r.first(); !r.eof(); r.next()) {
-        WriteOffGridLine l;
-        l.arpId = r.asString(QStringLiteral("ARP_ID")).trimmed();
-        l.opnId = r.asString(QStringLiteral("OPN_ID")).trimmed();
-        l.arpNo = r.asString(QStringLiteral("ARP_NO")).trimmed();
-        l.cusNo = r.asString(QStringLiteral("CUS_NO")).trimmed();
-        l.curId = r.asString(QStringLiteral("CUR_ID")).trimmed();
-        l.dep = r.asString(QStringLiteral("DEP")).trimmed();
-        l.rem = r.asString(QStringLiteral("REM"));
-        l.bilId = r.asString(QStringLiteral("BIL_ID")).trimmed();
-        l.bilNo = r.asString(QStringLiteral("BIL_NO")).trimmed();
-        l.invNo = r.asString(QStringLiteral("INV_NO")).trimmed();
-        l.batNo = r.asString(QStringLiteral("BAT_NO")).trimmed();
-        l.bilDd = r.asDateTime(QStringLiteral("BIL_DD")).date();
-        l.payDd = r.asDateTime(QStringLiteral("PAY_DD")).date();
-        l.excRto = r.asDecimal(QStringLiteral("EXC_RTO"));
-        const Decimal sign(l.arpId == side ? 1 : -1);
-        l.amtn = r.asDecimal(QStringLiteral("AMTN")) * sign;
-        l.amtnOther = r.asDecimal(QStringLiteral("AMTN_RCV")) * sign;
-        l.amt = r.asDecimal(QStringLiteral("AMT")) * sign;
-        l.amtOther = r.asDecimal(QStringLiteral("AMT_RCV")) * sign;
-        SetLineWriteOff(l, Decimal(), Decimal());
-        out << l;
-    }
+    for (r.first(); !r.eof(); r.next()) out << lineOfItem(r, side);
     return out;
+}
+
+QVector<WriteOffGridLine> LoadWriteOffItems(CompanyContext& ctx, const QString& side, const WriteOffItemQuery& q) {
+    if (q.cusNo.trimmed().isEmpty()) return {};
+    OpenItemFilter f(ctx);
+    SetUpWriteOffFilter(f, side, q);
+    if (!f.run()) return {};
+    return WriteOffLinesOf(f, side);
+}
+
+QString WriteOffSideOfNumber(const QString& side, const QString& arpNo) {
+    const QString no = arpNo.trimmed().toUpper();
+    if (side == u"2") return no.startsWith(u"AR") ? QStringLiteral("1") : QStringLiteral("2");
+    return no.startsWith(u"AP") ? QStringLiteral("2") : QStringLiteral("1");
+}
+
+std::optional<WriteOffGridLine> WriteOffTypedItem(CompanyContext& ctx, const QString& side, const QString& arpNo,
+                                                  const QString& cusNo, bool includeSub) {
+    const QString no = arpNo.trimmed(), cus = cusNo.trimmed();
+    if (no.isEmpty() || cus.isEmpty()) return std::nullopt;
+    auto q = select(ctx, Sql(QStringLiteral("SELECT %1 FROM MF_ARP WHERE ARP_ID = ? AND ARP_NO = ? AND "
+                                            "((CLOSE_ID IS NULL) OR (CLOSE_ID <> 'T')) ORDER BY OPN_ID")
+                                 .arg(OpenItemFilter::ResultColumns().join(u',')),
+                             {WriteOffSideOfNumber(side, no), no}));
+    if (q->isEmpty()) return std::nullopt;
+    const QString owner = q->asString(QStringLiteral("CUS_NO")).trimmed();
+    if (owner != cus) {
+        if (!includeSub) return std::nullopt;
+        auto sub = select(ctx, Sql(QStringLiteral("SELECT 1 AS X FROM CUST_CHK WHERE CUST_UP = ? AND CUST_DW = ?"), {cus, owner}));
+        if (sub->isEmpty()) return std::nullopt;
+    }
+    return lineOfItem(*q, side);
 }
 
 }  // namespace qen

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 #include "CompanyContext.h"
 #include "Decimal.h"
@@ -50,6 +51,18 @@ struct WriteOffItemQuery {
 
 // The open items offered to a new bill (AMTN_CLS 0).
 QVector<WriteOffGridLine> LoadWriteOffItems(CompanyContext& ctx, const QString& side, const WriteOffItemQuery& q);
+class OpenItemFilter;
+// The open-item filter set up for the query; its result rows as grid lines (AMTN_CLS 0).
+void SetUpWriteOffFilter(OpenItemFilter& f, const QString& side, const WriteOffItemQuery& q);
+QVector<WriteOffGridLine> WriteOffLinesOf(OpenItemFilter& f, const QString& side);
+
+// The side of an item typed by number only: receivables "2" for a number that begins with "AP",
+// else "1"; payables "1" for "AR", else "2".
+QString WriteOffSideOfNumber(const QString& side, const QString& arpNo);
+// The line of a typed item: an item of the party (or of a subordinate with includeSub) that is
+// not closed; nothing when it does not qualify.
+std::optional<WriteOffGridLine> WriteOffTypedItem(CompanyContext& ctx, const QString& side, const QString& arpNo,
+                                                  const QString& cusNo, bool includeSub);
 
 // Sets a line's written-off amount and the open amount that follows.
 void SetLineWriteOff(WriteOffGridLine& l, const Decimal& amtnCls, const Decimal& amtCls);

@@ -504,3 +504,86 @@ TEST_F(SlipWindowTest, LookupsOfLinesNotesAndOtherAccounts) {
     });
     EXPECT_EQ(slip().head().asDecimal("AMTN_OTHER"), D("14")) << "2 dollars at 7";
 }
+
+// The find window's visibility (own slips only): a typed number of another user's slip does not
+// show it, nor is that slip printed; the user's own slip is shown and printed.
+TEST_F(SlipWindowTest, TypedNumberAndPrintFollowTheFindWindowsVisibility) {
+    const QString theirs = storedSlip();
+    company().exec(Sql("UPDATE MF_QEN SET USR = 'OTHER' WHERE RP_NO = ?", {theirs}));
+    start();
+    line(party(2), "40", "");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString mine = number();
+    // Numbers of the series may be typed.
+    company().exec(Sql("UPDATE BILN SET XG_ID = 'Y' WHERE BIL_ID = 'RT'"));
+    open();
+    w().MFindWindow1.tag = 2;
+    const QString proposed = slip().head().asString("RP_NO").trimmed();
+    prompts_.shown.clear();
+    type("RP_NOEdit", theirs);
+    EXPECT_TRUE(slip().head().isEditing()) << "the new slip stays";
+    EXPECT_EQ(slip().head().asString("RP_NO").trimmed(), theirs);
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 18002)});
+    type("RP_NOEdit", mine);
+    EXPECT_FALSE(slip().head().isEditing());
+    EXPECT_EQ(slip().shownNumber(), mine) << proposed.toStdString();
+    whileModal<QPrintPreviewDialog>([&] { click(w().PrintBtn); }, [](QPrintPreviewDialog& d) { d.reject(); });
+
+    // Shown through the move buttons, the other user's slip is not printed.
+    click(w().FirstBtn);
+    ASSERT_EQ(slip().shownNumber(), theirs);
+    prompts_.shown.clear();
+    bool previewed = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintPreviewDialog*>(top); d && d->isVisible()) {
+                previewed = true;
+                d->reject();
+            }
+    });
+    timer.start(20);
+    click(w().PrintBtn);
+    timer.stop();
+    EXPECT_FALSE(previewed);
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 18002)});
+    w().MFindWindow1.tag = 1;
+    prompts_.shown.clear();
+    type("RP_NOEdit", mine);
+    EXPECT_EQ(slip().shownNumber(), mine) << "everyone's slips: shown";
+}
+
+// The names beside the note places' bank and cash account fields, following the current line
+// and what is typed.
+TEST_F(SlipWindowTest, NamesBesideTheNotePlaces) {
+    const QString no = storedSlip();
+    open();
+    click(w().FirstBtn);
+    ASSERT_EQ(slip().shownNumber(), no);
+    EXPECT_EQ(edit("BACC_NAME1")->text(), "First bank");
+    EXPECT_EQ(edit("CAS_NAME1")->text(), "");
+    EXPECT_EQ(edit("BACC_NAME2")->text(), "");
+    type("CHK2_NOEdit", "W2");
+    EXPECT_EQ(edit("BACC_NAME2")->text(), "First bank") << "the party's bank filled in";
+    SlipTable& l = slip().lines();
+    if (!l.isEditing()) l.edit();
+    l.setValue("CASH_ID1", "T");
+    l.setValue("CAS_NO1", "C1");
+    l.post();
+    w().Grid->setCurrentIndex(cell(1, "REM"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit("BACC_NAME1")->text(), "") << "the second line has no note";
+    w().Grid->setCurrentIndex(cell(0, "REM"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit("CAS_NAME1")->text(), "Cash");
+    window_.reset();
+
+    // The payment slip's note bank is an own account.
+    side_ = "2";
+    makeBill();
+    const QString pay = storedSlip();
+    open(true);
+    click(w().FirstBtn);
+    ASSERT_EQ(slip().shownNumber(), pay);
+    EXPECT_EQ(edit("BACC_NAME1")->text(), "Bank");
+}

@@ -1,8 +1,18 @@
 // The batch write-off window driven through its widgets.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QPrintPreviewDialog>
+#include <QTableView>
+#include <QTimer>
 #include <QtTest/QTest>
 
+#include "Language.h"
+#include "MFindWindow.h"
+#include "MPrintWindow.h"
 #include "Prompt.h"
+#include "common/ui/InvCURIDForm.h"
 #include "WriteOffFixture.h"
 #include "writeoff/ui/QenAC.h"
 
@@ -13,8 +23,38 @@ class WriteOffWindowTest : public WriteOffTest {
 protected:
     void typeParty(TQenACForm& w, const char* cus) {
         w.CUS_NO->setFocus();
+        w.CUS_NO->selectAll();
         QTest::keyClicks(w.CUS_NO, cus);
         QMetaObject::invokeMethod(w.CUS_NO, "editingFinished");
+    }
+    // Runs `drive` on the next modal window that opens, then closes it.
+    static void onModal(std::function<void(QWidget*)> drive) {
+        QTimer::singleShot(0, [drive] {
+            QWidget* m = QApplication::activeModalWidget();
+            drive(m);
+            if (m && m->isVisible()) m->close();
+        });
+    }
+    // The window's options set through its property dialog (F6).
+    static void setOptions(TQenACForm& w, const QList<std::pair<const char*, bool>>& options) {
+        onModal([&](QWidget* m) {
+            auto* d = qobject_cast<QDialog*>(m);
+            ASSERT_NE(d, nullptr);
+            for (const auto& [name, on] : options) {
+                auto* box = d->findChild<QCheckBox*>(name);
+                ASSERT_NE(box, nullptr) << name;
+                box->setChecked(on);
+            }
+            d->accept();
+        });
+        QTest::mouseClick(w.PropBtn, Qt::LeftButton);
+    }
+    static void type(QLineEdit* e, const QString& text) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
     }
     static int rowOf(QTableWidget* g, int col, const QString& text) {
         for (int r = 0; r < g->rowCount(); ++r)
@@ -28,15 +68,16 @@ TEST_F(WriteOffWindowTest, AllocateSaveShowAndDelete) {
     company().exec(Sql("UPDATE MF_ARP SET BIL_ID = 'EP' WHERE ARP_NO = 'B'"));
     TQenACForm w(ctx());
     w.show();
+    // Offsets written off too; the saved bill stays shown.
+    setOptions(w, {{"IsBackAmtn", true}, {"AddAfterAdd", false}});
     typeParty(w, "K1");
     ASSERT_EQ(w.RPGrid->rowCount(), 2);
-    ASSERT_EQ(w.Grid->rowCount(), 2);
+    ASSERT_EQ(w.Grid->rowCount(), 3) << "the two items and a line for a typed one";
     EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "B"), 2)->text(), "-200.00");
 
     // Both receipt lines chosen by double click on FLAG, then F5 with offsets on.
     for (int r = 0; r < 2; ++r) w.toggleReceipt(r);
     EXPECT_EQ(w.RcvTotal->text(), "400.00");
-    w.IsBackAmtn->setChecked(true);
     QTest::keyClick(&w, Qt::Key_F5);
     EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "A"), 4)->text(), "600.00");
     EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "B"), 4)->text(), "-200.00");
@@ -55,7 +96,7 @@ TEST_F(WriteOffWindowTest, AllocateSaveShowAndDelete) {
     EXPECT_EQ(w.CLS_NO->text(), w.shownNumber());
     EXPECT_EQ(itemState("1", "A"), "600.00 T T");
     // The stored bill is shown as stored: its lines, its receipt lines chosen.
-    EXPECT_EQ(w.Grid->rowCount(), 2);
+    EXPECT_EQ(w.Grid->rowCount(), 3);
     EXPECT_EQ(w.RPGrid->rowCount(), 2);
     EXPECT_EQ(w.RcvTotal->text(), "400.00");
     EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "A"), 5)->text(), "");
@@ -81,9 +122,200 @@ TEST_F(WriteOffWindowTest, PayablesWindowWritesOffSupplierPayments) {
     w.toggleReceipt(0);
     QTest::mouseClick(w.AllocBtn, Qt::LeftButton);
     QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
-    ASSERT_FALSE(w.shownNumber().isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    ASSERT_EQ(company().count("MF_CLS"), 1) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_TRUE(w.shownNumber().isEmpty()) << "a new bill follows a saved new one";
     EXPECT_EQ(text(Sql("SELECT RP_ID FROM MF_CLS")), "2");
     EXPECT_EQ(itemState("2", "B"), "200.00 T T");
+}
+
+
+// The head's department, staff and template with their names; the print (marked printed), the
+// find window, the copy; a bill in the closed period opens locked and a new bill cannot be
+// dated into it.
+TEST_F(WriteOffWindowTest, HeadFieldsPrintFindCopyAndCloseDate) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
+    company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller')"));
+    company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('CR', '01', 'Write-offs')"));
+    TQenACForm w(ctx());
+    w.show();
+    setOptions(w, {{"AddAfterAdd", false}});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    typeParty(w, "K1");
+    EXPECT_EQ(w.CusName->text(), "Customer one");
+    type(w.DEP, "D9");
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::focusWidget(), w.DEP) << "a department that does not exist keeps the focus";
+    type(w.DEP, "D1");
+    EXPECT_EQ(w.DepName->text(), "Sales");
+    type(w.USR_NO, "SM1");
+    EXPECT_EQ(w.SalName->text(), "Seller");
+    w.VOH_ID->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.VOH_ID->text(), "01") << "the first template of the kind";
+    EXPECT_EQ(w.VohName->text(), "Write-offs");
+    for (int r = 0; r < 2; ++r) w.toggleReceipt(r);
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.Amtn_ClsTotal->text(), "400.00") << "without offsets the receivable takes it all";
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    const QString no = w.shownNumber();
+    ASSERT_FALSE(no.isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(text(Sql("SELECT DEP FROM MF_CLS")) + " " + text(Sql("SELECT USR_NO FROM MF_CLS")), "D1 SM1");
+    EXPECT_EQ(text(Sql("SELECT COALESCE(VOH_ID, '-') FROM MF_CLS")), "-") << "no advance chosen: no template";
+
+    // F7: the bill's number, customer and amounts; printed, it is marked.
+    EXPECT_TRUE(w.PrintBtn->isEnabled());
+    onModal([](QWidget* m) {
+        if (auto* p = qobject_cast<QPrintPreviewDialog*>(m)) p->accept();
+    });
+    QTest::mouseClick(w.PrintBtn, Qt::LeftButton);
+    EXPECT_EQ(text(Sql("SELECT PRT_SW FROM MF_CLS")), "Y");
+    const QString page = w.MPrintWindow1->pageText(0);
+    for (const QString& t : {no, QString("Customer one"), QString("Sales"), QString("400.00"), QString("600.00")})
+        EXPECT_TRUE(page.contains(t)) << t.toStdString() << "\n" << page.toStdString();
+
+    // The copy: a new bill of the same customer and head.
+    QTest::mouseClick(w.CopyBtn, Qt::LeftButton);
+    EXPECT_TRUE(w.shownNumber().isEmpty());
+    EXPECT_EQ(w.CUS_NO->text(), "K1");
+    EXPECT_EQ(w.DEP->text(), "D1");
+    EXPECT_TRUE(w.VOH_ID->text().isEmpty());
+    EXPECT_NE(w.CLS_NO->text(), no);
+
+    // F3 lists the bills and shows the one chosen.
+    int listed = -1;
+    onModal([&](QWidget* m) {
+        auto* f = qobject_cast<MFindWindow*>(m);
+        ASSERT_NE(f, nullptr);
+        auto* view = f->findChild<QTableView*>();
+        listed = view->model()->rowCount();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        for (QPushButton* b : f->findChildren<QPushButton*>())
+            if (b->text() == LoadFormResourceStr(ctx(), "HOST", 19)) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.FindBtn, Qt::LeftButton);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(w.shownNumber(), no);
+
+    // Closed up to today: the stored bill is locked, a new one starts the day after.
+    ctx().record.CloseDate = QDate::currentDate();
+    ASSERT_TRUE(w.showBill(no));
+    EXPECT_TRUE(w.locked());
+    EXPECT_FALSE(w.SaveBtn->isEnabled());
+    EXPECT_FALSE(w.DeleteBtn->isEnabled());
+    EXPECT_TRUE(w.PrintBtn->isEnabled());
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    EXPECT_EQ(w.CLS_DD->date(), QDate::currentDate().addDays(1));
+    prompts_.shown.clear();
+    w.CLS_DD->setFocus();
+    w.CLS_DD->setDate(QDate::currentDate());
+    QMetaObject::invokeMethod(w.CLS_DD, "editingFinished");
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "QENAA", 10810)});
+}
+
+// A customer in dollars with the foreign display: the head takes his currency, the lists his
+// dollar lines, the write-off is in dollars; the currency button changes the currency.
+TEST_F(WriteOffWindowTest, CurrencyAndForeignDisplay) {
+    company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES ('USD', ?, 'Dollar', 7, 7, 7)",
+                       {QDate(2025, 12, 1)}));
+    company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUR, ID2_TAX) VALUES ('K3', '1', 'Abroad', 'Abr', 'USD', 'T')"));
+    addItem("1", "U1", "K3", "700", "USD", "100");
+    company().exec(Sql("UPDATE MF_ARP SET EXC_RTO = 7 WHERE ARP_NO = 'U1'"));
+    company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CUR_ID, EXC_RTO, AMT_BC, AMTN_BC, ISMULTCUS, "
+                       "CHK_MAN, IRP_ID, CLS_ID) VALUES ('1', 'R2', 1, ?, 'K3', 'USD', 7, 100, 700, 'T', 'BOSS', 'F', 'F')",
+                       {QDate(2026, 5, 2)}));
+    TQenACForm w(ctx());
+    w.show();
+    typeParty(w, "K3");
+    EXPECT_TRUE(w.Cur_IDText->text().startsWith("USD: 7")) << w.Cur_IDText->text().toStdString();
+    EXPECT_TRUE(w.foreignDisplay());
+    ASSERT_EQ(w.RPGrid->rowCount(), 1);
+    w.toggleReceipt(0);
+    EXPECT_EQ(w.RcvTotal->text(), "100.00");
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "U1"), TQenACForm::ColCls)->text(), "100.00");
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    ASSERT_EQ(company().count("MF_CLS"), 1) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(text(Sql("SELECT CUR_ID FROM MF_CLS")), "USD");
+    EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM TF_CLS")), D("700"));
+    EXPECT_EQ(amount(Sql("SELECT AMT_RCV FROM MF_ARP WHERE ARP_NO = 'U1'")), D("100"));
+    EXPECT_EQ(closeId("1", "U1"), "T");
+
+    // K1 has no currency; the button gives the bill dollars, and his lines have none.
+    typeParty(w, "K1");
+    EXPECT_TRUE(w.Cur_IDText->text().isEmpty());
+    ASSERT_EQ(w.RPGrid->rowCount(), 2);
+    onModal([](QWidget* m) {
+        auto* f = qobject_cast<TInvCURIDForm*>(m);
+        ASSERT_NE(f, nullptr);
+        type(f->CUR_IDEdit, "USD");
+        QTest::mouseClick(f->F8Btn, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.Cur_IDBtn, Qt::LeftButton);
+    EXPECT_TRUE(w.Cur_IDText->text().startsWith("USD")) << w.Cur_IDText->text().toStdString();
+    EXPECT_EQ(w.RPGrid->rowCount(), 0);
+}
+
+// Items typed by number (an "AP" number is a payable offset), the filter dialog, the colours.
+TEST_F(WriteOffWindowTest, TypedItemsFilterAndColours) {
+    addItem("2", "AP1", "K1", "50");
+    TQenACForm w(ctx());
+    w.show();
+    setOptions(w, {{"ListAmtn_RP", false}});
+    typeParty(w, "K1");
+    ASSERT_EQ(w.Grid->rowCount(), 2) << "the receivable A and the line to type in";
+    const auto typeItem = [&](const char* no) {
+        const int row = w.Grid->rowCount() - 1;
+        w.Grid->item(row, TQenACForm::ColArpNo)->setText(no);
+        QCoreApplication::processEvents();
+    };
+    typeItem("AP1");
+    ASSERT_EQ(w.Grid->rowCount(), 3);
+    const int ap = rowOf(w.Grid, 0, "AP1");
+    ASSERT_GE(ap, 0);
+    EXPECT_EQ(w.Grid->item(ap, TQenACForm::ColAmtn)->text(), "-50.00");
+    EXPECT_EQ(w.Grid->item(ap, TQenACForm::ColAmtn)->foreground().color(), QColor(Qt::blue)) << "an offset below zero";
+    const int a = rowOf(w.Grid, 0, "A");
+    EXPECT_EQ(w.Grid->item(a, TQenACForm::ColBilDd)->background().color(), QColor(255, 255, 207));
+    EXPECT_EQ(w.Grid->item(a, TQenACForm::ColAmtn)->foreground().color(), QColor(0, 128, 128));
+    for (const char* refused : {"A", "B", "ZZ"}) {
+        typeItem(refused);
+        EXPECT_EQ(w.Grid->rowCount(), 3) << refused << ": already on the bill, or no open receivable of K1";
+        EXPECT_EQ(w.Grid->item(2, TQenACForm::ColArpNo)->text(), refused) << "the number stays in its cell";
+    }
+    // A receivable open below zero is drawn red.
+    company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 700, ISMULTCUS = 'T' WHERE ARP_NO = 'A'"));
+    typeParty(w, "K2");
+    typeParty(w, "K1");
+    EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "A"), TQenACForm::ColUncls)->foreground().color(), QColor(Qt::red));
+
+    // F10: the filter dialog's items take the grid's place.
+    company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 0 WHERE ARP_NO = 'A'"));
+    onModal([](QWidget* m) {
+        auto* d = qobject_cast<TQenAA4Form*>(m);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Cus_NoEdit->text(), "K1");
+        d->confirm();
+    });
+    QTest::keyClick(&w, Qt::Key_F10);
+    ASSERT_NE(w.filterDialog(), nullptr);
+    EXPECT_EQ(w.Grid->rowCount(), 2);
+    EXPECT_GE(rowOf(w.Grid, 0, "A"), 0);
+}
+
+// Lines stored without a bill date get their item's, once per company.
+TEST_F(WriteOffWindowTest, LineDatesRepairedOnce) {
+    const auto addLine = [&](int itm) {
+        company().exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, AMTN_CLS) "
+                           "VALUES ('1', 'OLD', ?, '1', '2', 'A', 'K1', 10)",
+                           {itm}));
+    };
+    addLine(1);
+    { TQenACForm w(ctx()); }
+    EXPECT_EQ(text(Sql("SELECT COUNT(*) FROM TF_CLS WHERE BIL_DD IS NOT NULL")), "1");
+    addLine(2);
+    { TQenBCForm w(ctx()); }
+    EXPECT_EQ(text(Sql("SELECT COUNT(*) FROM TF_CLS WHERE BIL_DD IS NULL")), "1") << "the repair ran once";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "MFindWindow.h"
 #include "SqlDataSets.h"
+#include "common/Rights.h"
 
 namespace qen {
 
@@ -14,6 +15,8 @@ std::optional<QString> FindBillNo(CompanyContext& ctx, QWidget* owner, const Bil
     w.setWindowTitle(find.title);
     w.UsrField = find.usrField;
     w.baseFilter = find.baseFilter;
+    w.Tag = find.tag;
+    if (find.tag > 1) w.userFilter = UserFilterSql(ctx, find.usrField, find.tag);
     if (!w.execute() || found.isEmpty()) return std::nullopt;
     return found.asString(find.numberField).trimmed();
 }

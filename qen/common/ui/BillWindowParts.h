@@ -22,6 +22,7 @@ struct BillFind {
     QString numberField;       // what is given back
     QString usrField = QStringLiteral("USR");
     QString title;
+    int tag = 0;               // visibility mode of the bills offered (1 or less: all)
 };
 // Shows the find window; the number of the bill chosen, nothing when cancelled.
 std::optional<QString> FindBillNo(CompanyContext& ctx, QWidget* owner, const BillFind& find);

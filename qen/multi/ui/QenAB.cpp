@@ -15,7 +15,6 @@
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
-#include "MFindWindow.h"
 #include "MMemDBGrid.h"
 #include "MPrintWindow.h"
 #include "MPropertyWindow.h"
@@ -315,7 +314,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         bill_->enterDepartment();
         Head->refresh(false);
     });
-    onLeave(rpNo, [this] { return bill_->leaveNumber(numberOnEntry_); });
+    onLeave(rpNo, [this] { return bill_->leaveNumber(numberOnEntry_, findScope()); });
     new EditHook(Head->findChild<QLineEdit*>(F("RP_DDEdit")), [this] { bill_->enterDate(); });
     onLeave(Head->findChild<QLineEdit*>(F("RP_DDEdit")), [this] {
         const bool ok = bill_->leaveDate();
@@ -438,18 +437,26 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         LinePanel->amount(F("AMTN_CHK") + s, LoadFormStr(13021));
         LinePanel->amount(F("AMT_CHK") + s, LoadFormStr(13022), F("AMT_WB"));
         QLineEdit* bank = LinePanel->text(F("BACC_NO") + s, LoadFormStr(pay ? 12007 : 17004));
+        QLineEdit* bankName = LinePanel->display(QString());
+        bankName->setObjectName(F("BACC_NAME") + s);
+        NoteBankName << bankName;
         LinePanel->date(F("END_DD") + s, LoadFormStr(13023));
         LinePanel->choice(F("CASH_ID") + s, LoadFormStr(13024), cashItems);
         LinePanel->choice(F("CHK_KND") + s, LoadFormStr(13025), kinds);
         QLineEdit* cas = LinePanel->text(F("CAS_NO") + s, LoadFormStr(13026));
-        MQueryWindow* banks = pay ? lookup(LinePanel, bank, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB")
-                                  : lookup(LinePanel, bank, "BANK", "BNK_NO", "NAME", [] { return Sql(); }, "EMA");
-        MQueryWindow* cashAccounts = lookup(LinePanel, cas, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB");
+        QLineEdit* casName = LinePanel->display(QString());
+        casName->setObjectName(F("CAS_NAME") + s);
+        NoteCashName << casName;
+        MQueryWindow* banks = pay ? lookup(LinePanel, bank, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB", bankName)
+                                  : lookup(LinePanel, bank, "BANK", "BNK_NO", "NAME", [] { return Sql(); }, "EMA", bankName);
+        MQueryWindow* cashAccounts = lookup(LinePanel, cas, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB", casName);
         // A bank or cash account that is no code of its table opens its lookup.
-        onLeave(bank, [this, banks, s, pay] {
+        onLeave(bank, named([this, banks, s, pay] {
             return leaveNoteCode(F("BACC_NO") + s, banks, pay ? F("BACC") : F("BANK"), pay ? F("BACC_NO") : F("BNK_NO"));
-        });
-        onLeave(cas, [this, cashAccounts, s] { return leaveNoteCode(F("CAS_NO") + s, cashAccounts, F("BACC"), F("BACC_NO")); });
+        }));
+        onLeave(cas, named([this, cashAccounts, s] {
+            return leaveNoteCode(F("CAS_NO") + s, cashAccounts, F("BACC"), F("BACC_NO"));
+        }));
         new DoubleClickHook(no, [this, n] { openNote(n); });
         onLeave(no, [this, n, no] {
             if (!bill_->isNoteNumberUnique(n, no->text())) {
@@ -458,11 +465,18 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
             }
             bill_->fillNoteBank(n);
             LinePanel->refresh(false);
+            showNames();
             return true;
         });
     }
     main->addWidget(LinePanel);
 
+    MFindWindow1.table = F("MF_QEN");
+    MFindWindow1.keyFields = F("RP_ID;RP_NO");
+    MFindWindow1.listFields = {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID")};
+    MFindWindow1.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ISMULTCUS = 'T'"), {side_});
+    MFindWindow1.numberField = F("RP_NO");
+    MFindWindow1.title = windowTitle();
     MPrintWindow1 = new MPrintWindow(ctx, this);
     MPrintWindow1->RptFileName = RptFileName;
     MPrintWindow1->caption = windowTitle();
@@ -476,6 +490,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     departments_ = namesOf(orv, "DEPT", "DEP");
     staff_ = namesOf(orv, "SALM", "SAL_NO");
     accounts_ = namesOf(orv, "BACC", "BACC_NO");
+    banks_ = namesOf(orv, "BANK", "BNK_NO");
 
     connect(AddBtn, &QPushButton::clicked, this, &TQenABForm::add);
     connect(FindBtn, &QPushButton::clicked, this, &TQenABForm::find);
@@ -645,6 +660,12 @@ void TQenABForm::showNames() {
                                                 .toString()
                                                 .trimmed();
     VohName->setText(vohName.isEmpty() ? voh : DisplayText(ctx(), vohName));
+    for (int n = 1; n <= NoteBankName.size(); ++n) {
+        const QByteArray s = QByteArray::number(n);
+        NoteBankName[n - 1]->setText(LookupNameConv(ctx(), payment() ? *accounts_ : *banks_,
+                                                    code(l, line, ("BACC_NO" + s).constData()), F("NAME")));
+        NoteCashName[n - 1]->setText(LookupNameConv(ctx(), *accounts_, code(l, line, ("CAS_NO" + s).constData()), F("NAME")));
+    }
 }
 
 void TQenABForm::showTotals() {
@@ -675,17 +696,11 @@ bool TQenABForm::save() {
 
 bool TQenABForm::find() {
     if (bill_->head().isEditing() && !bill_->cancelEdit()) return false;
-    // The find window positions a key-record table of the slips; the window then shows the one chosen.
-    MSQLTable found(ctx().orvDataName(), F("MF_QEN"), F("RP_ID;RP_NO"));
-    found.keyRecordOnly = true;
-    found.open();
-    MFindWindow w(ctx(), &found, {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID")}, this);
-    w.setWindowTitle(windowTitle());
-    w.UsrField = F("USR");
-    w.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ISMULTCUS = 'T'"), {side_});
-    if (!w.execute() || found.isEmpty()) return false;
-    return bill_->showSlip(found.asString(F("RP_NO")).trimmed());
+    const auto no = FindBillNo(ctx(), this, MFindWindow1);
+    return no && bill_->showSlip(*no);
 }
+
+VisibilityScope TQenABForm::findScope() const { return {MFindWindow1.usrField, MFindWindow1.tag}; }
 
 bool TQenABForm::remove() { return bill_->remove(); }
 
@@ -762,6 +777,8 @@ void TQenABForm::fillPrint() {
 
 void TQenABForm::print() {
     if (!bill_->isStored() || bill_->head().isEditing()) return;
+    // Only a slip the find window would offer this user is printed.
+    if (!ApplyFindWindowUserFilter(ctx(), bill_->head(), findScope())) return;
     MPrintWindow1->preview();
 }
 

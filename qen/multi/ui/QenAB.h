@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "MForm.h"
+#include "common/ui/BillWindowParts.h"
 #include "multi/SlipBill.h"
 
 class QComboBox;
@@ -68,8 +69,12 @@ public:
                 *PropBtn = nullptr, *Cur_IDBtn = nullptr, *OthBtn = nullptr, *Chk_ManBtn = nullptr, *Voh_NoBtn = nullptr;
     // The names of the codes, beside their edits.
     QLineEdit *DepName = nullptr, *SalName = nullptr, *CaccName = nullptr, *BaccName = nullptr, *VohName = nullptr;
+    // Of note places 1..5: the name of the bank (the own account on the payment slip) and of the cash account.
+    QList<QLineEdit*> NoteBankName, NoteCashName;
     MPrintWindow* MPrintWindow1 = nullptr;
     MPropertyWindow* PropWin = nullptr;
+    // The find window's slips and visibility; a typed number and the print go by it too.
+    BillFind MFindWindow1;
 
     bool add();
     bool find();
@@ -102,6 +107,7 @@ private:
     void fillPrint();
     void readOptions();
     void editTemplates();
+    VisibilityScope findScope() const;
     bool gridCellExit(const QString& field);
     bool gridExit();
     // Leaving a note's bank or cash account: a code not in its table opens the lookup.
@@ -110,7 +116,7 @@ private:
     const QString side_;
     std::unique_ptr<SlipBill> bill_;
     std::unique_ptr<MSQLTable> parties_;  // CUST by key, for the names the grid shows
-    std::unique_ptr<MSQLTable> departments_, staff_, accounts_;  // names beside the codes
+    std::unique_ptr<MSQLTable> departments_, staff_, accounts_, banks_;  // names beside the codes
     std::unique_ptr<MMemTable> printHead_, printLines_;
     CellExitGrid* gridView_ = nullptr;
     QPointer<TQenAB1Form> otherDialog_;

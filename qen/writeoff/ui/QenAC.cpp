@@ -3,18 +3,36 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "ChineseConv.h"
 #include "DataSet.h"
+#include "Database.h"
 #include "Language.h"
+#include "MHBKey.h"
+#include "MPrintWindow.h"
+#include "MPropertyWindow.h"
+#include "MQueryWindow.h"
 #include "Prompt.h"
+#include "common/BillChecks.h"
+#include "common/BillNumbering.h"
+#include "common/CurrencyDialog.h"
 #include "common/Formats.h"
+#include "common/Lookups.h"
+#include "common/QueryUtils.h"
+#include "common/ui/EditHook.h"
 #include "posting/PostingRows.h"
+#include "receipts/OpenItemFilter.h"
+#include "receipts/ReceiptTypes.h"
+#include "receipts/ui/QenAA4.h"
 #include "writeoff/Allocation.h"
 
 namespace qen {
 
 namespace {
+
+const QString F(const char* s) { return QLatin1String(s); }
 
 QTableWidgetItem* cell(const QString& text, bool editable = false) {
     auto* it = new QTableWidgetItem(text);
@@ -22,38 +40,112 @@ QTableWidgetItem* cell(const QString& text, bool editable = false) {
     return it;
 }
 
+QDateTime atMidnight(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+
+bool exists(CompanyContext& ctx, const Sql& sql) { return !Database::firstRow(ctx.orvData(), sql).isEmpty(); }
+
+QString nameOf(CompanyContext& ctx, const Sql& sql, const QString& code) {
+    if (code.isEmpty()) return {};
+    const QString name = Database::scalar(ctx.orvData(), sql).toString().trimmed();
+    return name.isEmpty() ? code : DisplayText(ctx, name);
+}
+
+// Runs `exit` when the edit is left; a refusal gives it the focus back with its text selected.
+void onLeave(QLineEdit* edit, std::function<bool()> exit) {
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, exit] {
+        if (!exit()) QTimer::singleShot(0, edit, [edit] {
+                edit->setFocus();
+                edit->selectAll();
+            });
+    });
+}
+
+const QColor kDisplayText(0, 128, 128), kDisplayBack(255, 255, 207);
+
 }  // namespace
 
 TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
-    : MForm(c, parent), side_(side), bill_(c, side) {
-    FormRcID = QStringLiteral("QENAC");
-    FormName = side == u"2" ? QStringLiteral("UBC") : QStringLiteral("UAC");
-    setObjectName(side == u"2" ? QStringLiteral("TQenBCForm") : QStringLiteral("TQenACForm"));
-    setWindowTitle(LoadFormStr(side == u"2" ? 10001 : 10000));
+    : MForm(c, parent), side_(side), bill_(c, side), filter_(std::make_unique<OpenItemFilter>(c)) {
+    const bool pay = side == u"2";
+    FormRcID = F("QENAC");
+    FormName = pay ? F("UBC") : F("UAC");
+    RptFileName = pay ? F("QENAA") : F("QENAC");
+    setObjectName(pay ? F("TQenBCForm") : F("TQenACForm"));
+    setWindowTitle(LoadFormStr(pay ? 10001 : 10000));
+    RepairWriteOffLineDates(c);
     auto* top = new QVBoxLayout(this);
+
+    auto* bar = new QHBoxLayout;
+    AddBillBarButtons(c, this, bar, {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
+    PrintBtn = BarButton(this, LoadFormResourceStr(c, F("COMMON"), 10306), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
+    CopyBtn = BarButton(this, LoadFormStr(10025), {}, bar, "CopyBtn");
+    PropBtn = BarButton(this, LoadFormStr(10026), QKeySequence(Qt::Key_F6), bar, "PropBtn");
+    bar->addStretch();
+    top->addLayout(bar);
+
     auto* head = new QGridLayout;
-    auto edit = [&](QLineEdit*& e, const char* name, int caption, int row, int col) {
+    const auto edit = [&](QLineEdit*& e, const char* name, int caption, int row, int col, QLineEdit** name2 = nullptr) {
         e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
+        e->setObjectName(F(name));
         head->addWidget(new QLabel(LoadFormStr(caption), this), row, col);
         head->addWidget(e, row, col + 1);
+        if (name2) {
+            *name2 = new QLineEdit(this);
+            (*name2)->setObjectName(F(name) + F("_NAME"));
+            (*name2)->setReadOnly(true);
+            (*name2)->setFocusPolicy(Qt::NoFocus);
+            head->addWidget(*name2, row, col + 2);
+        }
     };
     CLS_DD = new QDateEdit(QDate::currentDate(), this);
-    CLS_DD->setObjectName(QStringLiteral("CLS_DD"));
-    CLS_DD->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    CLS_DD->setObjectName(F("CLS_DD"));
+    CLS_DD->setDisplayFormat(F("yyyy/MM/dd"));
     head->addWidget(new QLabel(LoadFormStr(10002), this), 0, 0);
     head->addWidget(CLS_DD, 0, 1);
-    edit(CLS_NO, "CLS_NO", 10003, 0, 2);
+    edit(CLS_NO, "CLS_NO", 10003, 0, 3);
     CLS_NO->setReadOnly(true);
-    edit(CUS_NO, "CUS_NO", side == u"2" ? 10005 : 10004, 1, 0);
-    edit(BAT_NO, "BAT_NO", 10006, 1, 2);
-    edit(REM, "REM", 10007, 2, 0);
+    Cur_IDBtn = new QPushButton(LoadFormStr(10023), this);
+    Cur_IDBtn->setObjectName(F("Cur_IDBtn"));
+    Cur_IDBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    Cur_IDBtn->setFocusPolicy(Qt::NoFocus);
+    head->addWidget(Cur_IDBtn, 0, 6);
+    Cur_IDText = new QLabel(this);
+    Cur_IDText->setObjectName(F("Cur_IDText"));
+    head->addWidget(Cur_IDText, 0, 7);
+    edit(CUS_NO, "CUS_NO", pay ? 10005 : 10004, 1, 0, &CusName);
+    edit(BAT_NO, "BAT_NO", 10006, 1, 3);
+    edit(DEP, "DEP", 10017, 2, 0, &DepName);
+    edit(USR_NO, "USR_NO", 10018, 2, 3, &SalName);
+    edit(VOH_ID, "VOH_ID", 10019, 3, 0, &VohName);
+    edit(REM, "REM", 10007, 3, 3);
     top->addLayout(head);
 
+    // Lookups at the bill date, F9 or a double click.
+    const QString orv = c.orvDataName();
+    const auto dateValue = [this] { return QVariant(atMidnight(billDate())); };
+    const auto lookup = [&](QLineEdit* e, const char* table, const char* key, std::function<Sql()> cond, const char* program,
+                            QLineEdit* detail) {
+        auto* w = new MQueryWindow(c, orv, F(table), F(key), F("NAME"), this);
+        w->editProgram = F(program);
+        w->condition = cond();
+        w->attachTo(e, detail);
+        new EditHook(e, {}, [w, cond] { w->condition = cond(); });
+        return w;
+    };
+    lookup(CUS_NO, "CUST", "CUS_NO",
+           [=] { return Sql(QStringLiteral("(OBJ_ID <> ?) AND ((END_DD IS NULL) OR (END_DD > ?))"), {pay ? F("1") : F("2"), dateValue()}); },
+           "EA", CusName);
+    lookup(DEP, "DEPT", "DEP", [=] { return Sql(QStringLiteral("((STOP_DD IS NULL) OR (STOP_DD > ?))"), {dateValue()}); }, "ED",
+           DepName);
+    lookup(USR_NO, "SALM", "SAL_NO", [=] { return Sql(QStringLiteral("((DUT_OT_D IS NULL) OR (DUT_OT_D > ?))"), {dateValue()}); },
+           "EB", SalName);
+    lookup(VOH_ID, "MF_VHID", "VOH_ID", [this] { return Sql(QStringLiteral("BIL_ID = ?"), {bill_.bilId}); }, "", VohName);
+    lookup(BAT_NO, "CASN", "CAS_NO", [] { return Sql(QStringLiteral("OPN_DAT IS NULL")); }, "", nullptr);
+
     RPGrid = new QTableWidget(0, 8, this);
-    RPGrid->setObjectName(QStringLiteral("RPGrid"));
+    RPGrid->setObjectName(F("RPGrid"));
     QStringList rpCaptions;
-    for (int i = 0; i < 8; ++i) rpCaptions << LoadFormStr((side == u"2" ? 16000 : 12000) + i);
+    for (int i = 0; i < 8; ++i) rpCaptions << LoadFormStr((pay ? 16000 : 12000) + i);
     RPGrid->setHorizontalHeaderLabels(rpCaptions);
     connect(RPGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (col == 7) toggleReceipt(row);
@@ -61,24 +153,22 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     top->addWidget(RPGrid);
     auto* rcv = new QHBoxLayout;
     MCheckBox1 = new QCheckBox(LoadFormStr(10008), this);
-    MCheckBox1->setObjectName(QStringLiteral("MCheckBox1"));
+    MCheckBox1->setObjectName(F("MCheckBox1"));
     connect(MCheckBox1, &QCheckBox::clicked, this, [this](bool on) {
+        if (locked_) return;
         for (WriteOffReceiptRow& r : receipts_) r.chosen = on;
         fillReceipts();
         showTotals();
     });
-    IsBackAmtn = new QCheckBox(LoadFormStr(10009), this);
-    IsBackAmtn->setObjectName(QStringLiteral("IsBackAmtn"));
     RcvTotal = new QLabel(this);
-    RcvTotal->setObjectName(QStringLiteral("RcvTotal"));
+    RcvTotal->setObjectName(F("RcvTotal"));
     rcv->addWidget(MCheckBox1);
-    rcv->addWidget(IsBackAmtn);
     rcv->addStretch();
     rcv->addWidget(RcvTotal);
     top->addLayout(rcv);
 
-    Grid = new QTableWidget(0, 7, this);
-    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid = new QTableWidget(0, ColCount, this);
+    Grid->setObjectName(F("Grid"));
     Grid->setHorizontalHeaderLabels({LoadFormStr(10010), LoadFormStr(10011), LoadFormStr(10012), LoadFormStr(10013),
                                      LoadFormStr(10014), LoadFormStr(10015), LoadFormStr(10016)});
     connect(Grid, &QTableWidget::cellChanged, this, &TQenACForm::cellEdited);
@@ -87,68 +177,232 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     for (auto [label, name] : {std::pair{&AmtnTotal, "AmtnTotal"}, {&Amtn_ClsTotal, "Amtn_ClsTotal"},
                                {&AMTN_UNCLSTotal, "AMTN_UNCLSTotal"}}) {
         *label = new QLabel(this);
-        (*label)->setObjectName(QLatin1String(name));
+        (*label)->setObjectName(F(name));
         totals->addWidget(*label);
     }
+    totals->addStretch();
+    AllocBtn = BarButton(this, LoadFormStr(12021), {}, totals, "AllocBtn");
+    AllocBtn->setToolTip(LoadFormStr(12022));
+    BTN01 = BarButton(this, LoadFormStr(10027), {}, totals, "BTN01");
     top->addLayout(totals);
 
-    auto* bar = new QHBoxLayout;
-    for (auto [btn, name, caption] : {std::tuple{&AddBtn, "AddBtn", 10020}, {&SaveBtn, "SaveBtn", 10021},
-                                      {&DeleteBtn, "DeleteBtn", 10022}, {&AllocBtn, "AllocBtn", 12021}}) {
-        *btn = new QPushButton(LoadFormStr(caption), this);
-        (*btn)->setObjectName(QLatin1String(name));
-        bar->addWidget(*btn);
-    }
-    AllocBtn->setToolTip(LoadFormStr(12022));
+    MFindWindow1.table = F("MF_CLS");
+    MFindWindow1.keyFields = F("RP_ID;CLS_NO");
+    MFindWindow1.listFields = {F("CLS_NO"), F("CLS_DD"), F("USR"), F("CUS_NO"), F("RP_ID")};
+    MFindWindow1.baseFilter = Sql(QStringLiteral("RP_ID = ?"), {side_});
+    MFindWindow1.numberField = F("CLS_NO");
+    MFindWindow1.title = windowTitle();
+    MPrintWindow1 = new MPrintWindow(c, this);
+    MPrintWindow1->RptFileName = RptFileName;
+    MPrintWindow1->caption = windowTitle();
+    MPrintWindow1->beforePrint = [this](MPrintWindow&) { fillPrint(); };
+
+    PropWin = new MPropertyWindow(c, objectName(), this);
+    PropWin->caption = LoadFormStr(10026);
+    const int cap = pay ? 15051 : 15001;
+    QStringList sortItems, rpSortItems;
+    for (int i = 0; i < 6; ++i) sortItems << LoadFormStr((pay ? 18011 : 15021) + i);
+    for (int i = 0; i < 3; ++i) rpSortItems << LoadFormStr((pay ? 15041 : 15031) + i);
+    PropWin->addBoolOption(F("AddAfterAdd"), LoadFormStr(cap), true);
+    PropWin->addOption({F("SortFld"), LoadFormStr(cap + 1), PropertyKind::Choice, F("0"), sortItems});
+    PropWin->addBoolOption(F("IsLoadAmtn_UnSH"), LoadFormStr(cap + 2), false);
+    PropWin->addBoolOption(F("ListAmtn_RP"), LoadFormStr(cap + 3), true);
+    PropWin->addBoolOption(F("IsBackAmtn"), LoadFormStr(cap + 4), false);
+    PropWin->addOption({F("RPSortFld"), LoadFormStr(cap + 5), PropertyKind::Choice, F("0"), rpSortItems});
+    PropWin->onSetProperty = [this] {
+        readOptions();
+        // A new bill with a customer lists its items in the new way.
+        if (shownNo_.isEmpty() && !CUS_NO->text().trimmed().isEmpty()) loadLists(false);
+    };
+    readOptions();
+
     connect(AddBtn, &QPushButton::clicked, this, [this] { add(); });
+    connect(FindBtn, &QPushButton::clicked, this, [this] { find(); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] { save(); });
     connect(DeleteBtn, &QPushButton::clicked, this, [this] { remove(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { shownNo_.isEmpty() ? add() : showBill(shownNo_); });
     connect(AllocBtn, &QPushButton::clicked, this, [this] { allocate(); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { print(); });
+    connect(CopyBtn, &QPushButton::clicked, this, [this] { copy(); });
+    connect(PropBtn, &QPushButton::clicked, this, [this] { properties(); });
+    connect(Cur_IDBtn, &QPushButton::clicked, this, [this] { currencyClick(); });
+    connect(BTN01, &QPushButton::clicked, this, [this] { filterClick(); });
+    const std::pair<QPushButton*, int> moves[] = {
+        {FirstBtn, MHBKey::First}, {PriorBtn, MHBKey::Prior}, {NextBtn, MHBKey::Next}, {LastBtn, MHBKey::Last}};
+    for (const auto& [btn, code] : moves)
+        connect(btn, &QPushButton::clicked, this, [this, code = code] {
+            const QString no = NeighbourBillNo(ctx(), Sql(QStringLiteral("SELECT CLS_NO FROM MF_CLS WHERE RP_ID = ?"), {side_}),
+                                               F("CLS_NO"), shownNo_, code);
+            if (!no.isEmpty()) showBill(no);
+        });
     connect(CUS_NO, &QLineEdit::editingFinished, this, [this] {
-        if (CUS_NO->isModified()) loadParty();
+        if (CUS_NO->isModified()) loadLists(true);
         CUS_NO->setModified(false);
+        showNames();
     });
     connect(BAT_NO, &QLineEdit::editingFinished, this, [this] {
-        if (BAT_NO->isModified()) loadParty();
+        if (BAT_NO->isModified()) loadLists(true);
         BAT_NO->setModified(false);
     });
-    top->addLayout(bar);
-    resize(900, 620);
+    new EditHook(CLS_DD, [this] { dateOnEntry_ = CLS_DD->date(); });
+    connect(CLS_DD, &QDateEdit::editingFinished, this, [this] {
+        if (!leaveDate()) QTimer::singleShot(0, CLS_DD, [this] { CLS_DD->setFocus(); });
+    });
+    new EditHook(DEP, [this] {
+        if (DEP->text().trimmed().isEmpty() && !locked_) DEP->setText(F("0000"));
+    });
+    onLeave(DEP, [this] { return leaveMaster(DEP, "DEPT", "DEP", 6); });
+    onLeave(USR_NO, [this] { return leaveMaster(USR_NO, "SALM", "SAL_NO", 4); });
+    new EditHook(VOH_ID, [this] {
+        if (!VOH_ID->text().trimmed().isEmpty() || locked_) return;
+        VOH_ID->setText(Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT MIN(VOH_ID) FROM MF_VHID WHERE BIL_ID = ?"),
+                                                               {bill_.bilId}))
+                            .toString()
+                            .trimmed());
+        showNames();
+    });
+    onLeave(VOH_ID, [this] {
+        showNames();
+        const QString voh = VOH_ID->text().trimmed();
+        return voh.isEmpty() ||
+               exists(ctx(), Sql(QStringLiteral("SELECT 1 FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?"), {bill_.bilId, voh}));
+    });
+    resize(1000, 680);
     add();
 }
 
-QString TQenACForm::amountText(const Decimal& d) const {
-    return d.isZero() ? QString() : FormatNumber(d, NumberDisplayFormat(ctx().record.AmtPoint));
+TQenACForm::~TQenACForm() {
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->blockSignals(true);
 }
+
+QString TQenACForm::amountText(const Decimal& d, bool foreign) const {
+    return d.isZero() ? QString()
+                      : FormatNumber(d, NumberDisplayFormat(foreign ? ctx().record.ForeignAmtPoint : ctx().record.AmtPoint));
+}
+
+void TQenACForm::readOptions() {
+    addAfterAdd_ = PropWin->boolOption(F("AddAfterAdd"));
+    sortFld_ = PropWin->option(F("SortFld"));
+    listOpposite_ = PropWin->boolOption(F("ListAmtn_RP"));
+    backAmounts_ = PropWin->boolOption(F("IsBackAmtn"));
+    rpSortFld_ = PropWin->option(F("RPSortFld"));
+}
+
+void TQenACForm::properties() { PropWin->execute(this); }
 
 bool TQenACForm::add() {
     shownNo_.clear();
-    CLS_NO->clear();
-    CUS_NO->clear();
-    BAT_NO->clear();
-    REM->clear();
-    CLS_DD->setDate(QDate::currentDate());
+    locked_ = false;
+    for (QLineEdit* e : {CLS_NO, CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID}) e->clear();
+    QDate date = QDate::currentDate();
+    const QDate close = ctx().record.CloseDate;
+    if (close.isValid() && date <= close) date = close.addDays(1);
+    CLS_DD->setDate(date);
+    CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, date));
+    curId_.clear();
+    excRto_ = Decimal(1);
     MCheckBox1->setChecked(false);
     receipts_.clear();
     lines_.clear();
+    showCurrency();
     fillReceipts();
     fillItems();
     showTotals();
-    DeleteBtn->setEnabled(false);
+    showState();
     return true;
 }
 
-void TQenACForm::loadParty() {
-    receipts_ = LoadWriteOffReceipts(ctx(), side_, CUS_NO->text(), BAT_NO->text(), QString(), QStringLiteral("0"));
+bool TQenACForm::leaveDate() {
+    if (!shownNo_.isEmpty() || locked_) return true;
+    const QDate close = ctx().record.CloseDate;
+    if (close.isValid() && billDate() <= close) {
+        MessageDlg(LoadFormResourceStr(ctx(), F("QENAA"), 10810), MsgDlgType::Error, mbOK);
+        return false;
+    }
+    if (billDate() != dateOnEntry_ || CLS_NO->text().trimmed().isEmpty())
+        CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, billDate()));
+    return true;
+}
+
+bool TQenACForm::leaveMaster(QLineEdit* edit, const char* table, const char* key, int msgIndex) {
+    showNames();
+    if (!edit->isModified()) return true;
+    const QString code = edit->text().trimmed();
+    if (code.isEmpty() || (code == u"0000" && edit == DEP)) return true;
+    // Table and key are the window's own names, never typed.
+    if (!exists(ctx(), Sql(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(F(table), F(key)), {code}))) return false;
+    if (CheckMasterExpired(ctx(), msgIndex, code, atMidnight(billDate()))) return false;
+    edit->setModified(false);
+    return true;
+}
+
+void TQenACForm::showNames() {
+    const QString cus = CUS_NO->text().trimmed(), dep = DEP->text().trimmed(), sal = USR_NO->text().trimmed(),
+                  voh = VOH_ID->text().trimmed();
+    CusName->setText(nameOf(ctx(), Sql(QStringLiteral("SELECT NAME FROM CUST WHERE CUS_NO = ?"), {cus}), cus));
+    // Field and table names are the window's own, never typed.
+    const QString nameField = NameFieldFor(ctx().record.LanguageNo, F("Name;Eng_Name"));
+    const auto named = [&](const char* table, const char* key, const QString& code) {
+        return nameOf(ctx(), Sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(nameField, F(table), F(key)), {code}), code);
+    };
+    DepName->setText(named("DEPT", "DEP", dep));
+    SalName->setText(named("SALM", "SAL_NO", sal));
+    VohName->setText(nameOf(ctx(), Sql(QStringLiteral("SELECT NAME FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?"), {bill_.bilId, voh}),
+                            voh));
+}
+
+void TQenACForm::showCurrency() {
+    Cur_IDText->setText(curId_.isEmpty() ? QString()
+                                         : curId_ + QStringLiteral(": ") +
+                                               FormatNumber(excRto_, NumberDisplayFormat(ctx().record.ForeignAmtPoint)));
+    const QString cus = CUS_NO->text().trimmed();
+    foreign_ = !curId_.isEmpty() &&
+               Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT ID2_TAX FROM CUST WHERE CUS_NO = ?"), {cus}))
+                       .toString()
+                       .trimmed() == u"T";
+}
+
+void TQenACForm::resetCurrency() {
+    const QString cur =
+        Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT CUR FROM CUST WHERE CUS_NO = ?"), {CUS_NO->text().trimmed()}))
+            .toString()
+            .trimmed();
+    if (cur == curId_) return;
+    curId_.clear();
+    excRto_ = Decimal(1);
+    if (!cur.isEmpty() && exists(ctx(), Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {cur}))) {
+        curId_ = cur;
+        excRto_ = GetExchangeRate(ctx(), cur, bill_.bilId, billDate()).value_or(Decimal(1));
+    }
+    showCurrency();
+}
+
+WriteOffItemQuery TQenACForm::itemQuery() const {
     WriteOffItemQuery q;
-    q.cusNo = CUS_NO->text();
-    q.batNo = BAT_NO->text();
+    q.cusNo = CUS_NO->text().trimmed();
+    q.batNo = BAT_NO->text().trimmed();
+    q.listOpposite = listOpposite_;
+    q.foreign = foreign_;
+    q.curId = curId_;
+    q.sortFld = sortFld_;
+    return q;
+}
+
+void TQenACForm::loadLists(bool resetCur) {
+    if (locked_) return;
+    if (resetCur) resetCurrency();
+    showCurrency();
+    loadParty();
+}
+
+void TQenACForm::loadParty() {
+    receipts_ = LoadWriteOffReceipts(ctx(), side_, CUS_NO->text(), BAT_NO->text(), curId_, rpSortFld_);
     // A stored bill keeps its own lines in front of the items still open.
     QVector<WriteOffGridLine> own;
     for (const WriteOffGridLine& l : lines_)
         if (!l.amtnCls.isZero()) own << l;
     lines_ = own;
-    for (const WriteOffGridLine& l : LoadWriteOffItems(ctx(), side_, q)) {
+    for (const WriteOffGridLine& l : LoadWriteOffItems(ctx(), side_, itemQuery())) {
         bool onBill = false;
         for (const WriteOffGridLine& o : own) onBill = onBill || (o.arpId == l.arpId && o.arpNo == l.arpNo);
         if (!onBill) lines_ << l;
@@ -160,93 +414,166 @@ void TQenACForm::loadParty() {
 }
 
 bool TQenACForm::showBill(const QString& clsNo) {
-    auto h = posting::select(ctx(), Sql(QStringLiteral("SELECT CLS_DD, CUS_NO, BAT_NO, REM FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
+    auto h = posting::select(ctx(), Sql(QStringLiteral("SELECT CLS_DD, CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID, CUR_ID, EXC_RTO, "
+                                                       "CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
                                         {side_, clsNo}));
     if (h->isEmpty()) return false;
     shownNo_ = clsNo;
     CLS_NO->setText(clsNo);
-    CLS_DD->setDate(h->asDateTime(QStringLiteral("CLS_DD")).date());
-    CUS_NO->setText(h->asString(QStringLiteral("CUS_NO")).trimmed());
-    BAT_NO->setText(h->asString(QStringLiteral("BAT_NO")).trimmed());
-    REM->setText(h->asString(QStringLiteral("REM")));
+    CLS_DD->setDate(h->asDateTime(F("CLS_DD")).date());
+    CUS_NO->setText(h->asString(F("CUS_NO")).trimmed());
+    BAT_NO->setText(h->asString(F("BAT_NO")).trimmed());
+    REM->setText(h->asString(F("REM")));
+    DEP->setText(h->asString(F("DEP")).trimmed());
+    USR_NO->setText(h->asString(F("USR_NO")).trimmed());
+    VOH_ID->setText(h->asString(F("VOH_ID")).trimmed());
+    curId_ = h->asString(F("CUR_ID")).trimmed();
+    excRto_ = h->asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : h->asDecimal(F("EXC_RTO"));
+    for (QLineEdit* e : {CUS_NO, BAT_NO, DEP, USR_NO, VOH_ID}) e->setModified(false);
+    showCurrency();
+    const bool approved = !h->asString(F("CHK_MAN")).trimmed().isEmpty();
     // The stored lines as stored; the item amounts read from the items, less this bill's share.
     lines_.clear();
     auto l = posting::select(ctx(), Sql(QStringLiteral("SELECT L.ARP_ID, L.ARP_OPN_ID, L.ARP_NO, L.AMTN_CLS, L.AMT_CLS, L.BIL_DD, "
-                                                       "A.AMTN, A.AMTN_RCV, A.REM FROM TF_CLS L LEFT JOIN MF_ARP A ON "
-                                                       "A.ARP_ID = L.ARP_ID AND A.OPN_ID = L.ARP_OPN_ID AND A.ARP_NO = L.ARP_NO "
+                                                       "L.CUS_NO, A.AMTN, A.AMTN_RCV, A.AMT, A.AMT_RCV, A.EXC_RTO, A.REM, A.BIL_ID, "
+                                                       "A.BIL_NO FROM TF_CLS L LEFT JOIN MF_ARP A ON A.ARP_ID = L.ARP_ID AND "
+                                                       "A.OPN_ID = L.ARP_OPN_ID AND A.ARP_NO = L.ARP_NO "
                                                        "WHERE L.RP_ID = ? AND L.CLS_NO = ? ORDER BY L.ITM"),
                                         {side_, clsNo}));
     for (l->first(); !l->eof(); l->next()) {
         WriteOffGridLine g;
-        g.arpId = l->asString(QStringLiteral("ARP_ID")).trimmed();
-        g.opnId = l->asString(QStringLiteral("ARP_OPN_ID")).trimmed();
-        g.arpNo = l->asString(QStringLiteral("ARP_NO")).trimmed();
-        g.bilDd = l->asDateTime(QStringLiteral("BIL_DD")).date();
-        g.rem = l->asString(QStringLiteral("REM"));
+        g.arpId = l->asString(F("ARP_ID")).trimmed();
+        g.opnId = l->asString(F("ARP_OPN_ID")).trimmed();
+        g.arpNo = l->asString(F("ARP_NO")).trimmed();
+        g.cusNo = l->asString(F("CUS_NO")).trimmed();
+        g.bilDd = l->asDateTime(F("BIL_DD")).date();
+        g.rem = l->asString(F("REM"));
+        g.bilId = l->asString(F("BIL_ID")).trimmed();
+        g.bilNo = l->asString(F("BIL_NO")).trimmed();
+        g.excRto = l->asDecimal(F("EXC_RTO"));
         const Decimal sign(g.arpId == side_ ? 1 : -1);
-        g.amtn = l->asDecimal(QStringLiteral("AMTN")) * sign;
-        const Decimal cls = l->asDecimal(QStringLiteral("AMTN_CLS"));
-        const bool approved = !posting::select(ctx(), Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ? "
-                                                                          "AND CHK_MAN IS NOT NULL AND CHK_MAN <> ''"),
-                                                          {side_, clsNo}))
-                                   ->isEmpty();
-        g.amtnOther = l->asDecimal(QStringLiteral("AMTN_RCV")) * sign - (approved ? cls : Decimal());
-        SetLineWriteOff(g, cls, l->asDecimal(QStringLiteral("AMT_CLS")));
+        g.amtn = l->asDecimal(F("AMTN")) * sign;
+        g.amt = l->asDecimal(F("AMT")) * sign;
+        const Decimal cls = l->asDecimal(F("AMTN_CLS")), fcls = l->asDecimal(F("AMT_CLS"));
+        g.amtnOther = l->asDecimal(F("AMTN_RCV")) * sign - (approved ? cls : Decimal());
+        g.amtOther = l->asDecimal(F("AMT_RCV")) * sign - (approved ? fcls : Decimal());
+        SetLineWriteOff(g, cls, fcls);
         lines_ << g;
     }
     receipts_ = LoadStoredWriteOffReceipts(ctx(), side_, clsNo);
+    locked_ = bill_.isLocked(clsNo);
+    showNames();
     fillReceipts();
     fillItems();
     showTotals();
-    DeleteBtn->setEnabled(true);
+    showState();
     return true;
+}
+
+// Buttons and edits follow the bill: a new one, a stored one, a locked one.
+void TQenACForm::showState() {
+    const bool stored = !shownNo_.isEmpty();
+    SaveBtn->setEnabled(!locked_);
+    DeleteBtn->setEnabled(stored && !locked_);
+    PrintBtn->setEnabled(stored);
+    CopyBtn->setEnabled(stored);
+    for (QPushButton* b : {AllocBtn, Cur_IDBtn, BTN01}) b->setEnabled(!locked_);
+    for (QLineEdit* e : {CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID}) e->setReadOnly(locked_);
+    CLS_DD->setReadOnly(locked_);
+    MCheckBox1->setEnabled(!locked_);
 }
 
 void TQenACForm::fillReceipts() {
     RPGrid->setRowCount(int(receipts_.size()));
     for (int i = 0; i < receipts_.size(); ++i) {
         const WriteOffReceiptRow& r = receipts_[i];
-        const QStringList texts{r.advance ? QStringLiteral("Y") : QString(), r.rpDd.toString(QStringLiteral("yyyy/MM/dd")), r.rpNo,
-                                QString::number(r.itm), amountText(r.amtn), amountText(r.amt), r.rem,
-                                r.chosen ? QStringLiteral("Y") : QString()};
+        const QStringList texts{r.advance ? F("Y") : QString(), r.rpDd.toString(F("yyyy/MM/dd")), r.rpNo,
+                                QString::number(r.itm), amountText(r.amtn), amountText(r.amt, true), r.rem,
+                                r.chosen ? F("Y") : QString()};
         for (int c = 0; c < texts.size(); ++c) RPGrid->setItem(i, c, cell(texts[c]));
     }
 }
 
 void TQenACForm::fillItems() {
     filling_ = true;
-    Grid->setRowCount(int(lines_.size()));
+    // A last, empty line takes a typed item number.
+    const int rows = int(lines_.size()) + (locked_ || CUS_NO->text().trimmed().isEmpty() ? 0 : 1);
+    Grid->setRowCount(rows);
     for (int i = 0; i < lines_.size(); ++i) {
         const WriteOffGridLine& l = lines_[i];
-        Grid->setItem(i, ColArpNo, cell(l.arpNo));
-        Grid->setItem(i, ColBilDd, cell(l.bilDd.toString(QStringLiteral("yyyy/MM/dd"))));
-        Grid->setItem(i, ColAmtn, cell(amountText(l.amtn)));
-        Grid->setItem(i, ColOther, cell(amountText(l.amtnOther)));
-        Grid->setItem(i, ColCls, cell(amountText(l.amtnCls), true));
-        Grid->setItem(i, ColUncls, cell(amountText(l.amtnUncls)));
-        Grid->setItem(i, ColRem, cell(l.rem));
-        if (l.arpId != side_)
-            for (int c = 0; c <= ColRem; ++c) Grid->item(i, c)->setForeground(Qt::blue);
+        const bool own = l.arpId == side_;
+        const auto item = [&](int col, QTableWidgetItem* it, bool display) {
+            // The columns read from the item: teal on light yellow.
+            if (display) {
+                it->setBackground(kDisplayBack);
+                it->setForeground(kDisplayText);
+            }
+            Grid->setItem(i, col, it);
+            return it;
+        };
+        const auto amount = [&](int col, const Decimal& local, const Decimal& foreign, bool display) {
+            const Decimal& d = foreign_ ? foreign : local;
+            QTableWidgetItem* it = item(col, cell(amountText(d, foreign_), !display && !locked_), display);
+            it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // Below zero: red on an own item, blue on an offset.
+            if (d.isNegative()) it->setForeground(own ? QColor(Qt::red) : QColor(Qt::blue));
+        };
+        item(ColArpNo, cell(l.arpNo), false);
+        item(ColBilDd, cell(l.bilDd.toString(F("yyyy/MM/dd"))), true);
+        amount(ColAmtn, l.amtn, l.amt, true);
+        amount(ColOther, l.amtnOther, l.amtOther, true);
+        amount(ColCls, l.amtnCls, l.amtCls, false);
+        amount(ColUncls, l.amtnUncls, l.amtUncls, true);
+        item(ColRem, cell(l.rem), true);
+    }
+    for (int i = int(lines_.size()); i < rows; ++i) {
+        Grid->setItem(i, ColArpNo, cell(QString(), true));
+        for (int c = ColBilDd; c < ColCount; ++c) Grid->setItem(i, c, cell(QString()));
     }
     filling_ = false;
 }
 
 void TQenACForm::cellEdited(int row, int column) {
-    if (filling_ || column != ColCls || row >= lines_.size()) return;
+    if (filling_ || locked_) return;
+    if (column == ColArpNo && row == lines_.size()) {
+        // A typed item: it must qualify and not stand on another line.
+        const QString no = Grid->item(row, column)->text().trimmed();
+        if (no.isEmpty()) return;
+        auto line = WriteOffTypedItem(ctx(), side_, no, CUS_NO->text(), false);
+        bool taken = false;
+        for (const WriteOffGridLine& l : lines_) taken = taken || (line && l.arpId == line->arpId && l.arpNo == line->arpNo);
+        if (line && !taken) lines_ << *line;
+        fillItems();
+        showTotals();
+        if (!line || taken) {
+            filling_ = true;
+            Grid->item(row, column)->setText(no);
+            filling_ = false;
+            Grid->setCurrentCell(row, column);
+            Grid->setFocus();
+        }
+        return;
+    }
+    if (column != ColCls || row >= lines_.size()) return;
     const QString text = Grid->item(row, column)->text().trimmed();
     const auto parsed = Decimal::parse(QString(text).remove(u','));
+    WriteOffGridLine& l = lines_[row];
     if (!text.isEmpty() && !parsed) {
         MessageDlg(LoadFormStr(19012), MsgDlgType::Error, mbOK);
+    } else if (foreign_) {
+        // Amounts are rounded on entry; the local amount follows at the item's rate.
+        const Decimal amt = parsed ? parsed->round(ctx().record.ForeignAmtPoint) : Decimal();
+        const Decimal rate = l.excRto.isZero() ? excRto_ : l.excRto;
+        SetLineWriteOff(l, (amt * rate).round(ctx().record.AmtPoint), amt);
     } else {
-        // Amounts are rounded on entry.
-        SetLineWriteOff(lines_[row], parsed ? parsed->round(ctx().record.AmtPoint) : Decimal(), lines_[row].amtCls);
+        SetLineWriteOff(l, parsed ? parsed->round(ctx().record.AmtPoint) : Decimal(), l.amtCls);
     }
     fillItems();
     showTotals();
 }
 
 void TQenACForm::toggleReceipt(int row) {
-    if (row < 0 || row >= receipts_.size()) return;
+    if (locked_ || row < 0 || row >= receipts_.size()) return;
     receipts_[row].chosen = !receipts_[row].chosen;
     fillReceipts();
     showTotals();
@@ -255,56 +582,209 @@ void TQenACForm::toggleReceipt(int row) {
 void TQenACForm::showTotals() {
     Decimal amtn, cls, uncls;
     for (const WriteOffGridLine& l : lines_) {
-        amtn += l.amtn;
-        cls += l.amtnCls;
-        uncls += l.amtnUncls;
+        amtn += foreign_ ? l.amt : l.amtn;
+        cls += foreign_ ? l.amtCls : l.amtnCls;
+        uncls += foreign_ ? l.amtUncls : l.amtnUncls;
     }
-    AmtnTotal->setText(amountText(amtn));
-    Amtn_ClsTotal->setText(amountText(cls));
-    AMTN_UNCLSTotal->setText(amountText(uncls));
-    RcvTotal->setText(amountText(ChosenReceiptTotal(receipts_, false)));
+    AmtnTotal->setText(amountText(amtn, foreign_));
+    Amtn_ClsTotal->setText(amountText(cls, foreign_));
+    AMTN_UNCLSTotal->setText(amountText(uncls, foreign_));
+    RcvTotal->setText(amountText(ChosenReceiptTotal(receipts_, foreign_), foreign_));
 }
 
 void TQenACForm::allocate() {
+    if (locked_) return;
     QVector<AllocationLine> in;
     for (const WriteOffGridLine& l : lines_) in << AllocationLine{l.amtn, l.amtnOther, l.amt, l.amtOther, l.curId, l.excRto};
-    const auto out = AllocateWriteOff(ChosenReceiptTotal(receipts_, false), {{}, Decimal(1), false, IsBackAmtn->isChecked()}, in);
-    for (int i = 0; i < lines_.size(); ++i) SetLineWriteOff(lines_[i], out[i].amtnCls, out[i].amtCls);
+    const auto out = AllocateWriteOff(ChosenReceiptTotal(receipts_, foreign_), {curId_, excRto_, foreign_, backAmounts_}, in);
+    for (int i = 0; i < lines_.size(); ++i)
+        SetLineWriteOff(lines_[i], out[i].amtnCls.round(ctx().record.AmtPoint), out[i].amtCls.round(ctx().record.ForeignAmtPoint));
     fillItems();
     showTotals();
 }
 
+void TQenACForm::currencyClick() {
+    if (locked_) return;
+    MMemTable choice;
+    choice.addField(FieldOf(F("CUR_ID"), FieldType::String, 20));
+    choice.addField(FieldOf(F("EXC_RTO"), FieldType::Decimal));
+    choice.open();
+    choice.append();
+    choice.setValue(F("CUR_ID"), curId_);
+    choice.setValue(F("EXC_RTO"), excRto_.toVariant());
+    choice.post();
+    if (!SelectBillCurrency(ctx(), choice, bill_.bilId, billDate())) return;
+    curId_ = choice.asString(F("CUR_ID")).trimmed();
+    excRto_ = choice.asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : choice.asDecimal(F("EXC_RTO"));
+    loadLists(false);
+}
+
+void TQenACForm::filterClick() {
+    if (locked_) return;
+    SetUpWriteOffFilter(*filter_, side_, itemQuery());
+    // Without a customer the filter says so and lists nothing.
+    if (filter_->settings.party.isEmpty()) {
+        filter_->run();
+        return;
+    }
+    if (!filterDialog_) filterDialog_ = new TQenAA4Form(ctx(), *filter_, this);
+    filterDialog_->MLabel2->setText(LoadFormStr(side_ == u"2" ? 11022 : 11021));
+    if (filterDialog_->exec() != QDialog::Accepted) return;
+    lines_ = WriteOffLinesOf(*filter_, side_);
+    fillItems();
+    showTotals();
+}
+
+bool TQenACForm::find() {
+    const auto no = FindBillNo(ctx(), this, MFindWindow1);
+    return no && showBill(*no);
+}
+
+bool TQenACForm::copy() {
+    if (shownNo_.isEmpty()) return false;
+    // A new bill of the same customer and head; the items and receipts as they are open now,
+    // the copied amounts on the items still offered.
+    const QVector<WriteOffGridLine> copied = lines_;
+    shownNo_.clear();
+    locked_ = false;
+    for (QLineEdit* e : {BAT_NO, VOH_ID}) e->clear();
+    CLS_DD->setDate(QDate::currentDate());
+    CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, billDate()));
+    lines_.clear();
+    loadParty();
+    for (WriteOffGridLine& l : lines_)
+        for (const WriteOffGridLine& c : copied)
+            if (c.arpId == l.arpId && c.arpNo == l.arpNo) SetLineWriteOff(l, c.amtnCls, c.amtCls);
+    showNames();
+    fillItems();
+    showTotals();
+    showState();
+    return true;
+}
+
 bool TQenACForm::save() {
+    if (locked_) return false;
     WriteOffHead h;
     h.clsNo = shownNo_;
-    h.clsDd = CLS_DD->date();
+    h.clsDd = billDate();
     h.cusNo = CUS_NO->text();
     h.batNo = BAT_NO->text();
     h.rem = REM->text();
+    h.dep = DEP->text().trimmed();
+    h.usrNo = USR_NO->text().trimmed();
+    h.vohId = VOH_ID->text().trimmed();
+    h.curId = curId_;
+    h.excRto = excRto_;
     QVector<WriteOffLine> lines;
     for (const WriteOffGridLine& l : lines_) lines << WriteOffLine{l.arpId, l.opnId, l.arpNo, l.amtnCls, l.amtCls};
     QVector<WriteOffReceipt> chosen;
     for (const WriteOffReceiptRow& r : receipts_)
         if (r.chosen) chosen << WriteOffReceipt{r.rpNo, r.itm};
-    if (!bill_.save(h, lines, chosen)) {
+    if (!bill_.save(h, lines, chosen, foreign_)) {
         MessageDlg(bill_.lastSet() == u"QENAC" ? LoadFormStr(bill_.lastTag())
-                                               : qen::LoadFormStr(ctx(), bill_.lastSet(), bill_.lastTag()),
+                                               : qen::LoadFormResourceStr(ctx(), bill_.lastSet(), bill_.lastTag()),
                    MsgDlgType::Error, mbOK);
         return false;
     }
+    const bool wasNew = shownNo_.isEmpty();
+    if (wasNew && addAfterAdd_) return add();
     return showBill(h.clsNo);
 }
 
 bool TQenACForm::remove() {
-    if (shownNo_.isEmpty()) return false;
+    if (shownNo_.isEmpty() || locked_) return false;
     if (MessageDlg(LoadFormStr(19020), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
     if (!bill_.remove(shownNo_)) return false;
     return add();
 }
 
+void TQenACForm::fillPrint() {
+    // The head as stored with the customer's name; a line per item, the receivables window with
+    // its item's amount and what stays open of it.
+    MMemTable head;
+    for (const char* f : {"CLS_NO", "CUS_NO", "CUS_NAME", "DEP", "USR_NO", "REM", "CUR_ID"})
+        head.addField(FieldOf(F(f), FieldType::String, 80));
+    head.addField(FieldOf(F("CLS_DD"), FieldType::DateTime));
+    head.open();
+    head.append();
+    head.setValue(F("CLS_NO"), shownNo_);
+    head.setValue(F("CLS_DD"), atMidnight(billDate()));
+    head.setValue(F("CUS_NO"), CUS_NO->text().trimmed());
+    head.setValue(F("CUS_NAME"), CusName->text());
+    head.setValue(F("DEP"), DepName->text());
+    head.setValue(F("USR_NO"), SalName->text());
+    head.setValue(F("REM"), REM->text());
+    head.setValue(F("CUR_ID"), curId_);
+    head.post();
+    printHead_ = BillPrintHead(ctx(), head);
+    printHead_->post();
+    const bool receivables = side_ == u"1";
+    printLines_ = std::make_unique<MMemTable>();
+    printLines_->addField(FieldOf(F("ITM"), FieldType::Integer));
+    printLines_->addField(FieldOf(F("ARP_NO"), FieldType::String, 20));
+    printLines_->addField(FieldOf(F("BIL_DD"), FieldType::DateTime));
+    printLines_->addField(FieldOf(F("AMTN_CLS"), FieldType::Decimal));
+    printLines_->addField(FieldOf(F("AMT_CLS"), FieldType::Decimal));
+    if (receivables) {
+        printLines_->addField(FieldOf(F("AMTN"), FieldType::Decimal));
+        printLines_->addField(FieldOf(F("AMTN_UNCLS"), FieldType::Decimal));
+    }
+    printLines_->open();
+    int itm = 0;
+    for (const WriteOffGridLine& l : lines_) {
+        if (l.amtnCls.isZero()) continue;
+        printLines_->append();
+        printLines_->setValue(F("ITM"), ++itm);
+        printLines_->setValue(F("ARP_NO"), l.arpNo);
+        printLines_->setValue(F("BIL_DD"), atMidnight(l.bilDd));
+        printLines_->setValue(F("AMTN_CLS"), l.amtnCls.toVariant());
+        printLines_->setValue(F("AMT_CLS"), l.amtCls.toVariant());
+        if (receivables) {
+            auto item = posting::select(ctx(), Sql(QStringLiteral("SELECT AMTN, AMTN_RCV FROM MF_ARP WHERE ARP_ID = '1' AND ARP_NO = ?"),
+                                                   {l.arpNo}));
+            if (!item->isEmpty()) {
+                printLines_->setValue(F("AMTN"), item->asDecimal(F("AMTN")).toVariant());
+                printLines_->setValue(F("AMTN_UNCLS"), (item->asDecimal(F("AMTN")) - item->asDecimal(F("AMTN_RCV"))).toVariant());
+            }
+        }
+        printLines_->post();
+    }
+    ReportLayout layout;
+    layout.name = RptFileName;
+    layout.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
+    const QString date = F("yyyy/MM/dd");
+    const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
+    layout.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10003), F("CLS_NO")),
+                                     ReportItem::value(LoadFormStr(10002), F("CLS_DD"), date),
+                                     ReportItem::value(LoadFormStr(side_ == u"2" ? 10005 : 10004), F("CUS_NAME")),
+                                     ReportItem::value(LoadFormStr(10017), F("DEP")),
+                                     ReportItem::value(LoadFormStr(10018), F("USR_NO")),
+                                     ReportItem::value(LoadFormStr(10007), F("REM"))},
+                                    3);
+    layout.columns = {ReportColumn::text(LoadFormStr(10010), F("ARP_NO"), 12), ReportColumn::text(LoadFormStr(10011), F("BIL_DD"), 10)};
+    layout.columns[1].format = date;
+    if (receivables) layout.columns << ReportColumn::number(LoadFormStr(10012), F("AMTN"), 12, money);
+    layout.columns << ReportColumn::number(LoadFormStr(10014), F("AMTN_CLS"), 12, money).summed();
+    if (receivables) layout.columns << ReportColumn::number(LoadFormStr(10015), F("AMTN_UNCLS"), 12, money);
+    MPrintWindow1->setLayout(layout);
+    MPrintWindow1->data = ReportData{printHead_.get(), printLines_.get(), {}, {}, {}};
+}
+
+void TQenACForm::print() {
+    if (shownNo_.isEmpty()) return;
+    if (!MPrintWindow1->preview()) return;
+    // A printed bill is marked printed and read again.
+    bill_.markPrinted(shownNo_);
+    showBill(shownNo_);
+}
+
 void TQenACForm::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_F5) {
         allocate();
+        return;
+    }
+    if (e->key() == Qt::Key_F10) {
+        filterClick();
         return;
     }
     MForm::keyPressEvent(e);

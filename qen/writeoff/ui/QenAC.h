@@ -8,55 +8,101 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <memory>
 
 #include "MForm.h"
+#include "common/ui/BillWindowParts.h"
 #include "writeoff/WriteOffBill.h"
+#include "receipts/ui/QenAA4.h"
 #include "writeoff/WriteOffLists.h"
 
 namespace qen {
+
+class MPrintWindow;
+class MPropertyWindow;
+class MQueryWindow;
+class OpenItemFilter;
 
 class TQenACForm : public MForm {
     Q_OBJECT
 public:
     explicit TQenACForm(CompanyContext& ctx, QWidget* parent = nullptr) : TQenACForm(ctx, QStringLiteral("1"), parent) {}
+    ~TQenACForm() override;
 
     QDateEdit* CLS_DD = nullptr;
-    QLineEdit *CLS_NO = nullptr, *CUS_NO = nullptr, *BAT_NO = nullptr, *REM = nullptr;
+    QLineEdit *CLS_NO = nullptr, *CUS_NO = nullptr, *BAT_NO = nullptr, *REM = nullptr, *DEP = nullptr, *USR_NO = nullptr,
+              *VOH_ID = nullptr;
+    // The names beside the codes.
+    QLineEdit *CusName = nullptr, *DepName = nullptr, *SalName = nullptr, *VohName = nullptr;
     QTableWidget *RPGrid = nullptr, *Grid = nullptr;
-    QCheckBox *MCheckBox1 = nullptr, *IsBackAmtn = nullptr;
-    QLabel *RcvTotal = nullptr, *AmtnTotal = nullptr, *Amtn_ClsTotal = nullptr, *AMTN_UNCLSTotal = nullptr;
-    QPushButton *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *AllocBtn = nullptr;
+    QCheckBox* MCheckBox1 = nullptr;
+    QLabel *RcvTotal = nullptr, *AmtnTotal = nullptr, *Amtn_ClsTotal = nullptr, *AMTN_UNCLSTotal = nullptr, *Cur_IDText = nullptr;
+    QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *CancelBtn = nullptr,
+                *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *AllocBtn = nullptr,
+                *PrintBtn = nullptr, *CopyBtn = nullptr, *PropBtn = nullptr, *Cur_IDBtn = nullptr, *BTN01 = nullptr;
+    MPrintWindow* MPrintWindow1 = nullptr;
+    MPropertyWindow* PropWin = nullptr;
+    BillFind MFindWindow1;
 
     bool add();
     bool save();
     bool remove();
-    void allocate();  // F5
+    bool find();
+    bool copy();
+    void print();
+    void properties();
+    void currencyClick();  // Ctrl+1
+    void filterClick();    // F10
+    void allocate();       // F5
     bool showBill(const QString& clsNo);
     void loadParty();  // the customer or batch changed: both lists again
     void toggleReceipt(int row);
     QString shownNumber() const { return shownNo_; }
+    bool locked() const { return locked_; }
+    bool foreignDisplay() const { return foreign_; }
+    TQenAA4Form* filterDialog() const { return filterDialog_; }
 
 protected:
     TQenACForm(CompanyContext& ctx, const QString& side, QWidget* parent);
     void keyPressEvent(QKeyEvent* e) override;
 
+public:
+    enum ItemColumn { ColArpNo, ColBilDd, ColAmtn, ColOther, ColCls, ColUncls, ColRem, ColCount };
+
 private:
-    enum ItemColumn { ColArpNo, ColBilDd, ColAmtn, ColOther, ColCls, ColUncls, ColRem };
     void fillReceipts();
     void fillItems();
     void showTotals();
+    void showNames();
+    void showCurrency();
+    void showState();
+    void readOptions();
+    void fillPrint();
+    // The customer's currency, when it differs from the head's.
+    void resetCurrency();
+    void loadLists(bool resetCur);
     void cellEdited(int row, int column);
-    QString amountText(const Decimal& d) const;
+    bool leaveDate();
+    bool leaveMaster(QLineEdit* edit, const char* table, const char* key, int msgIndex);
+    QDate billDate() const { return CLS_DD->date(); }
+    WriteOffItemQuery itemQuery() const;
+    QString amountText(const Decimal& d, bool foreign = false) const;
 
     const QString side_;
     WriteOffBill bill_;
     QVector<WriteOffReceiptRow> receipts_;
     QVector<WriteOffGridLine> lines_;
-    QString shownNo_;
-    bool filling_ = false;
+    QString shownNo_, curId_;
+    Decimal excRto_{1};
+    QDate dateOnEntry_;
+    bool filling_ = false, foreign_ = false, locked_ = false, addAfterAdd_ = true, listOpposite_ = true, backAmounts_ = false;
+    QString sortFld_ = QStringLiteral("0"), rpSortFld_ = QStringLiteral("0");
+    std::unique_ptr<OpenItemFilter> filter_;
+    QPointer<TQenAA4Form> filterDialog_;
+    std::unique_ptr<MMemTable> printHead_, printLines_;
 };
 
 class TQenBCForm : public TQenACForm {
