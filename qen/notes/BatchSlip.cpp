@@ -579,7 +579,6 @@ void BatchSlip::writeSlip(BatchSlipHead& head, const QStringList& notes, bool st
                                                 "'N') ON CONFLICT (PC_ID, PC_NO) DO NOTHING"),
                                  v)) > 0;
         });
-        peekedNo.clear();
     }
     for (int i = 0; i < lines.size(); ++i)
         exec(ctx, Sql(QStringLiteral("INSERT INTO TF_TCHK (PC_ID, PC_NO, ITM, CHK_NO, PC_DD) VALUES (?, ?, ?, ?, ?)"),
@@ -649,6 +648,8 @@ bool BatchSlip::save(BatchSlipHead& head, const QStringList& rawNotes, const QSt
         writeSlip(head, notes, stored);
     });
     if (!ok) head = start;
+    // The number shown was taken (a question asked inside the save runs it again with it).
+    else peekedNo.clear();
     return ok;
 }
 

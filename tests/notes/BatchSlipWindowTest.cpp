@@ -37,6 +37,10 @@ protected:
         else if (pcId == "R2") window_ = std::make_unique<TQenCc42Form>(ctx());
         else if (pcId == "R8") window_ = std::make_unique<TQenCc45Form>(ctx());
         else window_ = std::make_unique<TQenCc421Form>(ctx());
+        if (!keepOptions_) {
+            window_->MPropertyWindow1->setBoolOption("AddAfterAdd", false);
+            window_->readOptions();
+        }
         window_->show();
         window_->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -85,6 +89,7 @@ protected:
     std::unique_ptr<BatchSlipWindow> window_;
     std::function<void(BatchSlipSelectForm&)> fill_;
     bool dialogShown_ = false;
+    bool keepOptions_ = false;
 };
 
 }  // namespace
@@ -249,6 +254,33 @@ TEST_F(BatchSlipWindowTest, ASlipAskedForIsShownAndABouncedNoteLocksIt) {
     BatchSlip slip(ctx(), "R8");
     EXPECT_FALSE(slip.remove(no)) << "the service refuses too";
     EXPECT_EQ(count("MF_TCHK"), 1);
+}
+
+TEST_F(BatchSlipWindowTest, TheWindowsOptions) {
+    note("N1", "100");
+    note("N2", "200");
+    company().exec(Sql("UPDATE MF_CHK SET DEP = 'D1' WHERE CHK_NO = 'N1'"));
+    keepOptions_ = true;
+    BatchSlipWindow& win = open("R2");
+    EXPECT_TRUE(win.AddAfterAdd) << "by default a new slip follows a saved one";
+    // Notes of one department.
+    win.MPropertyWindow1->setBoolOption("Checkdep", true);
+    win.MPropertyWindow1->setOption("Dept_NO", "D1");
+    win.readOptions();
+    EXPECT_EQ(win.slip.voucherKind(), "R22");
+    type(win.Bacc_No_edit, "B1");
+    fill_ = [&](BatchSlipSelectForm& d) {
+        d.Chk_StsCBX->setCurrentIndex(1);
+        QTest::mouseClick(d.SaveBtn, Qt::LeftButton);
+    };
+    QTest::mouseClick(win.FilterBtn, Qt::LeftButton);
+    ASSERT_EQ(win.lines().size(), 1);
+    EXPECT_EQ(win.lines()[0].chkNo, "N1");
+    QTest::mouseClick(win.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(count("MF_TCHK"), 1) << messages().toStdString();
+    EXPECT_TRUE(win.shownNumber().isEmpty());
+    EXPECT_TRUE(win.lines().isEmpty());
+    EXPECT_EQ(status("N1"), "7");
 }
 
 TEST_F(BatchSlipWindowTest, TheSlipsOpenFromTheirExports) {

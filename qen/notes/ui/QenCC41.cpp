@@ -155,6 +155,7 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     button(FilterBtn, "FilterBtn", shared(10013));
     FilterBtn->setToolTip(shared(10014));
     button(PrintBtn, "PrintBtn", LoadFormResourceStr(ctx(), F("QENCC41"), 10015));
+    button(PropBtn, "PropBtn", shared(10016));
     button(PriorBtn, "PriorBtn", QStringLiteral("<"));
     button(NextBtn, "NextBtn", QStringLiteral(">"));
     bar->addStretch();
@@ -173,6 +174,17 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     connect(PrintBtn, &QPushButton::clicked, this, [this] {
         if (!storedNo_.isEmpty()) MPrintWindow1->preview();
     });
+    MPropertyWindow1 = new MPropertyWindow(ctx(), objectName(), this);
+    MPropertyWindow1->caption = shared(10016);
+    MPropertyWindow1->addBoolOption(F("AddAfterAdd"), shared(10017), true);
+    MPropertyWindow1->addBoolOption(F("PrintAfterAdd"), shared(10018), false);
+    if (kind.cashIn()) {
+        MPropertyWindow1->addBoolOption(F("Checkdep"), shared(10019), false);
+        MPropertyWindow1->addTextOption(F("Dept_NO"), shared(10020));
+    }
+    MPropertyWindow1->onSetProperty = [this] { readOptions(); };
+    readOptions();
+    connect(PropBtn, &QPushButton::clicked, this, [this] { MPropertyWindow1->execute(this); });
     connect(PriorBtn, &QPushButton::clicked, this, [this] { move(MHBKey::Prior); });
     connect(NextBtn, &QPushButton::clicked, this, [this] { move(MHBKey::Next); });
     connect(Voh_No_Edit, &QPushButton::clicked, this, [this] {
@@ -213,6 +225,13 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
 }
 
 QString BatchSlipWindow::text(int number) const { return LoadFormStr(number); }
+
+void BatchSlipWindow::readOptions() {
+    AddAfterAdd = MPropertyWindow1->boolOption(F("AddAfterAdd"));
+    PrintAfterAdd = MPropertyWindow1->boolOption(F("PrintAfterAdd"));
+    slip.checkDep = kind.cashIn() && MPropertyWindow1->boolOption(F("Checkdep"));
+    slip.deptNo = MPropertyWindow1->option(F("Dept_NO")).trimmed();
+}
 
 QString BatchSlipWindow::amountText(const Decimal& d, int places) const {
     return FormatNumber(d, NumberDisplayFormat(places));
@@ -591,7 +610,10 @@ bool BatchSlipWindow::save() {
         else if (field == u"AMTN_CAS" && Amtn_Cas_Edit) Amtn_Cas_Edit->setFocus();
         return false;
     }
+    const bool inserted = storedNo_.isEmpty();
     showSlip(h.pcNo);
+    if (inserted && PrintAfterAdd) MPrintWindow1->preview();
+    if (inserted && AddAfterAdd) add();
     return true;
 }
 

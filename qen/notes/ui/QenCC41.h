@@ -17,6 +17,7 @@
 #include "DataSet.h"
 #include "MForm.h"
 #include "MPrintWindow.h"
+#include "MPropertyWindow.h"
 #include "MQueryWindow.h"
 #include "notes/BatchSlip.h"
 
@@ -43,7 +44,12 @@ public:
     MQueryWindow *Bacc_Win = nullptr, *VHIDQueryWin = nullptr, *QWinSal_No = nullptr, *Dep_Win = nullptr,
                  *Chk_No_Win = nullptr;
     MPrintWindow* MPrintWindow1 = nullptr;
-    QPushButton *PrintBtn = nullptr, *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,
+    // The window's options: a new slip after saving one, printing it; the cash-in slip's
+    // department (Checkdep, Dept_NO).
+    MPropertyWindow* MPropertyWindow1 = nullptr;
+    bool AddAfterAdd = true, PrintAfterAdd = false;
+    void readOptions();
+    QPushButton *PrintBtn = nullptr, *PropBtn = nullptr, *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,
                 *NextBtn = nullptr;
 
     // The tool bar's work.
