@@ -3,7 +3,7 @@
 // over 600 days with 2,000,000 write-off lines (one receipt line per item, half the items also
 // with an offset and half with a batch write-off), against the single aggregate statement that
 // gives the same totals: opening balance, items of the month, cleared in the month, closing
-// balance. The number of items is QEN_SUMMARY_ITEMS (default 1,000,000). Counter peak_rss_mb is
+// balance, receipts of the month. The number of items is QEN_SUMMARY_ITEMS (default 1,000,000). Counter peak_rss_mb is
 // the process's peak memory.
 #include <QFile>
 #include <QSqlQuery>
