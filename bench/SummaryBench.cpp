@@ -3,7 +3,7 @@
 // over 600 days with 2,000,000 write-off lines (one receipt line per item, half the items also
 // with an offset and half with a batch write-off), against the single aggregate statement that
 // gives the same totals: opening balance, items of the month, cleared in the month, closing
-// balance. The number of items is QEN_SUMMARY_ITEMS (default 1,000,000). Counter peak_rss_mb is
+// balance, receipts of the month. The number of items is QEN_SUMMARY_ITEMS (default 1,000,000). Counter peak_rss_mb is
 // the process's peak memory.
 #include <QFile>
 #include <QSqlQuery>
@@ -114,20 +114,22 @@ test::TestCompany& ledger() {
 }
 
 // The same totals in one statement: opening balance (the opening items less every line of the
-// side dated before the month), items of the month, cleared in the month on those items.
+// side dated before the month), items of the month, cleared in the month on those items, and
+// what the write-off documents of the month cleared (the receipts listed). The
+// lines are scanned whole and their dates pick the sums (a date bound in WHERE makes SQLite read
+// them through the date index, three times slower).
 Sql singleAggregate(const Dialect& d) {
     const QVariant B = QDateTime(kFrom, QTime(0, 0)), E1 = QDateTime(kTo.addDays(1), QTime(0, 0));
-    Sql sql(QStringLiteral("SELECT %1, %2, %3 FROM MF_ARP A LEFT JOIN (SELECT L.OPN_ID, L.ARP_NO, %4 AS NB, %5 AS NP FROM (")
+    Sql sql(QStringLiteral("SELECT %1, %2, %3, %4 FROM MF_ARP A LEFT JOIN (SELECT L.OPN_ID, L.ARP_NO, %5 AS NB, %6 AS NP FROM (")
                 .arg(d.sum("CASE WHEN A.OPN_ID = '1' OR A.BIL_DD < ? THEN A.AMTN ELSE 0 END - COALESCE(K.NB, 0)"),
                      d.sum("CASE WHEN A.BIL_DD >= ? AND A.BIL_DD < ? THEN A.AMTN END"), d.sum("CASE WHEN A.OPN_ID = '1' OR A.BIL_DD < ? THEN K.NP END"),
-                     d.sum("CASE WHEN L.D < ? THEN L.AMTN_CLS END"), d.sum("CASE WHEN L.D >= ? THEN L.AMTN_CLS END")),
-            {B, B, E1, E1, B, B});
+                     d.sum("K.NP"), d.sum("CASE WHEN L.D < ? THEN L.AMTN_CLS END"), d.sum("CASE WHEN L.D >= ? AND L.D < ? THEN L.AMTN_CLS END")),
+            {B, B, E1, E1, B, B, E1});
     sql.add(QStringLiteral("SELECT ARP_OPN_ID AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS FROM TC_QEN WHERE RP_ID = '1' "
                            "UNION ALL SELECT OPN_ID, ARP_NO, RP_DD, AMTN_CLS FROM TF_QEN2 WHERE RP_ID = '2' "
-                           "UNION ALL SELECT ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS FROM TF_CLS WHERE ARP_ID = '1') L WHERE L.D < ? "
+                           "UNION ALL SELECT ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS FROM TF_CLS WHERE ARP_ID = '1') L "
                            "GROUP BY L.OPN_ID, L.ARP_NO) K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO "
-                           "WHERE A.ARP_ID = '1'"),
-            {E1});
+                           "WHERE A.ARP_ID = '1'"));
     return sql;
 }
 
@@ -165,11 +167,12 @@ void Summary(benchmark::State& state) {
     q.next();
     const auto col = [&](const char* f) { return Decimal::fromVariant(t.rowValue(t.recordCount() - 1, t.fieldIndex(f))); };
     const Decimal opening = Decimal::fromVariant(q.value(0)), items = Decimal::fromVariant(q.value(1)),
-                  cleared = Decimal::fromVariant(q.value(2));
-    if (col("AMTN") != opening + items || col("AMTN_RCVED") != cleared || col("AMTN_NO") != opening + items - cleared)
-        state.SkipWithError(QStringLiteral("the totals differ from the single statement's: %1 %2 %3 against %4 %5 %6")
-                                .arg(col("AMTN").toString(), col("AMTN_RCVED").toString(), col("AMTN_NO").toString(),
-                                     (opening + items).toString(), cleared.toString(), (opening + items - cleared).toString())
+                  cleared = Decimal::fromVariant(q.value(2)), receipts = Decimal::fromVariant(q.value(3));
+    if (col("AMTN") != opening + items || col("AMTN_RCVED") != cleared || col("AMTN_NO") != opening + items - cleared ||
+        col("AMTN_RCV") != receipts)
+        state.SkipWithError(QStringLiteral("the totals differ from the single statement's: %1 %2 %3 %4 against %5 %6 %7 %8")
+                                .arg(col("AMTN").toString(), col("AMTN_RCVED").toString(), col("AMTN_NO").toString(), col("AMTN_RCV").toString(),
+                                     (opening + items).toString(), cleared.toString(), (opening + items - cleared).toString(), receipts.toString())
                                 .toUtf8()
                                 .constData());
     state.counters["rows"] = t.recordCount();

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <map>
 
 #include "BatchLookup.h"
@@ -319,6 +321,7 @@ struct WorkRow {
     QDateTime bilDd, payDd, rpDd;
     Decimal amtn, amt, rcv, aRcv, rcved, aRcved, no, aNo;
     bool hasAmt = false, hasRcved = false;
+    bool mergedAway = false;  // an opening row taken into its group's opening balance
     Decimal excRto = Decimal(1);
 };
 
@@ -340,6 +343,26 @@ QString familyOf(SummaryReport::Side side, const QString& bilId) {
     if (QStringList{"P3", "P4", "R9"}.contains(k)) return QStringLiteral("6");
     return {};
 }
+
+// Result rows put together by field and appended whole, without the record events of each value.
+class ResultRows {
+public:
+    explicit ResultRows(MMemTable& t) : t_(t) {
+        for (int i = 0; i < t.fieldDefs().size(); ++i) index_.insert(t.fieldDefs()[i].name, i);
+    }
+    void begin() { values_ = QVariantList(t_.fieldDefs().size()); }
+    void set(const QString& field, const QVariant& v) {
+        const auto it = index_.constFind(field);
+        if (it == index_.constEnd()) throw DataSetError(QStringLiteral("Field '%1' not found").arg(field));
+        values_[*it] = v;
+    }
+    void end() { t_.appendRow(std::move(values_)); }
+
+private:
+    MMemTable& t_;
+    QHash<QString, int> index_;
+    QVariantList values_;
+};
 
 bool isBlankDate(const QString& text) {
     for (QChar ch : text)
@@ -391,7 +414,9 @@ void SummaryReport::makeTable() {
 
     const bool twins = !currency.isEmpty() || c.perCurrency;
     // What the lines cleared of each item of the side before (or undated) and within the period:
-    // one grouped subquery over the three kinds of line, by the item's full key.
+    // one grouped subquery over the three kinds of line, by the item's full key. The lines are
+    // read whole and the dates only pick the sum: a date bound in WHERE lets SQLite read nearly
+    // every line through the date index instead of scanning the table.
     Sql clearedSums;
     {
         const QString before = QStringLiteral("(L.D < ? OR L.D IS NULL)"), within = QStringLiteral("(L.D >= ? AND L.D < ?)");
@@ -406,9 +431,8 @@ void SummaryReport::makeTable() {
                                        "WHERE RP_ID = ? AND ARP_NO IS NOT NULL UNION ALL "
                                        "SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS, AMT_CLS FROM TF_QEN2 WHERE RP_ID = ? UNION ALL "
                                        "SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS FROM TF_CLS "
-                                       "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L WHERE L.D < ? OR L.D IS NULL "
-                                       "GROUP BY L.OPN_ID, L.ARP_NO)"),
-                        {sideText, other, sideText, E1});
+                                       "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L GROUP BY L.OPN_ID, L.ARP_NO)"),
+                        {sideText, other, sideText});
     }
     // The same for one item `g` of a row, up to the end of the period or within it, for the few
     // rows that need it (the item number is indexed in the three line tables).
@@ -447,10 +471,10 @@ void SummaryReport::makeTable() {
         s.add(DepartmentConditionSql(ctx_, g + ".DEP", c.departments, c.departmentMode));
         return s;
     };
-    const auto approval = [&](const QString& head) {
-        if (c.approval == 1) return QStringLiteral(" AND (%1.CHK_MAN IS NOT NULL AND %1.CHK_MAN <> '')").arg(head);
-        if (c.approval == 2) return QStringLiteral(" AND (%1.CHK_MAN IS NULL OR %1.CHK_MAN = '')").arg(head);
-        return QString();
+    const auto approved = [&](const QString& head) {
+        if (c.approval == 1) return QStringLiteral("(%1.CHK_MAN IS NOT NULL AND %1.CHK_MAN <> '')").arg(head);
+        if (c.approval == 2) return QStringLiteral("(%1.CHK_MAN IS NULL OR %1.CHK_MAN = '')").arg(head);
+        return QStringLiteral("1 = 1");
     };
     // Membership of the opening and period sets, and "settled" (left out unless listed).
     const auto openingSet = [&](const QString& g) {
@@ -466,39 +490,49 @@ void SummaryReport::makeTable() {
     };
     const auto settledOpening = [&](const QString& g) { return settled(g, itemCleared(g, false), openingSet(g)); };
     const auto settledPeriod = [&](const QString& g) { return settled(g, itemCleared(g, true), periodSet(g)); };
-    // The three kinds of line with their head (on the party row) and item.
-    struct LineKind {
-        int kind;
-        QString from, lineDate, party, order;
-    };
-    // The line drives the join (SQLite keeps the order of a CROSS JOIN): it is read by its date
-    // or its item, its item by its key, and its head (on the party row) only for the approval. A
-    // line belongs to the party of the item it clears.
+    // The three kinds of line, each with its head (on the party row) only for the approval, as
+    // one union U joined to the items G afterwards: PostgreSQL then reads the items once rather
+    // than once per kind; SQLite keeps the order of the CROSS JOIN, reading each item by its key.
+    // A line belongs to the party of the item it clears. `dated` tests the line's date (%1).
     const bool withHeads = c.approval != 0;
-    const QString item = QStringLiteral(" WHERE G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO");
-    const QString onParty = QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM");
-    const QString receiptHead = withHeads ? QStringLiteral(" CROSS JOIN TF_QEN B") : QString();
-    const LineKind lineKinds[] = {
-        {1, QStringLiteral("TF_QEN2 A") + receiptHead + QStringLiteral(" CROSS JOIN MF_ARP G") + item.arg(QStringLiteral("A.OPN_ID")) +
-                (withHeads ? onParty : QString()) + QStringLiteral(" AND A.RP_ID = ?"),
-         QStringLiteral("A.RP_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
-        {2, QStringLiteral("TC_QEN A") + receiptHead + QStringLiteral(" CROSS JOIN MF_ARP G") + item.arg(QStringLiteral("A.ARP_OPN_ID")) +
-                (withHeads ? onParty : QString()) + QStringLiteral(" AND A.RP_ID = ?"),
-         QStringLiteral("A.RP_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, A.ITM2, A.ARP_NO")},
-        {3, QStringLiteral("TF_CLS A") + (withHeads ? QStringLiteral(" CROSS JOIN MF_CLS B") : QString()) + QStringLiteral(" CROSS JOIN MF_ARP G") +
-                item.arg(QStringLiteral("A.ARP_OPN_ID")) +
-                (withHeads ? QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO") : QString()) + QStringLiteral(" AND A.ARP_ID = ?"),
-         QStringLiteral("A.CLS_DD"), QStringLiteral("G.CUS_NO"), QStringLiteral("A.ITM, 0, A.ARP_NO")},
+    const auto lineUnion = [&](const QString& dated, const QVariantList& dates) {
+        struct LineTable {
+            int kind;
+            QString from, sideField, opn, no, itm2, date, onHead;
+        };
+        const QString receiptHead = withHeads ? QStringLiteral(" CROSS JOIN TF_QEN B") : QString();
+        const QString onParty = QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO AND B.ITM = A.ITM");
+        const LineTable tables[] = {
+            {1, QStringLiteral("TF_QEN2 A") + receiptHead, QStringLiteral("A.RP_ID"), QStringLiteral("A.OPN_ID"), QStringLiteral("A.RP_NO"),
+             QStringLiteral("0"), QStringLiteral("A.RP_DD"), onParty},
+            {2, QStringLiteral("TC_QEN A") + receiptHead, QStringLiteral("A.RP_ID"), QStringLiteral("A.ARP_OPN_ID"), QStringLiteral("A.RP_NO"),
+             QStringLiteral("A.ITM2"), QStringLiteral("A.RP_DD"), onParty},
+            {3, QStringLiteral("TF_CLS A") + (withHeads ? QStringLiteral(" CROSS JOIN MF_CLS B") : QString()), QStringLiteral("A.ARP_ID"),
+             QStringLiteral("A.ARP_OPN_ID"), QStringLiteral("A.CLS_NO"), QStringLiteral("0"), QStringLiteral("A.CLS_DD"),
+             QStringLiteral(" AND B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO")},
+        };
+        Sql u(QStringLiteral("("));
+        for (const LineTable& t : tables) {
+            if (t.kind > 1) u.add(QStringLiteral(" UNION ALL "));
+            u.add(QStringLiteral("SELECT %1 AS KIND, A.RP_ID AS RP_ID, %2 AS RP_NO, %3 AS ARP_OPN, A.ARP_NO AS ARP_NO, A.ITM AS O1, %4 AS O2, "
+                                 "A.AMTN_CLS AS AMTN_CLS, A.AMT_CLS AS AMT_CLS, %5 AS RP_DD, CASE WHEN %6 THEN 1 ELSE 0 END AS APPROVED "
+                                 "FROM %7 WHERE %8 = ? AND ")
+                      .arg(QString::number(t.kind), t.no, t.opn, t.itm2, t.date, approved(QStringLiteral("B")), t.from, t.sideField),
+                  {t.kind == 1 ? other : sideText});
+            u.add(Sql(dated.arg(t.date), dates));
+            if (withHeads) u.add(t.onHead);
+        }
+        u.add(QStringLiteral(") U CROSS JOIN MF_ARP G WHERE G.ARP_ID = ? AND G.OPN_ID = U.ARP_OPN AND G.ARP_NO = U.ARP_NO"), {sideText});
+        return u.add(itemConditions(QStringLiteral("G"), QStringLiteral("G.CUS_NO")));
     };
-    const auto lineSide = [&](int kind) { return kind == 1 ? other : sideText; };
-    const auto lineNo = [](int kind) { return kind == 3 ? QStringLiteral("A.CLS_NO") : QStringLiteral("A.RP_NO"); };
     const auto amtCounts = [&](const QString& cur) { return !currency.isEmpty() || (c.perCurrency && !cur.isEmpty()); };
 
     // Opening balances per party (or salesman) and currency: the opening items less the lines
     // dated before the period of the items (of the party's items: a clearing lowers the balance
     // of the party whose item it clears).
     const QString key = c.view == 1 ? QStringLiteral("SAL_NO") : QStringLiteral("CUS_NO");
-    QVector<WorkRow> rows;
+    // Rows stay where they were made (a growing list would move each of them again).
+    std::deque<WorkRow> rows;
     const auto addOpening = [&](const QString& k, const QString& cur, const Decimal& n, const Decimal& a, const Decimal& r,
                                 const Decimal& ar, const Decimal& q, const Decimal& aq) {
         WorkRow w;
@@ -507,7 +541,7 @@ void SummaryReport::makeTable() {
         w.cur = cur;
         w.amtn = n, w.rcv = r, w.rcved = q;
         if (amtCounts(cur)) w.amt = a, w.aRcv = ar, w.aRcved = aq, w.hasAmt = true;
-        rows << w;
+        rows.push_back(std::move(w));
     };
 
     // 1. One grouped statement over the items and what cleared them: the opening sums per party
@@ -553,29 +587,122 @@ void SummaryReport::makeTable() {
             addOpening(k, cur, dv(r, "N"), dv(r, "A"), lines ? dv(r, "R") : Decimal(), lines ? dv(r, "AR") : Decimal(), dv(r, "Q"), dv(r, "AQ"));
         });
 
-        // The items of the period with what was cleared on them within it.
-        // What the lines of the period cleared of each item: those lines are read by their date.
-        Sql within(QStringLiteral("(SELECT L.OPN_ID, L.ARP_NO, %1 AS NP, %2 AS AP FROM (").arg(d.sum("L.AMTN_CLS"), d.sum("L.AMT_CLS")));
-        within.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, AMTN_CLS, AMT_CLS FROM TC_QEN WHERE RP_ID = ? "
-                                  "AND RP_DD >= ? AND RP_DD < ? UNION ALL SELECT COALESCE(OPN_ID, ''), ARP_NO, AMTN_CLS, AMT_CLS FROM TF_QEN2 "
-                                  "WHERE RP_ID = ? AND RP_DD >= ? AND RP_DD < ? UNION ALL SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, AMTN_CLS, "
-                                  "AMT_CLS FROM TF_CLS WHERE ARP_ID = ? AND CLS_DD >= ? AND CLS_DD < ?) L GROUP BY L.OPN_ID, L.ARP_NO)"),
-                   {sideText, B, E1, other, B, E1, sideText, B, E1});
-        Sql items(QStringLiteral("SELECT A.CUS_NO, A.DEP, A.SAL_NO, A.PAY_DD, A.BIL_ID, A.BIL_DD, A.BIL_NO, A.AMTN, A.AMT, A.INV_NO, "
-                                 "A.CUR_ID, A.EXC_RTO, A.PAY_REM, P.NP, P.AP FROM MF_ARP A LEFT JOIN "));
-        items.add(within).add(QStringLiteral(" P ON P.OPN_ID = A.OPN_ID AND P.ARP_NO = A.ARP_NO WHERE A.ARP_ID = ?"), {sideText});
+    }
+    // 2. With an approval filter the lines before the period count by their document's approval.
+    if (c.approval != 0) {
+        Sql sql(QStringLiteral("SELECT G.%1 AS K, COALESCE(G.CUR_ID, '') AS CUR, %2 AS R, %3 AS AR FROM ")
+                    .arg(key, d.sum("U.AMTN_CLS"), d.sum("U.AMT_CLS")));
+        sql.add(lineUnion(QStringLiteral("(%1 < ? OR %1 IS NULL)"), {B})).add(QStringLiteral(" AND U.APPROVED = 1"));
+        if (dropSettled) sql.add(QStringLiteral(" AND NOT ")).add(settledOpening(QStringLiteral("G")));
+        sql.add(QStringLiteral(" GROUP BY G.%1, COALESCE(G.CUR_ID, '')").arg(key));
+        MQuery q(ctx_.orvDataName());
+        q.setSql(sql);
+        for (const char* f : {"R", "AR"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+        q.forEachRow([&](const DataSet& r) {
+            if (frame_.progress().cancelled()) Abort();
+            addOpening(r.value(0).toString(), r.value(1).toString(), {}, {}, dv(r, "R"), dv(r, "AR"), {}, {});
+        });
+    }
+
+    // 3. The write-off documents of the period: per document, party and currency, in document
+    // order; a document whose last line clears a settled item is left out with it. The same lines
+    // give what each item's lines of the period cleared.
+    struct Cleared {
+        Decimal n, a;
+    };
+    QHash<QString, Cleared> periodCleared;
+    {
+        Sql settledFlag(QStringLiteral("0"));
+        if (dropSettled) {
+            settledFlag = Sql(QStringLiteral("CASE WHEN "));
+            settledFlag.add(settledOpening(QStringLiteral("G"))).add(QStringLiteral(" OR "));
+            settledFlag.add(settledPeriod(QStringLiteral("G"))).add(QStringLiteral(" THEN 1 ELSE 0 END"));
+        }
+        Sql sql(QStringLiteral("SELECT U.KIND, U.RP_ID, U.RP_NO, G.CUS_NO AS CUS_NO, COALESCE(G.CUR_ID, '') AS CUR_ID, G.SAL_NO AS SAL_NO, "
+                               "G.DEP AS DEP, G.EXC_RTO AS EXC_RTO, U.AMTN_CLS, U.AMT_CLS, U.RP_DD, G.OPN_ID AS ITEM_OPN, U.ARP_NO, "
+                               "U.APPROVED, "));
+        sql.add(settledFlag).add(QStringLiteral(" AS SETTLED FROM ")).add(lineUnion(QStringLiteral("%1 >= ? AND %1 < ?"), {B, E1}));
+        sql.add(QStringLiteral(" ORDER BY U.KIND, U.RP_ID, U.RP_NO, G.CUS_NO, COALESCE(G.CUR_ID, ''), U.O1, U.O2, U.ARP_NO"));
+        MQuery q(ctx_.orvDataName());
+        q.setSql(sql);
+        for (const char* f : {"AMTN_CLS", "AMT_CLS", "EXC_RTO"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+        for (const char* f : {"KIND", "SETTLED", "APPROVED"}) q.setFieldType(QLatin1String(f), FieldType::Integer);
+        ProgressPass pass(frame_.progress(), 0, 500);
+        std::optional<WorkRow> run;
+        int runKind = 0;
+        QString runRpId;
+        bool lastSettled = false;
+        const auto flush = [&] {
+            if (run && !lastSettled) rows.push_back(std::move(*run));
+            run.reset();
+        };
+        // The columns by position, found on the first row.
+        int fKind = -1, fRpId, fNo, fCus, fCur, fAmtn, fAmt, fSal, fDep, fRate, fDate, fSettled, fItemOpn, fItemNo, fApproved;
+        q.forEachRow([&](const DataSet& r) {
+            if (fKind < 0) {
+                fKind = r.fieldIndex("KIND"), fRpId = r.fieldIndex("RP_ID"), fNo = r.fieldIndex("RP_NO"), fCus = r.fieldIndex("CUS_NO");
+                fCur = r.fieldIndex("CUR_ID"), fAmtn = r.fieldIndex("AMTN_CLS"), fAmt = r.fieldIndex("AMT_CLS"), fSal = r.fieldIndex("SAL_NO");
+                fDep = r.fieldIndex("DEP"), fRate = r.fieldIndex("EXC_RTO"), fDate = r.fieldIndex("RP_DD"), fSettled = r.fieldIndex("SETTLED");
+                fItemOpn = r.fieldIndex("ITEM_OPN"), fItemNo = r.fieldIndex("ARP_NO"), fApproved = r.fieldIndex("APPROVED");
+            }
+            const Decimal n = Decimal::fromVariant(r.value(fAmtn)), a = Decimal::fromVariant(r.value(fAmt));
+            // What an item's lines of the period cleared counts every line, approved or not.
+            if (c.approval != 2) {
+                Cleared& sum = periodCleared[r.value(fItemOpn).toString() + QChar(0x1f) + r.value(fItemNo).toString()];
+                sum.n += n;
+                sum.a += a;
+            }
+            if (r.value(fApproved).toInt() == 0) return;
+            const int kind = r.value(fKind).toInt();
+            const QString no = r.value(fNo).toString(), rpId = r.value(fRpId).toString();
+            const QString cus = r.value(fCus).toString(), cur = r.value(fCur).toString();
+            if (!pass.step(progressText + no)) Abort();
+            if (!run || kind != runKind || rpId != runRpId || no != run->bilNo || cus != run->cus || cur != run->cur) {
+                flush();
+                runKind = kind;
+                runRpId = rpId;
+                run = WorkRow();
+                run->opnId = QStringLiteral("A");
+                run->bilNo = no;
+                run->cus = cus;
+                run->cur = cur;
+                run->bilId = kind == 1 ? offsetKind(side_) : kind == 3 ? (ar ? QStringLiteral("CR") : QStringLiteral("CP"))
+                                                                      : (ar ? QStringLiteral("RT") : QStringLiteral("PT"));
+                run->hasAmt = true;
+            }
+            run->rcv += n;
+            run->aRcv += a;
+            // The last line of the run decides the salesman, department, rate and date.
+            run->sal = r.value(fSal).toString();
+            run->dep = r.value(fDep).toString();
+            const QVariant rate = r.value(fRate);
+            run->excRto = run->cur.trimmed().isEmpty() || rate.isNull() ? Decimal(1) : Decimal::fromVariant(rate);
+            run->rpDd = run->bilDd = run->payDd = r.value(fDate).toDateTime();
+            lastSettled = r.value(fSettled).toInt() != 0;
+        });
+        flush();
+    }
+
+    // 4. The items of the period with what the lines of the period cleared on them (summed from
+    // the lines of step 3).
+    if (c.approval != 2) {
+        Sql items(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.DEP, A.SAL_NO, A.PAY_DD, A.BIL_ID, A.BIL_DD, A.BIL_NO, A.AMTN, A.AMT, "
+                                 "A.INV_NO, A.CUR_ID, A.EXC_RTO, A.PAY_REM FROM MF_ARP A WHERE A.ARP_ID = ?"),
+                  {sideText});
         items.add(QStringLiteral(" AND ABS(A.AMTN) >= %1 AND ").arg(tol)).add(periodSet(QStringLiteral("A")));
         items.add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
         MQuery qi(ctx_.orvDataName());
         qi.setSql(items);
-        for (const char* f : {"AMTN", "AMT", "EXC_RTO", "NP", "AP"}) qi.setFieldType(QLatin1String(f), FieldType::Decimal);
+        for (const char* f : {"AMTN", "AMT", "EXC_RTO"}) qi.setFieldType(QLatin1String(f), FieldType::Decimal);
+        ProgressPass pass(frame_.progress(), 0, 500);
         const Decimal tolerance = Decimal::fromString(tol);
         qi.forEachRow([&](const DataSet& r) {
             WorkRow w;
             w.bilNo = r.value("BIL_NO").toString();
             if (!pass.step(progressText + w.bilNo)) Abort();
             w.amtn = dv(r, "AMTN");
-            w.rcved = dv(r, "NP");
+            const Cleared cleared = periodCleared.value(r.value("OPN_ID").toString() + QChar(0x1f) + r.value("ARP_NO").toString());
+            w.rcved = cleared.n;
             if (dropSettled && (w.amtn - w.rcved).abs() < tolerance) return;
             w.bilId = r.value("BIL_ID").toString();
             w.opnId = familyOf(side_, w.bilId);
@@ -590,101 +717,13 @@ void SummaryReport::makeTable() {
             if (!w.cur.trimmed().isEmpty() && !r.value("EXC_RTO").isNull()) w.excRto = dv(r, "EXC_RTO");
             w.amt = dv(r, "AMT");
             w.hasAmt = !r.value("AMT").isNull();
-            w.aRcved = dv(r, "AP");
+            w.aRcved = cleared.a;
             w.hasRcved = true;
-            rows << w;
-        });
-    }
-    // 2. With an approval filter the lines before the period count by their document's approval.
-    if (c.approval != 0) {
-        Sql u;
-        for (const LineKind& k : lineKinds) {
-            if (!u.text.isEmpty()) u.add(QStringLiteral(" UNION ALL "));
-            u.add(QStringLiteral("SELECT G.%1 AS K, COALESCE(G.CUR_ID, '') AS CUR, A.AMTN_CLS AS R, A.AMT_CLS AS AR FROM ").arg(key) + k.from);
-            u.values << sideText << lineSide(k.kind);
-            u.add(QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(k.lineDate), {B});
-            u.add(itemConditions(QStringLiteral("G"), QStringLiteral("G.CUS_NO"))).add(approval(QStringLiteral("B")));
-            if (dropSettled) u.add(QStringLiteral(" AND NOT ")).add(settledOpening(QStringLiteral("G")));
-        }
-        Sql sql(QStringLiteral("SELECT X.K, X.CUR, %1 AS R, %2 AS AR FROM (").arg(d.sum("X.R"), d.sum("X.AR")));
-        sql.add(u).add(QStringLiteral(") X GROUP BY X.K, X.CUR"));
-        MQuery q(ctx_.orvDataName());
-        q.setSql(sql);
-        for (const char* f : {"R", "AR"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
-        q.forEachRow([&](const DataSet& r) {
-            if (frame_.progress().cancelled()) Abort();
-            addOpening(r.value(0).toString(), r.value(1).toString(), {}, {}, dv(r, "R"), dv(r, "AR"), {}, {});
+            rows.push_back(std::move(w));
         });
     }
 
-    // 3. The write-off documents of the period: per document, party and currency, in document
-    // order; a document whose last line clears a settled item is left out with it.
-    {
-        Sql u;
-        for (const LineKind& k : lineKinds) {
-            if (!u.text.isEmpty()) u.add(QStringLiteral(" UNION ALL "));
-            Sql settledFlag(QStringLiteral("0"));
-            if (dropSettled) {
-                settledFlag = Sql(QStringLiteral("CASE WHEN "));
-                settledFlag.add(settledOpening(QStringLiteral("G"))).add(QStringLiteral(" OR "));
-                settledFlag.add(settledPeriod(QStringLiteral("G"))).add(QStringLiteral(" THEN 1 ELSE 0 END"));
-            }
-            u.add(QStringLiteral("SELECT %1 AS KIND, A.RP_ID AS RP_ID, %2 AS RP_NO, %3 AS CUS_NO, COALESCE(G.CUR_ID, '') AS CUR_ID, ")
-                      .arg(k.kind)
-                      .arg(lineNo(k.kind), k.party));
-            u.add(QStringLiteral("%1 AS O1, %2 AS O2, %3 AS O3, G.SAL_NO AS SAL_NO, G.DEP AS DEP, G.EXC_RTO AS EXC_RTO, "
-                                 "A.AMTN_CLS AS AMTN_CLS, A.AMT_CLS AS AMT_CLS, %4 AS RP_DD, ")
-                      .arg(k.order.section(u',', 0, 0), k.order.section(u',', 1, 1), k.order.section(u',', 2, 2), k.lineDate));
-            u.add(settledFlag).add(QStringLiteral(" AS SETTLED FROM ") + k.from);
-            u.values << sideText << lineSide(k.kind);
-            u.add(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(k.lineDate), {B, E1});
-            u.add(itemConditions(QStringLiteral("G"), k.party)).add(approval(QStringLiteral("B")));
-        }
-        Sql sql(QStringLiteral("SELECT * FROM ("));
-        sql.add(u).add(QStringLiteral(") U ORDER BY U.KIND, U.RP_ID, U.RP_NO, U.CUS_NO, U.CUR_ID, U.O1, U.O2, U.O3"));
-        MQuery q(ctx_.orvDataName());
-        q.setSql(sql);
-        for (const char* f : {"AMTN_CLS", "AMT_CLS", "EXC_RTO"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
-        for (const char* f : {"KIND", "SETTLED"}) q.setFieldType(QLatin1String(f), FieldType::Integer);
-        ProgressPass pass(frame_.progress(), 0, 500);
-        std::optional<WorkRow> run;
-        QString runKey;
-        bool lastSettled = false;
-        const auto flush = [&] {
-            if (run && !lastSettled) rows << *run;
-            run.reset();
-        };
-        q.forEachRow([&](const DataSet& r) {
-            const int kind = r.value("KIND").toInt();
-            const QString no = r.value("RP_NO").toString();
-            if (!pass.step(progressText + no)) Abort();
-            const QString k = QString::number(kind) + QChar(0x1f) + r.value("RP_ID").toString() + QChar(0x1f) + no + QChar(0x1f) +
-                              r.value("CUS_NO").toString() + QChar(0x1f) + r.value("CUR_ID").toString();
-            if (!run || k != runKey) {
-                flush();
-                runKey = k;
-                run = WorkRow();
-                run->opnId = QStringLiteral("A");
-                run->bilNo = no;
-                run->cus = r.value("CUS_NO").toString();
-                run->cur = r.value("CUR_ID").toString();
-                run->bilId = kind == 1 ? offsetKind(side_) : kind == 3 ? (ar ? QStringLiteral("CR") : QStringLiteral("CP"))
-                                                                      : (ar ? QStringLiteral("RT") : QStringLiteral("PT"));
-                run->hasAmt = true;
-            }
-            run->rcv += dv(r, "AMTN_CLS");
-            run->aRcv += dv(r, "AMT_CLS");
-            // The last line of the run decides the salesman, department, rate and date.
-            run->sal = r.value("SAL_NO").toString();
-            run->dep = r.value("DEP").toString();
-            run->excRto = run->cur.trimmed().isEmpty() || r.value("EXC_RTO").isNull() ? Decimal(1) : dv(r, "EXC_RTO");
-            run->rpDd = run->bilDd = run->payDd = r.value("RP_DD").toDateTime();
-            lastSettled = r.value("SETTLED").toInt() != 0;
-        });
-        flush();
-    }
-
-    // 4. Names in batches: parties (with their areas), salesmen, areas, departments.
+    // 5. Names in batches: parties (with their areas), salesmen, areas, departments.
     QStringList parties, salesmen, areas, deps;
     for (const WorkRow& w : rows) {
         if (!w.cus.isEmpty()) parties << w.cus;
@@ -735,17 +774,15 @@ void SummaryReport::makeTable() {
     {
         QVector<WorkRow> merged;
         std::map<QString, int> at_;
-        QVector<WorkRow> others;
-        for (const WorkRow& w : rows) {
-            if (w.opnId != u"1") {
-                others << w;
-                continue;
-            }
+        for (WorkRow& w : rows) {
+            if (w.opnId != u"1") continue;
+            w.mergedAway = true;
             const QString k = (c.view == 1 ? w.sal : w.cus) + QChar(0x1f) + (c.perCurrency ? w.cur : QString());
             const auto it = at_.find(k);
             if (it == at_.end()) {
                 at_.emplace(k, int(merged.size()));
                 WorkRow m = w;
+                m.mergedAway = false;
                 m.cusDw.clear();
                 if (!c.perCurrency) m.cur.clear();
                 merged << m;
@@ -756,9 +793,8 @@ void SummaryReport::makeTable() {
             m.amt += w.amt, m.aRcv += w.aRcv, m.aRcved += w.aRcved;
             m.hasAmt = m.hasAmt || w.hasAmt;
         }
-        rows.clear();
         const QString label = text(10111);
-        for (WorkRow m : merged) {
+        for (WorkRow& m : merged) {
             const Decimal b = m.amtn - m.rcv;
             if (b.abs() < Decimal::fromString(tol)) continue;
             const QString cur = m.cur;
@@ -775,26 +811,39 @@ void SummaryReport::makeTable() {
             m.amt = a;
             m.aNo = a - m.aRcved;
             m.hasRcved = true;
-            rows << m;
+            rows.push_back(std::move(m));
         }
-        rows << others;
     }
 
-    // 5. The result: groups in order, rows by party, basis date and kind.
+    // 6. The result: groups in order, rows by party, basis date and kind.
     const auto groupOf = [&](const WorkRow& w) -> const QString& { return c.view == 1 ? w.sal : c.view == 2 ? w.area : w.cus; };
     const auto dateOf = [&](const WorkRow& w) { return c.dateBasis == 1 ? w.payDd : w.bilDd; };
-    // Codes compare by their characters (byte-wise for the codes in use), empty first.
-    std::stable_sort(rows.begin(), rows.end(), [&](const WorkRow& x, const WorkRow& y) {
-        const QString& gx = groupOf(x);
-        const QString& gy = groupOf(y);
-        if (gx != gy) return gx < gy;
-        if (c.view != 0 && x.cus != y.cus) return x.cus < y.cus;
-        const QDateTime dx = dateOf(x), dy = dateOf(y);
-        if (dx.isValid() != dy.isValid()) return !dx.isValid();
-        if (dx != dy) return dx < dy;
-        if (x.opnId != y.opnId) return x.opnId < y.opnId;
-        return x.bilNo < y.bilNo;
-    });
+    // Codes compare by their characters (byte-wise for the codes in use), empty first. The rows
+    // are sorted through their positions, each basis date read once.
+    QVector<const WorkRow*> list;
+    {
+        QVector<qint64> when(qsizetype(rows.size()));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const QDateTime d = dateOf(rows[i]);
+            when[i] = d.isValid() ? d.date().toJulianDay() * 86400000 + d.time().msecsSinceStartOfDay() : std::numeric_limits<qint64>::min();
+        }
+        QVector<int> order;
+        order.reserve(qsizetype(rows.size()));
+        for (int i = 0; i < int(rows.size()); ++i)
+            if (!rows[i].mergedAway) order << i;
+        std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
+            const WorkRow &x = rows[i], &y = rows[j];
+            const QString& gx = groupOf(x);
+            const QString& gy = groupOf(y);
+            if (gx != gy) return gx < gy;
+            if (c.view != 0 && x.cus != y.cus) return x.cus < y.cus;
+            if (when[i] != when[j]) return when[i] < when[j];
+            if (x.opnId != y.opnId) return x.opnId < y.opnId;
+            return x.bilNo < y.bilNo;
+        });
+        list.reserve(order.size());
+        for (int i : order) list << &rows[i];
+    }
 
     const QString dateCol = dateField(), otherDate = c.dateBasis == 1 ? QStringLiteral("BIL_DD") : QStringLiteral("PAY_DD");
     const QString subtotalLabel = text(10112), totalLabel = LoadFormResourceStr(ctx_, QStringLiteral("QENAF"), 10114);
@@ -812,15 +861,16 @@ void SummaryReport::makeTable() {
     const QString rangeHeading =
         text(12002) + u':' + FormatCodeAndName(ctx_, sharedTables(ctx_).table(QStringLiteral("CUST")), QStringLiteral("SNM"), c.customerFrom, c.customerTo);
     const QString periodHeading = periodLabel() + u':' + c.periodFrom + QStringLiteral(" ~ ") + c.periodTo;
+    ResultRows out(report);
     const auto setKeyAndNames = [&](const QString& k) {
-        report.setValue(groupField(), k);
+        out.set(groupField(), k);
         if (c.view == 0) {
             if (custRows.contains(k)) {
-                report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(k, 0)));
-                report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(k, 1)));
+                out.set(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(k, 0)));
+                out.set(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(k, 1)));
             }
         } else {
-            report.setValue(c.view == 1 ? "SAL_NAME" : "AREA_NAME", groupName(k));
+            out.set(c.view == 1 ? "SAL_NAME" : "AREA_NAME", groupName(k));
         }
     };
     const auto writeHead = [&](const QString& k) {
@@ -835,17 +885,17 @@ void SummaryReport::makeTable() {
         heads.post();
     };
     const auto writeSums = [&](const Sums& s, bool withRcv) {
-        report.setValue(QStringLiteral("AMTN"), dec(s.n));
-        report.setValue(QStringLiteral("AMTN_RCVED"), dec(s.rcved));
-        report.setValue(QStringLiteral("AMTN_NO"), dec(s.no));
-        report.setValue(QStringLiteral("AMT"), dec(s.a));
-        report.setValue(QStringLiteral("AMT_RCVED"), dec(s.aRcved));
-        report.setValue(QStringLiteral("AMT_NO"), dec(s.aNo));
+        out.set(QStringLiteral("AMTN"), dec(s.n));
+        out.set(QStringLiteral("AMTN_RCVED"), dec(s.rcved));
+        out.set(QStringLiteral("AMTN_NO"), dec(s.no));
+        out.set(QStringLiteral("AMT"), dec(s.a));
+        out.set(QStringLiteral("AMT_RCVED"), dec(s.aRcved));
+        out.set(QStringLiteral("AMT_NO"), dec(s.aNo));
         if (withRcv) {
-            report.setValue(QStringLiteral("AMTN_RCV"), dec(s.rcv));
-            report.setValue(QStringLiteral("AMT_RCV"), dec(s.aRcv));
+            out.set(QStringLiteral("AMTN_RCV"), dec(s.rcv));
+            out.set(QStringLiteral("AMT_RCV"), dec(s.aRcv));
         }
-        report.setValue(kSumRowField, QStringLiteral("T"));
+        out.set(kSumRowField, QStringLiteral("T"));
     };
 
     report.disableControls();
@@ -860,18 +910,18 @@ void SummaryReport::makeTable() {
         list.push_back({cur, s});
     };
     QString lastGroup;
-    ProgressPass pass(frame_.progress(), int(rows.size()), 500);
-    for (int i = 0; i < rows.size();) {
-        const QString g = groupOf(rows[i]);
+    ProgressPass pass(frame_.progress(), int(list.size()), 500);
+    for (int i = 0; i < list.size();) {
+        const QString g = groupOf(*list[i]);
         int j = i;
-        while (j < rows.size() && groupOf(rows[j]) == g) ++j;
+        while (j < list.size() && groupOf(*list[j]) == g) ++j;
         lastGroup = g;
         Sums sums;
         QVector<std::pair<QString, Sums>> byCur;
         QDateTime runDate;
         bool first = true, firstOfRun = true;
         for (int r = i; r < j; ++r) {
-            const WorkRow& w = rows[r];
+            const WorkRow& w = *list[r];
             if (!pass.step(progressText + w.bilNo)) Abort();
             const bool opening = w.opnId == u"1";
             Sums s;
@@ -889,81 +939,81 @@ void SummaryReport::makeTable() {
             const QDateTime basisDate = dateOf(w);
             firstOfRun = first || basisDate != runDate;
             runDate = basisDate;
-            report.append();
-            if (!w.cus.isEmpty()) report.setValue(QStringLiteral("CUS_UP"), w.cus);
-            report.setValue(QStringLiteral("AREA_NO"), w.area);
-            report.setValue(QStringLiteral("CUS_DW"), w.cusDw);
-            report.setValue(QStringLiteral("SAL_NO"), w.sal);
+            out.begin();
+            if (!w.cus.isEmpty()) out.set(QStringLiteral("CUS_UP"), w.cus);
+            out.set(QStringLiteral("AREA_NO"), w.area);
+            out.set(QStringLiteral("CUS_DW"), w.cusDw);
+            out.set(QStringLiteral("SAL_NO"), w.sal);
             if (first) {
                 if (c.view == 0) {
                     if (custRows.contains(w.cus)) {
-                        report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(w.cus, 0)));
-                        report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(w.cus, 1)));
+                        out.set(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(w.cus, 0)));
+                        out.set(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(w.cus, 1)));
                     }
                 } else {
-                    report.setValue(c.view == 1 ? "SAL_NAME" : "AREA_NAME", groupName(g));
+                    out.set(c.view == 1 ? "SAL_NAME" : "AREA_NAME", groupName(g));
                 }
             }
             if (c.view != 0) {
-                report.setValue(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(w.cus, 0)));
-                report.setValue(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(w.cus, 1)));
+                out.set(QStringLiteral("CUS_SNM"), DisplayText(ctx_, custField(w.cus, 0)));
+                out.set(QStringLiteral("CUS_NAME"), DisplayText(ctx_, custField(w.cus, 1)));
             } else {
-                if (!w.sal.isEmpty()) report.setValue(QStringLiteral("SAL_NAME"), salName(w.sal));
-                if (ar && !w.area.isEmpty()) report.setValue(QStringLiteral("AREA_NAME"), areaName(w.area));
-                if (!w.cusDw.isEmpty()) report.setValue(QStringLiteral("CUS_DW_SNM"), DisplayText(ctx_, custField(w.cusDw, 0)));
+                if (!w.sal.isEmpty()) out.set(QStringLiteral("SAL_NAME"), salName(w.sal));
+                if (ar && !w.area.isEmpty()) out.set(QStringLiteral("AREA_NAME"), areaName(w.area));
+                if (!w.cusDw.isEmpty()) out.set(QStringLiteral("CUS_DW_SNM"), DisplayText(ctx_, custField(w.cusDw, 0)));
             }
             const QDateTime otherValue = c.dateBasis == 1 ? w.bilDd : w.payDd;
-            if (firstOfRun && basisDate.isValid()) report.setValue(dateCol, basisDate);
-            if (otherValue.isValid()) report.setValue(otherDate, otherValue);
-            report.setValue(QStringLiteral("BIL_ID"), w.bilId);
-            if (!w.bilId.isEmpty()) report.setValue(QStringLiteral("BIL_NAME"), kindName(w.bilId));
-            if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
-            report.setValue(QStringLiteral("BIL_NO"), w.bilNo);
-            report.setValue(QStringLiteral("DEP"), w.dep);
-            if (!w.dep.isEmpty()) report.setValue(QStringLiteral("DEP_NAME"), depName(w.dep));
-            report.setValue(QStringLiteral("INV_NO"), w.invNo);
-            report.setValue(QStringLiteral("EXC_RTO"), dec(w.excRto));
-            if (!w.cur.trimmed().isEmpty()) report.setValue(QStringLiteral("CUR_ID"), w.cur);
+            if (firstOfRun && basisDate.isValid()) out.set(dateCol, basisDate);
+            if (otherValue.isValid()) out.set(otherDate, otherValue);
+            out.set(QStringLiteral("BIL_ID"), w.bilId);
+            if (!w.bilId.isEmpty()) out.set(QStringLiteral("BIL_NAME"), kindName(w.bilId));
+            if (c.pagePerGroup) out.set(QStringLiteral("GROUP"), g);
+            out.set(QStringLiteral("BIL_NO"), w.bilNo);
+            out.set(QStringLiteral("DEP"), w.dep);
+            if (!w.dep.isEmpty()) out.set(QStringLiteral("DEP_NAME"), depName(w.dep));
+            out.set(QStringLiteral("INV_NO"), w.invNo);
+            out.set(QStringLiteral("EXC_RTO"), dec(w.excRto));
+            if (!w.cur.trimmed().isEmpty()) out.set(QStringLiteral("CUR_ID"), w.cur);
             if (w.opnId == u"A") {
-                report.setValue(QStringLiteral("AMTN_RCV"), dec(w.rcv));
-                report.setValue(QStringLiteral("AMT_RCV"), dec(w.aRcv));
+                out.set(QStringLiteral("AMTN_RCV"), dec(w.rcv));
+                out.set(QStringLiteral("AMT_RCV"), dec(w.aRcv));
             } else {
-                report.setValue(QStringLiteral("AMTN"), dec(w.amtn));
-                if (w.hasAmt) report.setValue(QStringLiteral("AMT"), dec(w.amt));
-                report.setValue(QStringLiteral("AMTN_RCVED"), dec(w.rcved));
-                if (w.hasAmt || !w.aRcved.isZero()) report.setValue(QStringLiteral("AMT_RCVED"), dec(w.aRcved));
-                report.setValue(QStringLiteral("AMTN_NO"), dec(s.no));
-                if (w.hasAmt) report.setValue(QStringLiteral("AMT_NO"), dec(s.aNo));
-                if (!opening && ar && !w.amtn.isZero()) report.setValue(QStringLiteral("RTO_HS"), dec(w.rcved / w.amtn));
+                out.set(QStringLiteral("AMTN"), dec(w.amtn));
+                if (w.hasAmt) out.set(QStringLiteral("AMT"), dec(w.amt));
+                out.set(QStringLiteral("AMTN_RCVED"), dec(w.rcved));
+                if (w.hasAmt || !w.aRcved.isZero()) out.set(QStringLiteral("AMT_RCVED"), dec(w.aRcved));
+                out.set(QStringLiteral("AMTN_NO"), dec(s.no));
+                if (w.hasAmt) out.set(QStringLiteral("AMT_NO"), dec(s.aNo));
+                if (!opening && ar && !w.amtn.isZero()) out.set(QStringLiteral("RTO_HS"), dec(w.rcved / w.amtn));
             }
-            report.setValue(QStringLiteral("PAY_REM"), w.rem);
-            if (w.rpDd.isValid()) report.setValue(QStringLiteral("RP_DD"), w.rpDd);
-            report.post();
+            out.set(QStringLiteral("PAY_REM"), w.rem);
+            if (w.rpDd.isValid()) out.set(QStringLiteral("RP_DD"), w.rpDd);
+            out.end();
             first = false;
         }
         // The group's subtotal, or one per currency.
         writeHead(g);
         if (c.perCurrency) {
             for (const auto& [cur, s] : byCur) {
-                report.append();
+                out.begin();
                 setKeyAndNames(g);
-                if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
+                if (c.pagePerGroup) out.set(QStringLiteral("GROUP"), g);
                 const bool local = cur == u"00000";
-                report.setValue(QStringLiteral("BIL_NO"), local ? subtotalLabel : u'[' + cur + u']' + subtotalLabel);
-                if (!local) report.setValue(QStringLiteral("CUR_ID"), cur);
+                out.set(QStringLiteral("BIL_NO"), local ? subtotalLabel : u'[' + cur + u']' + subtotalLabel);
+                if (!local) out.set(QStringLiteral("CUR_ID"), cur);
                 writeSums(s, c.listReceipts);
-                report.post();
+                out.end();
                 addByCur(grandByCur, cur, s);
             }
         } else {
             if (sums.anyShown()) {
-                report.append();
+                out.begin();
                 setKeyAndNames(g);
-                if (c.pagePerGroup) report.setValue(QStringLiteral("GROUP"), g);
-                report.setValue(QStringLiteral("CUR_ID"), kTotalRowMark);
-                report.setValue(QStringLiteral("BIL_NO"), subtotalLabel);
+                if (c.pagePerGroup) out.set(QStringLiteral("GROUP"), g);
+                out.set(QStringLiteral("CUR_ID"), kTotalRowMark);
+                out.set(QStringLiteral("BIL_NO"), subtotalLabel);
                 writeSums(sums, c.listReceipts);
-                report.post();
+                out.end();
             }
         }
         grand.add(sums);
@@ -976,20 +1026,20 @@ void SummaryReport::makeTable() {
             for (const auto& [cur, s] : grandByCur) {
                 if (!s.anyAtAll()) continue;
                 const bool local = cur == u"00000";
-                report.append();
-                report.setValue(groupField(), lastGroup);
-                report.setValue(nameField, local ? totalLabel : u'[' + cur + u']' + totalLabel);
-                if (!local) report.setValue(QStringLiteral("CUR_ID"), cur);
+                out.begin();
+                out.set(groupField(), lastGroup);
+                out.set(nameField, local ? totalLabel : u'[' + cur + u']' + totalLabel);
+                if (!local) out.set(QStringLiteral("CUR_ID"), cur);
                 writeSums(s, c.listReceipts);
-                report.post();
+                out.end();
             }
         } else if (grand.anyAtAll()) {
-            report.append();
-            report.setValue(groupField(), lastGroup);
-            report.setValue(nameField, totalLabel);
-            report.setValue(QStringLiteral("CUR_ID"), kTotalRowMark);
+            out.begin();
+            out.set(groupField(), lastGroup);
+            out.set(nameField, totalLabel);
+            out.set(QStringLiteral("CUR_ID"), kTotalRowMark);
             writeSums(grand, c.listReceipts);
-            report.post();
+            out.end();
         }
     }
     report.first();

@@ -4,10 +4,10 @@
 // items of the period with what was cleared on them in it and what is still open, the write-off
 // documents of the period, a subtotal per group (or per group and currency) and a grand total.
 //
-// The run is set-based: one grouped statement sums what the write-off lines cleared of each item
-// before and within the period into a temporary table of the run; one grouped statement gives the
-// opening balances, one the items of the period, one the write-off lines of the period in document
-// order; names come in batches. A line belongs to an item by the item's full key.
+// The run is set-based: one grouped statement gives the opening balances with what the write-off
+// lines cleared of each item before and within the period; one gives the write-off lines of the
+// period in document order (which also give what each item had cleared in the period), one the
+// items of the period; names come in batches. A line belongs to an item by the item's full key.
 
 #include <QDate>
 #include <QObject>
