@@ -21,6 +21,7 @@
 #include "bank/QenOutBankData.h"
 #include "bank/ui/BankWindow.h"
 #include "bank/ui/QenDE.h"
+#include "bank/ui/QenDI.h"
 #include "bank/ui/QenDJ.h"
 #include "multi/ui/QenAB.h"
 #include "writeoff/ui/QenAC.h"
@@ -185,6 +186,10 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenDJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDJForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The transfer between group companies.
+        qen::ClassRegistry::add(QStringLiteral("TQENDIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENDIForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The multi-party receipt and payment slips.
         qen::ClassRegistry::add(QStringLiteral("TQenABForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenABForm(ctx, qobject_cast<QWidget*>(parent));
@@ -266,6 +271,7 @@ QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")
 QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
 QEN_EXPORT int DoQenDE() { return qen::RunEntryPoint(QStringLiteral("DoQenDE")); }
 QEN_EXPORT int DoQenDG() { return qen::RunEntryPoint(QStringLiteral("DoQenDG")); }
+QEN_EXPORT int DoQenDI() { return qen::RunEntryPoint(QStringLiteral("DoQenDI")); }
 QEN_EXPORT int DoQenDJ() { return qen::RunEntryPoint(QStringLiteral("DoQenDJ")); }
 QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
