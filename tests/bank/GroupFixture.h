@@ -78,8 +78,9 @@ protected:
     CompanyContext& bctx() { return *b_; }
     void b(const Sql& sql) { Database::exec(b_->orvData(), sql); }
 
+public:
     // The entry of a transfer of `amount` from B1 of 01 to G1 of 02.
-    void fill(GroupTransfer& t, const char* amount, const char* cur = "", const char* fee = "0", const char* feeAcc = "",
+    static void fill(GroupTransfer& t, const char* amount, const char* cur = "", const char* fee = "0", const char* feeAcc = "",
               const QDate& date = kMar) {
         ASSERT_TRUE(t.openCompany(kOut, "01"));
         ASSERT_TRUE(t.openCompany(kIn, "02"));
@@ -92,6 +93,7 @@ protected:
         t.entry[kOut] = {"B1", "D2", "SM1", "1221", "", ""};
         t.entry[kIn] = {"G1", "D9", "S9", "2241", "", ""};
     }
+protected:
     // The user check with these passwords, then the execute.
     bool run(GroupTransfer& t, const char* outPw = "pa", const char* inPw = "pb") {
         prompts_.shown.clear();
