@@ -1,7 +1,8 @@
 #pragma once
 // Two companies of one group on the engine of the run: "01" the bank fixture's company (the
 // current one), "02" a second company database beside it (on SQLite a second file of the
-// folder, on PostgreSQL a second database), and "03" whose database is missing. Users: ADMIN of
+// folder, on PostgreSQL a second database made from the test template of the schema), and "03"
+// whose database is missing. Users: ADMIN of
 // 01 (password "pa", boss), BUSR of 02 ("pb", the transfer's rights), NORIGHT of 02 ("pn", none).
 // Dollar rates 7.8 in 01 and 7.85 in 02 from March; yen only in 01, euro only in 02.
 
@@ -26,8 +27,10 @@ protected:
         BankTest::SetUp();
         ConnectionSetting other = company().setting();
         if (usingPostgres()) {
-            second_ = std::make_unique<TestCompany>(QStringLiteral("_GB"));
-            other.orvDatabase = second_->setting().orvDatabase;
+            // A copy of the installed company schema the first company was made from.
+            other.orvDatabase = company().setting().orvDatabase + QStringLiteral("_b");
+            adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE qent_%2_orv").arg(other.orvDatabase, schema::schemaSignature()));
+            otherDatabase_ = other.orvDatabase;
         } else {
             other.orvFile = QStringLiteral("co02.db");
             {
@@ -70,8 +73,17 @@ protected:
     void TearDown() override {
         transfer_.reset();
         b_.reset();
-        second_.reset();
+        if (!otherDatabase_.isEmpty()) adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(otherDatabase_));
         BankTest::TearDown();
+    }
+    void adminExec(const QString& statement) {
+        ConnectionSetting server = company().setting();
+        server.orvDatabase = QStringLiteral("postgres");
+        {
+            QSqlDatabase db = Database::open(server, QStringLiteral("OrvData"), QStringLiteral("gx_admin"));
+            Database::exec(db, Sql(statement));
+        }
+        Database::close(QStringLiteral("gx_admin"));
     }
 
     GroupTransfer& gt() { return *transfer_; }
@@ -131,7 +143,7 @@ protected:
     }
     static int vouchers(QSqlDatabase db) { return Database::scalar(db, Sql("SELECT COUNT(*) FROM VHED")).toInt(); }
 
-    std::unique_ptr<TestCompany> second_;
+    QString otherDatabase_;
     std::unique_ptr<CompanyContext> b_;
     std::unique_ptr<GroupTransfer> transfer_;
 };
