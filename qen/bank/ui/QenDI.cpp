@@ -230,7 +230,10 @@ TQENDIForm::TQENDIForm(CompanyContext& ctx, QWidget* parent)
     DateEdit->setFocus();
 }
 
-TQENDIForm::~TQENDIForm() = default;
+// The lookups read through the companies' connections: they go before the companies do.
+TQENDIForm::~TQENDIForm() {
+    for (MQueryWindow* w : lookups_) delete w;
+}
 
 void TQENDIForm::chooseCompany(S side, bool quiet) {
     const bool opened = transfer_->openCompany(side, Side[side].company->currentText());
