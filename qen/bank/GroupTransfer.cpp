@@ -242,7 +242,12 @@ int GroupTransfer::checkEntry(QString* field) {
         if (e.salNo.isEmpty()) return refuse(10036, p + QStringLiteral("Sal"), field);
         if (e.accNo.isEmpty()) return refuse(10037, p + QStringLiteral("Acc"), field);
     }
-    if (companyNo(Out) == companyNo(In)) return refuse(10057, QStringLiteral("InComp"), field);
+    // Two codes on one database would be one company's books twice.
+    const auto database = [this](Side s) {
+        return company(s) ? company(s)->setting().databaseOf(QStringLiteral("OrvData")) : companyNo(s);
+    };
+    if (companyNo(Out) == companyNo(In) || database(Out) == database(In))
+        return refuse(10057, QStringLiteral("InComp"), field);
     if (fee.isNegative() || (isPositive(fee) && feeAccNo.isEmpty())) return refuse(10063, QStringLiteral("FeeAcc"), field);
     for (Side s : {Out, In}) {
         const QString p = s == Out ? QStringLiteral("Out") : QStringLiteral("In");

@@ -195,6 +195,13 @@ TEST_F(GroupTransferTest, TheEntryIsCheckedBeforeAnythingIsAsked) {
         {"an unknown department", [](GroupTransfer& t) { t.entry[kOut].dep = "D9"; }, 10059, "OutDep"},
         {"an unknown ledger account", [](GroupTransfer& t) { t.entry[kIn].accNo = "1221"; }, 10061, "InAcc"},
         {"the same company twice", [](GroupTransfer& t) { ASSERT_TRUE(t.openCompany(kIn, "01")); }, 10057, "InComp"},
+        {"two codes on one database",
+         [this](GroupTransfer& t) {
+             Database::exec(company().sys(), Sql("UPDATE COMP SET DB_NAME = (SELECT DB_NAME FROM COMP WHERE COMPNO = '02') "
+                                                 "WHERE COMPNO = '03'"));
+             ASSERT_TRUE(t.openCompany(kOut, "03"));
+         },
+         10057, "InComp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
