@@ -379,6 +379,12 @@ bool GroupTransfer::execute() {
         &secondCommitted);
     if (ok) {
         written_ = w;
+        // The entry shows what was written.
+        for (Side s : {Out, In}) {
+            SideEntry& e = entry[s];
+            if (e.remark.trimmed().isEmpty() || e.remark.trimmed() == previewed[other(s)]) e.remark = w.no[other(s)];
+        }
+        previewed = w.no;
         return true;
     }
     if (secondCommitted) {

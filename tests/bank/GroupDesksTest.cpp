@@ -18,13 +18,14 @@ QString numbers(const GroupTransfer& t) { return t.written().no[GroupTransfer::O
 TEST_F(GroupDesksTest, TwoProcessesEachTakeTheirOwnNumbers) {
     fill(gt(), "100");
     gt().previewNumbers();
+    const auto previewed = gt().previewed;
     const QString result = RunDeskChild(company(), "GroupDeskChild.TransfersWhenTold", ctx().record.UserName, [&] {
         EXPECT_TRUE(run(gt())) << prompts_.shown.join(" / ").toStdString();
     });
     ASSERT_TRUE(result.startsWith("written ")) << result.toStdString();
     const QStringList theirs = result.mid(8).split(u' ');
     ASSERT_EQ(theirs.size(), 2);
-    EXPECT_EQ(gt().written().no, gt().previewed);
+    EXPECT_EQ(gt().written().no, previewed);
     EXPECT_NE(theirs[0], gt().written().no[kOut]);
     EXPECT_NE(theirs[1], gt().written().no[kIn]);
     EXPECT_EQ(rows(company().orv(), Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'B1'")), QStringList{"-140.00"});

@@ -252,9 +252,10 @@ TEST_F(GroupTransferTest, TwoDesksTakeTheirNumbersAtTheExecute) {
     gt().previewNumbers();
     other.previewNumbers();
     EXPECT_EQ(gt().previewed, other.previewed);
+    const auto previewed = gt().previewed;
     ASSERT_TRUE(run(gt()));
     ASSERT_TRUE(run(other));
-    EXPECT_EQ(gt().written().no, gt().previewed);
+    EXPECT_EQ(gt().written().no, previewed);
     EXPECT_NE(other.written().no[kOut], gt().written().no[kOut]);
     EXPECT_NE(other.written().no[kIn], gt().written().no[kIn]);
     EXPECT_EQ(rows(company().orv(), Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'B1'")), QStringList{"-140.00"});

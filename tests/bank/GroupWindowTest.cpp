@@ -107,6 +107,8 @@ TEST_F(GroupWindowTest, ATransferTypedSavedAndUndone) {
               QStringList{noOut + " -7800.00 -1000.00 GX-1"});
     EXPECT_EQ(rows(bctx().orvData(), Sql("SELECT BB_NO, AMTN, AMT, REM FROM MF_BAC")), QStringList{noIn + " 7850.00 1000.00 GX-1"});
     EXPECT_EQ(rows(bctx().orvData(), Sql("SELECT REM FROM TF_BAC")), QStringList{noOut});
+    EXPECT_EQ(w.Side[kIn].remark->text(), noOut);
+    EXPECT_EQ(w.Side[kOut].remark->text(), noIn);
     // F8 stays off after the execute; F4 takes the transfer back after the question.
     QTest::keyClick(&w, Qt::Key_F8);
     EXPECT_EQ(rows(company().orv(), Sql("SELECT COUNT(*) FROM MF_BAC")), QStringList{"1"});
