@@ -22,6 +22,7 @@
 #include "bank/QenOutBankData.h"
 #include "bank/ui/BankWindow.h"
 #include "bank/ui/QenDE.h"
+#include "bank/ui/QenDI.h"
 #include "bank/ui/QenDJ.h"
 #include "bank/ui/QenDF.h"
 #include "bank/ui/QenDH.h"
@@ -227,6 +228,10 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenDKForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDKForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The transfer between group companies.
+        qen::ClassRegistry::add(QStringLiteral("TQENDIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENDIForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The multi-party receipt and payment slips.
         qen::ClassRegistry::add(QStringLiteral("TQenABForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenABForm(ctx, qobject_cast<QWidget*>(parent));
@@ -329,6 +334,7 @@ QEN_EXPORT int DoQenDCA() { return qen::RunEntryPoint(QStringLiteral("DoQenDCA")
 QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")); }
 QEN_EXPORT int DoQenDE() { return qen::RunEntryPoint(QStringLiteral("DoQenDE")); }
 QEN_EXPORT int DoQenDG() { return qen::RunEntryPoint(QStringLiteral("DoQenDG")); }
+QEN_EXPORT int DoQenDI() { return qen::RunEntryPoint(QStringLiteral("DoQenDI")); }
 QEN_EXPORT int DoQenDJ() { return qen::RunEntryPoint(QStringLiteral("DoQenDJ")); }
 QEN_EXPORT int DoQenDF() { return qen::RunEntryPoint(QStringLiteral("DoQenDF")); }
 QEN_EXPORT int DoQenDH() { return qen::RunEntryPoint(QStringLiteral("DoQenDH")); }

@@ -88,7 +88,7 @@ std::optional<ConnectionSetting> ConnectionSetting::parse(const QString& text, Q
 QString ConnectionSetting::databaseOf(const QString& alias) const {
     const QString a = alias.toLower();
     if (engine == Engine::SQLite) {
-        if (a == u"orvdata") return QDir(folder).filePath(QStringLiteral("OrvData.db"));
+        if (a == u"orvdata") return QDir(folder).filePath(orvFile.isEmpty() ? QStringLiteral("OrvData.db") : orvFile);
         if (a == u"jxxsystem") return QDir(folder).filePath(QStringLiteral("JxxSystem.db"));
         if (a == u"template") return QDir(folder).filePath(QStringLiteral("Template.db"));
         return {};

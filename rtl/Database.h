@@ -51,6 +51,7 @@ public:
 struct ConnectionSetting {
     Engine engine = Engine::SQLite;
     QString folder;  // SQLite: OrvData.db, JxxSystem.db, Template.db in it
+    QString orvFile;  // SQLite: another file of the folder as the company database (empty: OrvData.db)
     // PostgreSQL: postgresql://user:password@host:port/company?system=DB&template=DB
     QString host, user, password;
     int port = 5432;
