@@ -262,3 +262,38 @@ TEST_F(ChequeSheetTest, ThePayablesQueryLoadsTheOpenItemsOfTheAccountsCurrency) 
     EXPECT_EQ(s.lines().rowValueOf(0, "END_DD").toDateTime().date(), QDate(2026, 6, 15));
     EXPECT_EQ(s.lines().rowValueOf(1, "END_DD").toDateTime().date(), kDue) << "a bill without cheque date: the sheet's";
 }
+
+TEST_F(ChequeSheetTest, AnIssuingPersonWhoLeftOnTheIssueDateIsRefusedOnLeavingTheField) {
+    Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, E_DAT) VALUES (?, 'GONE', 'Gone', ?)",
+                                        {ctx().record.CompNo, at(kSheetDate)}));
+    ChequeSheet& s = sheet();
+    typeHead(s);
+    s.head().setValue("OPN_MAN", "GONE");
+    prompts_.shown.clear();
+    EXPECT_FALSE(s.leaveIssuer());
+    EXPECT_TRUE(messages().contains(LoadFormResourceStr(ctx(), "MNGAA", 10134))) << messages().toStdString();
+    s.head().setValue("OPN_MAN", "NOBODY");
+    EXPECT_FALSE(s.leaveIssuer());
+    typeLines(s, {{"S1", "10", "C1"}});
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(s.lastTag(), 19005);
+    s.head().setValue("OPN_MAN", "GONE");
+    s.head().setValue("CHK_DD", at(kSheetDate.addDays(-1)));
+    EXPECT_TRUE(s.leaveIssuer());
+}
+
+TEST_F(ChequeSheetTest, ACopyIsANewSheetOfTheSameLinesWithoutPaymentsOrItems) {
+    ASSERT_TRUE(saveSheet(sheet(), {{"S1", "100", "C1", kDue, true, "P1"}}));
+    ASSERT_TRUE(generate());
+    ChequeSheet& s = sheet();
+    ASSERT_TRUE(s.copySheet());
+    EXPECT_FALSE(s.isStored());
+    EXPECT_EQ(s.head().asString("RP_FLAG").trimmed(), "F");
+    EXPECT_EQ(s.head().asDateTime("CHK_DD").date(), QDate::currentDate());
+    EXPECT_EQ(s.head().asString("OPN_NO").trimmed(), s.proposedNumber());
+    EXPECT_TRUE(s.head().asString("VOH_NO").trimmed().isEmpty());
+    ASSERT_EQ(s.lines().recordCount(), 1);
+    EXPECT_EQ(s.lines().textOf(0, "CUS_NO"), "S1");
+    EXPECT_TRUE(s.lines().textOf(0, "PT_NO").isEmpty());
+    EXPECT_TRUE(s.lines().textOf(0, "ARP_NO").isEmpty());
+}

@@ -207,13 +207,10 @@ TEST_F(ChequeWindowTest, APrintRangeMarksOnlyItsLinesAndOnlyWhenThePrintIsConfir
         const char* key;
         const char* date;
         std::function<IssueWindow&()> open;
-        std::function<IssuePrintForm*()> printWindow;
     };
     const Kind kinds[] = {
-        {"worksheet", "MF_CHK1", "TF_CHK1", "OPN_NO", "CHK_DD", [this]() -> IssueWindow& { return open<TQENCJForm>(); },
-         [this]() -> IssuePrintForm* { return static_cast<TQENCJForm&>(w()).printWindow; }},
-        {"batch", "MF_KP", "TF_KP", "KP_NO", "KP_DD", [this]() -> IssueWindow& { return open<TQENCLForm>(); },
-         [this]() -> IssuePrintForm* { return static_cast<TQENCLForm&>(w()).printWindow; }},
+        {"worksheet", "MF_CHK1", "TF_CHK1", "OPN_NO", "CHK_DD", [this]() -> IssueWindow& { return open<TQENCJForm>(); }},
+        {"batch", "MF_KP", "TF_KP", "KP_NO", "KP_DD", [this]() -> IssueWindow& { return open<TQENCLForm>(); }},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);

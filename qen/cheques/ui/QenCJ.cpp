@@ -175,15 +175,8 @@ bool TQENCJForm::generate() {
     return ok;
 }
 
-void TQENCJForm::print() {
-    if (!sheet().isStored() || !dropChanges()) return;
-    IssueLines& l = sheet().lines();
-    const int last = l.recordCount() ? l.rowValueOf(l.recordCount() - 1, F("ITM")).toInt() : 0;
-    TQenCJ2FORM window(ctx(), sheet().shownNumber(), last, this);
-    printWindow = &window;
-    window.onMarked = [this] { sheet().showSheet(sheet().shownNumber()); };
-    window.showModal();
-    printWindow = nullptr;
+std::unique_ptr<IssuePrintForm> TQENCJForm::makePrintWindow(const QString& sheetNo, int lastItm) {
+    return std::make_unique<TQenCJ2FORM>(ctx(), sheetNo, lastItm, this);
 }
 
 void TQENCJForm::keyPressEvent(QKeyEvent* e) {
