@@ -65,12 +65,7 @@ TEST_F(ChequeSheetTest, TheSaveRefusesWhatWouldMakeAWrongCheque) {
     company().exec(Sql("INSERT INTO MF_CHK1 (OPN_NO, CHK_DD, BACC_NO, RP_FLAG) VALUES ('OTHER', ?, 'B1', 'F')", {at(kSheetDate)}));
     company().exec(Sql("INSERT INTO TF_CHK1 (OPN_NO, ITM, CUS_NO, AMTN, CHK_NO, ARP_NO, ARP_OPN_ID) VALUES "
                        "('OTHER', 1, 'S2', 80, 'Z1', 'P3', '2')"));
-    const struct {
-        const char* name;
-        bool same;
-        std::vector<Line> lines;
-        int tag;
-    } cases[] = {
+    expectRefused([this] { return std::make_unique<ChequeSheet>(ctx()); }, {
         {"a number another note payable holds", true, {{"S1", "10", "TAKEN"}}, 19034},
         {"an item another sheet holds unpaid", true, {{"S2", "10", "C1", kDue, false, "P3"}}, 20000},
         {"one number on two suppliers", true, {{"S1", "10", "C1"}, {"S2", "10", "C1"}}, 19028},
@@ -78,17 +73,7 @@ TEST_F(ChequeSheetTest, TheSaveRefusesWhatWouldMakeAWrongCheque) {
         {"one number twice without the option", false, {{"S1", "10", "C1"}, {"S1", "10", "C1"}}, 19028},
         {"one supplier and due with two numbers", true, {{"S1", "10", "C1"}, {"S1", "10", "C2"}}, 19029},
         {"lines without number or amount are dropped", true, {{"S1", "10", ""}, {"S2", "0", "C9"}}, 19024},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ChequeSheet s(ctx());
-        s.sameSupplierAndDue = c.same;
-        typeHead(s);
-        typeLines(s, c.lines);
-        EXPECT_FALSE(s.save());
-        EXPECT_EQ(s.lastTag(), c.tag) << messages().toStdString();
-        EXPECT_EQ(count("MF_CHK1"), 1);
-    }
+    }, "MF_CHK1", 1);
     // Once the other sheet's line is paid, its item may be used again.
     company().exec(Sql("UPDATE TF_CHK1 SET PT_NO = 'PT9' WHERE OPN_NO = 'OTHER'"));
     EXPECT_TRUE(saveSheet(sheet(), {{"S2", "10", "C1", kDue, false, "P3"}})) << messages().toStdString();
