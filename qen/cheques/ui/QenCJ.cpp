@@ -16,6 +16,7 @@
 #include "cheques/ui/QenCJ2.h"
 #include "common/ui/CellExitGrid.h"
 #include "common/ui/EditHook.h"
+#include "notes/ui/DialogKeys.h"
 
 namespace qen {
 
@@ -103,20 +104,8 @@ bool TQenCJ1Form::accept() {
 }
 
 void TQenCJ1Form::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_F8:
-        OKBtn->click();
-        return;
-    case Qt::Key_Escape:
-        setModalResult(mrCancel);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return;
-    default:
+    if (!HandleNoteDialogKey(e, [this] { OKBtn->click(); }, [this] { setModalResult(mrCancel); }, [this] { focusNextChild(); }))
         MForm::keyPressEvent(e);
-    }
 }
 
 // ---------------------------------------------------------------- the worksheet
