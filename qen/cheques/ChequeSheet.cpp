@@ -199,6 +199,11 @@ void ChequeSheet::deleteSheet() { undoIssuePayments(number()); }
 // ---------------------------------------------------------------- generation
 
 bool ChequeSheet::generate() {
+    // Generating changes the sheet: the update right, as the tool bar asks it of a save.
+    if (!key.hasRight(2)) {
+        MessageDlg(LoadFormResourceStr(ctx, F("QEN"), 12), MsgDlgType::Warning, mbOK);
+        return false;
+    }
     if (!isStored() || head().isEditing() || lines().isEditing()) {
         MessageDlg(text(19037), MsgDlgType::Information, mbOK);
         return false;

@@ -428,19 +428,19 @@ void IssueSheet::enterIssuer() {
     if (head_.isEditing() && head_.asString(kind.manField).trimmed().isEmpty()) head_.setValue(kind.manField, ctx.record.UserName);
 }
 
-// A user of the company whose end date lies after the sheet date.
-bool IssueSheet::issuerValid(bool warn) {
+// A user of the company; on leaving the field also one whose end date lies after the sheet date.
+bool IssueSheet::issuerValid(bool onExit) {
     const QString man = head_.asString(kind.manField).trimmed();
     if (man.isEmpty()) return true;
     const QVariantList r = Database::firstRow(
         ctx.system(), Sql(QStringLiteral("SELECT E_DAT FROM PSWD WHERE COMPNO = ? AND USR = ?"), {ctx.record.CompNo, man}));
     if (r.isEmpty()) return false;
     const QDate end = r.at(0).toDateTime().date();
-    if (end.isValid() && end <= sheetDate()) {
-        if (warn)
-            MessageDlg(text(11001) + LoadFormResourceStr(ctx, F("MNGAA"), 10134) + text(11006) +
-                           LoadFormResourceStr(ctx, F("INVFA"), 12004) + QStringLiteral("!"),
-                       MsgDlgType::Information, mbOK);
+    if (onExit && end.isValid() && end <= sheetDate()) {
+        const QString set = F("QENCJ");
+        MessageDlg(LoadFormResourceStr(ctx, set, 11001) + LoadFormResourceStr(ctx, F("MNGAA"), 10134) + LoadFormResourceStr(ctx, set, 11006) +
+                       LoadFormResourceStr(ctx, F("INVFA"), 12004) + QStringLiteral("!"),
+                   MsgDlgType::Information, mbOK);
         return false;
     }
     return true;
@@ -461,7 +461,7 @@ bool IssueSheet::leaveDepartment() {
 
 bool IssueSheet::leaveAccount() {
     const QString acc = head_.asString(F("BACC_NO")).trimmed();
-    if (acc.isEmpty()) return false;
+    if (acc.isEmpty()) return true;  // the save asks for it
     const QVariantList r = Database::firstRow(
         ctx.orvData(), Sql(QStringLiteral("SELECT BNK_NO, CURID FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = '1'"), {acc}));
     if (r.isEmpty() || CheckMasterExpired(ctx, 8, acc, atMidnight(sheetDate()))) return false;

@@ -160,7 +160,7 @@ private:
     void tableDelete();
     void renumber();
     bool exists(const Sql& sql);
-    bool issuerValid(bool warn);
+    bool issuerValid(bool onExit);
 
     MSQLTable head_;
     std::unique_ptr<IssueLines> lines_;

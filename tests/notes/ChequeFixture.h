@@ -97,6 +97,27 @@ protected:
         prompts_.answers = {mrYes, mrYes};  // generate; rebuild the sheet's voucher
         return sheet().generate();
     }
+    // Saves that must be refused: each case's message number on a new sheet made by `make`,
+    // and `table` keeps `rows` rows.
+    struct Refusal {
+        const char* name;
+        bool same;  // SameCusEnd_DD
+        std::vector<Line> lines;
+        int tag;
+    };
+    void expectRefused(const std::function<std::unique_ptr<IssueSheet>()>& make, const std::vector<Refusal>& cases,
+                       const QString& table, int rows) {
+        for (const Refusal& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::unique_ptr<IssueSheet> s = make();
+            s->sameSupplierAndDue = c.same;
+            typeHead(*s);
+            typeLines(*s, c.lines);
+            EXPECT_FALSE(s->save());
+            EXPECT_EQ(s->lastTag(), c.tag) << messages().toStdString();
+            EXPECT_EQ(count(table), rows);
+        }
+    }
     QStringList column(const QString& table, const QString& field, const Sql& where = {}) {
         QStringList out;
         Sql sql("SELECT " + field + " FROM " + table);

@@ -65,12 +65,7 @@ TEST_F(ChequeSheetTest, TheSaveRefusesWhatWouldMakeAWrongCheque) {
     company().exec(Sql("INSERT INTO MF_CHK1 (OPN_NO, CHK_DD, BACC_NO, RP_FLAG) VALUES ('OTHER', ?, 'B1', 'F')", {at(kSheetDate)}));
     company().exec(Sql("INSERT INTO TF_CHK1 (OPN_NO, ITM, CUS_NO, AMTN, CHK_NO, ARP_NO, ARP_OPN_ID) VALUES "
                        "('OTHER', 1, 'S2', 80, 'Z1', 'P3', '2')"));
-    const struct {
-        const char* name;
-        bool same;
-        std::vector<Line> lines;
-        int tag;
-    } cases[] = {
+    expectRefused([this] { return std::make_unique<ChequeSheet>(ctx()); }, {
         {"a number another note payable holds", true, {{"S1", "10", "TAKEN"}}, 19034},
         {"an item another sheet holds unpaid", true, {{"S2", "10", "C1", kDue, false, "P3"}}, 20000},
         {"one number on two suppliers", true, {{"S1", "10", "C1"}, {"S2", "10", "C1"}}, 19028},
@@ -78,17 +73,7 @@ TEST_F(ChequeSheetTest, TheSaveRefusesWhatWouldMakeAWrongCheque) {
         {"one number twice without the option", false, {{"S1", "10", "C1"}, {"S1", "10", "C1"}}, 19028},
         {"one supplier and due with two numbers", true, {{"S1", "10", "C1"}, {"S1", "10", "C2"}}, 19029},
         {"lines without number or amount are dropped", true, {{"S1", "10", ""}, {"S2", "0", "C9"}}, 19024},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ChequeSheet s(ctx());
-        s.sameSupplierAndDue = c.same;
-        typeHead(s);
-        typeLines(s, c.lines);
-        EXPECT_FALSE(s.save());
-        EXPECT_EQ(s.lastTag(), c.tag) << messages().toStdString();
-        EXPECT_EQ(count("MF_CHK1"), 1);
-    }
+    }, "MF_CHK1", 1);
     // Once the other sheet's line is paid, its item may be used again.
     company().exec(Sql("UPDATE TF_CHK1 SET PT_NO = 'PT9' WHERE OPN_NO = 'OTHER'"));
     EXPECT_TRUE(saveSheet(sheet(), {{"S2", "10", "C1", kDue, false, "P3"}})) << messages().toStdString();
@@ -261,4 +246,39 @@ TEST_F(ChequeSheetTest, ThePayablesQueryLoadsTheOpenItemsOfTheAccountsCurrency) 
     EXPECT_EQ(s.lines().textOf(0, "ARP_NO"), "P1");
     EXPECT_EQ(s.lines().rowValueOf(0, "END_DD").toDateTime().date(), QDate(2026, 6, 15));
     EXPECT_EQ(s.lines().rowValueOf(1, "END_DD").toDateTime().date(), kDue) << "a bill without cheque date: the sheet's";
+}
+
+TEST_F(ChequeSheetTest, AnIssuingPersonWhoLeftOnTheIssueDateIsRefusedOnLeavingTheField) {
+    Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, E_DAT) VALUES (?, 'GONE', 'Gone', ?)",
+                                        {ctx().record.CompNo, at(kSheetDate)}));
+    ChequeSheet& s = sheet();
+    typeHead(s);
+    s.head().setValue("OPN_MAN", "GONE");
+    prompts_.shown.clear();
+    EXPECT_FALSE(s.leaveIssuer());
+    EXPECT_TRUE(messages().contains(LoadFormResourceStr(ctx(), "MNGAA", 10134))) << messages().toStdString();
+    s.head().setValue("OPN_MAN", "NOBODY");
+    EXPECT_FALSE(s.leaveIssuer());
+    typeLines(s, {{"S1", "10", "C1"}});
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(s.lastTag(), 19005);
+    s.head().setValue("OPN_MAN", "GONE");
+    s.head().setValue("CHK_DD", at(kSheetDate.addDays(-1)));
+    EXPECT_TRUE(s.leaveIssuer());
+}
+
+TEST_F(ChequeSheetTest, ACopyIsANewSheetOfTheSameLinesWithoutPaymentsOrItems) {
+    ASSERT_TRUE(saveSheet(sheet(), {{"S1", "100", "C1", kDue, true, "P1"}}));
+    ASSERT_TRUE(generate());
+    ChequeSheet& s = sheet();
+    ASSERT_TRUE(s.copySheet());
+    EXPECT_FALSE(s.isStored());
+    EXPECT_EQ(s.head().asString("RP_FLAG").trimmed(), "F");
+    EXPECT_EQ(s.head().asDateTime("CHK_DD").date(), QDate::currentDate());
+    EXPECT_EQ(s.head().asString("OPN_NO").trimmed(), s.proposedNumber());
+    EXPECT_TRUE(s.head().asString("VOH_NO").trimmed().isEmpty());
+    ASSERT_EQ(s.lines().recordCount(), 1);
+    EXPECT_EQ(s.lines().textOf(0, "CUS_NO"), "S1");
+    EXPECT_TRUE(s.lines().textOf(0, "PT_NO").isEmpty());
+    EXPECT_TRUE(s.lines().textOf(0, "ARP_NO").isEmpty());
 }

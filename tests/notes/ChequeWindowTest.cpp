@@ -207,13 +207,10 @@ TEST_F(ChequeWindowTest, APrintRangeMarksOnlyItsLinesAndOnlyWhenThePrintIsConfir
         const char* key;
         const char* date;
         std::function<IssueWindow&()> open;
-        std::function<IssuePrintForm*()> printWindow;
     };
     const Kind kinds[] = {
-        {"worksheet", "MF_CHK1", "TF_CHK1", "OPN_NO", "CHK_DD", [this]() -> IssueWindow& { return open<TQENCJForm>(); },
-         [this]() -> IssuePrintForm* { return static_cast<TQENCJForm&>(w()).printWindow; }},
-        {"batch", "MF_KP", "TF_KP", "KP_NO", "KP_DD", [this]() -> IssueWindow& { return open<TQENCLForm>(); },
-         [this]() -> IssuePrintForm* { return static_cast<TQENCLForm&>(w()).printWindow; }},
+        {"worksheet", "MF_CHK1", "TF_CHK1", "OPN_NO", "CHK_DD", [this]() -> IssueWindow& { return open<TQENCJForm>(); }},
+        {"batch", "MF_KP", "TF_KP", "KP_NO", "KP_DD", [this]() -> IssueWindow& { return open<TQENCLForm>(); }},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -269,4 +266,24 @@ TEST_F(ChequeWindowTest, APrintRangeMarksOnlyItsLinesAndOnlyWhenThePrintIsConfir
         EXPECT_EQ(printed(k.lines, k.key, "W1").size(), 7);
         window_.reset();
     }
+}
+
+TEST_F(ChequeWindowTest, ThePayablesQueryFillsTheGridFromItsDialog) {
+    auto& cj = open<TQENCJForm>();
+    // Without a bank account the dialog does not open.
+    prompts_.shown.clear();
+    click(cj.QueryBtn);
+    EXPECT_EQ(messages(), LoadFormResourceStr(ctx(), "QENCJ", 19002));
+    typeHead();
+    whileModal<TQenCJ1Form>([&] { click(cj.QueryBtn); }, [&](TQenCJ1Form& q) {
+        q.B_CUS_NO->setText("S2");
+        q.E_CUS_NO->setText("S1");
+        QTest::keyClick(&q, Qt::Key_F8);
+        EXPECT_EQ(q.B_CUS_NO->text(), "S1") << "a reversed range is shown swapped";
+        EXPECT_EQ(q.E_CUS_NO->text(), "S2");
+    });
+    QStringList loaded;
+    for (int r = 0; r < s().lines().recordCount(); ++r) loaded << s().lines().textOf(r, "ARP_NO");
+    EXPECT_EQ(loaded, (QStringList{"P1", "P2", "P3"}));
+    EXPECT_EQ(cj.Total->text(), "230.00");
 }

@@ -40,30 +40,14 @@ TEST_F(IssueBatchTest, F5NumbersTheTickedLinesBelowAndEachNumberBecomesOneNote) 
 TEST_F(IssueBatchTest, ANumberTheRegisterHoldsOrTwoNotesWouldShareIsRefused) {
     company().exec(Sql("INSERT INTO MF_CHK (CHK_ID, CHK_NO, RPC_NO, BIL_ID, CUS_NO, AMTN, CHK_STS, INT_STS) VALUES "
                        "('1', 'PAY1', 'PT0001', 'PT', 'S1', 5, 'D', 'D'), ('0', 'REC1', 'RT0001', 'RT', 'K1', 5, '0', '0')"));
-    const struct {
-        const char* name;
-        bool same;
-        std::vector<Line> lines;
-        int tag;
-    } cases[] = {
+    expectRefused([this] { return std::make_unique<IssueBatch>(ctx()); }, {
         {"a note payable of another bill", true, {{"S1", "10", "PAY1"}}, 19015},
         {"a note received", true, {{"S1", "10", "REC1"}}, 19015},
         {"one number on two suppliers", true, {{"S1", "10", "N1"}, {"S2", "10", "N1"}}, 19007},
         {"one number twice without the option", false, {{"S1", "10", "N1"}, {"S1", "10", "N1"}}, 19007},
         {"one supplier and due with two numbers", true, {{"S1", "10", "N1"}, {"S1", "10", "N2"}}, 19008},
         {"no line left", true, {{"S1", "0", "N1"}, {"S2", "5", ""}}, 19006},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        IssueBatch b(ctx());
-        b.sameSupplierAndDue = c.same;
-        typeHead(b);
-        typeLines(b, c.lines);
-        EXPECT_FALSE(b.save());
-        EXPECT_EQ(b.lastTag(), c.tag) << messages().toStdString();
-        EXPECT_EQ(count("MF_KP"), 0);
-        EXPECT_EQ(count("MF_CHK"), 2);
-    }
+    }, "MF_KP", 0);
 }
 
 TEST_F(IssueBatchTest, AnEditReplacesTheUntouchedNotesAndADeleteTakesThemBack) {

@@ -28,6 +28,7 @@
 #include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
 #include "common/ui/InvModelForm.h"
+#include "cheques/ui/QenCJ2.h"
 #include "notes/NoteCodes.h"
 
 namespace qen {
@@ -402,6 +403,17 @@ bool IssueWindow::numberLines() {
     const bool ok = sheet_->numberFromCurrent();
     if (row >= 0) Grid->selectRow(row);
     return ok;
+}
+
+void IssueWindow::print() {
+    if (!sheet_->isStored() || !dropChanges()) return;
+    IssueLines& l = sheet_->lines();
+    const int last = l.recordCount() ? l.rowValueOf(l.recordCount() - 1, F("ITM")).toInt() : 0;
+    std::unique_ptr<IssuePrintForm> window = makePrintWindow(sheet_->shownNumber(), last);
+    printWindow = window.get();
+    window->onMarked = [this] { sheet_->showSheet(sheet_->shownNumber()); };
+    window->showModal();
+    printWindow = nullptr;
 }
 
 bool IssueWindow::dropChanges() {

@@ -19,6 +19,7 @@ namespace qen {
 
 class CellExitGrid;
 class HeadPanel;
+class IssuePrintForm;
 class MPropertyWindow;
 class MQueryWindow;
 class TINV_MODELForm;
@@ -45,7 +46,9 @@ public:
     bool remove();
     void escape();
     bool copy();
-    virtual void print() = 0;
+    // The print window of the sheet's lines, modal; unsaved changes are dropped first (asked).
+    void print();
+    QPointer<IssuePrintForm> printWindow;  // while it is open
     void properties();
     bool numberLines();
     // A double click on a line's cell.
@@ -57,6 +60,7 @@ protected:
     void windowMessage(int message, const QString& text, int sender) override;
     virtual void readOptions();
     virtual void showState();
+    virtual std::unique_ptr<IssuePrintForm> makePrintWindow(const QString& sheetNo, int lastItm) = 0;
     // The extra buttons of a window, on the row of the approval buttons.
     QHBoxLayout* stateRow = nullptr;
     // The head asks first whether its changes may go, before a dialog reads the stored sheet.

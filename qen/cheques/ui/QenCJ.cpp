@@ -16,6 +16,7 @@
 #include "cheques/ui/QenCJ2.h"
 #include "common/ui/CellExitGrid.h"
 #include "common/ui/EditHook.h"
+#include "notes/ui/DialogKeys.h"
 
 namespace qen {
 
@@ -103,20 +104,8 @@ bool TQenCJ1Form::accept() {
 }
 
 void TQenCJ1Form::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_F8:
-        OKBtn->click();
-        return;
-    case Qt::Key_Escape:
-        setModalResult(mrCancel);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return;
-    default:
+    if (!HandleNoteDialogKey(e, [this] { OKBtn->click(); }, [this] { setModalResult(mrCancel); }, [this] { focusNextChild(); }))
         MForm::keyPressEvent(e);
-    }
 }
 
 // ---------------------------------------------------------------- the worksheet
@@ -175,15 +164,8 @@ bool TQENCJForm::generate() {
     return ok;
 }
 
-void TQENCJForm::print() {
-    if (!sheet().isStored() || !dropChanges()) return;
-    IssueLines& l = sheet().lines();
-    const int last = l.recordCount() ? l.rowValueOf(l.recordCount() - 1, F("ITM")).toInt() : 0;
-    TQenCJ2FORM window(ctx(), sheet().shownNumber(), last, this);
-    printWindow = &window;
-    window.onMarked = [this] { sheet().showSheet(sheet().shownNumber()); };
-    window.showModal();
-    printWindow = nullptr;
+std::unique_ptr<IssuePrintForm> TQENCJForm::makePrintWindow(const QString& sheetNo, int lastItm) {
+    return std::make_unique<TQenCJ2FORM>(ctx(), sheetNo, lastItm, this);
 }
 
 void TQENCJForm::keyPressEvent(QKeyEvent* e) {

@@ -48,11 +48,9 @@ public:
     TQenCJ1Form& queryDialog();
     bool queryPayables();
     bool generate();
-    void print() override;
-    // The print window while it is open (tests drive it).
-    QPointer<TQenCJ2FORM> printWindow;
 
 protected:
+    std::unique_ptr<IssuePrintForm> makePrintWindow(const QString& sheetNo, int lastItm) override;
     void readOptions() override;
     void showState() override;
     void keyPressEvent(QKeyEvent* e) override;

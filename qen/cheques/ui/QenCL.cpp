@@ -33,15 +33,8 @@ TQENCLForm::TQENCLForm(CompanyContext& ctx, QWidget* parent)
     showState();
 }
 
-void TQENCLForm::print() {
-    if (!sheet().isStored() || !dropChanges()) return;
-    IssueLines& l = sheet().lines();
-    const int last = l.recordCount() ? l.rowValueOf(l.recordCount() - 1, F("ITM")).toInt() : 0;
-    TQenCL1FORM window(ctx(), sheet().shownNumber(), last, this);
-    printWindow = &window;
-    window.onMarked = [this] { sheet().showSheet(sheet().shownNumber()); };
-    window.showModal();
-    printWindow = nullptr;
+std::unique_ptr<IssuePrintForm> TQENCLForm::makePrintWindow(const QString& sheetNo, int lastItm) {
+    return std::make_unique<TQenCL1FORM>(ctx(), sheetNo, lastItm, this);
 }
 
 }  // namespace qen

@@ -15,8 +15,9 @@ class TQENCLForm : public IssueWindow {
     Q_OBJECT
 public:
     explicit TQENCLForm(CompanyContext& ctx, QWidget* parent = nullptr);
-    void print() override;
-    QPointer<TQenCL1FORM> printWindow;
+
+protected:
+    std::unique_ptr<IssuePrintForm> makePrintWindow(const QString& sheetNo, int lastItm) override;
 };
 
 }  // namespace qen
