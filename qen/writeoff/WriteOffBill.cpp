@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "SqlDataSets.h"
 #include "common/Approval.h"
+#include "common/BillChecks.h"
 #include "common/BillNumbering.h"
 #include "posting/ArpBalances.h"
 #include "posting/OpenItems.h"
@@ -266,11 +267,7 @@ bool RepairWriteOffLineDates(CompanyContext& ctx) {
     if (Database::scalar(db, Sql(QStringLiteral("SELECT COUNT(*) FROM QEN_SETTING WHERE NAME = ?"), {setting})).toInt())
         return false;
     Transaction tx(db);
-    // The setting row is the claim: a second desk waits for it and then finds it taken.
-    QSqlQuery claim = Database::exec(db, Sql(QStringLiteral("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, 'T') "
-                                                            "ON CONFLICT (NAME) DO NOTHING"),
-                                             {setting}));
-    if (claim.numRowsAffected() <= 0) return false;
+    if (!ClaimOncePerCompany(ctx, setting)) return false;
     Database::exec(db, Sql(QStringLiteral("UPDATE TF_CLS SET BIL_DD = (SELECT A.BIL_DD FROM MF_ARP A WHERE A.ARP_ID = TF_CLS.ARP_ID "
                                           "AND A.OPN_ID = TF_CLS.ARP_OPN_ID AND A.ARP_NO = TF_CLS.ARP_NO) WHERE BIL_DD IS NULL")));
     tx.commit();

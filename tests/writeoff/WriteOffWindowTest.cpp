@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "HostInterface.h"
 #include "Language.h"
+#include "MQueryWindow.h"
 #include "MFindWindow.h"
 #include "MPrintWindow.h"
 #include "Prompt.h"
@@ -316,6 +318,94 @@ TEST_F(WriteOffWindowTest, LineDatesRepairedOnce) {
     addLine(2);
     { TQenBCForm w(ctx()); }
     EXPECT_EQ(text(Sql("SELECT COUNT(*) FROM TF_CLS WHERE BIL_DD IS NULL")), "1") << "the repair ran once";
+}
+
+
+// With subordinates their items come in, with their customer shown; F9 on the item column picks
+// open receivables; double clicks open a receipt's slip and an item's source bill.
+TEST_F(WriteOffWindowTest, SubordinatesPickedItemsAndSourceBills) {
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('K1', 'K2')"));
+    addItem("1", "A2", "K2", "80");
+    company().exec(Sql("UPDATE MF_ARP SET OPN_ID = '1' WHERE ARP_NO = 'A2'"));
+    Database::exec(company().tpl(), Sql("INSERT INTO DATAEX (BIL_ID, MENU_NAME) VALUES ('DR', 'QENDR'), ('ER', 'QENER'), ('E1', 'QENE1'), "
+                                        "('MK', 'QENMK')"));
+    QStringList opened;
+    host().RunDLL1 = [&](const QString& menu, const QString& no) { opened << menu + ":" + no; };
+    TQenACForm w(ctx());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    typeParty(w, "K1");
+    EXPECT_EQ(rowOf(w.Grid, 0, "A2"), -1);
+    EXPECT_TRUE(w.Grid->isColumnHidden(TQenACForm::ColCus));
+    QTest::mouseClick(w.INCLUDESON, Qt::LeftButton);
+    const int a2 = rowOf(w.Grid, 0, "A2");
+    ASSERT_GE(a2, 0) << "the subordinate's item";
+    EXPECT_FALSE(w.Grid->isColumnHidden(TQenACForm::ColCus));
+    EXPECT_EQ(w.Grid->item(a2, TQenACForm::ColCus)->text(), "K2");
+
+    // F9: the own side's open items; the one picked joins the bill.
+    addItem("1", "A3", "K1", "10");
+    addItem("1", "X1", "K9", "10");
+    QStringList offered;
+    onModal([&](QWidget* m) {
+        auto* q = qobject_cast<MQueryWindow*>(m);
+        ASSERT_NE(q, nullptr);
+        DataSet& rows = q->rows();
+        for (int i = 0; i < rows.recordCount(); ++i) offered << rows.rowValue(i, 0).toString().trimmed();
+        q->findChild<QLineEdit*>()->setText("A3");
+        for (QPushButton* b : q->findChildren<QPushButton*>())
+            if (b->text() == LoadFormResourceStr(ctx(), "HOST", 19)) b->click();
+    });
+    w.Grid->setFocus();
+    w.Grid->setCurrentCell(w.Grid->rowCount() - 1, TQenACForm::ColArpNo);
+    QTest::keyClick(w.Grid, Qt::Key_F9);
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"A", "A2", "A3"})) << "no payable, no other customer's item";
+    EXPECT_GE(rowOf(w.Grid, 0, "A3"), 0);
+
+    const auto doubleClick = [](QTableWidget* g, int row, int col) {
+        ASSERT_GE(row, 0);
+        g->scrollToItem(g->item(row, col));
+        const QPoint at = g->visualItemRect(g->item(row, col)).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(w.RPGrid, 0, 2);
+    doubleClick(w.Grid, rowOf(w.Grid, 0, "A"), TQenACForm::ColArpNo);
+    doubleClick(w.Grid, rowOf(w.Grid, 0, "A2"), TQenACForm::ColArpNo);
+    EXPECT_EQ(opened, (QStringList{"QENDR:R1", "QENER:E001", "QENE1:E001"}));
+    opened.clear();
+
+    // A stored bill with a voucher shows its button, which opens the voucher.
+    EXPECT_FALSE(w.Voh_NoBtn->isVisible());
+    setOptions(w, {{"AddAfterAdd", false}});
+    for (int r = 0; r < 2; ++r) w.toggleReceipt(r);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    ASSERT_FALSE(w.shownNumber().isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    company().exec(Sql("UPDATE MF_CLS SET VOH_NO = 'V001'"));
+    ASSERT_TRUE(w.showBill(w.shownNumber()));
+    EXPECT_TRUE(w.Voh_NoBtn->isVisible());
+    QTest::mouseClick(w.Voh_NoBtn, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"QENMK:V001"});
+    host().RunDLL1 = nullptr;
+}
+
+
+// The totals show only to users with the amount right of the window's program.
+TEST_F(WriteOffWindowTest, TotalsFollowTheAmountRight) {
+    const QVariant comp = ctx().record.CompNo, usr = ctx().record.UserName;
+    Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'F')", {comp, usr}));
+    Database::exec(company().sys(), Sql("INSERT INTO PSWD1 (COMPNO, USR, PGM, DSP, R_AMT) VALUES (?, ?, 'UAC', 'T', 'F'), "
+                                        "(?, ?, 'UBC', 'T', 'T')",
+                                        {comp, usr, comp, usr}));
+    TQenACForm receivables(ctx());
+    receivables.show();
+    for (QLabel* l : {receivables.RcvTotal, receivables.AmtnTotal, receivables.Amtn_ClsTotal, receivables.AMTN_UNCLSTotal})
+        EXPECT_FALSE(l->isVisible()) << l->objectName().toStdString();
+    TQenBCForm payables(ctx());
+    payables.show();
+    EXPECT_TRUE(payables.Amtn_ClsTotal->isVisible()) << "the payables window asks its own program";
 }
 
 }  // namespace

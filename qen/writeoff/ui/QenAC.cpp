@@ -19,8 +19,10 @@
 #include "common/BillNumbering.h"
 #include "common/CurrencyDialog.h"
 #include "common/Formats.h"
+#include "common/Launching.h"
 #include "common/Lookups.h"
 #include "common/QueryUtils.h"
+#include "common/Rights.h"
 #include "common/ui/EditHook.h"
 #include "posting/PostingRows.h"
 #include "receipts/OpenItemFilter.h"
@@ -48,16 +50,6 @@ QString nameOf(CompanyContext& ctx, const Sql& sql, const QString& code) {
     if (code.isEmpty()) return {};
     const QString name = Database::scalar(ctx.orvData(), sql).toString().trimmed();
     return name.isEmpty() ? code : DisplayText(ctx, name);
-}
-
-// Runs `exit` when the edit is left; a refusal gives it the focus back with its text selected.
-void onLeave(QLineEdit* edit, std::function<bool()> exit) {
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, exit] {
-        if (!exit()) QTimer::singleShot(0, edit, [edit] {
-                edit->setFocus();
-                edit->selectAll();
-            });
-    });
 }
 
 const QColor kDisplayText(0, 128, 128), kDisplayBack(255, 255, 207);
@@ -109,6 +101,11 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     Cur_IDBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     Cur_IDBtn->setFocusPolicy(Qt::NoFocus);
     head->addWidget(Cur_IDBtn, 0, 6);
+    // The bill's voucher, opened in the voucher program.
+    Voh_NoBtn = new QPushButton(this);
+    Voh_NoBtn->setObjectName(F("Voh_NoBtn"));
+    Voh_NoBtn->setFocusPolicy(Qt::NoFocus);
+    head->addWidget(Voh_NoBtn, 2, 6);
     Cur_IDText = new QLabel(this);
     Cur_IDText->setObjectName(F("Cur_IDText"));
     head->addWidget(Cur_IDText, 0, 7);
@@ -118,6 +115,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     edit(USR_NO, "USR_NO", 10018, 2, 3, &SalName);
     edit(VOH_ID, "VOH_ID", 10019, 3, 0, &VohName);
     edit(REM, "REM", 10007, 3, 3);
+    INCLUDESON = new QCheckBox(LoadFormStr(10028), this);
+    INCLUDESON->setObjectName(F("INCLUDESON"));
+    head->addWidget(INCLUDESON, 1, 6, 1, 2);
     top->addLayout(head);
 
     // Lookups at the bill date, F9 or a double click.
@@ -149,6 +149,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     RPGrid->setHorizontalHeaderLabels(rpCaptions);
     connect(RPGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (col == 7) toggleReceipt(row);
+        // The receipt's slip opens in its program.
+        if (col == 2 && row >= 0 && row < receipts_.size())
+            RunMenuProgram(ctx(), side_ == u"2" ? F("DP") : F("DR"), receipts_[row].rpNo);
     });
     top->addWidget(RPGrid);
     auto* rcv = new QHBoxLayout;
@@ -170,8 +173,24 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     Grid = new QTableWidget(0, ColCount, this);
     Grid->setObjectName(F("Grid"));
     Grid->setHorizontalHeaderLabels({LoadFormStr(10010), LoadFormStr(10011), LoadFormStr(10012), LoadFormStr(10013),
-                                     LoadFormStr(10014), LoadFormStr(10015), LoadFormStr(10016)});
+                                     LoadFormStr(10014), LoadFormStr(10015), LoadFormStr(10016),
+                                     LoadFormStr(pay ? 10005 : 10004)});
+    Grid->setColumnHidden(ColCus, true);
     connect(Grid, &QTableWidget::cellChanged, this, &TQenACForm::cellEdited);
+    connect(Grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+        if (col != ColCls) openSource(row);
+    });
+    // F9 on the item column: the own side's open items of the customer (and its subordinates).
+    QWinMF_ARP = new MQueryWindow(c, orv, F("MF_ARP"), F("ARP_NO"), F("REM"), this);
+    QWinMF_ARP->setObjectName(F("QWinMF_ARP"));
+    QWinMF_ARP->multiSelect = true;
+    new EditHook(Grid, {}, [this] {
+        if (Grid->currentColumn() == ColArpNo) pickItems();
+    });
+    connect(INCLUDESON, &QCheckBox::clicked, this, [this] {
+        Grid->setColumnHidden(ColCus, !INCLUDESON->isChecked());
+        if (!CUS_NO->text().trimmed().isEmpty()) loadLists(false);
+    });
     top->addWidget(Grid);
     auto* totals = new QHBoxLayout;
     for (auto [label, name] : {std::pair{&AmtnTotal, "AmtnTotal"}, {&Amtn_ClsTotal, "Amtn_ClsTotal"},
@@ -180,6 +199,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
         (*label)->setObjectName(F(name));
         totals->addWidget(*label);
     }
+    // Users without the amount right of the program do not see the totals.
+    for (QLabel* l : {RcvTotal, AmtnTotal, Amtn_ClsTotal, AMTN_UNCLSTotal}) l->setProperty("qenKind", F("MLabel"));
+    ApplyFieldRights(c, this, FormName, F("RcvTotal,AmtnTotal,Amtn_ClsTotal,AMTN_UNCLSTotal"));
     totals->addStretch();
     AllocBtn = BarButton(this, LoadFormStr(12021), {}, totals, "AllocBtn");
     AllocBtn->setToolTip(LoadFormStr(12022));
@@ -227,6 +249,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     connect(PropBtn, &QPushButton::clicked, this, [this] { properties(); });
     connect(Cur_IDBtn, &QPushButton::clicked, this, [this] { currencyClick(); });
     connect(BTN01, &QPushButton::clicked, this, [this] { filterClick(); });
+    connect(Voh_NoBtn, &QPushButton::clicked, this, [this] { RunMenuProgram(ctx(), F("MK"), vohNo_); });
     const std::pair<QPushButton*, int> moves[] = {
         {FirstBtn, MHBKey::First}, {PriorBtn, MHBKey::Prior}, {NextBtn, MHBKey::Next}, {LastBtn, MHBKey::Last}};
     for (const auto& [btn, code] : moves)
@@ -251,8 +274,8 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     new EditHook(DEP, [this] {
         if (DEP->text().trimmed().isEmpty() && !locked_) DEP->setText(F("0000"));
     });
-    onLeave(DEP, [this] { return leaveMaster(DEP, "DEPT", "DEP", 6); });
-    onLeave(USR_NO, [this] { return leaveMaster(USR_NO, "SALM", "SAL_NO", 4); });
+    OnLeave(DEP, [this] { return leaveMaster(DEP, "DEPT", "DEP", 6); });
+    OnLeave(USR_NO, [this] { return leaveMaster(USR_NO, "SALM", "SAL_NO", 4); });
     new EditHook(VOH_ID, [this] {
         if (!VOH_ID->text().trimmed().isEmpty() || locked_) return;
         VOH_ID->setText(Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT MIN(VOH_ID) FROM MF_VHID WHERE BIL_ID = ?"),
@@ -261,7 +284,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
                             .trimmed());
         showNames();
     });
-    onLeave(VOH_ID, [this] {
+    OnLeave(VOH_ID, [this] {
         showNames();
         const QString voh = VOH_ID->text().trimmed();
         return voh.isEmpty() ||
@@ -292,6 +315,7 @@ void TQenACForm::properties() { PropWin->execute(this); }
 
 bool TQenACForm::add() {
     shownNo_.clear();
+    vohNo_.clear();
     locked_ = false;
     for (QLineEdit* e : {CLS_NO, CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID}) e->clear();
     QDate date = QDate::currentDate();
@@ -302,6 +326,8 @@ bool TQenACForm::add() {
     curId_.clear();
     excRto_ = Decimal(1);
     MCheckBox1->setChecked(false);
+    INCLUDESON->setChecked(false);
+    Grid->setColumnHidden(ColCus, true);
     receipts_.clear();
     lines_.clear();
     showCurrency();
@@ -385,6 +411,7 @@ WriteOffItemQuery TQenACForm::itemQuery() const {
     q.foreign = foreign_;
     q.curId = curId_;
     q.sortFld = sortFld_;
+    q.includeSub = INCLUDESON->isChecked();
     return q;
 }
 
@@ -415,7 +442,7 @@ void TQenACForm::loadParty() {
 
 bool TQenACForm::showBill(const QString& clsNo) {
     auto h = posting::select(ctx(), Sql(QStringLiteral("SELECT CLS_DD, CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID, CUR_ID, EXC_RTO, "
-                                                       "CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
+                                                       "CHK_MAN, INCLUDESON, VOH_NO FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
                                         {side_, clsNo}));
     if (h->isEmpty()) return false;
     shownNo_ = clsNo;
@@ -430,6 +457,9 @@ bool TQenACForm::showBill(const QString& clsNo) {
     curId_ = h->asString(F("CUR_ID")).trimmed();
     excRto_ = h->asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : h->asDecimal(F("EXC_RTO"));
     for (QLineEdit* e : {CUS_NO, BAT_NO, DEP, USR_NO, VOH_ID}) e->setModified(false);
+    INCLUDESON->setChecked(h->asString(F("INCLUDESON")).trimmed() == u"T");
+    vohNo_ = h->asString(F("VOH_NO")).trimmed();
+    Grid->setColumnHidden(ColCus, !INCLUDESON->isChecked());
     showCurrency();
     const bool approved = !h->asString(F("CHK_MAN")).trimmed().isEmpty();
     // The stored lines as stored; the item amounts read from the items, less this bill's share.
@@ -473,6 +503,8 @@ bool TQenACForm::showBill(const QString& clsNo) {
 // Buttons and edits follow the bill: a new one, a stored one, a locked one.
 void TQenACForm::showState() {
     const bool stored = !shownNo_.isEmpty();
+    Voh_NoBtn->setText(vohNo_);
+    Voh_NoBtn->setVisible(stored && !vohNo_.isEmpty());
     SaveBtn->setEnabled(!locked_);
     DeleteBtn->setEnabled(stored && !locked_);
     PrintBtn->setEnabled(stored);
@@ -481,6 +513,7 @@ void TQenACForm::showState() {
     for (QLineEdit* e : {CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID}) e->setReadOnly(locked_);
     CLS_DD->setReadOnly(locked_);
     MCheckBox1->setEnabled(!locked_);
+    INCLUDESON->setEnabled(!locked_);
 }
 
 void TQenACForm::fillReceipts() {
@@ -525,6 +558,7 @@ void TQenACForm::fillItems() {
         amount(ColCls, l.amtnCls, l.amtCls, false);
         amount(ColUncls, l.amtnUncls, l.amtUncls, true);
         item(ColRem, cell(l.rem), true);
+        item(ColCus, cell(l.cusNo), true);
     }
     for (int i = int(lines_.size()); i < rows; ++i) {
         Grid->setItem(i, ColArpNo, cell(QString(), true));
@@ -539,13 +573,8 @@ void TQenACForm::cellEdited(int row, int column) {
         // A typed item: it must qualify and not stand on another line.
         const QString no = Grid->item(row, column)->text().trimmed();
         if (no.isEmpty()) return;
-        auto line = WriteOffTypedItem(ctx(), side_, no, CUS_NO->text(), false);
-        bool taken = false;
-        for (const WriteOffGridLine& l : lines_) taken = taken || (line && l.arpId == line->arpId && l.arpNo == line->arpNo);
-        if (line && !taken) lines_ << *line;
-        fillItems();
-        showTotals();
-        if (!line || taken) {
+        if (!takeItem(no)) {
+            // Refused: the number stays in its cell, the focus too.
             filling_ = true;
             Grid->item(row, column)->setText(no);
             filling_ = false;
@@ -570,6 +599,36 @@ void TQenACForm::cellEdited(int row, int column) {
     }
     fillItems();
     showTotals();
+}
+
+bool TQenACForm::takeItem(const QString& arpNo) {
+    auto line = WriteOffTypedItem(ctx(), side_, arpNo, CUS_NO->text(), INCLUDESON->isChecked());
+    bool taken = false;
+    for (const WriteOffGridLine& l : lines_) taken = taken || (line && l.arpId == line->arpId && l.arpNo == line->arpNo);
+    if (line && !taken) lines_ << *line;
+    fillItems();
+    showTotals();
+    return line && !taken;
+}
+
+void TQenACForm::pickItems() {
+    const QString cus = CUS_NO->text().trimmed();
+    if (locked_ || cus.isEmpty()) return;
+    Sql cond(QStringLiteral("(ARP_ID = ?) AND ((CLOSE_ID IS NULL) OR (CLOSE_ID <> 'T')) AND ((CUS_NO = ?)"), {side_, cus});
+    if (INCLUDESON->isChecked()) cond.add(QStringLiteral(" OR (CUS_NO IN (SELECT CUST_DW FROM CUST_CHK WHERE CUST_UP = ?))"), {cus});
+    cond.add(QStringLiteral(")"));
+    QWinMF_ARP->condition = cond;
+    if (!QWinMF_ARP->choose()) return;
+    for (const QString& no : QWinMF_ARP->chosenList()) takeItem(no.trimmed());
+}
+
+void TQenACForm::openSource(int row) {
+    if (row < 0 || row >= lines_.size()) return;
+    const WriteOffGridLine& l = lines_[row];
+    // An opening item of an other-income (expense) bill opens in the opening bills' program.
+    QString kind = l.bilId;
+    if (l.opnId == u"1" && l.bilId == (side_ == u"2" ? u"EP" : u"ER")) kind = side_ == u"2" ? F("E2") : F("E1");
+    if (!kind.isEmpty() && !l.bilNo.isEmpty()) RunMenuProgram(ctx(), kind, l.bilNo);
 }
 
 void TQenACForm::toggleReceipt(int row) {
@@ -646,6 +705,7 @@ bool TQenACForm::copy() {
     // the copied amounts on the items still offered.
     const QVector<WriteOffGridLine> copied = lines_;
     shownNo_.clear();
+    vohNo_.clear();
     locked_ = false;
     for (QLineEdit* e : {BAT_NO, VOH_ID}) e->clear();
     CLS_DD->setDate(QDate::currentDate());
@@ -675,6 +735,7 @@ bool TQenACForm::save() {
     h.vohId = VOH_ID->text().trimmed();
     h.curId = curId_;
     h.excRto = excRto_;
+    h.includeSub = INCLUDESON->isChecked();
     QVector<WriteOffLine> lines;
     for (const WriteOffGridLine& l : lines_) lines << WriteOffLine{l.arpId, l.opnId, l.arpNo, l.amtnCls, l.amtCls};
     QVector<WriteOffReceipt> chosen;
