@@ -142,9 +142,13 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     if (!voh.isEmpty() && missing("SELECT COUNT(*) FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?", {bilId, voh}))
         return refuse(19006);
     if (receipts.isEmpty()) return refuse(tagNothingChosen());
+    const bool stored = !head.clsNo.trimmed().isEmpty();
+    const QString typed = stored ? QString() : head.typedNo.trimmed();
+    // A typed number that a bill of the side already has.
+    if (!typed.isEmpty() && !missing("SELECT COUNT(*) FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?", {side, typed}))
+        return refuse(10208, QStringLiteral("INVAD"));
 
     Transaction t(ctx.orvData());
-    const bool stored = !head.clsNo.trimmed().isEmpty();
     QString oldVohNo, usr = ctx.record.UserName;
     if (stored && !takeBack(head.clsNo.trimmed(), oldVohNo, usr)) return refuse(tagNothingChosen());
 
@@ -191,7 +195,7 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     }
 
     QString no = head.clsNo.trimmed();
-    if (!stored) no = TakeNextBillNo(ctx, bilId, 0, head.clsDd);
+    if (!stored) no = typed.isEmpty() ? TakeNextBillNo(ctx, bilId, 0, head.clsDd) : typed;
     if (!advance) head.vohId.clear();
     if (head.dep.trimmed().isEmpty()) head.dep = QStringLiteral("0000");
     const QVariantList values{atMidnight(head.clsDd), head.cusNo,  head.dep,         orNull(head.usrNo.trimmed()),

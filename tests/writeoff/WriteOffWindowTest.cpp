@@ -14,6 +14,7 @@
 #include "MFindWindow.h"
 #include "MPrintWindow.h"
 #include "Prompt.h"
+#include "WindowMessages.h"
 #include "common/ui/InvCURIDForm.h"
 #include "WriteOffFixture.h"
 #include "writeoff/ui/QenAC.h"
@@ -406,6 +407,80 @@ TEST_F(WriteOffWindowTest, TotalsFollowTheAmountRight) {
     TQenBCForm payables(ctx());
     payables.show();
     EXPECT_TRUE(payables.Amtn_ClsTotal->isVisible()) << "the payables window asks its own program";
+}
+
+
+// Opened with a bill number or a voucher program's hand-over, the window shows that bill or
+// starts a new one; a number that is no bill is told and changes nothing.
+TEST_F(WriteOffWindowTest, OpenedWithAParameter) {
+    TQenACForm w(ctx());
+    w.show();
+    setOptions(w, {{"AddAfterAdd", false}});
+    typeParty(w, "K1");
+    for (int r = 0; r < 2; ++r) w.toggleReceipt(r);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    const QString no = w.shownNumber();
+    ASSERT_FALSE(no.isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    const int me = WindowRegistry::handleOf(&w);
+    const auto send = [&](const QString& param) {
+        prompts_.shown.clear();
+        WindowRegistry::send(me, WM_OPENWITHPARAM, param);
+        QCoreApplication::processEvents();
+    };
+    send(no);
+    EXPECT_EQ(w.shownNumber(), no);
+    EXPECT_EQ(w.CUS_NO->text(), "K1");
+    send("NONE");
+    EXPECT_EQ(prompts_.shown.size(), 1) << "no such bill is told";
+    EXPECT_EQ(w.shownNumber(), no);
+    send(QString("FROMMK;%1;NULL;").arg(me));
+    EXPECT_TRUE(w.shownNumber().isEmpty()) << "a new bill";
+    send(QString("FROMMK;%1;%2;").arg(me).arg(no));
+    EXPECT_EQ(w.shownNumber(), no);
+}
+
+
+// A typed number: one of a stored bill the user may see shows that bill; another user's under
+// the own-bills visibility stays typed and is refused at the save (10208); a free one is saved.
+TEST_F(WriteOffWindowTest, TypedBillNumbers) {
+    TQenACForm w(ctx());
+    w.show();
+    setOptions(w, {{"AddAfterAdd", false}});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto chooseAll = [&] {
+        typeParty(w, "K1");
+        for (int r = 0; r < w.RPGrid->rowCount(); ++r) w.toggleReceipt(r);
+        QTest::keyClick(&w, Qt::Key_F5);
+    };
+    // Numbers of the series may be typed.
+    company().exec(Sql("UPDATE BILN SET XG_ID = 'Y' WHERE BIL_ID = 'CR'"));
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    chooseAll();
+    type(w.CLS_NO, "CRX1");
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    ASSERT_EQ(w.shownNumber(), "CRX1") << prompts_.shown.join(" / ").toStdString();
+    EXPECT_TRUE(w.CLS_NO->isReadOnly()) << "a stored bill keeps its number";
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    EXPECT_FALSE(w.CLS_NO->isReadOnly());
+    type(w.CLS_NO, "CRX1");
+    EXPECT_EQ(w.shownNumber(), "CRX1") << "the stored bill is shown";
+
+    company().exec(Sql("UPDATE MF_CLS SET USR = 'OTHER'"));
+    w.MFindWindow1.tag = 2;
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    prompts_.shown.clear();
+    type(w.CLS_NO, "CRX1");
+    EXPECT_TRUE(w.shownNumber().isEmpty());
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 18002)});
+    company().exec(Sql("UPDATE TF_QEN SET CLS_ID = 'F', CLS_NO = NULL"));
+    chooseAll();
+    prompts_.shown.clear();
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "INVAD", 10208)});
+    EXPECT_EQ(company().count("MF_CLS"), 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "MPropertyWindow.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
+#include "WindowMessages.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
 #include "common/CurrencyDialog.h"
@@ -95,7 +96,8 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     head->addWidget(new QLabel(LoadFormStr(10002), this), 0, 0);
     head->addWidget(CLS_DD, 0, 1);
     edit(CLS_NO, "CLS_NO", 10003, 0, 3);
-    CLS_NO->setReadOnly(true);
+    // Numbers are typed only where the series lets them be.
+    CLS_NO->setReadOnly(IsBillKindEditable(c, bill_.bilId));
     Cur_IDBtn = new QPushButton(LoadFormStr(10023), this);
     Cur_IDBtn->setObjectName(F("Cur_IDBtn"));
     Cur_IDBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
@@ -268,6 +270,8 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
         BAT_NO->setModified(false);
     });
     new EditHook(CLS_DD, [this] { dateOnEntry_ = CLS_DD->date(); });
+    new EditHook(CLS_NO, [this] { numberOnEntry_ = CLS_NO->text().trimmed(); });
+    connect(CLS_NO, &QLineEdit::editingFinished, this, [this] { leaveNumber(); });
     connect(CLS_DD, &QDateEdit::editingFinished, this, [this] {
         if (!leaveDate()) QTimer::singleShot(0, CLS_DD, [this] { CLS_DD->setFocus(); });
     });
@@ -290,6 +294,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
         return voh.isEmpty() ||
                exists(ctx(), Sql(QStringLiteral("SELECT 1 FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?"), {bill_.bilId, voh}));
     });
+    WindowRegistry::add(this);
     resize(1000, 680);
     add();
 }
@@ -322,7 +327,8 @@ bool TQenACForm::add() {
     const QDate close = ctx().record.CloseDate;
     if (close.isValid() && date <= close) date = close.addDays(1);
     CLS_DD->setDate(date);
-    CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, date));
+    peekedNo_ = PeekNextBillNo(ctx(), bill_.bilId, 0, date);
+    CLS_NO->setText(peekedNo_);
     curId_.clear();
     excRto_ = Decimal(1);
     MCheckBox1->setChecked(false);
@@ -345,9 +351,23 @@ bool TQenACForm::leaveDate() {
         MessageDlg(LoadFormResourceStr(ctx(), F("QENAA"), 10810), MsgDlgType::Error, mbOK);
         return false;
     }
-    if (billDate() != dateOnEntry_ || CLS_NO->text().trimmed().isEmpty())
-        CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, billDate()));
+    if (billDate() != dateOnEntry_ || CLS_NO->text().trimmed().isEmpty()) {
+        peekedNo_ = PeekNextBillNo(ctx(), bill_.bilId, 0, billDate());
+        CLS_NO->setText(peekedNo_);
+    }
     return true;
+}
+
+void TQenACForm::leaveNumber() {
+    const QString no = CLS_NO->text().trimmed();
+    if (no.isEmpty() || no == numberOnEntry_ || no == shownNo_) return;
+    // The number of a stored bill that the user may see shows that bill.
+    MSQLTable stored(ctx().orvDataName(), F("MF_CLS"), F("RP_ID;CLS_NO"));
+    stored.keyRecordOnly = true;
+    stored.open();
+    if (!stored.findKey({side_, no})) return;
+    if (!ApplyFindWindowUserFilter(ctx(), stored, {MFindWindow1.usrField, MFindWindow1.tag})) return;
+    showBill(no);
 }
 
 bool TQenACForm::leaveMaster(QLineEdit* edit, const char* table, const char* key, int msgIndex) {
@@ -459,6 +479,7 @@ bool TQenACForm::showBill(const QString& clsNo) {
     for (QLineEdit* e : {CUS_NO, BAT_NO, DEP, USR_NO, VOH_ID}) e->setModified(false);
     INCLUDESON->setChecked(h->asString(F("INCLUDESON")).trimmed() == u"T");
     vohNo_ = h->asString(F("VOH_NO")).trimmed();
+    shownApprover_ = h->asString(F("CHK_MAN")).trimmed();
     Grid->setColumnHidden(ColCus, !INCLUDESON->isChecked());
     showCurrency();
     const bool approved = !h->asString(F("CHK_MAN")).trimmed().isEmpty();
@@ -511,6 +532,7 @@ void TQenACForm::showState() {
     CopyBtn->setEnabled(stored);
     for (QPushButton* b : {AllocBtn, Cur_IDBtn, BTN01}) b->setEnabled(!locked_);
     for (QLineEdit* e : {CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID}) e->setReadOnly(locked_);
+    CLS_NO->setReadOnly(stored || IsBillKindEditable(ctx(), bill_.bilId));
     CLS_DD->setReadOnly(locked_);
     MCheckBox1->setEnabled(!locked_);
     INCLUDESON->setEnabled(!locked_);
@@ -709,7 +731,8 @@ bool TQenACForm::copy() {
     locked_ = false;
     for (QLineEdit* e : {BAT_NO, VOH_ID}) e->clear();
     CLS_DD->setDate(QDate::currentDate());
-    CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, billDate()));
+    peekedNo_ = PeekNextBillNo(ctx(), bill_.bilId, 0, billDate());
+    CLS_NO->setText(peekedNo_);
     lines_.clear();
     loadParty();
     for (WriteOffGridLine& l : lines_)
@@ -726,6 +749,7 @@ bool TQenACForm::save() {
     if (locked_) return false;
     WriteOffHead h;
     h.clsNo = shownNo_;
+    if (shownNo_.isEmpty() && CLS_NO->text().trimmed() != peekedNo_) h.typedNo = CLS_NO->text().trimmed();
     h.clsDd = billDate();
     h.cusNo = CUS_NO->text();
     h.batNo = BAT_NO->text();
@@ -748,8 +772,9 @@ bool TQenACForm::save() {
         return false;
     }
     const bool wasNew = shownNo_.isEmpty();
-    if (wasNew && addAfterAdd_) return add();
-    return showBill(h.clsNo);
+    const bool shown = wasNew && addAfterAdd_ ? add() : showBill(h.clsNo);
+    WindowRegistry::post(WindowRegistry::handleOf(this), WM_REFRESHAPPROVAL, QString());
+    return shown;
 }
 
 bool TQenACForm::remove() {
@@ -837,6 +862,41 @@ void TQenACForm::print() {
     // A printed bill is marked printed and read again.
     bill_.markPrinted(shownNo_);
     showBill(shownNo_);
+}
+
+void TQenACForm::windowMessage(int message, const QString& text, int) {
+    if (message == WM_OPENWITHPARAM) {
+        if (text.isEmpty()) return;
+        // The shared locator positions a key-record table of the bills; the window shows the one found.
+        MSQLTable found(ctx().orvDataName(), F("MF_CLS"), F("RP_ID;CLS_NO"));
+        found.keyRecordOnly = true;
+        found.open();
+        BillWindowHooks hooks;
+        hooks.closeForm = [this] { close(); };
+        hooks.runHandOverCommand = [this] {
+            const bool addAfter = addAfterAdd_;
+            addAfterAdd_ = false;
+            save();
+            addAfterAdd_ = addAfter;
+        };
+        hooks.checkVisible = [this](DataSet& d) { CheckRecordVisible(ctx(), d, {MFindWindow1.usrField, MFindWindow1.tag}); };
+        const QString before = shownNo_;
+        // A hand-over that saves needs its bill shown first.
+        if (const auto handOver = ParseVoucherHandOver(text); handOver && handOver->runCommand && WindowRegistry::find(handOver->handle))
+            showBill(handOver->billNo.trimmed());
+        LocateBillFromParam(ctx(), side_, text, found, 0, hooks);
+        if (found.state() == DataSetState::Insert) add();
+        else if (!found.isEmpty() && found.asString(F("CLS_NO")).trimmed() != before) showBill(found.asString(F("CLS_NO")).trimmed());
+    } else if (message == WM_REFRESHAPPROVAL) {
+        // The approval may have come in the meantime: the bill is read again.
+        if (shownNo_.isEmpty()) return;
+        const QString approver = Database::scalar(ctx().orvData(),
+                                                  Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
+                                                      {side_, shownNo_}))
+                                     .toString()
+                                     .trimmed();
+        if (approver != shownApprover_) showBill(shownNo_);
+    }
 }
 
 void TQenACForm::keyPressEvent(QKeyEvent* e) {

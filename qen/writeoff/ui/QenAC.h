@@ -70,6 +70,7 @@ public:
 protected:
     TQenACForm(CompanyContext& ctx, const QString& side, QWidget* parent);
     void keyPressEvent(QKeyEvent* e) override;
+    void windowMessage(int message, const QString& text, int sender) override;
 
 public:
     enum ItemColumn { ColArpNo, ColBilDd, ColAmtn, ColOther, ColCls, ColUncls, ColRem, ColCus, ColCount };
@@ -93,6 +94,7 @@ private:
     bool takeItem(const QString& arpNo);
     void openSource(int row);
     bool leaveDate();
+    void leaveNumber();
     bool leaveMaster(QLineEdit* edit, const char* table, const char* key, int msgIndex);
     QDate billDate() const { return CLS_DD->date(); }
     WriteOffItemQuery itemQuery() const;
@@ -102,7 +104,7 @@ private:
     WriteOffBill bill_;
     QVector<WriteOffReceiptRow> receipts_;
     QVector<WriteOffGridLine> lines_;
-    QString shownNo_, curId_, vohNo_;
+    QString shownNo_, curId_, vohNo_, shownApprover_, peekedNo_, numberOnEntry_;
     Decimal excRto_{1};
     QDate dateOnEntry_;
     bool filling_ = false, foreign_ = false, locked_ = false, addAfterAdd_ = true, listOpposite_ = true, backAmounts_ = false;
