@@ -292,6 +292,17 @@ TEST_F(WriteOffWindowTest, TypedItemsFilterAndColours) {
     typeParty(w, "K1");
     EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "A"), TQenACForm::ColUncls)->foreground().color(), QColor(Qt::red));
 
+    // Without the other side's items, writing off beyond what is open asks first; No saves nothing.
+    const int ra = rowOf(w.Grid, 0, "A");
+    w.toggleReceipt(0);
+    w.Grid->item(ra, TQenACForm::ColCls)->setText("250");
+    prompts_.shown.clear();
+    prompts_.answers = {mrNo};
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "QENAA", 19006)});
+    EXPECT_EQ(company().count("MF_CLS"), 0);
+    w.toggleReceipt(0);
+
     // F10: the filter dialog's items take the grid's place.
     company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 0 WHERE ARP_NO = 'A'"));
     onModal([](QWidget* m) {

@@ -760,6 +760,16 @@ bool TQenACForm::save() {
     h.curId = curId_;
     h.excRto = excRto_;
     h.includeSub = INCLUDESON->isChecked();
+    // Without the other side's items, a write-off beyond what is open is asked about.
+    if (!listOpposite_)
+        for (const WriteOffGridLine& l : lines_)
+            if (!l.amtnCls.isZero() && l.amtnUncls.isNegative()) {
+                if (MessageDlg(LoadFormResourceStr(ctx(), F("QENAA"), 19006), MsgDlgType::Information, mbYes | mbNo) != mrYes) {
+                    Grid->setFocus();
+                    return false;
+                }
+                break;
+            }
     QVector<WriteOffLine> lines;
     for (const WriteOffGridLine& l : lines_) lines << WriteOffLine{l.arpId, l.opnId, l.arpNo, l.amtnCls, l.amtCls};
     QVector<WriteOffReceipt> chosen;
