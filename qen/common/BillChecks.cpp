@@ -149,17 +149,21 @@ QString DescribePayTerms(CompanyContext& ctx, const QString& kind, const QString
     return {};
 }
 
+bool ClaimOncePerCompany(CompanyContext& ctx, const QString& setting) {
+    // The setting row is the claim: a second desk waits for it and then finds it taken.
+    QSqlQuery claim = Database::exec(ctx.orvData(), Sql(QStringLiteral("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, 'T') "
+                                                                       "ON CONFLICT (NAME) DO NOTHING"),
+                                                        {setting}));
+    return claim.numRowsAffected() > 0;
+}
+
 bool CleanUnusedExpenseIndex(CompanyContext& ctx) {
     QSqlDatabase db = ctx.orvData();
     const QString setting = QString::fromLatin1(kExpenseIndexMovedSetting);
     if (Database::scalar(db, Sql(QStringLiteral("SELECT COUNT(*) FROM QEN_SETTING WHERE NAME = ?"), {setting})).toInt())
         return false;
     Transaction tx(db);
-    // The setting row is the claim: a second desk waits for it and then finds it taken.
-    QSqlQuery claim = Database::exec(db, Sql(QStringLiteral("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, 'T') "
-                                                            "ON CONFLICT (NAME) DO NOTHING"),
-                                             {setting}));
-    if (claim.numRowsAffected() <= 0) return false;
+    if (!ClaimOncePerCompany(ctx, setting)) return false;
     bool moved = false;
     if (Database::scalar(db, Sql("SELECT COUNT(*) FROM INDX1")).toInt() == 0) {
         Database::exec(db, Sql("INSERT INTO INDX1 (IDX1, NAME) SELECT A.IDX_NO, A.NAME FROM INDX A "

@@ -55,6 +55,10 @@ QString DescribePayTerms(CompanyContext& ctx, const QString& kind, const QString
 // in QEN_SETTING), in one transaction. Codes that products (PRDT.IDX1) still use stay in INDX.
 // True when this call did the move.
 bool CleanUnusedExpenseIndex(CompanyContext& ctx);
+// Inside the caller's transaction: false when the QEN_SETTING row `setting` is there already (the
+// work was done), else the row is written and true. A second desk waits for the row and then
+// finds it taken.
+bool ClaimOncePerCompany(CompanyContext& ctx, const QString& setting);
 extern const char* const kExpenseIndexMovedSetting;
 
 // Gives the open items (MF_ARP, OPN_ID "2") of each row's ARP_NO the new bill number.

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "SqlDataSets.h"
 #include "common/Approval.h"
+#include "common/BillChecks.h"
 #include "common/BillNumbering.h"
 #include "posting/ArpBalances.h"
 #include "posting/OpenItems.h"
@@ -141,9 +142,13 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     if (!voh.isEmpty() && missing("SELECT COUNT(*) FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?", {bilId, voh}))
         return refuse(19006);
     if (receipts.isEmpty()) return refuse(tagNothingChosen());
+    const bool stored = !head.clsNo.trimmed().isEmpty();
+    const QString typed = stored ? QString() : head.typedNo.trimmed();
+    // A typed number that a bill of the side already has.
+    if (!typed.isEmpty() && !missing("SELECT COUNT(*) FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?", {side, typed}))
+        return refuse(10208, QStringLiteral("INVAD"));
 
     Transaction t(ctx.orvData());
-    const bool stored = !head.clsNo.trimmed().isEmpty();
     QString oldVohNo, usr = ctx.record.UserName;
     if (stored && !takeBack(head.clsNo.trimmed(), oldVohNo, usr)) return refuse(tagNothingChosen());
 
@@ -190,7 +195,7 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     }
 
     QString no = head.clsNo.trimmed();
-    if (!stored) no = TakeNextBillNo(ctx, bilId, 0, head.clsDd);
+    if (!stored) no = typed.isEmpty() ? TakeNextBillNo(ctx, bilId, 0, head.clsDd) : typed;
     if (!advance) head.vohId.clear();
     if (head.dep.trimmed().isEmpty()) head.dep = QStringLiteral("0000");
     const QVariantList values{atMidnight(head.clsDd), head.cusNo,  head.dep,         orNull(head.usrNo.trimmed()),
@@ -266,11 +271,7 @@ bool RepairWriteOffLineDates(CompanyContext& ctx) {
     if (Database::scalar(db, Sql(QStringLiteral("SELECT COUNT(*) FROM QEN_SETTING WHERE NAME = ?"), {setting})).toInt())
         return false;
     Transaction tx(db);
-    // The setting row is the claim: a second desk waits for it and then finds it taken.
-    QSqlQuery claim = Database::exec(db, Sql(QStringLiteral("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, 'T') "
-                                                            "ON CONFLICT (NAME) DO NOTHING"),
-                                             {setting}));
-    if (claim.numRowsAffected() <= 0) return false;
+    if (!ClaimOncePerCompany(ctx, setting)) return false;
     Database::exec(db, Sql(QStringLiteral("UPDATE TF_CLS SET BIL_DD = (SELECT A.BIL_DD FROM MF_ARP A WHERE A.ARP_ID = TF_CLS.ARP_ID "
                                           "AND A.OPN_ID = TF_CLS.ARP_OPN_ID AND A.ARP_NO = TF_CLS.ARP_NO) WHERE BIL_DD IS NULL")));
     tx.commit();

@@ -16,6 +16,7 @@ namespace qen {
 
 struct WriteOffHead {
     QString clsNo;  // empty: a new bill, numbered at save
+    QString typedNo;  // of a new bill: the number the user typed (empty: the series' next)
     QDate clsDd;
     QString cusNo, dep, usrNo, curId, vohId, batNo, rem;
     Decimal excRto{1};

@@ -8,10 +8,13 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "HostInterface.h"
 #include "Language.h"
+#include "MQueryWindow.h"
 #include "MFindWindow.h"
 #include "MPrintWindow.h"
 #include "Prompt.h"
+#include "WindowMessages.h"
 #include "common/ui/InvCURIDForm.h"
 #include "WriteOffFixture.h"
 #include "writeoff/ui/QenAC.h"
@@ -289,6 +292,17 @@ TEST_F(WriteOffWindowTest, TypedItemsFilterAndColours) {
     typeParty(w, "K1");
     EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "A"), TQenACForm::ColUncls)->foreground().color(), QColor(Qt::red));
 
+    // Without the other side's items, writing off beyond what is open asks first; No saves nothing.
+    const int ra = rowOf(w.Grid, 0, "A");
+    w.toggleReceipt(0);
+    w.Grid->item(ra, TQenACForm::ColCls)->setText("250");
+    prompts_.shown.clear();
+    prompts_.answers = {mrNo};
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "QENAA", 19006)});
+    EXPECT_EQ(company().count("MF_CLS"), 0);
+    w.toggleReceipt(0);
+
     // F10: the filter dialog's items take the grid's place.
     company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 0 WHERE ARP_NO = 'A'"));
     onModal([](QWidget* m) {
@@ -316,6 +330,168 @@ TEST_F(WriteOffWindowTest, LineDatesRepairedOnce) {
     addLine(2);
     { TQenBCForm w(ctx()); }
     EXPECT_EQ(text(Sql("SELECT COUNT(*) FROM TF_CLS WHERE BIL_DD IS NULL")), "1") << "the repair ran once";
+}
+
+
+// With subordinates their items come in, with their customer shown; F9 on the item column picks
+// open receivables; double clicks open a receipt's slip and an item's source bill.
+TEST_F(WriteOffWindowTest, SubordinatesPickedItemsAndSourceBills) {
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('K1', 'K2')"));
+    addItem("1", "A2", "K2", "80");
+    company().exec(Sql("UPDATE MF_ARP SET OPN_ID = '1' WHERE ARP_NO = 'A2'"));
+    Database::exec(company().tpl(), Sql("INSERT INTO DATAEX (BIL_ID, MENU_NAME) VALUES ('DR', 'QENDR'), ('ER', 'QENER'), ('E1', 'QENE1'), "
+                                        "('MK', 'QENMK')"));
+    QStringList opened;
+    host().RunDLL1 = [&](const QString& menu, const QString& no) { opened << menu + ":" + no; };
+    TQenACForm w(ctx());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    typeParty(w, "K1");
+    EXPECT_EQ(rowOf(w.Grid, 0, "A2"), -1);
+    EXPECT_TRUE(w.Grid->isColumnHidden(TQenACForm::ColCus));
+    QTest::mouseClick(w.INCLUDESON, Qt::LeftButton);
+    const int a2 = rowOf(w.Grid, 0, "A2");
+    ASSERT_GE(a2, 0) << "the subordinate's item";
+    EXPECT_FALSE(w.Grid->isColumnHidden(TQenACForm::ColCus));
+    EXPECT_EQ(w.Grid->item(a2, TQenACForm::ColCus)->text(), "K2");
+
+    // F9: the own side's open items; the one picked joins the bill.
+    addItem("1", "A3", "K1", "10");
+    addItem("1", "X1", "K9", "10");
+    QStringList offered;
+    onModal([&](QWidget* m) {
+        auto* q = qobject_cast<MQueryWindow*>(m);
+        ASSERT_NE(q, nullptr);
+        DataSet& rows = q->rows();
+        for (int i = 0; i < rows.recordCount(); ++i) offered << rows.rowValue(i, 0).toString().trimmed();
+        q->findChild<QLineEdit*>()->setText("A3");
+        for (QPushButton* b : q->findChildren<QPushButton*>())
+            if (b->text() == LoadFormResourceStr(ctx(), "HOST", 19)) b->click();
+    });
+    w.Grid->setFocus();
+    w.Grid->setCurrentCell(w.Grid->rowCount() - 1, TQenACForm::ColArpNo);
+    QTest::keyClick(w.Grid, Qt::Key_F9);
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"A", "A2", "A3"})) << "no payable, no other customer's item";
+    EXPECT_GE(rowOf(w.Grid, 0, "A3"), 0);
+
+    const auto doubleClick = [](QTableWidget* g, int row, int col) {
+        ASSERT_GE(row, 0);
+        g->scrollToItem(g->item(row, col));
+        const QPoint at = g->visualItemRect(g->item(row, col)).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(w.RPGrid, 0, 2);
+    doubleClick(w.Grid, rowOf(w.Grid, 0, "A"), TQenACForm::ColArpNo);
+    doubleClick(w.Grid, rowOf(w.Grid, 0, "A2"), TQenACForm::ColArpNo);
+    EXPECT_EQ(opened, (QStringList{"QENDR:R1", "QENER:E001", "QENE1:E001"}));
+    opened.clear();
+
+    // A stored bill with a voucher shows its button, which opens the voucher.
+    EXPECT_FALSE(w.Voh_NoBtn->isVisible());
+    setOptions(w, {{"AddAfterAdd", false}});
+    for (int r = 0; r < 2; ++r) w.toggleReceipt(r);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    ASSERT_FALSE(w.shownNumber().isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    company().exec(Sql("UPDATE MF_CLS SET VOH_NO = 'V001'"));
+    ASSERT_TRUE(w.showBill(w.shownNumber()));
+    EXPECT_TRUE(w.Voh_NoBtn->isVisible());
+    QTest::mouseClick(w.Voh_NoBtn, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"QENMK:V001"});
+    host().RunDLL1 = nullptr;
+}
+
+
+// The totals show only to users with the amount right of the window's program.
+TEST_F(WriteOffWindowTest, TotalsFollowTheAmountRight) {
+    const QVariant comp = ctx().record.CompNo, usr = ctx().record.UserName;
+    Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'F')", {comp, usr}));
+    Database::exec(company().sys(), Sql("INSERT INTO PSWD1 (COMPNO, USR, PGM, DSP, R_AMT) VALUES (?, ?, 'UAC', 'T', 'F'), "
+                                        "(?, ?, 'UBC', 'T', 'T')",
+                                        {comp, usr, comp, usr}));
+    TQenACForm receivables(ctx());
+    receivables.show();
+    for (QLabel* l : {receivables.RcvTotal, receivables.AmtnTotal, receivables.Amtn_ClsTotal, receivables.AMTN_UNCLSTotal})
+        EXPECT_FALSE(l->isVisible()) << l->objectName().toStdString();
+    TQenBCForm payables(ctx());
+    payables.show();
+    EXPECT_TRUE(payables.Amtn_ClsTotal->isVisible()) << "the payables window asks its own program";
+}
+
+
+// Opened with a bill number or a voucher program's hand-over, the window shows that bill or
+// starts a new one; a number that is no bill is told and changes nothing.
+TEST_F(WriteOffWindowTest, OpenedWithAParameter) {
+    TQenACForm w(ctx());
+    w.show();
+    setOptions(w, {{"AddAfterAdd", false}});
+    typeParty(w, "K1");
+    for (int r = 0; r < 2; ++r) w.toggleReceipt(r);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    const QString no = w.shownNumber();
+    ASSERT_FALSE(no.isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    const int me = WindowRegistry::handleOf(&w);
+    const auto send = [&](const QString& param) {
+        prompts_.shown.clear();
+        WindowRegistry::send(me, WM_OPENWITHPARAM, param);
+        QCoreApplication::processEvents();
+    };
+    send(no);
+    EXPECT_EQ(w.shownNumber(), no);
+    EXPECT_EQ(w.CUS_NO->text(), "K1");
+    send("NONE");
+    EXPECT_EQ(prompts_.shown.size(), 1) << "no such bill is told";
+    EXPECT_EQ(w.shownNumber(), no);
+    send(QString("FROMMK;%1;NULL;").arg(me));
+    EXPECT_TRUE(w.shownNumber().isEmpty()) << "a new bill";
+    send(QString("FROMMK;%1;%2;").arg(me).arg(no));
+    EXPECT_EQ(w.shownNumber(), no);
+}
+
+
+// A typed number: one of a stored bill the user may see shows that bill; another user's under
+// the own-bills visibility stays typed and is refused at the save (10208); a free one is saved.
+TEST_F(WriteOffWindowTest, TypedBillNumbers) {
+    TQenACForm w(ctx());
+    w.show();
+    setOptions(w, {{"AddAfterAdd", false}});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto chooseAll = [&] {
+        typeParty(w, "K1");
+        for (int r = 0; r < w.RPGrid->rowCount(); ++r) w.toggleReceipt(r);
+        QTest::keyClick(&w, Qt::Key_F5);
+    };
+    // Numbers of the series may be typed.
+    company().exec(Sql("UPDATE BILN SET XG_ID = 'Y' WHERE BIL_ID = 'CR'"));
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    chooseAll();
+    type(w.CLS_NO, "CRX1");
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    ASSERT_EQ(w.shownNumber(), "CRX1") << prompts_.shown.join(" / ").toStdString();
+    EXPECT_TRUE(w.CLS_NO->isReadOnly()) << "a stored bill keeps its number";
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    EXPECT_FALSE(w.CLS_NO->isReadOnly());
+    type(w.CLS_NO, "CRX1");
+    EXPECT_EQ(w.shownNumber(), "CRX1") << "the stored bill is shown";
+
+    company().exec(Sql("UPDATE MF_CLS SET USR = 'OTHER'"));
+    w.MFindWindow1.tag = 2;
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    prompts_.shown.clear();
+    type(w.CLS_NO, "CRX1");
+    EXPECT_TRUE(w.shownNumber().isEmpty());
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 18002)});
+    company().exec(Sql("UPDATE TF_QEN SET CLS_ID = 'F', CLS_NO = NULL"));
+    chooseAll();
+    prompts_.shown.clear();
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "INVAD", 10208)});
+    EXPECT_EQ(company().count("MF_CLS"), 1);
 }
 
 }  // namespace

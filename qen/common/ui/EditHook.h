@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 
 #include "CompanyContext.h"
@@ -34,6 +36,16 @@ protected:
 private:
     std::function<void()> focusIn_, beforeLookup_;
 };
+
+// Runs `exit` when the edit is left; a refusal gives it the focus back with its text selected.
+inline void OnLeave(QLineEdit* edit, std::function<bool()> exit) {
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, exit] {
+        if (!exit()) QTimer::singleShot(0, edit, [edit] {
+                edit->setFocus();
+                edit->selectAll();
+            });
+    });
+}
 
 // A button of a window's button row, named, with its key.
 inline QPushButton* BarButton(QWidget* parent, const QString& caption, const QKeySequence& key, QHBoxLayout* row,

@@ -45,16 +45,6 @@ QString amountText(const Decimal& d, int places) {
     return FormatNumber(d, NumberDisplayFormat(places));
 }
 
-// Runs `exit` when the edit loses the focus; a refusal gives the focus back.
-void onLeave(QLineEdit* edit, std::function<bool()> exit) {
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, exit] {
-        if (!exit()) QTimer::singleShot(0, edit, [edit] {
-                edit->setFocus();
-                edit->selectAll();
-            });
-    });
-}
-
 // Runs `open` on a double click in the edit.
 class DoubleClickHook : public QObject {
 public:
@@ -314,15 +304,15 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
         bill_->enterDepartment();
         Head->refresh(false);
     });
-    onLeave(rpNo, [this] { return bill_->leaveNumber(numberOnEntry_, findScope()); });
+    OnLeave(rpNo, [this] { return bill_->leaveNumber(numberOnEntry_, findScope()); });
     new EditHook(Head->findChild<QLineEdit*>(F("RP_DDEdit")), [this] { bill_->enterDate(); });
-    onLeave(Head->findChild<QLineEdit*>(F("RP_DDEdit")), [this] {
+    OnLeave(Head->findChild<QLineEdit*>(F("RP_DDEdit")), [this] {
         const bool ok = bill_->leaveDate();
         Head->refresh(false);
         return ok;
     });
-    onLeave(dep, named([this] { return bill_->leaveDepartment(); }));
-    onLeave(sal, named([this] { return bill_->leaveHandler(); }));
+    OnLeave(dep, named([this] { return bill_->leaveDepartment(); }));
+    OnLeave(sal, named([this] { return bill_->leaveHandler(); }));
 
     auto* states = new QHBoxLayout;
     CLS_ID = new QComboBox(this);
@@ -389,7 +379,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     main->addWidget(Grid, 1);
 
     // The current line's cash, bank, template and notes.
-    LinePanel = new HeadPanel(ctx, &lines, 8, this);
+    LinePanel = new HeadPanel(ctx, &lines, 10, this);
     LinePanel->setObjectName(F("LinePanel"));
     QLineEdit* cacc = LinePanel->text(F("CACC_NO"), LoadFormStr(13005));
     CaccName = LinePanel->display(QString());
@@ -404,7 +394,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     QLineEdit* voh = LinePanel->text(F("VOH_ID"), LoadFormStr(13011));
     VohName = LinePanel->display(QString());
     VohName->setObjectName(F("VOH_NAME"));
-    QLineEdit* batch = LinePanel->text(F("BAT_NO"), LoadFormStr(13015), 6);
+    QLineEdit* batch = LinePanel->text(F("BAT_NO"), LoadFormStr(13015), 10);
     const auto baccCond = [this, slipDate](const char* type) {
         return [this, slipDate, type] {
             const QString cur = bill_->lines().isEmpty() ? QString() : bill_->lines().asString(F("CUR_ID")).trimmed();
@@ -421,13 +411,13 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     lookup(LinePanel, voh, "MF_VHID", "VOH_ID", "NAME", [this] { return Sql(QStringLiteral("BIL_ID = ?"), {bill_->series}); }, "",
            VohName)
         ->onEdit = [this](MQueryWindow&) { editTemplates(); };
-    onLeave(cacc, named([this] { return bill_->leaveAccount(false); }));
-    onLeave(bacc, named([this] { return bill_->leaveAccount(true); }));
+    OnLeave(cacc, named([this] { return bill_->leaveAccount(false); }));
+    OnLeave(bacc, named([this] { return bill_->leaveAccount(true); }));
     new EditHook(voh, [this] {
         bill_->enterTemplate();
         LinePanel->refresh(false);
     });
-    onLeave(voh, named([this] { return bill_->leaveTemplate(); }));
+    OnLeave(voh, named([this] { return bill_->leaveTemplate(); }));
     QList<std::pair<QString, QString>> kinds;
     for (int k = 1; k <= 7; ++k) kinds << std::pair{QString::number(k), QString::number(k)};
     const QList<std::pair<QString, QString>> cashItems{{F("F"), F("F")}, {F("T"), F("T")}};
@@ -451,14 +441,14 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
                                   : lookup(LinePanel, bank, "BANK", "BNK_NO", "NAME", [] { return Sql(); }, "EMA", bankName);
         MQueryWindow* cashAccounts = lookup(LinePanel, cas, "BACC", "BACC_NO", "NAME", baccCond("1"), "EMB", casName);
         // A bank or cash account that is no code of its table opens its lookup.
-        onLeave(bank, named([this, banks, s, pay] {
+        OnLeave(bank, named([this, banks, s, pay] {
             return leaveNoteCode(F("BACC_NO") + s, banks, pay ? F("BACC") : F("BANK"), pay ? F("BACC_NO") : F("BNK_NO"));
         }));
-        onLeave(cas, named([this, cashAccounts, s] {
+        OnLeave(cas, named([this, cashAccounts, s] {
             return leaveNoteCode(F("CAS_NO") + s, cashAccounts, F("BACC"), F("BACC_NO"));
         }));
         new DoubleClickHook(no, [this, n] { openNote(n); });
-        onLeave(no, [this, n, no] {
+        OnLeave(no, [this, n, no] {
             if (!bill_->isNoteNumberUnique(n, no->text())) {
                 MessageDlg(LoadFormStr(19015).arg(no->text().trimmed()), MsgDlgType::Error, mbOK);
                 return false;

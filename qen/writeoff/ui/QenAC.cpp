@@ -15,12 +15,15 @@
 #include "MPropertyWindow.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
+#include "WindowMessages.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
 #include "common/CurrencyDialog.h"
 #include "common/Formats.h"
+#include "common/Launching.h"
 #include "common/Lookups.h"
 #include "common/QueryUtils.h"
+#include "common/Rights.h"
 #include "common/ui/EditHook.h"
 #include "posting/PostingRows.h"
 #include "receipts/OpenItemFilter.h"
@@ -48,16 +51,6 @@ QString nameOf(CompanyContext& ctx, const Sql& sql, const QString& code) {
     if (code.isEmpty()) return {};
     const QString name = Database::scalar(ctx.orvData(), sql).toString().trimmed();
     return name.isEmpty() ? code : DisplayText(ctx, name);
-}
-
-// Runs `exit` when the edit is left; a refusal gives it the focus back with its text selected.
-void onLeave(QLineEdit* edit, std::function<bool()> exit) {
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, exit] {
-        if (!exit()) QTimer::singleShot(0, edit, [edit] {
-                edit->setFocus();
-                edit->selectAll();
-            });
-    });
 }
 
 const QColor kDisplayText(0, 128, 128), kDisplayBack(255, 255, 207);
@@ -103,12 +96,18 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     head->addWidget(new QLabel(LoadFormStr(10002), this), 0, 0);
     head->addWidget(CLS_DD, 0, 1);
     edit(CLS_NO, "CLS_NO", 10003, 0, 3);
-    CLS_NO->setReadOnly(true);
+    // Numbers are typed only where the series lets them be.
+    CLS_NO->setReadOnly(IsBillKindEditable(c, bill_.bilId));
     Cur_IDBtn = new QPushButton(LoadFormStr(10023), this);
     Cur_IDBtn->setObjectName(F("Cur_IDBtn"));
     Cur_IDBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     Cur_IDBtn->setFocusPolicy(Qt::NoFocus);
     head->addWidget(Cur_IDBtn, 0, 6);
+    // The bill's voucher, opened in the voucher program.
+    Voh_NoBtn = new QPushButton(this);
+    Voh_NoBtn->setObjectName(F("Voh_NoBtn"));
+    Voh_NoBtn->setFocusPolicy(Qt::NoFocus);
+    head->addWidget(Voh_NoBtn, 2, 6);
     Cur_IDText = new QLabel(this);
     Cur_IDText->setObjectName(F("Cur_IDText"));
     head->addWidget(Cur_IDText, 0, 7);
@@ -118,6 +117,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     edit(USR_NO, "USR_NO", 10018, 2, 3, &SalName);
     edit(VOH_ID, "VOH_ID", 10019, 3, 0, &VohName);
     edit(REM, "REM", 10007, 3, 3);
+    INCLUDESON = new QCheckBox(LoadFormStr(10028), this);
+    INCLUDESON->setObjectName(F("INCLUDESON"));
+    head->addWidget(INCLUDESON, 1, 6, 1, 2);
     top->addLayout(head);
 
     // Lookups at the bill date, F9 or a double click.
@@ -149,6 +151,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     RPGrid->setHorizontalHeaderLabels(rpCaptions);
     connect(RPGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (col == 7) toggleReceipt(row);
+        // The receipt's slip opens in its program.
+        if (col == 2 && row >= 0 && row < receipts_.size())
+            RunMenuProgram(ctx(), side_ == u"2" ? F("DP") : F("DR"), receipts_[row].rpNo);
     });
     top->addWidget(RPGrid);
     auto* rcv = new QHBoxLayout;
@@ -170,8 +175,24 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     Grid = new QTableWidget(0, ColCount, this);
     Grid->setObjectName(F("Grid"));
     Grid->setHorizontalHeaderLabels({LoadFormStr(10010), LoadFormStr(10011), LoadFormStr(10012), LoadFormStr(10013),
-                                     LoadFormStr(10014), LoadFormStr(10015), LoadFormStr(10016)});
+                                     LoadFormStr(10014), LoadFormStr(10015), LoadFormStr(10016),
+                                     LoadFormStr(pay ? 10005 : 10004)});
+    Grid->setColumnHidden(ColCus, true);
     connect(Grid, &QTableWidget::cellChanged, this, &TQenACForm::cellEdited);
+    connect(Grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+        if (col != ColCls) openSource(row);
+    });
+    // F9 on the item column: the own side's open items of the customer (and its subordinates).
+    QWinMF_ARP = new MQueryWindow(c, orv, F("MF_ARP"), F("ARP_NO"), F("REM"), this);
+    QWinMF_ARP->setObjectName(F("QWinMF_ARP"));
+    QWinMF_ARP->multiSelect = true;
+    new EditHook(Grid, {}, [this] {
+        if (Grid->currentColumn() == ColArpNo) pickItems();
+    });
+    connect(INCLUDESON, &QCheckBox::clicked, this, [this] {
+        Grid->setColumnHidden(ColCus, !INCLUDESON->isChecked());
+        if (!CUS_NO->text().trimmed().isEmpty()) loadLists(false);
+    });
     top->addWidget(Grid);
     auto* totals = new QHBoxLayout;
     for (auto [label, name] : {std::pair{&AmtnTotal, "AmtnTotal"}, {&Amtn_ClsTotal, "Amtn_ClsTotal"},
@@ -180,6 +201,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
         (*label)->setObjectName(F(name));
         totals->addWidget(*label);
     }
+    // Users without the amount right of the program do not see the totals.
+    for (QLabel* l : {RcvTotal, AmtnTotal, Amtn_ClsTotal, AMTN_UNCLSTotal}) l->setProperty("qenKind", F("MLabel"));
+    ApplyFieldRights(c, this, FormName, F("RcvTotal,AmtnTotal,Amtn_ClsTotal,AMTN_UNCLSTotal"));
     totals->addStretch();
     AllocBtn = BarButton(this, LoadFormStr(12021), {}, totals, "AllocBtn");
     AllocBtn->setToolTip(LoadFormStr(12022));
@@ -227,6 +251,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     connect(PropBtn, &QPushButton::clicked, this, [this] { properties(); });
     connect(Cur_IDBtn, &QPushButton::clicked, this, [this] { currencyClick(); });
     connect(BTN01, &QPushButton::clicked, this, [this] { filterClick(); });
+    connect(Voh_NoBtn, &QPushButton::clicked, this, [this] { RunMenuProgram(ctx(), F("MK"), vohNo_); });
     const std::pair<QPushButton*, int> moves[] = {
         {FirstBtn, MHBKey::First}, {PriorBtn, MHBKey::Prior}, {NextBtn, MHBKey::Next}, {LastBtn, MHBKey::Last}};
     for (const auto& [btn, code] : moves)
@@ -245,14 +270,16 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
         BAT_NO->setModified(false);
     });
     new EditHook(CLS_DD, [this] { dateOnEntry_ = CLS_DD->date(); });
+    new EditHook(CLS_NO, [this] { numberOnEntry_ = CLS_NO->text().trimmed(); });
+    connect(CLS_NO, &QLineEdit::editingFinished, this, [this] { leaveNumber(); });
     connect(CLS_DD, &QDateEdit::editingFinished, this, [this] {
         if (!leaveDate()) QTimer::singleShot(0, CLS_DD, [this] { CLS_DD->setFocus(); });
     });
     new EditHook(DEP, [this] {
         if (DEP->text().trimmed().isEmpty() && !locked_) DEP->setText(F("0000"));
     });
-    onLeave(DEP, [this] { return leaveMaster(DEP, "DEPT", "DEP", 6); });
-    onLeave(USR_NO, [this] { return leaveMaster(USR_NO, "SALM", "SAL_NO", 4); });
+    OnLeave(DEP, [this] { return leaveMaster(DEP, "DEPT", "DEP", 6); });
+    OnLeave(USR_NO, [this] { return leaveMaster(USR_NO, "SALM", "SAL_NO", 4); });
     new EditHook(VOH_ID, [this] {
         if (!VOH_ID->text().trimmed().isEmpty() || locked_) return;
         VOH_ID->setText(Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT MIN(VOH_ID) FROM MF_VHID WHERE BIL_ID = ?"),
@@ -261,12 +288,13 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
                             .trimmed());
         showNames();
     });
-    onLeave(VOH_ID, [this] {
+    OnLeave(VOH_ID, [this] {
         showNames();
         const QString voh = VOH_ID->text().trimmed();
         return voh.isEmpty() ||
                exists(ctx(), Sql(QStringLiteral("SELECT 1 FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?"), {bill_.bilId, voh}));
     });
+    WindowRegistry::add(this);
     resize(1000, 680);
     add();
 }
@@ -292,16 +320,20 @@ void TQenACForm::properties() { PropWin->execute(this); }
 
 bool TQenACForm::add() {
     shownNo_.clear();
+    vohNo_.clear();
     locked_ = false;
     for (QLineEdit* e : {CLS_NO, CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID}) e->clear();
     QDate date = QDate::currentDate();
     const QDate close = ctx().record.CloseDate;
     if (close.isValid() && date <= close) date = close.addDays(1);
     CLS_DD->setDate(date);
-    CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, date));
+    peekedNo_ = PeekNextBillNo(ctx(), bill_.bilId, 0, date);
+    CLS_NO->setText(peekedNo_);
     curId_.clear();
     excRto_ = Decimal(1);
     MCheckBox1->setChecked(false);
+    INCLUDESON->setChecked(false);
+    Grid->setColumnHidden(ColCus, true);
     receipts_.clear();
     lines_.clear();
     showCurrency();
@@ -319,9 +351,23 @@ bool TQenACForm::leaveDate() {
         MessageDlg(LoadFormResourceStr(ctx(), F("QENAA"), 10810), MsgDlgType::Error, mbOK);
         return false;
     }
-    if (billDate() != dateOnEntry_ || CLS_NO->text().trimmed().isEmpty())
-        CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, billDate()));
+    if (billDate() != dateOnEntry_ || CLS_NO->text().trimmed().isEmpty()) {
+        peekedNo_ = PeekNextBillNo(ctx(), bill_.bilId, 0, billDate());
+        CLS_NO->setText(peekedNo_);
+    }
     return true;
+}
+
+void TQenACForm::leaveNumber() {
+    const QString no = CLS_NO->text().trimmed();
+    if (no.isEmpty() || no == numberOnEntry_ || no == shownNo_) return;
+    // The number of a stored bill that the user may see shows that bill.
+    MSQLTable stored(ctx().orvDataName(), F("MF_CLS"), F("RP_ID;CLS_NO"));
+    stored.keyRecordOnly = true;
+    stored.open();
+    if (!stored.findKey({side_, no})) return;
+    if (!ApplyFindWindowUserFilter(ctx(), stored, {MFindWindow1.usrField, MFindWindow1.tag})) return;
+    showBill(no);
 }
 
 bool TQenACForm::leaveMaster(QLineEdit* edit, const char* table, const char* key, int msgIndex) {
@@ -385,6 +431,7 @@ WriteOffItemQuery TQenACForm::itemQuery() const {
     q.foreign = foreign_;
     q.curId = curId_;
     q.sortFld = sortFld_;
+    q.includeSub = INCLUDESON->isChecked();
     return q;
 }
 
@@ -415,7 +462,7 @@ void TQenACForm::loadParty() {
 
 bool TQenACForm::showBill(const QString& clsNo) {
     auto h = posting::select(ctx(), Sql(QStringLiteral("SELECT CLS_DD, CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID, CUR_ID, EXC_RTO, "
-                                                       "CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
+                                                       "CHK_MAN, INCLUDESON, VOH_NO FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
                                         {side_, clsNo}));
     if (h->isEmpty()) return false;
     shownNo_ = clsNo;
@@ -430,6 +477,10 @@ bool TQenACForm::showBill(const QString& clsNo) {
     curId_ = h->asString(F("CUR_ID")).trimmed();
     excRto_ = h->asDecimal(F("EXC_RTO")).isZero() ? Decimal(1) : h->asDecimal(F("EXC_RTO"));
     for (QLineEdit* e : {CUS_NO, BAT_NO, DEP, USR_NO, VOH_ID}) e->setModified(false);
+    INCLUDESON->setChecked(h->asString(F("INCLUDESON")).trimmed() == u"T");
+    vohNo_ = h->asString(F("VOH_NO")).trimmed();
+    shownApprover_ = h->asString(F("CHK_MAN")).trimmed();
+    Grid->setColumnHidden(ColCus, !INCLUDESON->isChecked());
     showCurrency();
     const bool approved = !h->asString(F("CHK_MAN")).trimmed().isEmpty();
     // The stored lines as stored; the item amounts read from the items, less this bill's share.
@@ -473,14 +524,18 @@ bool TQenACForm::showBill(const QString& clsNo) {
 // Buttons and edits follow the bill: a new one, a stored one, a locked one.
 void TQenACForm::showState() {
     const bool stored = !shownNo_.isEmpty();
+    Voh_NoBtn->setText(vohNo_);
+    Voh_NoBtn->setVisible(stored && !vohNo_.isEmpty());
     SaveBtn->setEnabled(!locked_);
     DeleteBtn->setEnabled(stored && !locked_);
     PrintBtn->setEnabled(stored);
     CopyBtn->setEnabled(stored);
     for (QPushButton* b : {AllocBtn, Cur_IDBtn, BTN01}) b->setEnabled(!locked_);
     for (QLineEdit* e : {CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID}) e->setReadOnly(locked_);
+    CLS_NO->setReadOnly(stored || IsBillKindEditable(ctx(), bill_.bilId));
     CLS_DD->setReadOnly(locked_);
     MCheckBox1->setEnabled(!locked_);
+    INCLUDESON->setEnabled(!locked_);
 }
 
 void TQenACForm::fillReceipts() {
@@ -525,6 +580,7 @@ void TQenACForm::fillItems() {
         amount(ColCls, l.amtnCls, l.amtCls, false);
         amount(ColUncls, l.amtnUncls, l.amtUncls, true);
         item(ColRem, cell(l.rem), true);
+        item(ColCus, cell(l.cusNo), true);
     }
     for (int i = int(lines_.size()); i < rows; ++i) {
         Grid->setItem(i, ColArpNo, cell(QString(), true));
@@ -539,13 +595,8 @@ void TQenACForm::cellEdited(int row, int column) {
         // A typed item: it must qualify and not stand on another line.
         const QString no = Grid->item(row, column)->text().trimmed();
         if (no.isEmpty()) return;
-        auto line = WriteOffTypedItem(ctx(), side_, no, CUS_NO->text(), false);
-        bool taken = false;
-        for (const WriteOffGridLine& l : lines_) taken = taken || (line && l.arpId == line->arpId && l.arpNo == line->arpNo);
-        if (line && !taken) lines_ << *line;
-        fillItems();
-        showTotals();
-        if (!line || taken) {
+        if (!takeItem(no)) {
+            // Refused: the number stays in its cell, the focus too.
             filling_ = true;
             Grid->item(row, column)->setText(no);
             filling_ = false;
@@ -570,6 +621,36 @@ void TQenACForm::cellEdited(int row, int column) {
     }
     fillItems();
     showTotals();
+}
+
+bool TQenACForm::takeItem(const QString& arpNo) {
+    auto line = WriteOffTypedItem(ctx(), side_, arpNo, CUS_NO->text(), INCLUDESON->isChecked());
+    bool taken = false;
+    for (const WriteOffGridLine& l : lines_) taken = taken || (line && l.arpId == line->arpId && l.arpNo == line->arpNo);
+    if (line && !taken) lines_ << *line;
+    fillItems();
+    showTotals();
+    return line && !taken;
+}
+
+void TQenACForm::pickItems() {
+    const QString cus = CUS_NO->text().trimmed();
+    if (locked_ || cus.isEmpty()) return;
+    Sql cond(QStringLiteral("(ARP_ID = ?) AND ((CLOSE_ID IS NULL) OR (CLOSE_ID <> 'T')) AND ((CUS_NO = ?)"), {side_, cus});
+    if (INCLUDESON->isChecked()) cond.add(QStringLiteral(" OR (CUS_NO IN (SELECT CUST_DW FROM CUST_CHK WHERE CUST_UP = ?))"), {cus});
+    cond.add(QStringLiteral(")"));
+    QWinMF_ARP->condition = cond;
+    if (!QWinMF_ARP->choose()) return;
+    for (const QString& no : QWinMF_ARP->chosenList()) takeItem(no.trimmed());
+}
+
+void TQenACForm::openSource(int row) {
+    if (row < 0 || row >= lines_.size()) return;
+    const WriteOffGridLine& l = lines_[row];
+    // An opening item of an other-income (expense) bill opens in the opening bills' program.
+    QString kind = l.bilId;
+    if (l.opnId == u"1" && l.bilId == (side_ == u"2" ? u"EP" : u"ER")) kind = side_ == u"2" ? F("E2") : F("E1");
+    if (!kind.isEmpty() && !l.bilNo.isEmpty()) RunMenuProgram(ctx(), kind, l.bilNo);
 }
 
 void TQenACForm::toggleReceipt(int row) {
@@ -646,10 +727,12 @@ bool TQenACForm::copy() {
     // the copied amounts on the items still offered.
     const QVector<WriteOffGridLine> copied = lines_;
     shownNo_.clear();
+    vohNo_.clear();
     locked_ = false;
     for (QLineEdit* e : {BAT_NO, VOH_ID}) e->clear();
     CLS_DD->setDate(QDate::currentDate());
-    CLS_NO->setText(PeekNextBillNo(ctx(), bill_.bilId, 0, billDate()));
+    peekedNo_ = PeekNextBillNo(ctx(), bill_.bilId, 0, billDate());
+    CLS_NO->setText(peekedNo_);
     lines_.clear();
     loadParty();
     for (WriteOffGridLine& l : lines_)
@@ -666,6 +749,7 @@ bool TQenACForm::save() {
     if (locked_) return false;
     WriteOffHead h;
     h.clsNo = shownNo_;
+    if (shownNo_.isEmpty() && CLS_NO->text().trimmed() != peekedNo_) h.typedNo = CLS_NO->text().trimmed();
     h.clsDd = billDate();
     h.cusNo = CUS_NO->text();
     h.batNo = BAT_NO->text();
@@ -675,6 +759,17 @@ bool TQenACForm::save() {
     h.vohId = VOH_ID->text().trimmed();
     h.curId = curId_;
     h.excRto = excRto_;
+    h.includeSub = INCLUDESON->isChecked();
+    // Without the other side's items, a write-off beyond what is open is asked about.
+    if (!listOpposite_)
+        for (const WriteOffGridLine& l : lines_)
+            if (!l.amtnCls.isZero() && l.amtnUncls.isNegative()) {
+                if (MessageDlg(LoadFormResourceStr(ctx(), F("QENAA"), 19006), MsgDlgType::Information, mbYes | mbNo) != mrYes) {
+                    Grid->setFocus();
+                    return false;
+                }
+                break;
+            }
     QVector<WriteOffLine> lines;
     for (const WriteOffGridLine& l : lines_) lines << WriteOffLine{l.arpId, l.opnId, l.arpNo, l.amtnCls, l.amtCls};
     QVector<WriteOffReceipt> chosen;
@@ -687,8 +782,9 @@ bool TQenACForm::save() {
         return false;
     }
     const bool wasNew = shownNo_.isEmpty();
-    if (wasNew && addAfterAdd_) return add();
-    return showBill(h.clsNo);
+    const bool shown = wasNew && addAfterAdd_ ? add() : showBill(h.clsNo);
+    WindowRegistry::post(WindowRegistry::handleOf(this), WM_REFRESHAPPROVAL, QString());
+    return shown;
 }
 
 bool TQenACForm::remove() {
@@ -776,6 +872,41 @@ void TQenACForm::print() {
     // A printed bill is marked printed and read again.
     bill_.markPrinted(shownNo_);
     showBill(shownNo_);
+}
+
+void TQenACForm::windowMessage(int message, const QString& text, int) {
+    if (message == WM_OPENWITHPARAM) {
+        if (text.isEmpty()) return;
+        // The shared locator positions a key-record table of the bills; the window shows the one found.
+        MSQLTable found(ctx().orvDataName(), F("MF_CLS"), F("RP_ID;CLS_NO"));
+        found.keyRecordOnly = true;
+        found.open();
+        BillWindowHooks hooks;
+        hooks.closeForm = [this] { close(); };
+        hooks.runHandOverCommand = [this] {
+            const bool addAfter = addAfterAdd_;
+            addAfterAdd_ = false;
+            save();
+            addAfterAdd_ = addAfter;
+        };
+        hooks.checkVisible = [this](DataSet& d) { CheckRecordVisible(ctx(), d, {MFindWindow1.usrField, MFindWindow1.tag}); };
+        const QString before = shownNo_;
+        // A hand-over that saves needs its bill shown first.
+        if (const auto handOver = ParseVoucherHandOver(text); handOver && handOver->runCommand && WindowRegistry::find(handOver->handle))
+            showBill(handOver->billNo.trimmed());
+        LocateBillFromParam(ctx(), side_, text, found, 0, hooks);
+        if (found.state() == DataSetState::Insert) add();
+        else if (!found.isEmpty() && found.asString(F("CLS_NO")).trimmed() != before) showBill(found.asString(F("CLS_NO")).trimmed());
+    } else if (message == WM_REFRESHAPPROVAL) {
+        // The approval may have come in the meantime: the bill is read again.
+        if (shownNo_.isEmpty()) return;
+        const QString approver = Database::scalar(ctx().orvData(),
+                                                  Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
+                                                      {side_, shownNo_}))
+                                     .toString()
+                                     .trimmed();
+        if (approver != shownApprover_) showBill(shownNo_);
+    }
 }
 
 void TQenACForm::keyPressEvent(QKeyEvent* e) {

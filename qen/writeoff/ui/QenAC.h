@@ -38,11 +38,13 @@ public:
     // The names beside the codes.
     QLineEdit *CusName = nullptr, *DepName = nullptr, *SalName = nullptr, *VohName = nullptr;
     QTableWidget *RPGrid = nullptr, *Grid = nullptr;
-    QCheckBox* MCheckBox1 = nullptr;
+    QCheckBox *MCheckBox1 = nullptr, *INCLUDESON = nullptr;
+    MQueryWindow* QWinMF_ARP = nullptr;  // F9 on the item column
     QLabel *RcvTotal = nullptr, *AmtnTotal = nullptr, *Amtn_ClsTotal = nullptr, *AMTN_UNCLSTotal = nullptr, *Cur_IDText = nullptr;
     QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *CancelBtn = nullptr,
                 *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *AllocBtn = nullptr,
-                *PrintBtn = nullptr, *CopyBtn = nullptr, *PropBtn = nullptr, *Cur_IDBtn = nullptr, *BTN01 = nullptr;
+                *PrintBtn = nullptr, *CopyBtn = nullptr, *PropBtn = nullptr, *Cur_IDBtn = nullptr, *BTN01 = nullptr,
+                *Voh_NoBtn = nullptr;
     MPrintWindow* MPrintWindow1 = nullptr;
     MPropertyWindow* PropWin = nullptr;
     BillFind MFindWindow1;
@@ -68,9 +70,12 @@ public:
 protected:
     TQenACForm(CompanyContext& ctx, const QString& side, QWidget* parent);
     void keyPressEvent(QKeyEvent* e) override;
+    void windowMessage(int message, const QString& text, int sender) override;
 
 public:
-    enum ItemColumn { ColArpNo, ColBilDd, ColAmtn, ColOther, ColCls, ColUncls, ColRem, ColCount };
+    enum ItemColumn { ColArpNo, ColBilDd, ColAmtn, ColOther, ColCls, ColUncls, ColRem, ColCus, ColCount };
+    // The open items picked in the item lookup, each taken as a typed number.
+    void pickItems();
 
 private:
     void fillReceipts();
@@ -85,7 +90,11 @@ private:
     void resetCurrency();
     void loadLists(bool resetCur);
     void cellEdited(int row, int column);
+    // A typed item: false when it does not qualify or stands on the bill already.
+    bool takeItem(const QString& arpNo);
+    void openSource(int row);
     bool leaveDate();
+    void leaveNumber();
     bool leaveMaster(QLineEdit* edit, const char* table, const char* key, int msgIndex);
     QDate billDate() const { return CLS_DD->date(); }
     WriteOffItemQuery itemQuery() const;
@@ -95,7 +104,7 @@ private:
     WriteOffBill bill_;
     QVector<WriteOffReceiptRow> receipts_;
     QVector<WriteOffGridLine> lines_;
-    QString shownNo_, curId_;
+    QString shownNo_, curId_, vohNo_, shownApprover_, peekedNo_, numberOnEntry_;
     Decimal excRto_{1};
     QDate dateOnEntry_;
     bool filling_ = false, foreign_ = false, locked_ = false, addAfterAdd_ = true, listOpposite_ = true, backAmounts_ = false;
