@@ -445,18 +445,6 @@ void ExpenseBill::partyDefaults(const QString& cus) {
     }
     const QString tax = c->asString(F("ID1_TAX")).trimmed();
     if (!tax.isEmpty() && tax != lines_.asString(F("TAX_ID")).trimmed()) lines_.setValue(F("TAX_ID"), tax.left(1));
-    if (kind.opening) {
-        PayTermRec t;
-        t.TermKind = c->asString(F("CLS_MTH")).trimmed();
-        t.CloseDay = c->asInteger(F("CLS_DD"));
-        t.TermDays = c->asInteger(F("MM_END"));
-        t.ChequeDays = c->asInteger(F("CHK_DD"));
-        t.PayDate = billDate();
-        if (t.TermKind == u"6") ParsePayTermsText(c->asString(F("CLS1")).trimmed(), t);
-        if (!t.TermKind.isEmpty()) ComputePayDates(ctx, t);
-        lines_.setValue(F("PAY_DD"), day(t.TermKind.isEmpty() ? billDate() : t.PayDate));
-        return;
-    }
     PayTermRec t;
     t.TermKind = c->asString(F("CLS_MTH")).trimmed();
     t.CloseDay = c->asInteger(F("CLS_DD"));
@@ -465,6 +453,12 @@ void ExpenseBill::partyDefaults(const QString& cus) {
     t.PayDate = billDate();
     const QString cls1 = c->asString(F("CLS1")).trimmed();
     if (t.TermKind == u"6") ParsePayTermsText(cls1, t);
+    if (kind.opening) {
+        // An opening line takes only the due date (the bill date when the party has no terms).
+        if (!t.TermKind.isEmpty()) ComputePayDates(ctx, t);
+        lines_.setValue(F("PAY_DD"), day(t.TermKind.isEmpty() ? billDate() : t.PayDate));
+        return;
+    }
     ComputePayDates(ctx, t);
     lines_.setValue(F("PAY_DD"), day(t.PayDate));
     lines_.setValue(F("CHK_DD"), day(t.ChequeDate));
