@@ -2,7 +2,7 @@
 // The random driver of the round trip of the expense, income and opening bills: new bills of one
 // to three lines, edits of the date, the lines and their parties, dropped and added lines,
 // deletes and approval flows switched on and off, all through the bill object. A test supplies
-// its bills, how a line is typed and what follows a line's edit.
+// its bills and what follows a typed or edited line.
 #include "ExpenseBillFixture.h"
 #include "RoundTrip.h"
 
@@ -12,13 +12,47 @@ template <class Base>
 class ExpenseRoundTripDriver : public Base {
 protected:
     virtual ExpenseBill& bill(const QString& bilId) = 0;
-    // One new line typed into the bill; what it did, for the log.
-    virtual QString typeLine(RoundTripRandom& r, ExpenseBill& b) = 0;
-    // What follows the edit of a line (a payment at once ...).
+    // What follows a new line or the edit of a line (a payment at once ...), for the log.
+    virtual QString afterLineTyped(RoundTripRandom&, ExpenseBill&) { return {}; }
     virtual QString afterLineEdit(RoundTripRandom&, ExpenseBill&) { return {}; }
     // A new bill's head before its lines.
     virtual void startBill(ExpenseBill&) {}
     static QDate someDate(RoundTripRandom& r) { return QDate(2026, 1 + r.below(4), 1 + r.below(28)); }
+
+    QString typeLine(RoundTripRandom& r, ExpenseBill& b) {
+        // One line: item, party, tax kind and amount, sometimes the invoice of the line before or a
+        // new one, a batch on the expense side.
+        const bool income = b.kind.bilId == "ER";
+        const QString party = income ? r.pick(std::vector<QString>{"K1", "K2", "K3"}) : r.pick(std::vector<QString>{"S1", "S2", "S3"});
+        const QString tax = QString::number(1 + r.below(3));
+        const Decimal amt = r.cents(5, 300);
+        b.appendLine();
+        DataSet& l = b.lines();
+        l.setValue("IDX_NO", income ? "R1" : r.pick(std::vector<QString>{"E1", "E2"}));
+        l.setValue("CUS_NO", party);
+        l.setValue("TAX_ID", tax);
+        l.setValue("AMT", amt.toVariant());
+        QString log = QString(" [%1 %2 tax %3 %4").arg(l.asString("ITM"), party, tax, amt.toString());
+        if (r.chance(shareInvoice_) && l.recordCount() > 1) {
+            // The invoice of the line before when they agree.
+            const int prev = l.recordCount() - 2;
+            const auto v = [&](const char* f) { return l.rowValue(prev, l.fieldIndex(f)).toString().trimmed(); };
+            if (v("CUS_NO") == party && v("TAX_ID") == tax && !v("INV_NO").isEmpty()) {
+                l.setValue("INV_NO", v("INV_NO"));
+                log += " inv " + v("INV_NO");
+            }
+        } else if (r.chance(30)) {
+            l.setValue("INV_NO", invoicePrefix_ + QString::number(++invoices_));
+            log += " inv " + l.asString("INV_NO");
+        }
+        if (!income && r.chance(40)) {
+            l.setValue("BAT_NO", r.pick(std::vector<QString>{"B01", "B02"}));
+            log += " batch " + l.asString("BAT_NO");
+        }
+        l.post();
+        log += afterLineTyped(r, b);
+        return log + "]";
+    }
 
     QString save(ExpenseBill& b) {
         this->prompts_.shown.clear();
@@ -138,7 +172,9 @@ protected:
     QStringList live_;
     QStringList flowKinds_{QStringLiteral("EP"), QStringLiteral("ER")};  // the approval kinds switched
     bool partyOnInvoiceLines_ = true;  // an edit may change the party of a line with an invoice
-    int saved_ = 0;
+    int shareInvoice_ = 25;  // percent of new lines that take the invoice of the line before
+    QString invoicePrefix_ = QStringLiteral("IV");
+    int saved_ = 0, invoices_ = 0;
 };
 
 }  // namespace qen::test

@@ -72,42 +72,10 @@ protected:
     ExpenseBill& bill(const QString& bilId) override { return bilId == "ER" ? er() : ep(); }
     void startBill(ExpenseBill& b) override { b.head().setValue("VOH_ID", "01"); }
     QString afterLineEdit(RoundTripRandom& r, ExpenseBill& b) override { return pay(r, b); }
+    QString afterLineTyped(RoundTripRandom& r, ExpenseBill& b) override { return pay(r, b); }
 
     // One line typed into the bill: item, party, tax kind and amount, sometimes an invoice shared
     // with the line before, a batch, and part of it paid at once.
-    QString typeLine(RoundTripRandom& r, ExpenseBill& b) override {
-        const bool income = b.kind.bilId == "ER";
-        const QString party = income ? r.pick(std::vector<QString>{"K1", "K2", "K3"}) : r.pick(std::vector<QString>{"S1", "S2", "S3"});
-        const QString tax = QString::number(1 + r.below(3));
-        const Decimal amt = r.cents(5, 300);
-        b.appendLine();
-        DataSet& l = b.lines();
-        l.setValue("IDX_NO", income ? "R1" : r.pick(std::vector<QString>{"E1", "E2"}));
-        l.setValue("CUS_NO", party);
-        l.setValue("TAX_ID", tax);
-        l.setValue("AMT", amt.toVariant());
-        QString log = QString(" [%1 %2 tax %3 %4").arg(l.asString("ITM"), party, tax, amt.toString());
-        if (r.chance(25) && l.recordCount() > 1) {
-            // The invoice of the line before when they agree.
-            const int prev = l.recordCount() - 2;
-            const auto v = [&](const char* f) { return l.rowValue(prev, l.fieldIndex(f)).toString().trimmed(); };
-            if (v("CUS_NO") == party && v("TAX_ID") == tax && !v("INV_NO").isEmpty()) {
-                l.setValue("INV_NO", v("INV_NO"));
-                log += " inv " + v("INV_NO");
-            }
-        } else if (r.chance(30)) {
-            l.setValue("INV_NO", QString("IV%1").arg(++invoices_));
-            log += " inv " + l.asString("INV_NO");
-        }
-        if (!income && r.chance(40)) {
-            l.setValue("BAT_NO", r.pick(std::vector<QString>{"B01", "B02"}));
-            log += " batch " + l.asString("BAT_NO");
-        }
-        l.post();
-        log += pay(r, b);
-        return log + "]";
-    }
-
     QString pay(RoundTripRandom& r, ExpenseBill& b) {
         DataSet& l = b.lines();
         if (!r.chance(40)) {
@@ -136,7 +104,7 @@ protected:
         return QString(" pays %1 + note %2").arg(p.CashAmt.toString(), p.NoteAmt.toString());
     }
 
-    int invoices_ = 0, notes_ = 0;
+    int notes_ = 0;
 };
 
 TEST_F(ExpenseRoundTrip, RandomSavesEditsAndDeletesGiveBackWhatTheyPosted) {

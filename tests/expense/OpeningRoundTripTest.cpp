@@ -55,6 +55,8 @@ protected:
         OpeningBillTest::SetUp();
         flowKinds_ = {"E1", "E2"};
         partyOnInvoiceLines_ = false;
+        shareInvoice_ = 30;
+        invoicePrefix_ = "OV";
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('S2', '2', 'Supplier two', 'Sup2'), "
                            "('K3', '1', 'Abroad', 'Abr')"));
         company().exec(Sql("UPDATE CUST SET CUR = 'USD' WHERE CUS_NO = 'K3'"));
@@ -64,41 +66,6 @@ protected:
     }
 
     ExpenseBill& bill(const QString& bilId) override { return bilId == "ER" ? ad() : bd(); }
-
-    // One line: item, party, tax kind and amount, sometimes the invoice of the line before or a
-    // new one, a batch on the payable side.
-    QString typeLine(RoundTripRandom& r, ExpenseBill& b) override {
-        const bool receivable = b.kind.bilId == "ER";
-        const QString party = receivable ? r.pick(std::vector<QString>{"K1", "K2", "K3"}) : r.pick(std::vector<QString>{"S1", "S2", "S3"});
-        const QString tax = QString::number(1 + r.below(3));
-        const Decimal amt = r.cents(5, 300);
-        b.appendLine();
-        DataSet& l = b.lines();
-        l.setValue("IDX_NO", receivable ? "R1" : r.pick(std::vector<QString>{"E1", "E2"}));
-        l.setValue("CUS_NO", party);
-        l.setValue("TAX_ID", tax);
-        l.setValue("AMT", amt.toVariant());
-        QString log = QString(" [%1 %2 tax %3 %4").arg(l.asString("ITM"), party, tax, amt.toString());
-        if (l.recordCount() > 1 && r.chance(30)) {
-            const int prev = l.recordCount() - 2;
-            const auto v = [&](const char* f) { return l.rowValue(prev, l.fieldIndex(f)).toString().trimmed(); };
-            if (v("CUS_NO") == party && v("TAX_ID") == tax && !v("INV_NO").isEmpty()) {
-                l.setValue("INV_NO", v("INV_NO"));
-                log += " inv " + v("INV_NO");
-            }
-        } else if (r.chance(30)) {
-            l.setValue("INV_NO", QString("OV%1").arg(++invoices_));
-            log += " inv " + l.asString("INV_NO");
-        }
-        if (!receivable && r.chance(40)) {
-            l.setValue("BAT_NO", r.pick(std::vector<QString>{"B01", "B02"}));
-            log += " batch " + l.asString("BAT_NO");
-        }
-        l.post();
-        return log + "]";
-    }
-
-    int invoices_ = 0;
 };
 
 TEST_F(OpeningRoundTrip, RandomSavesEditsAndDeletesGiveBackWhatTheyPosted) {
