@@ -95,28 +95,25 @@ QObject* bankWindow(qen::CompanyContext& ctx, QObject* parent) {
     return form;
 }
 
-// An other expense or income window on the data module they share, made like the receipt's.
-template <typename Form>
-QObject* expenseWindow(qen::CompanyContext& ctx, QObject* parent) {
-    QObject** instance = qen::InstanceVariable(QStringLiteral("TQENEXPDATA"));
-    if (auto* data = qobject_cast<qen::TQENEXPDATA*>(*instance); data && &data->ctx == &ctx)
+// An other expense, income or opening bill window on the data module its kind shares (the
+// instance of `dataClass`), made like the receipt's.
+template <typename Form, typename Data>
+QObject* windowOnData(qen::CompanyContext& ctx, QObject* parent, const QString& dataClass) {
+    QObject** instance = qen::InstanceVariable(dataClass);
+    if (auto* data = qobject_cast<Data*>(*instance); data && &data->ctx == &ctx)
         return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
-    auto* data = new qen::TQENEXPDATA(ctx);
+    auto* data = new Data(ctx);
     auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
     data->setParent(form);
     return form;
 }
-
-// An opening bill window on the opening bills' data module.
+template <typename Form>
+QObject* expenseWindow(qen::CompanyContext& ctx, QObject* parent) {
+    return windowOnData<Form, qen::TQENEXPDATA>(ctx, parent, QStringLiteral("TQENEXPDATA"));
+}
 template <typename Form>
 QObject* openingWindow(qen::CompanyContext& ctx, QObject* parent) {
-    QObject** instance = qen::InstanceVariable(QStringLiteral("TQENADDATA"));
-    if (auto* data = qobject_cast<qen::TQENADDATA*>(*instance); data && &data->ctx == &ctx)
-        return new Form(ctx, *data, qobject_cast<QWidget*>(parent));
-    auto* data = new qen::TQENADDATA(ctx);
-    auto* form = new Form(ctx, *data, qobject_cast<QWidget*>(parent));
-    data->setParent(form);
-    return form;
+    return windowOnData<Form, qen::TQENADDATA>(ctx, parent, QStringLiteral("TQENADDATA"));
 }
 
 // Load time: the work table of the processing-trade contracts is rebuilt for the company the

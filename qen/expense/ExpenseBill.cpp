@@ -445,18 +445,6 @@ void ExpenseBill::partyDefaults(const QString& cus) {
     }
     const QString tax = c->asString(F("ID1_TAX")).trimmed();
     if (!tax.isEmpty() && tax != lines_.asString(F("TAX_ID")).trimmed()) lines_.setValue(F("TAX_ID"), tax.left(1));
-    if (kind.opening) {
-        PayTermRec t;
-        t.TermKind = c->asString(F("CLS_MTH")).trimmed();
-        t.CloseDay = c->asInteger(F("CLS_DD"));
-        t.TermDays = c->asInteger(F("MM_END"));
-        t.ChequeDays = c->asInteger(F("CHK_DD"));
-        t.PayDate = billDate();
-        if (t.TermKind == u"6") ParsePayTermsText(c->asString(F("CLS1")).trimmed(), t);
-        if (!t.TermKind.isEmpty()) ComputePayDates(ctx, t);
-        lines_.setValue(F("PAY_DD"), day(t.TermKind.isEmpty() ? billDate() : t.PayDate));
-        return;
-    }
     PayTermRec t;
     t.TermKind = c->asString(F("CLS_MTH")).trimmed();
     t.CloseDay = c->asInteger(F("CLS_DD"));
@@ -465,6 +453,12 @@ void ExpenseBill::partyDefaults(const QString& cus) {
     t.PayDate = billDate();
     const QString cls1 = c->asString(F("CLS1")).trimmed();
     if (t.TermKind == u"6") ParsePayTermsText(cls1, t);
+    if (kind.opening) {
+        // An opening line takes only the due date (the bill date when the party has no terms).
+        if (!t.TermKind.isEmpty()) ComputePayDates(ctx, t);
+        lines_.setValue(F("PAY_DD"), day(t.TermKind.isEmpty() ? billDate() : t.PayDate));
+        return;
+    }
     ComputePayDates(ctx, t);
     lines_.setValue(F("PAY_DD"), day(t.PayDate));
     lines_.setValue(F("CHK_DD"), day(t.ChequeDate));
@@ -1372,13 +1366,17 @@ void ExpenseBill::afterPost() {
         if (!a.isEmpty()) items << a;
     }
     removeUnusedItems(items);
-    // Invoices the bill no longer uses.
+    removeUnusedInvoices();
+    writeLines();
+}
+
+// Invoices of the stored lines that no saved line carries.
+void ExpenseBill::removeUnusedInvoices() {
     QStringList invoices;
     for (int r = 0; r < lines_.recordCount(); ++r) invoices << lines_.rowValue(r, lines_.fieldIndex(F("INV_NO"))).toString().trimmed();
     for (const auto& [itm, l] : stored_.lines)
         if (!l.invNo.isEmpty() && !invoices.contains(l.invNo))
             Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM INV_NO WHERE INV_NO = ?"), {l.invNo}));
-    writeLines();
 }
 
 // The opening bill: the stored bill's items that no line keeps go (a paid item keeps its line's
@@ -1404,11 +1402,7 @@ void ExpenseBill::afterOpeningPost() {
     }
     removeUnusedItems(keep);
     if (approvalFlow.isEmpty()) writeOpenItems();
-    QStringList invoices;
-    for (int r = 0; r < lines_.recordCount(); ++r) invoices << lines_.rowValue(r, lines_.fieldIndex(F("INV_NO"))).toString().trimmed();
-    for (const auto& [itm, l] : stored_.lines)
-        if (!l.invNo.isEmpty() && !invoices.contains(l.invNo))
-            Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM INV_NO WHERE INV_NO = ?"), {l.invNo}));
+    removeUnusedInvoices();
     if (!kind.expense) {
         takeStoredFromReceivableTotals();
         addLinesToReceivableTotals();
@@ -1751,35 +1745,25 @@ void ExpenseBill::deleteGuard() {
 void ExpenseBill::tableDelete() {
     const QString epNo = stored_.epNo;
     RecycleBillNo(ctx, epNo);
-    if (kind.opening) {
-        removeUnusedItems({});
-        QStringList invoices;
+    // The automatic bills go first: what they paid on the items goes with them (an opening bill
+    // has none).
+    if (!kind.opening)
         for (const auto& [itm, l] : stored_.lines)
-            if (!l.invNo.isEmpty() && !invoices.contains(l.invNo)) invoices << l.invNo;
-        for (const QString& inv : invoices)
-            Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM INV_NO WHERE INV_NO = ?"), {inv}));
-        if (kind.expense) unpostStoredBatchCost();
-        else takeStoredFromReceivableTotals();
-        DeleteApprovalRecord(ctx, kind.approvalKind, epNo, 0);
-        Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {kind.bilId, epNo}));
-        return;
-    }
-    // The automatic bills go first: what they paid on the items goes with them.
-    for (const auto& [itm, l] : stored_.lines)
-        DeleteAutoReceipt(ctx, kind.bilId, l.rpNo, l.cusNo, stored_.epDd, l.net + l.tax, l.cusNo, stored_.epDd, Decimal(0),
-                          true, stored_.usr, {}, {}, stored_.posted());
+            DeleteAutoReceipt(ctx, kind.bilId, l.rpNo, l.cusNo, stored_.epDd, l.net + l.tax, l.cusNo, stored_.epDd,
+                              Decimal(0), true, stored_.usr, {}, {}, stored_.posted());
     removeUnusedItems({});
     QStringList invoices;
     for (const auto& [itm, l] : stored_.lines)
         if (!l.invNo.isEmpty() && !invoices.contains(l.invNo)) invoices << l.invNo;
     for (const QString& inv : invoices)
         Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM INV_NO WHERE INV_NO = ?"), {inv}));
-    if (!fromVoucher) {
+    if (!kind.opening && !fromVoucher) {
         CheckMergedVoucher(ctx, F("0"), stored_.vohNo, kind.bilId, epNo, 0);
         if (!stored_.vohNo.isEmpty()) DeleteBillVoucher(ctx, stored_.vohNo);
     }
     if (kind.expense) unpostStoredBatchCost();
-    DeleteApprovalRecord(ctx, kind.bilId, epNo, 0);
+    else if (kind.opening) takeStoredFromReceivableTotals();
+    DeleteApprovalRecord(ctx, kind.approvalKind, epNo, 0);
     Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {kind.bilId, epNo}));
 }
 

@@ -207,6 +207,7 @@ private:
     void postLinePayments();
     void removeUnusedItems(const QStringList& keep);
     void removeItem(const QString& arpNo);
+    void removeUnusedInvoices();
     void writeLines();
     // The opening receivable bill's monthly totals: the stored lines out at their own date and
     // customer (when the stored stamp says they went in), the saved lines in.

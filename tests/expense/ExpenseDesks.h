@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "DeskProcess.h"
 #include "ExpenseBillFixture.h"
 
 namespace qen::test {
@@ -86,6 +87,27 @@ inline std::array<bool, 2> SaveOnTwoDesks(TestCompany& company, const TCompanyRe
         });
     for (auto& t : threads) t.join();
     return results;
+}
+
+// The other process's desk: opens the parent's company, prepares its bill by `plan`, says it is
+// ready and saves when told; what the save gave ("saved" or why not).
+inline QString SaveAsChildDesk(const DeskChildSetup& setup, const TCompanyRecord& record, const ExpenseDesk::MakeData& make,
+                               const QString& bilId, const std::function<void(ExpenseBill&, const QString&)>& prepare) {
+    ScriptedPrompter messages;
+    QString out;
+    auto ctx = OpenDesk(setup.company, record, QStringLiteral("_child"));
+    CompanyContext::setCurrent(ctx.get());
+    {
+        auto data = make(*ctx);
+        ExpenseBill bill(*ctx, *data, bilId);
+        prepare(bill, setup.plan);
+        if (!DeskChildReady(*ctx)) out = QStringLiteral("no go");
+        else
+            out = bill.save() ? QStringLiteral("saved")
+                              : QStringLiteral("refused %1: %2").arg(bill.lastTag()).arg(messages.shown.join(" / "));
+    }
+    CompanyContext::setCurrent(nullptr);
+    return out;
 }
 
 }  // namespace qen::test

@@ -1,7 +1,6 @@
 // Two desks saving other expense bills at once, each on its own connection (threads) or in its
 // own process: the second desk waits for the first and then takes back what the first left,
 // never what it had seen before; two new bills get their own numbers and items.
-#include "DeskProcess.h"
 #include "ExpenseDesks.h"
 
 using namespace qen;
@@ -152,25 +151,12 @@ TEST(ExpenseDeskChild, SavesWhenTold) {
     const auto setup = DeskChild();
     if (!setup) GTEST_SKIP() << "runs as the second desk of ExpenseDesksTest";
     RegisterIncomeExpenseReaders();
-    ScriptedPrompter messages;
     TCompanyRecord record;
     record.UserName = QStringLiteral("ADMIN");
     record.CompNo = QStringLiteral("01");
     record.VoucherOnSave = QString(20, u'T');
-    QString out;
-    {
-        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
-        CompanyContext::setCurrent(ctx.get());
-        {
-            TQENEXPDATA data(*ctx);
-            ExpenseBill bill(*ctx, data, "EP");
-            PrepareDesk(bill, setup->plan);
-            ASSERT_TRUE(DeskChildReady(*ctx));
-            out = bill.save() ? QStringLiteral("saved")
-                              : QStringLiteral("refused %1: %2").arg(bill.lastTag()).arg(messages.shown.join(" / "));
-        }
-        CompanyContext::setCurrent(nullptr);
-    }
+    const QString out = SaveAsChildDesk(*setup, record, [](CompanyContext& c) { return std::make_unique<TQENEXPDATA>(c); },
+                                        "EP", PrepareDesk);
     for (const char* r : {"ReadIncomeExpense", "ReadAssetPurchase"}) RegisterBillReader(r, nullptr);
     PrintDeskResult(out);
 }

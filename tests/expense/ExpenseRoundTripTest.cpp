@@ -1,15 +1,12 @@
 // Other expense and income bills saved, changed and deleted at random through the bill object:
 // after every step the items, balances, batch costs, automatic bills and vouchers equal a rebuild
 // from the stored bills, and after the last bill is deleted every table is back where it started.
-#include "ExpenseBillFixture.h"
-#include "RoundTrip.h"
+#include "ExpenseRoundTripDriver.h"
 
 using namespace qen;
 using namespace qen::test;
 
 namespace {
-
-QDate someDate(RoundTripRandom& r) { return QDate(2026, 1 + r.below(4), 1 + r.below(28)); }
 
 // What the income and expense bills post from their own rows.
 RoundTripTables IncomeExpenseBills() {
@@ -58,7 +55,7 @@ RoundTripTables IncomeExpenseBills() {
 
 }  // namespace
 
-class ExpenseRoundTrip : public ExpenseBillTest {
+class ExpenseRoundTrip : public ExpenseRoundTripDriver<ExpenseBillTest> {
 protected:
     void SetUp() override {
         ExpenseBillTest::SetUp();
@@ -72,43 +69,13 @@ protected:
         company().exec(Sql("INSERT INTO CASN (CAS_NO, NAME) VALUES ('B02', 'Batch two')"));
     }
 
-    ExpenseBill& bill(const QString& bilId) { return bilId == "ER" ? er() : ep(); }
+    ExpenseBill& bill(const QString& bilId) override { return bilId == "ER" ? er() : ep(); }
+    void startBill(ExpenseBill& b) override { b.head().setValue("VOH_ID", "01"); }
+    QString afterLineEdit(RoundTripRandom& r, ExpenseBill& b) override { return pay(r, b); }
+    QString afterLineTyped(RoundTripRandom& r, ExpenseBill& b) override { return pay(r, b); }
 
     // One line typed into the bill: item, party, tax kind and amount, sometimes an invoice shared
     // with the line before, a batch, and part of it paid at once.
-    QString typeLine(RoundTripRandom& r, ExpenseBill& b) {
-        const bool income = b.kind.bilId == "ER";
-        const QString party = income ? r.pick(std::vector<QString>{"K1", "K2", "K3"}) : r.pick(std::vector<QString>{"S1", "S2", "S3"});
-        const QString tax = QString::number(1 + r.below(3));
-        const Decimal amt = r.cents(5, 300);
-        b.appendLine();
-        DataSet& l = b.lines();
-        l.setValue("IDX_NO", income ? "R1" : r.pick(std::vector<QString>{"E1", "E2"}));
-        l.setValue("CUS_NO", party);
-        l.setValue("TAX_ID", tax);
-        l.setValue("AMT", amt.toVariant());
-        QString log = QString(" [%1 %2 tax %3 %4").arg(l.asString("ITM"), party, tax, amt.toString());
-        if (r.chance(25) && l.recordCount() > 1) {
-            // The invoice of the line before when they agree.
-            const int prev = l.recordCount() - 2;
-            const auto v = [&](const char* f) { return l.rowValue(prev, l.fieldIndex(f)).toString().trimmed(); };
-            if (v("CUS_NO") == party && v("TAX_ID") == tax && !v("INV_NO").isEmpty()) {
-                l.setValue("INV_NO", v("INV_NO"));
-                log += " inv " + v("INV_NO");
-            }
-        } else if (r.chance(30)) {
-            l.setValue("INV_NO", QString("IV%1").arg(++invoices_));
-            log += " inv " + l.asString("INV_NO");
-        }
-        if (!income && r.chance(40)) {
-            l.setValue("BAT_NO", r.pick(std::vector<QString>{"B01", "B02"}));
-            log += " batch " + l.asString("BAT_NO");
-        }
-        l.post();
-        log += pay(r, b);
-        return log + "]";
-    }
-
     QString pay(RoundTripRandom& r, ExpenseBill& b) {
         DataSet& l = b.lines();
         if (!r.chance(40)) {
@@ -137,127 +104,11 @@ protected:
         return QString(" pays %1 + note %2").arg(p.CashAmt.toString(), p.NoteAmt.toString());
     }
 
-    QString save(ExpenseBill& b) {
-        prompts_.shown.clear();
-        if (b.save()) {
-            ++saved_;
-            return " saved " + b.head().asString("EP_NO").trimmed();
-        }
-        const QString why = QString(" refused %1 %2").arg(b.lastTag()).arg(prompts_.shown.join(" / "));
-        b.cancelEdit();
-        return why;
-    }
-
-    bool create(RoundTripRandom& r, QString& log) {
-        const QString bilId = r.chance(50) ? "EP" : "ER";
-        ExpenseBill& b = bill(bilId);
-        b.newBill();
-        const QDate date = someDate(r);
-        b.head().setValue("EP_DD", QDateTime(date, QTime(0, 0)));
-        b.leaveDate();
-        b.head().setValue("VOH_ID", "01");
-        log = bilId + " " + date.toString(Qt::ISODate);
-        const int n = 1 + r.below(3);
-        for (int i = 0; i < n; ++i) log += typeLine(r, b);
-        log += save(b);
-        if (b.loaded() && !live_.contains(bilId + b.storedNo())) live_ << bilId + b.storedNo();
-        return true;
-    }
-
-    bool change(RoundTripRandom& r, QString& log) {
-        if (live_.isEmpty()) return false;
-        const QString key = live_.at(r.below(int(live_.size())));
-        ExpenseBill& b = bill(key.left(2));
-        if (!b.showBill(key.mid(2))) throw std::runtime_error("bill " + key.toStdString() + " is gone");
-        log = key;
-        b.editHead();
-        if (r.chance(35)) {
-            const QDate date = someDate(r);
-            b.head().setValue("EP_DD", QDateTime(date, QTime(0, 0)));
-            log += " date " + date.toString(Qt::ISODate);
-        }
-        DataSet& l = b.lines();
-        if (r.chance(30) && l.recordCount() > 1) {
-            l.setRecNo(r.below(l.recordCount()));
-            log += " drops line " + l.asString("ITM");
-            b.deleteLine();
-        }
-        if (r.chance(50) && !l.isEmpty()) {
-            l.setRecNo(r.below(l.recordCount()));
-            l.edit();
-            const Decimal amt = r.cents(5, 300);
-            l.setValue("AMT", amt.toVariant());
-            log += " line " + l.asString("ITM") + " " + amt.toString();
-            if (r.chance(30)) {
-                const QString party = b.kind.bilId == "ER" ? r.pick(std::vector<QString>{"K1", "K2"})
-                                                          : r.pick(std::vector<QString>{"S1", "S2"});
-                l.setValue("CUS_NO", party);
-                log += " party " + party;
-            }
-            l.post();
-            log += pay(r, b);
-        }
-        if (r.chance(30)) log += typeLine(r, b);
-        log += save(b);
-        return true;
-    }
-
-    QString removeBill(const QString& key) {
-        ExpenseBill& b = bill(key.left(2));
-        if (!b.showBill(key.mid(2))) throw std::runtime_error("bill " + key.toStdString() + " is gone");
-        prompts_.shown.clear();
-        if (!b.remove())
-            throw std::runtime_error("deleting " + key.toStdString() + " refused: " + prompts_.shown.join(" / ").toStdString());
-        live_.removeAll(key);
-        return " deleted";
-    }
-
-    bool remove(RoundTripRandom& r, QString& log) {
-        if (live_.isEmpty()) return false;
-        const QString key = live_.at(r.below(int(live_.size())));
-        log = key + removeBill(key);
-        return true;
-    }
-
-    bool switchFlow(RoundTripRandom& r, QString& log) {
-        const QString bilId = r.chance(50) ? "EP" : "ER";
-        if (count("SH_USR", Sql("BIL_ID = ?", {bilId})) == 0) addApprovalFlow(ctx().record.UserName, bilId);
-        else company().exec(Sql("DELETE FROM SH_USR WHERE BIL_ID = ?", {bilId}));
-        log = bilId + (count("SH_USR", Sql("BIL_ID = ?", {bilId})) ? " approval flow on" : " approval flow off");
-        return true;
-    }
-
-    RoundTripDriver driver() {
-        RoundTripDriver d;
-        d.kind = "other income and expense bills";
-        d.tables = PostingRoundTripTables();
-        d.tables += ReceiptRoundTripTables();
-        d.tables += IncomeExpenseBills();
-        d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
-        d.ops = {
-            {"save", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
-            {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},
-            {"delete", 2, [this](RoundTripRandom& r, QString& l) { return remove(r, l); }, {}},
-            {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); }, {}},
-        };
-        d.start = [this] {
-            live_.clear();
-            company().exec(Sql("DELETE FROM SH_USR"));
-        };
-        d.clearAll = [this](QString& l) {
-            const QStringList all = live_;
-            for (const QString& key : all) l += key + removeBill(key) + " ";
-        };
-        return d;
-    }
-
-    QStringList live_;
-    int invoices_ = 0, notes_ = 0, saved_ = 0;
+    int notes_ = 0;
 };
 
 TEST_F(ExpenseRoundTrip, RandomSavesEditsAndDeletesGiveBackWhatTheyPosted) {
-    RoundTripDriver d = driver();
+    RoundTripDriver d = driver("other income and expense bills", IncomeExpenseBills());
     EXPECT_TRUE(RunRoundTrip(d, {31, 32, 33}, 40));
     EXPECT_GT(saved_, 30) << "most saves go through";
 }

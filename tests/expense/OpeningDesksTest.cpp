@@ -1,9 +1,8 @@
 // Two desks saving opening receivable bills at once, on two connections (threads) or in two
 // processes: the second desk waits for the first and takes out of the receivable totals and the
 // items what the first left; two new bills get their own numbers and items.
-#include "DeskProcess.h"
 #include "ExpenseDesks.h"
-#include "expense/QenAdData.h"
+#include "OpeningBillFixture.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -39,18 +38,8 @@ ExpenseDesk::MakeData openingData() {
 
 }  // namespace
 
-class OpeningDesksTest : public ExpenseBillTest {
+class OpeningDesksTest : public OpeningBillTest {
 protected:
-    void SetUp() override {
-        ExpenseBillTest::SetUp();
-        opening_ = std::make_unique<TQENADDATA>(ctx());
-        bill_ = std::make_unique<ExpenseBill>(ctx(), *opening_, "ER");
-    }
-    void TearDown() override {
-        bill_.reset();
-        opening_.reset();
-        ExpenseBillTest::TearDown();
-    }
     std::array<bool, 2> saveAtOnce(const QString& first, const QString& second, bool secondRemoves = false) {
         const TCompanyRecord record = ctx().record;
         LoadFormResourceStr(ctx(), "QENEXR", 10000);
@@ -66,10 +55,10 @@ protected:
     }
     // A stored opening receivable bill of one line of 100.
     QString storedBill() {
-        start(*bill_);
-        line(*bill_, "R1", "K1", "1", "100");
-        EXPECT_EQ(saveOrWhy(*bill_), "");
-        return number(*bill_);
+        start(ad());
+        line(ad(), "R1", "K1", "1", "100");
+        EXPECT_EQ(saveOrWhy(ad()), "");
+        return number(ad());
     }
     // The receivable totals and the items equal what the stored lines say.
     void postingsFollowTheLines() {
@@ -78,9 +67,6 @@ protected:
         EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM MF_ARP WHERE OPN_ID = '1'")), lines);
         EXPECT_EQ(count("MF_ARP"), count("TF_EXP"));
     }
-
-    std::unique_ptr<TQENADDATA> opening_;
-    std::unique_ptr<ExpenseBill> bill_;
 };
 
 TEST_F(OpeningDesksTest, TwoEditsOrAnEditAndADeleteOfOneBillTakeOutWhatTheOtherLeft) {
@@ -108,21 +94,21 @@ TEST_F(OpeningDesksTest, TwoNewBillsAtOnceGetTheirOwnNumbersAndItems) {
 
 TEST_F(OpeningDesksTest, TwoProcessesEditingOneBillTakeOutWhatTheOtherLeft) {
     const QString no = storedBill();
-    PrepareOpeningDesk(*bill_, "edit:" + no);
-    bill_->lines().edit();
-    bill_->lines().setValue("AMT", D("150").toVariant());
-    bill_->lines().post();
+    PrepareOpeningDesk(ad(), "edit:" + no);
+    ad().lines().edit();
+    ad().lines().setValue("AMT", D("150").toVariant());
+    ad().lines().post();
     const QString result = RunDeskChild(company(), "OpeningDeskChild.SavesWhenTold", "edit:" + no,
-                                        [&] { EXPECT_EQ(saveOrWhy(*bill_), ""); });
+                                        [&] { EXPECT_EQ(saveOrWhy(ad()), ""); });
     EXPECT_EQ(result, "saved");
     EXPECT_EQ(amount(Sql("SELECT AMTN_NET FROM TF_EXP WHERE EP_NO = ?", {no})), D("80"));
     postingsFollowTheLines();
 }
 
 TEST_F(OpeningDesksTest, TwoProcessesSavingNewBillsGetTheirOwnNumbersAndItems) {
-    PrepareOpeningDesk(*bill_, "new");
+    PrepareOpeningDesk(ad(), "new");
     const QString result = RunDeskChild(company(), "OpeningDeskChild.SavesWhenTold", "new",
-                                        [&] { EXPECT_EQ(saveOrWhy(*bill_), ""); });
+                                        [&] { EXPECT_EQ(saveOrWhy(ad()), ""); });
     EXPECT_EQ(result, "saved");
     EXPECT_EQ(count("MF_EXP"), 2);
     EXPECT_EQ(count("MF_ARP"), 2);
@@ -133,23 +119,9 @@ TEST_F(OpeningDesksTest, TwoProcessesSavingNewBillsGetTheirOwnNumbersAndItems) {
 TEST(OpeningDeskChild, SavesWhenTold) {
     const auto setup = DeskChild();
     if (!setup) GTEST_SKIP() << "runs as the second desk of OpeningDesksTest";
-    ScriptedPrompter messages;
     TCompanyRecord record;
     record.UserName = QStringLiteral("ADMIN");
     record.CompNo = QStringLiteral("01");
-    QString out;
-    {
-        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
-        CompanyContext::setCurrent(ctx.get());
-        {
-            TQENADDATA data(*ctx);
-            ExpenseBill bill(*ctx, data, "ER");
-            PrepareOpeningDesk(bill, setup->plan);
-            ASSERT_TRUE(DeskChildReady(*ctx));
-            out = bill.save() ? QStringLiteral("saved")
-                              : QStringLiteral("refused %1: %2").arg(bill.lastTag()).arg(messages.shown.join(" / "));
-        }
-        CompanyContext::setCurrent(nullptr);
-    }
+    const QString out = SaveAsChildDesk(*setup, record, openingData(), "ER", PrepareOpeningDesk);
     PrintDeskResult(out);
 }

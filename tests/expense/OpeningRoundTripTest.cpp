@@ -2,8 +2,8 @@
 // object, with approval flows switched on and off: after every step the opening items, the
 // receivable totals and the batch costs equal a rebuild from the stored bills, and after the
 // last bill is deleted every table is back where it started.
+#include "ExpenseRoundTripDriver.h"
 #include "OpeningBillFixture.h"
-#include "RoundTrip.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -49,10 +49,14 @@ RoundTripTables OpeningBills() {
 
 }  // namespace
 
-class OpeningRoundTrip : public OpeningBillTest {
+class OpeningRoundTrip : public ExpenseRoundTripDriver<OpeningBillTest> {
 protected:
     void SetUp() override {
         OpeningBillTest::SetUp();
+        flowKinds_ = {"E1", "E2"};
+        partyOnInvoiceLines_ = false;
+        shareInvoice_ = 30;
+        invoicePrefix_ = "OV";
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('S2', '2', 'Supplier two', 'Sup2'), "
                            "('K3', '1', 'Abroad', 'Abr')"));
         company().exec(Sql("UPDATE CUST SET CUR = 'USD' WHERE CUS_NO = 'K3'"));
@@ -61,162 +65,11 @@ protected:
         company().exec(Sql("INSERT INTO CASN (CAS_NO, NAME) VALUES ('B02', 'Batch two')"));
     }
 
-    ExpenseBill& bill(const QString& bilId) { return bilId == "ER" ? ad() : bd(); }
-    static QDate someDate(RoundTripRandom& r) { return QDate(2026, 1 + r.below(4), 1 + r.below(28)); }
-
-    // One line: item, party, tax kind and amount, sometimes the invoice of the line before or a
-    // new one, a batch on the payable side.
-    QString typeLine(RoundTripRandom& r, ExpenseBill& b) {
-        const bool receivable = b.kind.bilId == "ER";
-        const QString party = receivable ? r.pick(std::vector<QString>{"K1", "K2", "K3"}) : r.pick(std::vector<QString>{"S1", "S2", "S3"});
-        const QString tax = QString::number(1 + r.below(3));
-        const Decimal amt = r.cents(5, 300);
-        b.appendLine();
-        DataSet& l = b.lines();
-        l.setValue("IDX_NO", receivable ? "R1" : r.pick(std::vector<QString>{"E1", "E2"}));
-        l.setValue("CUS_NO", party);
-        l.setValue("TAX_ID", tax);
-        l.setValue("AMT", amt.toVariant());
-        QString log = QString(" [%1 %2 tax %3 %4").arg(l.asString("ITM"), party, tax, amt.toString());
-        if (l.recordCount() > 1 && r.chance(30)) {
-            const int prev = l.recordCount() - 2;
-            const auto v = [&](const char* f) { return l.rowValue(prev, l.fieldIndex(f)).toString().trimmed(); };
-            if (v("CUS_NO") == party && v("TAX_ID") == tax && !v("INV_NO").isEmpty()) {
-                l.setValue("INV_NO", v("INV_NO"));
-                log += " inv " + v("INV_NO");
-            }
-        } else if (r.chance(30)) {
-            l.setValue("INV_NO", QString("OV%1").arg(++invoices_));
-            log += " inv " + l.asString("INV_NO");
-        }
-        if (!receivable && r.chance(40)) {
-            l.setValue("BAT_NO", r.pick(std::vector<QString>{"B01", "B02"}));
-            log += " batch " + l.asString("BAT_NO");
-        }
-        l.post();
-        return log + "]";
-    }
-
-    QString save(ExpenseBill& b) {
-        prompts_.shown.clear();
-        if (b.save()) {
-            ++saved_;
-            return " saved " + b.head().asString("EP_NO").trimmed();
-        }
-        const QString why = QString(" refused %1 %2").arg(b.lastTag()).arg(prompts_.shown.join(" / "));
-        b.cancelEdit();
-        return why;
-    }
-
-    bool create(RoundTripRandom& r, QString& log) {
-        const QString bilId = r.chance(50) ? "EP" : "ER";
-        ExpenseBill& b = bill(bilId);
-        b.newBill();
-        const QDate date = someDate(r);
-        b.head().setValue("EP_DD", QDateTime(date, QTime(0, 0)));
-        b.leaveDate();
-        log = bilId + " " + date.toString(Qt::ISODate);
-        const int n = 1 + r.below(3);
-        for (int i = 0; i < n; ++i) log += typeLine(r, b);
-        log += save(b);
-        if (b.loaded() && !live_.contains(bilId + b.storedNo())) live_ << bilId + b.storedNo();
-        return true;
-    }
-
-    bool change(RoundTripRandom& r, QString& log) {
-        if (live_.isEmpty()) return false;
-        const QString key = live_.at(r.below(int(live_.size())));
-        ExpenseBill& b = bill(key.left(2));
-        if (!b.showBill(key.mid(2))) throw std::runtime_error("bill " + key.toStdString() + " is gone");
-        log = key;
-        b.editHead();
-        if (r.chance(35)) {
-            const QDate date = someDate(r);
-            b.head().setValue("EP_DD", QDateTime(date, QTime(0, 0)));
-            log += " date " + date.toString(Qt::ISODate);
-        }
-        DataSet& l = b.lines();
-        if (r.chance(30) && l.recordCount() > 1) {
-            l.setRecNo(r.below(l.recordCount()));
-            log += " drops line " + l.asString("ITM");
-            b.deleteLine();
-        }
-        if (r.chance(50) && !l.isEmpty()) {
-            l.setRecNo(r.below(l.recordCount()));
-            b.rememberLine();
-            l.edit();
-            const Decimal amt = r.cents(5, 300);
-            l.setValue("AMT", amt.toVariant());
-            log += " line " + l.asString("ITM") + " " + amt.toString();
-            if (r.chance(30) && l.asString("INV_NO").trimmed().isEmpty()) {
-                const QString party = b.kind.bilId == "ER" ? r.pick(std::vector<QString>{"K1", "K2"})
-                                                          : r.pick(std::vector<QString>{"S1", "S2"});
-                l.setValue("CUS_NO", party);
-                log += " party " + party;
-            }
-            l.post();
-        }
-        if (r.chance(30)) log += typeLine(r, b);
-        log += save(b);
-        return true;
-    }
-
-    QString removeBill(const QString& key) {
-        ExpenseBill& b = bill(key.left(2));
-        if (!b.showBill(key.mid(2))) throw std::runtime_error("bill " + key.toStdString() + " is gone");
-        prompts_.shown.clear();
-        if (!b.remove())
-            throw std::runtime_error("deleting " + key.toStdString() + " refused: " + prompts_.shown.join(" / ").toStdString());
-        live_.removeAll(key);
-        return " deleted";
-    }
-
-    bool remove(RoundTripRandom& r, QString& log) {
-        if (live_.isEmpty()) return false;
-        const QString key = live_.at(r.below(int(live_.size())));
-        log = key + removeBill(key);
-        return true;
-    }
-
-    bool switchFlow(RoundTripRandom& r, QString& log) {
-        const QString kind = r.chance(50) ? "E1" : "E2";
-        if (count("SH_USR", Sql("BIL_ID = ?", {kind})) == 0) addApprovalFlow(ctx().record.UserName, kind);
-        else company().exec(Sql("DELETE FROM SH_USR WHERE BIL_ID = ?", {kind}));
-        log = kind + (count("SH_USR", Sql("BIL_ID = ?", {kind})) ? " approval flow on" : " approval flow off");
-        return true;
-    }
-
-    RoundTripDriver driver() {
-        RoundTripDriver d;
-        d.kind = "opening payable and receivable bills";
-        d.tables = PostingRoundTripTables();
-        d.tables += ReceiptRoundTripTables();
-        d.tables += OpeningBills();
-        d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
-        d.ops = {
-            {"save", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
-            {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},
-            {"delete", 2, [this](RoundTripRandom& r, QString& l) { return remove(r, l); }, {}},
-            {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); }, {}},
-        };
-        d.start = [this] {
-            live_.clear();
-            company().exec(Sql("DELETE FROM SH_USR"));
-        };
-        d.clearAll = [this](QString& l) {
-            const QStringList all = live_;
-            for (const QString& key : all) l += key + removeBill(key) + " ";
-        };
-        return d;
-    }
-
-    QStringList live_;
-    int invoices_ = 0, saved_ = 0;
+    ExpenseBill& bill(const QString& bilId) override { return bilId == "ER" ? ad() : bd(); }
 };
 
 TEST_F(OpeningRoundTrip, RandomSavesEditsAndDeletesGiveBackWhatTheyPosted) {
-    RoundTripDriver d = driver();
+    RoundTripDriver d = driver("opening payable and receivable bills", OpeningBills());
     EXPECT_TRUE(RunRoundTrip(d, {41, 42, 43}, 40));
     EXPECT_GT(saved_, 30) << "most saves go through";
 }

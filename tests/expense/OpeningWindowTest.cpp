@@ -24,6 +24,7 @@ TEST_F(OpeningWindowTest, AReceivableBillTypedSavedShownEditedAndDeleted) {
     open(true);
     EXPECT_EQ(w().objectName(), "TQENADForm");
     EXPECT_EQ(w().windowTitle(), QStringLiteral("應收帳開帳單"));
+    EXPECT_FALSE(w().Chk_ManBtn->isEnabled()) << "no other information of a new bill";
     type("EP_DDEdit", "2026/03/10");
     type("DEPEdit", "D1");
     type("USR_NOEdit", "SM1");
@@ -58,6 +59,7 @@ TEST_F(OpeningWindowTest, AReceivableBillTypedSavedShownEditedAndDeleted) {
     EXPECT_EQ(Decimal::fromVariant(model().data(cell(0, "AMTN_NET"), Qt::EditRole)), D("1000"));
     EXPECT_EQ(label("TotalLabel"), "1,250.00");
     EXPECT_FALSE(w().findChild<QPushButton*>("PCButton")->isVisible()) << "its own number is no source";
+    EXPECT_TRUE(w().Chk_ManBtn->isEnabled());
 
     // An edit: 1,200 plus 60 for the first customer.
     w().BodyGrid->setCurrentIndex(cell(0, "AMT"));

@@ -553,6 +553,8 @@ void TQENEXPForm::showState() {
     const QString pc = empty ? QString() : h.asString(F("PC_NO")).trimmed();
     PCButton->setText(pc);
     PCButton->setVisible(!pc.isEmpty() && !b.kind.opening);  // (an opening bill's PC_NO is its own number)
+    // (an opening bill being added has no other information yet)
+    Chk_ManBtn->setEnabled(!b.kind.opening || b.loaded());
     Chk_ManBtn->setText(LoadFormStr(11005) + (empty || h.asString(F("CHK_MAN")).trimmed().isEmpty() ? QString() : QStringLiteral(" ✓")));
     // A loaded bill with a source keeps its template, but for a bill handed over from a "TB" bill
     // once shown; a new bill handed over from another source has none.
