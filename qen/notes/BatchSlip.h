@@ -114,6 +114,9 @@ public:
     // After a print that was carried out; false when the slip is gone.
     bool markPrinted(const QString& pcNo);
 
+    // The short name of a note status as the lines and the note lookup show it; empty for others.
+    QString statusName(const QString& sts) const;
+
     int lastTag() const { return lastTag_; }
     QString lastSet() const { return lastSet_; }
     QString lastField() const { return lastField_; }
@@ -135,7 +138,6 @@ private:
     void postNote(const BatchSlipHead& head, const BatchSlipLine& line, bool approved);
     BatchSlipLine readNote(const QString& chkNo, bool lock);
     Sql noteQuery(QVector<BatchSlipRange>& ranges, int choice, const QString& account);
-    QString statusName(const QString& sts) const;
     int lastTag_ = 0;
     QString lastSet_, lastField_;
 };

@@ -7,12 +7,15 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableView>
 #include <QTimer>
 
 #include "BatchSlipFixture.h"
 #include "HostInterface.h"
 #include "HostWindow.h"
 #include "WindowMessages.h"
+#include "common/ui/ChkManForm.h"
+#include "common/ui/InvModelForm.h"
 #include "notes/ui/QenCC41.h"
 
 extern "C" int DoQenCC41();
@@ -80,6 +83,29 @@ protected:
         QTest::keyClicks(line, no);
         QTest::keyClick(line, Qt::Key_Return);
         QTest::qWait(20);
+    }
+    // Runs `drive` on the modal window the next step opens (nullptr when none), then closes it.
+    static void onModal(std::function<void(QWidget*)> drive) {
+        QTimer::singleShot(0, [drive] {
+            QWidget* m = QApplication::activeModalWidget();
+            drive(m);
+            if (auto* e = qobject_cast<TINV_MODELForm*>(m)) e->setModalResult(mrCancel);
+            else if (m && m->isVisible()) m->close();
+        });
+    }
+    // The rows the note lookup offers on F9 in the grid: note and the text beside it.
+    QStringList offeredNotes() {
+        QStringList rows;
+        onModal([&](QWidget* m) {
+            auto* view = m ? m->findChild<QTableView*>() : nullptr;
+            ASSERT_NE(view, nullptr);
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                rows << view->model()->index(r, 0).data().toString() + "/" + view->model()->index(r, 1).data().toString();
+        });
+        w().Tmp_Grid->setFocus();
+        QTest::keyClick(w().Tmp_Grid, Qt::Key_F9);
+        rows.sort();
+        return rows;
     }
     QString cellText(int row, int column) {
         QTableWidgetItem* it = w().Tmp_Grid->item(row, column);
@@ -254,6 +280,112 @@ TEST_F(BatchSlipWindowTest, ASlipAskedForIsShownAndABouncedNoteLocksIt) {
     BatchSlip slip(ctx(), "R8");
     EXPECT_FALSE(slip.remove(no)) << "the service refuses too";
     EXPECT_EQ(count("MF_TCHK"), 1);
+}
+
+TEST_F(BatchSlipWindowTest, TheOtherInformationTheTemplatesAndTheNoteLookup) {
+    note("N1", "100");
+    note("N2", "200");
+    const QString no = saveSlip("R1", head(), {"N1"});
+    ASSERT_FALSE(no.isEmpty()) << messages().toStdString();
+    BatchSlipWindow& win = open("R1");
+    EXPECT_FALSE(win.Chk_ManBtn->isEnabled()) << "a new slip has no other information";
+    ASSERT_TRUE(win.showSlip(no));
+    QString maker, approver, mark;
+    onModal([&](QWidget* m) {
+        auto* f = qobject_cast<TChk_ManForm*>(m);
+        ASSERT_NE(f, nullptr);
+        maker = f->Usr_Lbl->text();
+        approver = f->Chk_ManBtn->text();
+        mark = f->Prt_Sw_Lbl->text();
+    });
+    QTest::mouseClick(win.Chk_ManBtn, Qt::LeftButton);
+    EXPECT_EQ(maker, ctx().record.UserName);
+    EXPECT_EQ(approver, ctx().record.UserName) << "approved at once without a flow";
+    EXPECT_EQ(mark, "N");
+    // Dated on the close date, the slip only warns.
+    ctx().record.CloseDate = QDate(2026, 3, 31);
+    prompts_.shown.clear();
+    bool opened = true;
+    onModal([&](QWidget* m) { opened = m != nullptr; });
+    QTest::mouseClick(win.Chk_ManBtn, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(prompts_.shown.size(), 1);
+    ctx().record.CloseDate = QDate();
+
+    // The template lookup's edit button: the kind's own templates, one editor per window.
+    auto* editBtn = win.VHIDQueryWin->findChild<QPushButton*>("EditBtn");
+    ASSERT_NE(editBtn, nullptr);
+    QString edited;
+    onModal([&](QWidget* m) {
+        auto* e = qobject_cast<TINV_MODELForm*>(m);
+        ASSERT_NE(e, nullptr);
+        edited = e->editor().head.asString("BIL_ID").trimmed();
+    });
+    editBtn->click();
+    EXPECT_EQ(edited, "R1");
+    TINV_MODELForm* editor = win.templateEditor();
+    ASSERT_NE(editor, nullptr);
+    onModal([](QWidget*) {});
+    editBtn->click();
+    EXPECT_EQ(win.templateEditor(), editor) << "made once per window";
+
+    // The note lookups show each candidate's status name: received ones on a collection slip,
+    // received or in collection at the slip's account on a cash-in slip.
+    const QString received = LeftBytes(LoadFormResourceStr(ctx(), "QENCC", 13032), 4);
+    const QString collected = LeftBytes(LoadFormResourceStr(ctx(), "QENCC", 13033), 4);
+    open("R1");
+    EXPECT_EQ(offeredNotes(), QStringList({"N2/" + received}));
+    BatchSlipWindow& cash = open("R2");
+    type(cash.Bacc_No_edit, "B1");
+    EXPECT_EQ(offeredNotes(), QStringList({"N1/" + collected, "N2/" + received}));
+}
+
+TEST_F(BatchSlipWindowTest, ACopiedSlipIsANewSlipOfItsOwn) {
+    note("N1", "100");
+    note("N2", "200");
+    BatchSlipHead h = head();
+    h.vohId = "01";
+    h.refNo = "REF-9";
+    const QString no = saveSlip("R2", h, {"N1"});
+    ASSERT_FALSE(no.isEmpty()) << messages().toStdString();
+    const QString bank = text(Sql("SELECT BB_NO FROM MF_TCHK WHERE PC_NO = ?", {no})).trimmed();
+    ASSERT_FALSE(bank.isEmpty());
+    BatchSlipWindow& win = open("R2");
+    EXPECT_FALSE(win.CopyBtn->isEnabled());
+    ASSERT_TRUE(win.showSlip(no));
+    ASSERT_FALSE(win.Voh_No_Edit->text().isEmpty());
+    QTest::mouseClick(win.CopyBtn, Qt::LeftButton);
+    EXPECT_TRUE(win.shownNumber().isEmpty());
+    EXPECT_EQ(win.Pc_No_edit->text(), "");
+    EXPECT_EQ(win.Pc_DD_Edit->date(), QDate::currentDate());
+    EXPECT_EQ(win.Voh_Id_Edit->text(), "");
+    EXPECT_TRUE(win.Voh_No_Edit->isHidden());
+    EXPECT_EQ(win.Chk_ManBtn->text(), "UNCHECK");
+    EXPECT_FALSE(win.Chk_ManBtn->isEnabled());
+    EXPECT_FALSE(win.DeleteBtn->isEnabled());
+    EXPECT_EQ(win.Bacc_No_edit->text(), "B1");
+    EXPECT_EQ(win.Ref_No_Edit->text(), "REF-9");
+    ASSERT_EQ(win.lines().size(), 1);
+    // Entering the empty template offers the first one.
+    win.Voh_Id_Edit->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win.Voh_Id_Edit->text(), "01");
+    // The copied line's note is cashed already: the copy takes another note.
+    typeLine(0, "N2");
+    QTest::mouseClick(win.SaveBtn, Qt::LeftButton);
+    const QString copy = text(Sql("SELECT PC_NO FROM MF_TCHK WHERE PC_NO <> ?", {no})).trimmed();
+    ASSERT_FALSE(copy.isEmpty()) << messages().toStdString();
+    EXPECT_TRUE(copy.startsWith("AD"));
+    EXPECT_EQ(status("N1"), "7");
+    EXPECT_EQ(status("N2"), "7");
+    EXPECT_EQ(text(Sql("SELECT BB_NO FROM MF_TCHK WHERE PC_NO = ?", {no})).trimmed(), bank) << "the original keeps its document";
+    EXPECT_EQ(count("MF_BAC"), 2) << "the copy writes a bank document of its own";
+    EXPECT_EQ(text(Sql("SELECT REF_NO FROM MF_TCHK WHERE PC_NO = ?", {copy})).trimmed(), "REF-9");
+    EXPECT_EQ(text(Sql("SELECT USR FROM MF_TCHK WHERE PC_NO = ?", {copy})).trimmed(), ctx().record.UserName);
+    const QString voucher = text(Sql("SELECT VOH_NO FROM MF_TCHK WHERE PC_NO = ?", {copy})).trimmed();
+    EXPECT_FALSE(voucher.isEmpty());
+    EXPECT_NE(voucher, text(Sql("SELECT VOH_NO FROM MF_TCHK WHERE PC_NO = ?", {no})).trimmed()) << "a voucher of its own";
 }
 
 TEST_F(BatchSlipWindowTest, TheWindowsOptions) {

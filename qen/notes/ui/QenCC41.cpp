@@ -15,6 +15,8 @@
 #include "common/Formats.h"
 #include "common/Launching.h"
 #include "common/QueryUtils.h"
+#include "common/ui/ChkManForm.h"
+#include "common/ui/InvModelForm.h"
 
 namespace qen {
 
@@ -152,6 +154,7 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     button(AddBtn, "AddBtn", LoadFormResourceStr(ctx(), F("QENAC"), 10020));
     button(SaveBtn, "SaveBtn", LoadFormResourceStr(ctx(), F("QENAC"), 10021));
     button(DeleteBtn, "DeleteBtn", LoadFormResourceStr(ctx(), F("QENAC"), 10022));
+    button(CopyBtn, "CopyBtn", LoadFormResourceStr(ctx(), F("QENAA"), 10540));
     button(FilterBtn, "FilterBtn", shared(10013));
     FilterBtn->setToolTip(shared(10014));
     button(PrintBtn, "PrintBtn", LoadFormResourceStr(ctx(), F("QENCC41"), 10015));
@@ -163,6 +166,7 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     connect(AddBtn, &QPushButton::clicked, this, [this] { add(); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] { save(); });
     connect(DeleteBtn, &QPushButton::clicked, this, [this] { remove(); });
+    connect(CopyBtn, &QPushButton::clicked, this, [this] { copy(); });
     connect(FilterBtn, &QPushButton::clicked, this, [this] { filter(); });
     MPrintWindow1 = new MPrintWindow(ctx(), this);
     MPrintWindow1->caption = windowTitle();
@@ -190,9 +194,7 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     connect(Voh_No_Edit, &QPushButton::clicked, this, [this] {
         if (!shown_.vohNo.isEmpty()) RunMenuProgram(ctx(), QStringLiteral("MK"), shown_.vohNo);
     });
-    connect(Chk_ManBtn, &QPushButton::clicked, this, [this] {
-        if (!storedNo_.isEmpty()) WarnDateBeforeClose(ctx(), Pc_DD_Edit->date());
-    });
+    connect(Chk_ManBtn, &QPushButton::clicked, this, [this] { showOtherInfo(); });
     connect(Pc_DD_Edit, &QDateEdit::editingFinished, this, [this] { leaveDate(); });
     connect(Pc_No_edit, &QLineEdit::editingFinished, this, [this] { leaveNumber(); });
     connect(Bacc_No_edit, &QLineEdit::editingFinished, this, [this] { leaveAccount(); });
@@ -216,10 +218,21 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     };
     lookup(Bacc_Win, Bacc_No_edit, "BACC", "BACC_NO", "ID_CODE", "EMB");
     lookup(VHIDQueryWin, Voh_Id_Edit, "MF_VHID", "VOH_ID", "NAME", "");
+    VHIDQueryWin->onEdit = [this](MQueryWindow&) { editTemplates(); };
     lookup(QWinSal_No, SAL_NO_Edit, "SALM", "SAL_NO", "NAME", "EB");
     if (Dep_Edit) lookup(Dep_Win, Dep_Edit, "DEPT", "DEP", "NAME", "ED");
-    Chk_No_Win = new MQueryWindow(ctx(), orv, F("MF_CHK"), F("CHK_NO"), F("RCV_DD"), this);
+    // The note lookup shows each candidate's status name beside it.
+    Chk_No_Win = new MQueryWindow(ctx(), orv, F("MF_CHK"), F("CHK_NO"), F("CHK_STS"), this);
+    Chk_No_Win->setObjectName(QStringLiteral("Chk_No_Win"));
+    Chk_No_Win->columnCaptions = {own(t.columns[ColChkNo]), own(t.columns[ColSts])};
+    Chk_No_Win->listText = [this](const DataSet& rows, int row, const QString& field) {
+        const QString v = rows.rowValue(row, rows.fieldIndex(field)).toString().trimmed();
+        if (field.compare(Chk_No_Win->detailField(), Qt::CaseInsensitive) != 0) return v;
+        // The cash-in slip's candidates are received or in collection.
+        return slip.statusName(kind.cashIn() && v != u"0" ? QStringLiteral("1") : v);
+    };
     Tmp_Grid->installEventFilter(this);
+    Voh_Id_Edit->installEventFilter(this);
     setMinimumSize(860, 520);
     add();
 }
@@ -253,9 +266,52 @@ bool BatchSlipWindow::add() {
     setEditable(true);
     setLookupConditions();
     DeleteBtn->setEnabled(false);
+    CopyBtn->setEnabled(false);
     Chk_ManBtn->setEnabled(false);
     fillGrid();
     return true;
+}
+
+bool BatchSlipWindow::copy() {
+    if (storedNo_.isEmpty()) return false;
+    BatchSlipHead h = readHead();
+    h.pcDd = QDate::currentDate();
+    for (QString* f : {&h.pcNo, &h.vohId, &h.vohNo, &h.chkMan, &h.bbNo, &h.usr}) f->clear();
+    storedNo_.clear();
+    shown_ = h;
+    readOnly_ = false;
+    slip.peekedNo.clear();
+    showHead(h);
+    dateOnEntry_ = h.pcDd;
+    numberOnEntry_.clear();
+    setEditable(true);
+    setLookupConditions();
+    DeleteBtn->setEnabled(false);
+    CopyBtn->setEnabled(false);
+    Chk_ManBtn->setEnabled(false);
+    fillGrid();
+    return true;
+}
+
+bool BatchSlipWindow::showOtherInfo() {
+    if (storedNo_.isEmpty() || WarnDateBeforeClose(ctx(), Pc_DD_Edit->date())) return false;
+    MSQLTable head(ctx().orvDataName(), F("MF_TCHK"), F("PC_ID;PC_NO"));
+    head.keyRecordOnly = true;
+    head.open();
+    if (!head.findKey({slip.pcId(), storedNo_})) return false;
+    MHBKey key;
+    key.head = &head;
+    key.context = &ctx();
+    key.programCode = QLatin1String(kind.rights);
+    ShowBillOtherInfo(ctx(), this, key, QString(), QLatin1String(kind.rights));
+    return true;
+}
+
+TINV_MODELForm* BatchSlipWindow::templateEditor() const { return templateEditor_; }
+
+void BatchSlipWindow::editTemplates() {
+    if (!templateEditor_) templateEditor_ = TINV_MODELForm::CreateForBill(ctx(), this, slip.pcId());
+    templateEditor_->showModal();
 }
 
 bool BatchSlipWindow::showSlip(const QString& pcNo) {
@@ -272,6 +328,7 @@ bool BatchSlipWindow::showSlip(const QString& pcNo) {
     setEditable(!readOnly_);
     setLookupConditions();
     DeleteBtn->setEnabled(!readOnly_);
+    CopyBtn->setEnabled(true);
     Chk_ManBtn->setEnabled(true);
     fillGrid();
     return true;
@@ -351,6 +408,9 @@ bool BatchSlipWindow::eventFilter(QObject* o, QEvent* e) {
         chooseNote();
         return true;
     }
+    // An empty template (a copied slip's) offers "01" when entered.
+    if (o == Voh_Id_Edit && e->type() == QEvent::FocusIn && !readOnly_ && Voh_Id_Edit->text().trimmed().isEmpty())
+        Voh_Id_Edit->setText(QStringLiteral("01"));
     return MForm::eventFilter(o, e);
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <functional>
@@ -22,6 +23,8 @@
 #include "notes/BatchSlip.h"
 
 namespace qen {
+
+class TINV_MODELForm;
 
 class BatchSlipWindow : public MForm {
     Q_OBJECT
@@ -49,7 +52,7 @@ public:
     MPropertyWindow* MPropertyWindow1 = nullptr;
     bool AddAfterAdd = true, PrintAfterAdd = false;
     void readOptions();
-    QPushButton *PrintBtn = nullptr, *PropBtn = nullptr, *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,
+    QPushButton *PrintBtn = nullptr, *PropBtn = nullptr, *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *CopyBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,
                 *NextBtn = nullptr;
 
     // The tool bar's work.
@@ -58,6 +61,13 @@ public:
     bool remove();
     bool showSlip(const QString& pcNo);
     bool move(int button);  // MHBKey::Prior, Next
+    // The slip shown copied into a new one: today's date, no number, template, voucher or approval.
+    bool copy();
+    // The maker, approver and print mark of the slip shown; false for a new slip or a closed date.
+    bool showOtherInfo();
+    // The template lookup's edit button: the kind's voucher templates, one editor per window.
+    void editTemplates();
+    TINV_MODELForm* templateEditor() const;
     // F5: the selection dialog; false when it did not open.
     bool filter();
     // The print window's head and lines from the slip shown; false for a new slip.
@@ -102,6 +112,7 @@ private:
 
     QVector<BatchSlipLine> lines_;
     std::unique_ptr<MMemTable> printHead_, printLines_;
+    QPointer<TINV_MODELForm> templateEditor_;
     QString storedNo_;
     BatchSlipHead shown_;
     bool readOnly_ = false;
