@@ -224,9 +224,9 @@ void BankReconciliation::makeTable() {
                                "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM");
     const Sql sql(select.arg(ctx_.dialect().castText(QStringLiteral("M.BB_DD"))),
                   {account, account, from, until, from, until, account, from, until});
+    // Read before the stream: on PostgreSQL no other statement may run on the connection meanwhile.
     const QString name = accountIdCode(account);
-    // Read at once: the worksheet keeps every row of the account's period anyway.
-    QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+    QSqlQuery q = Database::stream(ctx_.orvData(), sql);
     const QSqlRecord rec = q.record();
     const auto in = [&](const char* f) { return rec.indexOf(QLatin1String(f)); };
     // Dates as text: one conversion per date, none per row.
