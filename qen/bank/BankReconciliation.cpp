@@ -6,6 +6,7 @@
 #include "Calendar.h"
 #include "ChineseConv.h"
 #include "Database.h"
+#include "bank/BankReportValues.h"
 #include "Language.h"
 #include "Operation.h"
 #include "Prompt.h"
@@ -13,22 +14,9 @@
 
 namespace qen {
 
+using namespace bankreport;
+
 namespace {
-QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
-
-bool blankDate(const QString& text) {
-    for (QChar ch : text)
-        if (ch.isLetterOrNumber()) return false;
-    return true;
-}
-
-QDateTime dateValue(const QVariant& v) {
-    if (v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-    return parseDateTimeText(v.toString());
-}
-
 struct WorksheetField {
     const char* name;
     FieldType type;

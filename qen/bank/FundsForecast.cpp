@@ -5,20 +5,16 @@
 
 #include "ChineseConv.h"
 #include "Database.h"
+#include "bank/BankReportValues.h"
 #include "Language.h"
 #include "ReportFormats.h"
 #include "ReportGraph.h"
 
 namespace qen {
 
+using namespace bankreport;
+
 namespace {
-QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
-QDateTime dateValue(const QVariant& v) {
-    if (v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-    return parseDateTimeText(v.toString());
-}
 
 struct ResultField {
     const char* name;

@@ -5,6 +5,7 @@
 #include "Calendar.h"
 #include "ChineseConv.h"
 #include "Database.h"
+#include "bank/BankReportValues.h"
 #include "DataSet.h"
 #include "Language.h"
 #include "Prompt.h"
@@ -14,18 +15,9 @@
 
 namespace qen {
 
+using namespace bankreport;
+
 namespace {
-QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
-QDateTime dateValue(const QVariant& v) {
-    if (v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-    return parseDateTimeText(v.toString());
-}
-bool blankDate(const QString& text) {
-    for (QChar ch : text)
-        if (ch.isLetterOrNumber()) return false;
-    return true;
-}
 // A settlement's approval lies on its head A.
 Sql approvalOf(int approval) { return ApprovalFilter(approval); }
 }  // namespace

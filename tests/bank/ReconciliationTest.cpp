@@ -99,6 +99,12 @@ TEST_F(ReconciliationTest, TheWorksheetListsTheAccountsMovementsWithRepeatedDate
     EXPECT_NE(rec_->frame().runReport(), TFunctionButtons::RunResult::Done);
     EXPECT_EQ(prompts_.shown, QStringList{t(10215)});
     EXPECT_EQ(w.recordCount(), 7) << "the worksheet stays";
+    // A date that cannot be read is refused.
+    prompts_.shown.clear();
+    rec_->conditions.account = "B1";
+    rec_->conditions.to = "2026/02/30";
+    EXPECT_NE(rec_->frame().runReport(), TFunctionButtons::RunResult::Done);
+    EXPECT_EQ(prompts_.shown, QStringList{t(10216).arg("2026/02/30")});
 }
 
 // X = ticked in - out, P the balance, Y = unticked book items' out - in, Z = bank items' in - out;
@@ -139,6 +145,20 @@ TEST_F(ReconciliationTest, TheStatementGivesOpeningXPlusPAndClosingXPlusPMinusYP
     rec_->buildStatement();
     EXPECT_EQ(statement().first(), t(10202) + " 03-05 100 - - - 0042");
     EXPECT_EQ(statement().last(), t(10203) + " - - - 127 5 -");
+    // Without the bank items the closing balance is the month's movement: the monthly totals of
+    // the approved documents, the unapproved deposit B, less E's line of no direction, which the
+    // totals count as money out and the worksheet lists without an amount.
+    rebuildTotals();
+    const Decimal march = amount(Sql("SELECT SUM(AMTN) FROM SBAC WHERE BACC_NO = 'B1' AND YEARS = 2026 AND MONTHS = 3"));
+    EXPECT_EQ(march, D("105"));
+    rec_->worksheet().last();
+    ASSERT_TRUE(rec_->deleteBankItem());
+    rec_->worksheet().last();
+    ASSERT_TRUE(rec_->deleteBankItem());
+    rec_->buildStatement();
+    rec_->statement().last();
+    EXPECT_EQ(rec_->statement().asDecimal("AMTN_DC"), march + D("20") + D("5"));
+    addBankItems();
     // Only bank items are deleted.
     rec_->worksheet().first();
     EXPECT_FALSE(rec_->deleteBankItem());
