@@ -505,16 +505,20 @@ void AccountMovementDetail::makeTable() {
         int rows = 0;
     } acc;
     bool anyAccount = false;
-    const auto setDec = [&](int field, const Decimal& v) { report.setValue(field, dec(v)); };
+    // Result rows are built in field order and appended whole.
+    const int width = int(report.fieldDefs().size());
+    QVariantList row;
+    const auto put = [&](int field, const QVariant& v) { row[field] = v; };
+    const auto setDec = [&](int field, const Decimal& v) { row[field] = dec(v); };
     const auto finish = [&] {
         if (!anyAccount) return;
         if (c.accountTotals && !(acc.sumD.isZero() && acc.sumC.isZero() && acc.balance.isZero())) {
             for (int k = 0; k < 2; ++k) {
-                report.append();
-                report.setValue(rBacc, acc.code);
-                report.setValue(rBaccName, acc.name);
-                if (c.pagePerAccount) report.setValue(rGroup, acc.code);
-                report.setValue(rType, text(13001 + k));
+                row = QVariantList(width);
+                put(rBacc, acc.code);
+                put(rBaccName, acc.name);
+                if (c.pagePerAccount) put(rGroup, acc.code);
+                put(rType, text(13001 + k));
                 setDec(rDN, k == 0 ? acc.sumD : acc.sumD + acc.opening);
                 setDec(rCN, acc.sumC);
                 setDec(rDA, k == 0 ? acc.sumAD : acc.sumAD + acc.openingAmt);
@@ -523,7 +527,7 @@ void AccountMovementDetail::makeTable() {
                     setDec(rDCN, acc.balance);
                     setDec(rDCA, acc.balanceAmt);
                 }
-                report.post();
+                report.appendRow(std::move(row));
             }
         }
         if (c.pagePerAccount && !heads.locate(QStringLiteral("GROUP"), {acc.code})) {
@@ -552,18 +556,18 @@ void AccountMovementDetail::makeTable() {
         if (!pass.step(progressText + code)) Abort();
         const QString typeId = s(qType);
         const QString workBil = s(qBil);
-        report.append();
-        report.setValue(rBacc, code);
+        row = QVariantList(width);
+        put(rBacc, code);
         const QDateTime date = dateOf(q.value(qDate).toString());
-        if (acc.rows++ == 0) report.setValue(rBaccName, acc.name);
-        if (date.isValid() && date != acc.lastDate) report.setValue(rDate, date);
-        report.setValue(rIdCode, s(qIdCode));
+        if (acc.rows++ == 0) put(rBaccName, acc.name);
+        if (date.isValid() && date != acc.lastDate) put(rDate, date);
+        put(rIdCode, s(qIdCode));
         const Decimal dN = n(qDN), cN = n(qCN), dA = n(qDA), cA = n(qCA);
         setDec(rDN, dN);
         setDec(rCN, cN);
         setDec(rDA, dA);
         setDec(rCA, cA);
-        report.setValue(rType, typeCaption(typeId, workBil));
+        put(rType, typeCaption(typeId, workBil));
         if (typeId == u"0") {
             acc.opening = n(qDCN);
             acc.openingAmt = n(qDCA);
@@ -580,29 +584,29 @@ void AccountMovementDetail::makeTable() {
         setDec(rDCA, acc.balanceAmt);
         QString rem = s(qRem);
         if (typeId == u"4" && rem.isEmpty()) rem = s(qRemH);
-        report.setValue(rRem, rem);
-        report.setValue(rRemH, s(qRemH));
-        report.setValue(rAcc, s(qAcc));
-        report.setValue(rAccName, display(s(qAccName)));
-        report.setValue(rVoh, s(qVoh));
-        report.setValue(rCus, s(qCus));
-        report.setValue(rSnm, display(s(qSnm)));
-        report.setValue(rCusName, display(s(qCusName)));
-        report.setValue(rRcv, nameOr(qRcv, qRcvName));
-        report.setValue(rPay, nameOr(qPay, qPayName));
-        report.setValue(rDep, s(qDep));
-        report.setValue(rDepName, nameOr(qDep, qDepName));
-        report.setValue(rBat, s(qBat));
-        report.setValue(rBatName, nameOr(qBat, qBatName));
-        report.setValue(rBbId, s(qBbId));
-        report.setValue(rBbNo, s(qBbNo));
-        report.setValue(rBx, s(qBx));
+        put(rRem, rem);
+        put(rRemH, s(qRemH));
+        put(rAcc, s(qAcc));
+        put(rAccName, display(s(qAccName)));
+        put(rVoh, s(qVoh));
+        put(rCus, s(qCus));
+        put(rSnm, display(s(qSnm)));
+        put(rCusName, display(s(qCusName)));
+        put(rRcv, nameOr(qRcv, qRcvName));
+        put(rPay, nameOr(qPay, qPayName));
+        put(rDep, s(qDep));
+        put(rDepName, nameOr(qDep, qDepName));
+        put(rBat, s(qBat));
+        put(rBatName, nameOr(qBat, qBatName));
+        put(rBbId, s(qBbId));
+        put(rBbNo, s(qBbNo));
+        put(rBx, s(qBx));
         const QString bilId = workBil.left(2);
-        report.setValue(rBilId, bilId);
-        if (bilId == u"R0" || bilId == u"P0") report.setValue(rChk, workBil.mid(2, 20));
-        else report.setValue(rBil, workBil.mid(2, 20));
-        if (c.pagePerAccount) report.setValue(rGroup, code);
-        report.post();
+        put(rBilId, bilId);
+        if (bilId == u"R0" || bilId == u"P0") put(rChk, workBil.mid(2, 20));
+        else put(rBil, workBil.mid(2, 20));
+        if (c.pagePerAccount) put(rGroup, code);
+        report.appendRow(std::move(row));
         if (date.isValid()) acc.lastDate = date;
         acc.sumD += dN;
         acc.sumC += cN;
