@@ -155,8 +155,9 @@ qint64 localKey(const QDateTime& d) {
     if (d.timeSpec() != Qt::LocalTime || !d.isValid()) return -1;
     const QDate date = d.date();
     const QTime time = d.time();
+    // Compared as local times of the same daylight state, without a time-zone look-up.
     const QDateTime again = localDateTime(date, time);
-    if (!again.isValid() || again.toMSecsSinceEpoch() != d.toMSecsSinceEpoch()) return -1;
+    if (!again.isValid() || again != d) return -1;
     return date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
 }
 
