@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include <QLocale>
+#include <cstring>
 #include <algorithm>
 #include <limits>
 #include <QRegularExpression>
@@ -122,6 +123,221 @@ QString FormatNumber(const Decimal& d, const QString& fmt) {
 }
 
 
+// ---------------------------------------------------------------- PackedRows
+
+namespace {
+
+enum CellTag : char {
+    cInvalid, cNullText, cLatin1, cUtf16, cWhole, cFalse, cTrue, cDecimal64, cDecimal128, cLocalTime, cAside
+};
+
+// A row: its format (kPacked, or kAsideRow with the index of the whole row kept aside), the
+// number of cells, then count + 1 offsets of 16 bits from the row's start, then the cells.
+constexpr char kPacked = 0, kAsideRow = 1;
+constexpr int kHead = 4;
+
+template <typename T>
+void putRaw(QByteArray& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof(T));
+}
+
+template <typename T>
+T getRaw(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+quint16 offsetAt(const QByteArray& row, int i) { return getRaw<quint16>(row.constData() + kHead + 2 * i); }
+
+// The key of a local date and time that localDateTime gives back unchanged; -1 for another time.
+qint64 localKey(const QDateTime& d) {
+    if (d.timeSpec() != Qt::LocalTime || !d.isValid()) return -1;
+    const QDate date = d.date();
+    const QTime time = d.time();
+    // Compared as local times of the same daylight state, without a time-zone look-up.
+    const QDateTime again = localDateTime(date, time);
+    if (!again.isValid() || again != d) return -1;
+    return date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+}
+
+}  // namespace
+
+void PackedRows::clear() {
+    rows_.clear();
+    aside_.clear();
+    free_.clear();
+}
+
+quint32 PackedRows::keepAside(const QVariant& v) {
+    if (!free_.empty()) {
+        const quint32 i = free_.back();
+        free_.pop_back();
+        aside_[i] = v;
+        return i;
+    }
+    aside_.push_back(v);
+    return quint32(aside_.size() - 1);
+}
+
+QByteArray PackedRows::pack(const QVariantList& values) {
+    const int n = int(values.size());
+    thread_local QByteArray out;
+    out.resize(kHead + 2 * (n + 1));
+    out[0] = kPacked;
+    out[1] = 0;
+    const quint16 count = quint16(n);
+    std::memcpy(out.data() + 2, &count, 2);
+    const auto setOffset = [&](int i, qsizetype at) {
+        const quint16 o = quint16(at);
+        std::memcpy(out.data() + kHead + 2 * i, &o, 2);
+    };
+    std::vector<quint32> aside;
+    for (int i = 0; i < n && out.size() <= 0xffff; ++i) {
+        setOffset(i, out.size());
+        const QVariant& v = values[i];
+        const int type = v.userType();
+        if (!v.isValid()) {
+            out.append(cInvalid);
+        } else if (type == QMetaType::QString) {
+            const QString& t = *static_cast<const QString*>(v.constData());
+            if (t.isNull()) {
+                out.append(cNullText);
+                continue;
+            }
+            bool latin1 = true;
+            for (QChar ch : t)
+                if (ch.unicode() > 0xff) {
+                    latin1 = false;
+                    break;
+                }
+            if (latin1) {
+                out.append(cLatin1);
+                const qsizetype at = out.size();
+                out.resize(at + t.size());
+                char* p = out.data() + at;
+                for (QChar ch : t) *p++ = char(ch.unicode());
+            } else {
+                out.append(cUtf16);
+                out.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+            }
+        } else if (type == QMetaType::LongLong) {
+            out.append(cWhole);
+            putRaw(out, v.toLongLong());
+        } else if (type == QMetaType::Bool) {
+            out.append(v.toBool() ? cTrue : cFalse);
+        } else if (type == qMetaTypeId<Decimal>()) {
+            const Decimal& d = *static_cast<const Decimal*>(v.constData());
+            const __int128 m = d.mantissa();
+            if (m == __int128(qint64(m))) {
+                out.append(cDecimal64);
+                out.append(char(d.scale()));
+                putRaw(out, qint64(m));
+            } else {
+                out.append(cDecimal128);
+                out.append(char(d.scale()));
+                putRaw(out, m);
+            }
+        } else if (const qint64 key = type == QMetaType::QDateTime ? localKey(v.toDateTime()) : -1; key >= 0) {
+            out.append(cLocalTime);
+            putRaw(out, key);
+        } else {
+            out.append(cAside);
+            aside.push_back(keepAside(v));
+            putRaw(out, aside.back());
+        }
+    }
+    if (out.size() > 0xffff) {
+        // Too long for the offsets: the whole row is kept aside.
+        for (quint32 i : aside) {
+            aside_[i] = QVariant();
+            free_.push_back(i);
+        }
+        QByteArray row(kHead + 4, 0);
+        row[0] = kAsideRow;
+        const quint32 i = keepAside(QVariant(values));
+        std::memcpy(row.data() + kHead, &i, 4);
+        return row;
+    }
+    setOffset(n, out.size());
+    return QByteArray(out.constData(), out.size());
+}
+
+void PackedRows::release(const QByteArray& row) {
+    if (row.at(0) == kAsideRow) {
+        const quint32 i = getRaw<quint32>(row.constData() + kHead);
+        aside_[i] = QVariant();
+        free_.push_back(i);
+        return;
+    }
+    const int n = getRaw<quint16>(row.constData() + 2);
+    for (int c = 0; c < n; ++c) {
+        const char* p = row.constData() + offsetAt(row, c);
+        if (*p == cAside) {
+            const quint32 i = getRaw<quint32>(p + 1);
+            aside_[i] = QVariant();
+            free_.push_back(i);
+        }
+    }
+}
+
+QVariant PackedRows::cell(int row, int col) const {
+    const QByteArray& r = rows_[size_t(row)];
+    if (r.at(0) == kAsideRow) return aside_[getRaw<quint32>(r.constData() + kHead)].toList().value(col);
+    const int n = getRaw<quint16>(r.constData() + 2);
+    if (col < 0 || col >= n) return QVariant();
+    const char* p = r.constData() + offsetAt(r, col);
+    const int len = offsetAt(r, col + 1) - offsetAt(r, col) - 1;
+    switch (*p++) {
+    case cNullText: return QVariant(QString());
+    case cLatin1: return QVariant(QString::fromLatin1(p, len));
+    case cUtf16: {
+        QString t(len / 2, Qt::Uninitialized);
+        std::memcpy(t.data(), p, size_t(len));
+        return QVariant(t);
+    }
+    case cWhole: return QVariant(qlonglong(getRaw<qint64>(p)));
+    case cFalse: return QVariant(false);
+    case cTrue: return QVariant(true);
+    case cDecimal64: return QVariant::fromValue(Decimal::fromRaw(getRaw<qint64>(p + 1), *p));
+    case cDecimal128: return QVariant::fromValue(Decimal::fromRaw(getRaw<__int128>(p + 1), *p));
+    case cLocalTime: {
+        const qint64 key = getRaw<qint64>(p);
+        return QVariant(localDateTime(QDate::fromJulianDay(key / 86400000), QTime::fromMSecsSinceStartOfDay(int(key % 86400000))));
+    }
+    case cAside: return aside_[getRaw<quint32>(p)];
+    default: return QVariant();
+    }
+}
+
+QVariantList PackedRows::row(int row) const {
+    const QByteArray& r = rows_[size_t(row)];
+    if (r.at(0) == kAsideRow) return aside_[getRaw<quint32>(r.constData() + kHead)].toList();
+    const int n = getRaw<quint16>(r.constData() + 2);
+    QVariantList out;
+    out.reserve(n);
+    for (int c = 0; c < n; ++c) out.push_back(cell(row, c));
+    return out;
+}
+
+void PackedRows::set(int row, const QVariantList& values) {
+    QByteArray packed = pack(values);
+    release(rows_[size_t(row)]);
+    rows_[size_t(row)] = std::move(packed);
+}
+
+void PackedRows::insert(int at, const QVariantList& values) { rows_.insert(rows_.begin() + at, pack(values)); }
+
+void PackedRows::remove(int row) {
+    release(rows_[size_t(row)]);
+    rows_.erase(rows_.begin() + row);
+}
+
+void PackedRows::removeFirst(int count) {
+    for (int r = 0; r < count; ++r) release(rows_[size_t(r)]);
+    rows_.erase(rows_.begin(), rows_.begin() + count);
+}
+
 // ---------------------------------------------------------------- Field
 
 const FieldDef& Field::def() const { return ds_->fields_.at(index_); }
@@ -238,11 +454,11 @@ void DataSet::clearFields() {
 void DataSet::open() {
     if (isOpen()) return;
     if (beforeOpen) beforeOpen(*this);
-    rows_.clear();
+    clearRows();
     rowsReset();
     doOpen();
     state_ = DataSetState::Browse;
-    setCurrentIndex(rows_.isEmpty() ? -1 : 0);
+    setCurrentIndex(isEmpty() ? -1 : 0);
     emitLayout();
     emit stateChanged();
     if (afterOpen) afterOpen(*this);
@@ -252,7 +468,7 @@ void DataSet::close() {
     if (!isOpen()) return;
     if (beforeClose) beforeClose(*this);
     doClose();
-    rows_.clear();
+    clearRows();
     rowsReset();
     buffer_.clear();
     cur_ = -1;
@@ -267,10 +483,10 @@ void DataSet::refresh() {
     checkActive();
     if (isEditing()) throw DataSetError(QStringLiteral("Cannot refresh %1 while editing").arg(objectName()));
     const int keep = cur_;
-    rows_.clear();
+    clearRows();
     rowsReset();
     doOpen();
-    setCurrentIndex(rows_.isEmpty() ? -1 : std::min(std::max(keep, 0), int(rows_.size()) - 1));
+    setCurrentIndex(isEmpty() ? -1 : std::min(std::max(keep, 0), recordCount() - 1));
     emitLayout();
 }
 
@@ -282,10 +498,51 @@ void DataSet::checkEditing() const {
     if (!isEditing()) throw DataSetError(QStringLiteral("Dataset %1 is not in edit or insert mode").arg(objectName()));
 }
 
+void DataSet::checkUnpacked() const {
+    if (packed_) throw DataSetError(QStringLiteral("Dataset %1 keeps its rows packed").arg(objectName()));
+}
+
+void DataSet::setPackedRows(bool on) {
+    if (isOpen()) throw DataSetError(QStringLiteral("Cannot change how the open dataset %1 keeps its rows").arg(objectName()));
+    if (on == packedRows()) return;
+    rows_.clear();
+    packed_ = on ? std::make_unique<PackedRows>() : nullptr;
+}
+
+void DataSet::putRow(int row, const QVariantList& values) {
+    if (packed_) packed_->set(row, values);
+    else rows_[row] = values;
+}
+
+void DataSet::insertRow(int at, const QVariantList& values) {
+    if (packed_) packed_->insert(at, values);
+    else rows_.insert(at, values);
+}
+
+void DataSet::pushRow(QVariantList values) {
+    if (packed_) packed_->insert(packed_->size(), values);
+    else rows_.push_back(std::move(values));
+}
+
+void DataSet::eraseRow(int row) {
+    if (packed_) packed_->remove(row);
+    else rows_.removeAt(row);
+}
+
+void DataSet::eraseFirstRows(int count) {
+    if (packed_) packed_->removeFirst(count);
+    else rows_.erase(rows_.begin(), rows_.begin() + count);
+}
+
+void DataSet::clearRows() {
+    if (packed_) packed_->clear();
+    else rows_.clear();
+}
+
 void DataSet::setCurrentIndex(int row) {
-    cur_ = rows_.isEmpty() ? -1 : std::clamp(row, 0, int(rows_.size()) - 1);
+    cur_ = isEmpty() ? -1 : std::clamp(row, 0, recordCount() - 1);
     bof_ = cur_ <= 0;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
     if (!controlsDisabled()) emit currentChanged(cur_);
 }
 
@@ -301,23 +558,23 @@ void DataSet::first() {
     if (isEditing()) post();
     setCurrentIndex(0);
     bof_ = true;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
     if (afterScroll) afterScroll(*this);
 }
 
 void DataSet::last() {
     checkActive();
     if (isEditing()) post();
-    setCurrentIndex(int(rows_.size()) - 1);
+    setCurrentIndex(recordCount() - 1);
     eof_ = true;
-    bof_ = rows_.size() <= 1;
+    bof_ = recordCount() <= 1;
     if (afterScroll) afterScroll(*this);
 }
 
 void DataSet::next() {
     checkActive();
     if (isEditing()) post();
-    if (rows_.isEmpty() || cur_ >= int(rows_.size()) - 1) {
+    if (isEmpty() || cur_ >= recordCount() - 1) {
         eof_ = true;
         return;
     }
@@ -354,7 +611,7 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, bool cas
     int found = caseInsensitive ? kNoIndex : indexedRow(idx, want);
     if (found == kNoIndex) {
         found = -1;
-        for (int r = 0; r < rows_.size() && found < 0; ++r)
+        for (int r = 0; r < recordCount() && found < 0; ++r)
             if (rowMatches(r, idx, want, caseInsensitive)) found = r;
     }
     if (found < 0) return false;
@@ -366,7 +623,7 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, bool cas
 
 bool DataSet::rowMatches(int row, const QVector<int>& idx, const QVariantList& want, bool caseInsensitive) const {
     for (int k = 0; k < idx.size(); ++k) {
-        const QVariant& a = rows_[row][idx[k]];
+        const QVariant a = storedCell(row, idx[k]);
         const QVariant& b = want[k];
         bool match;
         if (a.isNull() || b.isNull()) {
@@ -459,12 +716,17 @@ QVariantList DataSet::emptyRecord() const {
 }
 
 void DataSet::setRows(QVector<QVariantList> rows) {
-    rows_ = std::move(rows);
+    if (packed_) {
+        packed_->clear();
+        for (const QVariantList& r : rows) packed_->insert(packed_->size(), r);
+    } else {
+        rows_ = std::move(rows);
+    }
     rowsReset();
 }
 
 void DataSet::beginStream() {
-    rows_.clear();
+    clearRows();
     rowsReset();
     buffer_.clear();
     oldValues_.clear();
@@ -474,16 +736,16 @@ void DataSet::beginStream() {
 }
 
 void DataSet::streamRow(QVariantList row) {
-    if (rows_.isEmpty())
-        rows_.push_back(std::move(row));
+    if (isEmpty())
+        pushRow(std::move(row));
     else
-        rows_[0] = std::move(row);
+        putRow(0, row);
     cur_ = 0;
     bof_ = eof_ = false;
 }
 
 void DataSet::endStream() {
-    rows_.clear();
+    clearRows();
     rowsReset();
     cur_ = -1;
     bof_ = eof_ = true;
@@ -493,16 +755,16 @@ void DataSet::endStream() {
 QVariant DataSet::value(int index) const {
     if (index < 0 || index >= fields_.size()) throw DataSetError(QStringLiteral("Field index out of range"));
     if (isEditing()) return buffer_.value(index);
-    if (cur_ < 0 || cur_ >= rows_.size()) return QVariant();
-    return rows_[cur_].value(index);
+    if (cur_ < 0 || cur_ >= recordCount()) return QVariant();
+    return storedCell(cur_, index);
 }
 
 QVariant DataSet::value(const QString& name) const { return value(const_cast<DataSet*>(this)->fieldByName(name).index()); }
 
 QVariant DataSet::rowValue(int row, int index) const {
     if (isEditing() && row == cur_) return buffer_.value(index);
-    if (row < 0 || row >= rows_.size()) return QVariant();
-    return rows_[row].value(index);
+    if (row < 0 || row >= recordCount()) return QVariant();
+    return storedCell(row, index);
 }
 
 QString DataSet::displayTextAt(int row, int index) const {
@@ -521,8 +783,8 @@ QString DataSet::displayTextAt(int row, int index) const {
 
 QVariantList DataSet::currentValues() const {
     if (isEditing()) return buffer_;
-    if (cur_ < 0 || cur_ >= rows_.size()) return emptyRecord();
-    return rows_[cur_];
+    if (cur_ < 0 || cur_ >= recordCount()) return emptyRecord();
+    return storedValues(cur_);
 }
 
 void DataSet::setValue(const QString& name, const QVariant& v) { setValue(fieldByName(name).index(), v); }
@@ -544,7 +806,7 @@ void DataSet::setValue(int index, const QVariant& v) {
     if (auto it = fieldValidate_.find(d.name); it != fieldValidate_.end()) it->second(*this, cv);
     if (onFieldValidate) onFieldValidate(*this, d.name, cv);
     buffer_[index] = cv;
-    if (cur_ >= 0 && cur_ < rows_.size() && !controlsDisabled()) emit rowChanged(cur_);
+    if (cur_ >= 0 && cur_ < recordCount() && !controlsDisabled()) emit rowChanged(cur_);
     if (auto it = fieldChange_.find(d.name); it != fieldChange_.end()) it->second(*this);
     if (onFieldChange) onFieldChange(*this, d.name);
 }
@@ -553,8 +815,8 @@ void DataSet::append() {
     checkActive();
     if (isEditing()) post();
     if (beforeInsert) beforeInsert(*this);
-    rows_.push_back(emptyRecord());
-    cur_ = int(rows_.size()) - 1;
+    pushRow(emptyRecord());
+    cur_ = recordCount() - 1;
     rowInserted(cur_);
     bof_ = false;
     eof_ = true;
@@ -572,7 +834,7 @@ void DataSet::insert() {
     if (isEditing()) post();
     if (beforeInsert) beforeInsert(*this);
     const int at = cur_ < 0 ? 0 : cur_;
-    rows_.insert(at, emptyRecord());
+    insertRow(at, emptyRecord());
     cur_ = at;
     rowInserted(at);
     bof_ = eof_ = false;
@@ -588,13 +850,13 @@ void DataSet::insert() {
 void DataSet::edit() {
     checkActive();
     if (isEditing()) return;
-    if (rows_.isEmpty()) {
+    if (isEmpty()) {
         append();
         return;
     }
     if (beforeEdit) beforeEdit(*this);
-    buffer_ = rows_[cur_];
-    oldValues_ = rows_[cur_];
+    buffer_ = storedValues(cur_);
+    oldValues_ = buffer_;
     state_ = DataSetState::Edit;
     emit stateChanged();
     if (afterEdit) afterEdit(*this);
@@ -629,7 +891,7 @@ void DataSet::post() {
                 doUpdateRecord(oldValues_, buffer_);
         },
         onPostError);
-    rows_[cur_] = buffer_;
+    putRow(cur_, buffer_);
     afterRecordWritten(buffer_);
     buffer_.clear();
     oldValues_.clear();
@@ -644,9 +906,9 @@ void DataSet::cancel() {
     if (beforeCancel) beforeCancel(*this);
     if (state_ == DataSetState::Insert) {
         rowRemoving(cur_);
-        rows_.removeAt(cur_);
+        eraseRow(cur_);
         state_ = DataSetState::Browse;
-        setCurrentIndex(cur_ >= rows_.size() ? int(rows_.size()) - 1 : cur_);
+        setCurrentIndex(cur_ >= recordCount() ? recordCount() - 1 : cur_);
         emitLayout();
     } else {
         state_ = DataSetState::Browse;
@@ -665,15 +927,15 @@ void DataSet::remove() {
         return;
     }
     if (state_ == DataSetState::Edit) cancel();
-    if (rows_.isEmpty()) throw DataSetError(QStringLiteral("Cannot delete from the empty dataset %1").arg(objectName()));
+    if (isEmpty()) throw DataSetError(QStringLiteral("Cannot delete from the empty dataset %1").arg(objectName()));
     const bool events = deleteEventsOn();
     if (events && beforeDelete) beforeDelete(*this);
-    const QVariantList values = rows_[cur_];
+    const QVariantList values = storedValues(cur_);
     writeWithErrors([&] { doDeleteRecord(values); }, onDeleteError);
     rowRemoving(cur_);
-    rows_.removeAt(cur_);
-    setCurrentIndex(cur_ >= rows_.size() ? int(rows_.size()) - 1 : cur_);
-    eof_ = rows_.isEmpty();
+    eraseRow(cur_);
+    setCurrentIndex(cur_ >= recordCount() ? recordCount() - 1 : cur_);
+    eof_ = isEmpty();
     emitLayout();
     if (events && afterDelete) afterDelete(*this);
 }
@@ -694,12 +956,12 @@ void DataSet::restore(const EditSnapshot& s) {
         oldValues_ = s.oldValues;
         return;
     }
-    if (s.row < 0 || s.row >= rows_.size()) return;
+    if (s.row < 0 || s.row >= recordCount()) return;
     cur_ = s.row;
     buffer_ = s.buffer;
     oldValues_ = s.oldValues;
-    if (s.state == DataSetState::Insert) rows_[cur_] = emptyRecord();
-    else rows_[cur_] = s.oldValues;
+    if (s.state == DataSetState::Insert) putRow(cur_, emptyRecord());
+    else putRow(cur_, s.oldValues);
     rowsReset();
     state_ = s.state;
     emit rowChanged(cur_);
@@ -725,7 +987,8 @@ void DataSet::emitLayout() {
 void MMemTable::emptyTable() {
     checkActive();
     if (isEditing()) cancel();
-    rows().clear();
+    clearRows();
+    rowsReset();
     setCurrentIndex(-1);
     emitLayout();
 }
@@ -735,7 +998,8 @@ void MMemTable::removeFirstRows(int count) {
     if (isEditing()) cancel();
     count = std::min(count, recordCount());
     if (count <= 0) return;
-    rows().erase(rows().begin(), rows().begin() + count);
+    eraseFirstRows(count);
+    rowsReset();
     setCurrentIndex(recordCount() - 1);
     emitLayout();
 }
@@ -747,7 +1011,8 @@ void MMemTable::appendRow(QVariantList values) {
     values.resize(n);
     for (int i = 0; i < n; ++i)
         if (!values[i].isNull()) values[i] = convert(i, values[i]);
-    rows().push_back(std::move(values));
+    rowsReset();
+    pushRow(std::move(values));
     setCurrentIndex(recordCount() - 1);
     emitLayout();
 }

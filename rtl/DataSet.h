@@ -3,6 +3,7 @@
 // the windows hang their rules on. MMemTable keeps rows in memory, MSQLTable is a table of a
 // database with key lookups, MQuery/MADOQuery hold the rows of a statement.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "Decimal.h"
 
@@ -53,6 +55,30 @@ struct FieldDef {
 };
 
 class DataSet;
+
+// Rows kept packed, one allocation a row: the cells' offsets, then each cell as a tag and its
+// bytes. Texts, whole numbers, decimals, truth values and local dates come back as they went in;
+// any other value is kept aside as it is.
+class PackedRows {
+public:
+    int size() const { return int(rows_.size()); }
+    void clear();
+    QVariant cell(int row, int col) const;
+    QVariantList row(int row) const;
+    void set(int row, const QVariantList& values);
+    void insert(int at, const QVariantList& values);
+    void remove(int row);
+    void removeFirst(int count);
+
+private:
+    QByteArray pack(const QVariantList& values);
+    void release(const QByteArray& row);
+    quint32 keepAside(const QVariant& v);
+
+    std::vector<QByteArray> rows_;
+    std::vector<QVariant> aside_;
+    std::vector<quint32> free_;
+};
 
 // A field of the current record.
 class Field {
@@ -107,8 +133,8 @@ public:
     bool isEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
 
     // ---- navigation
-    int recordCount() const { return int(rows_.size()); }
-    bool isEmpty() const { return rows_.isEmpty(); }
+    int recordCount() const { return packed_ ? packed_->size() : int(rows_.size()); }
+    bool isEmpty() const { return recordCount() == 0; }
     int recNo() const { return cur_; }  // 0-based, -1 when empty
     void setRecNo(int row);
     bool bof() const { return bof_; }
@@ -195,11 +221,30 @@ protected:
 
     QVariant convert(int index, const QVariant& v) const;
     void setRows(QVector<QVariantList> rows);
+    // The rows themselves, of a dataset that does not pack them.
     QVector<QVariantList>& rows() {
+        checkUnpacked();
         rowsReset();
         return rows_;
     }
-    const QVariantList& storedRow(int row) const { return rows_.at(row); }
+    const QVariantList& storedRow(int row) const {
+        checkUnpacked();
+        return rows_.at(row);
+    }
+    // Packed rows take a fraction of the memory (see PackedRows); only while closed.
+    void setPackedRows(bool on);
+    bool packedRows() const { return packed_ != nullptr; }
+    // Row storage either way.
+    QVariant storedCell(int row, int col) const {
+        return packed_ ? packed_->cell(row, col) : rows_[row].value(col);
+    }
+    QVariantList storedValues(int row) const { return packed_ ? packed_->row(row) : rows_.at(row); }
+    void putRow(int row, const QVariantList& values);
+    void insertRow(int at, const QVariantList& values);
+    void pushRow(QVariantList values);
+    void eraseRow(int row);
+    void eraseFirstRows(int count);
+    void clearRows();
     // The values the record had before the edit being posted (empty while inserting).
     const QVariantList& postOldValues() const { return oldValues_; }
 
@@ -224,6 +269,7 @@ protected:
 
     void checkActive() const;
     void checkEditing() const;
+    void checkUnpacked() const;
 
 private:
     friend class Field;
@@ -233,6 +279,7 @@ private:
     QVector<FieldDef> fields_;
     QHash<QString, int> index_;
     QVector<QVariantList> rows_;
+    std::unique_ptr<PackedRows> packed_;
     QVariantList buffer_;
     QVariantList oldValues_;
     int cur_ = -1;
@@ -257,6 +304,8 @@ public:
     // Appends one row of values in field order (missing ones empty) without record events: a
     // report writing many result rows at once.
     void appendRow(QVariantList values);
+    // Result tables keep their rows packed (see PackedRows); only while closed.
+    using DataSet::setPackedRows;
 
 protected:
     bool deleteEventsOn() const override { return rowEvents; }

@@ -41,7 +41,10 @@ TFunctionButtons::TFunctionButtons(CompanyContext& ctx, const QString& formRcId,
     : QObject(parent),
       ctx_(ctx),
       formRcId_(formRcId.toUpper()),
-      visible_{fbConditions, fbRun, fbColumns, fbSort, fbSums, fbClose, fbFirst, fbPrior, fbNext, fbLast} {}
+      visible_{fbConditions, fbRun, fbColumns, fbSort, fbSums, fbClose, fbFirst, fbPrior, fbNext, fbLast} {
+    // A result may hold millions of rows.
+    for (MMemTable* t : {&main_, &groupHead_, &graph_}) t->setPackedRows(true);
+}
 
 TFunctionButtons::~TFunctionButtons() = default;
 

@@ -412,9 +412,7 @@ void AccountMovementDetail::makeTable() {
     const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, true); };
     const QString head = QStringLiteral("A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BX_NO, A.BIL_NO, A.VOH_NO, A.BB_ID, A.BB_DD, A.REM");
     // The opening row of each account, then its movements; columns as in the first select.
-    Sql sql(QStringLiteral("SELECT M.*, ") + d.castText(QStringLiteral("M.BB_DD")) + QStringLiteral(" AS BB_DD_TEXT, N.NAME AS BACC_NAME, N.ID_CODE AS ID_CODE, N.CURID AS CURID, C.SNM AS CUS_SNM, "
-                           "C.NAME AS CUS_NAME, R.NAME AS RCV_NAME, Y.NAME AS PAY_NAME, E.NAME AS DEP_NAME, K.NAME AS BAT_NAME, "
-                           "G.NAME AS ACCN_NAME FROM ("
+    Sql sql(QStringLiteral("SELECT M.*, ") + d.castText(QStringLiteral("M.BB_DD")) + QStringLiteral(" AS BB_DD_TEXT FROM ("
                            "SELECT O.BACC_NO AS BACC_NO, 0 AS ORD, '0' AS TYPE_ID, CAST(NULL AS VARCHAR(20)) AS DEP, "
                            "CAST(NULL AS VARCHAR(20)) AS PAY_MAN, CAST(NULL AS VARCHAR(40)) AS BAT_NO, "
                            "CAST(NULL AS VARCHAR(20)) AS BB_NO, CAST(NULL AS VARCHAR(20)) AS BX_NO, "
@@ -444,10 +442,7 @@ void AccountMovementDetail::makeTable() {
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, 1, '4', ") + head +
             QStringLiteral(", 0, '', '', '', NULL, 0, A.AMTN, 0, A.AMT, NULL, NULL FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(QStringLiteral(") M LEFT JOIN BACC N ON N.BACC_NO = M.BACC_NO LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO "
-                           "LEFT JOIN SALM R ON R.SAL_NO = M.RCV_MAN LEFT JOIN SALM Y ON Y.SAL_NO = M.PAY_MAN "
-                           "LEFT JOIN DEPT E ON E.DEP = M.DEP LEFT JOIN CASN K ON K.CAS_NO = M.BAT_NO "
-                           "LEFT JOIN ACCN G ON G.ACC_NO = M.ACC_NO "
+    sql.add(QStringLiteral(") M "
                            "ORDER BY M.BACC_NO, M.ORD, M.BB_DD, M.BB_NO, M.ITM"));
 
     // Currency names of the accounts' group heads, read once.
@@ -457,6 +452,25 @@ void AccountMovementDetail::makeTable() {
         while (cur.next()) currencyNames.insert(cur.value(0).toString().trimmed(), cur.value(1).toString().trimmed());
     }
 
+    // The masters' names by code, each read once: the rows sort narrower without them.
+    const auto names = [&](const char* select) {
+        QHash<QString, QVariantList> byCode;
+        QSqlQuery m = Database::exec(ctx_.orvData(), Sql(QLatin1String(select)));
+        const int n = m.record().count();
+        while (m.next()) {
+            QVariantList v;
+            for (int i = 1; i < n; ++i) v << m.value(i);
+            byCode.insert(m.value(0).toString(), v);
+        }
+        return byCode;
+    };
+    const QHash<QString, QVariantList> accounts = names("SELECT BACC_NO, NAME, ID_CODE, CURID FROM BACC"),
+                                       customers = names("SELECT CUS_NO, SNM, NAME FROM CUST"),
+                                       salesmen = names("SELECT SAL_NO, NAME FROM SALM"),
+                                       departments = names("SELECT DEP, NAME FROM DEPT"),
+                                       batches = names("SELECT CAS_NO, NAME FROM CASN"),
+                                       ledgerAccounts = names("SELECT ACC_NO, NAME FROM ACCN");
+
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
     // Columns of the query and of the result by position, looked up once.
     const QSqlRecord rec = q.record();
@@ -465,9 +479,7 @@ void AccountMovementDetail::makeTable() {
               qBbNo = in("BB_NO"), qBx = in("BX_NO"), qBil = in("BIL_NO"), qVoh = in("VOH_NO"), qBbId = in("BB_ID"),
               qDate = in("BB_DD_TEXT"), qRemH = in("REM_H"), qCus = in("CUS_NO"), qAcc = in("ACC_NO"), qRcv = in("RCV_MAN"),
               qRem = in("REM"), qDN = in("AMTN_D"), qCN = in("AMTN_C"), qDA = in("AMT_D"), qCA = in("AMT_C"),
-              qDCN = in("AMTN_DC"), qDCA = in("AMT_DC"), qBaccName = in("BACC_NAME"), qIdCode = in("ID_CODE"),
-              qCur = in("CURID"), qSnm = in("CUS_SNM"), qCusName = in("CUS_NAME"), qRcvName = in("RCV_NAME"),
-              qPayName = in("PAY_NAME"), qDepName = in("DEP_NAME"), qBatName = in("BAT_NAME"), qAccName = in("ACCN_NAME");
+              qDCN = in("AMTN_DC"), qDCA = in("AMT_DC");
     const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
     const auto n = [&](int i) { return Decimal::fromVariant(q.value(i)); };
     const auto out = [&](const char* f) { return report.fieldIndex(QLatin1String(f)); };
@@ -486,7 +498,18 @@ void AccountMovementDetail::makeTable() {
         return *it;
     };
     // A master's name, or the code itself when the master has no row.
-    const auto nameOr = [&](int codeCol, int nameCol) { return display(q.value(nameCol).isNull() ? s(codeCol) : s(nameCol)); };
+    // A master's column for the code of a query column; null without a row (or a code).
+    const auto master = [&](const QHash<QString, QVariantList>& byCode, int codeCol, int i) {
+        const QVariant code = q.value(codeCol);
+        if (code.isNull()) return QVariant();
+        const auto it = byCode.constFind(code.toString());
+        return it == byCode.constEnd() ? QVariant() : it->value(i);
+    };
+    const auto trimmed = [](const QVariant& v) { return v.toString().trimmed(); };
+    const auto nameOr = [&](const QHash<QString, QVariantList>& byCode, int codeCol) {
+        const QVariant name = master(byCode, codeCol, 0);
+        return display(name.isNull() ? s(codeCol) : trimmed(name));
+    };
     // Dates repeat too: each is read once.
     QHash<QString, QDateTime> dates;
     const auto dateOf = [&](const QString& text) {
@@ -505,16 +528,20 @@ void AccountMovementDetail::makeTable() {
         int rows = 0;
     } acc;
     bool anyAccount = false;
-    const auto setDec = [&](int field, const Decimal& v) { report.setValue(field, dec(v)); };
+    // Result rows are built in field order and appended whole.
+    const int width = int(report.fieldDefs().size());
+    QVariantList row;
+    const auto put = [&](int field, const QVariant& v) { row[field] = v; };
+    const auto setDec = [&](int field, const Decimal& v) { row[field] = dec(v); };
     const auto finish = [&] {
         if (!anyAccount) return;
         if (c.accountTotals && !(acc.sumD.isZero() && acc.sumC.isZero() && acc.balance.isZero())) {
             for (int k = 0; k < 2; ++k) {
-                report.append();
-                report.setValue(rBacc, acc.code);
-                report.setValue(rBaccName, acc.name);
-                if (c.pagePerAccount) report.setValue(rGroup, acc.code);
-                report.setValue(rType, text(13001 + k));
+                row = QVariantList(width);
+                put(rBacc, acc.code);
+                put(rBaccName, acc.name);
+                if (c.pagePerAccount) put(rGroup, acc.code);
+                put(rType, text(13001 + k));
                 setDec(rDN, k == 0 ? acc.sumD : acc.sumD + acc.opening);
                 setDec(rCN, acc.sumC);
                 setDec(rDA, k == 0 ? acc.sumAD : acc.sumAD + acc.openingAmt);
@@ -523,7 +550,7 @@ void AccountMovementDetail::makeTable() {
                     setDec(rDCN, acc.balance);
                     setDec(rDCA, acc.balanceAmt);
                 }
-                report.post();
+                report.appendRow(std::move(row));
             }
         }
         if (c.pagePerAccount && !heads.locate(QStringLiteral("GROUP"), {acc.code})) {
@@ -546,24 +573,24 @@ void AccountMovementDetail::makeTable() {
             anyAccount = true;
             acc = Account();
             acc.code = code;
-            acc.name = nameOr(qBacc, qBaccName);
-            acc.curId = s(qCur);
+            acc.name = nameOr(accounts, qBacc);
+            acc.curId = trimmed(master(accounts, qBacc, 2));
         }
         if (!pass.step(progressText + code)) Abort();
         const QString typeId = s(qType);
         const QString workBil = s(qBil);
-        report.append();
-        report.setValue(rBacc, code);
+        row = QVariantList(width);
+        put(rBacc, code);
         const QDateTime date = dateOf(q.value(qDate).toString());
-        if (acc.rows++ == 0) report.setValue(rBaccName, acc.name);
-        if (date.isValid() && date != acc.lastDate) report.setValue(rDate, date);
-        report.setValue(rIdCode, s(qIdCode));
+        if (acc.rows++ == 0) put(rBaccName, acc.name);
+        if (date.isValid() && date != acc.lastDate) put(rDate, date);
+        put(rIdCode, trimmed(master(accounts, qBacc, 1)));
         const Decimal dN = n(qDN), cN = n(qCN), dA = n(qDA), cA = n(qCA);
         setDec(rDN, dN);
         setDec(rCN, cN);
         setDec(rDA, dA);
         setDec(rCA, cA);
-        report.setValue(rType, typeCaption(typeId, workBil));
+        put(rType, typeCaption(typeId, workBil));
         if (typeId == u"0") {
             acc.opening = n(qDCN);
             acc.openingAmt = n(qDCA);
@@ -580,29 +607,29 @@ void AccountMovementDetail::makeTable() {
         setDec(rDCA, acc.balanceAmt);
         QString rem = s(qRem);
         if (typeId == u"4" && rem.isEmpty()) rem = s(qRemH);
-        report.setValue(rRem, rem);
-        report.setValue(rRemH, s(qRemH));
-        report.setValue(rAcc, s(qAcc));
-        report.setValue(rAccName, display(s(qAccName)));
-        report.setValue(rVoh, s(qVoh));
-        report.setValue(rCus, s(qCus));
-        report.setValue(rSnm, display(s(qSnm)));
-        report.setValue(rCusName, display(s(qCusName)));
-        report.setValue(rRcv, nameOr(qRcv, qRcvName));
-        report.setValue(rPay, nameOr(qPay, qPayName));
-        report.setValue(rDep, s(qDep));
-        report.setValue(rDepName, nameOr(qDep, qDepName));
-        report.setValue(rBat, s(qBat));
-        report.setValue(rBatName, nameOr(qBat, qBatName));
-        report.setValue(rBbId, s(qBbId));
-        report.setValue(rBbNo, s(qBbNo));
-        report.setValue(rBx, s(qBx));
+        put(rRem, rem);
+        put(rRemH, s(qRemH));
+        put(rAcc, s(qAcc));
+        put(rAccName, display(trimmed(master(ledgerAccounts, qAcc, 0))));
+        put(rVoh, s(qVoh));
+        put(rCus, s(qCus));
+        put(rSnm, display(trimmed(master(customers, qCus, 0))));
+        put(rCusName, display(trimmed(master(customers, qCus, 1))));
+        put(rRcv, nameOr(salesmen, qRcv));
+        put(rPay, nameOr(salesmen, qPay));
+        put(rDep, s(qDep));
+        put(rDepName, nameOr(departments, qDep));
+        put(rBat, s(qBat));
+        put(rBatName, nameOr(batches, qBat));
+        put(rBbId, s(qBbId));
+        put(rBbNo, s(qBbNo));
+        put(rBx, s(qBx));
         const QString bilId = workBil.left(2);
-        report.setValue(rBilId, bilId);
-        if (bilId == u"R0" || bilId == u"P0") report.setValue(rChk, workBil.mid(2, 20));
-        else report.setValue(rBil, workBil.mid(2, 20));
-        if (c.pagePerAccount) report.setValue(rGroup, code);
-        report.post();
+        put(rBilId, bilId);
+        if (bilId == u"R0" || bilId == u"P0") put(rChk, workBil.mid(2, 20));
+        else put(rBil, workBil.mid(2, 20));
+        if (c.pagePerAccount) put(rGroup, code);
+        report.appendRow(std::move(row));
         if (date.isValid()) acc.lastDate = date;
         acc.sumD += dN;
         acc.sumC += cN;

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <array>
 #include <vector>
 
@@ -850,11 +851,12 @@ void LedgerReport::makeTable() {
         writeMeasures(s);
         end();
     };
+    QSet<QString> headKeys;  // the groups that have their head
     const auto writeHead = [&](const QString& periodLabel) {
         if (!c.pagePerGroup || type == 3) return;
         const QString k = groupKey.left(40);
-        for (int i = 0; i < heads.recordCount(); ++i)
-            if (heads.rowValue(i, 0).toString() == k) return;
+        if (headKeys.contains(k)) return;
+        headKeys.insert(k);
         heads.append();
         heads.setValue(QStringLiteral("GROUP"), k);
         heads.setValue(QStringLiteral("TableHead1"), (periodLabel + u':' + R_ChinaToTWData(ctx_, c.from) + QStringLiteral(" -- ") +

@@ -168,6 +168,58 @@ TEST(MMemTable, InsertCancelAndLocate) {
     EXPECT_EQ(m.asDecimal("AMT"), Decimal::fromString("12.5"));
 }
 
+// Packed rows give back every value as a table of plain rows does, through appends, edits,
+// inserts and removals: null and empty texts, wide and long texts, large decimals, truth values,
+// local and other dates.
+TEST(MMemTable, PackedRowsKeepEveryValueAsPlainRowsDo) {
+    const QString chinese = QString::fromUtf8("\u81fa\u5317\u5e02\u4e2d\u5c71\u5340");
+    const QString huge(40000, QChar(0x4e2d));  // past what one packed row holds
+    const QVector<QVariantList> input = {
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QString(), QString(""), qlonglong(-7), QVariant::fromValue(Decimal::fromString("-1234.50")), true, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 7))},
+        {QString("plain"), chinese, qlonglong(1) << 40, QVariant::fromValue(Decimal::fromString("123456789012345678901234.5678")), false,
+         QDateTime(QDate(2025, 7, 1), QTime(0, 0), Qt::UTC)},
+        {huge, QString::fromUtf8("\u00e9t\u00e9"), QVariant(), QVariant::fromValue(Decimal::fromString("0.000000000000000001")), QVariant(), QDate(1999, 12, 31)},
+    };
+    MMemTable plain, packed;
+    packed.setPackedRows(true);
+    for (MMemTable* m : {&plain, &packed}) {
+        for (const char* f : {"A", "B"}) m->addField({f, FieldType::String});
+        m->addField({"N", FieldType::Integer});
+        m->addField({"D", FieldType::Decimal});
+        m->addField({"F", FieldType::Boolean});
+        m->addField({"T", FieldType::DateTime});
+        m->open();
+        for (const QVariantList& r : input) m->appendRow(r);
+        m->setRecNo(3);
+        m->edit();
+        m->setValue("A", "short again");
+        m->post();
+        m->setRecNo(1);
+        m->insert();
+        m->setValue("B", chinese);
+        m->setValue("D", "0.5");
+        m->post();
+        m->appendRow({huge});
+        m->setRecNo(2);
+        m->remove();
+        m->removeFirstRows(1);
+    }
+    EXPECT_THROW(packed.setPackedRows(false), DataSetError) << "only while closed";
+    ASSERT_EQ(packed.recordCount(), plain.recordCount());
+    for (int r = 0; r < plain.recordCount(); ++r)
+        for (int c = 0; c < plain.fieldDefs().size(); ++c) {
+            const QVariant a = plain.rowValue(r, c), b = packed.rowValue(r, c);
+            EXPECT_EQ(a.userType(), b.userType()) << r << "," << c;
+            EXPECT_EQ(a, b) << r << "," << c;
+            if (a.userType() == QMetaType::QString) EXPECT_EQ(a.toString().isNull(), b.toString().isNull()) << r << "," << c;
+            if (a.userType() == QMetaType::QDateTime) EXPECT_EQ(a.toDateTime().timeSpec(), b.toDateTime().timeSpec()) << r << "," << c;
+        }
+    EXPECT_TRUE(packed.locate("B", {chinese}));
+    EXPECT_EQ(packed.recNo(), 0);
+    EXPECT_EQ(packed.asDecimal("D"), Decimal::fromString("0.5"));
+}
+
 // The key index of the whole-table mode follows every change of the rows: each key is found on
 // the row that holds it, a removed or renamed key is gone.
 TEST(MSQLTable, WholeTableKeyIndexFollowsInsertsEditsAndDeletes) {
