@@ -1,6 +1,8 @@
 // The batch write-off window driven through its widgets.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPrintPreviewDialog>
@@ -8,6 +10,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "Edits.h"
 #include "HostInterface.h"
 #include "Language.h"
 #include "MQueryWindow.h"
@@ -15,6 +18,7 @@
 #include "MPrintWindow.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
+#include "common/ui/ChkManForm.h"
 #include "common/ui/InvCURIDForm.h"
 #include "WriteOffFixture.h"
 #include "writeoff/ui/QenAC.h"
@@ -492,6 +496,136 @@ TEST_F(WriteOffWindowTest, TypedBillNumbers) {
     QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
     EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "INVAD", 10208)});
     EXPECT_EQ(company().count("MF_CLS"), 1);
+}
+
+// The other-information button: maker and approver of a stored bill, its picture approved or
+// not, a copy unapproved; hidden where the company hides the extra controls.
+TEST_F(WriteOffWindowTest, OtherInfoButtonShowsTheApproval) {
+    TQenACForm w(ctx());
+    w.show();
+    EXPECT_EQ(w.Chk_ManBtn->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    EXPECT_FALSE(w.Chk_ManBtn->isEnabled()) << "nothing stored yet";
+    EXPECT_TRUE(w.Chk_ManBtn->text().endsWith(QStringLiteral("✗")));
+    setOptions(w, {{"AddAfterAdd", false}});
+    typeParty(w, "K1");
+    w.toggleReceipt(0);
+    w.Grid->item(rowOf(w.Grid, 0, "A"), TQenACForm::ColCls)->setText("250");
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    ASSERT_FALSE(w.shownNumber().isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    ASSERT_TRUE(w.Chk_ManBtn->isEnabled());
+    EXPECT_TRUE(w.Chk_ManBtn->text().endsWith(QStringLiteral("✓"))) << "approved at the save without a flow";
+    QString maker, approver;
+    onModal([&](QWidget* m) {
+        auto* f = qobject_cast<TChk_ManForm*>(m);
+        ASSERT_NE(f, nullptr);
+        maker = f->Usr_Lbl->text();
+        approver = f->Chk_ManBtn->text();
+    });
+    QTest::mouseClick(w.Chk_ManBtn, Qt::LeftButton);
+    EXPECT_EQ(maker, ctx().record.UserName);
+    EXPECT_EQ(approver, text(Sql("SELECT CHK_MAN FROM MF_CLS")));
+    EXPECT_FALSE(approver.isEmpty());
+    // Dated on or before the close date, the bill only warns.
+    ctx().record.CloseDate = w.CLS_DD->date();
+    prompts_.shown.clear();
+    bool opened = false;
+    onModal([&](QWidget* m) { opened = m != nullptr; });
+    QTest::mouseClick(w.Chk_ManBtn, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(prompts_.shown.size(), 1);
+    ctx().record.CloseDate = QDate();
+    QTest::mouseClick(w.CopyBtn, Qt::LeftButton);
+    EXPECT_TRUE(w.shownNumber().isEmpty());
+    EXPECT_TRUE(w.Chk_ManBtn->text().endsWith(QStringLiteral("✗"))) << "a copy is not approved";
+
+    ctx().record.ShowExtras = false;
+    TQenACForm hidden(ctx());
+    hidden.show();
+    EXPECT_FALSE(hidden.Chk_ManBtn->isVisible());
+    ctx().record.ShowExtras = true;
+}
+
+// The hidden columns shown through the header's column choice, the customer's name over its
+// code, what unapproved write-offs hold on an item, and Ctrl+C swallowed in the grid.
+TEST_F(WriteOffWindowTest, HiddenColumnsTheirChoiceAndTheCustomerHint) {
+    company().exec(Sql("UPDATE MF_ARP SET INV_NO = 'INV9', PAY_DD = ?, BAT_NO = 'B7' WHERE ARP_NO = 'A'", {QDate(2026, 6, 30)}));
+    addApprovalFlow(ctx().record.UserName, "CR");
+    TQenACForm w(ctx());
+    w.show();
+    setOptions(w, {{"AddAfterAdd", true}});
+    typeParty(w, "K1");
+    const int a = rowOf(w.Grid, 0, "A");
+    ASSERT_GE(a, 0);
+    for (int col = TQenACForm::ColCus; col < TQenACForm::ColCount; ++col) EXPECT_TRUE(w.Grid->isColumnHidden(col)) << col;
+    ASSERT_EQ(w.ColumnMenu->actions().size(), TQenACForm::ColCount - TQenACForm::ColCus);
+    const auto choose = [&](int col) {
+        for (QAction* act : w.ColumnMenu->actions())
+            if (act->data().toInt() == col) act->trigger();
+    };
+    const struct {
+        int col;
+        const char* text;
+    } shown[] = {{TQenACForm::ColInvNo, "INV9"}, {TQenACForm::ColPayDd, "2026/06/30"}, {TQenACForm::ColBatNo, "B7"},
+                 {TQenACForm::ColBilNo, "E001"},  {TQenACForm::ColAmt, ""},             {TQenACForm::ColCus, "K1"}};
+    for (const auto& s : shown) {
+        choose(s.col);
+        EXPECT_FALSE(w.Grid->isColumnHidden(s.col)) << s.col;
+        EXPECT_EQ(w.Grid->item(a, s.col)->text(), s.text) << s.col;
+    }
+    EXPECT_EQ(w.Grid->item(a, TQenACForm::ColCus)->toolTip(), text(Sql("SELECT NAME FROM CUST WHERE CUS_NO = 'K1'")));
+    choose(TQenACForm::ColInvNo);
+    EXPECT_TRUE(w.Grid->isColumnHidden(TQenACForm::ColInvNo)) << "chosen again, hidden again";
+
+    // Under the flow a bill waiting for approval holds 250 on A: a new bill shows it.
+    company().exec(Sql("INSERT INTO MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO) VALUES ('1', 'W1', ?, 'K1')", {QDate(2026, 5, 10)}));
+    company().exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, CUS_NO, ARP_ID, ARP_OPN_ID, ARP_NO, AMTN_CLS) "
+                       "VALUES ('1', 'W1', 1, 'K1', '1', '2', 'A', 250)"));
+    typeParty(w, "K2");
+    typeParty(w, "K1");
+    const int again = rowOf(w.Grid, 0, "A");
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(w.Grid->item(again, TQenACForm::ColUnsh)->text(), "250.00");
+
+    QGuiApplication::clipboard()->setText("before");
+    w.Grid->setFocus();
+    w.Grid->setCurrentCell(again, TQenACForm::ColArpNo);
+    QTest::keyClick(w.Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
+// A change of the options on a new bill rebuilds the grid through the filter when the grid came
+// from it (its conditions kept, unshown); after a cancelled filter the standard way.
+TEST_F(WriteOffWindowTest, OptionsRebuildThroughTheFilter) {
+    TQenACForm w(ctx());
+    w.show();
+    typeParty(w, "K1");
+    ASSERT_EQ(w.Grid->rowCount(), 3);
+    onModal([](QWidget* m) {
+        auto* d = qobject_cast<TQenAA4Form*>(m);
+        ASSERT_NE(d, nullptr);
+        d->Chk5->setChecked(true);
+        d->B_DD->setDate(QDate(2026, 3, 1));
+        d->E_DD->setDate(QDate(2026, 3, 31));
+        d->confirm();
+    });
+    QTest::keyClick(&w, Qt::Key_F10);
+    ASSERT_TRUE(w.filterShaped());
+    ASSERT_EQ(w.Grid->rowCount(), 2) << "A of March and the line to type in";
+    setOptions(w, {{"IsBackAmtn", true}});
+    EXPECT_TRUE(w.filterShaped());
+    EXPECT_EQ(w.Grid->rowCount(), 2) << "rebuilt through the filter";
+    EXPECT_GE(rowOf(w.Grid, 0, "A"), 0);
+
+    onModal([](QWidget* m) {
+        auto* d = qobject_cast<QDialog*>(m);
+        ASSERT_NE(d, nullptr);
+        d->reject();
+    });
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_FALSE(w.filterShaped());
+    setOptions(w, {{"IsBackAmtn", false}});
+    EXPECT_EQ(w.Grid->rowCount(), 3) << "the standard rebuild: A, B and the line to type in";
 }
 
 }  // namespace

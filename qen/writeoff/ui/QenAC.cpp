@@ -24,6 +24,7 @@
 #include "common/Lookups.h"
 #include "common/QueryUtils.h"
 #include "common/Rights.h"
+#include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
 #include "posting/PostingRows.h"
 #include "receipts/OpenItemFilter.h"
@@ -54,6 +55,19 @@ QString nameOf(CompanyContext& ctx, const Sql& sql, const QString& code) {
 }
 
 const QColor kDisplayText(0, 128, 128), kDisplayBack(255, 255, 207);
+
+// Ctrl+C in the item grid is swallowed.
+struct SwallowCopy : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+            static_cast<QKeyEvent*>(e)->matches(QKeySequence::Copy)) {
+            e->accept();
+            return e->type() == QEvent::KeyPress;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
 
 }  // namespace
 
@@ -108,6 +122,13 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     Voh_NoBtn->setObjectName(F("Voh_NoBtn"));
     Voh_NoBtn->setFocusPolicy(Qt::NoFocus);
     head->addWidget(Voh_NoBtn, 2, 6);
+    // Maker, approver, approval date and print mark; hidden where the company hides the extras.
+    Chk_ManBtn = new QPushButton(this);
+    Chk_ManBtn->setObjectName(F("Chk_ManBtn"));
+    Chk_ManBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    Chk_ManBtn->setFocusPolicy(Qt::NoFocus);
+    Chk_ManBtn->setVisible(c.record.ShowExtras);
+    head->addWidget(Chk_ManBtn, 3, 6);
     Cur_IDText = new QLabel(this);
     Cur_IDText->setObjectName(F("Cur_IDText"));
     head->addWidget(Cur_IDText, 0, 7);
@@ -174,10 +195,31 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
 
     Grid = new QTableWidget(0, ColCount, this);
     Grid->setObjectName(F("Grid"));
+    const auto data = [&](int tag) { return LoadFormResourceStr(c, F("QenAAData"), tag); };
     Grid->setHorizontalHeaderLabels({LoadFormStr(10010), LoadFormStr(10011), LoadFormStr(10012), LoadFormStr(10013),
                                      LoadFormStr(10014), LoadFormStr(10015), LoadFormStr(10016),
-                                     LoadFormStr(pay ? 10005 : 10004)});
-    Grid->setColumnHidden(ColCus, true);
+                                     LoadFormStr(pay ? 10005 : 10004), data(10019), data(10010), data(10011), data(10012),
+                                     data(10026), data(pay ? 11001 : 10021), data(10022), data(10023), data(10024)});
+    for (int col = ColCus; col < ColCount; ++col) Grid->setColumnHidden(col, true);
+    // The hidden columns the user may show, from the header's menu.
+    ColumnMenu = new QMenu(this);
+    ColumnMenu->setObjectName(F("ColumnMenu"));
+    for (int col = ColCus; col < ColCount; ++col) {
+        QAction* a = ColumnMenu->addAction(Grid->horizontalHeaderItem(col)->text());
+        a->setCheckable(true);
+        a->setData(col);
+        connect(a, &QAction::toggled, this, [this, col](bool on) { Grid->setColumnHidden(col, !on); });
+    }
+    connect(ColumnMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* a : ColumnMenu->actions()) {
+            const QSignalBlocker b(a);
+            a->setChecked(!Grid->isColumnHidden(a->data().toInt()));
+        }
+    });
+    Grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grid->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ColumnMenu->popup(Grid->horizontalHeader()->mapToGlobal(at)); });
+    Grid->installEventFilter(new SwallowCopy(Grid));
     connect(Grid, &QTableWidget::cellChanged, this, &TQenACForm::cellEdited);
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (col != ColCls) openSource(row);
@@ -190,7 +232,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
         if (Grid->currentColumn() == ColArpNo) pickItems();
     });
     connect(INCLUDESON, &QCheckBox::clicked, this, [this] {
-        Grid->setColumnHidden(ColCus, !INCLUDESON->isChecked());
+        setIncludeSub(INCLUDESON->isChecked());
         if (!CUS_NO->text().trimmed().isEmpty()) loadLists(false);
     });
     top->addWidget(Grid);
@@ -235,8 +277,19 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     PropWin->addOption({F("RPSortFld"), LoadFormStr(cap + 5), PropertyKind::Choice, F("0"), rpSortItems});
     PropWin->onSetProperty = [this] {
         readOptions();
-        // A new bill with a customer lists its items in the new way.
-        if (shownNo_.isEmpty() && !CUS_NO->text().trimmed().isEmpty()) loadLists(false);
+        // A new bill with a customer lists its items in the new way, through the filter when the
+        // grid came from it (its conditions kept, the dialog not shown).
+        if (!shownNo_.isEmpty() || CUS_NO->text().trimmed().isEmpty() || locked_) return;
+        if (!fromFilter_) {
+            loadLists(false);
+            return;
+        }
+        SetUpWriteOffFilter(*filter_, side_, itemQuery());
+        if (!filter_->run()) return;
+        lines_ = WriteOffLinesOf(*filter_, side_);
+        fillUnapproved();
+        fillItems();
+        showTotals();
     };
     readOptions();
 
@@ -251,6 +304,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     connect(PropBtn, &QPushButton::clicked, this, [this] { properties(); });
     connect(Cur_IDBtn, &QPushButton::clicked, this, [this] { currencyClick(); });
     connect(BTN01, &QPushButton::clicked, this, [this] { filterClick(); });
+    connect(Chk_ManBtn, &QPushButton::clicked, this, [this] { otherInfoClick(); });
     connect(Voh_NoBtn, &QPushButton::clicked, this, [this] { RunMenuProgram(ctx(), F("MK"), vohNo_); });
     const std::pair<QPushButton*, int> moves[] = {
         {FirstBtn, MHBKey::First}, {PriorBtn, MHBKey::Prior}, {NextBtn, MHBKey::Next}, {LastBtn, MHBKey::Last}};
@@ -334,8 +388,12 @@ bool TQenACForm::add() {
     MCheckBox1->setChecked(false);
     INCLUDESON->setChecked(false);
     Grid->setColumnHidden(ColCus, true);
+    shownApprover_.clear();
+    usr_.clear();
     receipts_.clear();
     lines_.clear();
+    unsh_.clear();
+    fromFilter_ = false;
     showCurrency();
     fillReceipts();
     fillItems();
@@ -455,14 +513,44 @@ void TQenACForm::loadParty() {
         if (!onBill) lines_ << l;
     }
     MCheckBox1->setChecked(false);
+    fromFilter_ = false;
+    fillUnapproved();
     fillReceipts();
     fillItems();
     showTotals();
 }
 
+void TQenACForm::setIncludeSub(bool on) {
+    Grid->setColumnHidden(ColCus, !on);
+}
+
+void TQenACForm::fillUnapproved() {
+    unsh_.clear();
+    // Only while an approval flow applies: what unapproved write-offs hold on each item.
+    if (GetApprovalFlow(ctx(), bill_.bilId, usr_.isEmpty() ? ctx().record.UserName : usr_).isEmpty()) return;
+    for (const WriteOffGridLine& l : lines_)
+        unsh_.insert(l.arpNo, Decimal::fromStored(Database::scalar(
+                                  ctx().orvData(),
+                                  Sql(QStringLiteral("SELECT SUM(L.AMTN_CLS) FROM TF_CLS L JOIN MF_CLS H ON H.RP_ID = L.RP_ID "
+                                                     "AND H.CLS_NO = L.CLS_NO WHERE L.ARP_NO = ? AND H.RP_ID = ? "
+                                                     "AND (H.CHK_MAN IS NULL OR H.CHK_MAN = '')"),
+                                      {l.arpNo, side_}))));
+}
+
+void TQenACForm::otherInfoClick() {
+    if (shownNo_.isEmpty() || WarnDateBeforeClose(ctx(), billDate())) return;
+    MSQLTable head(ctx().orvDataName(), F("MF_CLS"), F("RP_ID;CLS_NO"));
+    head.keyRecordOnly = true;
+    head.open();
+    if (!head.findKey({side_, shownNo_})) return;
+    MHBKey key;
+    key.head = &head;
+    ShowBillOtherInfo(ctx(), this, key, QString(), FormName);
+}
+
 bool TQenACForm::showBill(const QString& clsNo) {
     auto h = posting::select(ctx(), Sql(QStringLiteral("SELECT CLS_DD, CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID, CUR_ID, EXC_RTO, "
-                                                       "CHK_MAN, INCLUDESON, VOH_NO FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
+                                                       "CHK_MAN, INCLUDESON, VOH_NO, USR FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"),
                                         {side_, clsNo}));
     if (h->isEmpty()) return false;
     shownNo_ = clsNo;
@@ -480,14 +568,15 @@ bool TQenACForm::showBill(const QString& clsNo) {
     INCLUDESON->setChecked(h->asString(F("INCLUDESON")).trimmed() == u"T");
     vohNo_ = h->asString(F("VOH_NO")).trimmed();
     shownApprover_ = h->asString(F("CHK_MAN")).trimmed();
-    Grid->setColumnHidden(ColCus, !INCLUDESON->isChecked());
+    usr_ = h->asString(F("USR")).trimmed();
+    setIncludeSub(INCLUDESON->isChecked());
     showCurrency();
     const bool approved = !h->asString(F("CHK_MAN")).trimmed().isEmpty();
     // The stored lines as stored; the item amounts read from the items, less this bill's share.
     lines_.clear();
     auto l = posting::select(ctx(), Sql(QStringLiteral("SELECT L.ARP_ID, L.ARP_OPN_ID, L.ARP_NO, L.AMTN_CLS, L.AMT_CLS, L.BIL_DD, "
                                                        "L.CUS_NO, A.AMTN, A.AMTN_RCV, A.AMT, A.AMT_RCV, A.EXC_RTO, A.REM, A.BIL_ID, "
-                                                       "A.BIL_NO FROM TF_CLS L LEFT JOIN MF_ARP A ON A.ARP_ID = L.ARP_ID AND "
+                                                       "A.BIL_NO, A.INV_NO, A.PAY_DD, A.BAT_NO, L.CUR_ID FROM TF_CLS L LEFT JOIN MF_ARP A ON A.ARP_ID = L.ARP_ID AND "
                                                        "A.OPN_ID = L.ARP_OPN_ID AND A.ARP_NO = L.ARP_NO "
                                                        "WHERE L.RP_ID = ? AND L.CLS_NO = ? ORDER BY L.ITM"),
                                         {side_, clsNo}));
@@ -501,6 +590,10 @@ bool TQenACForm::showBill(const QString& clsNo) {
         g.rem = l->asString(F("REM"));
         g.bilId = l->asString(F("BIL_ID")).trimmed();
         g.bilNo = l->asString(F("BIL_NO")).trimmed();
+        g.invNo = l->asString(F("INV_NO")).trimmed();
+        g.payDd = l->asDateTime(F("PAY_DD")).date();
+        g.batNo = l->asString(F("BAT_NO")).trimmed();
+        g.curId = l->asString(F("CUR_ID")).trimmed();
         g.excRto = l->asDecimal(F("EXC_RTO"));
         const Decimal sign(g.arpId == side_ ? 1 : -1);
         g.amtn = l->asDecimal(F("AMTN")) * sign;
@@ -513,6 +606,8 @@ bool TQenACForm::showBill(const QString& clsNo) {
     }
     receipts_ = LoadStoredWriteOffReceipts(ctx(), side_, clsNo);
     locked_ = bill_.isLocked(clsNo);
+    fromFilter_ = false;
+    fillUnapproved();
     showNames();
     fillReceipts();
     fillItems();
@@ -526,6 +621,11 @@ void TQenACForm::showState() {
     const bool stored = !shownNo_.isEmpty();
     Voh_NoBtn->setText(vohNo_);
     Voh_NoBtn->setVisible(stored && !vohNo_.isEmpty());
+    // Approved or not, also on a locked bill.
+    Chk_ManBtn->setEnabled(stored);
+    Chk_ManBtn->setText(LoadFormResourceStr(ctx(), F("CHK_MAN"), 11001) +
+                        (shownApprover_.isEmpty() ? QStringLiteral(" ✗") : QStringLiteral(" ✓")));
+    Chk_ManBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));  // a new text drops it
     SaveBtn->setEnabled(!locked_);
     DeleteBtn->setEnabled(stored && !locked_);
     PrintBtn->setEnabled(stored);
@@ -554,6 +654,7 @@ void TQenACForm::fillItems() {
     // A last, empty line takes a typed item number.
     const int rows = int(lines_.size()) + (locked_ || CUS_NO->text().trimmed().isEmpty() ? 0 : 1);
     Grid->setRowCount(rows);
+    QHash<QString, QString> names;
     for (int i = 0; i < lines_.size(); ++i) {
         const WriteOffGridLine& l = lines_[i];
         const bool own = l.arpId == side_;
@@ -580,7 +681,27 @@ void TQenACForm::fillItems() {
         amount(ColCls, l.amtnCls, l.amtCls, false);
         amount(ColUncls, l.amtnUncls, l.amtUncls, true);
         item(ColRem, cell(l.rem), true);
-        item(ColCus, cell(l.cusNo), true);
+        // The customer's name as the hint over its code.
+        auto name = names.find(l.cusNo);
+        if (name == names.end())
+            name = names.insert(l.cusNo, nameOf(ctx(), Sql(QStringLiteral("SELECT NAME FROM CUST WHERE CUS_NO = ?"), {l.cusNo}), l.cusNo));
+        item(ColCus, cell(l.cusNo), true)->setToolTip(*name);
+        item(ColBilNo, cell(l.bilNo), true);
+        item(ColInvNo, cell(l.invNo), true);
+        item(ColPayDd, cell(l.payDd.toString(F("yyyy/MM/dd"))), true);
+        item(ColBatNo, cell(l.batNo), true);
+        // The item-currency columns always show the item's currency.
+        const auto foreignAmount = [&](int col, const Decimal& d) {
+            QTableWidgetItem* it = item(col, cell(amountText(d, true)), true);
+            it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (d.isNegative()) it->setForeground(own ? QColor(Qt::red) : QColor(Qt::blue));
+        };
+        foreignAmount(ColAmtCls, l.amtCls);
+        foreignAmount(ColAmt, l.amt);
+        foreignAmount(ColAmtOther, l.amtOther);
+        foreignAmount(ColAmtUncls, l.amtUncls);
+        QTableWidgetItem* unsh = item(ColUnsh, cell(amountText(unsh_.value(l.arpNo))), true);
+        unsh->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     for (int i = int(lines_.size()); i < rows; ++i) {
         Grid->setItem(i, ColArpNo, cell(QString(), true));
@@ -710,8 +831,13 @@ void TQenACForm::filterClick() {
     }
     if (!filterDialog_) filterDialog_ = new TQenAA4Form(ctx(), *filter_, this);
     filterDialog_->MLabel2->setText(LoadFormStr(side_ == u"2" ? 11022 : 11021));
-    if (filterDialog_->exec() != QDialog::Accepted) return;
+    if (filterDialog_->exec() != QDialog::Accepted) {
+        fromFilter_ = false;
+        return;
+    }
+    fromFilter_ = true;
     lines_ = WriteOffLinesOf(*filter_, side_);
+    fillUnapproved();
     fillItems();
     showTotals();
 }
@@ -728,6 +854,8 @@ bool TQenACForm::copy() {
     const QVector<WriteOffGridLine> copied = lines_;
     shownNo_.clear();
     vohNo_.clear();
+    shownApprover_.clear();
+    usr_.clear();
     locked_ = false;
     for (QLineEdit* e : {BAT_NO, VOH_ID}) e->clear();
     CLS_DD->setDate(QDate::currentDate());

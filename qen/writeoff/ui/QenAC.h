@@ -6,8 +6,10 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -44,7 +46,8 @@ public:
     QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *CancelBtn = nullptr,
                 *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *AllocBtn = nullptr,
                 *PrintBtn = nullptr, *CopyBtn = nullptr, *PropBtn = nullptr, *Cur_IDBtn = nullptr, *BTN01 = nullptr,
-                *Voh_NoBtn = nullptr;
+                *Voh_NoBtn = nullptr, *Chk_ManBtn = nullptr;
+    QMenu* ColumnMenu = nullptr;  // the grid's column choice, on its header
     MPrintWindow* MPrintWindow1 = nullptr;
     MPropertyWindow* PropWin = nullptr;
     BillFind MFindWindow1;
@@ -59,6 +62,8 @@ public:
     void currencyClick();  // Ctrl+1
     void filterClick();    // F10
     void allocate();       // F5
+    void otherInfoClick();  // Ctrl+2
+    bool filterShaped() const { return fromFilter_; }
     bool showBill(const QString& clsNo);
     void loadParty();  // the customer or batch changed: both lists again
     void toggleReceipt(int row);
@@ -73,12 +78,18 @@ protected:
     void windowMessage(int message, const QString& text, int sender) override;
 
 public:
-    enum ItemColumn { ColArpNo, ColBilDd, ColAmtn, ColOther, ColCls, ColUncls, ColRem, ColCus, ColCount };
+    // The columns after ColCus are hidden until chosen.
+    enum ItemColumn {
+        ColArpNo, ColBilDd, ColAmtn, ColOther, ColCls, ColUncls, ColRem, ColCus,
+        ColBilNo, ColInvNo, ColPayDd, ColBatNo, ColAmtCls, ColAmt, ColAmtOther, ColAmtUncls, ColUnsh, ColCount
+    };
     // The open items picked in the item lookup, each taken as a typed number.
     void pickItems();
 
 private:
     void fillReceipts();
+    void fillUnapproved();
+    void setIncludeSub(bool on);
     void fillItems();
     void showTotals();
     void showNames();
@@ -104,9 +115,12 @@ private:
     WriteOffBill bill_;
     QVector<WriteOffReceiptRow> receipts_;
     QVector<WriteOffGridLine> lines_;
+    QHash<QString, Decimal> unsh_;  // written off on unapproved bills, by item number
+    QString usr_;                   // the shown bill's maker
     QString shownNo_, curId_, vohNo_, shownApprover_, peekedNo_, numberOnEntry_;
     Decimal excRto_{1};
     QDate dateOnEntry_;
+    bool fromFilter_ = false;  // the grid's last content came from the filter dialog
     bool filling_ = false, foreign_ = false, locked_ = false, addAfterAdd_ = true, listOpposite_ = true, backAmounts_ = false;
     QString sortFld_ = QStringLiteral("0"), rpSortFld_ = QStringLiteral("0");
     std::unique_ptr<OpenItemFilter> filter_;
