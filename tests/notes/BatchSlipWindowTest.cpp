@@ -68,20 +68,37 @@ protected:
         QTest::keyClicks(e, text);
         QTest::keyClick(e, Qt::Key_Tab);
     }
-    // Types a note number into a line of the grid through its cell editor.
+    // The grid's open cell editor, if any.
+    static QLineEdit* openEditor(QTableWidget* g) {
+        for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    // Types a note number into a line of the grid through its cell editor. The grid fills itself
+    // again after each line, so this waits for the cell and its editor.
     void typeLine(int row, const QString& no) {
         QTableWidget* g = w().Tmp_Grid;
-        g->setFocus();
-        g->setCurrentCell(row, 0);
-        g->editItem(g->item(row, 0));
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_NE(editor, nullptr);
-        auto* line = qobject_cast<QLineEdit*>(editor);
+        QLineEdit* line = nullptr;
+        for (int tries = 0; tries < 300 && !line; ++tries) {
+            QCoreApplication::processEvents();
+            if (!openEditor(g)) {
+                if (!g->item(row, 0)) {
+                    QTest::qWait(10);
+                    continue;
+                }
+                g->setFocus();
+                g->setCurrentCell(row, 0);
+                g->editItem(g->item(row, 0));
+            }
+            line = openEditor(g);
+            if (!line) QTest::qWait(10);
+        }
         ASSERT_NE(line, nullptr);
         line->selectAll();
         QTest::keyClick(line, Qt::Key_Delete);
         QTest::keyClicks(line, no);
         QTest::keyClick(line, Qt::Key_Return);
+        for (int tries = 0; tries < 300 && openEditor(g); ++tries) QTest::qWait(10);
         QTest::qWait(20);
     }
     // Runs `drive` on the modal window the next step opens (nullptr when none), then closes it.
