@@ -42,33 +42,6 @@ QString groupKey(const IssueLines& l, int row) {
 
 // ---------------------------------------------------------------- the memory table
 
-void IssueLines::setRowValue(int row, const QString& field, const QVariant& v) {
-    const int i = fieldIndex(field);
-    if (i < 0 || row < 0 || row >= recordCount()) return;
-    if (isEditing() && row == recNo()) {
-        setValue(i, v);
-        return;
-    }
-    rows()[row][i] = convert(i, v);
-    if (!controlsDisabled()) emit rowChanged(row);
-}
-
-QVector<QVariantList> IssueLines::allRows() const {
-    QVector<QVariantList> out;
-    for (int r = 0; r < recordCount(); ++r) {
-        QVariantList row;
-        for (int i = 0; i < fieldDefs().size(); ++i) row << rowValue(r, i);
-        out << row;
-    }
-    return out;
-}
-
-void IssueLines::setAllRows(const QVector<QVariantList>& r) {
-    if (isEditing()) cancel();
-    setRows(r);
-    emitLayout();
-}
-
 int NumberIssueLines(IssueLines& l, int start, bool same) {
     if (start < 0 || start >= l.recordCount()) return 0;
     if (l.isEditing()) l.post();

@@ -19,19 +19,17 @@
 #include "Decimal.h"
 #include "MHBKey.h"
 #include "SqlDataSets.h"
+#include "common/LineTable.h"
 
 namespace qen {
 
 // A memory table whose rows may be rewritten in place.
-class IssueLines : public MMemTable {
+class IssueLines : public LineTable {
     Q_OBJECT
 public:
-    using MMemTable::MMemTable;
-    void setRowValue(int row, const QString& field, const QVariant& v);
+    using LineTable::LineTable;
     QVariant rowValueOf(int row, const QString& field) const { return rowValue(row, fieldIndex(field)); }
     QString textOf(int row, const QString& field) const { return rowValueOf(row, field).toString().trimmed(); }
-    QVector<QVariantList> allRows() const;
-    void setAllRows(const QVector<QVariantList>& rows);
     void relayout() { emitLayout(); }
 };
 

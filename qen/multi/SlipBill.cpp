@@ -81,35 +81,6 @@ Decimal rateOf(const DataSet& l, int row) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- the memory table
-
-void SlipTable::setRowValue(int row, const QString& field, const QVariant& v) {
-    const int i = fieldIndex(field);
-    if (i < 0 || row < 0 || row >= recordCount()) return;
-    if (isEditing() && row == recNo()) {
-        setValue(i, v);
-        return;
-    }
-    rows()[row][i] = convert(i, v);
-    if (!controlsDisabled()) emit rowChanged(row);
-}
-
-QVector<QVariantList> SlipTable::allRows() const {
-    QVector<QVariantList> out;
-    for (int r = 0; r < recordCount(); ++r) {
-        QVariantList row;
-        for (int i = 0; i < fieldDefs().size(); ++i) row << rowValue(r, i);
-        out << row;
-    }
-    return out;
-}
-
-void SlipTable::setAllRows(const QVector<QVariantList>& r) {
-    if (isEditing()) cancel();
-    setRows(r);
-    emitLayout();
-}
-
 // ---------------------------------------------------------------- set-up
 
 SlipBill::SlipBill(CompanyContext& c, const QString& s, QObject* parent)

@@ -16,18 +16,16 @@
 #include "Decimal.h"
 #include "MHBKey.h"
 #include "SqlDataSets.h"
+#include "common/LineTable.h"
 #include "common/Rights.h"
 
 namespace qen {
 
 // A memory table whose rows the slip may rewrite in place (line numbers, restored rows).
-class SlipTable : public MMemTable {
+class SlipTable : public LineTable {
     Q_OBJECT
 public:
-    using MMemTable::MMemTable;
-    void setRowValue(int row, const QString& field, const QVariant& v);
-    QVector<QVariantList> allRows() const;
-    void setAllRows(const QVector<QVariantList>& rows);
+    using LineTable::LineTable;
 };
 
 class SlipBill : public QObject {
