@@ -91,6 +91,20 @@ QHBoxLayout* TQenMovementForm::makePanel() {
     return panel;
 }
 
+void TQenMovementForm::layOutWithGraph(QWidget* graph, int graphHeight, const QList<int>& sizes) {
+    QHBoxLayout* panel = makePanel();
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(grid_);
+    split->addWidget(graph);
+    graph->setMinimumHeight(graphHeight);
+    split->setSizes(sizes);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(bar_);
+    v->addLayout(panel);
+    v->addWidget(split, 1);
+    base_->frame().loadSettings();
+}
+
 void TQenMovementForm::readPanel() {
     base_->conditions.from = MDateEdit1->text().trimmed();
     base_->conditions.to = MDateEdit2->text().trimmed();
@@ -192,17 +206,7 @@ TQenDgForm::TQenDgForm(CompanyContext& ctx, QWidget* parent)
     });
     connect(&report_->frame(), &TFunctionButtons::runFinished, graph_, [this](int) { graph_->refresh(); });
 
-    QHBoxLayout* panel = makePanel();
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(grid_);
-    split->addWidget(graph_);
-    graph_->setMinimumHeight(240);
-    split->setSizes({380, 280});
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(bar_);
-    v->addLayout(panel);
-    v->addWidget(split, 1);
-    report_->frame().loadSettings();
+    layOutWithGraph(graph_, 240, {380, 280});
 }
 
 void TQenDgForm::showEvent(QShowEvent* e) {

@@ -39,6 +39,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     // The period and the accounts above the grid.
     QHBoxLayout* makePanel();
+    // The bar, the panel, then the grid over the graph; the saved settings are read last.
+    void layOutWithGraph(QWidget* graph, int graphHeight, const QList<int>& sizes);
     void readPanel();
     void showPanel();
 

@@ -1,8 +1,6 @@
 #include "bank/ui/QenDF.h"
 
-#include <QSplitter>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "DataSetModel.h"
 #include "FunctionButtonsBar.h"
@@ -23,17 +21,7 @@ TQenDfForm::TQenDfForm(CompanyContext& ctx, QWidget* parent)
         if (lastOpened) RunMenuProgram(report_->ctx(), lastOpened->first, lastOpened->second);
     });
     connect(&report_->frame(), &TFunctionButtons::runFinished, graph_, [this](int) { graph_->refresh(); });
-    QHBoxLayout* panel = makePanel();
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(grid_);
-    split->addWidget(graph_);
-    graph_->setMinimumHeight(220);
-    split->setSizes({400, 260});
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(bar_);
-    v->addLayout(panel);
-    v->addWidget(split, 1);
-    report_->frame().loadSettings();
+    layOutWithGraph(graph_, 220, {400, 260});
 }
 
 void TQenDfForm::showEvent(QShowEvent* e) {
