@@ -40,6 +40,7 @@
 #include "mail/ui/Qenalbm.h"
 #include "mail/ui/PEMail.h"
 #include "statistics/ui/QenAI.h"
+#include "statistics/ui/QenAJ.h"
 #include "ledgers/ui/QenAF.h"
 #include "ledgers/ui/QenBG.h"
 #include "posting/AssetReaders.h"
@@ -135,6 +136,12 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenBIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBIForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenAJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAJForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBJForm(ctx, qobject_cast<QWidget*>(parent));
         });
         // The receivable and payable detail ledgers.
         qen::ClassRegistry::add(QStringLiteral("TQenAFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
@@ -318,6 +325,8 @@ QEN_EXPORT int DoQenAG() { return qen::RunEntryPoint(QStringLiteral("DoQenAG"));
 QEN_EXPORT int DoQenBG() { return qen::RunEntryPoint(QStringLiteral("DoQenBG")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
+QEN_EXPORT int DoQenAJ() { return qen::RunEntryPoint(QStringLiteral("DoQenAJ")); }
+QEN_EXPORT int DoQenBJ() { return qen::RunEntryPoint(QStringLiteral("DoQenBJ")); }
 QEN_EXPORT int DoQenAF() { return qen::RunEntryPoint(QStringLiteral("DoQenAF")); }
 QEN_EXPORT int DoQenBF() { return qen::RunEntryPoint(QStringLiteral("DoQenBF")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
