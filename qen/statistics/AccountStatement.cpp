@@ -945,7 +945,6 @@ void AccountStatementReport::makeTable() {
         s.tax = tax;
         const QString prd = str(r, F_PRD_NO);
         out.set("PRD_NO", prd);
-        out.set("CK_NO", QVariant());
         if (ar) out.set("CK_NO", str(r, F_CK_NO));
         out.set("VOH_NO", str(r, F_VOH_NO));
         if (!prd.isEmpty()) {

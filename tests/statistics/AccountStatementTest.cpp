@@ -1,0 +1,353 @@
+// The customer and supplier account movements on real databases: order within a date, signs of
+// returns, opening rows, running balances per group, subtotals, totals and page heads, the
+// settings text, the bills a cell opens, and closing balances against an independent query.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "Language.h"
+#include "Prompt.h"
+#include "ReportFormats.h"
+#include "ScopedProgramRights.h"
+#include "SqlDataSets.h"
+#include "TestCompany.h"
+#include "ZipEntries.h"
+#include "statistics/AccountStatement.h"
+
+using namespace qen;
+
+namespace {
+
+QVariant day(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+QVariant money(const QString& v) { return QVariant::fromValue(Decimal::fromString(v)); }
+QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+struct Item {
+    QString no, cus, bilId;
+    QDate bil;
+    QString amtn;
+    QString side = QStringLiteral("1");
+    QString opn = QStringLiteral("2");
+    QString sal = {};
+    QString cur = {};
+    QString amt = {};
+};
+
+class AccountStatementTest : public test::CompanyTest {
+protected:
+    void add(const Item& i) {
+        company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, CUR_ID, AMT, AMTN) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           {i.side, i.opn, i.no, i.cus, i.bilId, "B" + i.no, day(i.bil), orNull(i.sal), orNull(i.cur),
+                            i.amt.isEmpty() ? QVariant() : money(i.amt), money(i.amtn)}));
+    }
+    // A receipt (side 1) or payment (side 2) writing off an item.
+    void writeOff(const QString& rpId, const QString& rpNo, const QString& arpNo, const QDate& date, const QString& amtn,
+                  const QString& cus = "C1") {
+        if (company().count("TF_QEN", Sql("RP_ID = ? AND RP_NO = ?", {rpId, rpNo})) == 0)
+            company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN, VOH_NO) VALUES (?, ?, 1, ?, ?, 'BOSS', ?)",
+                               {rpId, rpNo, day(date), cus, "V" + rpNo}));
+        const int itm2 = company().count("TC_QEN", Sql("RP_ID = ? AND RP_NO = ?", {rpId, rpNo})) + 1;
+        company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
+                           "VALUES (?, ?, 1, ?, ?, '2', ?, ?, ?)",
+                           {rpId, rpNo, itm2, arpNo, cus, day(date), money(amtn)}));
+    }
+    void offset(const QString& rpId, const QString& rpNo, const QString& arpNo, const QDate& date, const QString& amtn) {
+        company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) VALUES (?, ?, 1, ?, 'C1', 'BOSS')",
+                           {rpId, rpNo, day(date)}));
+        company().exec(Sql("INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS) VALUES (?, ?, 1, ?, '2', ?, ?)",
+                           {rpId, rpNo, arpNo, day(date), money(amtn)}));
+    }
+    void batch(const QString& rpId, const QString& clsNo, const QString& arpNo, const QDate& date, const QString& amtn) {
+        company().exec(Sql("INSERT INTO MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO, CHK_MAN, VOH_NO) VALUES (?, ?, ?, 'C1', 'BOSS', 'VB')",
+                           {rpId, clsNo, day(date)}));
+        company().exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS) "
+                           "VALUES (?, ?, 1, ?, '2', ?, ?, ?)",
+                           {rpId, clsNo, rpId, arpNo, day(date), money(amtn)}));
+    }
+    void customer(const QString& no, const QString& snm, const QString& area = {}) {
+        company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUS_ARE) VALUES (?, '3', ?, ?, ?)",
+                           {no, snm + " Ltd", snm, orNull(area)}));
+    }
+    static AccountStatementConditions plain(int type = 0) {
+        AccountStatementConditions c;
+        c.type = type;
+        c.pagePerGroup = false;
+        c.includeSubordinates = false;
+        c.periodFrom = QStringLiteral("2026/11/01");
+        c.periodTo = QStringLiteral("2026/11/30");
+        return c;
+    }
+    AccountStatementReport& run(const AccountStatementConditions& c,
+                                AccountStatementReport::Side side = AccountStatementReport::Side::Receivable) {
+        report_ = std::make_unique<AccountStatementReport>(ctx(), side);
+        report_->show();
+        report_->conditions = c;
+        EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
+        return *report_;
+    }
+    MMemTable& table() { return report_->frame().mainTable(); }
+    QString val(int row, const QString& field) {
+        MMemTable& t = table();
+        const int f = t.fieldIndex(field);
+        EXPECT_GE(f, 0) << field.toStdString();
+        const QVariant v = t.rowValue(row, f);
+        if (v.isNull()) return {};
+        return t.fieldDefs()[f].type == FieldType::Decimal ? Decimal::fromVariant(v).toString() : v.toString();
+    }
+    int rowOf(const QString& field, const QString& value) {
+        for (int r = 0; r < table().recordCount(); ++r)
+            if (val(r, field) == value) return r;
+        ADD_FAILURE() << field.toStdString() << "=" << value.toStdString() << " not found";
+        return -1;
+    }
+    QStringList column(const QString& field) {
+        QStringList out;
+        for (int r = 0; r < table().recordCount(); ++r) out << val(r, field);
+        return out;
+    }
+    QString text(int n, const QString& set = "QENAJ") { return LoadFormResourceStr(ctx(), set, n); }
+    std::unique_ptr<AccountStatementReport> report_;
+};
+
+}  // namespace
+
+TEST(AccountStatementSettings, DefaultsToleranceAndRoundTrip) {
+    AccountStatementConditions c;
+    c.departments = "D1", c.departmentMode = 0, c.pagePerGroup = false, c.subtotals = false, c.includeSubordinates = false;
+    c.currency = "USD", c.approval = 2;
+    ReadAccountStatementSettings("older", 1, c);
+    EXPECT_EQ(c.type, 1);
+    EXPECT_EQ(AccountStatementSettingsText(c), "1,0000,1,1,1,1,,2") << "defaults, the approval filter kept";
+
+    AccountStatementConditions s;
+    s.type = 2, s.departments = "D2", s.departmentMode = 0, s.pagePerGroup = false, s.subtotals = true;
+    s.includeSubordinates = false, s.currency = "EUR", s.approval = 1;
+    const QString t = AccountStatementSettingsText(s);
+    EXPECT_EQ(t, "2,D2,0,0,1,0,EUR,1");
+    AccountStatementConditions back;
+    ReadAccountStatementSettings(t, 0, back);
+    EXPECT_EQ(AccountStatementSettingsText(back), "0,D2,0,0,1,0,EUR,1") << "the type comes from the frame";
+
+    // Fields that cannot be read keep their defaults; a short text keeps the rest.
+    const struct {
+        const char* text;
+        const char* expect;
+    } cases[] = {{"0,D3,x,1,0,1,  USD ,y", "0,D3,1,1,0,1,USD,0"},
+                 {"0,,0", "0,0000,0,1,1,1,,0"},
+                 {"0,D4,1,0,0,0,,7", "0,D4,1,0,0,0,,2"}};
+    for (const auto& k : cases) {
+        AccountStatementConditions r;
+        ReadAccountStatementSettings(k.text, 0, r);
+        EXPECT_EQ(AccountStatementSettingsText(r), k.expect) << k.text;
+    }
+}
+
+TEST_F(AccountStatementTest, OneDateListsBillsInKindOrderThenTheReceiptWithTheDateOnce) {
+    customer("C1", "Acme");
+    const QDate d(2026, 11, 10);
+    add(Item{"A2", "C1", "LN", d, "300"});
+    add(Item{"A1", "C1", "SA", d, "200"});
+    add(Item{"A0", "C1", "SA", QDate(2026, 10, 1), "1000"});  // before the period
+    writeOff("1", "R1", "A1", d, "150");
+    writeOff("1", "R0", "A0", QDate(2026, 10, 20), "400");    // lowers the opening
+    run(plain());
+    const QStringList kinds = column("BIL_ID");
+    const int first = rowOf("BIL_NO", "BA1");
+    ASSERT_GE(first, 1);
+    EXPECT_EQ(val(first - 1, "TYPE"), text(11001)) << "the opening row leads";
+    EXPECT_EQ(val(first - 1, "AMTN"), "1000");
+    EXPECT_EQ(val(first - 1, "AMTN_RCV"), "400");
+    EXPECT_EQ(val(first - 1, "AMTN_SUM"), "600");
+    EXPECT_EQ(kinds.mid(first, 3), (QStringList{"SA", "LN", "RT"})) << "SA, then LN, then the receipt";
+    EXPECT_FALSE(val(first, "BIL_DD").isEmpty());
+    EXPECT_EQ(val(first + 1, "BIL_DD"), "") << "the date is shown once";
+    EXPECT_EQ(val(first + 2, "BIL_DD"), "");
+    EXPECT_EQ(val(first, "AMTN_SUM"), "800");
+    EXPECT_EQ(val(first + 1, "AMTN_SUM"), "1100");
+    EXPECT_EQ(val(first + 2, "AMTN_SUM"), "950");
+    EXPECT_EQ(val(first + 2, "BIL_NO"), "R1");
+    EXPECT_EQ(val(first + 2, "VOH_NO"), "VR1");
+    const int sub = rowOf("BIL_NO", text(11010));
+    EXPECT_EQ(val(sub, "AMTN"), "1500") << "the opening's 1000 with the period's 500";
+    EXPECT_EQ(val(sub, "AMTN_RCV"), "550");
+    EXPECT_EQ(val(sub, "AMTN_SUM"), "950");
+    const int total = rowOf("CUS_SNM", text(10114, "QENAF"));
+    EXPECT_EQ(val(total, "AMTN_SUM"), "950");
+}
+
+TEST_F(AccountStatementTest, AReturnLineIsNegatedAndLowersTheBalance) {
+    customer("C1", "Acme");
+    add(Item{"A1", "C1", "SA", QDate(2026, 11, 3), "500"});
+    add(Item{"A2", "C1", "SB", QDate(2026, 11, 5), "-105"});
+    company().exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, VOH_NO) VALUES ('SA', 'BA1', ?, 'C1', 'V1'), ('SB', 'BA2', ?, 'C1', 'V2')",
+                       {day(QDate(2026, 11, 3)), day(QDate(2026, 11, 5))}));
+    company().exec(Sql("INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX, AMT) VALUES "
+                       "('SA', 'BA1', 1, 'P1', 10, 476.19, 23.81, NULL), ('SB', 'BA2', 1, 'P1', 5, 100, 5, NULL)"));
+    company().exec(Sql("INSERT INTO PRDT (PRD_NO, NAME, UT) VALUES ('P1', 'Bolt', 'PCS')"));
+    run(plain(1));
+    const int sb = rowOf("BIL_NO", "BA2");
+    EXPECT_EQ(val(sb, "AMTN"), "-105");
+    EXPECT_EQ(val(sb, "TAX"), "-5");
+    EXPECT_EQ(val(sb, "QTY"), "-5");
+    EXPECT_EQ(val(sb, "PRD_NAME"), "Bolt");
+    EXPECT_EQ(val(sb, "UNIT"), "PCS");
+    EXPECT_EQ(val(sb, "VOH_NO"), "V2");
+    EXPECT_EQ(Decimal::fromString(val(sb - 1, "AMTN_SUM")) - Decimal::fromString(val(sb, "AMTN_SUM")), Decimal::fromString("105"))
+        << "lowers the balance by 105";
+    // The item view shows the return's stored amount.
+    run(plain(0));
+    EXPECT_EQ(val(rowOf("BIL_NO", "BA2"), "AMTN"), "-105");
+}
+
+TEST_F(AccountStatementTest, ClearingsOfADayComeInKindOrderAndPayablesMirrorTheReceivables) {
+    customer("C1", "Acme");
+    const QDate d(2026, 11, 12);
+    add(Item{"A1", "C1", "SA", d, "900"});
+    batch("1", "CL1", "A1", d, "100");
+    writeOff("1", "R1", "A1", d, "200");
+    offset("2", "P1", "A1", d, "300");
+    run(plain());
+    const int first = rowOf("BIL_NO", "BA1");
+    EXPECT_EQ(column("BIL_ID").mid(first, 4), (QStringList{"SA", "CR", "RT", "PT"}));
+    EXPECT_EQ(val(first + 3, "TYPE"), text(11002)) << "an offset's own text";
+    EXPECT_EQ(val(first + 1, "VOH_NO"), "VB") << "the batch write-off's voucher";
+    EXPECT_EQ(val(first + 3, "AMTN_SUM"), "300");
+
+    // The payable side: a purchase cleared by a payment and offset by a receipt.
+    customer("S1", "Supply");
+    add(Item{"B1", "S1", "PC", d, "400", "2"});
+    writeOff("2", "Q1", "B1", d, "150", "S1");
+    offset("1", "Q2", "B1", d, "50");
+    run(plain(), AccountStatementReport::Side::Payable);
+    const int pc = rowOf("BIL_NO", "BB1");
+    EXPECT_EQ(column("BIL_ID").mid(pc, 3), (QStringList{"PC", "PT", "RT"}));
+    EXPECT_EQ(val(pc + 2, "AMTN_SUM"), "200");
+    EXPECT_EQ(val(rowOf("CUS_SNM", text(10114, "QENAF")), "AMTN_SUM"), "200");
+}
+
+TEST_F(AccountStatementTest, GroupsBySalesmanAndAreaSubtotalsPagesAndApproval) {
+    customer("C1", "Acme", "N");
+    customer("C2", "Beta", "S");
+    company().exec(Sql("INSERT INTO AREA (AREA_NO, NAME) VALUES ('N', 'North'), ('S', 'South')"));
+    add(Item{"A1", "C1", "SA", QDate(2026, 11, 2), "100", "1", "2", "S1"});
+    add(Item{"A2", "C2", "SA", QDate(2026, 11, 3), "50", "1", "2", "S1"});
+    add(Item{"A3", "C2", "SA", QDate(2026, 11, 4), "70", "1", "2", "S2"});
+    // By salesman the customers of one salesman share one running balance.
+    run(plain(2));
+    EXPECT_EQ(val(rowOf("BIL_NO", "BA2"), "AMTN_SUM"), "150");
+    EXPECT_EQ(val(rowOf("BIL_NO", "BA3"), "AMTN_SUM"), "70");
+    // By area, only the chosen area.
+    AccountStatementConditions a = plain(3);
+    a.codes = "S";
+    run(a);
+    EXPECT_EQ(column("BIL_NO").filter("BA").size(), 2);
+    EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AREA_NAME"), "South");
+    // A page per customer: heads instead of the grand total; without subtotals no heads.
+    AccountStatementConditions p = plain(0);
+    p.pagePerGroup = true;
+    run(p);
+    EXPECT_EQ(report_->frame().groupHeadTable().recordCount(), 2);
+    EXPECT_TRUE(column("CUS_SNM").filter(text(10114, "QENAF")).isEmpty());
+    EXPECT_EQ(val(rowOf("BIL_NO", "BA1"), "GROUP"), "C1");
+    p.subtotals = false;
+    run(p);
+    EXPECT_EQ(report_->frame().groupHeadTable().recordCount(), 0);
+    // Unapproved only: no items, only unapproved clearings (none here): the empty total.
+    AccountStatementConditions u = plain(0);
+    u.approval = 2;
+    run(u);
+    ASSERT_EQ(table().recordCount(), 1);
+    EXPECT_EQ(val(0, "AMTN_SUM"), "0");
+}
+
+TEST_F(AccountStatementTest, TheCurrencyFilterHoldsInEveryPart) {
+    customer("C1", "Acme");
+    add(Item{"A1", "C1", "SA", QDate(2026, 10, 2), "100", "1", "2", {}, "USD", "14"});
+    add(Item{"A2", "C1", "SA", QDate(2026, 10, 2), "900"});
+    add(Item{"A3", "C1", "SA", QDate(2026, 11, 2), "70", "1", "2", {}, "USD", "10"});
+    add(Item{"A4", "C1", "SA", QDate(2026, 11, 2), "500"});
+    writeOff("1", "R1", "A1", QDate(2026, 10, 9), "20");
+    writeOff("1", "R2", "A2", QDate(2026, 10, 9), "300");
+    writeOff("1", "R3", "A4", QDate(2026, 11, 9), "100");
+    AccountStatementConditions c = plain();
+    c.currency = "USD";
+    run(c);
+    EXPECT_EQ(val(rowOf("TYPE", text(11001)), "AMTN_SUM"), "80") << "only the dollar item and its clearing";
+    EXPECT_EQ(val(rowOf("TYPE", text(11001)), "CUR_ID"), "USD");
+    EXPECT_EQ(column("BIL_NO").filter("R3").size(), 0);
+    EXPECT_EQ(val(rowOf("BIL_NO", "BA3"), "AMT_SUM"), "24") << "the opening's 14 dollars and the bill's 10";
+    EXPECT_EQ(val(rowOf("CUS_SNM", text(10114, "QENAF")), "AMTN_SUM"), "150");
+}
+
+TEST_F(AccountStatementTest, ACellOpensItsBillItsVoucherOrNothing) {
+    customer("C1", "Acme");
+    add(Item{"A1", "C1", "SA", QDate(2026, 11, 2), "100"});
+    writeOff("1", "R1", "A1", QDate(2026, 11, 3), "40");
+    run(plain());
+    const int sa = rowOf("BIL_NO", "BA1"), rt = rowOf("BIL_NO", "R1"), sub = rowOf("BIL_NO", text(11010));
+    EXPECT_EQ(report_->drillAt(sa, "BIL_NO").kind, "SA");
+    EXPECT_EQ(report_->drillAt(sa, "BIL_NO").number, "BA1");
+    EXPECT_EQ(report_->drillAt(rt, "bil_no").kind, "RT");
+    EXPECT_EQ(report_->drillAt(rt, "VOH_NO").number, "VR1");
+    EXPECT_TRUE(report_->drillAt(sa, "VOH_NO").isEmpty()) << "no voucher, nothing to open";
+    EXPECT_TRUE(report_->drillAt(sub, "BIL_NO").isEmpty()) << "a subtotal has no bill kind";
+    EXPECT_TRUE(report_->drillAt(sa, "AMTN").isEmpty());
+}
+
+TEST_F(AccountStatementTest, TheClosingBalancesAgreeWithAnIndependentQuery) {
+    // Customers with items before and in the period, cleared before, in and after it.
+    for (int k = 1; k <= 4; ++k) customer(QStringLiteral("C%1").arg(k), QStringLiteral("Cust%1").arg(k));
+    int n = 0;
+    for (int k = 1; k <= 4; ++k)
+        for (int m = 0; m < 6; ++m) {
+            const QString no = QStringLiteral("A%1").arg(++n);
+            const QDate bil(2026, 9 + (m % 4), 5 + k);
+            const QString kind = m % 3 == 0 ? "LN" : m % 3 == 1 ? "SA" : "ER";
+            add(Item{no, QStringLiteral("C%1").arg(k), kind, bil, QString::number(100 * k + 7 * m), "1", m == 5 ? "1" : "2"});
+            if (m % 2 == 0) writeOff("1", "R" + no, no, bil.addDays(12), QString::number(10 * k + m), QStringLiteral("C%1").arg(k));
+        }
+    run(plain());
+    const QDate end(2026, 12, 1);
+    QMap<QString, Decimal> expected;
+    MQuery q(ctx().orvDataName());
+    q.setSql(Sql("SELECT A.CUS_NO, A.AMTN, (SELECT SUM(L.AMTN_CLS) FROM TC_QEN L WHERE L.ARP_NO = A.ARP_NO AND L.RP_DD < ?) AS C "
+                 "FROM MF_ARP A WHERE A.ARP_ID = '1' AND (A.OPN_ID = '1' OR A.BIL_DD < ?)",
+                 {day(end), day(end)}));
+    q.setFieldType("AMTN", FieldType::Decimal);
+    q.setFieldType("C", FieldType::Decimal);
+    q.forEachRow([&](const DataSet& r) {
+        expected[r.value(0).toString()] += Decimal::fromVariant(r.value(1)) - Decimal::fromVariant(r.value(2));
+    });
+    Decimal all;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        int sub = -1;
+        for (int r = 0; r < table().recordCount(); ++r)
+            if (val(r, "BIL_NO") == text(11010) && val(r, "CUS_UP") == it.key()) sub = r;
+        ASSERT_GE(sub, 0) << it.key().toStdString();
+        EXPECT_EQ(Decimal::fromString(val(sub, "AMTN_SUM")), it.value()) << it.key().toStdString();
+        all += it.value();
+    }
+    EXPECT_EQ(Decimal::fromString(val(rowOf("CUS_SNM", text(10114, "QENAF")), "AMTN_SUM")), all);
+
+    // The spreadsheet carries the same rows.
+    const test::ScopedProgramRights rights([](const QString&) { return QStringLiteral("YYYYYYYY"); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath("movements.xlsx");
+    ASSERT_TRUE(report_->frame().exportXlsx(path)) << report_->frame().lastError().toStdString();
+    const test::ZipEntries zip(path);
+    ASSERT_TRUE(zip.ok());
+    EXPECT_TRUE(QString::fromUtf8(zip.read("xl/sharedStrings.xml")).contains(text(11010)));
+}
+
+TEST_F(AccountStatementTest, ADateThatCannotBeReadIsRefused) {
+    AccountStatementConditions c = plain();
+    c.periodFrom = "2026/13/45";
+    report_ = std::make_unique<AccountStatementReport>(ctx(), AccountStatementReport::Side::Receivable);
+    report_->show();
+    report_->conditions = c;
+    ScriptedPrompter prompts;
+    EXPECT_NE(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0], text(19001).arg("2026/13/45"));
+    EXPECT_EQ(table().recordCount(), 0);
+}
