@@ -1,0 +1,106 @@
+// The customer account movements (opening balances, the items and receipt lines of a year in
+// report order with running balances, subtotals and a total) over 1,000,000 receivable items of
+// two years and 500,000 receipt lines, against the single aggregate statement that gives the same
+// closing balance. The number of items is QEN_MOVEMENT_ITEMS (default 1,000,000). Counter
+// peak_rss_mb is the process's peak memory, rows the result's rows.
+#include <QSqlQuery>
+
+#include "BenchSupport.h"
+#include "Database.h"
+#include "TestCompany.h"
+#include "statistics/AccountStatement.h"
+
+using namespace qen;
+
+namespace {
+
+int itemCount() {
+    const int n = qEnvironmentVariableIntValue("QEN_MOVEMENT_ITEMS");
+    return n > 0 ? n : 1000000;
+}
+
+test::TestCompany& company() {
+    static test::TestCompany* c = [] {
+        auto* made = new test::TestCompany;
+        const int n = itemCount();
+        if (made->ctx().dialect().engine() == Engine::SQLite) {
+            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, AMTN) "
+                               "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 10000), 'SA', printf('SA%08d', I), "
+                               "datetime('2025-01-01', '+' || (I % 730) || ' days'), printf('S%02d', I % 40), "
+                               "(ABS(RANDOM()) % 10000000) / 100.0 + 1000 FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN, VOH_NO) "
+                               "SELECT '1', printf('R%08d', I), 1, datetime('2025-01-20', '+' || (I * 2 % 730) || ' days'), "
+                               "printf('C%05d', I * 2 % 10000), 'BOSS', printf('V%08d', I) FROM N",
+                           {n / 2}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
+                               "SELECT '1', printf('R%08d', I), 1, 1, printf('A%08d', I * 2), '2', printf('C%05d', I * 2 % 10000), "
+                               "datetime('2025-01-20', '+' || (I * 2 % 730) || ' days'), (I % 50000) / 100.0 FROM N",
+                           {n / 2}));
+        } else {
+            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, AMTN) "
+                           "SELECT '1', '2', 'A' || lpad(I::text, 8, '0'), 'C' || lpad((I % 10000)::text, 5, '0'), 'SA', "
+                           "'SA' || lpad(I::text, 8, '0'), timestamp '2025-01-01' + (I % 730) * interval '1 day', "
+                           "'S' || lpad((I % 40)::text, 2, '0'), ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) + 1000 "
+                           "FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN, VOH_NO) "
+                           "SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, timestamp '2025-01-20' + (I * 2 % 730) * interval '1 day', "
+                           "'C' || lpad((I * 2 % 10000)::text, 5, '0'), 'BOSS', 'V' || lpad(I::text, 8, '0') "
+                           "FROM generate_series(1, ?) AS I",
+                           {n / 2}));
+            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
+                           "SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, 1, 'A' || lpad((I * 2)::text, 8, '0'), '2', "
+                           "'C' || lpad((I * 2 % 10000)::text, 5, '0'), timestamp '2025-01-20' + (I * 2 % 730) * interval '1 day', "
+                           "(I % 50000) / 100.0 FROM generate_series(1, ?) AS I",
+                           {n / 2}));
+            for (const char* t : {"MF_ARP", "TF_QEN", "TC_QEN"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        }
+        return made;
+    }();
+    return *c;
+}
+
+// The closing balance of every customer together, in one statement.
+Sql singleAggregate(const Dialect& d) {
+    const QVariant end = QDateTime(QDate(2027, 1, 1), QTime(0, 0));
+    Sql sql(QStringLiteral("SELECT (SELECT %1 FROM MF_ARP A WHERE A.ARP_ID = '1' AND (A.OPN_ID = '1' OR A.BIL_DD < ? OR A.BIL_DD IS NULL)) - "
+                           "(SELECT %2 FROM TC_QEN L JOIN TF_QEN B ON B.RP_ID = L.RP_ID AND B.RP_NO = L.RP_NO AND B.ITM = L.ITM "
+                           "WHERE L.RP_ID = '1' AND (L.RP_DD < ? OR L.RP_DD IS NULL))")
+                .arg(d.sum(QStringLiteral("A.AMTN")), d.sum(QStringLiteral("L.AMTN_CLS"))),
+            {end, end});
+    return sql;
+}
+
+void AccountMovements(benchmark::State& state) {
+    test::TestCompany& c = company();
+    CompanyContext::setCurrent(&c.ctx());
+    AccountStatementReport report(c.ctx(), AccountStatementReport::Side::Receivable);
+    report.show();
+    report.conditions.pagePerGroup = false;
+    report.conditions.includeSubordinates = false;
+    report.conditions.periodFrom = QStringLiteral("2026/01/01");
+    report.conditions.periodTo = QStringLiteral("2026/12/31");
+    const Sql single = singleAggregate(c.ctx().dialect());
+    qen::bench::Paired(
+        state,
+        [&] {
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] {
+            QSqlQuery q = Database::exec(c.orv(), single);
+            benchmark::DoNotOptimize(q.next());
+        });
+    state.counters["rows"] = report.frame().mainTable().recordCount();
+    state.counters["items"] = itemCount();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+}
+
+}  // namespace
+
+BENCHMARK(AccountMovements)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
