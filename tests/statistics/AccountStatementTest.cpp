@@ -351,3 +351,38 @@ TEST_F(AccountStatementTest, ADateThatCannotBeReadIsRefused) {
     EXPECT_EQ(prompts.shown[0], text(19001).arg("2026/13/45"));
     EXPECT_EQ(table().recordCount(), 0);
 }
+
+TEST_F(AccountStatementTest, TheUsersVisibilityHoldsInEveryPartAndEveryType) {
+    customer("C1", "Acme");
+    const QString me = ctx().record.UserName;
+    const struct {
+        const char* no;
+        QDate date;
+        const char* amtn;
+        bool mine;
+    } bills[] = {{"A0", QDate(2026, 10, 2), "1000", false}, {"A9", QDate(2026, 10, 3), "300", true},
+                 {"A1", QDate(2026, 11, 2), "200", true},   {"A2", QDate(2026, 11, 3), "50", false}};
+    for (const auto& b : bills) {
+        add(Item{b.no, "C1", "SA", b.date, b.amtn});
+        const QString bilNo = QStringLiteral("B") + b.no;
+        company().exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, USR) VALUES ('SA', ?, ?, 'C1', ?)",
+                           {bilNo, day(b.date), b.mine ? me : QStringLiteral("OTHER")}));
+        company().exec(Sql("INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) VALUES ('SA', ?, 1, 'P1', 1, ?, 0)",
+                           {bilNo, money(b.amtn)}));
+    }
+    writeOff("1", "R1", "A9", QDate(2026, 10, 20), "100");
+    writeOff("1", "R2", "A1", QDate(2026, 11, 20), "20");
+    writeOff("1", "R3", "A0", QDate(2026, 11, 21), "500");
+    company().exec(Sql("UPDATE TF_QEN SET USR = CASE WHEN RP_NO = 'R3' THEN 'OTHER' ELSE ? END", {me}));
+    for (int type : {0, 1}) {
+        report_ = std::make_unique<AccountStatementReport>(ctx(), AccountStatementReport::Side::Receivable);
+        report_->show();
+        report_->frame().Tag = 2;
+        report_->conditions = plain(type);
+        ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
+        EXPECT_EQ(val(rowOf("TYPE", text(11001)), "AMTN_SUM"), "200") << "type " << type << ": the own bill less its receipt";
+        EXPECT_TRUE(column("BIL_NO").filter("BA2").isEmpty()) << "type " << type;
+        EXPECT_TRUE(column("BIL_NO").filter("R3").isEmpty()) << "type " << type;
+        EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AMTN_SUM"), "380") << "type " << type;
+    }
+}
