@@ -300,16 +300,11 @@ bool TQenBRForm::add() {
     const QDate close = ctx().record.CloseDate;
     if (close.isValid() && date <= close) date = close.addDays(1);
     RP_ML_DD->setDate(date);
-    head_.peekedNo = PeekNextBillNo(ctx(), QString::fromLatin1(kSimulationBilId), 0, date);
-    RP_ML_NO->setText(head_.peekedNo);
+    peekNumber();
     CAL_IDBox->setCurrentIndex(SimulationModeSetting(ctx()) == u"2" ? 1 : 0);
     for (QCheckBox* b : {CACC_ID, BACC_ID, CHK_ID, OTH_ID, DF_ID, IRP_ID}) b->setChecked(false);
     lines_.clear();
-    showCurrency();
-    showNames();
-    fillGrid();
-    showTotals();
-    showState();
+    refresh();
     return true;
 }
 
@@ -321,10 +316,7 @@ bool TQenBRForm::leaveDate() {
         MessageDlg(LoadFormResourceStr(ctx(), F("QENAA"), 10810), MsgDlgType::Error, mbOK);
         return false;
     }
-    if (RP_ML_DD->date() != dateOnEntry_ || RP_ML_NO->text().trimmed().isEmpty()) {
-        head_.peekedNo = PeekNextBillNo(ctx(), QString::fromLatin1(kSimulationBilId), 0, RP_ML_DD->date());
-        RP_ML_NO->setText(head_.peekedNo);
-    }
+    if (RP_ML_DD->date() != dateOnEntry_ || RP_ML_NO->text().trimmed().isEmpty()) peekNumber();
     return true;
 }
 
@@ -606,12 +598,21 @@ bool TQenBRForm::showSimulation(const QString& no) {
     locked_ = bill_.isLocked(head_);
     lines_ = LoadStoredSimulationLines(ctx(), head_);
     FillUnapprovedSums(ctx(), lines_, head_.usr);
+    refresh();
+    return true;
+}
+
+void TQenBRForm::refresh() {
     showCurrency();
     showNames();
     fillGrid();
     showTotals();
     showState();
-    return true;
+}
+
+void TQenBRForm::peekNumber() {
+    head_.peekedNo = PeekNextBillNo(ctx(), QString::fromLatin1(kSimulationBilId), 0, RP_ML_DD->date());
+    RP_ML_NO->setText(head_.peekedNo);
 }
 
 void TQenBRForm::showState() {
@@ -702,17 +703,13 @@ bool TQenBRForm::copy() {
     locked_ = false;
     BAT_NO->clear();
     RP_ML_DD->setDate(QDate::currentDate());
-    head_.peekedNo = PeekNextBillNo(ctx(), QString::fromLatin1(kSimulationBilId), 0, RP_ML_DD->date());
-    RP_ML_NO->setText(head_.peekedNo);
+    peekNumber();
     for (SimulationLine& l : copied) {
         l.amtnOld = l.amtOld = Decimal();
         ComputeUncleared(l, calId(), false);
     }
     lines_ = copied;
-    showCurrency();
-    fillGrid();
-    showTotals();
-    showState();
+    refresh();
     return true;
 }
 

@@ -86,6 +86,8 @@ private:
     void showCurrency();
     void takeSupplierCurrency();
     void showState();
+    void refresh();     // every part of the window from head_ and lines_
+    void peekNumber();  // the series' next number for the date, shown
     bool leaveDate();
     bool leaveSupplier();
     bool leaveMaster(QLineEdit* edit, const char* table, const char* key, int msgIndex);
