@@ -1,5 +1,12 @@
 // The clearing simulation window driven through its widgets.
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QTableView>
+#include <QTimer>
 #include <QtTest/QTest>
+
+#include "MFindWindow.h"
+#include "MPrintWindow.h"
 
 #include "SimulationFixture.h"
 #include "writeoff/ui/QenBR.h"
@@ -33,6 +40,14 @@ protected:
     static void chooseMode(TQenBRForm& w, int index) {
         w.CAL_IDBox->setCurrentIndex(index);
         emit w.CAL_IDBox->activated(index);
+    }
+    // Runs `drive` on the next modal window that opens, then closes it.
+    static void onModal(std::function<void(QWidget*)> drive) {
+        QTimer::singleShot(0, [drive] {
+            QWidget* m = QApplication::activeModalWidget();
+            drive(m);
+            if (m && m->isVisible()) m->close();
+        });
     }
     static QStringList items(TQenBRForm& w) {
         QStringList out;
@@ -181,6 +196,66 @@ TEST_F(SimulationWindowTest, F12ShowsTheItemCurrencyColumnsAndAnAmountThereSetsT
     EXPECT_EQ(at(w, "P1", TQenBRForm::ColAmtUncls), "17.65");
     QTest::mouseClick(w.F12Btn, Qt::LeftButton);
     EXPECT_TRUE(w.Grid->isColumnHidden(TQenBRForm::ColAmtCls));
+}
+
+TEST_F(SimulationWindowTest, PrintFindCopyAndTheCloseDate) {
+    const QString no = saveSim({{"P1", "40"}});
+    TQenBRForm w(ctx());
+    w.show();
+    ASSERT_TRUE(w.showSimulation(no));
+
+    // F7: number, supplier and amounts; printed, it is marked, and the next save unmarks it.
+    onModal([](QWidget* m) {
+        if (auto* p = qobject_cast<QPrintPreviewDialog*>(m)) p->accept();
+    });
+    QTest::mouseClick(w.PrintBtn, Qt::LeftButton);
+    EXPECT_EQ(text(Sql("SELECT PRT_SW FROM TF_QENML")), "Y");
+    const QString page = w.MPrintWindow1->pageText(0);
+    for (const QString& t : {no, QString("Supplier one"), QString("40.00"), QString("110.00")})
+        EXPECT_TRUE(page.contains(t)) << t.toStdString() << "\n" << page.toStdString();
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(text(Sql("SELECT PRT_SW FROM TF_QENML")), "N");
+
+    // F3 lists the simulations and shows the one chosen.
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    int listed = -1;
+    onModal([&](QWidget* m) {
+        auto* f = qobject_cast<MFindWindow*>(m);
+        ASSERT_NE(f, nullptr);
+        auto* view = f->findChild<QTableView*>();
+        listed = view->model()->rowCount();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        for (QPushButton* b : f->findChildren<QPushButton*>())
+            if (b->text() == LoadFormResourceStr(ctx(), "HOST", 19)) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.FindBtn, Qt::LeftButton);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(w.shownNumber(), no);
+
+    // The copy: a new simulation of the same supplier and lines, a number of its own.
+    QTest::mouseClick(w.CopyBtn, Qt::LeftButton);
+    EXPECT_TRUE(w.shownNumber().isEmpty());
+    EXPECT_EQ(w.CUS_NO->text(), "S1");
+    EXPECT_EQ(items(w), QStringList({"P1"}));
+    EXPECT_NE(w.RP_ML_NO->text(), no);
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(count("TF_QENML"), 2) << prompts_.shown.join(" / ").toStdString();
+
+    // Closed up to today: the stored one is locked, a new one starts the day after, and a date
+    // moved back into the closed period is refused before a number is shown.
+    ctx().record.CloseDate = QDate::currentDate();
+    ASSERT_TRUE(w.showSimulation(no));
+    EXPECT_TRUE(w.locked());
+    EXPECT_FALSE(w.SaveBtn->isEnabled());
+    EXPECT_TRUE(w.PrintBtn->isEnabled());
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    EXPECT_EQ(w.RP_ML_DD->date(), QDate::currentDate().addDays(1));
+    prompts_.shown.clear();
+    w.RP_ML_DD->setFocus();
+    w.RP_ML_DD->setDate(QDate::currentDate());
+    emit w.RP_ML_DD->editingFinished();
+    ASSERT_EQ(prompts_.shown.size(), 1);
+    EXPECT_EQ(prompts_.shown[0], LoadFormResourceStr(ctx(), "QENAA", 10810));
 }
 
 }  // namespace
