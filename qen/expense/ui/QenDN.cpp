@@ -60,6 +60,9 @@ TQenClaimReportForm::TQenClaimReportForm(CompanyContext& ctx, ClaimReport::Kind 
     for (QLineEdit* e : {static_cast<QLineEdit*>(B_DD), static_cast<QLineEdit*>(E_DD), B_Condition, E_Condition, Single_Condition})
         connect(e, &QLineEdit::textChanged, this, [this] { report_->frame().NeedRebuild = true; });
     for (QLineEdit* e : {B_Condition, E_Condition}) e->installEventFilter(this);
+    for (QLineEdit* e : {static_cast<QLineEdit*>(B_DD), static_cast<QLineEdit*>(E_DD)}) e->setMaximumWidth(120);
+    for (QLineEdit* e : {B_Condition, E_Condition}) e->setMaximumWidth(140);
+    Single_Condition->setMaximumWidth(280);
 
     // The range lookups: claims by number, accounts (their edit button opens the account program).
     claims_ = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("MF_BX"), QStringLiteral("BX_NO"), QStringLiteral("BX_DD"), this);

@@ -54,6 +54,9 @@ TQenIncomeExpenseForm::TQenIncomeExpenseForm(CompanyContext& ctx, IncomeExpenseR
     for (QLineEdit* e : {static_cast<QLineEdit*>(B_DD), static_cast<QLineEdit*>(E_DD), B_Condition, E_Condition, Single_Condition})
         connect(e, &QLineEdit::textChanged, this, [this] { report_->frame().NeedRebuild = true; });
     for (QLineEdit* e : {B_Condition, E_Condition}) e->installEventFilter(this);
+    for (QLineEdit* e : {static_cast<QLineEdit*>(B_DD), static_cast<QLineEdit*>(E_DD)}) e->setMaximumWidth(120);
+    for (QLineEdit* e : {B_Condition, E_Condition}) e->setMaximumWidth(140);
+    Single_Condition->setMaximumWidth(280);
 
     // The lookups of the range edits: parties of the report's side, open batches, staff.
     parties_ = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("NAME"), this);
