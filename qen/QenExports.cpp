@@ -13,6 +13,8 @@
 #include "common/EntryPoints.h"
 #include "expense/QenExpData.h"
 #include "expense/ui/QenExp.h"
+#include "expense/ui/QenDN.h"
+#include "expense/ui/QenFC.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
@@ -275,6 +277,19 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENADForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return openingWindow<qen::TQENADForm>(ctx, parent);
         });
+        // The expense claim reports and the other income and expense detail reports.
+        qen::ClassRegistry::add(QStringLiteral("TQENDNFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENDNFORM(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENDOFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENDOFORM(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENFCForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENFCForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENFDForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENFDForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The receipt and payment slip print windows and their default templates.
         qen::ClassRegistry::add(QStringLiteral("TQenANForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenANForm(ctx, qobject_cast<QWidget*>(parent));
@@ -353,6 +368,10 @@ QEN_EXPORT int DoQenDH() { return qen::RunEntryPoint(QStringLiteral("DoQenDH"));
 QEN_EXPORT int DoQenDK() { return qen::RunEntryPoint(QStringLiteral("DoQenDK")); }
 QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
+QEN_EXPORT int DoQenFC() { return qen::RunEntryPoint(QStringLiteral("DoQenFC")); }
+QEN_EXPORT int DoQenFD() { return qen::RunEntryPoint(QStringLiteral("DoQenFD")); }
+QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }
+QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO")); }
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }
 QEN_EXPORT int DoQenBD() { return qen::RunEntryPoint(QStringLiteral("DoQenBD")); }
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }

@@ -1,0 +1,196 @@
+// The expense claim reports and the other income detail at 1,000,000 lines (QEN_CLAIM_LINES):
+// claims of four lines each over one year in four departments under "0000" (the default
+// department condition), a third of the lines partly paid; income bills of four lines, every
+// fourth line paid at once by a receipt with a bank and a cash document. Each report runs next to
+// the single aggregate statement that gives the same totals. Counter peak_rss_mb is the
+// process's peak memory.
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <chrono>
+
+#include "BenchSupport.h"
+#include "Calendar.h"
+#include "Database.h"
+#include "TestCompany.h"
+#include "expense/ClaimReports.h"
+#include "expense/IncomeExpenseReports.h"
+
+using namespace qen;
+
+namespace {
+
+int lineCount() {
+    const int n = qEnvironmentVariableIntValue("QEN_CLAIM_LINES");
+    return n > 0 ? n : 1000000;
+}
+
+test::TestCompany& company() {
+    static test::TestCompany* c = [] {
+        auto* made = new test::TestCompany;
+        const int n = lineCount();
+        made->exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company'), ('D0', 'North'), ('D1', 'South'), ('D2', 'East'), "
+                       "('D3', 'West')"));
+        made->exec(Sql("INSERT INTO DEPT_CHK (DEP_UP, DEP_DW) VALUES ('0000', 'D0'), ('0000', 'D1'), ('0000', 'D2'), ('0000', 'D3')"));
+        for (int i = 0; i < 200; ++i)
+            made->exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES (?, ?)", {QString("S%1").arg(i, 3, 10, QChar('0')), QString("Staff %1").arg(i)}));
+        for (int i = 0; i < 40; ++i)
+            made->exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS) VALUES (?, ?, '0')", {QString("66%1").arg(i, 2, 10, QChar('0')), QString("Expense %1").arg(i)}));
+        const bool sqlite = made->ctx().dialect().engine() == Engine::SQLite;
+        if (sqlite) {
+            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_BX (BX_NO, BX_DD, DEP, USR_NO, PAY_ID, CHK_MAN, CLS_ID, CUR_ID, EXC_RTO, REM) "
+                               "SELECT printf('X%08d', I), datetime('2026-01-01', '+' || (I % 365) || ' days'), 'D' || (I % 4), "
+                               "printf('S%03d', I % 200), CASE I % 3 WHEN 0 THEN 'Bank' WHEN 1 THEN 'Cash' ELSE 'Card' END, "
+                               "CASE WHEN I % 5 = 0 THEN NULL ELSE 'BOSS' END, CASE WHEN I % 7 = 0 THEN 'T' ELSE 'F' END, "
+                               "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN 7 ELSE 1 END, 'claim' FROM N",
+                           {n / 4}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_BX (BX_NO, ITM, ACC_NO, AMT, AMTN, AMT_SH, AMTN_SH, BX_AMT, BX_ITM, REM) "
+                               "SELECT printf('X%08d', (I + 3) / 4), (I - 1) % 4 + 1, printf('66%02d', I % 40), (I % 5000) / 10.0 + 1, "
+                               "(I % 5000) / 10.0 + 1, (I % 4000) / 10.0, (I % 4000) / 10.0, "
+                               "CASE WHEN I % 3 = 0 THEN (I % 7000) / 10.0 END, (I - 1) % 4 + 1, 'line' FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM) "
+                               "SELECT 'ER', printf('R%08d', I), datetime('2026-01-01', '+' || (I % 365) || ' days'), '2', "
+                               "'D' || (I % 4), printf('S%03d', I % 200), 'BOSS', NULL, 'bill' FROM N",
+                           {n / 4}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, TAX_ID, AMTN_NET, TAX, DEP, AMT_RP, RP_NO, REM) "
+                               "SELECT 'ER', printf('R%08d', (I + 3) / 4), (I - 1) % 4 + 1, 'R1', printf('C%04d', I % 5000), '1', "
+                               "(I % 9000) / 10.0, (I % 900) / 10.0, 'D' || (I % 4), CASE WHEN I % 4 = 0 THEN (I % 900) / 10.0 END, "
+                               "CASE WHEN I % 4 = 0 THEN printf('T%08d', I) END, 'line' FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, BB_NO, BC_NO) SELECT '1', printf('T%08d', I * 4), 1, "
+                               "printf('B%08d', I), printf('C%08d', I) FROM N",
+                           {n / 4}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_BAC (BB_ID, BB_NO, BACC_NO) SELECT 'BT', printf('B%08d', I), 'BK01' FROM N "
+                               "UNION ALL SELECT 'BT', printf('C%08d', I), 'CS01' FROM N",
+                           {n / 4}));
+        } else {
+            made->exec(Sql("INSERT INTO MF_BX (BX_NO, BX_DD, DEP, USR_NO, PAY_ID, CHK_MAN, CLS_ID, CUR_ID, EXC_RTO, REM) "
+                           "SELECT 'X' || lpad(I::text, 8, '0'), timestamp '2026-01-01' + (I % 365) * interval '1 day', 'D' || (I % 4), "
+                           "'S' || lpad((I % 200)::text, 3, '0'), CASE I % 3 WHEN 0 THEN 'Bank' WHEN 1 THEN 'Cash' ELSE 'Card' END, "
+                           "CASE WHEN I % 5 = 0 THEN NULL ELSE 'BOSS' END, CASE WHEN I % 7 = 0 THEN 'T' ELSE 'F' END, "
+                           "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN 7 ELSE 1 END, 'claim' "
+                           "FROM generate_series(1, ?) AS I",
+                           {n / 4}));
+            made->exec(Sql("INSERT INTO TF_BX (BX_NO, ITM, ACC_NO, AMT, AMTN, AMT_SH, AMTN_SH, BX_AMT, BX_ITM, REM) "
+                           "SELECT 'X' || lpad(((I + 3) / 4)::text, 8, '0'), (I - 1) % 4 + 1, '66' || lpad((I % 40)::text, 2, '0'), "
+                           "(I % 5000) / 10.0 + 1, (I % 5000) / 10.0 + 1, (I % 4000) / 10.0, (I % 4000) / 10.0, "
+                           "CASE WHEN I % 3 = 0 THEN (I % 7000) / 10.0 END, (I - 1) % 4 + 1, 'line' FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM) "
+                           "SELECT 'ER', 'R' || lpad(I::text, 8, '0'), timestamp '2026-01-01' + (I % 365) * interval '1 day', '2', "
+                           "'D' || (I % 4), 'S' || lpad((I % 200)::text, 3, '0'), 'BOSS', NULL, 'bill' FROM generate_series(1, ?) AS I",
+                           {n / 4}));
+            made->exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, TAX_ID, AMTN_NET, TAX, DEP, AMT_RP, RP_NO, REM) "
+                           "SELECT 'ER', 'R' || lpad(((I + 3) / 4)::text, 8, '0'), (I - 1) % 4 + 1, 'R1', 'C' || lpad((I % 5000)::text, 4, '0'), "
+                           "'1', (I % 9000) / 10.0, (I % 900) / 10.0, 'D' || (I % 4), CASE WHEN I % 4 = 0 THEN (I % 900) / 10.0 END, "
+                           "CASE WHEN I % 4 = 0 THEN 'T' || lpad(I::text, 8, '0') END, 'line' FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, BB_NO, BC_NO) SELECT '1', 'T' || lpad((I * 4)::text, 8, '0'), 1, "
+                           "'B' || lpad(I::text, 8, '0'), 'C' || lpad(I::text, 8, '0') FROM generate_series(1, ?) AS I",
+                           {n / 4}));
+            made->exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BACC_NO) SELECT 'BT', 'B' || lpad(I::text, 8, '0'), 'BK01' "
+                           "FROM generate_series(1, ?) AS I UNION ALL SELECT 'BT', 'C' || lpad(I::text, 8, '0'), 'CS01' "
+                           "FROM generate_series(1, ?) AS I",
+                           {n / 4, n / 4}));
+            for (const char* t : {"MF_BX", "TF_BX", "MF_EXP", "TF_EXP", "TF_QEN", "MF_BAC", "DEPT_CHK"})
+                made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        }
+        made->exec(Sql("INSERT INTO INDX1 (IDX1, NAME) VALUES ('R1', 'Commission')"));
+        return made;
+    }();
+    return *c;
+}
+
+const QDate kFrom(2026, 1, 1), kTo(2026, 12, 31);
+QVariant at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+
+// The claimed, approved and outstanding totals of the year's claim lines in one statement.
+Sql claimAggregate(const Dialect& d) {
+    return Sql(QStringLiteral("SELECT ") + d.sum("B.AMTN") + ", " + d.sum("B.AMTN_SH") + ", " +
+                   d.sum("CASE WHEN B.AMTN > COALESCE(B.BX_AMT, 0) THEN " + d.round("B.AMTN - COALESCE(B.BX_AMT, 0)", 2) + " ELSE 0 END") +
+                   " FROM MF_BX A JOIN TF_BX B ON B.BX_NO = A.BX_NO WHERE A.BX_DD >= ? AND A.BX_DD < ?",
+               {at(kFrom), at(kTo.addDays(1))});
+}
+
+// The time of reading every value of the rows the report reads, in the report's order: what any
+// detail report of them pays before it builds a row.
+double streamNs(const Sql& rows) {
+    const auto t0 = std::chrono::steady_clock::now();
+    QSqlQuery q = Database::stream(company().orv(), rows);
+    const int n = q.record().count();
+    while (q.next())
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+}
+
+template <typename Report>
+void pair(benchmark::State& state, Report& report, const Sql& single) {
+    test::TestCompany& c = company();
+    qen::bench::Paired(
+        state,
+        [&] {
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] {
+            QSqlQuery q = Database::exec(c.orv(), single);
+            benchmark::DoNotOptimize(q.next());
+        });
+    state.counters["rows"] = report.frame().mainTable().recordCount();
+    state.counters["lines"] = lineCount();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+}
+
+void claims(benchmark::State& state, ClaimReport::Kind kind) {
+    test::TestCompany& c = company();
+    CompanyContext::setCurrent(&c.ctx());
+    ClaimReport report(c.ctx(), kind);
+    report.show();
+    const auto setPeriod = [&] {
+        report.conditions.from = R_ChinaToTWData(c.ctx(), kFrom);
+        report.conditions.to = R_ChinaToTWData(c.ctx(), kTo);
+    };
+    setPeriod();
+    report.onConditionsChanged = setPeriod;
+    pair(state, report, claimAggregate(c.ctx().dialect()));
+    if (kind == ClaimReport::Kind::Detail) {
+        const Dialect d = c.ctx().dialect();
+        Sql rows(QStringLiteral("SELECT %1, A.BX_NO, A.DEP, A.USR_NO, A.PAY_ID, B.AMTN, B.AMTN_SH, B.AMT_SH, B.AMT, B.BX_AMT, A.REM, "
+                                "B.REM, A.CUR_ID, A.EXC_RTO, A.CHK_MAN, B.ACC_NO FROM MF_BX A JOIN TF_BX B ON B.BX_NO = A.BX_NO "
+                                "WHERE 1 = 1").arg(d.castText(QStringLiteral("A.BX_DD"))));
+        rows.add(report.claimConditionsSql(kFrom, kTo)).add(QStringLiteral(" ORDER BY A.BX_DD NULLS FIRST, A.BX_NO, B.ITM"));
+        state.counters["stream_ns"] = streamNs(rows);
+    }
+}
+
+void ClaimDetail(benchmark::State& state) { claims(state, ClaimReport::Kind::Detail); }
+void ClaimSummary(benchmark::State& state) { claims(state, ClaimReport::Kind::Summary); }
+
+void IncomeDetail(benchmark::State& state) {
+    test::TestCompany& c = company();
+    CompanyContext::setCurrent(&c.ctx());
+    IncomeExpenseReport report(c.ctx(), IncomeExpenseReport::Side::Income);
+    report.show();
+    report.conditions.from = R_ChinaToTWData(c.ctx(), kFrom);
+    report.conditions.to = R_ChinaToTWData(c.ctx(), kTo);
+    const Dialect d = c.ctx().dialect();
+    const Sql single(QStringLiteral("SELECT ") + d.sum("B.AMTN_NET + B.TAX") + ", " + d.sum("B.AMTN_NET") + ", " + d.sum("B.TAX") +
+                         ", " + d.sum("B.AMT_RP") +
+                         " FROM TF_EXP B JOIN MF_EXP A ON A.EP_ID = B.EP_ID AND A.EP_NO = B.EP_NO "
+                         "WHERE B.EP_ID = 'ER' AND A.OPN_ID = '2' AND A.EP_DD >= ? AND A.EP_DD < ?",
+                     {at(kFrom), at(kTo.addDays(1))});
+    pair(state, report, single);
+}
+
+}  // namespace
+
+BENCHMARK(ClaimDetail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ClaimSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(IncomeDetail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

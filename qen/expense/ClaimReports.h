@@ -1,0 +1,97 @@
+#pragma once
+// The expense claim reports: the detail (window QENDN), one row per claim line with the claimed,
+// approved and outstanding amounts in six views, and the summary (window QENDO), the lines summed
+// by claimant, payment method, approver, claimant and payment method, or account, ranked by the
+// claimed amount and drawn as a graph. Outstanding is what the bank documents have not yet paid
+// of a line (of a group in the summary), never below 0.
+//
+// Each run is one statement over the claims with every condition (departments too) in SQL, plus
+// one per master whose names it shows; the summary groups and sums in that one statement.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "CompanyContext.h"
+#include "FunctionButtons.h"
+#include "Sql.h"
+
+namespace qen {
+
+struct ClaimConditions {
+    int view = 0;
+    QString departments = QStringLiteral("0000");  // ED_DEP
+    int departmentMode = 1;                       // COMBODEP: 0 the listed ones, 1 one with its sub-departments
+    int approval = 0;                             // COMBOCHK: 0 all, 1 approved, 2 not approved
+    int closed = 0;                               // COMBOCLS_ID: 0 all, 1 closed, 2 open
+    QString currency;                             // ED_CUR of the detail; empty: every currency
+    int ranking = 0;                              // COMBOLIN of the summary: 0 ranked, 1 not ranked
+
+    // The panel (not saved).
+    QString from, to;            // claim dates as shown
+    QString rangeFrom, rangeTo;  // claim numbers or accounts
+    QString list;                // ";"-separated staff, payment methods or users
+    bool listHoldsPayMethods = false;  // summary view 3: the list edit holds payment methods
+};
+
+class ClaimReport : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Detail, Summary };
+    // What the panel of a view asks for.
+    enum class Panel { None, ClaimRange, AccountRange, Staff, PayMethods, Users };
+
+    ClaimReport(CompanyContext& ctx, Kind kind, QObject* parent = nullptr);
+
+    CompanyContext& ctx() const { return ctx_; }
+    Kind kind() const { return kind_; }
+    QString formRcId() const;    // "QENDN" / "QENDO"
+    QString rightsCode() const;  // "UDAB" / "UDAC"
+    QString text(int number) const;                    // of the window's set
+    QString claimText(int number) const;               // of the detail's set
+    TFunctionButtons& frame() { return frame_; }
+    ClaimConditions conditions;
+
+    // FormShow: the result (and graph) tables and the current view's layout.
+    void show();
+    // The panel of the current view; the approver list only while approval is 0 or 1.
+    Panel panel() const;
+    // Label of the panel's condition.
+    QString panelLabel() const;
+    // Summary view 3: the list edit switches between claimants and payment methods.
+    void switchList();
+    // The claim number of the current row's cell `field` to open, when it is one.
+    std::optional<QString> drillTarget(const QString& field);
+
+    // Called when the view was laid out again or the run wrote conditions back.
+    std::function<void()> onLayoutChanged, onConditionsChanged;
+
+    // The settings text of the frame (six fields) and its reading.
+    static QString settingsText(Kind kind, const ClaimConditions& c);
+    static void readSettings(Kind kind, const QString& text, int type, ClaimConditions& c);
+
+    // The conditions shared by both reports on MF_BX A joined with TF_BX B (" AND ...").
+    Sql claimConditionsSql(const QDate& from, const QDate& to) const;
+
+private:
+    void defineDetailFields();
+    void defineSummaryFields();
+    void defineGraphTable();
+    void selectType(int type);
+    void layoutView();
+    void initValue(DialogControl& c, const QString& name);
+    void returnUser(DialogControl& c, const QString& name);
+    void makeTable();
+    void makeDetail(const QDate& from, const QDate& to);
+    void makeSummary(const QDate& from, const QDate& to);
+    QString listHeading() const;
+
+    CompanyContext& ctx_;
+    Kind kind_;
+    TFunctionButtons frame_;
+};
+
+}  // namespace qen

@@ -1,0 +1,80 @@
+#pragma once
+// The other income and other expense detail reports (windows QENFC and QENFD): one row per bill
+// line of MF_EXP/TF_EXP in six types (by bill, item, party, approver, batch, handler). The income
+// report also shows the automatic receipt of each line with the bank accounts of the bank and
+// cash documents that receipt carries.
+//
+// A run is one statement over the lines with every condition (departments too) in SQL, the
+// receipt and its documents joined, plus one per master whose names it shows.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "CompanyContext.h"
+#include "FunctionButtons.h"
+#include "Sql.h"
+
+namespace qen {
+
+struct IncomeExpenseConditions {
+    int type = 0;
+    QString departments = QStringLiteral("0000");  // ED_DEP
+    int departmentMode = 1;                       // COMBO_DEP
+    int departmentSource = 0;                     // COMBOFILTER_DEP: 0 the head's, 1 the line's
+    QString currencies;                           // CUR_EDIT; empty: every currency
+    int approval = 0;                             // COMBOCHK: 0 all, 1 approved, 2 not approved
+    int billKind = 0;                             // COMBO_OPN_ID: 0 regular bills, 1 opening bills
+
+    // The panel (not saved).
+    QString from, to;            // bill dates as shown
+    QString rangeFrom, rangeTo;  // parties, batches or handlers
+    QString list;                // items or approvers
+};
+
+class IncomeExpenseReport : public QObject {
+    Q_OBJECT
+public:
+    enum class Side { Income, Expense };
+    enum class Panel { None, Items, Parties, Approvers, Batches, Handlers };
+
+    IncomeExpenseReport(CompanyContext& ctx, Side side, QObject* parent = nullptr);
+
+    CompanyContext& ctx() const { return ctx_; }
+    Side side() const { return side_; }
+    QString formRcId() const;    // "QENFC" / "QENFD"
+    QString rightsCode() const;  // "UFC" / "UFD"
+    QString text(int number) const;
+    TFunctionButtons& frame() { return frame_; }
+    IncomeExpenseConditions conditions;
+
+    void show();
+    Panel panel() const;
+    QString panelLabel() const;
+    // The bill kind and number the current row's cell `field` opens, when there is one.
+    std::optional<std::pair<QString, QString>> drillTarget(const QString& field);
+
+    std::function<void()> onLayoutChanged, onConditionsChanged;
+
+    // Seven fields: type, approval, departments, department mode, currencies, bill kind,
+    // department source.
+    static QString settingsText(const IncomeExpenseConditions& c);
+    static void readSettings(const QString& text, int type, IncomeExpenseConditions& c);
+
+private:
+    void defineFields();
+    void selectType(int type);
+    void layoutType();
+    void initValue(DialogControl& c, const QString& name);
+    void returnUser(DialogControl& c, const QString& name);
+    void makeTable();
+    Sql lineQuery(const QDate& from, const QDate& to) const;
+
+    CompanyContext& ctx_;
+    Side side_;
+    TFunctionButtons frame_;
+};
+
+}  // namespace qen

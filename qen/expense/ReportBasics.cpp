@@ -1,0 +1,120 @@
+#include "expense/ReportBasics.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "Calendar.h"
+#include "ChineseConv.h"
+#include "Database.h"
+#include "Language.h"
+#include "Prompt.h"
+#include "SqlDataSets.h"
+#include "common/ConditionBuilders.h"
+#include "common/ConditionLists.h"
+#include "common/Formats.h"
+
+namespace qen {
+
+std::optional<ReportPeriod> ReadReportPeriod(CompanyContext& ctx, QString& from, QString& to, const QString& set, int number) {
+    from = DateIsEmpty(from) ? QString() : from.trimmed();
+    to = DateIsEmpty(to) ? QString() : to.trimmed();
+    const QDate today = QDate::currentDate();
+    if (from.isEmpty()) from = R_ChinaToTWData(ctx, QDate(today.year(), today.month(), 1));
+    if (to.isEmpty()) to = R_ChinaToTWData(ctx, QDate(today.year(), today.month(), today.daysInMonth()));
+    ReportPeriod p;
+    for (auto [text, date] : {std::pair{&from, &p.from}, std::pair{&to, &p.to}}) {
+        *date = R_TWtoChina(ctx, *text);
+        if (!date->isValid()) {
+            MessageDlg(LoadFormResourceStr(ctx, set, number).arg(*text), MsgDlgType::Information, mbOK);
+            return std::nullopt;
+        }
+    }
+    if (p.from > p.to) {
+        std::swap(p.from, p.to);
+        std::swap(from, to);
+    }
+    return p;
+}
+
+QString PeriodHeading(const QString& from, const QString& to) { return QStringLiteral("%1 ~ %2").arg(from, to); }
+
+QString RangeHeading(CompanyContext& ctx, const QString& from, const QString& to) {
+    if (from.isEmpty() && to.isEmpty()) return LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10010);
+    return QStringLiteral("%1 ~ %2").arg(from, to);
+}
+
+void OrderRange(QString& from, QString& to) {
+    if (!from.isEmpty() && !to.isEmpty() && from.toUtf8() > to.toUtf8()) std::swap(from, to);
+}
+
+Sql DepartmentListSql(const QString& field, const QString& departments, int mode) {
+    RequireFieldName(field);
+    QStringList codes = SplitCodeList(departments.trimmed());
+    if (codes.isEmpty()) codes << QString();
+    codes.removeDuplicates();
+    QStringList marks;
+    QVariantList values;
+    for (const QString& c : codes) {
+        marks << QStringLiteral("?");
+        values << c;
+    }
+    const QString in = marks.join(u',');
+    Sql sql(QStringLiteral(" AND (COALESCE(%1, '') IN (%2)").arg(field, in), values);
+    if (mode != 0) {
+        if (codes.contains(QStringLiteral("0000"))) sql.add(QStringLiteral(" OR %1 IS NULL OR %1 = ''").arg(field));
+        sql.add(Sql(QStringLiteral(" OR EXISTS (SELECT 1 FROM DEPT_CHK K WHERE K.DEP_DW = %1 AND K.DEP_UP IN (%2))").arg(field, in),
+                    values));
+    }
+    sql.add(QStringLiteral(")"));
+    return sql;
+}
+
+namespace {
+QHash<QString, QString> namesOf(CompanyContext& ctx, QSqlDatabase db, const Sql& select) {
+    QHash<QString, QString> out;
+    QSqlQuery q = Database::exec(db, select);
+    const bool english = ctx.record.LanguageNo == 2 && q.record().count() > 2;
+    while (q.next()) {
+        QString name = q.value(1).toString().trimmed();
+        if (english && !q.value(2).toString().trimmed().isEmpty()) name = q.value(2).toString().trimmed();
+        out.insert(q.value(0).toString().trimmed(), DisplayText(ctx, name));
+    }
+    return out;
+}
+}  // namespace
+
+QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, bool english) {
+    RequireTableName(table);
+    RequireFieldName(key);
+    return namesOf(ctx, ctx.orvData(),
+                   Sql(QStringLiteral("SELECT %1, NAME%2 FROM %3").arg(key, english ? QStringLiteral(", ENG_NAME") : QString(), table)));
+}
+
+QHash<QString, QString> CompanyUserNames(CompanyContext& ctx) {
+    return namesOf(ctx, ctx.system(), Sql(QStringLiteral("SELECT USR, NAME FROM PSWD WHERE COMPNO = ?"), {ctx.record.CompNo}));
+}
+
+std::optional<QString> PickListCodes(CompanyContext& ctx, const Sql& select, const QString& keyField, const QString& codes,
+                                     qint16 titleIndex, bool system) {
+    MQuery rows(system ? ctx.systemName() : ctx.orvDataName());
+    rows.setSql(select);
+    rows.open();
+    QStringList available, selected;
+    BuildConditionText(ctx, codes.left(255), keyField, available, selected, rows);
+    if (!SelectItemsDialog(ctx, available, selected, titleIndex)) return std::nullopt;
+    return ConditionListToCodes(true, selected);
+}
+
+std::optional<QString> PickListValues(CompanyContext& ctx, const Sql& select, const QString& field, const QString& codes,
+                                      qint16 titleIndex) {
+    MQuery rows(ctx.orvDataName());
+    rows.setSql(select);
+    rows.open();
+    QStringList others, selected;
+    PartitionByCodeList(codes, field, others, selected, rows);
+    rows.close();
+    if (!SelectItemsDialog(ctx, others, selected, titleIndex)) return std::nullopt;
+    return ConditionListToCodes3(true, selected);
+}
+
+}  // namespace qen

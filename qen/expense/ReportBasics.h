@@ -1,0 +1,50 @@
+#pragma once
+// What the claim reports and the income and expense detail reports share: the period of the
+// panel, the department list decided in SQL, master names read once per run, the users of the
+// company, and the two-list pickers over the report's own lists.
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "CompanyContext.h"
+#include "Sql.h"
+
+namespace qen {
+
+// The period texts of a panel: an empty end takes the first or last day of this month, reversed
+// ends are exchanged and written back. Nothing, after the message `number` of `set` with the
+// text, when an end cannot be read.
+struct ReportPeriod {
+    QDate from, to;
+};
+std::optional<ReportPeriod> ReadReportPeriod(CompanyContext& ctx, QString& from, QString& to, const QString& set, int number);
+// "from ~ to" of the period texts.
+QString PeriodHeading(const QString& from, const QString& to);
+// "from ~ to" of a code range; COMMON 10010 when both ends are empty.
+QString RangeHeading(CompanyContext& ctx, const QString& from, const QString& to);
+// The range ends in byte order.
+void OrderRange(QString& from, QString& to);
+
+// The department list as CheckCodeInList decides it, on the column `field`: mode 0 a listed code
+// (an IsNull entry admits an empty or NULL department), mode 1 also a department DEPT_CHK places
+// under a listed one, and an empty department when "0000" is listed. " AND (...)".
+Sql DepartmentListSql(const QString& field, const QString& departments, int mode);
+
+// NAME of every row of a master table by its key (ENG_NAME for English when it is set),
+// converted for display.
+QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, bool english = true);
+// NAME of the users of the company (PSWD of the system database) by USR.
+QHash<QString, QString> CompanyUserNames(CompanyContext& ctx);
+
+// The two-list picker over the rows of `select` (code first, then NAME and ENG_NAME when
+// selected) for a ";"-separated list; the chosen codes, nothing when cancelled.
+std::optional<QString> PickListCodes(CompanyContext& ctx, const Sql& select, const QString& keyField, const QString& codes,
+                                     qint16 titleIndex, bool system = false);
+// The picker over the distinct values of a column (the payment methods of the claims): bare
+// values, chosen ones first.
+std::optional<QString> PickListValues(CompanyContext& ctx, const Sql& select, const QString& field, const QString& codes,
+                                      qint16 titleIndex);
+
+}  // namespace qen
