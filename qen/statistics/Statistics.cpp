@@ -295,6 +295,7 @@ QStringList StatisticsReport::viewColumns() const {
 
 void StatisticsReport::layoutView() {
     const StatisticsConditions& c = conditions;
+    frame_.InVisibleFlds = c.departmentSplit == 0 ? QStringLiteral("DEP;DEP_NAME") : QString();
     frame_.setColumnOrder(viewColumns());
     QStringList keys;
     if (c.departmentSplit != 1) {
@@ -311,7 +312,6 @@ void StatisticsReport::layoutView() {
     QStringList sums;
     for (const char* s : kAmountLists) sums << QLatin1String(s);
     frame_.setSumColumns(2, sums);
-    frame_.InVisibleFlds = c.departmentSplit == 0 ? QStringLiteral("DEP;DEP_NAME") : QString();
     frame_.NeedRebuild = true;
     if (onLayoutChanged) onLayoutChanged();
 }
