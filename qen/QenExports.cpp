@@ -44,6 +44,8 @@
 #include "mail/ui/PEMail.h"
 #include "statistics/ui/QenAI.h"
 #include "statistics/ui/QenAJ.h"
+#include "statistics/ui/QenAH.h"
+#include "statistics/ui/QenBK.h"
 #include "ledgers/ui/QenAF.h"
 #include "ledgers/ui/QenBG.h"
 #include "posting/AssetReaders.h"
@@ -145,6 +147,16 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenBJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBJForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        // The receivable and payable statistics and the yearly receivable statistics.
+        qen::ClassRegistry::add(QStringLiteral("TQenAHForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAHForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBHForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBHForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenbkForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenbkForm(ctx, qobject_cast<QWidget*>(parent));
         });
         // The receivable and payable detail ledgers.
         qen::ClassRegistry::add(QStringLiteral("TQenAFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
@@ -348,6 +360,9 @@ QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI"));
 QEN_EXPORT int DoQenBI() { return qen::RunEntryPoint(QStringLiteral("DoQenBI")); }
 QEN_EXPORT int DoQenAJ() { return qen::RunEntryPoint(QStringLiteral("DoQenAJ")); }
 QEN_EXPORT int DoQenBJ() { return qen::RunEntryPoint(QStringLiteral("DoQenBJ")); }
+QEN_EXPORT int DoQenAH() { return qen::RunEntryPoint(QStringLiteral("DoQenAH")); }
+QEN_EXPORT int DoQenBH() { return qen::RunEntryPoint(QStringLiteral("DoQenBH")); }
+QEN_EXPORT int DoQenBK() { return qen::RunEntryPoint(QStringLiteral("DoQenBK")); }
 QEN_EXPORT int DoQenAF() { return qen::RunEntryPoint(QStringLiteral("DoQenAF")); }
 QEN_EXPORT int DoQenBF() { return qen::RunEntryPoint(QStringLiteral("DoQenBF")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
