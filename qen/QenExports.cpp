@@ -32,6 +32,7 @@
 #include "multi/ui/QenAB.h"
 #include "writeoff/ui/QenAC.h"
 #include "writeoff/ui/QenBR.h"
+#include "writeoff/ui/QenBS.h"
 #include "slips/SlipPrint.h"
 #include "slips/IssuePrint.h"
 #include "slips/ui/QenAN.h"
@@ -269,6 +270,10 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBRForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBRForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The report of the clearing simulations.
+        qen::ClassRegistry::add(QStringLiteral("TQENBSForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENBSForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The other expense and income bills: their data module, then the windows on it.
         qen::ClassRegistry::add(QStringLiteral("TQENEXPDATA"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENEXPDATA(ctx, parent);
@@ -354,6 +359,7 @@ QEN_EXPORT int DoQenBB() { return qen::RunEntryPoint(QStringLiteral("DoQenBB"));
 QEN_EXPORT int DoQenAC() { return qen::RunEntryPoint(QStringLiteral("DoQenAC")); }
 QEN_EXPORT int DoQenBC() { return qen::RunEntryPoint(QStringLiteral("DoQenBC")); }
 QEN_EXPORT int DoQenBR() { return qen::RunEntryPoint(QStringLiteral("DoQenBR")); }
+QEN_EXPORT int DoQenBS() { return qen::RunEntryPoint(QStringLiteral("DoQenBS")); }
 QEN_EXPORT int DoQenAG() { return qen::RunEntryPoint(QStringLiteral("DoQenAG")); }
 QEN_EXPORT int DoQenBG() { return qen::RunEntryPoint(QStringLiteral("DoQenBG")); }
 QEN_EXPORT int DoQenAI() { return qen::RunEntryPoint(QStringLiteral("DoQenAI")); }

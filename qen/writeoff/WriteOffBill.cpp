@@ -141,7 +141,9 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     if (!dep.isEmpty() && dep != u"0000" && missing("SELECT COUNT(*) FROM DEPT WHERE DEP = ?", {dep})) return refuse(19005);
     if (!voh.isEmpty() && missing("SELECT COUNT(*) FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?", {bilId, voh}))
         return refuse(19006);
-    if (receipts.isEmpty()) return refuse(tagNothingChosen());
+    const int totalPlaces = foreignDisplay ? fplaces : places;
+    // Written off with nothing received: the totals differ.
+    if (receipts.isEmpty()) return refuse(written.round(totalPlaces).isZero() ? tagNothingChosen() : tagTotalsDiffer());
     const bool stored = !head.clsNo.trimmed().isEmpty();
     const QString typed = stored ? QString() : head.typedNo.trimmed();
     // A typed number that a bill of the side already has.
@@ -168,8 +170,8 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
         if (q->asString(QStringLiteral("IRP_ID")).trimmed() == u"T") advance = true;
         received += receivedAmount(r.rpNo, r.itm, foreignDisplay);
     }
-    const int totalPlaces = foreignDisplay ? fplaces : places;
-    if (received.round(totalPlaces).isZero()) return refuse(tagNothingChosen());
+    if (received.round(totalPlaces).isZero())
+        return refuse(written.round(totalPlaces).isZero() ? tagNothingChosen() : tagTotalsDiffer());
     if (written.round(totalPlaces) != received.round(totalPlaces)) return refuse(tagTotalsDiffer());
 
     // Every item must still be there and belong to the party.

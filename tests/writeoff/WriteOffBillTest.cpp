@@ -50,7 +50,8 @@ TEST_F(WriteOffTest, RefusalsWriteNothing) {
     };
     const Case cases[] = {
         {"totals differ by a cent", {item("1", "A", "600"), item("1", "C", "399.99")}, {{"R2", 1}}, 19008},
-        {"nothing received", {item("1", "A", "600")}, {}, 19007},
+        {"nothing received", {item("1", "A", "600")}, {}, 19008},
+        {"nothing received, offsets even", {item("1", "A", "200"), item("2", "B", "-200")}, {}, 19007},
         {"receipt not approved", {item("1", "A", "80")}, {{"R3", 1}}, 19007},
         {"item missing", {item("1", "Z", "400")}, {{"R1", 1}, {"R1", 2}}, 19007},
         {"nothing written off", {item("1", "A", "0.001")}, {{"R1", 1}}, 19001},

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QPrintPreviewDialog>
 #include <QTableView>
 #include <QTimer>
@@ -62,6 +63,15 @@ protected:
         QTest::keyClicks(e, text);
         QTest::keyClick(e, Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+    // The shown columns' fields, left to right.
+    static QStringList shownFields(QTableWidget* g) {
+        QStringList out;
+        for (int v = 0; v < g->columnCount(); ++v) {
+            const int col = g->horizontalHeader()->logicalIndex(v);
+            if (!g->isColumnHidden(col)) out << TQenACForm::columnField(col);
+        }
+        return out;
     }
     static int rowOf(QTableWidget* g, int col, const QString& text) {
         for (int r = 0; r < g->rowCount(); ++r)
@@ -240,7 +250,8 @@ TEST_F(WriteOffWindowTest, CurrencyAndForeignDisplay) {
     w.toggleReceipt(0);
     EXPECT_EQ(w.RcvTotal->text(), "100.00");
     QTest::keyClick(&w, Qt::Key_F5);
-    EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "U1"), TQenACForm::ColCls)->text(), "100.00");
+    EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "U1"), TQenACForm::ColAmtCls)->text(), "100.00");
+    EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "U1"), TQenACForm::ColCls)->text(), "700.00") << "the hidden local twin";
     QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
     ASSERT_EQ(company().count("MF_CLS"), 1) << prompts_.shown.join(" / ").toStdString();
     EXPECT_EQ(text(Sql("SELECT CUR_ID FROM MF_CLS")), "USD");
@@ -626,6 +637,66 @@ TEST_F(WriteOffWindowTest, OptionsRebuildThroughTheFilter) {
     EXPECT_FALSE(w.filterShaped());
     setOptions(w, {{"IsBackAmtn", false}});
     EXPECT_EQ(w.Grid->rowCount(), 3) << "the standard rebuild: A, B and the line to type in";
+}
+
+// The grid's columns in their laid-out order; the foreign display puts the item-currency amounts
+// in the place of the local ones and takes the entry there; the user's added columns and widths
+// come back when the window opens again.
+TEST_F(WriteOffWindowTest, ColumnOrderForeignDisplayAndRememberedChoice) {
+    company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES ('USD', ?, 'Dollar', 7, 7, 7)",
+                       {QDate(2025, 12, 1)}));
+    company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUR, ID2_TAX) VALUES ('K3', '1', 'Abroad', 'Abr', 'USD', 'T')"));
+    addItem("1", "U1", "K3", "700", "USD", "100");
+    company().exec(Sql("UPDATE MF_ARP SET EXC_RTO = 7, AMTN_RCV = 70, AMT_RCV = 10, ISMULTCUS = 'T' WHERE ARP_NO = 'U1'"));
+    const QStringList local{"ARP_NO", "BIL_DD", "AMTN", "AMTN_OTHERCLS", "AMTN_UNCLS", "REM", "AMTN_CLS"},
+        foreign{"ARP_NO", "BIL_DD", "AMT", "AMT_OTHERCLS", "AMT_UNCLS", "REM", "AMT_CLS"};
+    const auto menuFields = [](TQenACForm& w) {
+        QStringList out;
+        for (QAction* a : w.ColumnMenu->actions()) out << TQenACForm::columnField(a->data().toInt());
+        return out;
+    };
+    {
+        TQenACForm w(ctx());
+        w.show();
+        EXPECT_EQ(shownFields(w.Grid), local);
+        EXPECT_EQ(menuFields(w), QStringList({"CUS_NO", "AMT_CLS", "BILNO", "INV_NO", "PAY_DD", "BAT_NO", "AMT", "AMT_OTHERCLS",
+                                              "AMT_UNCLS", "AMTN_UNSH"}));
+        typeParty(w, "K3");
+        ASSERT_TRUE(w.foreignDisplay());
+        EXPECT_EQ(shownFields(w.Grid), foreign);
+        EXPECT_TRUE(menuFields(w).contains("AMTN_CLS") && !menuFields(w).contains("AMT_CLS"));
+        const int u = rowOf(w.Grid, TQenACForm::ColArpNo, "U1");
+        ASSERT_GE(u, 0);
+        EXPECT_EQ(w.Grid->item(u, TQenACForm::ColAmtOther)->text(), "10.00");
+        EXPECT_EQ(w.Grid->item(u, TQenACForm::ColOther)->text(), "70.00");
+        EXPECT_FALSE(w.Grid->item(u, TQenACForm::ColCls)->flags() & Qt::ItemIsEditable);
+        ASSERT_TRUE(w.Grid->item(u, TQenACForm::ColAmtCls)->flags() & Qt::ItemIsEditable);
+        w.Grid->item(u, TQenACForm::ColAmtCls)->setText("40");
+        EXPECT_EQ(w.Grid->item(u, TQenACForm::ColAmtCls)->text(), "40.00");
+        EXPECT_EQ(w.Grid->item(u, TQenACForm::ColCls)->text(), "280.00") << "at the item's rate";
+        EXPECT_EQ(w.Grid->item(u, TQenACForm::ColAmtUncls)->text(), "50.00");
+        EXPECT_EQ(w.Amtn_ClsTotal->text(), "40.00");
+
+        // Back to a customer in the local currency: the local columns again, the user adds two.
+        typeParty(w, "K1");
+        ASSERT_FALSE(w.foreignDisplay());
+        EXPECT_EQ(shownFields(w.Grid), local);
+        for (QAction* a : w.ColumnMenu->actions())
+            if (TQenACForm::columnField(a->data().toInt()) == "INV_NO" || TQenACForm::columnField(a->data().toInt()) == "AMT")
+                a->trigger();
+        w.Grid->setColumnWidth(TQenACForm::ColArpNo, 151);
+        w.close();
+    }
+    TQenACForm again(ctx());
+    again.show();
+    EXPECT_EQ(shownFields(again.Grid), QStringList(local) << "INV_NO" << "AMT");
+    EXPECT_EQ(again.Grid->columnWidth(TQenACForm::ColArpNo), 151);
+    for (QAction* a : again.ColumnMenu->actions())
+        if (TQenACForm::columnField(a->data().toInt()) == "INV_NO") a->trigger();
+    TQenBCForm payables(ctx());
+    EXPECT_EQ(shownFields(payables.Grid), local) << "each window keeps its own choice";
+    TQenACForm third(ctx());
+    EXPECT_EQ(shownFields(third.Grid), QStringList(local) << "AMT");
 }
 
 }  // namespace

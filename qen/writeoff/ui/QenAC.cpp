@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "MPrintWindow.h"
 #include "MPropertyWindow.h"
 #include "MQueryWindow.h"
+#include "Operation.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
 #include "common/BillChecks.h"
@@ -55,6 +57,31 @@ QString nameOf(CompanyContext& ctx, const Sql& sql, const QString& code) {
 }
 
 const QColor kDisplayText(0, 128, 128), kDisplayBack(255, 255, 207);
+
+using Col = TQenACForm::ItemColumn;
+// The grid's fields in their laid-out order, with their widths in characters (0: the default).
+const std::pair<Col, int> kItemLayout[] = {
+    {Col::ColCus, 10},   {Col::ColArpNo, 0},    {Col::ColBilDd, 10}, {Col::ColAmtn, 8},   {Col::ColOther, 8},
+    {Col::ColUncls, 8},  {Col::ColRem, 10},     {Col::ColCls, 8},    {Col::ColAmtCls, 10}, {Col::ColBilNo, 0},
+    {Col::ColInvNo, 12}, {Col::ColPayDd, 0},    {Col::ColBatNo, 0},  {Col::ColAmt, 0},    {Col::ColAmtOther, 0},
+    {Col::ColAmtUncls, 0}, {Col::ColUnsh, 0}};
+// Each local amount and its item-currency twin.
+const std::pair<Col, Col> kTwins[] = {
+    {Col::ColAmtn, Col::ColAmt}, {Col::ColOther, Col::ColAmtOther}, {Col::ColUncls, Col::ColAmtUncls}, {Col::ColCls, Col::ColAmtCls}};
+// Shown in the local display; the user may add the others.
+const Col kShown[] = {Col::ColArpNo, Col::ColBilDd, Col::ColAmtn, Col::ColOther, Col::ColUncls, Col::ColRem, Col::ColCls};
+
+int charsWide(const QWidget* w, int chars) { return w->fontMetrics().averageCharWidth() * chars + 12; }
+
+// In the foreign display each twin stands for the other.
+int displayed(int col, bool foreign) {
+    if (!foreign) return col;
+    for (const auto& [local, cur] : kTwins) {
+        if (col == local) return cur;
+        if (col == cur) return local;
+    }
+    return col;
+}
 
 // Ctrl+C in the item grid is swallowed.
 struct SwallowCopy : QObject {
@@ -170,6 +197,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     QStringList rpCaptions;
     for (int i = 0; i < 8; ++i) rpCaptions << LoadFormStr((pay ? 16000 : 12000) + i);
     RPGrid->setHorizontalHeaderLabels(rpCaptions);
+    const int rpWidths[] = {0, 10, 10, 2, 12, 12, 20, 0};
+    for (int i = 0; i < 8; ++i)
+        if (rpWidths[i] > 0) RPGrid->setColumnWidth(i, charsWide(RPGrid, rpWidths[i]));
     connect(RPGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (col == 7) toggleReceipt(row);
         // The receipt's slip opens in its program.
@@ -200,16 +230,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
                                      LoadFormStr(10014), LoadFormStr(10015), LoadFormStr(10016),
                                      LoadFormStr(pay ? 10005 : 10004), data(10019), data(10010), data(10011), data(10012),
                                      data(10026), data(pay ? 11001 : 10021), data(10022), data(10023), data(10024)});
-    for (int col = ColCus; col < ColCount; ++col) Grid->setColumnHidden(col, true);
     // The hidden columns the user may show, from the header's menu.
     ColumnMenu = new QMenu(this);
     ColumnMenu->setObjectName(F("ColumnMenu"));
-    for (int col = ColCus; col < ColCount; ++col) {
-        QAction* a = ColumnMenu->addAction(Grid->horizontalHeaderItem(col)->text());
-        a->setCheckable(true);
-        a->setData(col);
-        connect(a, &QAction::toggled, this, [this, col](bool on) { Grid->setColumnHidden(col, !on); });
-    }
     connect(ColumnMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* a : ColumnMenu->actions()) {
             const QSignalBlocker b(a);
@@ -222,7 +245,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     Grid->installEventFilter(new SwallowCopy(Grid));
     connect(Grid, &QTableWidget::cellChanged, this, &TQenACForm::cellEdited);
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
-        if (col != ColCls) openSource(row);
+        if (col != displayed(ColCls, foreign_)) openSource(row);
     });
     // F9 on the item column: the own side's open items of the customer (and its subordinates).
     QWinMF_ARP = new MQueryWindow(c, orv, F("MF_ARP"), F("ARP_NO"), F("REM"), this);
@@ -292,6 +315,17 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
         showTotals();
     };
     readOptions();
+    for (const auto& [col, chars] : kItemLayout)
+        if (chars > 0) Grid->setColumnWidth(col, charsWide(Grid, chars));
+    // "+FIELD" a column the user added, ":n" its width.
+    for (const QString& entry : PropWin->option(F("GRIDCOL")).split(u';', Qt::SkipEmptyParts)) {
+        const QString field = entry.section(u':', 0, 0);
+        const int width = entry.section(u':', 1, 1).toInt();
+        if (field.startsWith(u'+')) chosenColumns_.insert(field.mid(1));
+        for (int col = 0; col < ColCount; ++col)
+            if (width > 0 && columnField(col) == (field.startsWith(u'+') ? field.mid(1) : field)) Grid->setColumnWidth(col, width);
+    }
+    layoutItemColumns();
 
     connect(AddBtn, &QPushButton::clicked, this, [this] { add(); });
     connect(FindBtn, &QPushButton::clicked, this, [this] { find(); });
@@ -357,6 +391,63 @@ TQenACForm::~TQenACForm() {
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->blockSignals(true);
 }
 
+void TQenACForm::closeEvent(QCloseEvent* e) {
+    saveColumnChoice();
+    MForm::closeEvent(e);
+}
+
+QString TQenACForm::columnField(int col) {
+    static const char* const names[ColCount] = {"ARP_NO", "BIL_DD",  "AMTN",    "AMTN_OTHERCLS", "AMTN_CLS", "AMTN_UNCLS",
+                                                "REM",    "CUS_NO",  "BILNO",   "INV_NO",        "PAY_DD",   "BAT_NO",
+                                                "AMT_CLS", "AMT",    "AMT_OTHERCLS", "AMT_UNCLS", "AMTN_UNSH"};
+    return col >= 0 && col < ColCount ? F(names[col]) : QString();
+}
+
+void TQenACForm::layoutItemColumns() {
+    QHeaderView* header = Grid->horizontalHeader();
+    ColumnMenu->clear();
+    int at = 0;
+    for (const auto& [layoutCol, chars] : kItemLayout) {
+        const int col = displayed(layoutCol, foreign_);
+        header->moveSection(header->visualIndex(col), at++);
+        const bool fixed = std::find(std::begin(kShown), std::end(kShown), layoutCol) != std::end(kShown);
+        const bool shown = fixed || chosenColumns_.contains(columnField(col)) || (col == ColCus && INCLUDESON->isChecked());
+        Grid->setColumnHidden(col, !shown);
+        if (fixed) continue;
+        QAction* a = ColumnMenu->addAction(Grid->horizontalHeaderItem(col)->text());
+        a->setCheckable(true);
+        a->setChecked(shown);
+        a->setData(col);
+        connect(a, &QAction::toggled, this, [this, col](bool on) { chooseColumn(col, on); });
+    }
+}
+
+void TQenACForm::chooseColumn(int col, bool on) {
+    Grid->setColumnHidden(col, !on);
+    if (on)
+        chosenColumns_.insert(columnField(col));
+    else
+        chosenColumns_.remove(columnField(col));
+    saveColumnChoice();
+}
+
+void TQenACForm::saveColumnChoice() {
+    QStringList entries;
+    for (int col = 0; col < ColCount; ++col) {
+        const QString field = columnField(col);
+        const bool chosen = chosenColumns_.contains(field);
+        const int width = Grid->isColumnHidden(col) ? 0 : Grid->columnWidth(col);
+        if (!chosen && width <= 0) continue;
+        entries << (chosen ? F("+") : QString()) + field + (width > 0 ? u':' + QString::number(width) : QString());
+    }
+    const QString text = entries.join(u';');
+    if (text == PropWin->option(F("GRIDCOL"))) return;
+    UserOperation op(ctx().system());
+    op.context = &ctx();
+    op.transaction = false;
+    op.run([&] { PropWin->setOption(F("GRIDCOL"), text); });
+}
+
 QString TQenACForm::amountText(const Decimal& d, bool foreign) const {
     return d.isZero() ? QString()
                       : FormatNumber(d, NumberDisplayFormat(foreign ? ctx().record.ForeignAmtPoint : ctx().record.AmtPoint));
@@ -387,7 +478,6 @@ bool TQenACForm::add() {
     excRto_ = Decimal(1);
     MCheckBox1->setChecked(false);
     INCLUDESON->setChecked(false);
-    Grid->setColumnHidden(ColCus, true);
     shownApprover_.clear();
     usr_.clear();
     receipts_.clear();
@@ -464,6 +554,7 @@ void TQenACForm::showCurrency() {
                Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT ID2_TAX FROM CUST WHERE CUS_NO = ?"), {cus}))
                        .toString()
                        .trimmed() == u"T";
+    layoutItemColumns();
 }
 
 void TQenACForm::resetCurrency() {
@@ -667,19 +758,20 @@ void TQenACForm::fillItems() {
             Grid->setItem(i, col, it);
             return it;
         };
-        const auto amount = [&](int col, const Decimal& local, const Decimal& foreign, bool display) {
-            const Decimal& d = foreign_ ? foreign : local;
-            QTableWidgetItem* it = item(col, cell(amountText(d, foreign_), !display && !locked_), display);
+        // Only the written-off amount of the display takes entries.
+        const auto amount = [&](int col, const Decimal& d, bool foreign, bool display) {
+            const bool entry = !display && !locked_ && col == displayed(ColCls, foreign_);
+            QTableWidgetItem* it = item(col, cell(amountText(d, foreign), entry), display);
             it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // Below zero: red on an own item, blue on an offset.
             if (d.isNegative()) it->setForeground(own ? QColor(Qt::red) : QColor(Qt::blue));
         };
         item(ColArpNo, cell(l.arpNo), false);
         item(ColBilDd, cell(l.bilDd.toString(F("yyyy/MM/dd"))), true);
-        amount(ColAmtn, l.amtn, l.amt, true);
-        amount(ColOther, l.amtnOther, l.amtOther, true);
-        amount(ColCls, l.amtnCls, l.amtCls, false);
-        amount(ColUncls, l.amtnUncls, l.amtUncls, true);
+        amount(ColAmtn, l.amtn, false, true);
+        amount(ColOther, l.amtnOther, false, true);
+        amount(ColCls, l.amtnCls, false, false);
+        amount(ColUncls, l.amtnUncls, false, true);
         item(ColRem, cell(l.rem), true);
         // The customer's name as the hint over its code.
         auto name = names.find(l.cusNo);
@@ -690,16 +782,10 @@ void TQenACForm::fillItems() {
         item(ColInvNo, cell(l.invNo), true);
         item(ColPayDd, cell(l.payDd.toString(F("yyyy/MM/dd"))), true);
         item(ColBatNo, cell(l.batNo), true);
-        // The item-currency columns always show the item's currency.
-        const auto foreignAmount = [&](int col, const Decimal& d) {
-            QTableWidgetItem* it = item(col, cell(amountText(d, true)), true);
-            it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (d.isNegative()) it->setForeground(own ? QColor(Qt::red) : QColor(Qt::blue));
-        };
-        foreignAmount(ColAmtCls, l.amtCls);
-        foreignAmount(ColAmt, l.amt);
-        foreignAmount(ColAmtOther, l.amtOther);
-        foreignAmount(ColAmtUncls, l.amtUncls);
+        amount(ColAmtCls, l.amtCls, true, false);
+        amount(ColAmt, l.amt, true, true);
+        amount(ColAmtOther, l.amtOther, true, true);
+        amount(ColAmtUncls, l.amtUncls, true, true);
         QTableWidgetItem* unsh = item(ColUnsh, cell(amountText(unsh_.value(l.arpNo))), true);
         unsh->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -726,7 +812,7 @@ void TQenACForm::cellEdited(int row, int column) {
         }
         return;
     }
-    if (column != ColCls || row >= lines_.size()) return;
+    if (column != displayed(ColCls, foreign_) || row >= lines_.size()) return;
     const QString text = Grid->item(row, column)->text().trimmed();
     const auto parsed = Decimal::parse(QString(text).remove(u','));
     WriteOffGridLine& l = lines_[row];

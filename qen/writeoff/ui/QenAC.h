@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHash>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -85,8 +86,18 @@ public:
     };
     // The open items picked in the item lookup, each taken as a typed number.
     void pickItems();
+    static QString columnField(int col);
+    // The item grid laid out: its column order and widths, the item-currency columns in the place
+    // of their local twins in the foreign display, and the columns the user has chosen.
+    void layoutItemColumns();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
+    void chooseColumn(int col, bool on);
+    // The user's choice and widths of the item grid's columns, kept per user with the options.
+    void saveColumnChoice();
     void fillReceipts();
     void fillUnapproved();
     void setIncludeSub(bool on);
@@ -121,6 +132,7 @@ private:
     Decimal excRto_{1};
     QDate dateOnEntry_;
     bool fromFilter_ = false;  // the grid's last content came from the filter dialog
+    QSet<QString> chosenColumns_;  // fields the user has added to the grid
     bool filling_ = false, foreign_ = false, locked_ = false, addAfterAdd_ = true, listOpposite_ = true, backAmounts_ = false;
     QString sortFld_ = QStringLiteral("0"), rpSortFld_ = QStringLiteral("0");
     std::unique_ptr<OpenItemFilter> filter_;

@@ -1,0 +1,211 @@
+// The clearing simulation report: its conditions in SQL (payment kinds, dates, approval, ranges),
+// its totals against an independent query, its settings, and the window driven through its
+// widgets with the spreadsheet and PDF read back.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "DataSetModel.h"
+#include "Database.h"
+#include "Edits.h"
+#include "FunctionButtonsBar.h"
+#include "Language.h"
+#include "Prompt.h"
+#include "TestCompany.h"
+#include "ZipEntries.h"
+#include "writeoff/SimulationReport.h"
+#include "writeoff/ui/QenBS.h"
+
+using namespace qen;
+
+namespace {
+
+class SimulationReportTest : public test::CompanyTest {
+protected:
+    void SetUp() override {
+        CompanyTest::SetUp();
+        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Admin', 'T'), (?, 'BOSS', 'Big Boss', 'F')",
+                                            {ctx().record.CompNo, ctx().record.UserName, ctx().record.CompNo}));
+        company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('V1', '2', 'Vendor One', 'One'), "
+                           "('V2', '2', 'Vendor Two', 'Two')"));
+        company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('S1', 'Amy')"));
+        // S1 cash, approved; S2 offset and advance only; S3 bank, undated; S4 no kind at all.
+        const struct {
+            const char *no, *cus, *kinds, *chk;
+            QDate dd;
+        } heads[] = {{"M1", "V1", "C", "BOSS", QDate(2026, 5, 3)},
+                     {"M2", "V1", "DI", "", QDate(2026, 5, 10)},
+                     {"M3", "V2", "B", "BOSS", QDate()},
+                     {"M4", "V2", "", "BOSS", QDate(2026, 5, 20)}};
+        for (const auto& h : heads) {
+            const QString k = QString::fromLatin1(h.kinds);
+            const auto t = [&](char c) { return k.contains(QLatin1Char(c)) ? "T" : "F"; };
+            company().exec(Sql("INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, RP_ML_DD, CUS_NO, USR_NO, CHK_MAN, CACC_ID, BACC_ID, "
+                               "CHK_ID, OTH_ID, DF_ID, IRP_ID, USR) VALUES ('2', ?, ?, ?, 'S1', ?, ?, ?, 'F', 'F', ?, ?, ?)",
+                               {h.no, h.dd.isValid() ? QVariant(QDateTime(h.dd, QTime())) : QVariant(), h.cus, h.chk, t('C'),
+                                t('B'), t('D'), t('I'), ctx().record.UserName}));
+        }
+        const struct {
+            const char *no, *arp, *amtn;
+            int itm;
+        } lines[] = {{"M1", "P1", "100", 1}, {"M1", "P2", "50.5", 2}, {"M2", "P3", "70", 1}, {"M3", "P4", "30", 1}, {"M4", "P5", "999", 1}};
+        for (const auto& l : lines) {
+            company().exec(Sql("INSERT INTO TF_CLSML (RP_ML_ID, RP_ML_NO, ITM, ARP_NO, ARP_OPN_ID, AMTN_CLS) VALUES ('2', ?, ?, ?, '2', ?)",
+                               {l.no, l.itm, l.arp, QVariant::fromValue(Decimal::fromString(l.amtn))}));
+            company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_NO, AMTN) VALUES ('2', '2', ?, 'V1', ?, 1000)",
+                               {l.arp, QStringLiteral("PC%1").arg(l.arp)}));
+        }
+    }
+    static QStringList keys(SimulationReport& r) {
+        QStringList out;
+        MMemTable& t = r.frame().mainTable();
+        for (int i = 0; i < t.recordCount(); ++i)
+            out << t.rowValue(i, t.fieldIndex("RP_ML_NO")).toString() + "/" + t.rowValue(i, t.fieldIndex("ARP_NO")).toString();
+        return out;
+    }
+};
+
+TEST_F(SimulationReportTest, ConditionsRunInTheQuery) {
+    const QDate may1(2026, 5, 1), may31(2026, 5, 31);
+    struct Case {
+        const char* name;
+        int type;
+        const char* kinds;
+        QDate from, to;
+        int approval;
+        const char *rangeFrom, *rangeTo, *codes;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"every kind in May", 3, "1;2;3;4;5;6", may1, may31, 0, "", "", "", {"M1/P1", "M1/P2", "M2/P3"}},
+        {"cash and bank drop the offset/advance one", 3, "1;2", may1, may31, 0, "", "", "", {"M1/P1", "M1/P2"}},
+        {"advance alone", 3, "6", may1, may31, 0, "", "", "", {"M2/P3"}},
+        {"no kind listed", 3, "", may1, may31, 0, "", "", "", {}},
+        {"an end date alone lets undated ones through", 3, "1;2;3;4;5;6", QDate(), may31, 0, "", "", "", {"M3/P4", "M1/P1", "M1/P2", "M2/P3"}},
+        {"unapproved by approver", 4, "1;2;3;4;5;6", may1, may31, 2, "", "", "", {"M2/P3"}},
+        {"approved by BOSS", 4, "1;2;3;4;5;6", may1, may31, 1, "", "", "BOSS", {"M1/P1", "M1/P2"}},
+        {"supplier range", 0, "1;2;3;4;5;6", QDate(), may31, 0, "V2", "V2", "", {"M3/P4"}},
+        {"number range reversed", 2, "1;2;3;4;5;6", may1, may31, 0, "M2", "M1", "", {"M1/P1", "M1/P2", "M2/P3"}},
+    };
+    for (const Case& c : cases) {
+        SimulationReport r(ctx());
+        r.frame().selectType(c.type);
+        r.show();
+        r.conditions.kinds = c.kinds;
+        r.conditions.from = c.from;
+        r.conditions.to = c.to;
+        r.conditions.approval = c.approval;
+        r.conditions.rangeFrom = c.rangeFrom;
+        r.conditions.rangeTo = c.rangeTo;
+        r.conditions.codes = c.codes;
+        ASSERT_EQ(r.frame().runReport(), TFunctionButtons::RunResult::Done) << c.name << r.frame().lastError().toStdString();
+        QStringList got = keys(r), want = c.expected;
+        if (c.type != 3) {
+            got.sort();
+            want.sort();
+        }
+        EXPECT_EQ(got, want) << c.name;
+    }
+}
+
+TEST_F(SimulationReportTest, RowsAndTotalsAgreeWithTheTables) {
+    SimulationReport r(ctx());
+    r.frame().selectType(0);
+    r.show();
+    r.conditions.to = QDate(2026, 5, 31);
+    ASSERT_EQ(r.frame().runReport(), TFunctionButtons::RunResult::Done);
+    MMemTable& t = r.frame().mainTable();
+    ASSERT_TRUE(t.locate("ARP_NO", {"P2"}));
+    EXPECT_EQ(t.value("CUS_SNM").toString(), "One");
+    EXPECT_EQ(t.value("CUS_NAME").toString(), "Vendor One");
+    EXPECT_EQ(t.value("SAL_NAME").toString(), "Amy");
+    EXPECT_EQ(t.value("CHK_MAN_NAME").toString(), "Big Boss");
+    EXPECT_EQ(t.value("BIL_NO").toString(), "PCP2");
+    EXPECT_EQ(t.value("CACC_ID").toString(), "T");
+    EXPECT_EQ(t.value("BACC_ID").toString(), "");
+    // The independent total: lines of simulations with any kind, dated up to May or undated.
+    const Decimal expected = Decimal::fromVariant(Database::scalar(
+        company().orv(), Sql("SELECT SUM(B.AMTN_CLS) FROM TF_CLSML B, TF_QENML A WHERE A.RP_ML_ID = B.RP_ML_ID AND "
+                             "A.RP_ML_NO = B.RP_ML_NO AND 'T' IN (A.CACC_ID, A.BACC_ID, A.CHK_ID, A.OTH_ID, A.DF_ID, A.IRP_ID) "
+                             "AND (A.RP_ML_DD IS NULL OR A.RP_ML_DD < ?)",
+                             {QDateTime(QDate(2026, 6, 1), QTime())})));
+    EXPECT_EQ(r.frame().columnSums().value("AMTN_CLS").toString(2), expected.toString(2));
+    EXPECT_EQ(expected.toString(2), "250.50");
+}
+
+TEST(SimulationReportSettings, TextAndDefaults) {
+    SimulationReportConditions c;
+    c.approval = 2;
+    c.departments = "D1;D2";
+    c.kinds = "1;2";
+    c.currency = "USD";
+    EXPECT_EQ(SimulationSettingsText(c), "0,2,D1,1,1;2,USD") << "mode 1 keeps the first department";
+    SimulationReportConditions back;
+    ReadSimulationSettings("3,2,D1,0,1;2,USD", 3, back);
+    EXPECT_EQ(QStringList({QString::number(back.type), QString::number(back.approval), back.departments,
+                           QString::number(back.departmentMode), back.kinds, back.currency}),
+              QStringList({"3", "2", "D1", "0", "1;2", "USD"}));
+    ReadSimulationSettings("4", 4, back);
+    EXPECT_EQ(QStringList({back.departments, QString::number(back.departmentMode), back.kinds}),
+              QStringList({"0000", "1", "1;2;3;4;5;6"}));
+    EXPECT_EQ(SimulationKindFields("5;x;6;5"), QStringList({"DF_ID", "IRP_ID"}));
+}
+
+TEST_F(SimulationReportTest, WindowRunsPrintsAndExports) {
+    ScriptedPrompter prompts;
+    TQENBSForm w(ctx());
+    w.show();
+    QApplication::processEvents();
+    TFunctionButtons& frame = w.report().frame();
+    auto* types = w.findChild<QComboBox*>("ReportType");
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(4);
+    emit types->activated(4);
+    EXPECT_EQ(frame.reportType(), 4);
+    EXPECT_TRUE(w.EditPRD_DSC->isVisibleTo(&w));
+    EXPECT_FALSE(w.B_Condition->isVisibleTo(&w));
+    types->setCurrentIndex(2);
+    emit types->activated(2);
+    EXPECT_TRUE(w.B_Condition->isVisibleTo(&w));
+
+    // A date that is no date is refused and nothing runs.
+    w.B_DD->setText("2026/13/45");
+    w.findChild<QToolButton*>("btF3")->click();
+    EXPECT_EQ(frame.mainTable().recordCount(), 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    prompts.shown.clear();
+
+    w.B_DD->setDate(QDate(2026, 5, 1));
+    w.E_DD->setDate(QDate(2026, 5, 31));
+    w.B_Condition->setText("M2");
+    w.E_Condition->setText("M1");
+    w.findChild<QToolButton*>("btF3")->click();
+    ASSERT_EQ(frame.mainTable().recordCount(), 3) << frame.lastError().toStdString();
+    EXPECT_EQ(w.B_Condition->text(), "M1") << "the range as the run read it";
+    const auto* model = static_cast<DataSetModel*>(w.grid().model());
+    EXPECT_EQ(model->fieldAt(0), "RP_ML_NO");
+    EXPECT_EQ(model->fieldAt(3), "CACC_ID");
+    EXPECT_EQ(w.drillDown(0, 0), std::make_pair(QString("CM"), QString("M1")));
+
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath("sim.xlsx"), pdf = dir.filePath("sim.pdf");
+    w.bar().exportXlsx(xlsx);
+    const test::ZipEntries zip(xlsx);
+    ASSERT_TRUE(zip.ok());
+    const QString strings = QString::fromUtf8(zip.read("xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains("M2") && strings.contains("One")) << strings.toStdString();
+    w.bar().exportPdf(pdf);
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    p.waitForFinished(30000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("M2") && text.contains("220.50")) << text.toStdString();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+    w.close();
+}
+
+}  // namespace
