@@ -205,18 +205,14 @@ void SimulationReport::makeTable() {
     const int lang = ctx_.record.LanguageNo;
     const QString nameField = NameFieldFor(lang, F("Name;Eng_Name"));
 
-    // Names are joined; field names come from the code only.
+    // The kinds come as one text of six letters; names are read once per code below.
     Sql sql(QStringLiteral(
-                "SELECT A.CUS_NO, C.SNM, C.NAME, A.RP_ML_DD, A.RP_ML_NO, A.USR_NO, S.%1 AS SAL_NAME, A.DEP, D.%1 AS DEP_NAME, "
-                "A.CHK_MAN, A.BAT_NO, K.NAME AS BAT_NAME, R.NAME AS CUR_NAME, R.CUR_ID AS CUR_FOUND, A.EXC_RTO, A.RP_NO, A.REM, "
-                "B.ARP_NO, B.AMTN_CLS, B.AMT_CLS, M.BIL_NO, A.CACC_ID, A.BACC_ID, A.CHK_ID, A.OTH_ID, A.DF_ID, A.IRP_ID "
-                "FROM TF_QENML A JOIN TF_CLSML B ON B.RP_ML_ID = A.RP_ML_ID AND B.RP_ML_NO = A.RP_ML_NO "
-                "LEFT JOIN MF_ARP M ON M.ARP_ID = B.RP_ML_ID AND M.OPN_ID = B.ARP_OPN_ID AND M.ARP_NO = B.ARP_NO "
-                "LEFT JOIN CUST C ON C.CUS_NO = A.CUS_NO LEFT JOIN SALM S ON S.SAL_NO = A.USR_NO "
-                "LEFT JOIN DEPT D ON D.DEP = A.DEP LEFT JOIN CASN K ON K.CAS_NO = A.BAT_NO "
-                "LEFT JOIN (SELECT CUR_ID, MAX(NAME) AS NAME FROM CUR_ID GROUP BY CUR_ID) R ON R.CUR_ID = A.CUR_ID "
-                "WHERE A.RP_ML_ID = '2'")
-                .arg(nameField));
+        "SELECT A.CUS_NO, A.RP_ML_DD, A.RP_ML_NO, A.USR_NO, A.DEP, A.CHK_MAN, A.BAT_NO, A.CUR_ID, A.EXC_RTO, A.RP_NO, A.REM, "
+        "B.ARP_NO, B.AMTN_CLS, B.AMT_CLS, M.BIL_NO, COALESCE(A.CACC_ID, 'F') || COALESCE(A.BACC_ID, 'F') || "
+        "COALESCE(A.CHK_ID, 'F') || COALESCE(A.OTH_ID, 'F') || COALESCE(A.DF_ID, 'F') || COALESCE(A.IRP_ID, 'F') AS KINDS "
+        "FROM TF_QENML A JOIN TF_CLSML B ON B.RP_ML_ID = A.RP_ML_ID AND B.RP_ML_NO = A.RP_ML_NO "
+        "LEFT JOIN MF_ARP M ON M.ARP_ID = B.RP_ML_ID AND M.OPN_ID = B.ARP_OPN_ID AND M.ARP_NO = B.ARP_NO "
+        "WHERE A.RP_ML_ID = '2'"));
     if (c.from.isValid()) sql.add(QStringLiteral(" AND A.RP_ML_DD >= ?"), {at(c.from)});
     if (c.to.isValid())
         sql.add(c.from.isValid() ? QStringLiteral(" AND A.RP_ML_DD < ?") : QStringLiteral(" AND (A.RP_ML_DD < ? OR A.RP_ML_DD IS NULL)"),
@@ -248,60 +244,71 @@ void SimulationReport::makeTable() {
     sql.add(QStringLiteral(" ORDER BY %1CASE WHEN A.RP_ML_DD IS NULL THEN 0 ELSE 1 END, A.RP_ML_DD, A.RP_ML_NO, B.ITM")
                 .arg(F(order[qBound(0, c.type, 5)])));
 
-    // The approvers' names: the users of the company.
-    QHash<QString, QString> users;
-    {
-        MQuery u(ctx_.systemName());
-        u.setSql(Sql(QStringLiteral("SELECT USR, NAME FROM PSWD WHERE COMPNO = ?"), {ctx_.record.CompNo}));
-        u.forEachRow([&](const DataSet& r) { users.insert(r.value(0).toString().trimmed(), r.value(1).toString().trimmed()); });
-    }
+    // Names by code, each converted once: the masters the simulations name, the company's users.
+    const auto names = [&](const QString& connection, const QString& select, const QVariantList& values = {}) {
+        QHash<QString, QStringList> out;
+        MQuery m(connection);
+        m.setSql(Sql(select, values));
+        m.forEachRow([&](const DataSet& r) {
+            QStringList shown;
+            for (int i = 1; i < r.fieldDefs().size(); ++i) shown << DisplayText(ctx_, r.value(i).toString().trimmed());
+            out.insert(r.value(0).toString().trimmed(), shown);
+        });
+        return out;
+    };
+    const QString used = QStringLiteral(" IN (SELECT %1 FROM TF_QENML WHERE RP_ML_ID = '2')");
+    const auto cust = names(ctx_.orvDataName(), QStringLiteral("SELECT CUS_NO, SNM, NAME FROM CUST WHERE CUS_NO") + used.arg(F("CUS_NO")));
+    const auto salm = names(ctx_.orvDataName(),
+                            QStringLiteral("SELECT SAL_NO, %1 FROM SALM WHERE SAL_NO").arg(nameField) + used.arg(F("USR_NO")));
+    const auto dept = names(ctx_.orvDataName(), QStringLiteral("SELECT DEP, %1 FROM DEPT WHERE DEP").arg(nameField) + used.arg(F("DEP")));
+    const auto casn = names(ctx_.orvDataName(), QStringLiteral("SELECT CAS_NO, NAME FROM CASN WHERE CAS_NO") + used.arg(F("BAT_NO")));
+    const auto curs = names(ctx_.orvDataName(), QStringLiteral("SELECT CUR_ID, MAX(NAME) FROM CUR_ID GROUP BY CUR_ID"));
+    const auto users =
+        names(ctx_.systemName(), QStringLiteral("SELECT USR, NAME FROM PSWD WHERE COMPNO = ?"), {ctx_.record.CompNo});
+    const auto nameOf = [](const QHash<QString, QStringList>& in, const QString& code, int i = 0) {
+        const auto it = in.constFind(code);
+        return it == in.constEnd() ? QString() : it->value(i);
+    };
 
     MQuery q(ctx_.orvDataName());
     q.setSql(sql);
     for (const char* f : {"AMTN_CLS", "AMT_CLS", "EXC_RTO"}) q.setFieldType(F(f), FieldType::Decimal);
-    // Converted names by their text: each distinct name once.
-    QHash<QString, QString> shown;
-    const auto name = [&](const QVariant& v) {
-        const QString t = v.toString().trimmed();
-        if (t.isEmpty()) return t;
-        auto it = shown.constFind(t);
-        if (it == shown.constEnd()) it = shown.insert(t, DisplayText(ctx_, t));
-        return *it;
-    };
     ProgressPass pass(frame_.progress(), 0, 200);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
     const int n = int(std::size(kFields));
     const int kindAt = fieldIndex("CACC_ID");
+    const QString yes = F("T");
     q.forEachRow([&](const DataSet& r) {
         if (!pass.step(progressText)) Abort();
         QVariantList row(n);
-        const auto text = [&](int col) { return r.value(col).toString().trimmed(); };
-        row[0] = text(0);
-        row[1] = name(r.value(1));
-        row[2] = name(r.value(2));
-        row[3] = r.value(3);
-        row[4] = text(4);
-        row[5] = text(5);
-        row[6] = name(r.value(6));
-        row[7] = text(7);
-        row[8] = name(r.value(8));
-        const QString chkMan = text(9);
-        row[9] = chkMan;
-        row[10] = name(users.value(chkMan));
-        row[11] = text(10);
-        row[12] = name(r.value(11));
+        const QString cus = r.value(0).toString(), sal = r.value(3).toString(), dep = r.value(4).toString(),
+                      chk = r.value(5).toString(), bat = r.value(6).toString(), cur = r.value(7).toString();
+        row[0] = cus;
+        row[1] = nameOf(cust, cus, 0);
+        row[2] = nameOf(cust, cus, 1);
+        row[3] = r.value(1);
+        row[4] = r.value(2);
+        row[5] = sal;
+        row[6] = nameOf(salm, sal);
+        row[7] = dep;
+        row[8] = nameOf(dept, dep);
+        row[9] = chk;
+        row[10] = nameOf(users, chk);
+        row[11] = bat;
+        row[12] = nameOf(casn, bat);
         // The rate only with a currency that is found.
-        if (!r.value(13).isNull()) {
-            row[13] = name(r.value(12));
-            row[14] = r.value(14);
+        if (const auto it = curs.constFind(cur); !cur.isEmpty() && it != curs.constEnd()) {
+            row[13] = it->value(0);
+            row[14] = r.value(8);
         }
-        row[15] = text(15);
-        row[16] = text(16);
-        row[17] = text(17);
-        row[18] = r.value(18);
-        row[19] = r.value(19);
-        row[20] = text(20);
-        for (int k = 0; k < 6; ++k) row[kindAt + k] = text(21 + k) == u"T" ? F("T") : QString();
+        row[15] = r.value(9);
+        row[16] = r.value(10);
+        row[17] = r.value(11);
+        row[18] = r.value(12);
+        row[19] = r.value(13);
+        row[20] = r.value(14);
+        const QString kinds = r.value(15).toString();
+        for (int k = 0; k < 6; ++k) row[kindAt + k] = kinds.at(k) == u'T' ? yes : QString();
         report.appendRow(std::move(row));
     });
     report.first();

@@ -4,9 +4,9 @@
 // payment and suggested payment kinds, arranged by supplier, staff member, number, date,
 // approver or batch (types 0 to 5).
 //
-// The run is one statement over the heads and lines with the items' bills and the master names
-// joined, read forward (the payment kinds, approval, currency and ranges are conditions of it),
-// and one of the company's users for the approvers' names.
+// The run is one statement over the heads and lines with the items' bills joined, read forward
+// (the payment kinds, approval, currency and ranges are conditions of it), and one per master
+// table for the names of the codes the simulations use, the company's users among them.
 
 #include <QDate>
 #include <QObject>

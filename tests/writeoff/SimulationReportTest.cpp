@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
+#include "common/ConditionLists.h"
 #include "Prompt.h"
 #include "TestCompany.h"
 #include "ZipEntries.h"
@@ -204,6 +206,54 @@ TEST_F(SimulationReportTest, WindowRunsPrintsAndExports) {
     p.waitForFinished(30000);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains("M2") && text.contains("220.50")) << text.toStdString();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+    w.close();
+}
+
+// The condition dialog's widgets: the payment kinds through their picker, the approval filter;
+// "1;2" then drops the simulation that suggests only an offset and an advance.
+TEST_F(SimulationReportTest, DialogKindsAndApprovalThroughTheWidgets) {
+    ScriptedPrompter prompts;
+    TQENBSForm w(ctx());
+    w.show();
+    QApplication::processEvents();
+    TFunctionButtons& frame = w.report().frame();
+    frame.selectType(4);
+    {
+        ConditionDialog dlg(frame, &w);
+        dlg.buttons = w.bar().dialogButtons;
+        dlg.build();
+        auto* kinds = qobject_cast<QLineEdit*>(dlg.widgetOf("ED_AMTN"));
+        auto* approval = qobject_cast<QComboBox*>(dlg.widgetOf("COMBOCHK"));
+        ASSERT_TRUE(kinds && approval);
+        EXPECT_EQ(kinds->text(), "1;2;3;4;5;6");
+        ASSERT_EQ(approval->count(), 3);
+        SetSelectItemsRunner([](ItemSelection& s) {
+            s.excludeAll();
+            for (const QChar digit : {QChar('1'), QChar('2')})
+                for (int i = 0; i < s.available.size(); ++i)
+                    if (s.available[i].startsWith(digit)) {
+                        s.include(i);
+                        break;
+                    }
+            return true;
+        });
+        kinds->parentWidget()->findChild<QToolButton*>()->click();
+        SetSelectItemsRunner(nullptr);
+        EXPECT_EQ(kinds->text(), "1;2");
+        approval->setCurrentIndex(2);
+        EXPECT_TRUE(dlg.confirm());
+    }
+    EXPECT_EQ(w.report().conditions.kinds, "1;2");
+    EXPECT_FALSE(w.EditPRD_DSC->isVisibleTo(&w)) << "no approver list for the unapproved";
+    EXPECT_EQ(frame.savedSettings(4), "4,2,0000,1,1;2,");
+    w.B_DD->setDate(QDate(2026, 5, 1));
+    w.E_DD->setDate(QDate(2026, 5, 31));
+    w.findChild<QToolButton*>("btF3")->click();
+    EXPECT_EQ(frame.mainTable().recordCount(), 0) << "M2 is the only unapproved one, and it is offset/advance only";
+    w.report().conditions.kinds = "5";
+    w.findChild<QToolButton*>("btF3")->click();
+    EXPECT_EQ(frame.mainTable().recordCount(), 1);
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
     w.close();
 }

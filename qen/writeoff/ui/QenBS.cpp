@@ -12,6 +12,7 @@
 #include "FunctionButtonsBar.h"
 #include "MProgressForm.h"
 #include "MQueryWindow.h"
+#include "common/ConditionLists.h"
 #include "common/Launching.h"
 #include "common/ReportLookups.h"
 #include "common/ui/EditHook.h"
@@ -68,6 +69,13 @@ TQENBSForm::TQENBSForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     bar_->title = LoadFormStr(10000);
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->installDialogLookups();
+    // The payment kinds of the condition dialog from their two-list picker.
+    bar_->dialogButtons.insert(F("BTNAMTN"), [this](DialogControl& kinds) {
+        if (report_->frame().running()) return;
+        QStringList available, selected;
+        BuildStatusConditionText(this->ctx(), kinds.text, available, selected);
+        if (SelectItemsDialog(this->ctx(), available, selected, 15)) kinds.text = ConditionListToCodes2(true, selected);
+    });
 
     grid_ = new QTableView(this);
     grid_->setObjectName(F("BBDBGrid"));

@@ -1,0 +1,105 @@
+// The clearing simulation report (type 3, every payment kind, the whole year) over
+// QEN_SIMULATION_LINES lines (default 1,000,000), ten lines to a simulation, each line's item a
+// payable with its bill, against the single aggregate statement that gives the same totals of
+// the amounts to clear. Counter peak_rss_mb is the process's peak memory, rows the result rows.
+#include <QSqlQuery>
+
+#include "BenchSupport.h"
+#include "Database.h"
+#include "TestCompany.h"
+#include "writeoff/SimulationReport.h"
+
+using namespace qen;
+
+namespace {
+
+int lineCount() {
+    const int n = qEnvironmentVariableIntValue("QEN_SIMULATION_LINES");
+    return n > 0 ? n : 1000000;
+}
+
+test::TestCompany& company() {
+    static test::TestCompany* c = [] {
+        auto* made = new test::TestCompany;
+        const int n = lineCount(), heads = n / 10;
+        if (made->ctx().dialect().engine() == Engine::SQLite) {
+            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+            made->exec(Sql(numbers + "INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT printf('V%04d', I), '2', "
+                                     "printf('Vendor %d', I), printf('V%d', I) FROM N",
+                           {2000}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, RP_ML_DD, CUS_NO, USR_NO, DEP, CHK_MAN, CACC_ID, BACC_ID, "
+                               "CHK_ID, OTH_ID, DF_ID, IRP_ID, USR) SELECT '2', printf('M%08d', I), "
+                               "datetime('2026-01-01', '+' || (I % 365) || ' days'), printf('V%04d', I % 2000), '', '0000', "
+                               "CASE WHEN I % 3 = 0 THEN '' ELSE 'BOSS' END, CASE WHEN I % 2 = 0 THEN 'T' ELSE 'F' END, "
+                               "CASE WHEN I % 4 = 1 THEN 'T' ELSE 'F' END, 'F', 'F', 'T', 'F', 'ADMIN' FROM N",
+                           {heads}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_CLSML (RP_ML_ID, RP_ML_NO, ITM, ARP_NO, ARP_OPN_ID, AMTN_CLS, AMT_CLS) "
+                               "SELECT '2', printf('M%08d', (I - 1) / 10 + 1), (I - 1) % 10 + 1, printf('P%08d', I), '2', "
+                               "(I % 100000) / 100.0, NULL FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, AMTN) "
+                               "SELECT '2', '2', printf('P%08d', I), printf('V%04d', I % 2000), 'PC', printf('PC%08d', I), 1000 FROM N",
+                           {n}));
+        } else {
+            made->exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT 'V' || lpad(I::text, 4, '0'), '2', "
+                           "'Vendor ' || I, 'V' || I FROM generate_series(1, 2000) AS I"));
+            made->exec(Sql("INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, RP_ML_DD, CUS_NO, USR_NO, DEP, CHK_MAN, CACC_ID, BACC_ID, "
+                           "CHK_ID, OTH_ID, DF_ID, IRP_ID, USR) SELECT '2', 'M' || lpad(I::text, 8, '0'), "
+                           "timestamp '2026-01-01' + (I % 365) * interval '1 day', 'V' || lpad((I % 2000)::text, 4, '0'), '', "
+                           "'0000', CASE WHEN I % 3 = 0 THEN '' ELSE 'BOSS' END, CASE WHEN I % 2 = 0 THEN 'T' ELSE 'F' END, "
+                           "CASE WHEN I % 4 = 1 THEN 'T' ELSE 'F' END, 'F', 'F', 'T', 'F', 'ADMIN' FROM generate_series(1, ?) AS I",
+                           {heads}));
+            made->exec(Sql("INSERT INTO TF_CLSML (RP_ML_ID, RP_ML_NO, ITM, ARP_NO, ARP_OPN_ID, AMTN_CLS, AMT_CLS) "
+                           "SELECT '2', 'M' || lpad(((I - 1) / 10 + 1)::text, 8, '0'), (I - 1) % 10 + 1, 'P' || lpad(I::text, 8, '0'), "
+                           "'2', (I % 100000) / 100.0, NULL FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, AMTN) "
+                           "SELECT '2', '2', 'P' || lpad(I::text, 8, '0'), 'V' || lpad((I % 2000)::text, 4, '0'), 'PC', "
+                           "'PC' || lpad(I::text, 8, '0'), 1000 FROM generate_series(1, ?) AS I",
+                           {n}));
+            for (const char* t : {"CUST", "TF_QENML", "TF_CLSML", "MF_ARP"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        }
+        return made;
+    }();
+    return *c;
+}
+
+// The same totals in one statement.
+Sql singleAggregate(const Dialect& d) {
+    return Sql(QStringLiteral("SELECT ") + d.sum("B.AMTN_CLS") + QStringLiteral(", ") + d.sum("B.AMT_CLS") +
+                   QStringLiteral(" FROM TF_QENML A JOIN TF_CLSML B ON B.RP_ML_ID = A.RP_ML_ID AND B.RP_ML_NO = A.RP_ML_NO "
+                                  "WHERE A.RP_ML_ID = '2' AND A.RP_ML_DD >= ? AND A.RP_ML_DD < ? AND (A.CACC_ID = 'T' OR "
+                                  "A.BACC_ID = 'T' OR A.CHK_ID = 'T' OR A.OTH_ID = 'T' OR A.DF_ID = 'T' OR A.IRP_ID = 'T')"),
+               {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2027, 1, 1), QTime(0, 0))});
+}
+
+void SimulationReportRun(benchmark::State& state) {
+    test::TestCompany& c = company();
+    CompanyContext::setCurrent(&c.ctx());
+    SimulationReport report(c.ctx());
+    report.frame().selectType(3);
+    report.show();
+    const Sql single = singleAggregate(c.ctx().dialect());
+    qen::bench::Paired(
+        state,
+        [&] {
+            report.conditions.from = QDate(2026, 1, 1);
+            report.conditions.to = QDate(2026, 12, 31);
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] {
+            QSqlQuery q = Database::exec(c.orv(), single);
+            benchmark::DoNotOptimize(q.next());
+        });
+    state.counters["rows"] = report.frame().mainTable().recordCount();
+    state.counters["lines"] = lineCount();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+}
+
+}  // namespace
+
+BENCHMARK(SimulationReportRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
