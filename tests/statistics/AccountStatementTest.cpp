@@ -451,3 +451,31 @@ TEST_F(AccountStatementTest, TheLinesOfEveryBillFamilyWithTheirSigns) {
     EXPECT_LT(tb, tc) << "TB before TC on one day";
     EXPECT_EQ(val(tc, "AMTN_SUM"), "15");
 }
+
+namespace {
+class CancelAtOnce : public ProgressSink {
+public:
+    void setMaximum(int) override {}
+    void setPosition(int) override {}
+    void setText(const QString&) override {}
+    bool cancelled() const override { return true; }
+};
+}  // namespace
+
+TEST_F(AccountStatementTest, ACancelledRunShowsNothingAFailedOneIsShownAndMarked) {
+    customer("C1", "Acme");
+    add(Item{"A1", "C1", "SA", QDate(2026, 11, 2), "100"});
+    run(plain());
+    ASSERT_GT(table().recordCount(), 0);
+    CancelAtOnce cancel;
+    report_->frame().setProgress(&cancel);
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Cancelled);
+    EXPECT_EQ(table().recordCount(), 0) << "no part of a stopped run, and no total, is shown";
+    report_->frame().setProgress(nullptr);
+
+    ScriptedPrompter prompts;
+    company().exec(Sql("DROP TABLE TF_CLS"));
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Failed);
+    EXPECT_TRUE(report_->frame().incomplete());
+    EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
+}
