@@ -1,8 +1,9 @@
 // The customer account movements (opening balances, the items and receipt lines of a year in
 // report order with running balances, subtotals and a total) over 1,000,000 receivable items of
 // two years and 500,000 receipt lines, against the single aggregate statement that gives the same
-// closing balance. The number of items is QEN_MOVEMENT_ITEMS (default 1,000,000). Counter
-// peak_rss_mb is the process's peak memory, rows the result's rows.
+// closing balance. The items have no source bill heads, so their voucher and user joins find
+// nothing. The number of items is QEN_MOVEMENT_ITEMS (default 1,000,000). Counter peak_rss_mb is
+// the process's peak memory, rows the result's rows (one per movement, opening, subtotal, total).
 #include <QSqlQuery>
 
 #include "BenchSupport.h"

@@ -329,17 +329,17 @@ struct Part {
 };
 
 // Result rows put together by field and appended whole, without the record events of each value.
+// Fields are named by string literals, whose positions are looked up once per literal.
 class ResultRows {
 public:
     explicit ResultRows(MMemTable& t) : t_(t) {}
     void begin() { values_ = QVariantList(t_.fieldDefs().size()); }
-    void set(const char* field, const QVariant& v) {
-        const QLatin1String name(field);
-        auto it = index_.constFind(name);
+    void set(const char* literal, const QVariant& v) {
+        auto it = index_.constFind(literal);
         if (it == index_.constEnd()) {
-            const int i = t_.fieldIndex(name);
-            if (i < 0) throw DataSetError(QStringLiteral("Field '%1' not found").arg(name));
-            it = index_.insert(name, i);
+            const int i = t_.fieldIndex(QLatin1String(literal));
+            if (i < 0) throw DataSetError(QStringLiteral("Field '%1' not found").arg(QLatin1String(literal)));
+            it = index_.insert(literal, i);
         }
         values_[*it] = v;
     }
@@ -347,7 +347,7 @@ public:
 
 private:
     MMemTable& t_;
-    QHash<QString, int> index_;
+    QHash<const char*, int> index_;
     QVariantList values_;
 };
 
@@ -723,17 +723,28 @@ void AccountStatementReport::makeTable() {
 
     // ---- 3. one statement: the parts in report order, with the names.
     const auto ordered = [&](const QString& e) { return pg ? e + QStringLiteral(" COLLATE \"C\"") : e; };
-    Sql sql(QStringLiteral("SELECT U.*, CU.SNM AS N_SNM, CU.NAME AS N_NAME, CD.SNM AS N_DW_SNM, SM.NAME AS N_SALM, P.NAME AS N_PRD, "
-                           "P.NAME_ENG AS N_PRD_ENG, P.SPC AS N_SPC, P.DFU_UT AS N_DFU, P.UT AS N_UT1, P.PK2_UT AS N_UT2, "
-                           "P.PK3_UT AS N_UT3, PC.PRD_NO_SUP AS N_SUP, AR.NAME AS N_AREA FROM ("));
+    // Names joined once to the ordered rows; products only where lines have them.
+    const bool lines = c.type == 1;
+    const QString none = QStringLiteral("CAST(NULL AS VARCHAR(200))");
+    const auto name = [&](bool joined, const QString& e) { return joined ? e : none; };
+    Sql sql(QStringLiteral("SELECT U.*, CU.SNM AS N_SNM, CU.NAME AS N_NAME, %1 AS N_DW_SNM, SM.NAME AS N_SALM, %2 AS N_PRD, "
+                           "%3 AS N_PRD_ENG, %4 AS N_SPC, %5 AS N_DFU, %6 AS N_UT1, %7 AS N_UT2, %8 AS N_UT3, %9 AS N_SUP, "
+                           "%10 AS N_AREA FROM (")
+                .arg(name(groups, QStringLiteral("CD.SNM")), name(lines, QStringLiteral("P.NAME")), name(lines, QStringLiteral("P.NAME_ENG")),
+                     name(lines, QStringLiteral("P.SPC")), name(lines, QStringLiteral("P.DFU_UT")), name(lines, QStringLiteral("P.UT")),
+                     name(lines, QStringLiteral("P.PK2_UT")), name(lines, QStringLiteral("P.PK3_UT")),
+                     name(lines, QStringLiteral("PC.PRD_NO_SUP")))
+                .arg(name(c.type == 3, QStringLiteral("AR.NAME"))));
     for (int i = 0; i < parts.size(); ++i) {
         if (i) sql.add(QStringLiteral(" UNION ALL "));
         sql.add(parts[i]);
     }
-    sql.add(QStringLiteral(") U LEFT JOIN CUST CU ON CU.CUS_NO = U.CUS_UP LEFT JOIN CUST CD ON CD.CUS_NO = U.CUS_DW "
-                           "LEFT JOIN SALM SM ON SM.SAL_NO = U.SAL_NO LEFT JOIN PRDT P ON P.PRD_NO = U.PRD_NO "
-                           "LEFT JOIN PRDT_CUS PC ON PC.PRD_NO = U.PRD_NO AND PC.CUS_NO = U.CUS_UP "
-                           "LEFT JOIN AREA AR ON AR.AREA_NO = U.AREA_NO ORDER BY "));
+    sql.add(QStringLiteral(") U LEFT JOIN CUST CU ON CU.CUS_NO = U.CUS_UP LEFT JOIN SALM SM ON SM.SAL_NO = U.SAL_NO"));
+    if (groups) sql.add(QStringLiteral(" LEFT JOIN CUST CD ON CD.CUS_NO = U.CUS_DW"));
+    if (lines)
+        sql.add(QStringLiteral(" LEFT JOIN PRDT P ON P.PRD_NO = U.PRD_NO LEFT JOIN PRDT_CUS PC ON PC.PRD_NO = U.PRD_NO AND PC.CUS_NO = U.CUS_UP"));
+    if (c.type == 3) sql.add(QStringLiteral(" LEFT JOIN AREA AR ON AR.AREA_NO = U.AREA_NO"));
+    sql.add(QStringLiteral(" ORDER BY "));
     QStringList order{ordered(QStringLiteral("U.GK"))};
     if (c.type >= 2) order << ordered(QStringLiteral("U.CUS_UP")) + QStringLiteral(" NULLS FIRST");
     order << QStringLiteral("U.BIL_DD NULLS FIRST") << ordered(QStringLiteral("U.TYPE_ID"))
@@ -973,7 +984,7 @@ void AccountStatementReport::makeTable() {
     endGroup();
     if (!c.pagePerGroup) {
         out.begin();
-        out.set(groupField().toLatin1().constData(), key);
+        out.set(c.type == 2 ? "SAL_NO" : c.type == 3 ? "AREA_NO" : "CUS_UP", key);
         out.set(c.type == 2 ? "SALM" : c.type == 3 ? "AREA_NAME" : "CUS_SNM", totalLabel);
         writeSums(grand);
         out.end();

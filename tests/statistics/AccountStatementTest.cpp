@@ -386,3 +386,96 @@ TEST_F(AccountStatementTest, TheUsersVisibilityHoldsInEveryPartAndEveryType) {
         EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AMTN_SUM"), "380") << "type " << type;
     }
 }
+
+TEST_F(AccountStatementTest, MembersAreListedUnderTheirHeadExceptBySalesman) {
+    customer("H1", "Head");
+    customer("M1", "Member");
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('H1', 'M1')"));
+    add(Item{"A0", "M1", "SA", QDate(2026, 10, 5), "60"});
+    add(Item{"A1", "H1", "SA", QDate(2026, 11, 2), "100", "1", "2", "S1"});
+    add(Item{"A2", "M1", "SA", QDate(2026, 11, 3), "40", "1", "2", "S1"});
+    AccountStatementConditions c = plain(0);
+    c.includeSubordinates = true;
+    c.customerFrom = c.customerTo = "H1";
+    run(c);
+    const int member = rowOf("BIL_NO", "BA2");
+    EXPECT_EQ(val(member, "CUS_UP"), "H1");
+    EXPECT_EQ(val(member, "CUS_DW"), "M1");
+    EXPECT_EQ(val(member, "CUS_DW_SNM"), "Member");
+    EXPECT_EQ(val(rowOf("TYPE", text(11001)), "AMTN_SUM"), "60") << "the member's opening under its head";
+    EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AMTN_SUM"), "200");
+    EXPECT_EQ(column("BIL_NO").filter(text(11010)).size(), 1) << "one group";
+
+    AccountStatementConditions s = plain(2);
+    s.includeSubordinates = true;
+    run(s);
+    EXPECT_EQ(val(rowOf("BIL_NO", "BA2"), "CUS_UP"), "M1") << "by salesman rows keep their own customer";
+    EXPECT_EQ(val(rowOf("BIL_NO", "BA2"), "AMTN_SUM"), "140");
+}
+
+TEST_F(AccountStatementTest, TheLinesOfEveryBillFamilyWithTheirSigns) {
+    customer("C1", "Acme");
+    const QDate d(2026, 11, 6);
+    add(Item{"A1", "C1", "LN", d, "210"});
+    add(Item{"A2", "C1", "LZ", d, "33"});
+    add(Item{"A3", "C1", "ER", d, "80"});
+    company().exec(Sql("UPDATE MF_ARP SET BIL_ITM = 1 WHERE ARP_NO = 'A3'"));
+    company().exec(Sql("INSERT INTO TF_BLN (BL_ID, BL_NO, ITM, PRD_NO, QTY, UP, AMTN_RNT_NET, TAX_RNT) VALUES ('LN', 'BA1', 1, 'P1', 2, 100, 200, 10)"));
+    company().exec(Sql("INSERT INTO TF_LZ (LZ_NO, ITM, CK_NO, AMTN_NET, TAX) VALUES ('BA2', 1, 'CK9', 30, 3)"));
+    company().exec(Sql("INSERT INTO MF_LZ (LZ_NO, LZ_DD, CUS_NO, VOH_NO, REM) VALUES ('BA2', ?, 'C1', 'VL', 'lz head')", {day(d)}));
+    company().exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, AMTN_NET, TAX) VALUES ('ER', 'BA3', 1, 'I1', 'C1', 80, 0)"));
+    company().exec(Sql("INSERT INTO INDX (IDX_NO, NAME) VALUES ('I1', 'Rent')"));
+    run(plain(1));
+    const int ln = rowOf("BIL_NO", "BA1"), lz = rowOf("BIL_NO", "BA2"), er = rowOf("BIL_NO", "BA3");
+    EXPECT_EQ(val(ln, "AMTN"), "210");
+    EXPECT_EQ(val(ln, "QTY"), "2") << "a loan line keeps its sign";
+    EXPECT_EQ(val(lz, "AMTN"), "33");
+    EXPECT_EQ(val(lz, "CK_NO"), "CK9");
+    EXPECT_EQ(val(lz, "REM"), "lz head");
+    EXPECT_EQ(report_->drillAt(lz, "CK_NO").kind, "CK");
+    EXPECT_EQ(val(er, "PRD_NO"), "I1");
+    EXPECT_EQ(val(er, "PRD_NAME"), "Rent");
+    EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AMTN_SUM"), "323");
+
+    // The payable side: a TC line is negated, a TB line is not.
+    customer("S1", "Supply");
+    add(Item{"B1", "S1", "TC", d, "-55", "2"});
+    add(Item{"B2", "S1", "TB", d, "70", "2"});
+    company().exec(Sql("INSERT INTO TF_TC (TC_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) VALUES ('BB1', 1, 'P1', 2, 50, 5)"));
+    company().exec(Sql("INSERT INTO TF_TB (TB_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) VALUES ('BB2', 1, 'P1', 1, 70, 0)"));
+    run(plain(1), AccountStatementReport::Side::Payable);
+    const int tb = rowOf("BIL_NO", "BB2"), tc = rowOf("BIL_NO", "BB1");
+    EXPECT_EQ(val(tc, "AMTN"), "-55");
+    EXPECT_EQ(val(tc, "QTY"), "-2");
+    EXPECT_EQ(val(tb, "AMTN"), "70");
+    EXPECT_LT(tb, tc) << "TB before TC on one day";
+    EXPECT_EQ(val(tc, "AMTN_SUM"), "15");
+}
+
+namespace {
+class CancelAtOnce : public ProgressSink {
+public:
+    void setMaximum(int) override {}
+    void setPosition(int) override {}
+    void setText(const QString&) override {}
+    bool cancelled() const override { return true; }
+};
+}  // namespace
+
+TEST_F(AccountStatementTest, ACancelledRunShowsNothingAFailedOneIsShownAndMarked) {
+    customer("C1", "Acme");
+    add(Item{"A1", "C1", "SA", QDate(2026, 11, 2), "100"});
+    run(plain());
+    ASSERT_GT(table().recordCount(), 0);
+    CancelAtOnce cancel;
+    report_->frame().setProgress(&cancel);
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Cancelled);
+    EXPECT_EQ(table().recordCount(), 0) << "no part of a stopped run, and no total, is shown";
+    report_->frame().setProgress(nullptr);
+
+    ScriptedPrompter prompts;
+    company().exec(Sql("DROP TABLE TF_CLS"));
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Failed);
+    EXPECT_TRUE(report_->frame().incomplete());
+    EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
+}
