@@ -191,6 +191,7 @@ void ExpenseClaim::defineLines() {
     for (const auto& [name, type] : kinds) {
         FieldDef d = field(F(name), type, type == FieldType::String ? (F(name) == u"REM" ? 60 : 20) : 0);
         if (auto it = captions.find(d.name); it != captions.end()) d.displayLabel = text("QENDA", it->second);
+        if (type == FieldType::Decimal) d.displayFormat = NumberDisplayFormat(ctx.record.AmtPoint);
         lines_.addField(d);
     }
     FieldDef copy = field(F("ACC_NO1"), FieldType::String, 20);

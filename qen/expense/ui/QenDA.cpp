@@ -482,7 +482,7 @@ void TQenDAForm::showState() {
     CurBtn->setEnabled(!locked && !closedNow);
     TotalEdit->setReadOnly(locked || closedNow);
     CLS_ID->setChecked(closedNow);
-    CLS_ID->setEnabled(!empty && !locked);
+    CLS_ID->setEnabled(c.isStored() && !locked);
     const bool closeShown = c.isStored() && c.closeButtonShown();
     CloseBtn->setVisible(closeShown);
     OtherLabel->setVisible(!closeShown);
