@@ -138,7 +138,6 @@ TEST_F(ExpenseClaimTest, AClaimAboveTheUsersLimitIsRefused) {
     EXPECT_TRUE(saveText().contains("1,000.00")) << saveText().toStdString();
     EXPECT_EQ(count("MF_BX"), 1);
     // "T" is no limit and grants the approve right.
-    company().exec(Sql("UPDATE SPC_PSWD SET SPC_ID = 'T' WHERE USR = 'CLERK'"));
     ctx().record.UserName = "CLERK2";
     company().exec(Sql("INSERT INTO SPC_PSWD (USR, CTRL_ID, SPC_ID) VALUES ('CLERK2', 'QENDA_CHK_SW', 'T')"));
     makeClaim();
