@@ -533,7 +533,7 @@ bool TQenDAForm::save() {
 
 bool TQenDAForm::remove() {
     if (!claim_->isStored()) return false;
-    if (MessageDlg(LoadFormResourceStr(ctx(), F("QENEXP"), 10011), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
+    if (MessageDlg(LoadFormStr(10011), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
     return claim_->remove();
 }
 
