@@ -12,6 +12,7 @@
 #include "common/Rights.h"
 #include "common/EntryPoints.h"
 #include "expense/QenExpData.h"
+#include "expense/ui/QenDA.h"
 #include "expense/ui/QenExp.h"
 #include "expense/ui/QenDN.h"
 #include "expense/ui/QenFC.h"
@@ -307,6 +308,10 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENFDForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENFDForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The expense claims.
+        qen::ClassRegistry::add(QStringLiteral("TQenDAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenDAForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The receipt and payment slip print windows and their default templates.
         qen::ClassRegistry::add(QStringLiteral("TQenANForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenANForm(ctx, qobject_cast<QWidget*>(parent));
@@ -395,6 +400,7 @@ QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN"));
 QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO")); }
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }
 QEN_EXPORT int DoQenBD() { return qen::RunEntryPoint(QStringLiteral("DoQenBD")); }
+QEN_EXPORT int DoQenDA() { return qen::RunEntryPoint(QStringLiteral("DoQenDA")); }
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }
 QEN_EXPORT int DoQenBN() { return qen::RunEntryPoint(QStringLiteral("DoQenBN")); }
 QEN_EXPORT int DoQenCB1() { return qen::RunEntryPoint(QStringLiteral("DoQenCB1")); }

@@ -1,0 +1,379 @@
+// Expense claims through the claim object: line identities kept across edits, a typed total
+// spread over the lines, the department budget check, the user's limit, approved amounts, what
+// the bank side paid kept by every save, copies, closing by hand, approval and the repair step.
+#include <QDir>
+#include <QFile>
+
+#include "../support/ScopedProgramRights.h"
+#include "ExpenseClaimFixture.h"
+#include "Language.h"
+#include "Schema.h"
+
+using namespace qen;
+using namespace qen::test;
+
+TEST(ExpenseClaimRules, ATypedTotalIsSpreadByShareOrEvenly) {
+    struct Case {
+        std::vector<const char*> amounts;
+        const char* total;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {{"10", "20", "0"}, "100", {"33.33", "66.67", "0"}},  // the remainder 0.00 goes to the second line
+        {{"0", "0", "0"}, "90", {"30", "30", "30"}},
+        {{"0"}, "90", {"90"}},
+        {{"1", "1", "1"}, "100", {"33.33", "33.33", "33.34"}},
+        {{"0", "0", "0"}, "100", {"33.33", "33.33", "33.34"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Decimal> amounts;
+        Decimal old;
+        for (const char* a : c.amounts) {
+            amounts.push_back(D(a));
+            old += D(a);
+        }
+        const std::vector<Decimal> got = SpreadTotalOverLines(amounts, D(c.total), old, 2);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], D(c.expected[i])) << c.total << " line " << i;
+    }
+}
+
+TEST(ExpenseClaimRules, OutstandingNeverBelowZero) {
+    EXPECT_EQ(ClaimLineOutstanding(D("100"), D("120")), Decimal());
+    EXPECT_EQ(ClaimLineOutstanding(D("100"), D("100")), Decimal());
+    EXPECT_EQ(ClaimLineOutstanding(D("100"), D("30")), D("70"));
+}
+
+TEST_F(ExpenseClaimTest, LineIdentitiesStayWhenALineIsDeletedAndANewOneGetsTheNext) {
+    const QString no = storedClaim({{"6601", "10"}, {"6602", "20"}, {"6601", "30"}});
+    EXPECT_EQ(storedLines(no), (QStringList{"1:1:10.00:0.00", "2:2:20.00:0.00", "3:3:30.00:0.00"}));
+    ASSERT_TRUE(claim().showClaim(no));
+    lines().setRecNo(1);
+    lines().remove();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(storedLines(no), (QStringList{"1:1:10.00:0.00", "2:3:30.00:0.00"}));
+    ASSERT_TRUE(claim().showClaim(no));
+    line("6602", "40");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(storedLines(no), (QStringList{"1:1:10.00:0.00", "2:3:30.00:0.00", "3:4:40.00:0.00"}));
+    // A line with neither account nor amount is not saved; a claim without lines is refused.
+    ASSERT_TRUE(claim().showClaim(no));
+    line("", "0");
+    ASSERT_TRUE(save());
+    EXPECT_EQ(storedLines(no).size(), 3);
+    start();
+    line("", "0");
+    EXPECT_FALSE(save());
+    EXPECT_EQ(claim().lastTag(), 19039);
+}
+
+TEST_F(ExpenseClaimTest, ATypedTotalIsSpreadOverTheLinesAndTheirLocalAmounts) {
+    start();
+    head().setValue("CUR_ID", "USD");
+    head().setValue("EXC_RTO", D("7").toVariant());
+    line("6601", "10");
+    line("6602", "20");
+    line("6601", "0");
+    claim().spreadTotal(D("100"));
+    EXPECT_EQ(claim().total(), D("100"));
+    QStringList got;
+    for (int r = 0; r < lines().recordCount(); ++r)
+        got << Decimal::fromVariant(lines().rowValue(r, lines().fieldIndex("AMT"))).toString(2) + "/" +
+                   Decimal::fromVariant(lines().rowValue(r, lines().fieldIndex("AMTN"))).toString(2);
+    EXPECT_EQ(got, (QStringList{"33.33/233.31", "66.67/466.69", "0.00/0.00"}));
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM TF_BX WHERE BX_NO = ?", {number()})), D("700"));
+}
+
+TEST_F(ExpenseClaimTest, TheBudgetCheckAsksRefusesOrIsOff) {
+    company().exec(Sql("INSERT INTO ABGT1 (YEARS, DEP, ACC_NO, ITM, AMTN3) VALUES (2026, 'D1', '6601', 1, 1000), "
+                       "(2026, 'D1', '6601', 2, 500)"));
+    company().exec(Sql("INSERT INTO SDEP (YEARS, DEP, ACC_NO, AMTN_D3, AMTN_C3) VALUES (2026, 'D1', '6601', 1200, 100)"));
+    const auto claimOf = [&](const char* second) {
+        start();
+        line("6601", "300");
+        line("6601", second);
+        line("6602", "5000");  // no budget rows: never over
+    };
+    // 1100 + 450 > 1500.
+    claim().budgetMode = 0;
+    claimOf("150");
+    prompts_.answers = {mrNo};
+    EXPECT_FALSE(save());
+    ASSERT_EQ(prompts_.shown.size(), 1);
+    EXPECT_TRUE(prompts_.shown[0].contains("6601  Travel")) << saveText().toStdString();
+    EXPECT_TRUE(prompts_.shown[0].contains(LoadFormResourceStr(ctx(), "COMMON", 19009)));
+    EXPECT_EQ(count("MF_BX"), 0);
+    prompts_.answers = {mrYes};
+    EXPECT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(count("MF_BX"), 1);
+
+    claim().budgetMode = 1;
+    claimOf("150");
+    EXPECT_FALSE(save());
+    EXPECT_EQ(prompts_.types.last(), MsgDlgType::Warning);
+    EXPECT_EQ(count("MF_BX"), 1);
+    // 1100 + 400 is within the budget.
+    claimOf("100");
+    EXPECT_TRUE(save()) << saveText().toStdString();
+    claim().budgetMode = 2;
+    claimOf("150");
+    EXPECT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(count("MF_BX"), 3);
+}
+
+TEST_F(ExpenseClaimTest, AClaimAboveTheUsersLimitIsRefused) {
+    ctx().record.UserName = "CLERK";
+    company().exec(Sql("INSERT INTO SPC_PSWD (USR, CTRL_ID, SPC_ID) VALUES ('CLERK', 'QENDA_CHK_SW', '1,000')"));
+    ScopedProgramRights rights([](const QString&) { return QString("YYYYYY"); });
+    makeClaim();
+    EXPECT_FALSE(claim().canApprove());
+    start();
+    line("6601", "1000");
+    EXPECT_TRUE(save()) << saveText().toStdString();
+    start();
+    line("6601", "1000.01");
+    EXPECT_FALSE(save());
+    EXPECT_EQ(claim().lastTag(), 19012);
+    EXPECT_TRUE(saveText().contains("1,000.00")) << saveText().toStdString();
+    EXPECT_EQ(count("MF_BX"), 1);
+    // "T" is no limit and grants the approve right.
+    ctx().record.UserName = "CLERK2";
+    company().exec(Sql("INSERT INTO SPC_PSWD (USR, CTRL_ID, SPC_ID) VALUES ('CLERK2', 'QENDA_CHK_SW', 'T')"));
+    makeClaim();
+    EXPECT_TRUE(claim().canApprove());
+    start();
+    line("6601", "99999");
+    EXPECT_TRUE(save()) << saveText().toStdString();
+}
+
+TEST_F(ExpenseClaimTest, ApprovedAmountsComeOnlyFromTheApproverAndNeverExceedTheClaim) {
+    start();
+    line("6601", "100");
+    // Typed into the grid, anything but 0 is refused silently.
+    lines().edit();
+    EXPECT_THROW(lines().setValue("AMT_SH", D("50").toVariant()), EAbort);
+    lines().setValue("AMT_SH", D("0").toVariant());
+    lines().post();
+    EXPECT_TRUE(prompts_.shown.isEmpty());
+    ASSERT_TRUE(claim().setApprovedAmount(D("100")));
+    EXPECT_FALSE(claim().setApprovedAmount(D("120")));
+    EXPECT_EQ(lines().asDecimal("AMT_SH"), D("100"));
+    // The claimed amount lowered below the approved one: refused.
+    lines().edit();
+    lines().setValue("AMT", D("80").toVariant());
+    lines().post();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(claim().lastTag(), 19041);
+    lines().edit();
+    lines().setValue("AMT", D("100").toVariant());
+    lines().post();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(amount(Sql("SELECT AMTN_SH FROM TF_BX WHERE BX_NO = ?", {number()})), D("100"));
+    // Without the right the dialog's amount is refused with a message.
+    ctx().record.UserName = "CLERK";
+    ScopedProgramRights rights([](const QString&) { return QString("YYYYYY"); });
+    makeClaim();
+    start();
+    line("6601", "100");
+    prompts_.shown.clear();
+    EXPECT_FALSE(claim().setApprovedAmount(D("50")));
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "QENDA", 11024)});
+}
+
+TEST_F(ExpenseClaimTest, WhatTheBankPaidIsKeptAndPaidLinesAndClaimsStay) {
+    const QString no = storedClaim({{"6601", "100"}, {"6602", "50"}});
+    ASSERT_TRUE(claim().showClaim(no));
+    // The bank pays line 2 while the claim is on screen; the clerk's save keeps the payment.
+    pay(no, 2, "50");
+    lines().setRecNo(0);
+    lines().edit();
+    lines().setValue("REM", "taxi");
+    lines().post();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(storedLines(no), (QStringList{"1:1:100.00:0.00", "2:2:50.00:50.00"}));
+    // A paid line cannot be deleted, nor a claim with paid lines.
+    ASSERT_TRUE(claim().showClaim(no));
+    lines().setRecNo(1);
+    EXPECT_THROW(lines().remove(), EAbort);
+    EXPECT_EQ(prompts_.shown.last(), LoadFormResourceStr(ctx(), "QENDA", 11031));
+    EXPECT_FALSE(claim().remove());
+    EXPECT_EQ(claim().lastTag(), 11032);
+    EXPECT_EQ(count("TF_BX"), 2);
+    // A claim the bank closed meanwhile is not overwritten.
+    ASSERT_TRUE(claim().showClaim(no));
+    company().exec(Sql("UPDATE MF_BX SET CLS_ID = 'T' WHERE BX_NO = ?", {no}));
+    head().edit();
+    head().setValue("REM", "changed");
+    EXPECT_FALSE(save());
+    EXPECT_EQ(claim().lastTag(), 11033);
+    EXPECT_TRUE(text(Sql("SELECT COALESCE(REM, '') FROM MF_BX WHERE BX_NO = ?", {no})).isEmpty());
+    // Deleting a closed claim is refused.
+    ASSERT_TRUE(claim().showClaim(no));
+    pay(no, 2, "0");
+    EXPECT_FALSE(claim().remove());
+    EXPECT_EQ(claim().lastTag(), 10212);
+}
+
+TEST_F(ExpenseClaimTest, ACopyStartsUnpaidUnapprovedAndOpen) {
+    const QString no = storedClaim({{"6601", "100"}, {"6602", "50"}});
+    ASSERT_TRUE(claim().showClaim(no));
+    lines().setRecNo(0);
+    ASSERT_TRUE(claim().setApprovedAmount(D("100")));
+    ASSERT_TRUE(save());
+    pay(no, 1, "100");
+    company().exec(Sql("UPDATE MF_BX SET CLS_ID = 'T', PRT_SW = 'Y' WHERE BX_NO = ?", {no}));
+    ASSERT_TRUE(claim().showClaim(no));
+    ASSERT_TRUE(claim().copyClaim());
+    EXPECT_EQ(head().state(), DataSetState::Insert);
+    EXPECT_EQ(head().asDateTime("BX_DD").date(), QDate::currentDate());
+    EXPECT_EQ(head().asString("CLS_ID"), "F");
+    EXPECT_TRUE(head().asString("CHK_MAN").trimmed().isEmpty());
+    head().setValue("BX_DD", claimAt(kClaimDate));
+    claim().leaveDate();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString copy = number();
+    EXPECT_NE(copy, no);
+    EXPECT_EQ(storedLines(copy), (QStringList{"1:1:100.00:0.00", "2:2:50.00:0.00"}));
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMT_SH) FROM TF_BX WHERE BX_NO = ?", {copy})), Decimal());
+    EXPECT_EQ(text(Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?", {copy})), "F");
+    EXPECT_EQ(storedLines(no), (QStringList{"1:1:100.00:100.00", "2:2:50.00:0.00"}));
+}
+
+TEST_F(ExpenseClaimTest, ClosingByHandNeedsTheUpdateRightAndAnUnlockedClaim) {
+    addClaimFlow(ctx().record.UserName);
+    const QString no = storedClaim({{"6601", "100"}});
+    EXPECT_TRUE(text(Sql("SELECT COALESCE(CHK_MAN, '') FROM MF_BX WHERE BX_NO = ?", {no})).isEmpty());
+    EXPECT_EQ(count("SH_DJ", Sql("BIL_ID = 'BX' AND BIL_NO = ?", {no})), 1);
+    ASSERT_TRUE(claim().showClaim(no));
+    EXPECT_FALSE(claim().closeButtonShown()) << "not approved yet";
+    company().exec(Sql("UPDATE MF_BX SET CHK_MAN = 'BOSS' WHERE BX_NO = ?", {no}));
+    ASSERT_TRUE(claim().showClaim(no));
+    EXPECT_TRUE(claim().closeButtonShown());
+    {
+        ScopedProgramRights rights([](const QString&) { return QString("YYNYYY"); });
+        EXPECT_FALSE(claim().toggleClosed());
+        EXPECT_EQ(text(Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?", {no})), "F");
+    }
+    ASSERT_TRUE(claim().toggleClosed());
+    EXPECT_EQ(text(Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?", {no})), "T");
+    EXPECT_TRUE(claim().closed());
+    EXPECT_TRUE(claim().cellReadOnly(0, "AMT"));
+    ASSERT_TRUE(claim().toggleClosed());
+    EXPECT_EQ(text(Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?", {no})), "F");
+    // A claim in the closed period is locked.
+    ctx().record.CloseDate = kClaimDate;
+    ASSERT_TRUE(claim().showClaim(no));
+    EXPECT_TRUE(claim().readOnly());
+    EXPECT_FALSE(claim().toggleClosed());
+    EXPECT_EQ(text(Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?", {no})), "F");
+}
+
+TEST_F(ExpenseClaimTest, WithoutAFlowTheSaverApprovesAndTheClosedBoxClosesOnSave) {
+    const QString no = storedClaim({{"6601", "100"}});
+    EXPECT_EQ(text(Sql("SELECT CHK_MAN FROM MF_BX WHERE BX_NO = ?", {no})), ctx().record.UserName);
+    EXPECT_EQ(company().scalar(Sql("SELECT CLS_DATE FROM MF_BX WHERE BX_NO = ?", {no})).toDateTime().date(), kClaimDate);
+    EXPECT_EQ(text(Sql("SELECT PRT_SW FROM MF_BX WHERE BX_NO = ?", {no})), "N");
+    ASSERT_TRUE(claim().showClaim(no));
+    EXPECT_FALSE(claim().closeButtonShown());
+    head().edit();
+    head().setValue("CLS_ID", "T");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(text(Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?", {no})), "T");
+    // Ticked off again and saved, the claim is open.
+    head().edit();
+    head().setValue("CLS_ID", "F");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(text(Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?", {no})), "F");
+}
+
+TEST_F(ExpenseClaimTest, HeadChecksRefuseBeforeAnythingIsWritten) {
+    struct Case {
+        std::function<void()> spoil;
+        int tag;
+    };
+    const Case cases[] = {
+        {[&] { head().setValue("BX_NO", ""); }, 19031},
+        {[&] { head().setValue("USR_NO", "NOBODY"); }, 19028},
+        {[&] { ctx().record.CloseDate = kClaimDate; }, 19030},
+    };
+    for (const Case& c : cases) {
+        ctx().record.CloseDate = QDate();
+        start();
+        line("6601", "100");
+        c.spoil();
+        EXPECT_FALSE(save());
+        EXPECT_EQ(claim().lastTag(), c.tag);
+        EXPECT_EQ(count("MF_BX"), 0);
+        EXPECT_EQ(count("TF_BX"), 0);
+    }
+    ctx().record.CloseDate = QDate();
+    // A typed number of a stored claim is refused on insert.
+    const QString no = storedClaim({{"6601", "1"}});
+    start();
+    line("6601", "2");
+    head().setValue("BX_NO", no);
+    EXPECT_FALSE(save());
+    EXPECT_EQ(claim().lastTag(), 10208);
+    EXPECT_EQ(count("MF_BX"), 1);
+}
+
+TEST_F(ExpenseClaimTest, TwoDesksNeverTakeOneNumber) {
+    ExpenseClaim other(ctx());
+    start();
+    line("6601", "1");
+    other.newClaim();
+    other.head().setValue("BX_DD", claimAt(kClaimDate));
+    other.leaveDate();
+    other.lines().append();
+    other.lines().setValue("ACC_NO", "6601");
+    other.lines().setValue("AMT", D("2").toVariant());
+    other.lines().post();
+    EXPECT_EQ(other.proposedNumber(), claim().proposedNumber());
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    ASSERT_TRUE(other.save()) << saveText().toStdString();
+    EXPECT_NE(number(), other.head().asString("BX_NO").trimmed());
+    EXPECT_EQ(count("MF_BX"), 2);
+}
+
+TEST_F(ExpenseClaimTest, DeletingAClaimTakesItsLinesAndApprovalRecord) {
+    addClaimFlow(ctx().record.UserName);
+    const QString no = storedClaim({{"6601", "100"}, {"6602", "5"}});
+    ASSERT_TRUE(claim().showClaim(no));
+    ASSERT_TRUE(claim().remove()) << saveText().toStdString();
+    EXPECT_EQ(count("MF_BX"), 0);
+    EXPECT_EQ(count("TF_BX"), 0);
+    EXPECT_EQ(count("SH_DJ"), 0);
+}
+
+// Claims saved before the rate, the line identity and the claim-currency amounts were kept get
+// them once, when the database is upgraded; rows that have them stay.
+TEST_F(ExpenseClaimTest, OlderClaimsAreRepairedOnceByTheUpgrade) {
+    company().exec(Sql("INSERT INTO MF_BX (BX_NO, EXC_RTO) VALUES ('A1', NULL), ('A2', 4), ('A3', 0)"));
+    company().exec(Sql("INSERT INTO TF_BX (BX_NO, ITM, AMTN, AMTN_SH, AMT, AMT_SH, BX_ITM) VALUES "
+                       "('A1', 1, 100, 80, NULL, NULL, NULL), ('A2', 1, 100, 80, NULL, NULL, NULL), "
+                       "('A2', 2, 40, 20, 10, 5, 7), ('A3', 1, 30, NULL, NULL, NULL, NULL)"));
+    const QDir steps(":/schema/company");
+    const QStringList found = steps.entryList({"*_expense_claim_amounts.sql"});
+    ASSERT_EQ(found.size(), 1);
+    QFile file(steps.filePath(found.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList statements = schema::splitStatements(QString::fromUtf8(file.readAll()));
+    const auto rows = [&] {
+        QStringList out;
+        QSqlQuery q = Database::exec(company().orv(), Sql("SELECT L.BX_NO, L.ITM, L.BX_ITM, L.AMT, L.AMT_SH, H.EXC_RTO FROM TF_BX L "
+                                                          "JOIN MF_BX H ON H.BX_NO = L.BX_NO ORDER BY L.BX_NO, L.ITM"));
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               Decimal::fromVariant(q.value(3)).toString(2), Decimal::fromVariant(q.value(4)).toString(2),
+                               Decimal::fromVariant(q.value(5)).toString(2)}
+                       .join(u':');
+        return out;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString& st : statements) company().exec(Sql(st));
+        EXPECT_EQ(rows(), (QStringList{"A1:1:1:100.00:80.00:1.00", "A2:1:1:100.00:20.00:4.00", "A2:2:7:10.00:5.00:4.00",
+                                       "A3:1:1:30.00:0.00:1.00"}))
+            << "pass " << pass;
+    }
+}
