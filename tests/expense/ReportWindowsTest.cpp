@@ -158,7 +158,7 @@ TEST_F(ReportWindowsTest, TheClaimDetailRunsOnF3FiltersByItsViewAndOpensTheClaim
     EXPECT_TRUE(w.B_Condition->isHidden());
     {
         PickCodes pick({"S2"});
-        auto* button = w.Single_Condition->findChild<QAction*>("EditSALName");
+        auto* button = w.Single_Condition->findChild<QAction*>("Single_ConditionButton");
         ASSERT_NE(button, nullptr);
         button->trigger();
     }
@@ -231,7 +231,7 @@ TEST_F(ReportWindowsTest, TheClaimSummaryRanksDrawsAndSwitchesItsList) {
     EXPECT_EQ(w.report().panel(), ClaimReport::Panel::PayMethods);
     {
         PickCodes pick({"Bank"});
-        w.Single_Condition->findChild<QAction*>("EditSALName")->trigger();
+        w.Single_Condition->findChild<QAction*>("Single_ConditionButton")->trigger();
     }
     EXPECT_EQ(w.Single_Condition->text(), "Bank");
     click(w, "btF3");
