@@ -7,6 +7,7 @@
 #include "Calendar.h"
 #include "Prompt.h"
 #include "TestCompany.h"
+#include "ReportColumns.h"
 #include "expense/ClaimReports.h"
 
 using namespace qen;
@@ -66,16 +67,7 @@ protected:
         return *report_;
     }
     // Column values of every result row, as text.
-    QStringList column(const char* field) {
-        MMemTable& t = report_->frame().mainTable();
-        const int f = t.fieldIndex(field);
-        QStringList out;
-        for (int r = 0; r < t.recordCount(); ++r) {
-            const QVariant v = t.rowValue(r, f);
-            out << (v.isNull() ? QString() : t.fieldDefs()[f].type == FieldType::Decimal ? Decimal::fromVariant(v).toString() : v.toString());
-        }
-        return out;
-    }
+    QStringList column(const char* field) { return test::ColumnTexts(report_->frame().mainTable(), field); }
     void standardClaims() {
         add(Claim{"BX01", "D1", "S1", "Bank", "BOSS", "F"});
         add(Line{"BX01", 1, "6601", "100", "100", "120"});  // paid more than claimed
