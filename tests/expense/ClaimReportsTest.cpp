@@ -278,3 +278,34 @@ TEST(ClaimSettings, TheTextsRoundTripAndFallBackToTheDefaults) {
     EXPECT_EQ(back.ranking, 0);
     EXPECT_EQ(back.view, 3);
 }
+
+namespace {
+class CancelAtOnce : public ProgressSink {
+public:
+    void setMaximum(int) override {}
+    void setPosition(int) override {}
+    void setText(const QString&) override {}
+    bool cancelled() const override { return true; }
+};
+}  // namespace
+
+TEST_F(ClaimReportsTest, ACancelledRunClearsTheResultAndAFailedOneIsShown) {
+    standardClaims();
+    ClaimConditions c;
+    c.departments = "D1";
+    c.departmentMode = 0;
+    for (const ClaimReport::Kind kind : {ClaimReport::Kind::Detail, ClaimReport::Kind::Summary}) {
+        run(kind, c);
+        ASSERT_GT(report_->frame().mainTable().recordCount(), 0);
+        CancelAtOnce cancel;
+        report_->frame().setProgress(&cancel);
+        EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Cancelled);
+        EXPECT_EQ(report_->frame().mainTable().recordCount(), 0) << "no part of a stopped run is shown";
+        report_->frame().setProgress(nullptr);
+    }
+    ScriptedPrompter prompts;
+    company().exec(Sql("DROP TABLE TF_BX"));
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Failed);
+    EXPECT_TRUE(report_->frame().incomplete());
+    EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
+}
