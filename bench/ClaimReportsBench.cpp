@@ -187,6 +187,17 @@ void IncomeDetail(benchmark::State& state) {
                          "WHERE B.EP_ID = 'ER' AND A.OPN_ID = '2' AND A.EP_DD >= ? AND A.EP_DD < ?",
                      {at(kFrom), at(kTo.addDays(1))});
     pair(state, report, single);
+    Sql rows(QStringLiteral("SELECT B.CUS_NO, B.IDX_NO, B.REM, B.AMTN_NET, B.TAX, B.DEP, B.TAX_ID, B.INV_NO, B.CUR_ID, B.EXC_RTO, "
+                            "B.AMT, B.BAT_NO, B.SAL_NO, A.DEP, A.OPN_ID, A.EP_NO, %1, A.PC_NO, A.REM, A.CHK_MAN, A.USR_NO, B.AMT_RP, "
+                            "B.RP_NO, K1.BACC_NO, K2.BACC_NO FROM TF_EXP B JOIN MF_EXP A ON A.EP_ID = B.EP_ID AND A.EP_NO = B.EP_NO "
+                            "LEFT JOIN TF_QEN R ON R.RP_ID = '1' AND R.RP_NO = B.RP_NO AND R.ITM = 1 "
+                            "LEFT JOIN MF_BAC K1 ON K1.BB_ID = 'BT' AND K1.BB_NO = R.BB_NO "
+                            "LEFT JOIN MF_BAC K2 ON K2.BB_ID = 'BT' AND K2.BB_NO = R.BC_NO "
+                            "WHERE B.EP_ID = 'ER' AND A.OPN_ID = '2' AND A.EP_DD >= ? AND A.EP_DD < ? "
+                            "ORDER BY A.EP_DD NULLS FIRST, A.EP_NO, B.ITM")
+                 .arg(d.castText(QStringLiteral("A.EP_DD"))),
+             {at(kFrom), at(kTo.addDays(1))});
+    state.counters["stream_ns"] = streamNs(rows);
 }
 
 }  // namespace

@@ -18,10 +18,11 @@
 #include "CompanyContext.h"
 #include "FunctionButtons.h"
 #include "Sql.h"
+#include "expense/ReportBasics.h"
 
 namespace qen {
 
-struct ClaimConditions {
+struct ClaimConditions : ReportPanelConditions {
     int view = 0;
     QString departments = QStringLiteral("0000");  // ED_DEP
     int departmentMode = 1;                       // COMBODEP: 0 the listed ones, 1 one with its sub-departments
@@ -30,10 +31,7 @@ struct ClaimConditions {
     QString currency;                             // ED_CUR of the detail; empty: every currency
     int ranking = 0;                              // COMBOLIN of the summary: 0 ranked, 1 not ranked
 
-    // The panel (not saved).
-    QString from, to;            // claim dates as shown
-    QString rangeFrom, rangeTo;  // claim numbers or accounts
-    QString list;                // ";"-separated staff, payment methods or users
+    // The panel: claim dates, claim numbers or accounts, staff, payment methods or users.
     bool listHoldsPayMethods = false;  // summary view 3: the list edit holds payment methods
 };
 

@@ -16,10 +16,12 @@
 #include "CompanyContext.h"
 #include "FunctionButtons.h"
 #include "Sql.h"
+#include "expense/ReportBasics.h"
 
 namespace qen {
 
-struct IncomeExpenseConditions {
+// The panel holds bill dates, parties, batches or handlers, items or approvers.
+struct IncomeExpenseConditions : ReportPanelConditions {
     int type = 0;
     QString departments = QStringLiteral("0000");  // ED_DEP
     int departmentMode = 1;                       // COMBO_DEP
@@ -27,11 +29,6 @@ struct IncomeExpenseConditions {
     QString currencies;                           // CUR_EDIT; empty: every currency
     int approval = 0;                             // COMBOCHK: 0 all, 1 approved, 2 not approved
     int billKind = 0;                             // COMBO_OPN_ID: 0 regular bills, 1 opening bills
-
-    // The panel (not saved).
-    QString from, to;            // bill dates as shown
-    QString rangeFrom, rangeTo;  // parties, batches or handlers
-    QString list;                // items or approvers
 };
 
 class IncomeExpenseReport : public QObject {

@@ -13,6 +13,13 @@
 
 namespace qen {
 
+// What the panel of a line report holds, as shown (not saved with the settings).
+struct ReportPanelConditions {
+    QString from, to;            // the period
+    QString rangeFrom, rangeTo;  // a code range
+    QString list;                // a ";"-separated code list
+};
+
 // The period texts of a panel: an empty end takes the first or last day of this month, reversed
 // ends are exchanged and written back. Nothing, after the message `number` of `set` with the
 // text, when an end cannot be read.

@@ -7,6 +7,7 @@
 #include "Calendar.h"
 #include "Prompt.h"
 #include "TestCompany.h"
+#include "ReportColumns.h"
 #include "expense/ClaimReports.h"
 
 using namespace qen;
@@ -66,16 +67,7 @@ protected:
         return *report_;
     }
     // Column values of every result row, as text.
-    QStringList column(const char* field) {
-        MMemTable& t = report_->frame().mainTable();
-        const int f = t.fieldIndex(field);
-        QStringList out;
-        for (int r = 0; r < t.recordCount(); ++r) {
-            const QVariant v = t.rowValue(r, f);
-            out << (v.isNull() ? QString() : t.fieldDefs()[f].type == FieldType::Decimal ? Decimal::fromVariant(v).toString() : v.toString());
-        }
-        return out;
-    }
+    QStringList column(const char* field) { return test::ColumnTexts(report_->frame().mainTable(), field); }
     void standardClaims() {
         add(Claim{"BX01", "D1", "S1", "Bank", "BOSS", "F"});
         add(Line{"BX01", 1, "6601", "100", "100", "120"});  // paid more than claimed
@@ -285,4 +277,35 @@ TEST(ClaimSettings, TheTextsRoundTripAndFallBackToTheDefaults) {
     EXPECT_EQ(back.approval, 0);
     EXPECT_EQ(back.ranking, 0);
     EXPECT_EQ(back.view, 3);
+}
+
+namespace {
+class CancelAtOnce : public ProgressSink {
+public:
+    void setMaximum(int) override {}
+    void setPosition(int) override {}
+    void setText(const QString&) override {}
+    bool cancelled() const override { return true; }
+};
+}  // namespace
+
+TEST_F(ClaimReportsTest, ACancelledRunClearsTheResultAndAFailedOneIsShown) {
+    standardClaims();
+    ClaimConditions c;
+    c.departments = "D1";
+    c.departmentMode = 0;
+    for (const ClaimReport::Kind kind : {ClaimReport::Kind::Detail, ClaimReport::Kind::Summary}) {
+        run(kind, c);
+        ASSERT_GT(report_->frame().mainTable().recordCount(), 0);
+        CancelAtOnce cancel;
+        report_->frame().setProgress(&cancel);
+        EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Cancelled);
+        EXPECT_EQ(report_->frame().mainTable().recordCount(), 0) << "no part of a stopped run is shown";
+        report_->frame().setProgress(nullptr);
+    }
+    ScriptedPrompter prompts;
+    company().exec(Sql("DROP TABLE TF_BX"));
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Failed);
+    EXPECT_TRUE(report_->frame().incomplete());
+    EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
 }

@@ -6,6 +6,7 @@
 
 #include "Calendar.h"
 #include "ExpenseBillFixture.h"
+#include "ReportColumns.h"
 #include "expense/IncomeExpenseReports.h"
 
 using namespace qen;
@@ -24,16 +25,7 @@ protected:
         EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
         return *report_;
     }
-    QStringList column(const char* field) {
-        MMemTable& t = report_->frame().mainTable();
-        const int f = t.fieldIndex(field);
-        QStringList out;
-        for (int r = 0; r < t.recordCount(); ++r) {
-            const QVariant v = t.rowValue(r, f);
-            out << (v.isNull() ? QString() : t.fieldDefs()[f].type == FieldType::Decimal ? Decimal::fromVariant(v).toString() : v.toString());
-        }
-        return out;
-    }
+    QStringList column(const char* field) { return test::ColumnTexts(report_->frame().mainTable(), field); }
     // A stored expense line written as another program would.
     void expenseLine(const char* no, int itm, const char* item, const char* party, const char* batch, const char* dep,
                      const char* usrNo, const char* chk, const char* opn = "2", const char* lineDep = nullptr) {

@@ -158,7 +158,7 @@ TEST_F(ReportWindowsTest, TheClaimDetailRunsOnF3FiltersByItsViewAndOpensTheClaim
     EXPECT_TRUE(w.B_Condition->isHidden());
     {
         PickCodes pick({"S2"});
-        auto* button = w.Single_Condition->findChild<QAction*>("EditSALName");
+        auto* button = w.Single_Condition->findChild<QAction*>("Single_ConditionButton");
         ASSERT_NE(button, nullptr);
         button->trigger();
     }
@@ -231,7 +231,7 @@ TEST_F(ReportWindowsTest, TheClaimSummaryRanksDrawsAndSwitchesItsList) {
     EXPECT_EQ(w.report().panel(), ClaimReport::Panel::PayMethods);
     {
         PickCodes pick({"Bank"});
-        w.Single_Condition->findChild<QAction*>("EditSALName")->trigger();
+        w.Single_Condition->findChild<QAction*>("Single_ConditionButton")->trigger();
     }
     EXPECT_EQ(w.Single_Condition->text(), "Bank");
     click(w, "btF3");
@@ -321,6 +321,67 @@ TEST_F(ReportWindowsTest, TheIncomeAndExpenseDetailWindowsRunWithTheirLookupsAnd
         ASSERT_TRUE(zip.ok());
         EXPECT_TRUE(QString::fromUtf8(zip.read("xl/sharedStrings.xml")).contains("Commission"));
         EXPECT_TRUE(QString::fromUtf8(zip.read("xl/worksheets/sheet1.xml")).contains("<v>251</v>"));
+        w.close();
+    }
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+}
+
+TEST_F(ReportWindowsTest, TheConditionDialogsFillAndReadBackTheirControls) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D2', 'South')"));
+    company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO) VALUES ('USD', ?, 'Dollar', 7), ('EUR', ?, 'Euro', 8)",
+                       {day(QDate(2026, 1, 1)), day(QDate(2026, 1, 1))}));
+    ScriptedPrompter prompts;
+    {
+        TQENDNFORM w(ctx());
+        open(w);
+        TFunctionButtons& frame = w.report().frame();
+        chooseType(w.bar(), 4);
+        EXPECT_FALSE(w.Single_Condition->isHidden()) << "the approver list while all claims are listed";
+        ConditionDialog dlg(frame, &w);
+        dlg.buttons = w.bar().dialogButtons;
+        dlg.build();
+        auto* mode = qobject_cast<QComboBox*>(dlg.widgetOf("COMBODEP"));
+        auto* dep = qobject_cast<QLineEdit*>(dlg.widgetOf("ED_DEP"));
+        auto* chk = qobject_cast<QComboBox*>(dlg.widgetOf("COMBOCHK"));
+        auto* cls = qobject_cast<QComboBox*>(dlg.widgetOf("COMBOCLS_ID"));
+        ASSERT_TRUE(mode && dep && chk && cls && dlg.widgetOf("ED_CUR"));
+        EXPECT_EQ(dep->text(), "0000");
+        mode->setCurrentIndex(0);
+        dep->clear();
+        {
+            PickCodes pick({"D1", "D2"});
+            dep->parentWidget()->findChild<QToolButton*>()->click();
+        }
+        EXPECT_EQ(dep->text(), "D1;D2");
+        chk->setCurrentIndex(2);
+        cls->setCurrentIndex(2);
+        ASSERT_TRUE(dlg.confirm());
+        EXPECT_EQ(w.report().conditions.departments, "D1;D2");
+        EXPECT_EQ(w.report().conditions.approval, 2);
+        EXPECT_TRUE(w.Single_Condition->isHidden()) << "no approver list for claims not approved";
+        EXPECT_EQ(frame.savedSettings(4), "4,2,2,D1;D2,0,");
+        w.close();
+    }
+    {
+        TQENFCForm w(ctx());
+        open(w);
+        ConditionDialog dlg(w.report().frame(), &w);
+        dlg.buttons = w.bar().dialogButtons;
+        dlg.build();
+        auto* cur = qobject_cast<QLineEdit*>(dlg.widgetOf("CUR_EDIT"));
+        auto* kind = qobject_cast<QComboBox*>(dlg.widgetOf("COMBO_OPN_ID"));
+        auto* source = qobject_cast<QComboBox*>(dlg.widgetOf("COMBOFILTER_DEP"));
+        ASSERT_TRUE(cur && kind && source);
+        {
+            PickCodes pick({"USD", "EUR"});
+            cur->parentWidget()->findChild<QToolButton*>()->click();
+        }
+        EXPECT_EQ(cur->text(), "USD;EUR");
+        kind->setCurrentIndex(1);
+        source->setCurrentIndex(1);
+        ASSERT_TRUE(dlg.confirm());
+        EXPECT_EQ(w.report().conditions.currencies, "USD;EUR");
+        EXPECT_EQ(w.report().frame().savedSettings(0), "0,0,0000,1,USD;EUR,1,1");
         w.close();
     }
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();

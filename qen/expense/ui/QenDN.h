@@ -1,83 +1,52 @@
 #pragma once
-// The expense claim report windows TQENDNFORM (detail) and TQENDOFORM (summary, with its graph):
-// the period, the range or list condition of the view, the report frame's tool bar and the result
-// grid, bound to a ClaimReport.
+// The expense claim report windows TQENDNFORM (detail) and TQENDOFORM (summary, with its graph),
+// bound to a ClaimReport: the claim and account lookups of the range, the staff, payment-method
+// and user pickers of the list, and in the summary's view 3 the button that switches the list
+// between claimants and payment methods.
 
-#include "MForm.h"
 #include "expense/ClaimReports.h"
+#include "expense/ui/LineReportForm.h"
 
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
-class MDateEdit;
-class MProgressForm;
-class MQueryWindow;
 class ReportGraphView;
-class ReportPickers;
 
-class TQenClaimReportForm : public MForm {
+class TQenClaimReportForm : public TQenLineReportForm {
     Q_OBJECT
 public:
-    TQenClaimReportForm(CompanyContext& ctx, ClaimReport::Kind kind, QWidget* parent = nullptr);
-    ~TQenClaimReportForm() override;
+    TQenClaimReportForm(CompanyContext& ctx, ClaimReport* report, QWidget* parent);
     ClaimReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
-    ReportGraphView* graph() { return graph_; }
-    QSize sizeHint() const override { return {1060, 700}; }
-
-    MDateEdit* B_DD = nullptr;
-    MDateEdit* E_DD = nullptr;
-    QLineEdit* B_Condition = nullptr;
-    QLineEdit* E_Condition = nullptr;
-    QLineEdit* Single_Condition = nullptr;
+    ReportGraphView* graph() { return graphView_; }
     QPushButton* BtnDown = nullptr;  // summary view 3: claimants or payment methods
-    // The claim and account lookups of the range edits.
-    MQueryWindow* claimWindow() const { return claims_; }
-    MQueryWindow* accountWindow() const { return accounts_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
+    PanelKind panelKind() const override;
+    QString panelLabel() const override { return report_->panelLabel(); }
+    int currentType() const override { return report_->conditions.view; }
+    MQueryWindow* rangeWindow() const override;
+    std::optional<QString> pickList(const QString& codes) override;
+    std::optional<std::pair<QString, QString>> drillTarget(const QString& field) override;
+    void showReport() override { report_->show(); }
+    void showPanel() override;
 
 private:
-    void showPanel();
-    void writePanel();
-    void readPanel();
-    void pickList();
-    void lookUpRange(QLineEdit* edit);
-
     ClaimReport* report_;
-    FunctionButtonsBar* bar_;
-    ReportPickers* pickers_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    ReportGraphView* graph_ = nullptr;
-    MProgressForm* progress_;
+    ReportGraphView* graphView_ = nullptr;
     MQueryWindow *claims_, *accounts_;
-    QLabel *Lbl_Period, *Lbl_Display, *Lbl_Bridge;
-    bool shown_ = false;
 };
 
 class TQENDNFORM : public TQenClaimReportForm {
     Q_OBJECT
 public:
-    explicit TQENDNFORM(CompanyContext& ctx, QWidget* parent = nullptr)
-        : TQenClaimReportForm(ctx, ClaimReport::Kind::Detail, parent) {}
+    explicit TQENDNFORM(CompanyContext& ctx, QWidget* parent = nullptr);
 };
 
 class TQENDOFORM : public TQenClaimReportForm {
     Q_OBJECT
 public:
-    explicit TQENDOFORM(CompanyContext& ctx, QWidget* parent = nullptr)
-        : TQenClaimReportForm(ctx, ClaimReport::Kind::Summary, parent) {}
+    explicit TQENDOFORM(CompanyContext& ctx, QWidget* parent = nullptr);
 };
 
 }  // namespace qen

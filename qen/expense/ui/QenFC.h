@@ -1,64 +1,32 @@
 #pragma once
-// The other income and other expense detail report windows TQENFCForm and TQENFDForm: the
-// period, the type's range or list condition with its lookups, the report frame's tool bar and the
-// read-only result grid, bound to an IncomeExpenseReport.
+// The other income and other expense detail report windows TQENFCForm and TQENFDForm, bound to
+// an IncomeExpenseReport: the party, batch and handler lookups of the range, the item and
+// approver pickers of the list, and the currency picker of the condition dialog.
 
-#include "MForm.h"
 #include "expense/IncomeExpenseReports.h"
-
-class QLabel;
-class QLineEdit;
-class QTableView;
+#include "expense/ui/LineReportForm.h"
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
-class MDateEdit;
-class MProgressForm;
-class MQueryWindow;
-class ReportPickers;
-
-class TQenIncomeExpenseForm : public MForm {
+class TQenIncomeExpenseForm : public TQenLineReportForm {
     Q_OBJECT
 public:
     TQenIncomeExpenseForm(CompanyContext& ctx, IncomeExpenseReport::Side side, QWidget* parent = nullptr);
-    ~TQenIncomeExpenseForm() override;
     IncomeExpenseReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
-    QSize sizeHint() const override { return {1060, 700}; }
-    // The lookup of the range edits in the current type (parties, batches, handlers).
-    MQueryWindow* rangeWindow() const;
-    // What the last double click on the grid opened.
-    std::optional<std::pair<QString, QString>> lastOpened;
-
-    MDateEdit* B_DD = nullptr;
-    MDateEdit* E_DD = nullptr;
-    QLineEdit* B_Condition = nullptr;
-    QLineEdit* E_Condition = nullptr;
-    QLineEdit* Single_Condition = nullptr;
+    MQueryWindow* rangeWindow() const override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
+    PanelKind panelKind() const override;
+    QString panelLabel() const override { return report_->panelLabel(); }
+    int currentType() const override { return report_->conditions.type; }
+    std::optional<QString> pickList(const QString& codes) override;
+    std::optional<std::pair<QString, QString>> drillTarget(const QString& field) override { return report_->drillTarget(field); }
+    void showReport() override { report_->show(); }
 
 private:
-    void showPanel();
-    void writePanel();
-    void readPanel();
-    void pickList();
-
+    TQenIncomeExpenseForm(CompanyContext& ctx, IncomeExpenseReport* report, QWidget* parent);
     IncomeExpenseReport* report_;
-    FunctionButtonsBar* bar_;
-    ReportPickers* pickers_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    MProgressForm* progress_;
     MQueryWindow *parties_, *batches_, *handlers_;
-    QLabel *Lbl_Period, *Lbl_Display, *Lbl_Bridge;
-    bool shown_ = false;
 };
 
 class TQENFCForm : public TQenIncomeExpenseForm {
