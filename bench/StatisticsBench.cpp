@@ -140,17 +140,16 @@ Sql yearlyAggregate(const Dialect& d) {
     return sql.add(QStringLiteral(") U"));
 }
 
-void Statistics(benchmark::State& state) {
-    test::TestCompany& c = ledger();
-    CompanyContext::setCurrent(&c.ctx());
-    StatisticsReport report(c.ctx(), StatisticsSide::Receivable);
+// Runs the report (its conditions set by `conditions`) and the aggregate in turn, then checks
+// the sums of the result's `fields` against the aggregate's first columns.
+template <class Report>
+void RunAgainstAggregate(benchmark::State& state, test::TestCompany& c, Report& report, const std::function<void()>& conditions,
+                         const Sql& single, const QStringList& fields) {
     report.show();
-    const Sql single = statisticsAggregate(c.ctx().dialect());
     qen::bench::Paired(
         state,
         [&] {
-            report.conditions.periodFrom = QStringLiteral("2026/01/01");
-            report.conditions.periodTo = QStringLiteral("2026/03/31");
+            conditions();
             if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
                 state.SkipWithError(report.frame().lastError().toUtf8().constData());
         },
@@ -158,35 +157,33 @@ void Statistics(benchmark::State& state) {
             QSqlQuery q = Database::stream(c.orv(), single);
             while (q.next()) benchmark::DoNotOptimize(q.value(0));
         });
-    CheckTotals(state, report.frame().mainTable(), {"AMTN_NO_INT", "AMTN", "AMTN_RCV"}, c.orv(), single);
+    CheckTotals(state, report.frame().mainTable(), fields, c.orv(), single);
     state.counters["rows"] = report.frame().mainTable().recordCount();
     state.counters["statements"] = report.statementsOfLastRun();
     state.counters["items"] = itemCount();
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
+void Statistics(benchmark::State& state) {
+    test::TestCompany& c = ledger();
+    CompanyContext::setCurrent(&c.ctx());
+    StatisticsReport report(c.ctx(), StatisticsSide::Receivable);
+    RunAgainstAggregate(
+        state, c, report,
+        [&] {
+            report.conditions.periodFrom = QStringLiteral("2026/01/01");
+            report.conditions.periodTo = QStringLiteral("2026/03/31");
+        },
+        statisticsAggregate(c.ctx().dialect()), {"AMTN_NO_INT", "AMTN", "AMTN_RCV"});
+}
+
 void YearlyStatistics(benchmark::State& state) {
     test::TestCompany& c = ledger();
     CompanyContext::setCurrent(&c.ctx());
     YearlyStatisticsReport report(c.ctx());
-    report.show();
-    const Sql single = yearlyAggregate(c.ctx().dialect());
-    qen::bench::Paired(
-        state,
-        [&] {
-            report.conditions.year = QStringLiteral("2026");
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
-                state.SkipWithError(report.frame().lastError().toUtf8().constData());
-        },
-        [&] {
-            QSqlQuery q = Database::exec(c.orv(), single);
-            benchmark::DoNotOptimize(q.next());
-        });
-    CheckTotals(state, report.frame().mainTable(), {"AMTN_B", "AMTN_S13", "AMTN_G13"}, c.orv(), single);
-    state.counters["rows"] = report.frame().mainTable().recordCount();
-    state.counters["statements"] = report.statementsOfLastRun();
-    state.counters["items"] = itemCount();
-    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+    RunAgainstAggregate(
+        state, c, report, [&] { report.conditions.year = QStringLiteral("2026"); }, yearlyAggregate(c.ctx().dialect()),
+        {"AMTN_B", "AMTN_S13", "AMTN_G13"});
 }
 
 }  // namespace

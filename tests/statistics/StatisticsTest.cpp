@@ -4,6 +4,7 @@
 // statements, and totals against an independent query.
 #include <gtest/gtest.h>
 
+#include "HostInterface.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "StatisticsFixture.h"
@@ -358,4 +359,22 @@ TEST_F(StatisticsTest, AnUnreadableDateIsRefused) {
     EXPECT_NE(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].contains("2026/13/45")) << prompts.shown[0].toStdString();
+}
+
+TEST_F(StatisticsTest, TheDrillOutOpensTheLedgerOnlyOnARowItCanName) {
+    QStringList opened;
+    host().RunDLL2 = [&](const QString& program, const QString& param) { opened << program + u'|' + param; };
+    ScriptedPrompter prompts;
+    add(OpenItem{"A1", "C,9", kNov, "10"});
+    add(OpenItem{"A2", "C1", kNov, "20"});
+    run(plain(), StatisticsSide::Payable);
+    EXPECT_EQ(table().recordCount(), 0) << "no payables";
+    EXPECT_FALSE(report_->drillOut(0)) << "no row, nothing to open";
+    run(plain());
+    ASSERT_EQ(table().recordCount(), 2);
+    EXPECT_TRUE(report_->drillOut(rowOf(table(), {"CUS_NO", "C1"})));
+    EXPECT_FALSE(report_->drillOut(rowOf(table(), {"CUS_NO", "C,9"}))) << "a code holding the separator";
+    EXPECT_EQ(prompts.shown, QStringList{report_->text(19002)});
+    EXPECT_EQ(opened, QStringList{"QenAF|2026/11/01,2026/11/30,0,0,C1,C1,0000,1,1,0,1,0,0,RUNQenAF,"});
+    host().RunDLL2 = nullptr;
 }
