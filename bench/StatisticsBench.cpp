@@ -2,7 +2,7 @@
 // (by customer, the whole year) over 1,000,000 open items with 2,000,000 clearing lines (one
 // receipt line per item, half the items also with an offset and half with a batch write-off),
 // each against the single aggregate statement that gives the same totals: those of each
-// customer for the statistics, those of the year and of each month for the yearly statistics. The number of items
+// customer in the period, and of each customer over the year and in each month. The number of items
 // is QEN_STATISTICS_ITEMS (default 1,000,000). Counter peak_rss_mb is the process's peak memory.
 #include <QSqlQuery>
 
@@ -114,8 +114,8 @@ Sql statisticsAggregate(const Dialect& d) {
     return sql.add(QStringLiteral(") U GROUP BY U.CUS_NO"));
 }
 
-// The brought-forward, billed and collected totals of the year, and those of each month, in one
-// statement.
+// The brought-forward, billed and collected totals of each customer over the year and in each
+// month, in one statement.
 Sql yearlyAggregate(const Dialect& d) {
     const QVariant Y = at(QDate(2026, 1, 1)), Y1 = at(QDate(2027, 1, 1));
     Sql sql(QStringLiteral("SELECT %1, %2, %3")
@@ -127,17 +127,17 @@ Sql yearlyAggregate(const Dialect& d) {
             sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("CASE WHEN U.OPN = 0 AND U.D >= ? AND U.D < ? THEN U.%1 END").arg(QLatin1String(v))),
                     {at(QDate(2026, m, 1)), at(QDate(2026, m, 1).addMonths(1))});
     sql.add(QStringLiteral(" FROM ("));
-    sql.add(QStringLiteral("SELECT CASE WHEN OPN_ID = '1' THEN 1 ELSE 0 END AS OPN, BIL_DD AS D, AMTN AS P, 0 AS G FROM MF_ARP "
+    sql.add(QStringLiteral("SELECT CUS_NO, CASE WHEN OPN_ID = '1' THEN 1 ELSE 0 END AS OPN, BIL_DD AS D, AMTN AS P, 0 AS G FROM MF_ARP "
                            "WHERE ARP_ID = '1' AND (OPN_ID = '1' OR BIL_DD IS NULL OR BIL_DD < ?)"),
             {Y1});
     for (const auto& [table, side, opn, date] :
          {std::tuple{"TC_QEN", "RP_ID = '1'", "ARP_OPN_ID", "RP_DD"}, std::tuple{"TF_QEN2", "RP_ID = '2'", "OPN_ID", "RP_DD"},
           std::tuple{"TF_CLS", "ARP_ID = '1'", "ARP_OPN_ID", "CLS_DD"}})
-        sql.add(QStringLiteral(" UNION ALL SELECT CASE WHEN %3 = '1' THEN 1 ELSE 0 END, %2, 0, AMTN_CLS FROM %1 WHERE %4 AND "
+        sql.add(QStringLiteral(" UNION ALL SELECT CUS_NO, CASE WHEN %3 = '1' THEN 1 ELSE 0 END, %2, 0, AMTN_CLS FROM %1 WHERE %4 AND "
                                "(%3 = '1' OR %2 IS NULL OR %2 < ?)")
                     .arg(QLatin1String(table), QLatin1String(date), QLatin1String(opn), QLatin1String(side)),
                 {Y1});
-    return sql.add(QStringLiteral(") U"));
+    return sql.add(QStringLiteral(") U GROUP BY U.CUS_NO"));
 }
 
 // Runs the report (its conditions set by `conditions`) and the aggregate in turn, then checks
