@@ -143,19 +143,20 @@ TEST_F(StatisticsWindowTest, TheDialogSplitsByDepartmentAndTheAreaViewSwitchesIt
     click(w, "btF3");
     EXPECT_EQ(frame.mainTable().recordCount(), 0);
 
-    // View 3 (area and supplier): the switch shows the areas, then the range again.
+    // View 3 (area and supplier) opens on its areas; the switch shows the range, then the areas.
     auto* types = w.bar().findChild<QComboBox*>("ReportType");
     ASSERT_NE(types, nullptr);
     types->setCurrentIndex(3);
     emit types->activated(3);
     EXPECT_EQ(w.report().conditions.view, 3);
     EXPECT_TRUE(w.Btn->isVisibleTo(&w));
-    EXPECT_TRUE(w.B_Condition->isVisibleTo(&w));
-    w.Btn->click();
     EXPECT_TRUE(w.EditAREA->isVisibleTo(&w));
     EXPECT_FALSE(w.B_Condition->isVisibleTo(&w));
     w.Btn->click();
     EXPECT_TRUE(w.B_Condition->isVisibleTo(&w));
+    EXPECT_FALSE(w.EditAREA->isVisibleTo(&w));
+    w.Btn->click();
+    EXPECT_TRUE(w.EditAREA->isVisibleTo(&w));
     types->setCurrentIndex(0);
     emit types->activated(0);
     EXPECT_FALSE(w.Btn->isVisibleTo(&w));
