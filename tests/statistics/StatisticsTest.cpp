@@ -378,3 +378,31 @@ TEST_F(StatisticsTest, TheDrillOutOpensTheLedgerOnlyOnARowItCanName) {
     EXPECT_EQ(opened, QStringList{"QenAF|2026/11/01,2026/11/30,0,0,C1,C1,0000,1,1,0,1,0,0,RUNQenAF,"});
     host().RunDLL2 = nullptr;
 }
+
+namespace {
+// A progress window whose clerk has already pressed cancel.
+struct CancelledProgress : ProgressSink {
+    void setMaximum(int) override {}
+    void setPosition(int) override {}
+    void setText(const QString&) override {}
+    bool cancelled() const override { return true; }
+};
+}  // namespace
+
+TEST_F(StatisticsTest, ACancelLeavesNoRowsAndAnErrorIsShown) {
+    seedC1();
+    run(plain());
+    ASSERT_EQ(table().recordCount(), 1);
+    CancelledProgress cancel;
+    report_->frame().setProgress(&cancel);
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Cancelled);
+    EXPECT_EQ(table().recordCount(), 0);
+    EXPECT_EQ(report_->frame().graphTable().recordCount(), 0);
+    report_->frame().setProgress(nullptr);
+
+    ScriptedPrompter prompts;
+    company().exec(Sql("DROP TABLE TF_CLS"));
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Failed);
+    EXPECT_TRUE(report_->frame().incomplete());
+    EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
+}
