@@ -379,16 +379,6 @@ TEST_F(StatisticsTest, TheDrillOutOpensTheLedgerOnlyOnARowItCanName) {
     host().RunDLL2 = nullptr;
 }
 
-namespace {
-// A progress window whose clerk has already pressed cancel.
-struct CancelledProgress : ProgressSink {
-    void setMaximum(int) override {}
-    void setPosition(int) override {}
-    void setText(const QString&) override {}
-    bool cancelled() const override { return true; }
-};
-}  // namespace
-
 TEST_F(StatisticsTest, ACancelLeavesNoRowsAndAnErrorIsShown) {
     seedC1();
     run(plain());
