@@ -396,3 +396,18 @@ TEST_F(StatisticsTest, ACancelLeavesNoRowsAndAnErrorIsShown) {
     EXPECT_TRUE(report_->frame().incomplete());
     EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
 }
+
+TEST_F(StatisticsTest, TwoAlikeLinesOfOneReceiptBothCount) {
+    add(OpenItem{"A1", "C1", kOct, "100"});
+    ClearingLine line{2, "1", "R1", "A1", "C1", kOct, "10"};
+    add(line);
+    line.itm2 = 2;
+    add(line);
+    line.date = kNov;
+    line.rpNo = "R2";
+    add(line);
+    line.itm2 = 1;
+    add(line);
+    run(plain());
+    EXPECT_EQ(figures(0), "80 0 20 60") << "before the period and within it alike";
+}
