@@ -180,7 +180,7 @@ StatisticsReport::StatisticsReport(CompanyContext& ctx, StatisticsSide side, QOb
         QStringLiteral("2.部門,TComboBox,COMBODEP"),
         QStringLiteral("3.含期初帳,TCHECKBOX,CHK_INT"),
         QStringLiteral("4.條件日期,TComboBox,COMBODATE"),
-        ar ? QStringLiteral("5.含下屬客戶,TCheckBox,INCLUDESON") : QStringLiteral("5.含下屬廠商,TCheckBox,INCLUDESON"),
+        QStringLiteral("5.含下屬客戶,TCheckBox,INCLUDESON"),
         QStringLiteral("6.幣別,Tedit,CurIDQWin,CURID_EDIT"),
         QStringLiteral("7.按幣別統計否,TCheckBox,CHK_CURID"),
         QStringLiteral("8.審核列示,TCOMBOBOX,COMBOCHK"),
