@@ -15,6 +15,7 @@
 #include "ReportFormats.h"
 #include "ReportGraph.h"
 #include "SqlDataSets.h"
+#include "statistics/ResultRowWriter.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
 #include "common/Formats.h"
@@ -179,7 +180,7 @@ StatisticsReport::StatisticsReport(CompanyContext& ctx, StatisticsSide side, QOb
         QStringLiteral("2.部門,TComboBox,COMBODEP"),
         QStringLiteral("3.含期初帳,TCHECKBOX,CHK_INT"),
         QStringLiteral("4.條件日期,TComboBox,COMBODATE"),
-        ar ? QStringLiteral("5.含下屬客戶,TCheckBox,INCLUDESON") : QStringLiteral("5.含下屬廠商,TCheckBox,INCLUDESON"),
+        QStringLiteral("5.含下屬客戶,TCheckBox,INCLUDESON"),
         QStringLiteral("6.幣別,Tedit,CurIDQWin,CURID_EDIT"),
         QStringLiteral("7.按幣別統計否,TCheckBox,CHK_CURID"),
         QStringLiteral("8.審核列示,TCOMBOBOX,COMBOCHK"),
@@ -556,17 +557,6 @@ void StatisticsReport::makeTable() {
         }
         return s.add(QStringLiteral(" END"));
     };
-    // The key columns of a row of party `party` and item `g`.
-    const auto keys = [&](const QString& party, const QString& g) {
-        Sql s(QStringLiteral("SELECT "));
-        s.add(needCus ? QStringLiteral("COALESCE(%1, '') AS CUS, ").arg(party) : QStringLiteral("'' AS CUS, "));
-        s.add(needSal ? QStringLiteral("COALESCE(%1.SAL_NO, '') AS SAL, ").arg(g) : QStringLiteral("'' AS SAL, "));
-        s.add(needDep ? QStringLiteral("COALESCE(%1.DEP, '') AS DEP, ").arg(g) : QStringLiteral("'' AS DEP, "));
-        s.add(needCur ? QStringLiteral("COALESCE(%1.CUR_ID, '') AS CUR, ").arg(g) : QStringLiteral("'' AS CUR, "));
-        if (category) s.add(categoryOf(g)).add(QStringLiteral(" AS IDX, "));
-        else s.add(QStringLiteral("'' AS IDX, "));
-        return s;
-    };
     const auto opening = [&](const QString& g) {
         return Sql(QStringLiteral("(%1.OPN_ID = '1' OR %1.%2 < ? OR %1.%2 IS NULL)").arg(g, basis), {B});
     };
@@ -599,9 +589,48 @@ void StatisticsReport::makeTable() {
                                "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L GROUP BY L.OPN_ID, L.ARP_NO) "),
                 {side, other, side});
     }
-    const auto sumOf = [&](const QString& f) { return d.sum(QStringLiteral("U.") + f) + QStringLiteral(" AS ") + f; };
-    sql.add(QStringLiteral("SELECT U.CUS, U.SAL, U.DEP, U.CUR, U.IDX, %1, %2, %3, %4, %5, %6, %7, %8 FROM (")
-                .arg(sumOf("O"), sumOf("OA"), sumOf("P"), sumOf("PA"), sumOf("R"), sumOf("RA"), sumOf("SD"), sumOf("SDA")));
+    // The keys and figures the run keeps; the others are not carried through the grouping.
+    QStringList keyNames, measures{QStringLiteral("O"), QStringLiteral("P"), QStringLiteral("R")};
+    if (needCus) keyNames << QStringLiteral("CUS");
+    if (needSal) keyNames << QStringLiteral("SAL");
+    if (needDep) keyNames << QStringLiteral("DEP");
+    if (needCur) keyNames << QStringLiteral("CUR");
+    if (category) keyNames << QStringLiteral("IDX");
+    if (twins) measures << QStringLiteral("OA") << QStringLiteral("PA") << QStringLiteral("RA");
+    if (ar) measures << QStringLiteral("SD");
+    if (sdTwin) measures << QStringLiteral("SDA");
+    // One branch of the union: its keys, then its figures (NULL where it has none).
+    const auto branch = [&](const QString& party, const QString& g, const QHash<QString, Sql>& figures) {
+        Sql s(QStringLiteral("SELECT "));
+        const auto key = [&](const QString& name) {
+            if (name == u"CUS") return Sql(QStringLiteral("COALESCE(%1, '')").arg(party));
+            if (name == u"SAL") return Sql(QStringLiteral("COALESCE(%1.SAL_NO, '')").arg(g));
+            if (name == u"DEP") return Sql(QStringLiteral("COALESCE(%1.DEP, '')").arg(g));
+            if (name == u"CUR") return Sql(QStringLiteral("COALESCE(%1.CUR_ID, '')").arg(g));
+            return categoryOf(g);
+        };
+        QStringList all = keyNames + measures;
+        for (int i = 0; i < all.size(); ++i) {
+            if (i) s.add(QStringLiteral(", "));
+            const bool isKey = i < keyNames.size();
+            s.add(isKey ? key(all[i]) : figures.value(all[i], Sql(QStringLiteral("CAST(NULL AS NUMERIC)"))));
+            s.add(QStringLiteral(" AS ") + all[i]);
+        }
+        return s;
+    };
+    const auto when = [&](const Sql& cond, const QString& value) {
+        Sql s(QStringLiteral("CASE WHEN "));
+        return s.add(cond).add(QStringLiteral(" THEN %1 END").arg(value));
+    };
+    sql.add(QStringLiteral("SELECT "));
+    for (const QString& k : QStringList{QStringLiteral("CUS"), QStringLiteral("SAL"), QStringLiteral("DEP"), QStringLiteral("CUR"), QStringLiteral("IDX")})
+        sql.add((keyNames.contains(k) ? QStringLiteral("U.") + k : QStringLiteral("''")) + QStringLiteral(" AS ") + k + QStringLiteral(", "));
+    const QStringList allMeasures{"O", "OA", "P", "PA", "R", "RA", "SD", "SDA"};
+    for (int i = 0; i < allMeasures.size(); ++i)
+        sql.add((i ? QStringLiteral(", ") : QString()) +
+                (measures.contains(allMeasures[i]) ? d.sum(QStringLiteral("U.") + allMeasures[i]) : QStringLiteral("NULL")) +
+                QStringLiteral(" AS ") + allMeasures[i]);
+    sql.add(QStringLiteral(" FROM ("));
     bool first = true;
     const auto unionAll = [&] {
         if (!first) sql.add(QStringLiteral(" UNION ALL "));
@@ -610,35 +639,23 @@ void StatisticsReport::makeTable() {
     // The items: the opening ones and those of the period (none for unapproved clearings only).
     if (c.approval != 2) {
         unionAll();
-        const auto when = [&](const Sql& cond, const QString& value) {
-            Sql s(QStringLiteral("CASE WHEN "));
-            return s.add(cond).add(QStringLiteral(" THEN %1 END").arg(value));
-        };
-        sql.add(keys(QStringLiteral("A.CUS_NO"), QStringLiteral("A")));
-        if (c.includeOpening) sql.add(when(opening("A"), QStringLiteral("A.AMTN"))).add(QStringLiteral(" AS O, "));
-        else sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS O, "));
-        if (c.includeOpening && twins) sql.add(when(opening("A"), QStringLiteral("A.AMT"))).add(QStringLiteral(" AS OA, "));
-        else sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS OA, "));
-        sql.add(when(period("A"), QStringLiteral("A.AMTN"))).add(QStringLiteral(" AS P, "));
-        if (twins) sql.add(when(period("A"), QStringLiteral("A.AMT"))).add(QStringLiteral(" AS PA, "));
-        else sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS PA, "));
-        sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS R, CAST(NULL AS NUMERIC) AS RA, "));
-        if (ar) {
-            Sql sd = period("A");
-            sd.add(QStringLiteral(" AND A.BIL_ID = 'SD'"));
-            sql.add(when(sd, QStringLiteral("ABS(A.AMTN)"))).add(QStringLiteral(" AS SD, "));
-            if (sdTwin) {
-                sd.add(QStringLiteral(" AND COALESCE(A.CUR_ID, '') <> ''"));
-                sql.add(when(sd, QStringLiteral("ABS(A.AMT)"))).add(QStringLiteral(" AS SDA"));
-            } else {
-                sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS SDA"));
-            }
-        } else {
-            sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS SD, CAST(NULL AS NUMERIC) AS SDA"));
+        QHash<QString, Sql> f;
+        if (c.includeOpening) {
+            f.insert(QStringLiteral("O"), when(opening("A"), QStringLiteral("A.AMTN")));
+            f.insert(QStringLiteral("OA"), when(opening("A"), QStringLiteral("A.AMT")));
         }
+        f.insert(QStringLiteral("P"), when(period("A"), QStringLiteral("A.AMTN")));
+        f.insert(QStringLiteral("PA"), when(period("A"), QStringLiteral("A.AMT")));
+        Sql sd = period("A");
+        sd.add(QStringLiteral(" AND A.BIL_ID = 'SD'"));
+        f.insert(QStringLiteral("SD"), when(sd, QStringLiteral("ABS(A.AMTN)")));
+        sd.add(QStringLiteral(" AND COALESCE(A.CUR_ID, '') <> ''"));
+        f.insert(QStringLiteral("SDA"), when(sd, QStringLiteral("ABS(A.AMT)")));
+        sql.add(branch(QStringLiteral("A.CUS_NO"), QStringLiteral("A"), f));
         sql.add(QStringLiteral(" FROM MF_ARP A"));
         if (dropSettled) sql.add(QStringLiteral(" LEFT JOIN K KA ON KA.OPN_ID = A.OPN_ID AND KA.ARP_NO = A.ARP_NO"));
-        sql.add(QStringLiteral(" WHERE A.ARP_ID = ? AND NOT %1 AND (").arg(d.isZero(QStringLiteral("COALESCE(A.AMTN, 0)"), places)), {side});
+        // Amounts are stored rounded: an item of 0 is exactly 0.
+        sql.add(QStringLiteral(" WHERE A.ARP_ID = ? AND A.AMTN <> 0 AND ("), {side});
         if (c.includeOpening) sql.add(opening("A")).add(QStringLiteral(" OR "));
         sql.add(period("A")).add(QStringLiteral(")"));
         if (dropSettled) sql.add(QStringLiteral(" AND ")).add(settled(QStringLiteral("A"), QStringLiteral("KA")));
@@ -658,27 +675,24 @@ void StatisticsReport::makeTable() {
     };
     for (const LineTable& t : lines) {
         unionAll();
-        const QString before = QStringLiteral("(A.%1 < ? OR A.%1 IS NULL)").arg(t.dateField);
-        const QString within = QStringLiteral("(A.%1 >= ? AND A.%1 < ?)").arg(t.dateField);
+        const Sql before(QStringLiteral("(A.%1 < ? OR A.%1 IS NULL)").arg(t.dateField), {B});
+        const Sql within(QStringLiteral("(A.%1 >= ? AND A.%1 < ?)").arg(t.dateField), {B, E1});
         const QString g = lineNeedsItem ? QStringLiteral("G") : QStringLiteral("A");
-        sql.add(keys(QStringLiteral("A.CUS_NO"), g));
+        QHash<QString, Sql> f;
         if (c.includeOpening) {
-            sql.add(QStringLiteral("CASE WHEN %1 THEN -A.AMTN_CLS END AS O, ").arg(before), {B});
-            if (twins) sql.add(QStringLiteral("CASE WHEN %1 THEN -A.AMT_CLS END AS OA, ").arg(before), {B});
-            else sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS OA, "));
-        } else {
-            sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS O, CAST(NULL AS NUMERIC) AS OA, "));
+            f.insert(QStringLiteral("O"), when(before, QStringLiteral("-A.AMTN_CLS")));
+            f.insert(QStringLiteral("OA"), when(before, QStringLiteral("-A.AMT_CLS")));
         }
-        sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS P, CAST(NULL AS NUMERIC) AS PA, CASE WHEN %1 THEN A.AMTN_CLS END AS R, ").arg(within), {B, E1});
-        if (twins) sql.add(QStringLiteral("CASE WHEN %1 THEN A.AMT_CLS END AS RA, ").arg(within), {B, E1});
-        else sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS RA, "));
-        sql.add(QStringLiteral("CAST(NULL AS NUMERIC) AS SD, CAST(NULL AS NUMERIC) AS SDA FROM %1 A").arg(t.table));
+        f.insert(QStringLiteral("R"), when(within, QStringLiteral("A.AMTN_CLS")));
+        f.insert(QStringLiteral("RA"), when(within, QStringLiteral("A.AMT_CLS")));
+        sql.add(branch(QStringLiteral("A.CUS_NO"), g, f));
+        sql.add(QStringLiteral(" FROM %1 A").arg(t.table));
         if (lineNeedsItem)
             sql.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = A.%1 AND G.ARP_NO = A.ARP_NO").arg(t.opnField), {side});
         if (dropSettled) sql.add(QStringLiteral(" LEFT JOIN K KG ON KG.OPN_ID = G.OPN_ID AND KG.ARP_NO = G.ARP_NO"));
         sql.add(QStringLiteral(" WHERE A.%1 = ? AND A.AMTN_CLS <> 0").arg(t.sideField), {t.sideValue});
         if (c.includeOpening) sql.add(QStringLiteral(" AND (A.%1 < ? OR A.%1 IS NULL)").arg(t.dateField), {E1});
-        else sql.add(QStringLiteral(" AND ") + within, {B, E1});
+        else sql.add(QStringLiteral(" AND ")).add(within);
         if (c.approval == 1) sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> '')").arg(t.head));
         if (c.approval == 2) sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AND (B.CHK_MAN IS NULL OR B.CHK_MAN = ''))").arg(t.head));
         if (dropSettled) sql.add(QStringLiteral(" AND (G.ARP_NO IS NULL OR ")).add(settled(QStringLiteral("G"), QStringLiteral("KG"))).add(QStringLiteral(")"));
@@ -687,7 +701,9 @@ void StatisticsReport::makeTable() {
     sql.add(QStringLiteral(") U"));
     // A row of the category view without a category is left out.
     if (category) sql.add(QStringLiteral(" WHERE U.IDX IS NOT NULL"));
-    sql.add(QStringLiteral(" GROUP BY U.CUS, U.SAL, U.DEP, U.CUR, U.IDX"));
+    QStringList groupBy;
+    for (const QString& k : keyNames) groupBy << QStringLiteral("U.") + k;
+    sql.add(QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", ")));
 
     std::vector<RawGroup> raw;
     {
@@ -774,10 +790,11 @@ void StatisticsReport::makeTable() {
     GraphTableWriter graphRows(graph);
     const int labelSize = ar ? 60 : 30;
     QSet<QString> labels;
-    const QString measures[] = {text(10055), text(10056), text(10057), text(10058)};
+    const QString series[] = {text(10055), text(10056), text(10057), text(10058)};
     const auto zero = [&](const Decimal& v) { return v.round(places).isZero(); };
     ProgressPass pass(frame_.progress(), int(groups.size()), 200);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+    ResultRowWriter out(report);
     report.disableControls();
     graph.disableControls();
     for (const auto& [key, g] : groups) {
@@ -785,57 +802,57 @@ void StatisticsReport::makeTable() {
         const Decimal closing = g.o + g.p - g.r;
         if (!c.listZero && zero(closing)) continue;
         if (zero(g.o) && zero(g.p) && zero(g.r)) continue;
-        report.append();
+        out.begin();
         QString snm, sal, idx, areaName, dep;
         if (!byDep) {
             if (needSal) {
-                report.setValue("SAL_NO", g.sal);
+                out.set("SAL_NO", g.sal);
                 sal = DisplayText(ctx_, nameByLanguage(ctx_, salNames.value(g.sal)));
-                report.setValue("SAL_NAME", sal);
+                out.set("SAL_NAME", sal);
             }
             if (needIdx) {
-                report.setValue("IDX_NO", g.idx);
+                out.set("IDX_NO", g.idx);
                 idx = DisplayText(ctx_, idxNames.value(g.idx).value(0).toString());
-                report.setValue("IDX_NAME", idx);
+                out.set("IDX_NAME", idx);
             }
             if (area) {
-                report.setValue("AREA_NO", g.area);
+                out.set("AREA_NO", g.area);
                 areaName = DisplayText(ctx_, areaNames.value(g.area).value(0).toString());
-                report.setValue("AREA_NAME", areaName);
+                out.set("AREA_NAME", areaName);
             }
             if (needCus) {
-                report.setValue("CUS_NO", g.cus);
+                out.set("CUS_NO", g.cus);
                 if (const auto it = cust.constFind(g.cus); it != cust.constEnd()) {
                     snm = DisplayText(ctx_, it->value(0).toString());
-                    report.setValue("CUS_SNM", snm);
-                    report.setValue("CUS_NAME", DisplayText(ctx_, it->value(1).toString()));
-                    report.setValue("ID_CODE", it->value(3).toString());
+                    out.set("CUS_SNM", snm);
+                    out.set("CUS_NAME", DisplayText(ctx_, it->value(1).toString()));
+                    out.set("ID_CODE", it->value(3).toString());
                     const QString bank = it->value(4).toString();
-                    if (!bank.isEmpty()) report.setValue("BNK_NAME", DisplayText(ctx_, bankNames.value(bank).value(0).toString()));
+                    if (!bank.isEmpty()) out.set("BNK_NAME", DisplayText(ctx_, bankNames.value(bank).value(0).toString()));
                 }
             }
         }
-        report.setValue("AMTN_NO_INT", dec(g.o));
-        report.setValue("AMTN", dec(g.p));
-        report.setValue("AMTN_RCV", dec(g.r));
-        report.setValue("AMTN_NO", dec(closing));
-        if (ar) report.setValue("AMTN_SD", dec(g.sd));
+        out.set("AMTN_NO_INT", dec(g.o));
+        out.set("AMTN", dec(g.p));
+        out.set("AMTN_RCV", dec(g.r));
+        out.set("AMTN_NO", dec(closing));
+        if (ar) out.set("AMTN_SD", dec(g.sd));
         if (twins) {
-            report.setValue("CUR_ID", g.cur);
-            report.setValue("AMT_NO_INT", dec(g.oa));
-            report.setValue("AMT", dec(g.pa));
-            report.setValue("AMT_RCV", dec(g.ra));
-            report.setValue("AMT_NO", dec(g.oa + g.pa - g.ra));
-            if (sdTwin) report.setValue("AMT_SD", dec(g.sda));
+            out.set("CUR_ID", g.cur);
+            out.set("AMT_NO_INT", dec(g.oa));
+            out.set("AMT", dec(g.pa));
+            out.set("AMT_RCV", dec(g.ra));
+            out.set("AMT_NO", dec(g.oa + g.pa - g.ra));
+            if (sdTwin) out.set("AMT_SD", dec(g.sda));
         } else if (!currency.isEmpty()) {
-            report.setValue("CUR_ID", currency);
+            out.set("CUR_ID", currency);
         }
         if (needDep) {
-            report.setValue("DEP", g.dep);
+            out.set("DEP", g.dep);
             dep = DisplayText(ctx_, nameByLanguage(ctx_, depNames.value(g.dep)));
-            report.setValue("DEP_NAME", dep);
+            out.set("DEP_NAME", dep);
         }
-        report.post();
+        out.end();
 
         const auto named = [](const QString& name, const QString& code) { return name + u'(' + code + u')'; };
         QString label;
@@ -857,7 +874,7 @@ void StatisticsReport::makeTable() {
         }
         labels.insert(label);
         const Decimal values[] = {g.o, g.p, g.r, closing};
-        for (int i = 0; i < 4; ++i) graphRows.add(measures[i], label, values[i]);
+        for (int i = 0; i < 4; ++i) graphRows.add(series[i], label, values[i]);
     }
     report.first();
     report.enableControls();

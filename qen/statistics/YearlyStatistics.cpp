@@ -12,6 +12,7 @@
 #include "Prompt.h"
 #include "ReportFormats.h"
 #include "SqlDataSets.h"
+#include "statistics/ResultRowWriter.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
 #include "common/Lookups.h"
@@ -323,13 +324,17 @@ void YearlyStatisticsReport::makeTable() {
     Sql sql(QStringLiteral("SELECT U.K, "));
     const QString forward = QStringLiteral("U.OPN = 1 OR U.D IS NULL OR U.D < ?");
     sql.add(d.sum(QStringLiteral("CASE WHEN %1 THEN U.P - U.G END").arg(forward)) + QStringLiteral(" AS B, "), {at(start)});
-    sql.add(d.sum(QStringLiteral("CASE WHEN %1 THEN U.AP - U.AG END").arg(forward)) + QStringLiteral(" AS BA"), {at(start)});
+    // The bill-currency twins add up only within one currency.
+    const bool twins = !currency.isEmpty();
+    if (twins) sql.add(d.sum(QStringLiteral("CASE WHEN %1 THEN U.AP - U.AG END").arg(forward)) + QStringLiteral(" AS BA"), {at(start)});
+    else sql.add(QStringLiteral("NULL AS BA"));
+    QStringList measures{QStringLiteral("P"), QStringLiteral("G")};
+    if (twins) measures << QStringLiteral("AP") << QStringLiteral("AG");
     for (int m = from; m <= to; ++m) {
         const QVariant lo = at(QDate(y, m, 1)), hi = at(QDate(y, m, 1).addMonths(1));
         const QString in = QStringLiteral("U.OPN = 0 AND U.D >= ? AND U.D < ?");
-        for (const char* v : {"P", "G", "AP", "AG"})
-            sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("CASE WHEN %1 THEN U.%2 END").arg(in, QLatin1String(v))) +
-                        QStringLiteral(" AS %1%2").arg(QLatin1String(v)).arg(m),
+        for (const QString& v : measures)
+            sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("CASE WHEN %1 THEN U.%2 END").arg(in, v)) + QStringLiteral(" AS %1%2").arg(v).arg(m),
                     {lo, hi});
     }
     sql.add(QStringLiteral(" FROM ")).add(u).add(QStringLiteral(" GROUP BY U.K ORDER BY U.K"));
@@ -346,7 +351,7 @@ void YearlyStatisticsReport::makeTable() {
         q.setFieldType(QStringLiteral("B"), FieldType::Decimal);
         q.setFieldType(QStringLiteral("BA"), FieldType::Decimal);
         for (int m = from; m <= to; ++m)
-            for (const char* v : {"P", "G", "AP", "AG"}) q.setFieldType(QStringLiteral("%1%2").arg(QLatin1String(v)).arg(m), FieldType::Decimal);
+            for (const QString& v : measures) q.setFieldType(QStringLiteral("%1%2").arg(v).arg(m), FieldType::Decimal);
         ProgressPass pass(frame_.progress(), 0, 500);
         const QString progressText = text(10012);
         ++statements_;
@@ -356,11 +361,13 @@ void YearlyStatisticsReport::makeTable() {
             row.key = r.value(0).toString();
             row.b = Decimal::fromVariant(r.value(1));
             row.ba = Decimal::fromVariant(r.value(2));
-            for (int m = from, i = 3; m <= to; ++m, i += 4) {
+            for (int m = from, i = 3; m <= to; ++m, i += int(measures.size())) {
                 row.s[m] = Decimal::fromVariant(r.value(i));
                 row.g[m] = Decimal::fromVariant(r.value(i + 1));
-                row.as[m] = Decimal::fromVariant(r.value(i + 2));
-                row.ag[m] = Decimal::fromVariant(r.value(i + 3));
+                if (twins) {
+                    row.as[m] = Decimal::fromVariant(r.value(i + 2));
+                    row.ag[m] = Decimal::fromVariant(r.value(i + 3));
+                }
                 row.s[kTotals] += row.s[m], row.g[kTotals] += row.g[m];
                 row.as[kTotals] += row.as[m], row.ag[kTotals] += row.ag[m];
             }
@@ -392,42 +399,47 @@ void YearlyStatisticsReport::makeTable() {
 
     ProgressPass pass(frame_.progress(), int(rows.size()), 200);
     const QString progressText = text(10013);
+    ResultRowWriter out(report);
     report.disableControls();
     for (const Row& r : rows) {
         if (!pass.step(progressText)) Abort();
-        report.append();
+        out.begin();
         const QVariantList n = names.value(r.key);
         if (c.type == 0 || c.type == 3) {
-            report.setValue("CUS_NO", r.key);
+            out.set("CUS_NO", r.key);
             if (!n.isEmpty()) {
-                report.setValue("CUS_SNM", DisplayText(ctx_, n.value(0).toString()));
-                report.setValue("CUS_NAME", DisplayText(ctx_, n.value(1).toString()));
-                report.setValue("AREA_NO", n.value(2).toString());
-                if (c.type == 3) report.setValue("AREA_NAME", DisplayText(ctx_, areaNames.value(n.value(2).toString()).value(0).toString()));
+                out.set("CUS_SNM", DisplayText(ctx_, n.value(0).toString()));
+                out.set("CUS_NAME", DisplayText(ctx_, n.value(1).toString()));
+                out.set("AREA_NO", n.value(2).toString());
+                if (c.type == 3) out.set("AREA_NAME", DisplayText(ctx_, areaNames.value(n.value(2).toString()).value(0).toString()));
             }
         } else if (c.type == 1) {
-            report.setValue("SAL_NO", r.key);
-            report.setValue("SNAME", DisplayText(ctx_, n.value(0).toString()));
+            out.set("SAL_NO", r.key);
+            out.set("SNAME", DisplayText(ctx_, n.value(0).toString()));
         } else {
-            report.setValue("DEP", r.key);
-            report.setValue("DNAME", DisplayText(ctx_, n.value(0).toString()).left(20));
+            out.set("DEP", r.key);
+            out.set("DNAME", DisplayText(ctx_, n.value(0).toString()).left(20));
         }
-        report.setValue("AMTN_B", dec(r.b));
-        report.setValue("AMT_B", dec(r.ba));
+        out.set("AMTN_B", dec(r.b));
+        if (twins) out.set("AMT_B", dec(r.ba));
         for (int m = from; m <= to; ++m) {
-            report.setValue(field("AMTN_S", m), dec(r.s[m]));
-            report.setValue(field("AMTN_G", m), dec(r.g[m]));
-            report.setValue(field("AMT_S", m), dec(r.as[m]));
-            report.setValue(field("AMT_G", m), dec(r.ag[m]));
+            out.set(field("AMTN_S", m), dec(r.s[m]));
+            out.set(field("AMTN_G", m), dec(r.g[m]));
+            if (twins) {
+                out.set(field("AMT_S", m), dec(r.as[m]));
+                out.set(field("AMT_G", m), dec(r.ag[m]));
+            }
         }
-        report.setValue(field("AMTN_S", kTotals), dec(r.s[kTotals]));
-        report.setValue(field("AMTN_G", kTotals), dec(r.g[kTotals]));
-        report.setValue(field("AMT_S", kTotals), dec(r.as[kTotals]));
-        report.setValue(field("AMT_G", kTotals), dec(r.ag[kTotals]));
-        report.setValue("AMTN_E", dec(r.b + r.s[kTotals] - r.g[kTotals]));
-        report.setValue("AMT_E", dec(r.ba + r.as[kTotals] - r.ag[kTotals]));
-        if (!currency.isEmpty()) report.setValue("CUR_ID", currency);
-        report.post();
+        out.set(field("AMTN_S", kTotals), dec(r.s[kTotals]));
+        out.set(field("AMTN_G", kTotals), dec(r.g[kTotals]));
+        if (twins) {
+            out.set(field("AMT_S", kTotals), dec(r.as[kTotals]));
+            out.set(field("AMT_G", kTotals), dec(r.ag[kTotals]));
+            out.set("AMT_E", dec(r.ba + r.as[kTotals] - r.ag[kTotals]));
+        }
+        out.set("AMTN_E", dec(r.b + r.s[kTotals] - r.g[kTotals]));
+        if (!currency.isEmpty()) out.set("CUR_ID", currency);
+        out.end();
     }
     report.first();
     report.enableControls();

@@ -6,6 +6,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"
+#include "StatisticsFixture.h"
 #include "TestCompany.h"
 #include "statistics/Ageing.h"
 
@@ -351,13 +352,7 @@ TEST_F(AgeingTest, TheDialogRefusesWithItsMessageAndRebuildsForANewCount) {
 }
 
 namespace {
-class CancelAtOnce : public ProgressSink {
-public:
-    void setMaximum(int) override {}
-    void setPosition(int) override {}
-    void setText(const QString&) override {}
-    bool cancelled() const override { return true; }
-};
+using CancelAtOnce = test::CancelledProgress;
 }  // namespace
 
 TEST_F(AgeingTest, AFailedRunIsShownAndMarkedIncompleteACancelledOneClearsTheResult) {

@@ -3,6 +3,7 @@
 // a frame's result.
 #include <QDateTime>
 
+#include "Progress.h"
 #include "SqlDataSets.h"
 #include "TestCompany.h"
 
@@ -11,6 +12,14 @@ namespace qen::test {
 inline QVariant day(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 inline QVariant money(const QString& v) { return QVariant::fromValue(Decimal::fromString(v)); }
 inline QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+// A progress window whose clerk has already pressed cancel.
+struct CancelledProgress : ProgressSink {
+    void setMaximum(int) override {}
+    void setPosition(int) override {}
+    void setText(const QString&) override {}
+    bool cancelled() const override { return true; }
+};
 
 struct OpenItem {
     QString no, cus;

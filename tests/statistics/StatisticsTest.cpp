@@ -4,6 +4,7 @@
 // statements, and totals against an independent query.
 #include <gtest/gtest.h>
 
+#include "HostInterface.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "StatisticsFixture.h"
@@ -358,4 +359,55 @@ TEST_F(StatisticsTest, AnUnreadableDateIsRefused) {
     EXPECT_NE(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].contains("2026/13/45")) << prompts.shown[0].toStdString();
+}
+
+TEST_F(StatisticsTest, TheDrillOutOpensTheLedgerOnlyOnARowItCanName) {
+    QStringList opened;
+    host().RunDLL2 = [&](const QString& program, const QString& param) { opened << program + u'|' + param; };
+    ScriptedPrompter prompts;
+    add(OpenItem{"A1", "C,9", kNov, "10"});
+    add(OpenItem{"A2", "C1", kNov, "20"});
+    run(plain(), StatisticsSide::Payable);
+    EXPECT_EQ(table().recordCount(), 0) << "no payables";
+    EXPECT_FALSE(report_->drillOut(0)) << "no row, nothing to open";
+    run(plain());
+    ASSERT_EQ(table().recordCount(), 2);
+    EXPECT_TRUE(report_->drillOut(rowOf(table(), {"CUS_NO", "C1"})));
+    EXPECT_FALSE(report_->drillOut(rowOf(table(), {"CUS_NO", "C,9"}))) << "a code holding the separator";
+    EXPECT_EQ(prompts.shown, QStringList{report_->text(19002)});
+    EXPECT_EQ(opened, QStringList{"QenAF|2026/11/01,2026/11/30,0,0,C1,C1,0000,1,1,0,1,0,0,RUNQenAF,"});
+    host().RunDLL2 = nullptr;
+}
+
+TEST_F(StatisticsTest, ACancelLeavesNoRowsAndAnErrorIsShown) {
+    seedC1();
+    run(plain());
+    ASSERT_EQ(table().recordCount(), 1);
+    CancelledProgress cancel;
+    report_->frame().setProgress(&cancel);
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Cancelled);
+    EXPECT_EQ(table().recordCount(), 0);
+    EXPECT_EQ(report_->frame().graphTable().recordCount(), 0);
+    report_->frame().setProgress(nullptr);
+
+    ScriptedPrompter prompts;
+    company().exec(Sql("DROP TABLE TF_CLS"));
+    EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Failed);
+    EXPECT_TRUE(report_->frame().incomplete());
+    EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
+}
+
+TEST_F(StatisticsTest, TwoAlikeLinesOfOneReceiptBothCount) {
+    add(OpenItem{"A1", "C1", kOct, "100"});
+    ClearingLine line{2, "1", "R1", "A1", "C1", kOct, "10"};
+    add(line);
+    line.itm2 = 2;
+    add(line);
+    line.date = kNov;
+    line.rpNo = "R2";
+    add(line);
+    line.itm2 = 1;
+    add(line);
+    run(plain());
+    EXPECT_EQ(figures(0), "80 0 20 60") << "before the period and within it alike";
 }

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
@@ -20,6 +22,7 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "HostInterface.h"
+#include "MQueryWindow.h"
 #include "Prompt.h"
 #include "ReportGraphView.h"
 #include "StatisticsFixture.h"
@@ -117,6 +120,27 @@ TEST_F(StatisticsWindowTest, RunsOnF3WithTheChartDrillsOutAndWritesSpreadsheetAn
     EXPECT_TRUE(text.contains("Pac") && text.contains("120.00")) << text.toStdString();
     EXPECT_TRUE(text.contains(frame.heading(2))) << text.toStdString();
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+
+    // The category view looks its range up in the middle categories.
+    company().exec(Sql("INSERT INTO INDX (IDX_NO, NAME) VALUES ('M1', 'Lamps')"));
+    auto* types = w.bar().findChild<QComboBox*>("ReportType");
+    types->setCurrentIndex(3);
+    emit types->activated(3);
+    QString lookup;
+    QTimer::singleShot(0, [&lookup] {
+        auto* q = qobject_cast<MQueryWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(q, nullptr) << "no lookup window";
+        lookup = q->objectName();
+        auto* view = q->findChild<QTableView*>();
+        ASSERT_GT(view->model()->rowCount(), 0);
+        const QModelIndex first = view->model()->index(0, 0);
+        view->setCurrentIndex(first);
+        emit view->doubleClicked(first);
+    });
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(w.B_Condition, &f9);
+    EXPECT_EQ(lookup, "IDX1_QWIN");
+    EXPECT_EQ(w.B_Condition->text(), "M1");
     w.close();
 }
 
@@ -143,19 +167,20 @@ TEST_F(StatisticsWindowTest, TheDialogSplitsByDepartmentAndTheAreaViewSwitchesIt
     click(w, "btF3");
     EXPECT_EQ(frame.mainTable().recordCount(), 0);
 
-    // View 3 (area and supplier): the switch shows the areas, then the range again.
+    // View 3 (area and supplier) opens on its areas; the switch shows the range, then the areas.
     auto* types = w.bar().findChild<QComboBox*>("ReportType");
     ASSERT_NE(types, nullptr);
     types->setCurrentIndex(3);
     emit types->activated(3);
     EXPECT_EQ(w.report().conditions.view, 3);
     EXPECT_TRUE(w.Btn->isVisibleTo(&w));
-    EXPECT_TRUE(w.B_Condition->isVisibleTo(&w));
-    w.Btn->click();
     EXPECT_TRUE(w.EditAREA->isVisibleTo(&w));
     EXPECT_FALSE(w.B_Condition->isVisibleTo(&w));
     w.Btn->click();
     EXPECT_TRUE(w.B_Condition->isVisibleTo(&w));
+    EXPECT_FALSE(w.EditAREA->isVisibleTo(&w));
+    w.Btn->click();
+    EXPECT_TRUE(w.EditAREA->isVisibleTo(&w));
     types->setCurrentIndex(0);
     emit types->activated(0);
     EXPECT_FALSE(w.Btn->isVisibleTo(&w));

@@ -129,7 +129,8 @@ TQenStatisticsForm::TQenStatisticsForm(CompanyContext& ctx, StatisticsSide side,
     report_->onConditionsChanged = [this] { writePanel(); };
     connect(&frame, &TFunctionButtons::typeChanged, this, [this](int) {
         setWindowTitle(report_->windowCaption());
-        rangeShown_ = true;
+        // The area view opens on its area list.
+        rangeShown_ = false;
         writePanel();
     });
     connect(&frame, &TFunctionButtons::runStarted, this, [this] {

@@ -62,7 +62,7 @@ private:
     ReportPickers* pickers_;
     MQueryWindow* categories_ = nullptr;
     QLabel *Lbl_Display, *Lbl_Bridge;
-    bool rangeShown_ = true;  // the area view shows its party range (else its areas)
+    bool rangeShown_ = false;  // the area view shows its party range (else its areas)
     bool shown_ = false;
 };
 

@@ -1,0 +1,192 @@
+// The receivable statistics (by customer, default settings) and the yearly receivable statistics
+// (by customer, the whole year) over 1,000,000 open items with 2,000,000 clearing lines (one
+// receipt line per item, half the items also with an offset and half with a batch write-off),
+// each against the single aggregate statement that gives the same totals: those of each
+// customer in the period, and of each customer over the year and in each month. The number of items
+// is QEN_STATISTICS_ITEMS (default 1,000,000). Counter peak_rss_mb is the process's peak memory.
+#include <QSqlQuery>
+
+#include "BenchSupport.h"
+#include "Database.h"
+#include "TestCompany.h"
+#include "statistics/Statistics.h"
+#include "statistics/YearlyStatistics.h"
+
+using namespace qen;
+
+namespace {
+
+int itemCount() {
+    const int n = qEnvironmentVariableIntValue("QEN_STATISTICS_ITEMS");
+    return n > 0 ? n : 1000000;
+}
+
+test::TestCompany& ledger() {
+    static test::TestCompany* c = [] {
+        auto* made = new test::TestCompany;
+        const int n = itemCount();
+        if (made->ctx().dialect().engine() == Engine::SQLite) {
+            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+            made->exec(Sql(numbers +
+                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN, SAL_NO, DEP) "
+                               "SELECT '1', CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, printf('A%08d', I), printf('C%05d', I % 10000), "
+                               "'SA', datetime('2025-01-01', '+' || (I % 600) || ' days'), datetime('2025-03-01', '+' || (I % 800) || ' days'), "
+                               "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
+                               "(ABS(RANDOM()) % 10000000) / 100.0 + 1000, printf('E%02d', I % 50), printf('D%d', I % 5) FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '1', printf('R%08d', I), 1, 1, printf('A%08d', I), CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, "
+                               "printf('C%05d', I % 10000), datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 50000) / 100.0, NULL FROM N",
+                           {n}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '2', printf('P%08d', I), 1, printf('A%08d', I * 2), CASE WHEN I % 10 = 0 THEN '1' ELSE '2' END, "
+                               "printf('C%05d', (I * 2) % 10000), datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 30000) / 100.0, NULL FROM N",
+                           {n / 2}));
+            made->exec(Sql(numbers +
+                               "INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
+                               "SELECT '1', printf('B%08d', I), 1, '1', '2', printf('A%08d', I * 2 - 1), printf('C%05d', (I * 2 - 1) % 10000), "
+                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 20000) / 100.0, NULL FROM N",
+                           {n / 2}));
+        } else {
+            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN, SAL_NO, DEP) "
+                           "SELECT '1', CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, 'A' || lpad(I::text, 8, '0'), "
+                           "'C' || lpad((I % 10000)::text, 5, '0'), 'SA', timestamp '2025-01-01' + (I % 600) * interval '1 day', "
+                           "timestamp '2025-03-01' + (I % 800) * interval '1 day', CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, "
+                           "CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) + 1000, "
+                           "'E' || lpad((I % 50)::text, 2, '0'), 'D' || (I % 5)::text FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
+                           "SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, 1, 'A' || lpad(I::text, 8, '0'), "
+                           "CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, 'C' || lpad((I % 10000)::text, 5, '0'), "
+                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 50000) / 100.0, NULL FROM generate_series(1, ?) AS I",
+                           {n}));
+            made->exec(Sql("INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
+                           "SELECT '2', 'P' || lpad(I::text, 8, '0'), 1, 'A' || lpad((I * 2)::text, 8, '0'), "
+                           "CASE WHEN I % 10 = 0 THEN '1' ELSE '2' END, 'C' || lpad(((I * 2) % 10000)::text, 5, '0'), "
+                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 30000) / 100.0, NULL FROM generate_series(1, ?) AS I",
+                           {n / 2}));
+            made->exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
+                           "SELECT '1', 'B' || lpad(I::text, 8, '0'), 1, '1', '2', 'A' || lpad((I * 2 - 1)::text, 8, '0'), "
+                           "'C' || lpad(((I * 2 - 1) % 10000)::text, 5, '0'), timestamp '2025-06-01' + (I % 500) * interval '1 day', "
+                           "(I % 20000) / 100.0, NULL FROM generate_series(1, ?) AS I",
+                           {n / 2}));
+            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        }
+        return made;
+    }();
+    return *c;
+}
+
+QVariant at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+const QDate kFrom(2026, 1, 1), kTo(2026, 3, 31);
+
+// The sums of result columns against the first columns of the aggregate's row.
+void CheckTotals(benchmark::State& state, MMemTable& result, const QStringList& fields, QSqlDatabase db, const Sql& single) {
+    QVector<Decimal> expected(fields.size());
+    QSqlQuery q = Database::exec(db, single);
+    while (q.next())
+        for (int i = 0; i < fields.size(); ++i) expected[i] += Decimal::fromVariant(q.value(i));
+    for (int i = 0; i < fields.size(); ++i) {
+        Decimal sum;
+        const int f = result.fieldIndex(fields[i]);
+        for (int r = 0; r < result.recordCount(); ++r) sum += Decimal::fromVariant(result.rowValue(r, f));
+        if (CompareFloat(sum, expected[i], 2) != 0)
+            state.SkipWithError(QStringLiteral("%1: %2, the aggregate %3").arg(fields[i], sum.toString(), expected[i].toString()).toUtf8().constData());
+    }
+}
+
+// The opening, period and received amounts of each customer in one statement.
+Sql statisticsAggregate(const Dialect& d) {
+    const QVariant B = at(kFrom), E1 = at(kTo.addDays(1));
+    Sql sql(QStringLiteral("SELECT %1, %2, %3 FROM (").arg(d.sum("U.O"), d.sum("U.P"), d.sum("U.R")));
+    sql.add(QStringLiteral("SELECT CUS_NO, CASE WHEN OPN_ID = '1' OR BIL_DD < ? OR BIL_DD IS NULL THEN AMTN END AS O, "
+                           "CASE WHEN OPN_ID = '2' AND BIL_DD >= ? AND BIL_DD < ? THEN AMTN END AS P, NULL AS R FROM MF_ARP "
+                           "WHERE ARP_ID = '1' AND AMTN <> 0"),
+            {B, B, E1});
+    for (const auto& [table, side, date] : {std::tuple{"TC_QEN", "RP_ID = '1'", "RP_DD"}, std::tuple{"TF_QEN2", "RP_ID = '2'", "RP_DD"},
+                                            std::tuple{"TF_CLS", "ARP_ID = '1'", "CLS_DD"}})
+        sql.add(QStringLiteral(" UNION ALL SELECT CUS_NO, CASE WHEN %2 < ? OR %2 IS NULL THEN -AMTN_CLS END, NULL, "
+                               "CASE WHEN %2 >= ? THEN AMTN_CLS END FROM %1 WHERE %3 AND (%2 < ? OR %2 IS NULL)")
+                    .arg(QLatin1String(table), QLatin1String(date), QLatin1String(side)),
+                {B, B, E1});
+    return sql.add(QStringLiteral(") U GROUP BY U.CUS_NO"));
+}
+
+// The brought-forward, billed and collected totals of each customer over the year and in each
+// month, in one statement.
+Sql yearlyAggregate(const Dialect& d) {
+    const QVariant Y = at(QDate(2026, 1, 1)), Y1 = at(QDate(2027, 1, 1));
+    Sql sql(QStringLiteral("SELECT %1, %2, %3")
+                .arg(d.sum("CASE WHEN U.OPN = 1 OR U.D IS NULL OR U.D < ? THEN U.P - U.G END"),
+                     d.sum("CASE WHEN U.OPN = 0 AND U.D >= ? THEN U.P END"), d.sum("CASE WHEN U.OPN = 0 AND U.D >= ? THEN U.G END")),
+            {Y, Y, Y});
+    for (int m = 1; m <= 12; ++m)
+        for (const char* v : {"P", "G"})
+            sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("CASE WHEN U.OPN = 0 AND U.D >= ? AND U.D < ? THEN U.%1 END").arg(QLatin1String(v))),
+                    {at(QDate(2026, m, 1)), at(QDate(2026, m, 1).addMonths(1))});
+    sql.add(QStringLiteral(" FROM ("));
+    sql.add(QStringLiteral("SELECT CUS_NO, CASE WHEN OPN_ID = '1' THEN 1 ELSE 0 END AS OPN, BIL_DD AS D, AMTN AS P, 0 AS G FROM MF_ARP "
+                           "WHERE ARP_ID = '1' AND (OPN_ID = '1' OR BIL_DD IS NULL OR BIL_DD < ?)"),
+            {Y1});
+    for (const auto& [table, side, opn, date] :
+         {std::tuple{"TC_QEN", "RP_ID = '1'", "ARP_OPN_ID", "RP_DD"}, std::tuple{"TF_QEN2", "RP_ID = '2'", "OPN_ID", "RP_DD"},
+          std::tuple{"TF_CLS", "ARP_ID = '1'", "ARP_OPN_ID", "CLS_DD"}})
+        sql.add(QStringLiteral(" UNION ALL SELECT CUS_NO, CASE WHEN %3 = '1' THEN 1 ELSE 0 END, %2, 0, AMTN_CLS FROM %1 WHERE %4 AND "
+                               "(%3 = '1' OR %2 IS NULL OR %2 < ?)")
+                    .arg(QLatin1String(table), QLatin1String(date), QLatin1String(opn), QLatin1String(side)),
+                {Y1});
+    return sql.add(QStringLiteral(") U GROUP BY U.CUS_NO"));
+}
+
+// Runs the report (its conditions set by `conditions`) and the aggregate in turn, then checks
+// the sums of the result's `fields` against the aggregate's first columns.
+template <class Report>
+void RunAgainstAggregate(benchmark::State& state, test::TestCompany& c, Report& report, const std::function<void()>& conditions,
+                         const Sql& single, const QStringList& fields) {
+    report.show();
+    qen::bench::Paired(
+        state,
+        [&] {
+            conditions();
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] {
+            QSqlQuery q = Database::stream(c.orv(), single);
+            while (q.next()) benchmark::DoNotOptimize(q.value(0));
+        });
+    CheckTotals(state, report.frame().mainTable(), fields, c.orv(), single);
+    state.counters["rows"] = report.frame().mainTable().recordCount();
+    state.counters["statements"] = report.statementsOfLastRun();
+    state.counters["items"] = itemCount();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+}
+
+void Statistics(benchmark::State& state) {
+    test::TestCompany& c = ledger();
+    CompanyContext::setCurrent(&c.ctx());
+    StatisticsReport report(c.ctx(), StatisticsSide::Receivable);
+    RunAgainstAggregate(
+        state, c, report,
+        [&] {
+            report.conditions.periodFrom = QStringLiteral("2026/01/01");
+            report.conditions.periodTo = QStringLiteral("2026/03/31");
+        },
+        statisticsAggregate(c.ctx().dialect()), {"AMTN_NO_INT", "AMTN", "AMTN_RCV"});
+}
+
+void YearlyStatistics(benchmark::State& state) {
+    test::TestCompany& c = ledger();
+    CompanyContext::setCurrent(&c.ctx());
+    YearlyStatisticsReport report(c.ctx());
+    RunAgainstAggregate(
+        state, c, report, [&] { report.conditions.year = QStringLiteral("2026"); }, yearlyAggregate(c.ctx().dialect()),
+        {"AMTN_B", "AMTN_S13", "AMTN_G13"});
+}
+
+}  // namespace
+
+BENCHMARK(Statistics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(YearlyStatistics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
