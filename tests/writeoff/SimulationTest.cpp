@@ -153,6 +153,27 @@ TEST_F(SimulationTest, SavedAsStoredNumberedAndShownAgainUnchanged) {
     EXPECT_TRUE(LoadStoredSimulationLines(ctx(), *b.load(h.no)).isEmpty());
 }
 
+TEST_F(SimulationTest, ANumberTakenMeanwhileGivesTheNextAndAnotherUserSeesItLocked) {
+    // Another program stored a simulation under the number the series gives next.
+    const QString taken = PeekNextBillNo(ctx(), "CM", 0, kDate);
+    company().exec(Sql("INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, CUS_NO) VALUES ('2', ?, 'S1')", {taken}));
+    const QString no = saveSim({{"P1", "10"}});
+    EXPECT_FALSE(no.isEmpty());
+    EXPECT_NE(no, taken);
+    EXPECT_EQ(count("TF_QENML"), 2);
+
+    // Approved at once for its maker, who may still change it; another user who is not the maker's
+    // superior may not.
+    SimulationBill b(ctx());
+    EXPECT_FALSE(b.isLocked(*b.load(no)));
+    ctx().record.UserName = "OTHER";
+    ScopedProgramRights rights([](const QString&) { return QString("YYYYYY"); });
+    EXPECT_TRUE(b.isLocked(*b.load(no)));
+    SimulationHead h = *b.load(no);
+    EXPECT_FALSE(b.save(h, {}));
+    EXPECT_EQ(b.lastTag(), kSimulationTakenMeanwhile);
+}
+
 TEST_F(SimulationTest, WithAFlowItWaitsForApprovalAndTheDeleteFreesItsNumberAndRecord) {
     addApprovalFlow(ctx().record.UserName, "CM");
     company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('CM', 'M1', 1, 'BOSS')"));
