@@ -7,6 +7,7 @@
 
 #include "MFindWindow.h"
 #include "MPrintWindow.h"
+#include "WindowMessages.h"
 
 #include "SimulationFixture.h"
 #include "writeoff/ui/QenBR.h"
@@ -196,6 +197,26 @@ TEST_F(SimulationWindowTest, F12ShowsTheItemCurrencyColumnsAndAnAmountThereSetsT
     EXPECT_EQ(at(w, "P1", TQenBRForm::ColAmtUncls), "17.65");
     QTest::mouseClick(w.F12Btn, Qt::LeftButton);
     EXPECT_TRUE(w.Grid->isColumnHidden(TQenBRForm::ColAmtCls));
+}
+
+TEST_F(SimulationWindowTest, OpenedWithASimulationNumber) {
+    const QString no = saveSim({{"P2", "25"}});
+    TQenBRForm w(ctx());
+    w.show();
+    const int me = WindowRegistry::handleOf(&w);
+    const auto send = [&](const QString& param) {
+        prompts_.shown.clear();
+        WindowRegistry::send(me, WM_OPENWITHPARAM, param);
+        QCoreApplication::processEvents();
+    };
+    send(no);
+    EXPECT_EQ(w.shownNumber(), no);
+    EXPECT_EQ(items(w), QStringList({"P2"}));
+    send("NONE");
+    EXPECT_EQ(prompts_.shown.size(), 1) << "no such simulation is told";
+    EXPECT_EQ(w.shownNumber(), no);
+    send(QString("FROMMK;%1;NULL;").arg(me));
+    EXPECT_TRUE(w.shownNumber().isEmpty()) << "a new simulation";
 }
 
 TEST_F(SimulationWindowTest, PrintFindCopyAndTheCloseDate) {

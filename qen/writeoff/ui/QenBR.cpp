@@ -268,7 +268,8 @@ TQenBRForm::TQenBRForm(CompanyContext& c, QWidget* parent) : MForm(c, parent), b
 }
 
 TQenBRForm::~TQenBRForm() {
-    for (QLineEdit* e : findChildren<QLineEdit*>()) e->blockSignals(true);
+    // Leaving an edit while the window goes must not reach members already destroyed.
+    for (QWidget* e : findChildren<QWidget*>()) e->blockSignals(true);
 }
 
 QString TQenBRForm::amountText(const Decimal& d, bool foreign) const {
@@ -798,7 +799,10 @@ void TQenBRForm::windowMessage(int message, const QString& text, int) {
         hooks.runHandOverCommand = [this] { save(); };
         hooks.checkVisible = [this](DataSet& d) { CheckRecordVisible(ctx(), d, {MFindWindow1.usrField, MFindWindow1.tag}); };
         LocateBillFromParam(ctx(), F("2"), text, found, 0, hooks);
-        if (!found.isEmpty() && found.state() != DataSetState::Insert) showSimulation(found.asString(F("RP_ML_NO")).trimmed());
+        if (found.state() == DataSetState::Insert)
+            add();
+        else if (!found.isEmpty())
+            showSimulation(found.asString(F("RP_ML_NO")).trimmed());
     } else if (message == WM_REFRESHAPPROVAL) {
         // The approval may have come in the meantime: the simulation is read again.
         if (head_.no.isEmpty()) return;
