@@ -82,6 +82,13 @@ TEST_F(SimulationWindowTest, NewSimulationTypedSavedShownAsStoredEditedAndDelete
     EXPECT_EQ(w.Amtn_ClsTotal->text(), "100.01");
 
     QTest::mouseClick(w.BACC_ID, Qt::LeftButton);
+    // An error while writing: shown, nothing stored, the entry kept.
+    company().exec(Sql("ALTER TABLE TF_CLSML RENAME TO TF_CLSML_AWAY"));
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    company().exec(Sql("ALTER TABLE TF_CLSML_AWAY RENAME TO TF_CLSML"));
+    EXPECT_EQ(prompts_.shown.size(), 2);
+    EXPECT_EQ(count("TF_QENML"), 0);
+    EXPECT_EQ(w.Amtn_ClsTotal->text(), "100.01");
     QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
     ASSERT_EQ(count("TF_QENML"), 1) << prompts_.shown.join(" / ").toStdString();
     EXPECT_TRUE(w.shownNumber().isEmpty()) << "a new simulation follows a saved new one";

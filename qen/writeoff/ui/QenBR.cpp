@@ -13,6 +13,7 @@
 #include "MPrintWindow.h"
 #include "MPropertyWindow.h"
 #include "MQueryWindow.h"
+#include "Operation.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
 #include "common/BillChecks.h"
@@ -666,7 +667,10 @@ bool TQenBRForm::save() {
         }
     }
     SimulationHead h = headFromScreen();
-    if (!bill_.save(h, lines_)) {
+    bool saved = false;
+    // An error of any kind is shown and leaves the entry as it was.
+    if (!operation([&] { saved = bill_.save(h, lines_); })) return false;
+    if (!saved) {
         QString text = bill_.lastSet() == QLatin1String(kSimulationTexts) ? LoadFormStr(bill_.lastTag())
                                                                           : LoadFormResourceStr(ctx(), bill_.lastSet(), bill_.lastTag());
         if (text.contains(u"%1")) text = text.arg(bill_.lastArg());
@@ -682,10 +686,19 @@ bool TQenBRForm::save() {
     return shown;
 }
 
+bool TQenBRForm::operation(const std::function<void()>& body) {
+    UserOperation op(ctx().orvData());
+    op.context = &ctx();
+    op.transaction = false;  // the service keeps its own
+    return op.run(body);
+}
+
 bool TQenBRForm::remove() {
     if (head_.no.isEmpty() || locked_) return false;
     if (MessageDlg(LoadFormStr(10015), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
-    if (!bill_.remove(head_.no)) {
+    bool removed = false;
+    if (!operation([&] { removed = bill_.remove(head_.no); })) return false;
+    if (!removed) {
         if (bill_.lastTag()) MessageDlg(LoadFormStr(bill_.lastTag()).arg(bill_.lastArg()), MsgDlgType::Error, mbOK);
         showSimulation(head_.no);
         return false;
