@@ -162,6 +162,27 @@ TEST_F(SimulationWindowTest, TheModeDecidesWhatIsOfferedAndIsRememberedForNewSim
     EXPECT_EQ(count("TF_QENML"), 2);
 }
 
+TEST_F(SimulationWindowTest, AnotherSupplierBringsItsOwnItemsAndAClosedOrTakenItemIsNotTyped) {
+    company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME) VALUES ('S2', '2', 'Supplier two')"));
+    addItem("2", "T1", "S2", "70");
+    addItem("2", "T2", "S2", "30");
+    company().exec(Sql("UPDATE MF_ARP SET CLOSE_ID = 'T' WHERE ARP_NO = 'T2'"));
+    TQenBRForm w(ctx());
+    w.show();
+    type(w.CUS_NO, "S1");
+    setAmount(w, "P1", "20");
+    type(w.CUS_NO, "S2");
+    EXPECT_EQ(items(w), QStringList({"T1"})) << "S1's line goes with S1";
+    const int typed = w.Grid->rowCount() - 1;
+    for (const char* no : {"T2", "P2", "T1", "NONE"}) {
+        w.Grid->item(typed, TQenBRForm::ColArpNo)->setText(no);
+        EXPECT_EQ(items(w), QStringList({"T1"})) << no << ": closed, another supplier's, on a line already, unknown";
+    }
+    // The supplier is checked on leaving: a customer is refused.
+    type(w.CUS_NO, "K1");
+    EXPECT_EQ(items(w), QStringList({"T1"}));
+}
+
 TEST_F(SimulationWindowTest, ATakenOverSimulationIsReadOnlyAndNamesItsPayment) {
     const QString no = saveSim({{"P1", "50"}});
     company().exec(Sql("UPDATE TF_QENML SET RP_NO = 'PT77', ITM = 1"));

@@ -387,11 +387,12 @@ void TQenBRForm::loadLines(bool takeCurrency) {
     if (locked_) return;
     if (takeCurrency) takeSupplierCurrency();
     showCurrency();
-    // The lines with an amount stay, once each, in front of the other open items.
+    // The lines with an amount stay, once each, in front of the other open items; those of another
+    // supplier go.
     QVector<SimulationLine> own;
     QStringList taken;
     for (const SimulationLine& l : lines_)
-        if (!l.amtnCls.isZero() && !taken.contains(l.arpNo)) {
+        if (!l.amtnCls.isZero() && l.cusNo == CUS_NO->text().trimmed() && !taken.contains(l.arpNo)) {
             own << l;
             taken << l.arpNo;
         }
