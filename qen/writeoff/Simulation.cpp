@@ -1,5 +1,7 @@
 #include "writeoff/Simulation.h"
 
+#include <QSet>
+
 #include "AccessRights.h"
 #include "DataSet.h"
 #include "Database.h"
@@ -36,7 +38,7 @@ QString approvedSums(CompanyContext& ctx) {
 Sql itemSelect(CompanyContext& ctx) {
     QStringList cols;
     for (const QString& c : OpenItemFilter::ResultColumns()) cols << QStringLiteral("A.") + c;
-    return Sql(QStringLiteral("SELECT %1, S.ML_AMTN, S.ML_AMT FROM MF_ARP A LEFT JOIN (%2) S ON S.ARP_NO = A.ARP_NO "
+    return Sql(QStringLiteral("SELECT %1, A.CLOSE_ID, S.ML_AMTN, S.ML_AMT FROM MF_ARP A LEFT JOIN (%2) S ON S.ARP_NO = A.ARP_NO "
                               "WHERE A.ARP_ID = '2'")
                    .arg(cols.join(u", "), approvedSums(ctx)));
 }
@@ -110,13 +112,12 @@ QVector<SimulationLine> LoadSimulationItems(CompanyContext& ctx, const Simulatio
     // Sort field names come from the fixed list only.
     sql.add(QStringLiteral(" ORDER BY A.%1, A.ARP_NO, A.OPN_ID").arg(OpenItemFilter::SortFieldOf(q.sortFld)));
     const int places = ctx.record.AmtPoint;
+    QSet<QString> seen(skip.begin(), skip.end());
     auto r = select(ctx, sql);
     for (r->first(); !r->eof(); r->next()) {
         SimulationLine l = lineOf(*r, q.calId);
-        if (skip.contains(l.arpNo)) continue;
-        bool seen = false;
-        for (const SimulationLine& o : out) seen = seen || o.arpNo == l.arpNo;
-        if (seen || l.amtnUncls.round(places).isZero()) continue;
+        if (seen.contains(l.arpNo) || l.amtnUncls.round(places).isZero()) continue;
+        seen.insert(l.arpNo);
         out << l;
     }
     return out;
@@ -130,11 +131,7 @@ std::optional<SimulationLine> SimulationItem(CompanyContext& ctx, const QString&
     sql.add(QStringLiteral(" AND A.ARP_NO = ? ORDER BY A.OPN_ID"), {no});
     auto r = select(ctx, sql);
     if (r->isEmpty() || r->asString(F("CUS_NO")).trimmed() != cusNo.trimmed()) return std::nullopt;
-    if (openOnly) {
-        auto closed = select(ctx, Sql(QStringLiteral("SELECT CLOSE_ID FROM MF_ARP WHERE ARP_ID = '2' AND ARP_NO = ? AND OPN_ID = ?"),
-                                      {no, r->asString(F("OPN_ID"))}));
-        if (closed->asString(F("CLOSE_ID")).trimmed() == u"T") return std::nullopt;
-    }
+    if (openOnly && r->asString(F("CLOSE_ID")).trimmed() == u"T") return std::nullopt;
     return lineOf(*r, calId);
 }
 

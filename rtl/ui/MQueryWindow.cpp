@@ -168,16 +168,15 @@ void MQueryWindow::attachTo(QLineEdit* edit, QLineEdit* detailDisplay) {
 }
 
 bool MQueryWindow::eventFilter(QObject* o, QEvent* e) {
-    if (o == edit_ && edit_ && !edit_->isReadOnly()) {
-        const bool f9 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9;
-        if (f9 || e->type() == QEvent::MouseButtonDblClick) {
-            if (auto v = choose()) {
-                edit_->setText(*v);
-                emit edit_->editingFinished();
-                if (onChosen) onChosen(*v);
-            }
-            return true;
+    // The event's type first: an edit being destroyed still sends events, and is no edit to ask.
+    const bool f9 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9;
+    if ((f9 || e->type() == QEvent::MouseButtonDblClick) && o == edit_ && edit_ && !edit_->isReadOnly()) {
+        if (auto v = choose()) {
+            edit_->setText(*v);
+            emit edit_->editingFinished();
+            if (onChosen) onChosen(*v);
         }
+        return true;
     }
     return QDialog::eventFilter(o, e);
 }

@@ -2,6 +2,7 @@
 // and approval, and the lock while a payment holds it.
 #include "SimulationFixture.h"
 #include "../posting/TwoDesks.h"
+#include "DeskProcess.h"
 #include "ScopedProgramRights.h"
 #include "receipts/SimulatedPayments.h"
 
@@ -153,6 +154,27 @@ TEST_F(SimulationTest, SavedAsStoredNumberedAndShownAgainUnchanged) {
     EXPECT_TRUE(LoadStoredSimulationLines(ctx(), *b.load(h.no)).isEmpty());
 }
 
+TEST_F(SimulationTest, ANumberTakenMeanwhileGivesTheNextAndAnotherUserSeesItLocked) {
+    // Another program stored a simulation under the number the series gives next.
+    const QString taken = PeekNextBillNo(ctx(), "CM", 0, kDate);
+    company().exec(Sql("INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, CUS_NO) VALUES ('2', ?, 'S1')", {taken}));
+    const QString no = saveSim({{"P1", "10"}});
+    EXPECT_FALSE(no.isEmpty());
+    EXPECT_NE(no, taken);
+    EXPECT_EQ(count("TF_QENML"), 2);
+
+    // Approved at once for its maker, who may still change it; another user who is not the maker's
+    // superior may not.
+    SimulationBill b(ctx());
+    EXPECT_FALSE(b.isLocked(*b.load(no)));
+    ctx().record.UserName = "OTHER";
+    ScopedProgramRights rights([](const QString&) { return QString("YYYYYY"); });
+    EXPECT_TRUE(b.isLocked(*b.load(no)));
+    SimulationHead h = *b.load(no);
+    EXPECT_FALSE(b.save(h, {}));
+    EXPECT_EQ(b.lastTag(), kSimulationTakenMeanwhile);
+}
+
 TEST_F(SimulationTest, WithAFlowItWaitsForApprovalAndTheDeleteFreesItsNumberAndRecord) {
     addApprovalFlow(ctx().record.UserName, "CM");
     company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('CM', 'M1', 1, 'BOSS')"));
@@ -270,6 +292,40 @@ TEST_F(SimulationTest, TwoDesksSavingNewSimulationsAtOnceGetTwoNumbers) {
     EXPECT_FALSE(numbers[1].isEmpty());
     EXPECT_NE(numbers[0], numbers[1]);
     EXPECT_EQ(count("TF_CLSML"), 2);
+}
+
+TEST_F(SimulationTest, AnEditPreparedInAnotherProcessIsRefusedOnceAPaymentTookIt) {
+    const QString no = saveSim({{"P1", "150"}});
+    const QString child = RunDeskChild(company(), "SimulationDeskChild.EditsWhenTold", no, [&] {
+        Transaction t(company().orv());
+        LinkSimulatedPayment(ctx(), no, "PT5");
+        t.commit();
+    });
+    EXPECT_EQ(child, QString::number(kSimulationTakenMeanwhile));
+    EXPECT_TRUE(text(Sql("SELECT REM FROM TF_QENML")).isEmpty());
+}
+
+// The other process of the test above; skipped when the test program runs by itself.
+TEST(SimulationDeskChild, EditsWhenTold) {
+    const auto setup = DeskChild();
+    if (!setup) GTEST_SKIP() << "runs as the second desk of SimulationTest";
+    ScriptedPrompter messages;
+    TCompanyRecord record;
+    record.UserName = QStringLiteral("ADMIN");
+    record.CompNo = QStringLiteral("01");
+    QString out;
+    {
+        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
+        CompanyContext::setCurrent(ctx.get());
+        SimulationBill b(*ctx);
+        // The simulation as this desk was shown it: free.
+        SimulationHead h = b.load(setup->plan).value();
+        const QVector<SimulationLine> lines = LoadStoredSimulationLines(*ctx, h);
+        h.rem = QStringLiteral("changed");
+        if (DeskChildReady(*ctx)) out = b.save(h, lines) ? QStringLiteral("saved") : QString::number(b.lastTag());
+        CompanyContext::setCurrent(nullptr);
+    }
+    PrintDeskResult(out);
 }
 
 TEST_F(SimulationTest, TheModeForNewSimulationsIsKeptPerCompany) {

@@ -7,6 +7,7 @@
 
 #include "MFindWindow.h"
 #include "MPrintWindow.h"
+#include "WindowMessages.h"
 
 #include "SimulationFixture.h"
 #include "writeoff/ui/QenBR.h"
@@ -81,6 +82,13 @@ TEST_F(SimulationWindowTest, NewSimulationTypedSavedShownAsStoredEditedAndDelete
     EXPECT_EQ(w.Amtn_ClsTotal->text(), "100.01");
 
     QTest::mouseClick(w.BACC_ID, Qt::LeftButton);
+    // An error while writing: shown, nothing stored, the entry kept.
+    company().exec(Sql("ALTER TABLE TF_CLSML RENAME TO TF_CLSML_AWAY"));
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    company().exec(Sql("ALTER TABLE TF_CLSML_AWAY RENAME TO TF_CLSML"));
+    EXPECT_EQ(prompts_.shown.size(), 2);
+    EXPECT_EQ(count("TF_QENML"), 0);
+    EXPECT_EQ(w.Amtn_ClsTotal->text(), "100.01");
     QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
     ASSERT_EQ(count("TF_QENML"), 1) << prompts_.shown.join(" / ").toStdString();
     EXPECT_TRUE(w.shownNumber().isEmpty()) << "a new simulation follows a saved new one";
@@ -154,6 +162,27 @@ TEST_F(SimulationWindowTest, TheModeDecidesWhatIsOfferedAndIsRememberedForNewSim
     EXPECT_EQ(count("TF_QENML"), 2);
 }
 
+TEST_F(SimulationWindowTest, AnotherSupplierBringsItsOwnItemsAndAClosedOrTakenItemIsNotTyped) {
+    company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME) VALUES ('S2', '2', 'Supplier two')"));
+    addItem("2", "T1", "S2", "70");
+    addItem("2", "T2", "S2", "30");
+    company().exec(Sql("UPDATE MF_ARP SET CLOSE_ID = 'T' WHERE ARP_NO = 'T2'"));
+    TQenBRForm w(ctx());
+    w.show();
+    type(w.CUS_NO, "S1");
+    setAmount(w, "P1", "20");
+    type(w.CUS_NO, "S2");
+    EXPECT_EQ(items(w), QStringList({"T1"})) << "S1's line goes with S1";
+    const int typed = w.Grid->rowCount() - 1;
+    for (const char* no : {"T2", "P2", "T1", "NONE"}) {
+        w.Grid->item(typed, TQenBRForm::ColArpNo)->setText(no);
+        EXPECT_EQ(items(w), QStringList({"T1"})) << no << ": closed, another supplier's, on a line already, unknown";
+    }
+    // The supplier is checked on leaving: a customer is refused.
+    type(w.CUS_NO, "K1");
+    EXPECT_EQ(items(w), QStringList({"T1"}));
+}
+
 TEST_F(SimulationWindowTest, ATakenOverSimulationIsReadOnlyAndNamesItsPayment) {
     const QString no = saveSim({{"P1", "50"}});
     company().exec(Sql("UPDATE TF_QENML SET RP_NO = 'PT77', ITM = 1"));
@@ -196,6 +225,26 @@ TEST_F(SimulationWindowTest, F12ShowsTheItemCurrencyColumnsAndAnAmountThereSetsT
     EXPECT_EQ(at(w, "P1", TQenBRForm::ColAmtUncls), "17.65");
     QTest::mouseClick(w.F12Btn, Qt::LeftButton);
     EXPECT_TRUE(w.Grid->isColumnHidden(TQenBRForm::ColAmtCls));
+}
+
+TEST_F(SimulationWindowTest, OpenedWithASimulationNumber) {
+    const QString no = saveSim({{"P2", "25"}});
+    TQenBRForm w(ctx());
+    w.show();
+    const int me = WindowRegistry::handleOf(&w);
+    const auto send = [&](const QString& param) {
+        prompts_.shown.clear();
+        WindowRegistry::send(me, WM_OPENWITHPARAM, param);
+        QCoreApplication::processEvents();
+    };
+    send(no);
+    EXPECT_EQ(w.shownNumber(), no);
+    EXPECT_EQ(items(w), QStringList({"P2"}));
+    send("NONE");
+    EXPECT_EQ(prompts_.shown.size(), 1) << "no such simulation is told";
+    EXPECT_EQ(w.shownNumber(), no);
+    send(QString("FROMMK;%1;NULL;").arg(me));
+    EXPECT_TRUE(w.shownNumber().isEmpty()) << "a new simulation";
 }
 
 TEST_F(SimulationWindowTest, PrintFindCopyAndTheCloseDate) {

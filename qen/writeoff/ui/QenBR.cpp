@@ -13,6 +13,7 @@
 #include "MPrintWindow.h"
 #include "MPropertyWindow.h"
 #include "MQueryWindow.h"
+#include "Operation.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
 #include "common/BillChecks.h"
@@ -268,7 +269,8 @@ TQenBRForm::TQenBRForm(CompanyContext& c, QWidget* parent) : MForm(c, parent), b
 }
 
 TQenBRForm::~TQenBRForm() {
-    for (QLineEdit* e : findChildren<QLineEdit*>()) e->blockSignals(true);
+    // Leaving an edit while the window goes must not reach members already destroyed.
+    for (QWidget* e : findChildren<QWidget*>()) e->blockSignals(true);
 }
 
 QString TQenBRForm::amountText(const Decimal& d, bool foreign) const {
@@ -385,11 +387,12 @@ void TQenBRForm::loadLines(bool takeCurrency) {
     if (locked_) return;
     if (takeCurrency) takeSupplierCurrency();
     showCurrency();
-    // The lines with an amount stay, once each, in front of the other open items.
+    // The lines with an amount stay, once each, in front of the other open items; those of another
+    // supplier go.
     QVector<SimulationLine> own;
     QStringList taken;
     for (const SimulationLine& l : lines_)
-        if (!l.amtnCls.isZero() && !taken.contains(l.arpNo)) {
+        if (!l.amtnCls.isZero() && l.cusNo == CUS_NO->text().trimmed() && !taken.contains(l.arpNo)) {
             own << l;
             taken << l.arpNo;
         }
@@ -665,7 +668,10 @@ bool TQenBRForm::save() {
         }
     }
     SimulationHead h = headFromScreen();
-    if (!bill_.save(h, lines_)) {
+    bool saved = false;
+    // An error of any kind is shown and leaves the entry as it was.
+    if (!operation([&] { saved = bill_.save(h, lines_); })) return false;
+    if (!saved) {
         QString text = bill_.lastSet() == QLatin1String(kSimulationTexts) ? LoadFormStr(bill_.lastTag())
                                                                           : LoadFormResourceStr(ctx(), bill_.lastSet(), bill_.lastTag());
         if (text.contains(u"%1")) text = text.arg(bill_.lastArg());
@@ -681,10 +687,19 @@ bool TQenBRForm::save() {
     return shown;
 }
 
+bool TQenBRForm::operation(const std::function<void()>& body) {
+    UserOperation op(ctx().orvData());
+    op.context = &ctx();
+    op.transaction = false;  // the service keeps its own
+    return op.run(body);
+}
+
 bool TQenBRForm::remove() {
     if (head_.no.isEmpty() || locked_) return false;
     if (MessageDlg(LoadFormStr(10015), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
-    if (!bill_.remove(head_.no)) {
+    bool removed = false;
+    if (!operation([&] { removed = bill_.remove(head_.no); })) return false;
+    if (!removed) {
         if (bill_.lastTag()) MessageDlg(LoadFormStr(bill_.lastTag()).arg(bill_.lastArg()), MsgDlgType::Error, mbOK);
         showSimulation(head_.no);
         return false;
@@ -798,7 +813,10 @@ void TQenBRForm::windowMessage(int message, const QString& text, int) {
         hooks.runHandOverCommand = [this] { save(); };
         hooks.checkVisible = [this](DataSet& d) { CheckRecordVisible(ctx(), d, {MFindWindow1.usrField, MFindWindow1.tag}); };
         LocateBillFromParam(ctx(), F("2"), text, found, 0, hooks);
-        if (!found.isEmpty() && found.state() != DataSetState::Insert) showSimulation(found.asString(F("RP_ML_NO")).trimmed());
+        if (found.state() == DataSetState::Insert)
+            add();
+        else if (!found.isEmpty())
+            showSimulation(found.asString(F("RP_ML_NO")).trimmed());
     } else if (message == WM_REFRESHAPPROVAL) {
         // The approval may have come in the meantime: the simulation is read again.
         if (head_.no.isEmpty()) return;

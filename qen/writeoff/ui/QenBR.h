@@ -96,6 +96,7 @@ private:
     void openSource(int row);
     void fillPrint();
     SimulationHead headFromScreen() const;
+    bool operation(const std::function<void()>& body);
     QString amountText(const Decimal& d, bool foreign) const;
 
     SimulationBill bill_;
