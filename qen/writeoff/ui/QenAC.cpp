@@ -388,7 +388,8 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
 }
 
 TQenACForm::~TQenACForm() {
-    for (QLineEdit* e : findChildren<QLineEdit*>()) e->blockSignals(true);
+    // Leaving an edit while the window goes must not reach members already destroyed.
+    for (QWidget* e : findChildren<QWidget*>()) e->blockSignals(true);
 }
 
 void TQenACForm::closeEvent(QCloseEvent* e) {
