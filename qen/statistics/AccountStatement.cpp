@@ -195,16 +195,14 @@ void AccountStatementReport::layoutType() {
     QStringList cols;
     switch (c.type) {
         case 0:
+        case 1:
             cols << QStringLiteral("CUS_SNM") << QStringLiteral("BIL_DD");
             // The subordinate's name only where members are listed under their head.
             if (c.includeSubordinates) cols << QStringLiteral("CUS_DW_SNM");
-            cols << QStringLiteral("TYPE") << QStringLiteral("BIL_NO") << QStringLiteral("AMTN") << QStringLiteral("AMTN_RCV")
-                 << QStringLiteral("AMTN_SUM") << QStringLiteral("SALM");
-            break;
-        case 1:
-            cols << QStringLiteral("CUS_SNM") << QStringLiteral("BIL_DD") << QStringLiteral("TYPE") << QStringLiteral("BIL_NO")
-                 << QStringLiteral("PRD_NAME") << QStringLiteral("UNIT") << QStringLiteral("QTY") << QStringLiteral("AMTN")
-                 << QStringLiteral("AMTN_RCV") << QStringLiteral("AMTN_SUM");
+            cols << QStringLiteral("TYPE") << QStringLiteral("BIL_NO");
+            if (c.type == 1) cols << QStringLiteral("PRD_NAME") << QStringLiteral("UNIT") << QStringLiteral("QTY");
+            cols << QStringLiteral("AMTN") << QStringLiteral("AMTN_RCV") << QStringLiteral("AMTN_SUM");
+            if (c.type == 0) cols << QStringLiteral("SALM");
             break;
         default:
             cols << (c.type == 2 ? QStringLiteral("SALM") : QStringLiteral("AREA_NAME")) << QStringLiteral("CUS_SNM")
@@ -230,6 +228,7 @@ void AccountStatementReport::selectType(int type) {
         conditions.customerTo.clear();
         conditions.codes.clear();
     }
+    if (onTypeSelected) onTypeSelected();
     if (defined_) layoutType();
 }
 
@@ -406,7 +405,6 @@ void AccountStatementReport::makeTable() {
     // The department and visibility conditions are made once and written on each alias.
     const Sql deptTemplate = DepartmentConditionSql(ctx_, QStringLiteral("QD.DEP"), c.departments, c.departmentMode);
     const Sql userTemplate = UserFilterSql(ctx_, QStringLiteral("QU.USR"), frame_.Tag);
-    const bool limitedUsers = frame_.Tag >= 2 && frame_.Tag <= 4;
     const auto onAlias = [](Sql s, const QString& placeholder, const QString& expr) {
         s.text.replace(placeholder, expr);
         return s;
@@ -527,7 +525,7 @@ void AccountStatementReport::makeTable() {
     };
     // A line belongs to the party of the item it clears.
     const QString clearedParty = QStringLiteral("COALESCE(G.CUS_NO, L.CUS_NO)");
-    const auto clearingPart = [&](const Clearing& k, const Sql& dated) {
+    const auto clearingPart = [&](const Clearing& k, const Sql& dated, bool byUser) {
         Part p;
         p.cols[F_GK] = groupKey(clearedParty, QStringLiteral("G"));
         p.cols[F_CUS_UP] = cusUp(clearedParty);
@@ -550,7 +548,7 @@ void AccountStatementReport::makeTable() {
         p.from.add(dated);
         p.from.add(conditionsOn(clearedParty, QStringLiteral("G")));
         p.from.add(approved(QStringLiteral("B")));
-        p.from.add(visible(QStringLiteral("B.USR")));
+        if (byUser) p.from.add(visible(QStringLiteral("B.USR")));
         return p;
     };
 
@@ -558,6 +556,8 @@ void AccountStatementReport::makeTable() {
 
     // ---- 1. opening balance of each group: the opening items (and the others before the period
     // or undated) at their whole amount, less the clearing lines before the period or undated.
+    // As in the ledgers, the balance brought in is the party's whole one: the user's visibility
+    // applies to the movements of the period, so an item and its clearings always go together.
     {
         // Opening rows by salesman carry no currency amounts.
         const bool withAmt = !currency.isEmpty() && c.type != 2;
@@ -568,15 +568,13 @@ void AccountStatementReport::makeTable() {
             p.cols[F_AMTN] = QStringLiteral("A.AMTN");
             if (withAmt) p.cols[F_AMT] = QStringLiteral("A.AMT");
             p.from = Sql(QStringLiteral(" FROM MF_ARP A"));
-            if (limitedUsers) p.from.add(headJoins);
             p.from.add(partyJoins(QStringLiteral("A.CUS_NO")));
             p.from.add(QStringLiteral(" WHERE A.ARP_ID = ? AND (A.OPN_ID = '1' OR A.BIL_DD < ? OR A.BIL_DD IS NULL)"), {side, B});
             p.from.add(conditionsOn(QStringLiteral("A.CUS_NO"), QStringLiteral("A")));
-            if (limitedUsers) p.from.add(visible(userOfItem));
             inner.add(p.select());
         }
         for (const Clearing& k : clearings) {
-            Part p = clearingPart(k, Sql(QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(k.date), {B}));
+            Part p = clearingPart(k, Sql(QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(k.date), {B}), false);
             Part q;
             q.cols[F_GK] = p.cols[F_GK];
             q.cols[F_AMTN_RCV] = QStringLiteral("L.AMTN_CLS");
@@ -719,7 +717,7 @@ void AccountStatementReport::makeTable() {
     }
     // ... and the clearing lines of the period.
     for (const Clearing& k : clearings)
-        parts << clearingPart(k, Sql(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(k.date), {B, E1})).select();
+        parts << clearingPart(k, Sql(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(k.date), {B, E1}), true).select();
 
     // ---- 3. one statement: the parts in report order, with the names.
     const auto ordered = [&](const QString& e) { return pg ? e + QStringLiteral(" COLLATE \"C\"") : e; };

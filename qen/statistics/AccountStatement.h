@@ -73,6 +73,8 @@ public:
 
     // Called after the columns or their layout changed.
     std::function<void()> onLayoutChanged;
+    // Called when a type is chosen, the same one again too, before its layout.
+    std::function<void()> onTypeSelected;
     // Called when the run wrote the ordered period or range back.
     std::function<void()> onConditionsChanged;
 

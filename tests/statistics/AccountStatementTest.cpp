@@ -11,6 +11,7 @@
 #include "SqlDataSets.h"
 #include "TestCompany.h"
 #include "ZipEntries.h"
+#include "posting/ArpBalances.h"
 #include "statistics/AccountStatement.h"
 
 using namespace qen;
@@ -42,14 +43,14 @@ protected:
     }
     // A receipt (side 1) or payment (side 2) writing off an item.
     void writeOff(const QString& rpId, const QString& rpNo, const QString& arpNo, const QDate& date, const QString& amtn,
-                  const QString& cus = "C1") {
+                  const QString& cus = "C1", const QString& opn = "2") {
         if (company().count("TF_QEN", Sql("RP_ID = ? AND RP_NO = ?", {rpId, rpNo})) == 0)
             company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN, VOH_NO) VALUES (?, ?, 1, ?, ?, 'BOSS', ?)",
                                {rpId, rpNo, day(date), cus, "V" + rpNo}));
         const int itm2 = company().count("TC_QEN", Sql("RP_ID = ? AND RP_NO = ?", {rpId, rpNo})) + 1;
         company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
-                           "VALUES (?, ?, 1, ?, ?, '2', ?, ?, ?)",
-                           {rpId, rpNo, itm2, arpNo, cus, day(date), money(amtn)}));
+                           "VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?)",
+                           {rpId, rpNo, itm2, arpNo, opn, cus, day(date), money(amtn)}));
     }
     void offset(const QString& rpId, const QString& rpNo, const QString& arpNo, const QDate& date, const QString& amtn) {
         company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) VALUES (?, ?, 1, ?, 'C1', 'BOSS')",
@@ -63,6 +64,11 @@ protected:
         company().exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS) "
                            "VALUES (?, ?, 1, ?, '2', ?, ?, ?)",
                            {rpId, clsNo, rpId, arpNo, day(date), money(amtn)}));
+    }
+    // The receivable balances as the postings keep them: a settlement in the month of the item.
+    void post(const QString& cus, const QString& field, const QDate& bil, const QString& amtn) {
+        AddArpBalanceField(ctx(), QStringLiteral("SA"), QStringLiteral("1"), cus, field, bil, Decimal::fromString(amtn),
+                           ctx().record.UserName, QString(), true);
     }
     void customer(const QString& no, const QString& snm, const QString& area = {}) {
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUS_ARE) VALUES (?, '3', ?, ?, ?)",
@@ -303,31 +309,65 @@ TEST_F(AccountStatementTest, TheClosingBalancesAgreeWithAnIndependentQuery) {
             const QString no = QStringLiteral("A%1").arg(++n);
             const QDate bil(2026, 9 + (m % 4), 5 + k);
             const QString kind = m % 3 == 0 ? "LN" : m % 3 == 1 ? "SA" : "ER";
-            add(Item{no, QStringLiteral("C%1").arg(k), kind, bil, QString::number(100 * k + 7 * m), "1", m == 5 ? "1" : "2"});
-            if (m % 2 == 0) writeOff("1", "R" + no, no, bil.addDays(12), QString::number(10 * k + m), QStringLiteral("C%1").arg(k));
+            const QString cus = QStringLiteral("C%1").arg(k);
+            add(Item{no, cus, kind, bil, QString::number(100 * k + 7 * m), "1", m == 5 ? "1" : "2"});
+            post(cus, "AMTN_ARP", bil, QString::number(100 * k + 7 * m));
+            // Write-offs, offsets and batch write-offs before, in and after the period.
+            const auto cleared = [&](const QString& amtn) { post(cus, "AMTN_CLS", bil, amtn); };
+            if (m % 2 == 0) {
+                writeOff("1", "R" + no, no, bil.addDays(12), QString::number(10 * k + m), cus);
+                cleared(QString::number(10 * k + m));
+            }
+            if (m == 1 || m == 4) {
+                offset("2", "P" + no, no, bil.addDays(30), QString::number(5 * k + m));
+                cleared(QString::number(5 * k + m));
+            }
+            if (m != 1 && m != 5) {
+                batch("1", "K" + no, no, bil.addDays(10), QString::number(3 * k + m));
+                cleared(QString::number(3 * k + m));
+            }
         }
     run(plain());
+    const auto checkClosing = [&](const QMap<QString, Decimal>& expected, const char* against) {
+        Decimal all;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            int sub = -1;
+            for (int r = 0; r < table().recordCount(); ++r)
+                if (val(r, "BIL_NO") == text(11010) && val(r, "CUS_UP") == it.key()) sub = r;
+            ASSERT_GE(sub, 0) << it.key().toStdString();
+            EXPECT_EQ(Decimal::fromString(val(sub, "AMTN_SUM")), it.value()) << it.key().toStdString() << " against " << against;
+            all += it.value();
+        }
+        EXPECT_EQ(Decimal::fromString(val(rowOf("CUS_SNM", text(10114, "QENAF")), "AMTN_SUM")), all) << against;
+    };
     const QDate end(2026, 12, 1);
     QMap<QString, Decimal> expected;
     MQuery q(ctx().orvDataName());
-    q.setSql(Sql("SELECT A.CUS_NO, A.AMTN, (SELECT SUM(L.AMTN_CLS) FROM TC_QEN L WHERE L.ARP_NO = A.ARP_NO AND L.RP_DD < ?) AS C "
+    q.setSql(Sql("SELECT A.CUS_NO, A.AMTN, "
+                 "(SELECT SUM(L.AMTN_CLS) FROM TC_QEN L WHERE L.ARP_NO = A.ARP_NO AND L.RP_DD < ?) AS C, "
+                 "(SELECT SUM(O.AMTN_CLS) FROM TF_QEN2 O WHERE O.RP_ID = '2' AND O.OPN_ID = A.OPN_ID AND O.ARP_NO = A.ARP_NO "
+                 "AND O.RP_DD < ?) AS F, "
+                 "(SELECT SUM(K.AMTN_CLS) FROM TF_CLS K WHERE K.ARP_ID = '1' AND K.ARP_OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO "
+                 "AND K.CLS_DD < ?) AS K "
                  "FROM MF_ARP A WHERE A.ARP_ID = '1' AND (A.OPN_ID = '1' OR A.BIL_DD < ?)",
-                 {day(end), day(end)}));
-    q.setFieldType("AMTN", FieldType::Decimal);
-    q.setFieldType("C", FieldType::Decimal);
+                 {day(end), day(end), day(end), day(end)}));
+    for (const char* f : {"AMTN", "C", "F", "K"}) q.setFieldType(f, FieldType::Decimal);
     q.forEachRow([&](const DataSet& r) {
-        expected[r.value(0).toString()] += Decimal::fromVariant(r.value(1)) - Decimal::fromVariant(r.value(2));
+        expected[r.value(0).toString()] += Decimal::fromVariant(r.value(1)) - Decimal::fromVariant(r.value(2)) -
+                                           Decimal::fromVariant(r.value(3)) - Decimal::fromVariant(r.value(4));
     });
-    Decimal all;
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        int sub = -1;
-        for (int r = 0; r < table().recordCount(); ++r)
-            if (val(r, "BIL_NO") == text(11010) && val(r, "CUS_UP") == it.key()) sub = r;
-        ASSERT_GE(sub, 0) << it.key().toStdString();
-        EXPECT_EQ(Decimal::fromString(val(sub, "AMTN_SUM")), it.value()) << it.key().toStdString();
-        all += it.value();
-    }
-    EXPECT_EQ(Decimal::fromString(val(rowOf("CUS_SNM", text(10114, "QENAF")), "AMTN_SUM")), all);
+    checkClosing(expected, "the items and their clearings");
+
+    // Over a period that ends after every movement the closing balances are the stored balances.
+    AccountStatementConditions wide = plain();
+    wide.periodTo = QStringLiteral("2027/01/31");
+    run(wide);
+    QMap<QString, Decimal> stored;
+    MQuery b(ctx().orvDataName());
+    b.setSql(Sql("SELECT CUS_NO, COALESCE(AMTN_ARP, 0) - COALESCE(AMTN_CLS, 0) AS B FROM SARP WHERE ARP_ID = '1'"));
+    b.setFieldType("B", FieldType::Decimal);
+    b.forEachRow([&](const DataSet& r) { stored[r.value(0).toString()] += Decimal::fromVariant(r.value(1)); });
+    checkClosing(stored, "SARP");
 
     // The spreadsheet carries the same rows.
     const test::ScopedProgramRights rights([](const QString&) { return QStringLiteral("YYYYYYYY"); });
@@ -370,21 +410,35 @@ TEST_F(AccountStatementTest, TheUsersVisibilityHoldsInEveryPartAndEveryType) {
         company().exec(Sql("INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) VALUES ('SA', ?, 1, 'P1', 1, ?, 0)",
                            {bilNo, money(b.amtn)}));
     }
+    // An opening item has no source bill; it is cleared before and in the period.
+    add(Item{"O1", "C1", "", QDate(2026, 1, 1), "400", "1", "1"});
     writeOff("1", "R1", "A9", QDate(2026, 10, 20), "100");
+    writeOff("1", "R4", "O1", QDate(2026, 10, 21), "150", "C1", "1");
     writeOff("1", "R2", "A1", QDate(2026, 11, 20), "20");
     writeOff("1", "R3", "A0", QDate(2026, 11, 21), "500");
+    writeOff("1", "R5", "O1", QDate(2026, 11, 22), "30", "C1", "1");
     company().exec(Sql("UPDATE TF_QEN SET USR = CASE WHEN RP_NO = 'R3' THEN 'OTHER' ELSE ? END", {me}));
-    for (int type : {0, 1}) {
-        report_ = std::make_unique<AccountStatementReport>(ctx(), AccountStatementReport::Side::Receivable);
-        report_->show();
-        report_->frame().Tag = 2;
-        report_->conditions = plain(type);
-        ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
-        EXPECT_EQ(val(rowOf("TYPE", text(11001)), "AMTN_SUM"), "200") << "type " << type << ": the own bill less its receipt";
-        EXPECT_TRUE(column("BIL_NO").filter("BA2").isEmpty()) << "type " << type;
-        EXPECT_TRUE(column("BIL_NO").filter("R3").isEmpty()) << "type " << type;
-        EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AMTN_SUM"), "380") << "type " << type;
-    }
+    // The balance brought in is the whole one, as the ledgers show it (1000 + 300 + 400 - 100 - 150),
+    // whoever made the bills; the period shows only the user's own bills and clearings.
+    const struct {
+        int tag;
+        const char* closing;
+        bool others;
+    } modes[] = {{0, "1150", true}, {2, "1600", false}};
+    for (const auto& m : modes)
+        for (int type : {0, 1, 2, 3}) {
+            report_ = std::make_unique<AccountStatementReport>(ctx(), AccountStatementReport::Side::Receivable);
+            report_->show();
+            report_->frame().Tag = m.tag;
+            report_->conditions = plain(type);
+            ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
+            const std::string where = "mode " + std::to_string(m.tag) + ", type " + std::to_string(type);
+            EXPECT_EQ(val(rowOf("TYPE", text(11001)), "AMTN_SUM"), "1450") << where;
+            EXPECT_EQ(column("BIL_NO").filter("BA2").isEmpty(), !m.others) << where;
+            EXPECT_EQ(column("BIL_NO").filter("R3").isEmpty(), !m.others) << where;
+            EXPECT_EQ(column("BIL_NO").filter("R5").size(), 1) << where << ": the opening item's own clearing";
+            EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AMTN_SUM"), m.closing) << where;
+        }
 }
 
 TEST_F(AccountStatementTest, MembersAreListedUnderTheirHeadExceptBySalesman) {
@@ -405,6 +459,13 @@ TEST_F(AccountStatementTest, MembersAreListedUnderTheirHeadExceptBySalesman) {
     EXPECT_EQ(val(rowOf("TYPE", text(11001)), "AMTN_SUM"), "60") << "the member's opening under its head";
     EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AMTN_SUM"), "200");
     EXPECT_EQ(column("BIL_NO").filter(text(11010)).size(), 1) << "one group";
+
+    // The subordinate's name is the third column of both views by customer.
+    for (int type : {0, 1}) {
+        c.type = type;
+        run(c);
+        EXPECT_EQ(report_->frame().columnOrder().mid(0, 3), (QStringList{"CUS_SNM", "BIL_DD", "CUS_DW_SNM"})) << type;
+    }
 
     AccountStatementConditions s = plain(2);
     s.includeSubordinates = true;

@@ -177,6 +177,15 @@ TEST_F(AccountStatementWindowTest, RunsOnF3OpensBillsAndVouchersAndWritesSpreads
     EXPECT_FALSE(w.AreaEdit->isHidden());
     w.Btn->click();
     EXPECT_FALSE(w.MEdit1->isHidden()) << "the switch shows the customer range";
+    // Choosing the shown type again empties the panel and opens type 3 on its areas.
+    w.MEdit1->setText("C01");
+    emit types->activated(3);
+    EXPECT_TRUE(w.MEdit1->text().isEmpty());
+    EXPECT_TRUE(w.MEdit1->isHidden());
+    EXPECT_FALSE(w.AreaEdit->isHidden());
+    w.AreaEdit->setText("N");
+    emit types->activated(3);
+    EXPECT_TRUE(w.AreaEdit->text().isEmpty());
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
     w.close();
 }

@@ -95,6 +95,13 @@ TQenAccountStatementForm::TQenAccountStatementForm(CompanyContext& ctx, AccountS
     v->addLayout(panel);
     v->addWidget(grid_, 1);
 
+    // A chosen type, even the one shown, starts with its own panel (the receivable side empties
+    // what was typed; type 3 opens on its areas).
+    report_->onTypeSelected = [this] {
+        if (report_->receivable())
+            for (QLineEdit* e : {MEdit1, MEdit2, SalmEdit, AreaEdit}) e->clear();
+        shownType_ = -1;
+    };
     report_->onLayoutChanged = [this] {
         bar_->applyColumns();
         const int type = report_->conditions.type;
