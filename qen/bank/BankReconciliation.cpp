@@ -190,33 +190,32 @@ void BankReconciliation::makeTable() {
     st.emptyTable();
 
     // The account's movements of the period: deposit and withdrawal lines on the head account,
-    // transfer lines on their own, one row per transfer head (its amount once, from the head).
-    // Each part scans the table that holds the account and reads the other by its key: the
-    // kind is tested as an expression so that SQLite scans rather than walks the key index, and
-    // the CROSS JOIN keeps the scanned table first.
-    const QString inPeriod = QStringLiteral(" AND A.BB_DD >= ? AND A.BB_DD < ? AND B.BB_DD >= ? AND B.BB_DD < ?");
-    const QString lineColumns = QStringLiteral(
-        "A.PAY_MAN AS PAY_MAN, A.BAT_NO AS BAT_NO, A.BB_NO AS BB_NO, A.BIL_NO AS BIL_NO, A.BB_ID AS BB_ID, B.ITM AS ITM, "
-        "B.BB_DD AS BB_DD, B.CUS_NO AS CUS_NO, B.RCV_MAN AS RCV_MAN, B.INV_NO AS INV_NO, CAST(B.REM AS TEXT) AS REM, ");
-    const QString select = QString(
-                "SELECT M.*, %1 AS BB_DD_TEXT, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
-                "SELECT A.BACC_NO AS BACC_NO, A.DEP AS DEP, ") + lineColumns +
-                QStringLiteral(
-                "CASE WHEN B.ADD_ID = '+' THEN '1' WHEN B.ADD_ID = '-' THEN '3' ELSE '' END AS TYPE_ID, "
-                "CASE WHEN B.ADD_ID = '+' THEN B.AMTN END AS AMTN_D, CASE WHEN B.ADD_ID = '+' THEN B.AMT END AS AMT_D, "
-                "CASE WHEN B.ADD_ID = '-' THEN B.AMTN END AS AMTN_C, CASE WHEN B.ADD_ID = '-' THEN B.AMT END AS AMT_C "
-                "FROM MF_BAC A CROSS JOIN TF_BAC B WHERE A.BB_ID || '' = 'BT' AND A.BACC_NO = ? "
-                "AND B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO") + inPeriod +
-                QStringLiteral(" UNION ALL SELECT B.BACC_NO, B.DEP, ") + lineColumns +
-                QStringLiteral("'2', B.AMTN, B.AMT, NULL, NULL FROM TF_BAC B CROSS JOIN MF_BAC A WHERE B.BB_ID || '' = 'BM' "
-                               "AND B.BACC_NO = ? AND A.BB_ID = B.BB_ID AND A.BB_NO = B.BB_NO") + inPeriod +
-                QStringLiteral(" UNION ALL SELECT A.BACC_NO, A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, 0, A.BB_DD, NULL, "
-                               "NULL, NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE A.BB_ID || '' = 'BM' "
-                               "AND A.BACC_NO = ? AND A.BB_DD >= ? AND A.BB_DD < ?"
-                               ") M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO LEFT JOIN DEPT E ON E.DEP = M.DEP "
-                               "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM");
-    const Sql sql(select.arg(ctx_.dialect().castText(QStringLiteral("M.BB_DD"))),
-                  {account, from, until, from, until, account, from, until, from, until, account, from, until});
+    // one row per transfer head (its amount once, from the head), transfer lines on their own.
+    // The heads are scanned and only those that can have a row read their lines by key. On
+    // SQLite the kind is tested as an expression, so that it scans rather than walks the key
+    // index, and the CROSS JOIN keeps the heads first; PostgreSQL hashes the lines either way.
+    const QString kind = ctx_.dialect().engine() == Engine::SQLite ? QStringLiteral("A.BB_ID || ''") : QStringLiteral("A.BB_ID");
+    const QString inPeriod = QStringLiteral(" AND A.BB_DD >= ? AND A.BB_DD < ?");
+    const QString select = QStringLiteral(
+        "SELECT M.*, %1 AS BB_DD_TEXT, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
+        "SELECT CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END AS BACC_NO, "
+        "CASE WHEN A.BB_ID = 'BT' THEN A.DEP ELSE B.DEP END AS DEP, A.PAY_MAN AS PAY_MAN, A.BAT_NO AS BAT_NO, "
+        "A.BB_NO AS BB_NO, A.BIL_NO AS BIL_NO, A.BB_ID AS BB_ID, B.ITM AS ITM, B.BB_DD AS BB_DD, B.CUS_NO AS CUS_NO, "
+        "B.RCV_MAN AS RCV_MAN, B.INV_NO AS INV_NO, CAST(B.REM AS TEXT) AS REM, "
+        "CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' WHEN B.ADD_ID = '-' THEN '3' ELSE '' END AS TYPE_ID, "
+        "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN END AS AMTN_D, "
+        "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT END AS AMT_D, "
+        "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMTN END AS AMTN_C, "
+        "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMT END AS AMT_C "
+        "FROM MF_BAC A CROSS JOIN TF_BAC B WHERE (%2 = 'BM' OR A.BACC_NO = ?) "
+        "AND ((%2 = 'BT' AND A.BACC_NO = ?) OR (%2 = 'BM' AND B.BACC_NO = ?))%3 "
+        "AND B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO AND B.BB_DD >= ? AND B.BB_DD < ? UNION ALL "
+        "SELECT A.BACC_NO, A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, 0, A.BB_DD, NULL, NULL, "
+        "NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE %2 = 'BM' AND A.BACC_NO = ?%3"
+        ") M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO LEFT JOIN DEPT E ON E.DEP = M.DEP "
+        "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM");
+    const Sql sql(select.arg(ctx_.dialect().castText(QStringLiteral("M.BB_DD")), kind, inPeriod),
+                  {account, account, account, from, until, from, until, account, from, until});
     // Read before the stream: on PostgreSQL no other statement may run on the connection meanwhile.
     const QString name = accountIdCode(account);
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
