@@ -98,6 +98,8 @@ void BankReconciliation::show() {
         }
         worksheet_.addField(f);
     }
+    // Kept packed: a worksheet holds a row per movement of the period.
+    worksheet_.setPackedRows(true);
     worksheet_.open();
 
     MMemTable& t = frame_.mainTable();
@@ -189,29 +191,31 @@ void BankReconciliation::makeTable() {
 
     // The account's movements of the period: deposit and withdrawal lines on the head account,
     // one row per transfer head (its amount once, from the head), transfer lines on their own.
+    // The heads are scanned and only those that can have a row read their lines by key. On
+    // SQLite the kind is tested as an expression, so that it scans rather than walks the key
+    // index, and the CROSS JOIN keeps the heads first; PostgreSQL hashes the lines either way.
+    const QString kind = ctx_.dialect().engine() == Engine::SQLite ? QStringLiteral("A.BB_ID || ''") : QStringLiteral("A.BB_ID");
     const QString inPeriod = QStringLiteral(" AND A.BB_DD >= ? AND A.BB_DD < ?");
-    const QString select = QString(
-                "SELECT M.*, %1 AS BB_DD_TEXT, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
-                "SELECT CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END AS BACC_NO, "
-                "CASE WHEN A.BB_ID = 'BT' THEN A.DEP ELSE B.DEP END AS DEP, A.PAY_MAN AS PAY_MAN, A.BAT_NO AS BAT_NO, "
-                "A.BB_NO AS BB_NO, A.BIL_NO AS BIL_NO, A.BB_ID AS BB_ID, B.ITM AS ITM, B.BB_DD AS BB_DD, B.CUS_NO AS CUS_NO, "
-                "B.RCV_MAN AS RCV_MAN, B.INV_NO AS INV_NO, CAST(B.REM AS TEXT) AS REM, "
-                "CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' WHEN B.ADD_ID = '-' THEN '3' ELSE '' END AS TYPE_ID, "
-                "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN END AS AMTN_D, "
-                "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT END AS AMT_D, "
-                "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMTN END AS AMTN_C, "
-                "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMT END AS AMT_C "
-                "FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO "
-                "WHERE ((A.BB_ID = 'BT' AND A.BACC_NO = ?) OR (A.BB_ID = 'BM' AND B.BACC_NO = ?))") +
-                inPeriod +
-                QStringLiteral(" AND B.BB_DD >= ? AND B.BB_DD < ? UNION ALL "
-                               "SELECT A.BACC_NO, A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, 0, A.BB_DD, NULL, NULL, "
-                               "NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM' AND A.BACC_NO = ?") +
-                inPeriod +
-                QStringLiteral(") M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO LEFT JOIN DEPT E ON E.DEP = M.DEP "
-                               "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM");
-    const Sql sql(select.arg(ctx_.dialect().castText(QStringLiteral("M.BB_DD"))),
-                  {account, account, from, until, from, until, account, from, until});
+    const QString select = QStringLiteral(
+        "SELECT M.*, %1 AS BB_DD_TEXT, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("
+        "SELECT CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END AS BACC_NO, "
+        "CASE WHEN A.BB_ID = 'BT' THEN A.DEP ELSE B.DEP END AS DEP, A.PAY_MAN AS PAY_MAN, A.BAT_NO AS BAT_NO, "
+        "A.BB_NO AS BB_NO, A.BIL_NO AS BIL_NO, A.BB_ID AS BB_ID, B.ITM AS ITM, B.BB_DD AS BB_DD, B.CUS_NO AS CUS_NO, "
+        "B.RCV_MAN AS RCV_MAN, B.INV_NO AS INV_NO, CAST(B.REM AS TEXT) AS REM, "
+        "CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' WHEN B.ADD_ID = '-' THEN '3' ELSE '' END AS TYPE_ID, "
+        "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN END AS AMTN_D, "
+        "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT END AS AMT_D, "
+        "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMTN END AS AMTN_C, "
+        "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMT END AS AMT_C "
+        "FROM MF_BAC A CROSS JOIN TF_BAC B WHERE (%2 = 'BM' OR A.BACC_NO = ?) "
+        "AND ((%2 = 'BT' AND A.BACC_NO = ?) OR (%2 = 'BM' AND B.BACC_NO = ?))%3 "
+        "AND B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO AND B.BB_DD >= ? AND B.BB_DD < ? UNION ALL "
+        "SELECT A.BACC_NO, A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, 0, A.BB_DD, NULL, NULL, "
+        "NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE %2 = 'BM' AND A.BACC_NO = ?%3"
+        ") M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO LEFT JOIN DEPT E ON E.DEP = M.DEP "
+        "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM");
+    const Sql sql(select.arg(ctx_.dialect().castText(QStringLiteral("M.BB_DD")), kind, inPeriod),
+                  {account, account, account, from, until, from, until, account, from, until});
     // Read before the stream: on PostgreSQL no other statement may run on the connection meanwhile.
     const QString name = accountIdCode(account);
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
@@ -265,7 +269,7 @@ void BankReconciliation::makeTable() {
         if (first) row[wName] = name;
         if (first || dateText != lastDate) row[wDate] = *date;
         if ((first || type != lastType) && captions.contains(type)) row[wType] = captions.value(type);
-        w.appendRow(row);
+        w.appendRow(std::move(row));
         first = false;
         lastDate = dateText;
         lastType = type;
@@ -324,7 +328,7 @@ void BankReconciliation::buildStatement() {
     const int wCheck = win("CHECK1"), wBank = win("BANK"), wBil = win("BIL_NO"), wD = win("AMTN_D"), wC = win("AMTN_C"),
               wDA = win("AMT_D"), wCA = win("AMT_C");
     const int sAcc = sin("BACC_NO"), sRem = sin("REM"), sDC = sin("AMTN_DC"), sDCA = sin("AMT_DC"), sBilId = sin("BIL_ID"),
-              sBil = sin("BIL_NO"), fields = st.fieldDefs().size();
+              sBil = sin("BIL_NO"), sD = sin("AMTN_D"), sC = sin("AMTN_C"), fields = st.fieldDefs().size();
     // Copied as they are: (statement, worksheet).
     QVector<std::pair<int, int>> copied;
     for (const char* f : {"BACC_NO", "BACC_NAME", "BB_DD", "AMT_D", "AMT_C", "TYPE_ID_NAME"}) copied.push_back({sin(f), win(f)});
@@ -332,56 +336,63 @@ void BankReconciliation::buildStatement() {
     const auto ticked = [&](int row) { return w.rowValue(row, wCheck).toString().trimmed() == u"V"; };
     const auto bankItem = [&](int row) { return w.rowValue(row, wBank).toString().trimmed() == u"T"; };
 
-    QVector<QVariantList> out;
-    Decimal x, xf;
-    for (int r = 0; r < rows; ++r)
-        if (ticked(r)) {
-            x += amount(r, wD) - amount(r, wC);
-            xf += amount(r, wDA) - amount(r, wCA);
+    // The sums first, so that the rows go to the statement as they are made.
+    // X: the ticked rows; Y: the book items not ticked (out minus in), up to the first bank item;
+    // Z: every bank item from there on (in minus out).
+    int firstBank = 0;
+    while (firstBank < rows && !bankItem(firstBank)) ++firstBank;
+    Decimal x, xf, y, yf, z, zf;
+    int listedBook = 0;
+    for (int r = 0; r < rows; ++r) {
+        const bool tick = ticked(r);
+        const Decimal d = amount(r, wD) - amount(r, wC), df = amount(r, wDA) - amount(r, wCA);
+        if (tick) x += d, xf += df;
+        if (r >= firstBank) {
+            z += d, zf += df;
+        } else if (!tick) {
+            y -= d, yf -= df;
+            ++listedBook;
         }
+    }
+
+    st.disableControls();
+    st.emptyTable();
     const auto total = [&](int remText, const Decimal& local, const Decimal& foreign) {
         QVariantList row(fields);
         row[sAcc] = account;
         row[sRem] = text(remText);
         row[sDC] = dec(local);
         row[sDCA] = dec(foreign);
-        out << row;
+        st.appendRow(std::move(row));
     };
     if (!(x + p).isZero() || !(xf + pf).isZero()) total(10201, x + p, xf + pf);
 
-    // A section of rows: the book items not ticked, then every bank item; the section's sum
-    // (out minus in for the book items, in minus out for the bank's) on its last row.
-    const auto section = [&](int fromRow, int toRow, bool bookItems, int remText, Decimal& sum, Decimal& sumF) {
-        const int firstRow = out.size();
+    // A section of rows: the book items not ticked, then every bank item; the section's sum on
+    // its last row.
+    const auto section = [&](int fromRow, int toRow, int count, bool bookItems, int remText, const Decimal& sum, const Decimal& sumF) {
+        int listed = 0;
         for (int r = fromRow; r < toRow; ++r) {
             if (bookItems && ticked(r)) continue;
             QVariantList row(fields);
             for (const auto& [to, from] : copied) row[to] = w.rowValue(r, from);
-            for (const int f : {wD, wC})
-                if (!amount(r, f).isZero()) row[f == wD ? sin("AMTN_D") : sin("AMTN_C")] = w.rowValue(r, f);
+            for (const auto& [from, to] : {std::pair{wD, sD}, std::pair{wC, sC}}) {
+                QVariant v = w.rowValue(r, from);
+                if (!Decimal::fromVariant(v).isZero()) row[to] = std::move(v);
+            }
             const QString bil = w.rowValue(r, wBil).toString().trimmed();
             row[sBilId] = bil.left(2);
             row[sBil] = bil.mid(2, 10);
-            if (out.size() == firstRow) row[sRem] = text(remText);
-            out << row;
-            const Decimal d = amount(r, wD) - amount(r, wC), df = amount(r, wDA) - amount(r, wCA);
-            sum += bookItems ? -d : d;
-            sumF += bookItems ? -df : df;
-        }
-        if (out.size() > firstRow && (!sum.isZero() || !sumF.isZero())) {
-            out.last()[sDC] = dec(sum);
-            out.last()[sDCA] = dec(sumF);
+            if (listed == 0) row[sRem] = text(remText);
+            if (++listed == count && (!sum.isZero() || !sumF.isZero())) {
+                row[sDC] = dec(sum);
+                row[sDCA] = dec(sumF);
+            }
+            st.appendRow(std::move(row));
         }
     };
-    int firstBank = 0;
-    while (firstBank < rows && !bankItem(firstBank)) ++firstBank;
-    Decimal y, yf, z, zf;
-    section(0, firstBank, true, 10202, y, yf);
-    section(firstBank, rows, false, 10204, z, zf);
+    section(0, firstBank, listedBook, true, 10202, y, yf);
+    section(firstBank, rows, rows - firstBank, false, 10204, z, zf);
     total(10203, x + p - y + z, xf + pf - yf + zf);
-    st.disableControls();
-    st.emptyTable();
-    for (const QVariantList& row : out) st.appendRow(row);
     st.first();
     st.enableControls();
 }
