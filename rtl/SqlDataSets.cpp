@@ -126,10 +126,40 @@ QVariant sqliteColumn(sqlite3_stmt* stmt, int c) {
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
     default: {
-        const void* t = sqlite3_column_text16(stmt, c);
-        return QVariant(QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(stmt, c) / 2));
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        return QVariant(QString::fromUtf8(t, sqlite3_column_bytes(stmt, c)));
     }
     }
+}
+
+// A stored date text of a date field read without a QString of its own; null when it is none.
+QVariant sqliteDateColumn(sqlite3_stmt* stmt, int c) {
+    if (sqlite3_column_type(stmt, c) != SQLITE_TEXT) return QVariant();
+    const unsigned char* t = sqlite3_column_text(stmt, c);
+    const int len = sqlite3_column_bytes(stmt, c);
+    char16_t buf[32];
+    if (len <= 0 || len > 32) return QVariant();
+    for (int k = 0; k < len; ++k) {
+        if (t[k] >= 0x80) return QVariant();
+        buf[k] = char16_t(t[k]);
+    }
+    const QDateTime d = parseDateTimeText(QStringView(buf, len));
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+// A failed step: a busy or locked database is a lock time-out.
+[[noreturn]] void raiseStepError(sqlite3* h, int rc, const QString& sql) {
+    const int ext = sqlite3_extended_errcode(h);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+    if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED) throw LockTimeoutError(message, QString::number(ext), sql);
+    throw DbError(message, QString::number(rc & 0xff), sql);
+}
+
+// The statement of Qt's SQLite driver behind a query, to be stepped on directly.
+sqlite3_stmt* sqliteStatementOf(const QSqlQuery& q) {
+    const QVariant v = q.result() ? q.result()->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3_stmt*") == 0) return *static_cast<sqlite3_stmt* const*>(v.data());
+    return nullptr;
 }
 
 }  // namespace
@@ -302,11 +332,7 @@ bool MSQLTable::readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<in
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) {
-            const int ext = sqlite3_extended_errcode(h);
-            const QString message = QString::fromUtf8(sqlite3_errmsg(h));
-            if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
-                throw LockTimeoutError(message, QString::number(ext), sql.text);
-            throw DbError(message, QString::number(rc & 0xff), sql.text);
+            raiseStepError(h, rc, sql.text);
         }
         QVariantList r;
         r.reserve(n);
@@ -316,22 +342,10 @@ bool MSQLTable::readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<in
                 r.push_back(QVariant());
                 continue;
             }
-            // Stored date texts are read without a QString of their own.
-            if (types[i] == FieldType::DateTime && sqlite3_column_type(st.stmt, c) == SQLITE_TEXT) {
-                const unsigned char* t = sqlite3_column_text(st.stmt, c);
-                const int len = sqlite3_column_bytes(st.stmt, c);
-                char16_t buf[32];
-                bool ascii = len > 0 && len <= 32;
-                for (int k = 0; ascii && k < len; ++k) {
-                    if (t[k] >= 0x80) ascii = false;
-                    buf[k] = char16_t(t[k]);
-                }
-                if (ascii) {
-                    const QDateTime d = parseDateTimeText(QStringView(buf, len));
-                    if (d.isValid()) {
-                        r.push_back(QVariant(d));
-                        continue;
-                    }
+            if (types[i] == FieldType::DateTime) {
+                if (QVariant d = sqliteDateColumn(st.stmt, c); d.isValid()) {
+                    r.push_back(std::move(d));
+                    continue;
                 }
             }
             r.push_back(convert(i, sqliteColumn(st.stmt, c)));
@@ -834,6 +848,11 @@ void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
     if (q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
     defineColumns(q, first);
     if (first.isEmpty()) return;
+    // On SQLite the rows after the first are stepped on the driver's statement itself, without
+    // the driver's copy of each row.
+    sqlite3_stmt* st = sqliteStatementOf(q);
+    QVector<bool> dates(n);
+    for (int i = 0; i < n; ++i) dates[i] = fieldDefs()[i].type == FieldType::DateTime;
     beginStream();
     try {
         QVariantList r = std::move(first[0]);
@@ -841,10 +860,22 @@ void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
             for (int i = 0; i < n; ++i) r[i] = convert(i, r[i]);
             streamRow(std::move(r));
             fn(*this);
-            if (!q.next()) break;
-            r = fetch();
+            if (!st) {
+                if (!q.next()) break;
+                r = fetch();
+                continue;
+            }
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) raiseStepError(sqlite3_db_handle(st), rc, sql_.text);
+            r = QVariantList();
+            r.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                QVariant d = dates[i] ? sqliteDateColumn(st, i) : QVariant();
+                r.push_back(d.isValid() ? std::move(d) : sqliteColumn(st, i));
+            }
         }
-        if (q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
+        if (!st && q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
     } catch (...) {
         endStream();
         throw;

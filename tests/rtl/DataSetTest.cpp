@@ -279,6 +279,48 @@ TEST(MQuery, ForEachRowStreamsTypedRows) {
     EXPECT_THROW(q.forEachRow([](const DataSet&) {}), DbError);
 }
 
+// Every column of every row, nulls, dates, amounts, whole numbers and texts of any script among
+// them, reaches a forward pass as open() holds it.
+TEST(MQuery, ForEachRowReadsWhatOpenReads) {
+    TestCompany c;
+    const QDateTime day(QDate(2026, 3, 4), QTime(0, 0)), late(QDate(2026, 3, 5), QTime(13, 45, 7));
+    const QVariantList rows[] = {{"M1", 1, "P1", day, "12.50", "供應商甲"},
+                                 {"M1", 2, QVariant(), QVariant(), QVariant(), QVariant()},
+                                 {"M2", 1, "P3", late, "-0.01", ""},
+                                 {"M3", 7, "P4", day, "123456789.12345678", "Vendor"}};
+    for (const QVariantList& r : rows)
+        c.exec(Sql("INSERT INTO TF_CLSML (RP_ML_ID, RP_ML_NO, ITM, ARP_NO, BIL_DD, AMTN_CLS, CUS_NO) "
+                   "VALUES ('2', ?, ?, ?, ?, ?, ?)",
+                   r));
+    MQuery q(c.ctx().orvDataName());
+    q.setSql(Sql("SELECT RP_ML_NO, ITM, ARP_NO, BIL_DD, AMTN_CLS, CUS_NO, ITM * 2 AS TWICE FROM TF_CLSML "
+                 "WHERE RP_ML_ID = ? ORDER BY RP_ML_NO, ITM",
+                 {"2"}));
+    q.open();
+    QList<QVariantList> opened;
+    for (q.first(); !q.eof(); q.next()) {
+        QVariantList r;
+        for (int i = 0; i < q.fieldDefs().size(); ++i) r << q.value(i);
+        opened << r;
+    }
+    ASSERT_EQ(opened.size(), 4);
+    EXPECT_EQ(opened[0][3].toDateTime(), day);
+    EXPECT_EQ(opened[0][5].toString(), QString::fromUtf8("供應商甲"));
+    QList<QVariantList> streamed;
+    q.forEachRow([&](const DataSet& row) {
+        QVariantList r;
+        for (int i = 0; i < row.fieldDefs().size(); ++i) r << row.value(i);
+        streamed << r;
+    });
+    ASSERT_EQ(streamed.size(), opened.size());
+    for (int r = 0; r < opened.size(); ++r)
+        for (int i = 0; i < opened[r].size(); ++i) {
+            EXPECT_EQ(streamed[r][i].isNull(), opened[r][i].isNull()) << r << ":" << i;
+            EXPECT_EQ(streamed[r][i].typeId(), opened[r][i].typeId()) << r << ":" << i;
+            EXPECT_EQ(streamed[r][i], opened[r][i]) << r << ":" << i;
+        }
+}
+
 // The stored and typed date forms read by hand give what QDateTime::fromString gives.
 TEST(DataSet, DateTextsReadAsFromStringReadsThem) {
     const struct { const char* text; const char* format; } cases[] = {
