@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <limits>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -332,17 +333,24 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
 // PostgreSQL result) are freed at its end; with glibc's default the heap's top is then given back
 // to the system and taken again by the next statement. Keeping a few megabytes spares those calls
 // and the page faults of the fresh pages.
-void keepHeapTop() {
+//
+// Without TZ, glibc stats /etc/localtime at every local-time conversion (each date a driver
+// reads); naming that same file in TZ makes it read the zone once.
+void tuneProcess() {
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_TRIM_THRESHOLD, 32 << 20);
         mallopt(M_TOP_PAD, 4 << 20);
         mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
     });
 }
 
 void prepareSqlite(QSqlDatabase& db) {
-    keepHeapTop();
+    tuneProcess();
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA case_sensitive_like=ON"));
@@ -356,7 +364,7 @@ void prepareSqlite(QSqlDatabase& db) {
 }
 
 void preparePostgres(QSqlDatabase& db) {
-    keepHeapTop();
+    tuneProcess();
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
     // A wait for another desk ends with a clear message instead of hanging the window.

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "Calendar.h"
@@ -1070,6 +1071,8 @@ void LedgerReport::makeTable() {
     tot = Sums{};
     totC.clear();
     QString runKey;
+    qint64 runDay = 0;
+    constexpr qint64 kNoDate = std::numeric_limits<qint64>::min() + 1;
     q.forEachRow([&](const DataSet& r) {
         if (!indexed) {
             for (int i = 0; i < kCols_; ++i) ix[i] = r.fieldIndex(QLatin1String(kCols[i]));
@@ -1084,9 +1087,11 @@ void LedgerReport::makeTable() {
         // Group and run keys of the type.
         const QString gk = keyGrouping ? str(row.v[type == 0 ? cCusUp : type == 1 ? cSalNo : type == 4 ? cBatNo : category ? cIdxNo : cAreaNo])
                                        : QString();
-        const QString rk = type == 3 ? str(row.v[cBilId]) : gk + QChar(0x1f) + (dv.isNull() ? QStringLiteral("-") : rowDate.toString(Qt::ISODate));
+        // The run key: the bill kind in the bill-number view, else the group key and the day.
+        const QString rk = type == 3 ? str(row.v[cBilId]) : gk;
+        const qint64 rd = type == 3 ? 0 : dv.isNull() ? kNoDate : rowDate.toJulianDay();
         const bool newGroup = !inGroup || (keyGrouping && gk != groupKey);
-        const bool newRun = newGroup || !inRun || rk != runKey;
+        const bool newRun = newGroup || !inRun || rk != runKey || rd != runDay;
         const bool sameBill = !newRun && !bill.empty() && str(bill.back().v[cBilId]) == str(row.v[cBilId]) &&
                               str(bill.back().v[cBilNo]) == str(row.v[cBilNo]) && str(row.v[cKind]) != u"1";
         if (!sameBill) flushBill();
@@ -1115,6 +1120,7 @@ void LedgerReport::makeTable() {
         if (newRun) {
             inRun = true;
             runKey = rk;
+            runDay = rd;
             runDate = rowDate;
             if (type == 2) groupKey = rowDate.toString(Qt::ISODate);
             sub = Sums{};
