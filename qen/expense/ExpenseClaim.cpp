@@ -291,6 +291,9 @@ bool ExpenseClaim::newClaim() {
     head_.refresh();
     loadedNo_.clear();
     loadedClsId_.clear();
+    loadedChkMan_.clear();
+    loadedHead_.clear();
+    loadedLines_.clear();
     stored_.clear();
     storedMaxItm_ = 0;
     loading_ = true;
@@ -310,8 +313,11 @@ bool ExpenseClaim::showClaim(const QString& bxNo) {
     if (head_.isEmpty()) return false;
     loadedNo_ = head_.asString(F("BX_NO")).trimmed();
     loadedClsId_ = head_.asString(F("CLS_ID")).trimmed();
+    loadedChkMan_ = head_.asString(F("CHK_MAN")).trimmed();
+    loadedHead_ = head_.currentValues();
     proposedNo_.clear();
     loadLines(loadedNo_);
+    loadedLines_ = lines_.allRows();
     afterShown();
     return true;
 }
@@ -584,17 +590,17 @@ void ExpenseClaim::markPrinted() {
 }
 
 // A stored claim is locked and its lines read again: what the bank side paid meanwhile stays,
-// and a claim it closed meanwhile is not overwritten.
+// and a claim closed or approved meanwhile is not overwritten.
 void ExpenseClaim::lockStoredClaim() {
     stored_.clear();
     storedMaxItm_ = 0;
     if (loadedNo_.isEmpty()) return;
     const QVariantList h = Database::firstRow(
         ctx.orvData(),
-        Sql(QStringLiteral("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?") + posting::forUpdate(ctx), {loadedNo_}));
+        Sql(QStringLiteral("SELECT CLS_ID, CHK_MAN FROM MF_BX WHERE BX_NO = ?") + posting::forUpdate(ctx), {loadedNo_}));
     if (h.isEmpty()) throw DbError(QStringLiteral("The record of MF_BX was changed or deleted by another user."));
-    if ((h.at(0).toString().trimmed() == u"T") != (loadedClsId_ == u"T"))
-        refuse(11033, F("CLS_ID"));
+    if ((h.at(0).toString().trimmed() == u"T") != (loadedClsId_ == u"T")) refuse(11033, F("CLS_ID"));
+    if (h.at(1).toString().trimmed() != loadedChkMan_) refuse(11033, F("CLS_ID"));
     auto q = posting::select(ctx, Sql(QStringLiteral("SELECT BX_ITM, BX_AMT, AMT_SH FROM TF_BX WHERE BX_NO = ?") +
                                           posting::forUpdate(ctx),
                                       {loadedNo_}));
@@ -613,6 +619,7 @@ void ExpenseClaim::recordCheck() {
     if (no.isEmpty()) refuse(19031, F("BX_NO"));
     if (!loadedNo_.isEmpty() && no != loadedNo_) head_.setValue(F("BX_NO"), loadedNo_);
     if (!date.isValid() || (close.isValid() && date <= close)) refuse(19030, F("BX_DD"));
+    if (changedWhileClosed()) refuse(10212, F("CLS_ID"), LoadFormResourceStr(ctx, F("INVAD"), 10212));
     if (!sal.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM SALM WHERE SAL_NO = ?"), {sal})))
         refuse(19028, F("USR_NO"));
     const Decimal limit = StrToFloatNoSep(limitText_);
@@ -626,6 +633,17 @@ void ExpenseClaim::recordCheck() {
         head_.setValue(F("PRT_SW"), F("N"));
     }
     if (budgetMode != 2) checkBudget();
+}
+
+// A claim that was closed and stays closed takes no change; ticking the box off (or on) does.
+bool ExpenseClaim::changedWhileClosed() const {
+    if (loadedClsId_ != u"T" || !closed()) return false;
+    if (lines_.allRows() != loadedLines_) return true;
+    const QVariantList now = head_.currentValues();
+    const int cls = head_.fieldIndex(F("CLS_ID"));
+    for (int i = 0; i < now.size() && i < loadedHead_.size(); ++i)
+        if (i != cls && now.at(i) != loadedHead_.at(i)) return true;
+    return false;
 }
 
 void ExpenseClaim::checkBudget() {
@@ -687,8 +705,7 @@ void ExpenseClaim::gridTableCheck() {
     }
     proposedNo_.clear();
     // New lines get the next identities, in grid order; the others keep theirs. The paid amounts
-    // are those stored; the local amounts follow the rate.
-    const Decimal r = rate();
+    // are those stored.
     for (int row = 0; row < lines_.recordCount(); ++row) {
         int itm = integer(lines_, row, "BX_ITM");
         if (itm <= 0) itm = ++maxItm;
@@ -701,8 +718,6 @@ void ExpenseClaim::gridTableCheck() {
         lines_.setRowValue(row, F("BX_ITM"), itm);
         lines_.setRowValue(row, F("ITM"), row + 1);
         lines_.setRowValue(row, F("BX_AMT"), (s == stored_.end() ? Decimal() : s->second.paid).toVariant());
-        lines_.setRowValue(row, F("AMTN"), (dec(lines_, row, "AMT") * r).round(ctx.record.AmtPoint).toVariant());
-        lines_.setRowValue(row, F("AMTN_SH"), (approved * r).round(ctx.record.AmtPoint).toVariant());
     }
     flow_ = GetApprovalFlow(ctx, QStringLiteral("BX"), head_.asString(F("USR")).trimmed());
 }
@@ -723,11 +738,16 @@ void ExpenseClaim::writeLines() {
     }
 }
 
+// The claim as stored now (under the lock) is registered for approval.
 void ExpenseClaim::dataFlush() {
-    if (readOnly_) return;
+    if (readOnly_ || closed()) return;
     const QString no = head_.asString(F("BX_NO")).trimmed();
-    RegisterForApproval(ctx, QStringLiteral("BX"), no, 0, atMidnight(head_.asDateTime(F("BX_DD")).date()), head_);
-    if (head_.isEditing()) head_.post();
+    MSQLTable stored(ctx.orvDataName(), F("MF_BX"), F("BX_NO"));
+    stored.filter = Sql(QStringLiteral("BX_NO = ?"), {no});
+    stored.open();
+    if (stored.isEmpty()) return;
+    RegisterForApproval(ctx, QStringLiteral("BX"), no, 0, atMidnight(stored.asDateTime(F("BX_DD")).date()), stored);
+    if (stored.isEditing()) stored.post();
 }
 
 void ExpenseClaim::deleteGuard() {

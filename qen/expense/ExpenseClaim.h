@@ -81,6 +81,8 @@ public:
     void currencyChosen();
     // The rate of the head (1 when 0).
     Decimal rate() const;
+    // Decimals of the claim's amounts: the foreign ones for a claim in a currency.
+    int places() const;
 
     // Lines.
     void appendLine();
@@ -125,7 +127,7 @@ private:
     void afterShown();
     void lineAmountChanged(const char* field, const char* local);
     void roundEntered(const char* field);
-    int places() const;
+    bool changedWhileClosed() const;
     [[noreturn]] void refuse(int tag, const QString& field, const QString& text = {});
 
     // The events of the tool bar.
@@ -140,7 +142,7 @@ private:
 
     MSQLTable head_;
     LineTable lines_;
-    QString loadedNo_, proposedNo_, proposedAtStart_, loadedClsId_;
+    QString loadedNo_, proposedNo_, proposedAtStart_, loadedClsId_, loadedChkMan_;
     QString approveRight_, limitText_, flow_;
     QDateTime dateOnEntry_;
     struct StoredLine {
@@ -154,6 +156,8 @@ private:
     QString lastTagField_;
     DataSet::EditSnapshot saveStart_;
     QVector<QVariantList> linesAtStart_;
+    QVariantList loadedHead_;          // the shown claim as stored
+    QVector<QVariantList> loadedLines_;
 };
 
 }  // namespace qen

@@ -28,6 +28,7 @@ protected:
     }
     void TearDown() override {
         claim_.reset();
+        other_.reset();
         PostingTest::TearDown();
     }
     // Claims of `usr` need approval by the boss.
@@ -76,13 +77,26 @@ protected:
                        .join(u':');
         return out;
     }
-    // The bank side pays a claim line.
+    // Another desk's connection (the bank side, an approver).
+    QSqlDatabase other() {
+        if (!other_) other_ = OpenDesk(company().setting(), ctx().record, "_other");
+        return other_->orvData();
+    }
+    // The bank side pays a claim line, on its own connection.
     void pay(const QString& no, int bxItm, const char* amount) {
-        company().exec(Sql("UPDATE TF_BX SET BX_AMT = ? WHERE BX_NO = ? AND BX_ITM = ?", {D(amount).toVariant(), no, bxItm}));
+        Database::exec(other(), Sql("UPDATE TF_BX SET BX_AMT = ? WHERE BX_NO = ? AND BX_ITM = ?", {D(amount).toVariant(), no, bxItm}));
+    }
+    // "AMT/AMTN" of the stored lines.
+    QStringList storedAmounts(const QString& no) {
+        QStringList out;
+        QSqlQuery q = Database::exec(company().orv(), Sql("SELECT AMT, AMTN FROM TF_BX WHERE BX_NO = ? ORDER BY ITM", {no}));
+        while (q.next()) out << Decimal::fromVariant(q.value(0)).toString(2) + "/" + Decimal::fromVariant(q.value(1)).toString(2);
+        return out;
     }
 
     ScriptedPrompter prompts_;
     std::unique_ptr<ExpenseClaim> claim_;
+    std::unique_ptr<CompanyContext> other_;
 };
 
 }  // namespace qen::test

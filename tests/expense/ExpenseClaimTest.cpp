@@ -6,8 +6,10 @@
 
 #include "../support/ScopedProgramRights.h"
 #include "ExpenseClaimFixture.h"
+#include "ExpenseDesks.h"
 #include "Language.h"
 #include "Schema.h"
+#include "posting/PostingRows.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -202,7 +204,7 @@ TEST_F(ExpenseClaimTest, WhatTheBankPaidIsKeptAndPaidLinesAndClaimsStay) {
     EXPECT_EQ(count("TF_BX"), 2);
     // A claim the bank closed meanwhile is not overwritten.
     ASSERT_TRUE(claim().showClaim(no));
-    company().exec(Sql("UPDATE MF_BX SET CLS_ID = 'T' WHERE BX_NO = ?", {no}));
+    Database::exec(other(), Sql("UPDATE MF_BX SET CLS_ID = 'T' WHERE BX_NO = ?", {no}));
     head().edit();
     head().setValue("REM", "changed");
     EXPECT_FALSE(save());
@@ -318,22 +320,88 @@ TEST_F(ExpenseClaimTest, HeadChecksRefuseBeforeAnythingIsWritten) {
     EXPECT_EQ(count("MF_BX"), 1);
 }
 
-TEST_F(ExpenseClaimTest, TwoDesksNeverTakeOneNumber) {
-    ExpenseClaim other(ctx());
-    start();
-    line("6601", "1");
-    other.newClaim();
-    other.head().setValue("BX_DD", claimAt(kClaimDate));
-    other.leaveDate();
-    other.lines().append();
-    other.lines().setValue("ACC_NO", "6601");
-    other.lines().setValue("AMT", D("2").toVariant());
-    other.lines().post();
-    EXPECT_EQ(other.proposedNumber(), claim().proposedNumber());
-    ASSERT_TRUE(save()) << saveText().toStdString();
-    ASSERT_TRUE(other.save()) << saveText().toStdString();
-    EXPECT_NE(number(), other.head().asString("BX_NO").trimmed());
+namespace {
+// A desk of its own: a connection and a claim on it.
+struct ClaimDesk {
+    ClaimDesk(TestCompany& company, const TCompanyRecord& record, int d)
+        : ctx(OpenDesk(company.setting(), record, QStringLiteral("_desk%1").arg(d))), claim(std::make_unique<ExpenseClaim>(*ctx)) {}
+    ~ClaimDesk() {
+        claim.reset();
+        ctx.reset();
+    }
+    std::unique_ptr<CompanyContext> ctx;
+    std::unique_ptr<ExpenseClaim> claim;
+};
+}  // namespace
+
+class ExpenseClaimDesksTest : public ExpenseClaimTest {
+protected:
+    // Each desk is made ready by `prepare`; desk 0 runs `save` and holds its transaction a
+    // moment, desk 1 runs `save` then.
+    std::array<bool, 2> atOnce(const std::function<void(ExpenseClaim&, int)>& prepare,
+                               const std::function<bool(ClaimDesk&, int)>& save) {
+        const TCompanyRecord record = ctx().record;
+        for (const char* set : {"QENDA", "INVAD", "ACCAB"}) LoadFormResourceStr(ctx(), set, 10000);
+        DeskPrompter messages;
+        setPrompter(&messages);
+        std::array<std::string, 2> errors;
+        const auto results = RunOnTwoDesks<ClaimDesk>(
+            [&](int d) {
+                auto desk = std::make_unique<ClaimDesk>(company(), record, d);
+                prepare(*desk->claim, d);
+                return desk;
+            },
+            save, errors);
+        setPrompter(&prompts_);
+        for (int d = 0; d < 2; ++d) EXPECT_EQ(errors[d], "") << "desk " << d;
+        shown_ = messages.shown;
+        return results;
+    }
+    QStringList shown_;
+};
+
+TEST_F(ExpenseClaimDesksTest, TwoDesksNeverTakeOneNumber) {
+    std::array<QString, 2> proposed;
+    const auto results = atOnce(
+        [&](ExpenseClaim& c, int d) {
+            c.newClaim();
+            c.head().setValue("BX_DD", claimAt(kClaimDate));
+            c.leaveDate();
+            c.lines().append();
+            c.lines().setValue("ACC_NO", "6601");
+            c.lines().setValue("AMT", D(d ? "2" : "1").toVariant());
+            c.lines().post();
+            proposed[size_t(d)] = c.proposedNumber();
+        },
+        [](ClaimDesk& desk, int) { return desk.claim->save(); });
+    EXPECT_TRUE(results[0] && results[1]) << shown_.join(" / ").toStdString();
+    EXPECT_EQ(proposed[0], proposed[1]);
     EXPECT_EQ(count("MF_BX"), 2);
+    EXPECT_EQ(company().scalar(Sql("SELECT COUNT(DISTINCT BX_NO) FROM TF_BX")).toInt(), 2);
+}
+
+// The bank pays a line while the clerk's save of the claim is waiting for the claim: the save
+// keeps the payment.
+TEST_F(ExpenseClaimDesksTest, APaymentTheBankHoldsIsKeptByTheClerksSave) {
+    const QString no = storedClaim({{"6601", "100"}, {"6602", "50"}});
+    const auto results = atOnce(
+        [&](ExpenseClaim& c, int d) {
+            if (d == 0) return;
+            if (!c.showClaim(no)) throw DbError("no claim");
+            c.lines().setRecNo(0);
+            c.lines().edit();
+            c.lines().setValue("REM", "taxi");
+            c.lines().post();
+        },
+        [&](ClaimDesk& desk, int d) {
+            if (d == 1) return desk.claim->save();
+            Database::exec(desk.ctx->orvData(), Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?" + posting::forUpdate(*desk.ctx), {no}));
+            Database::exec(desk.ctx->orvData(), Sql("UPDATE TF_BX SET BX_AMT = 50 WHERE BX_NO = ? AND BX_ITM = 2", {no}));
+            return true;
+        });
+    EXPECT_TRUE(results[0] && results[1]) << shown_.join(" / ").toStdString();
+    EXPECT_EQ(storedLines(no), (QStringList{"1:1:100.00:0.00", "2:2:50.00:50.00"}));
+    EXPECT_EQ(text(Sql("SELECT REM FROM TF_BX WHERE BX_NO = ? AND ITM = 1", {no})), "taxi");
 }
 
 TEST_F(ExpenseClaimTest, DeletingAClaimTakesItsLinesAndApprovalRecord) {
@@ -352,7 +420,7 @@ TEST_F(ExpenseClaimTest, OlderClaimsAreRepairedOnceByTheUpgrade) {
     company().exec(Sql("INSERT INTO MF_BX (BX_NO, EXC_RTO) VALUES ('A1', NULL), ('A2', 4), ('A3', 0)"));
     company().exec(Sql("INSERT INTO TF_BX (BX_NO, ITM, AMTN, AMTN_SH, AMT, AMT_SH, BX_ITM) VALUES "
                        "('A1', 1, 100, 80, NULL, NULL, NULL), ('A2', 1, 100, 80, NULL, NULL, NULL), "
-                       "('A2', 2, 40, 20, 10, 5, 7), ('A3', 1, 30, NULL, NULL, NULL, NULL)"));
+                       "('A2', 2, 41, 20, 10, 5, 7), ('A3', 1, 30, NULL, NULL, NULL, NULL)"));
     const QDir steps(":/schema/company");
     const QStringList found = steps.entryList({"*_expense_claim_amounts.sql"});
     ASSERT_EQ(found.size(), 1);
@@ -372,8 +440,114 @@ TEST_F(ExpenseClaimTest, OlderClaimsAreRepairedOnceByTheUpgrade) {
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (const QString& st : statements) company().exec(Sql(st));
-        EXPECT_EQ(rows(), (QStringList{"A1:1:1:100.00:80.00:1.00", "A2:1:1:100.00:20.00:4.00", "A2:2:7:10.00:5.00:4.00",
+        EXPECT_EQ(rows(), (QStringList{"A1:1:1:100.00:80.00:1.00", "A2:1:1:25.00:20.00:4.00", "A2:2:7:10.00:5.00:4.00",
                                        "A3:1:1:30.00:0.00:1.00"}))
             << "pass " << pass;
     }
+    // A later edit of the remark keeps the local amounts as stored.
+    company().exec(Sql("UPDATE MF_BX SET BX_DD = ?, USR = ? WHERE BX_NO = 'A2'", {claimAt(kClaimDate), ctx().record.UserName}));
+    ASSERT_TRUE(claim().showClaim("A2"));
+    head().edit();
+    head().setValue("REM", "checked");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(storedAmounts("A2"), (QStringList{"25.00/100.00", "10.00/41.00"}));
+}
+
+// The local amounts follow the rate only for a line whose amount changes, or for every line when
+// the rate changes; a save never computes a stored line's local amount again.
+TEST_F(ExpenseClaimTest, ASaveKeepsTheLocalAmountsOfLinesThatDidNotChange) {
+    start();
+    head().setValue("CUR_ID", "USD");
+    head().setValue("EXC_RTO", D("7").toVariant());
+    line("6601", "10");
+    line("6602", "20");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString no = number();
+    EXPECT_EQ(storedAmounts(no), (QStringList{"10.00/70.00", "20.00/140.00"}));
+    company().exec(Sql("UPDATE TF_BX SET AMTN = AMTN + 1 WHERE BX_NO = ?", {no}));
+    struct Case {
+        std::function<void()> change;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {[&] { head().setValue("REM", "trip"); }, {"10.00/71.00", "20.00/141.00"}},
+        {[&] {
+             lines().setRecNo(1);
+             lines().edit();
+             lines().setValue("AMT", D("30").toVariant());
+             lines().post();
+         },
+         {"10.00/71.00", "30.00/210.00"}},
+        {[&] {
+             head().setValue("EXC_RTO", D("8").toVariant());
+             claim().currencyChosen();
+         },
+         {"10.00/80.00", "30.00/240.00"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(claim().showClaim(no));
+        head().edit();
+        c.change();
+        ASSERT_TRUE(save()) << saveText().toStdString();
+        EXPECT_EQ(storedAmounts(no), c.expected);
+    }
+}
+
+TEST_F(ExpenseClaimTest, AClaimApprovedMeanwhileIsNotOverwritten) {
+    addClaimFlow(ctx().record.UserName);
+    const QString no = storedClaim({{"6601", "100"}});
+    ASSERT_TRUE(claim().showClaim(no));
+    ASSERT_FALSE(claim().readOnly());
+    Database::exec(other(), Sql("UPDATE MF_BX SET CHK_MAN = 'BOSS' WHERE BX_NO = ?", {no}));
+    head().edit();
+    head().setValue("REM", "changed");
+    EXPECT_FALSE(save());
+    EXPECT_EQ(claim().lastTag(), 11033);
+    EXPECT_TRUE(text(Sql("SELECT COALESCE(REM, '') FROM MF_BX WHERE BX_NO = ?", {no})).isEmpty());
+    EXPECT_EQ(text(Sql("SELECT CHK_MAN FROM MF_BX WHERE BX_NO = ?", {no})), "BOSS");
+}
+
+// A closed claim takes no change and is not registered for approval; ticked open, it is saved.
+TEST_F(ExpenseClaimTest, AClosedClaimTakesNoChangeUntilItIsOpenedAgain) {
+    addClaimFlow(ctx().record.UserName);
+    const QString no = storedClaim({{"6601", "100"}, {"6602", "50"}});
+    company().exec(Sql("UPDATE MF_BX SET CLS_ID = 'T' WHERE BX_NO = ?", {no}));
+    company().exec(Sql("DELETE FROM SH_DJ"));
+    const std::function<void()> changes[] = {
+        [&] { head().setValue("REM", "changed"); },
+        [&] { head().setValue("PAY_ID", "cash"); },
+        [&] {
+            lines().setRecNo(0);
+            lines().edit();
+            lines().setValue("AMT", D("90").toVariant());
+            lines().post();
+        },
+        [&] { line("6602", "5"); },
+    };
+    for (const auto& change : changes) {
+        ASSERT_TRUE(claim().showClaim(no));
+        head().edit();
+        try {
+            change();
+        } catch (const EAbort&) {
+            continue;  // refused already
+        }
+        EXPECT_FALSE(save());
+        EXPECT_EQ(claim().lastTag(), 10212);
+    }
+    EXPECT_EQ(amount(Sql("SELECT SUM(AMT) FROM TF_BX WHERE BX_NO = ?", {no})), D("150"));
+    EXPECT_TRUE(text(Sql("SELECT COALESCE(REM, '') FROM MF_BX WHERE BX_NO = ?", {no})).isEmpty());
+    // Saved as it stands it stays closed and is not registered for approval.
+    ASSERT_TRUE(claim().showClaim(no));
+    head().edit();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(count("SH_DJ"), 0);
+    // Ticked open, the change goes in.
+    ASSERT_TRUE(claim().showClaim(no));
+    head().edit();
+    head().setValue("CLS_ID", "F");
+    head().setValue("REM", "changed");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(text(Sql("SELECT REM FROM MF_BX WHERE BX_NO = ?", {no})), "changed");
+    EXPECT_EQ(count("SH_DJ"), 1);
 }

@@ -3,6 +3,7 @@
 // in the dialog, closed by its box, and deleted.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -111,6 +112,8 @@ TEST_F(ExpenseClaimWindowTest, AClaimTypedSavedShownEditedAndDeleted) {
     // A heading account is refused and keeps the focus in its cell.
     typeLine("66", "1");
     EXPECT_TRUE(prompts_.shown.contains(LoadFormResourceStr(ctx(), "QENDA", 11030)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w().BodyGrid->currentIndex(), cell(2, "ACC_NO"));
     c().lines().edit();
     c().lines().setValue("ACC_NO", "6602");
     c().lines().post();
@@ -195,4 +198,39 @@ TEST_F(ExpenseClaimWindowTest, TheCloseButtonClosesAnApprovedClaimUnderAFlow) {
     EXPECT_TRUE(w().CLS_ID->isChecked());
     click(w().CloseBtn);
     EXPECT_EQ(text(Sql("SELECT CLS_ID FROM MF_BX WHERE BX_NO = ?", {no})), "F");
+}
+
+// A claim in a currency: the approved-amount dialog shows and rounds to the foreign decimals; the
+// payment method takes no more than its width as typed.
+TEST_F(ExpenseClaimWindowTest, AForeignClaimsDialogUsesItsDecimals) {
+    ctx().record.ForeignAmtPoint = 3;
+    start();
+    head().setValue("CUR_ID", "USD");
+    head().setValue("EXC_RTO", D("7").toVariant());
+    line("6601", "10.125");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString no = number();
+    open();
+    QenMessageEvent param(WM_OPENWITHPARAM, no);
+    QCoreApplication::sendEvent(&w(), &param);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(c().storedNo(), no);
+    w().BodyGrid->setCurrentIndex(cell(0, "AMT_SH"));
+    whileDialog([&] { w().approveClick(); },
+                [&](TQenDA1Form& d) {
+                    EXPECT_EQ(d.AmtEdit->text(), "10.125");
+                    EXPECT_EQ(d.AmtShEdit->text(), "10.125");
+                    d.AmtShEdit->setText("10.1234");
+                    d.OKBtn->click();
+                });
+    EXPECT_EQ(Decimal::fromVariant(c().lines().rowValue(0, c().lines().fieldIndex("AMT_SH"))), D("10.123"));
+
+    auto* pay = w().findChild<QComboBox*>("PAY_ID");
+    ASSERT_NE(pay, nullptr);
+    pay->setFocus();
+    QTest::keyClicks(pay->lineEdit(), "Bank transfer");
+    QTest::keyClick(pay->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pay->currentText(), "Bank trans") << "what is kept is what the clerk sees";
+    EXPECT_EQ(c().head().asString("PAY_ID").trimmed(), "Bank trans");
 }

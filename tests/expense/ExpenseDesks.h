@@ -41,24 +41,22 @@ public:
     QStringList shown;
 };
 
-// The results of the two desks' saves; `errors` gets what a desk threw.
-inline std::array<bool, 2> SaveOnTwoDesks(TestCompany& company, const TCompanyRecord& record,
-                                          const ExpenseDesk::MakeData& make, const QString& bilId,
-                                          const std::function<void(ExpenseBill&)>& first,
-                                          const std::function<void(ExpenseBill&)>& second, bool secondRemoves,
-                                          std::array<std::string, 2>& errors) {
+// Two desks, each in its own thread on its own connection: `open` makes desk d (one desk at a
+// time), both are ready before either saves; desk 0 runs `save` in a transaction it holds a
+// moment, desk 1 runs `save` after desk 0's save. The results; `errors` gets what a desk threw.
+template <class Desk>
+std::array<bool, 2> RunOnTwoDesks(const std::function<std::unique_ptr<Desk>(int)>& open,
+                                  const std::function<bool(Desk&, int)>& save, std::array<std::string, 2>& errors) {
     std::mutex setup;
     std::latch ready(2), firstSaved(1);
     std::array<bool, 2> results{false, false};
-    const std::function<void(ExpenseBill&)>* plans[2] = {&first, &second};
     std::vector<std::thread> threads;
     for (int d = 0; d < 2; ++d)
         threads.emplace_back([&, d] {
-            std::unique_ptr<ExpenseDesk> desk;
+            std::unique_ptr<Desk> desk;
             try {
                 std::lock_guard lock(setup);
-                desk = std::make_unique<ExpenseDesk>(company.setting(), record, QStringLiteral("_desk%1").arg(d), make, bilId);
-                (*plans[d])(*desk->bill);
+                desk = open(d);
             } catch (const std::exception& e) {
                 errors[d] = e.what();
             } catch (...) {
@@ -70,7 +68,7 @@ inline std::array<bool, 2> SaveOnTwoDesks(TestCompany& company, const TCompanyRe
                 if (d == 1) firstSaved.wait();
                 if (errors[d].empty()) {
                     Transaction own(desk->ctx->orvData());
-                    results[d] = d == 1 && secondRemoves ? desk->bill->remove() : desk->bill->save();
+                    results[d] = save(*desk, d);
                     if (d == 0) {
                         firstSaved.count_down();
                         counted = true;
@@ -87,6 +85,22 @@ inline std::array<bool, 2> SaveOnTwoDesks(TestCompany& company, const TCompanyRe
         });
     for (auto& t : threads) t.join();
     return results;
+}
+
+// The results of the two desks' saves; `errors` gets what a desk threw.
+inline std::array<bool, 2> SaveOnTwoDesks(TestCompany& company, const TCompanyRecord& record,
+                                          const ExpenseDesk::MakeData& make, const QString& bilId,
+                                          const std::function<void(ExpenseBill&)>& first,
+                                          const std::function<void(ExpenseBill&)>& second, bool secondRemoves,
+                                          std::array<std::string, 2>& errors) {
+    const std::function<void(ExpenseBill&)>* plans[2] = {&first, &second};
+    return RunOnTwoDesks<ExpenseDesk>(
+        [&](int d) {
+            auto desk = std::make_unique<ExpenseDesk>(company.setting(), record, QStringLiteral("_desk%1").arg(d), make, bilId);
+            (*plans[d])(*desk->bill);
+            return desk;
+        },
+        [&](ExpenseDesk& desk, int d) { return d == 1 && secondRemoves ? desk.bill->remove() : desk.bill->save(); }, errors);
 }
 
 // The other process's desk: opens the parent's company, prepares its bill by `plan`, says it is

@@ -182,8 +182,9 @@ TEST(IncomeExpenseSettings, TheTextRoundTripsAndShortTextsTakeDefaults) {
     EXPECT_EQ(back.approval, 2);
     EXPECT_EQ(back.billKind, 0);
     EXPECT_EQ(back.departmentSource, 0);
+    back.currencies = "EUR";
     IncomeExpenseReport::readSettings("", 1, back);
     EXPECT_EQ(back.departments, "0000");
     EXPECT_EQ(back.departmentMode, 1);
-    EXPECT_EQ(back.currencies, "") << "the currencies keep their value";
+    EXPECT_EQ(back.currencies, "EUR") << "the currencies keep their value";
 }

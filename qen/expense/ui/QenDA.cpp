@@ -118,8 +118,8 @@ TQenDA1Form::TQenDA1Form(CompanyContext& ctx, QWidget* parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TQenDA1Form::setLine(int itm, const Decimal& claimed, const Decimal& approved) {
-    const int p = ctx_.record.AmtPoint;
+void TQenDA1Form::setLine(int itm, const Decimal& claimed, const Decimal& approved, int places) {
+    const int p = places_ = places;
     claimed_ = claimed;
     result_ = approved;
     ItemValue->setText(QString::number(itm));
@@ -156,7 +156,7 @@ bool TQenDA1Form::confirm() {
         AmtShEdit->setFocus();
         return false;
     }
-    result_ = value->round(ctx_.record.AmtPoint);
+    result_ = value->round(places_);
     return true;
 }
 
@@ -247,6 +247,7 @@ TQenDAForm::TQenDAForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     PAY_ID = new QComboBox(this);
     PAY_ID->setObjectName(F("PAY_ID"));
     PAY_ID->setEditable(true);
+    PAY_ID->lineEdit()->setMaxLength(10);
     PAY_ID->setMinimumWidth(120);
     states->addWidget(PAY_ID);
     connect(PAY_ID->lineEdit(), &QLineEdit::editingFinished, this, [this] {
@@ -255,7 +256,7 @@ TQenDAForm::TQenDAForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
         const QString v = PAY_ID->currentText().trimmed();
         if (v == h.asString(F("PAY_ID")).trimmed()) return;
         claim_->editHead();
-        h.setValue(F("PAY_ID"), v.isEmpty() ? QVariant() : QVariant(v.left(10)));
+        h.setValue(F("PAY_ID"), v.isEmpty() ? QVariant() : QVariant(v));
     });
     states->addWidget(new QLabel(LoadFormStr(11012), this));
     CurLabel = new QLabel(this);
@@ -583,7 +584,7 @@ void TQenDAForm::approveClick() {
         if (l.isEditing()) l.post();
         l.setRecNo(cur.row());
     }
-    Dialog->setLine(l.asInteger(F("ITM")), l.asDecimal(F("AMT")), l.asDecimal(F("AMT_SH")));
+    Dialog->setLine(l.asInteger(F("ITM")), l.asDecimal(F("AMT")), l.asDecimal(F("AMT_SH")), c.places());
     if (Dialog->exec() != QDialog::Accepted) return;
     c.setApprovedAmount(Dialog->result());
     BodyGrid->viewport()->update();

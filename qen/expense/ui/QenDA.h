@@ -31,8 +31,9 @@ class TQenDA1Form : public QDialog {
     Q_OBJECT
 public:
     TQenDA1Form(CompanyContext& ctx, QWidget* parent = nullptr);
-    // Fills the dialog; the approved edit proposes the claimed amount when nothing is approved.
-    void setLine(int itm, const Decimal& claimed, const Decimal& approved);
+    // Fills the dialog with amounts of `places` decimals; the approved edit proposes the claimed
+    // amount when nothing is approved.
+    void setLine(int itm, const Decimal& claimed, const Decimal& approved, int places);
     // F8: false (the dialog stays) for a text that is no number or an amount above the claimed one.
     bool confirm();
     Decimal result() const { return result_; }
@@ -47,6 +48,7 @@ protected:
 private:
     CompanyContext& ctx_;
     Decimal claimed_, result_;
+    int places_ = 0;
 };
 
 class TQenDAForm : public MForm {
