@@ -411,3 +411,34 @@ TEST_F(StatisticsTest, TwoAlikeLinesOfOneReceiptBothCount) {
     run(plain());
     EXPECT_EQ(figures(0), "80 0 20 60") << "before the period and within it alike";
 }
+
+TEST_F(StatisticsTest, ABlankDepartmentRowDrillsIntoItsNullAndBlankItems) {
+    customer("C1", "Pacific");
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'North')"));
+    add(OpenItem{"A1", "C1", kNov, "10", "1", "2", "", "", "", "D1"});
+    add(OpenItem{"A2", "C1", kNov, "20"});  // DEP NULL
+    add(OpenItem{"A3", "C1", kNov, "40"});
+    company().exec(Sql("UPDATE MF_ARP SET DEP = '' WHERE ARP_NO = 'A3'"));
+    for (const int split : {1, 2}) {
+        SCOPED_TRACE(split);
+        StatisticsConditions c = plain();
+        c.departmentSplit = split;
+        run(c);
+        const int blank = rowOf(table(), {"DEP", ""});
+        EXPECT_EQ(figures(blank), "0 60 0 60") << "NULL and '' are one department";
+        const auto text = report_->drillString(blank);
+        ASSERT_TRUE(text.has_value());
+        LedgerReport ledger(ctx(), LedgerSide::Receivable);
+        ledger.show();
+        ledger.applyDrillIn(*text);
+        ASSERT_TRUE(ledger.drill.active) << text->toStdString();
+        ledger.conditions.pagePerGroup = false;
+        ASSERT_EQ(ledger.frame().runReport(), TFunctionButtons::RunResult::Done) << ledger.frame().lastError().toStdString();
+        const MMemTable& t = ledger.frame().mainTable();
+        QStringList bills;
+        for (int r = 0; r < t.recordCount(); ++r)
+            if (const QString b = val(t, r, "BIL_NO"); b.startsWith("BA")) bills << b;
+        bills.sort();
+        EXPECT_EQ(bills, (QStringList{"BA2", "BA3"})) << text->toStdString();
+    }
+}
