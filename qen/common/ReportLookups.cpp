@@ -101,8 +101,15 @@ bool ReturnDepartmentControl(const DialogControl& control, QString& departments,
 Sql DepartmentConditionSql(CompanyContext& ctx, const QString& field, const QString& departments, int mode) {
     const QString deps = departments.trimmed();
     if (deps.isEmpty() || deps == QLatin1String(kAllDepartments)) return {};
-    if (mode == 0) return AddInListCondition(field, deps);
     Sql sql(QStringLiteral(" AND ("));
+    if (mode == 0) {
+        // A blank department is stored as NULL or as '': "IsNull" picks both.
+        QStringList codes = NormalizeCodeList(deps).split(u';');
+        if (codes.removeAll(QLatin1String(kIsNullItem)) == 0) return AddInListCondition(field, deps);
+        if (!codes.isEmpty()) sql.add(InListConditionText(field, codes.join(u';'))).add(QStringLiteral(" OR"));
+        sql.add(QStringLiteral(" %1 IS NULL OR %1 = '')").arg(RequireFieldName(field)));
+        return sql;
+    }
     sql.add(AddDeptCondition(ctx, field, deps));
     sql.add(QStringLiteral(" OR %1 IS NULL OR %1 = '')").arg(field));
     return sql;

@@ -105,6 +105,29 @@ TEST_F(ReportLookupsTest, TheDepartmentControlsAndTheirPickerFollowTheListingMod
     EXPECT_TRUE(DepartmentConditionSql(ctx(), "A.DEP", "0000", 1).isEmpty());
 }
 
+TEST_F(ReportLookupsTest, TheDepartmentConditionTakesNullAndBlankAsOneNoDepartment) {
+    company().exec(Sql("CREATE TABLE T_DEPS (NO VARCHAR(4), DEP VARCHAR(20))"));
+    company().exec(Sql("INSERT INTO T_DEPS (NO, DEP) VALUES ('N', NULL), ('E', ''), ('1', 'D1'), ('2', 'D2')"));
+    const struct {
+        const char* departments;
+        int mode;
+        QStringList rows;
+    } cases[] = {
+        {"IsNull", 0, {"E", "N"}},
+        {"D1;IsNull", 0, {"1", "E", "N"}},
+        {"IsNull;D1;D2", 0, {"1", "2", "E", "N"}},
+        {"D1;D2", 0, {"1", "2"}},
+        {"D2", 1, {"2", "E", "N"}},
+        {"0000", 0, {"1", "2", "E", "N"}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(column(ctx(), Sql("SELECT NO FROM T_DEPS WHERE 1 = 1")
+                                    .add(DepartmentConditionSql(ctx(), "DEP", k.departments, k.mode))
+                                    .add(QStringLiteral(" ORDER BY NO"))),
+                  k.rows)
+            << k.departments << " mode " << k.mode;
+}
+
 TEST_F(ReportLookupsTest, LookupWindowsOfferThePartiesOfTheSideAndEachCurrencyOnce) {
     company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME) VALUES ('C1', '1', 'Customer'), ('V1', '2', 'Supplier'), "
                        "('B1', '3', 'Both')"));

@@ -411,3 +411,77 @@ TEST_F(StatisticsTest, TwoAlikeLinesOfOneReceiptBothCount) {
     run(plain());
     EXPECT_EQ(figures(0), "80 0 20 60") << "before the period and within it alike";
 }
+
+TEST_F(StatisticsTest, ABlankDepartmentRowDrillsIntoItsNullAndBlankItems) {
+    customer("C1", "Pacific");
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'North')"));
+    add(OpenItem{"A1", "C1", kNov, "10", "1", "2", "", "", "", "D1"});
+    add(OpenItem{"A2", "C1", kNov, "20"});  // DEP NULL
+    add(OpenItem{"A3", "C1", kNov, "40"});
+    company().exec(Sql("UPDATE MF_ARP SET DEP = '' WHERE ARP_NO = 'A3'"));
+    for (const int split : {1, 2}) {
+        SCOPED_TRACE(split);
+        StatisticsConditions c = plain();
+        c.departmentSplit = split;
+        run(c);
+        const int blank = rowOf(table(), {"DEP", ""});
+        EXPECT_EQ(figures(blank), "0 60 0 60") << "NULL and '' are one department";
+        const auto text = report_->drillString(blank);
+        ASSERT_TRUE(text.has_value());
+        LedgerReport ledger(ctx(), LedgerSide::Receivable);
+        ledger.show();
+        ledger.applyDrillIn(*text);
+        ASSERT_TRUE(ledger.drill.active) << text->toStdString();
+        ledger.conditions.pagePerGroup = false;
+        ASSERT_EQ(ledger.frame().runReport(), TFunctionButtons::RunResult::Done) << ledger.frame().lastError().toStdString();
+        const MMemTable& t = ledger.frame().mainTable();
+        QStringList bills;
+        for (int r = 0; r < t.recordCount(); ++r)
+            if (const QString b = val(t, r, "BIL_NO"); b.startsWith("BA")) bills << b;
+        bills.sort();
+        EXPECT_EQ(bills, (QStringList{"BA2", "BA3"})) << text->toStdString();
+    }
+}
+
+TEST_F(StatisticsTest, TheDateBasisTheOpeningKindAndTheDepartmentListPickTheItems) {
+    customer("C1", "Pacific");
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'North'), ('D11', 'North-east'), ('D2', 'South')"));
+    company().exec(Sql("INSERT INTO DEPT_CHK (DEP_UP, DEP_DW) VALUES ('D1', 'D11')"));
+    // Each item falls due 30 days after its bill date.
+    add(OpenItem{"A1", "C1", kOct, "80", "1", "2", "", "", "", "D1"});    // due Nov 9: in the period by due date
+    add(OpenItem{"A2", "C1", kNov, "100", "1", "2", "", "", "", "D2"});   // due Dec 10: after it by due date
+    add(OpenItem{"A3", "C1", QDate(2026, 9, 1), "7", "1", "2", "", "", "", "D11"});  // due Oct 1: before it either way
+    add(OpenItem{"A4", "C1", QDate(2026, 11, 20), "300", "1", "1"});  // an opening item dated inside the period
+    add(OpenItem{"A5", "C1", kNov, "4000"});
+    company().exec(Sql("UPDATE MF_ARP SET DEP = '' WHERE ARP_NO = 'A5'"));
+    add(ClearingLine{2, "1", "R1", "A2", "C1", kNov, "30"});
+    add(ClearingLine{2, "1", "R2", "A4", "C1", kNov, "50", "BOSS", "1"});
+    add(ClearingLine{2, "1", "R3", "A1", "C1", kOct, "5"});
+
+    const struct {
+        const char* what;
+        int dateBasis;
+        bool includeOpening;
+        const char* departments;
+        int mode;
+        const char* figures;
+    } cases[] = {
+        {"bill date", 0, true, "0000", 1, "382 4100 80 4402"},
+        {"due date", 1, true, "0000", 1, "302 80 80 302"},
+        {"no opening part", 0, false, "0000", 1, "0 4100 80 4020"},
+        {"listed departments", 0, true, "D1;D2", 0, "75 100 30 145"},
+        {"listed, due date", 1, true, "D1;D2", 0, "-5 80 30 45"},
+        {"the blank department listed", 0, true, "IsNull", 0, "300 4000 50 4250"},
+        {"one with its subs and the blank", 0, true, "D1", 1, "382 4000 50 4332"},
+        {"a sub alone", 0, true, "D11", 1, "307 4000 50 4257"},
+    };
+    for (const auto& k : cases) {
+        StatisticsConditions c = plain();
+        c.dateBasis = k.dateBasis;
+        c.includeOpening = k.includeOpening;
+        c.departments = k.departments;
+        c.departmentMode = k.mode;
+        run(c);
+        EXPECT_EQ(figuresOf({"CUS_NO", "C1"}), k.figures) << k.what;
+    }
+}
