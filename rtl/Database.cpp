@@ -536,6 +536,10 @@ QString Dialect::castText(const QString& e) const {
                                      : QStringLiteral("CAST(%1 AS VARCHAR)").arg(e);
 }
 
+QString Dialect::unindexed(const QString& column) const {
+    return engine_ == Engine::SQLite ? QStringLiteral("+") + column : column;
+}
+
 QString Dialect::castDecimal(const QString& e) const { return QStringLiteral("CAST(%1 AS NUMERIC(28,8))").arg(e); }
 
 QString Dialect::round(const QString& e, int places) const {

@@ -81,6 +81,9 @@ public:
     // the date part of a date-time, as a date-time at midnight
     QString dateOnly(const QString& dateExpr) const;
     QString castText(const QString& expr) const;
+    // A column tested without its index: on SQLite, which takes any index it can (it has no
+    // statistics), a unary plus makes it scan; PostgreSQL chooses by its statistics.
+    QString unindexed(const QString& column) const;
     QString castDecimal(const QString& expr) const;
     // An amount expression rounded half away from zero to `places` decimals, as a number.
     QString round(const QString& expr, int places) const;

@@ -191,10 +191,10 @@ void BankReconciliation::makeTable() {
 
     // The account's movements of the period: deposit and withdrawal lines on the head account,
     // one row per transfer head (its amount once, from the head), transfer lines on their own.
-    // The heads are scanned and only those that can have a row read their lines by key. On
-    // SQLite the kind is tested as an expression, so that it scans rather than walks the key
-    // index, and the CROSS JOIN keeps the heads first; PostgreSQL hashes the lines either way.
-    const QString kind = ctx_.dialect().engine() == Engine::SQLite ? QStringLiteral("A.BB_ID || ''") : QStringLiteral("A.BB_ID");
+    // The heads are scanned (not walked through the key index by kind) and only those that can
+    // have a row read their lines by key: on SQLite the CROSS JOIN keeps the heads first;
+    // PostgreSQL hashes the lines either way.
+    const QString kind = ctx_.dialect().unindexed(QStringLiteral("A.BB_ID"));
     const QString inPeriod = QStringLiteral(" AND A.BB_DD >= ? AND A.BB_DD < ?");
     const QString select = QStringLiteral(
         "SELECT M.*, %1 AS BB_DD_TEXT, C.SNM AS CUS_SNM, E.NAME AS DEP_NAME FROM ("

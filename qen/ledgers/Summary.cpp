@@ -493,7 +493,9 @@ void SummaryReport::makeTable() {
     // The three kinds of line, each with its head (on the party row) only for the approval, as
     // one union U joined to the items G afterwards: PostgreSQL then reads the items once rather
     // than once per kind; SQLite keeps the order of the CROSS JOIN, reading each item by its key.
-    // A line belongs to the party of the item it clears. `dated` tests the line's date (%1).
+    // A line belongs to the party of the item it clears. `dated` tests the line's date (%1), the
+    // line tables scanned: through the date index each line of a period costs a random read when
+    // the lines were not entered in date order.
     const bool withHeads = c.approval != 0;
     const auto lineUnion = [&](const QString& dated, const QVariantList& dates) {
         struct LineTable {
@@ -519,7 +521,7 @@ void SummaryReport::makeTable() {
                                  "FROM %7 WHERE %8 = ? AND ")
                       .arg(QString::number(t.kind), t.no, t.opn, t.itm2, t.date, approved(QStringLiteral("B")), t.from, t.sideField),
                   {t.kind == 1 ? other : sideText});
-            u.add(Sql(dated.arg(t.date), dates));
+            u.add(Sql(dated.arg(d.unindexed(t.date)), dates));
             if (withHeads) u.add(t.onHead);
         }
         u.add(QStringLiteral(") U CROSS JOIN MF_ARP G WHERE G.ARP_ID = ? AND G.OPN_ID = U.ARP_OPN AND G.ARP_NO = U.ARP_NO"), {sideText});
