@@ -102,11 +102,12 @@ public:
 
 private:
     void runPrepared(const QVector<ReportLine>& lines) {
+        fitAmounts(lines);
         pageFooter = place(L.pageFooter, texts(L.pageFooter, nullptr));
         bottom = H - pageFooter.height - (L.pageNumbers ? rowHeight(font(false, 0, Kind::Expression)) : 0);
         headings = headingRow();
         pageHeader = place(L.pageHeader, texts(L.pageHeader, nullptr));
-        const double rowH = rowHeight(font(false, 0));
+        const double rowH = rowHeight(font(false, tableSize));
         int groupNo = 0;
         for (const ReportLine& line : lines) {
             if (line.kind == ReportLine::Kind::Texts) {
@@ -141,7 +142,8 @@ private:
             for (int i = 0; i < L.columns.size(); ++i) {
                 const ReportColumn& c = L.columns[i];
                 ReportCell cl = cell(QRectF(colX[i], y, colW[i], rowH), line.cells.value(i),
-                                     c.align ? c.align : Qt::AlignLeft, sums, 0, sums ? Kind::Expression : Kind::Data);
+                                     c.align ? c.align : Qt::AlignLeft, sums, tableSize,
+                                     sums ? Kind::Expression : Kind::Data);
                 cl.lineAbove = sums;
                 pages.last() << cl;
             }
@@ -150,6 +152,57 @@ private:
         if (pages.isEmpty()) newPage(0, true);
         finishPage();
         numberPages();
+    }
+
+    // Amounts are never cut: when a right-aligned column's texts do not fit, the columns widen to
+    // their texts and the whole table shrinks, font and widths, until every amount fits the page.
+    void fitAmounts(const QVector<ReportLine>& lines) {
+        const int n = int(L.columns.size());
+        const auto fitting = [&](double size, const QVector<double>& widths, QVector<double>* need) {
+            const QFontMetricsF data(font(false, size, Kind::Data), &dev), sums(font(true, size, Kind::Expression), &dev);
+            bool all = true;
+            for (const ReportLine& line : lines) {
+                if (line.kind != ReportLine::Kind::Row && line.kind != ReportLine::Kind::Sums) continue;
+                const QFontMetricsF& fm = line.kind == ReportLine::Kind::Sums ? sums : data;
+                for (int i = 0; i < n && i < line.cells.size(); ++i) {
+                    const QString& t = line.cells[i];
+                    if (need) (*need)[i] = std::max((*need)[i], fm.horizontalAdvance(t));
+                    if (!(L.columns[i].align & Qt::AlignRight) || t.isEmpty()) continue;
+                    if (fm.elidedText(t, Qt::ElideRight, std::max(widths[i] - 2 * pad, 0.0)) != t) all = false;
+                }
+            }
+            return all;
+        };
+        QVector<double> need(n, 0.0);
+        if (fitting(0, colW, &need)) return;
+        // At scale s an amount column takes its widest amount when more than its share of the line;
+        // a text column keeps what it showed at full size, its share at most.
+        const auto widthsAt = [&](double s) {
+            QVector<double> w(n);
+            for (int i = 0; i < n; ++i) {
+                const double fitted = need[i] > 0 ? need[i] * s + 2 * pad + 1 : 0.0;
+                w[i] = std::max(colW[i] * s, L.columns[i].align & Qt::AlignRight ? fitted : std::min(colW[i], fitted));
+            }
+            return w;
+        };
+        double scale = 1;
+        QVector<double> widths = colW;
+        for (int step = 0;; ++step, scale *= 0.97) {
+            widths = widthsAt(scale);
+            const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+            if (total <= W) {
+                for (double& w : widths) w *= W / total;
+                if (fitting(L.pointSize * scale, widths, nullptr)) break;
+            }
+            if (step == 100) break;
+        }
+        tableSize = L.pointSize * scale;
+        double x = 0;
+        for (int i = 0; i < n; ++i) {
+            colX[i] = x;
+            colW[i] = widths[i];
+            x += widths[i];
+        }
     }
 
     // Texts across the page, one a line.
@@ -231,7 +284,7 @@ private:
     Placed headingRow(const std::optional<QStringList>& captions = std::nullopt) const {
         Placed p;
         if (L.columns.isEmpty()) return p;
-        const double h = rowHeight(font(true, 0, Kind::Caption));
+        const double h = rowHeight(font(true, tableSize, Kind::Caption));
         double top = 0;
         if (!L.columnGroups.isEmpty()) {
             // Each group's title over each run of its columns.
@@ -244,7 +297,7 @@ private:
                     int last = i;
                     while (last + 1 < L.columns.size() && g.fields.contains(L.columns[last + 1].field, Qt::CaseInsensitive)) ++last;
                     ReportCell c = cell(QRectF(colX[i], 0, colX[last] + colW[last] - colX[i], h), g.title.left(30),
-                                        Qt::AlignHCenter, true, 0, Kind::Caption);
+                                        Qt::AlignHCenter, true, tableSize, Kind::Caption);
                     c.lineAbove = true;
                     p.cells << c;
                     i = last + 1;
@@ -254,7 +307,7 @@ private:
         p.height = top + h;
         for (int i = 0; i < L.columns.size(); ++i) {
             ReportCell c = cell(QRectF(colX[i], top, colW[i], h), captions ? captions->value(i) : L.columns[i].caption,
-                                Qt::AlignHCenter, true, 0, Kind::Caption);
+                                Qt::AlignHCenter, true, tableSize, Kind::Caption);
             c.lineAbove = c.lineBelow = true;
             p.cells << c;
         }
@@ -412,6 +465,7 @@ private:
     QVector<double> colX, colW;
     double W = 0, H = 0, dpmm = 1, pad = 0;
     double y = 0, bottom = 0, bodyTop = 0;
+    double tableSize = 0;  // points of the table's texts; 0: the layout's size
     Placed pageHeader, groupHeader, headings, pageFooter;
 };
 
