@@ -155,7 +155,7 @@ void SimulationReport::layoutType() {
     cols << F("AMTN_CLS") << F("AMT_CLS") << F("REM");
     frame_.setColumnOrder(cols);
     frame_.setKeyColumns(keys[type]);
-    frame_.setSumColumns(1, {});
+    frame_.setSumColumns(1, {F("AMTN_CLS"), F("AMT_CLS")});
     frame_.setSumColumns(2, {F("AMTN_CLS"), F("AMT_CLS")});
     if (onLayoutChanged) onLayoutChanged();
 }
@@ -205,11 +205,15 @@ void SimulationReport::makeTable() {
     const int lang = ctx_.record.LanguageNo;
     const QString nameField = NameFieldFor(lang, F("Name;Eng_Name"));
 
-    // The kinds come as one text of six letters; names are read once per code below.
+    // The kinds come as one text of six letters, T or F whatever a column holds; names are read
+    // once per code below.
+    QString kindFlags;
+    for (const char* k : kKinds)
+        kindFlags += QStringLiteral("%1CASE WHEN A.%2 = 'T' THEN 'T' ELSE 'F' END")
+                         .arg(kindFlags.isEmpty() ? QString() : QStringLiteral(" || "), QLatin1String(k));
     Sql sql(QStringLiteral(
         "SELECT A.CUS_NO, A.RP_ML_DD, A.RP_ML_NO, A.USR_NO, A.DEP, A.CHK_MAN, A.BAT_NO, A.CUR_ID, A.EXC_RTO, A.RP_NO, A.REM, "
-        "B.ARP_NO, B.AMTN_CLS, B.AMT_CLS, M.BIL_NO, COALESCE(A.CACC_ID, 'F') || COALESCE(A.BACC_ID, 'F') || "
-        "COALESCE(A.CHK_ID, 'F') || COALESCE(A.OTH_ID, 'F') || COALESCE(A.DF_ID, 'F') || COALESCE(A.IRP_ID, 'F') AS KINDS "
+        "B.ARP_NO, B.AMTN_CLS, B.AMT_CLS, M.BIL_NO, ") + kindFlags + QStringLiteral(" AS KINDS "
         "FROM TF_QENML A JOIN TF_CLSML B ON B.RP_ML_ID = A.RP_ML_ID AND B.RP_ML_NO = A.RP_ML_NO "
         "LEFT JOIN MF_ARP M ON M.ARP_ID = B.RP_ML_ID AND M.OPN_ID = B.ARP_OPN_ID AND M.ARP_NO = B.ARP_NO "
         "WHERE A.RP_ML_ID = '2'"));

@@ -17,6 +17,7 @@
 #include "Language.h"
 #include "common/ConditionLists.h"
 #include "Prompt.h"
+#include "ReportGroups.h"
 #include "TestCompany.h"
 #include "ZipEntries.h"
 #include "writeoff/SimulationReport.h"
@@ -137,6 +138,26 @@ TEST_F(SimulationReportTest, RowsAndTotalsAgreeWithTheTables) {
                              {QDateTime(QDate(2026, 6, 1), QTime())})));
     EXPECT_EQ(r.frame().columnSums().value("AMTN_CLS").toString(2), expected.toString(2));
     EXPECT_EQ(expected.toString(2), "250.50");
+    // Printouts and exports subtotal the amounts at each break, not only in the grand total.
+    const ReportOutput out = FrameOutput(r.frame());
+    EXPECT_TRUE(out.subtotalFields.contains(QStringLiteral("AMTN_CLS")));
+    EXPECT_TRUE(out.subtotalFields.contains(QStringLiteral("AMT_CLS")));
+}
+
+TEST_F(SimulationReportTest, AKindColumnHoldingAnEmptyTextIsNoKind) {
+    // M2 is offset and advance; an empty text in its cash column must not shift the others.
+    company().exec(Sql("UPDATE TF_QENML SET CACC_ID = '', BACC_ID = NULL WHERE RP_ML_NO = 'M2'"));
+    SimulationReport r(ctx());
+    r.frame().selectType(3);
+    r.show();
+    r.conditions.from = QDate(2026, 5, 1);
+    r.conditions.to = QDate(2026, 5, 31);
+    ASSERT_EQ(r.frame().runReport(), TFunctionButtons::RunResult::Done) << r.frame().lastError().toStdString();
+    MMemTable& t = r.frame().mainTable();
+    ASSERT_TRUE(t.locate("ARP_NO", {"P3"}));
+    for (const auto& [field, shown] : {std::pair{"CACC_ID", ""}, {"BACC_ID", ""}, {"CHK_ID", ""}, {"OTH_ID", ""},
+                                       {"DF_ID", "T"}, {"IRP_ID", "T"}})
+        EXPECT_EQ(t.value(QLatin1String(field)).toString(), QLatin1String(shown)) << field;
 }
 
 TEST(SimulationReportSettings, TextAndDefaults) {
