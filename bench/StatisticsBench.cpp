@@ -203,7 +203,8 @@ void RunAgainstAggregate(benchmark::State& state, test::TestCompany& c, Report& 
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
-void Statistics(benchmark::State& state) {
+// The first quarter of 2026; `unsettledIn` set: settled items left out and that currency only.
+void RunStatistics(benchmark::State& state, const QString& unsettledIn) {
     test::TestCompany& c = ledger();
     CompanyContext::setCurrent(&c.ctx());
     StatisticsReport report(c.ctx(), StatisticsSide::Receivable);
@@ -212,24 +213,15 @@ void Statistics(benchmark::State& state) {
         [&] {
             report.conditions.periodFrom = QStringLiteral("2026/01/01");
             report.conditions.periodTo = QStringLiteral("2026/03/31");
+            report.conditions.listSettled = unsettledIn.isEmpty();
+            report.conditions.currency = unsettledIn;
         },
-        statisticsAggregate(c.ctx().dialect()), {"AMTN_NO_INT", "AMTN", "AMTN_RCV"});
+        unsettledIn.isEmpty() ? statisticsAggregate(c.ctx().dialect()) : unsettledAggregate(c.ctx().dialect(), unsettledIn),
+        {"AMTN_NO_INT", "AMTN", "AMTN_RCV"});
 }
 
-void StatisticsUnsettledInOneCurrency(benchmark::State& state) {
-    test::TestCompany& c = ledger();
-    CompanyContext::setCurrent(&c.ctx());
-    StatisticsReport report(c.ctx(), StatisticsSide::Receivable);
-    RunAgainstAggregate(
-        state, c, report,
-        [&] {
-            report.conditions.periodFrom = QStringLiteral("2026/01/01");
-            report.conditions.periodTo = QStringLiteral("2026/03/31");
-            report.conditions.listSettled = false;
-            report.conditions.currency = QStringLiteral("USD");
-        },
-        unsettledAggregate(c.ctx().dialect(), QStringLiteral("USD")), {"AMTN_NO_INT", "AMTN", "AMTN_RCV"});
-}
+void Statistics(benchmark::State& state) { RunStatistics(state, {}); }
+void StatisticsUnsettledInOneCurrency(benchmark::State& state) { RunStatistics(state, QStringLiteral("USD")); }
 
 void YearlyStatistics(benchmark::State& state) {
     test::TestCompany& c = ledger();
