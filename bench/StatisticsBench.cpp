@@ -1,4 +1,5 @@
-// The receivable statistics (by customer, default settings) and the yearly receivable statistics
+// The receivable statistics (by customer, default settings, and again with settled items left
+// out in one currency) and the yearly receivable statistics
 // (by customer, the whole year) over 1,000,000 open items with 2,000,000 clearing lines (one
 // receipt line per item, half the items also with an offset and half with a batch write-off),
 // each against the single aggregate statement that gives the same totals: those of each
@@ -72,8 +73,19 @@ test::TestCompany& ledger() {
                            "'C' || lpad(((I * 2 - 1) % 10000)::text, 5, '0'), timestamp '2025-06-01' + (I % 500) * interval '1 day', "
                            "(I % 20000) / 100.0, NULL FROM generate_series(1, ?) AS I",
                            {n / 2}));
-            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
         }
+        // Every 40th item is cleared whole by its lines up to the end of the period of the runs,
+        // so that leaving out settled items leaves some out.
+        const QVariant end = QDateTime(QDate(2026, 4, 1), QTime(0, 0));
+        made->exec(Sql("UPDATE MF_ARP SET AMTN = COALESCE((SELECT SUM(L.AMTN_CLS) FROM TC_QEN L WHERE L.RP_ID = '1' AND "
+                       "L.ARP_NO = MF_ARP.ARP_NO AND L.ARP_OPN_ID = MF_ARP.OPN_ID AND L.RP_DD < ?), 0) + COALESCE((SELECT "
+                       "SUM(L.AMTN_CLS) FROM TF_QEN2 L WHERE L.RP_ID = '2' AND L.ARP_NO = MF_ARP.ARP_NO AND L.OPN_ID = MF_ARP.OPN_ID "
+                       "AND L.RP_DD < ?), 0) + COALESCE((SELECT SUM(L.AMTN_CLS) FROM TF_CLS L WHERE L.ARP_ID = '1' AND "
+                       "L.ARP_NO = MF_ARP.ARP_NO AND L.ARP_OPN_ID = MF_ARP.OPN_ID AND L.CLS_DD < ?), 0) "
+                       "WHERE ARP_ID = '1' AND CAST(SUBSTR(ARP_NO, 2) AS INTEGER) % 40 = 0",
+                       {end, end, end}));
+        if (made->ctx().dialect().engine() != Engine::SQLite)
+            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
         return made;
     }();
     return *c;
@@ -111,6 +123,33 @@ Sql statisticsAggregate(const Dialect& d) {
                                "CASE WHEN %2 >= ? THEN AMTN_CLS END FROM %1 WHERE %3 AND (%2 < ? OR %2 IS NULL)")
                     .arg(QLatin1String(table), QLatin1String(date), QLatin1String(side)),
                 {B, B, E1});
+    return sql.add(QStringLiteral(") U GROUP BY U.CUS_NO"));
+}
+
+// The same figures with settled items and their lines left out and one currency: the clearing
+// sums of each item, whether it is settled, then the kept items and the lines of kept items.
+Sql unsettledAggregate(const Dialect& d, const QString& currency) {
+    const QVariant B = at(kFrom), E1 = at(kTo.addDays(1));
+    Sql sql(QStringLiteral("WITH L AS (SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, CUS_NO, RP_DD AS D, AMTN_CLS FROM TC_QEN "
+                           "WHERE RP_ID = '1' UNION ALL SELECT COALESCE(OPN_ID, ''), ARP_NO, CUS_NO, RP_DD, AMTN_CLS FROM TF_QEN2 "
+                           "WHERE RP_ID = '2' UNION ALL SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CUS_NO, CLS_DD, AMTN_CLS FROM TF_CLS "
+                           "WHERE ARP_ID = '1'), "));
+    sql.add(QStringLiteral("K AS (SELECT OPN_ID, ARP_NO, %1 AS NB, %2 AS NP FROM L GROUP BY OPN_ID, ARP_NO), ")
+                .arg(d.sum("CASE WHEN D < ? OR D IS NULL THEN AMTN_CLS ELSE 0 END"), d.sum("CASE WHEN D >= ? AND D < ? THEN AMTN_CLS ELSE 0 END")),
+            {B, B, E1});
+    sql.add(QStringLiteral("I AS (SELECT OPN_ID, ARP_NO, CUS_NO, AMTN, CASE WHEN OPN_ID = '1' OR BIL_DD < ? OR BIL_DD IS NULL THEN 1 ELSE 0 END AS ISO, "
+                           "CASE WHEN OPN_ID = '2' AND BIL_DD >= ? AND BIL_DD < ? THEN 1 ELSE 0 END AS ISP FROM MF_ARP "
+                           "WHERE ARP_ID = '1' AND CUR_ID = ? AND AMTN <> 0), "),
+            {B, B, E1, currency});
+    sql.add(QStringLiteral("J AS (SELECT I.*, CASE WHEN (ISO = 1 AND I.AMTN - COALESCE(K.NB, 0) - COALESCE(K.NP, 0) = 0) OR "
+                           "(ISP = 1 AND I.AMTN - COALESCE(K.NP, 0) = 0) THEN 1 ELSE 0 END AS SETTLED FROM I "
+                           "LEFT JOIN K ON K.OPN_ID = I.OPN_ID AND K.ARP_NO = I.ARP_NO) "));
+    sql.add(QStringLiteral("SELECT %1, %2, %3 FROM (").arg(d.sum("U.O"), d.sum("U.P"), d.sum("U.R")));
+    sql.add(QStringLiteral("SELECT CUS_NO, CASE WHEN ISO = 1 THEN AMTN END AS O, CASE WHEN ISP = 1 THEN AMTN END AS P, NULL AS R FROM J "
+                           "WHERE SETTLED = 0 AND (ISO = 1 OR ISP = 1) UNION ALL SELECT L.CUS_NO, CASE WHEN L.D < ? OR L.D IS NULL "
+                           "THEN -L.AMTN_CLS END, NULL, CASE WHEN L.D >= ? THEN L.AMTN_CLS END FROM L JOIN J ON J.OPN_ID = L.OPN_ID "
+                           "AND J.ARP_NO = L.ARP_NO WHERE J.SETTLED = 0 AND (L.D < ? OR L.D IS NULL)"),
+            {B, B, E1});
     return sql.add(QStringLiteral(") U GROUP BY U.CUS_NO"));
 }
 
@@ -164,7 +203,8 @@ void RunAgainstAggregate(benchmark::State& state, test::TestCompany& c, Report& 
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
-void Statistics(benchmark::State& state) {
+// The first quarter of 2026; `unsettledIn` set: settled items left out and that currency only.
+void RunStatistics(benchmark::State& state, const QString& unsettledIn) {
     test::TestCompany& c = ledger();
     CompanyContext::setCurrent(&c.ctx());
     StatisticsReport report(c.ctx(), StatisticsSide::Receivable);
@@ -173,9 +213,15 @@ void Statistics(benchmark::State& state) {
         [&] {
             report.conditions.periodFrom = QStringLiteral("2026/01/01");
             report.conditions.periodTo = QStringLiteral("2026/03/31");
+            report.conditions.listSettled = unsettledIn.isEmpty();
+            report.conditions.currency = unsettledIn;
         },
-        statisticsAggregate(c.ctx().dialect()), {"AMTN_NO_INT", "AMTN", "AMTN_RCV"});
+        unsettledIn.isEmpty() ? statisticsAggregate(c.ctx().dialect()) : unsettledAggregate(c.ctx().dialect(), unsettledIn),
+        {"AMTN_NO_INT", "AMTN", "AMTN_RCV"});
 }
+
+void Statistics(benchmark::State& state) { RunStatistics(state, {}); }
+void StatisticsUnsettledInOneCurrency(benchmark::State& state) { RunStatistics(state, QStringLiteral("USD")); }
 
 void YearlyStatistics(benchmark::State& state) {
     test::TestCompany& c = ledger();
@@ -189,4 +235,5 @@ void YearlyStatistics(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Statistics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StatisticsUnsettledInOneCurrency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(YearlyStatistics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

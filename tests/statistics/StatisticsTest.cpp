@@ -482,6 +482,6 @@ TEST_F(StatisticsTest, TheDateBasisTheOpeningKindAndTheDepartmentListPickTheItem
         c.departments = k.departments;
         c.departmentMode = k.mode;
         run(c);
-        EXPECT_EQ(figuresOf({"CUS_NO", "C1"}), k.figures) << k.what;
+        EXPECT_EQ(figuresOf({"CUS_NO", "C1"}), QString(k.figures)) << k.what;
     }
 }
