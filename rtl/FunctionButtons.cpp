@@ -204,6 +204,7 @@ void TFunctionButtons::clearResult() {
     for (MMemTable* t : {&main_, &groupHead_, &graph_})
         if (t->isOpen()) t->emptyTable();
     incomplete_ = false;
+    more_ = false;
     emit resultCleared();
 }
 
@@ -273,7 +274,7 @@ QString TFunctionButtons::outputRefusal(Output kind) const {
 
 bool TFunctionButtons::mayOutput(Output kind) {
     const QString why = outputRefusal(kind);
-    if (why.isEmpty()) return true;
+    if (why.isEmpty()) return completeResult();
     MessageDlg(why, MsgDlgType::Information, mbOK);
     return false;
 }
@@ -336,10 +337,29 @@ bool TFunctionButtons::confirmDialog() {
 
 // ---------------------------------------------------------------- run
 
-TFunctionButtons::RunResult TFunctionButtons::runReport() {
+TFunctionButtons::RunResult TFunctionButtons::runReport() { return run(FirstRows); }
+
+bool TFunctionButtons::pastRowLimit(qint64 rowsRead) {
+    if (limit_ <= 0 || rowsRead <= limit_) return false;
+    more_ = true;
+    return true;
+}
+
+bool TFunctionButtons::completeResult() {
+    if (!more_) return true;
+    if (running_ || NeedRebuild) return false;
+    const int row = main_.isOpen() ? main_.recNo() : -1;
+    if (run(0) != RunResult::Done) return false;
+    if (row > 0 && row < main_.recordCount()) main_.setRecNo(row);
+    return true;
+}
+
+TFunctionButtons::RunResult TFunctionButtons::run(int limit) {
     if (running_ || !OnMakeTable) return RunResult::Refused;
     running_ = true;
     incomplete_ = false;
+    more_ = false;
+    limit_ = std::max(limit, 0);
     lastError_.clear();
     RunResult result = RunResult::Done;
     {
@@ -360,13 +380,16 @@ TFunctionButtons::RunResult TFunctionButtons::runReport() {
             for (MMemTable* t : {&main_, &graph_, &groupHead_})
                 if (t->isOpen()) t->emptyTable();
             NeedRebuild = true;
+            more_ = false;
         } else if (result == RunResult::Failed) {
             incomplete_ = true;
             NeedRebuild = true;
+            more_ = false;
         } else {
             NeedRebuild = false;
         }
     }
+    limit_ = 0;
     running_ = false;
     if (result == RunResult::Failed) MessageDlg(lastError_, MsgDlgType::Error, mbOK);
     emit runFinished(int(result));
@@ -376,18 +399,23 @@ TFunctionButtons::RunResult TFunctionButtons::runReport() {
 // ---------------------------------------------------------------- shown result
 
 void TFunctionButtons::sortBy(const QString& fields, bool descending) {
-    if (!main_.isOpen() || running_) return;
+    if (!main_.isOpen() || running_ || !completeResult()) return;
     DisabledControls hold(main_);
     SortKeepingGroups(main_, fields, descending, FrameOutput(*this, PrintExtras).breakFields, PrintExtras.isTotalRow);
 }
 
 QHash<QString, Decimal> TFunctionButtons::columnSums() {
+    if (!completeResult()) return {};
     return ResultSums(main_, FrameOutput(*this, PrintExtras).totalFields, PrintExtras.isTotalRow);
 }
 
 bool TFunctionButtons::exportXlsx(const QString& path) {
     lastError_ = outputRefusal(Output::Export);
     if (!lastError_.isEmpty()) return false;
+    if (!completeResult()) {
+        if (lastError_.isEmpty()) lastError_ = outputRefusal(Output::Export);
+        return false;
+    }
     return WriteReportXlsx(ctx_.record, main_, FrameOutput(*this, PrintExtras), path, &lastError_);
 }
 

@@ -118,6 +118,11 @@ public:
     // What print and export add to the result: footer lines, column-heading groups, the PrintSum
     // event, the report's own total rows.
     ReportPrintExtras PrintExtras;
+    // A report that can show its first rows before the rest: the rows a run reads first (0: the
+    // whole result at once). The rest is read by completeResult(): when the grid scrolls to its
+    // end, and before print, export, sort, sums and the move to the last row.
+    int FirstRows = 0;
+    static constexpr int kFirstRows = 1000;
 
     QString typeCaption(int type) const;
     int reportType() const { return type_; }
@@ -206,11 +211,23 @@ public:
     bool incomplete() const { return incomplete_; }
     QString lastError() const { return lastError_; }
     bool mayClose() const { return !running_; }
+    // While OnMakeTable runs: the rows to stop after (0: all). The report's ordered statement
+    // reads one row past them (LIMIT rowLimit() + 1) and pastRowLimit() tells it when to stop; a
+    // run that stopped writes no subtotal of the group it stopped in and no totals.
+    int rowLimit() const { return limit_; }
+    // True, and the result marked as having more rows, once `rowsRead` exceed rowLimit().
+    bool pastRowLimit(qint64 rowsRead);
+    // The last run stopped after its first rows.
+    bool hasMoreRows() const { return more_; }
+    // Reads the whole result of a run that stopped after its first rows, as a run of its own
+    // under the same conditions; the current row stays where it was. True when the result is
+    // whole; false (shown like any run's failure, or cancelled) otherwise.
+    bool completeResult();
 
     // ---- outputs
     enum class Output { Print, Export };
     // False, after telling the user, while running, when the conditions changed since the run
-    // (or it failed), or without the rights for it.
+    // (or it failed), or without the rights for it. A result that has more rows is read whole.
     bool mayOutput(Output kind);
     // The same without a message: the refusal's text, empty when allowed.
     QString outputRefusal(Output kind) const;
@@ -253,6 +270,7 @@ private:
     void clearResult();
     void loadUserColumns();
     bool refuseUnreadableDates();
+    RunResult run(int limit);
 
     CompanyContext& ctx_;
     QString formRcId_;
@@ -262,7 +280,8 @@ private:
     QStringList keyColumns_, sum1_, sum2_, columns_;
     QVector<DialogControl> dialog_;
     ProgressSink* progress_ = nullptr;
-    bool running_ = false, incomplete_ = false;
+    bool running_ = false, incomplete_ = false, more_ = false;
+    int limit_ = 0;
     QString lastError_;
     QList<int> visible_;
     QHash<int, QString> captions_;

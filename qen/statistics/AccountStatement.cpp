@@ -130,6 +130,7 @@ AccountStatementReport::AccountStatementReport(CompanyContext& ctx, Side side, Q
     frame_.F2ClickF8 = [](const QString&, bool&) {};
     frame_.OnMakeSelectType = [this](int type) { selectType(type); };
     frame_.OnMakeTable = [this] { makeTable(); };
+    frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
 AccountStatementReport::~AccountStatementReport() = default;
@@ -733,21 +734,27 @@ void AccountStatementReport::makeTable() {
                      name(lines, QStringLiteral("P.PK2_UT")), name(lines, QStringLiteral("P.PK3_UT")),
                      name(lines, QStringLiteral("PC.PRD_NO_SUP")))
                 .arg(name(c.type == 3, QStringLiteral("AR.NAME"))));
+    QStringList order{ordered(QStringLiteral("U.GK"))};
+    if (c.type >= 2) order << ordered(QStringLiteral("U.CUS_UP")) + QStringLiteral(" NULLS FIRST");
+    order << QStringLiteral("U.BIL_DD NULLS FIRST") << ordered(QStringLiteral("U.TYPE_ID"))
+          << ordered(QStringLiteral("U.BIL_NO")) + QStringLiteral(" NULLS FIRST");
+    // A run that shows its first rows names only those.
+    const bool limited = frame_.rowLimit() > 0;
+    if (limited) sql.add(QStringLiteral("SELECT * FROM ("));
     for (int i = 0; i < parts.size(); ++i) {
         if (i) sql.add(QStringLiteral(" UNION ALL "));
         sql.add(parts[i]);
+    }
+    if (limited) {
+        sql.add(QStringLiteral(") U ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT ?"),
+                {frame_.rowLimit() + 1});
     }
     sql.add(QStringLiteral(") U LEFT JOIN CUST CU ON CU.CUS_NO = U.CUS_UP LEFT JOIN SALM SM ON SM.SAL_NO = U.SAL_NO"));
     if (groups) sql.add(QStringLiteral(" LEFT JOIN CUST CD ON CD.CUS_NO = U.CUS_DW"));
     if (lines)
         sql.add(QStringLiteral(" LEFT JOIN PRDT P ON P.PRD_NO = U.PRD_NO LEFT JOIN PRDT_CUS PC ON PC.PRD_NO = U.PRD_NO AND PC.CUS_NO = U.CUS_UP"));
     if (c.type == 3) sql.add(QStringLiteral(" LEFT JOIN AREA AR ON AR.AREA_NO = U.AREA_NO"));
-    sql.add(QStringLiteral(" ORDER BY "));
-    QStringList order{ordered(QStringLiteral("U.GK"))};
-    if (c.type >= 2) order << ordered(QStringLiteral("U.CUS_UP")) + QStringLiteral(" NULLS FIRST");
-    order << QStringLiteral("U.BIL_DD NULLS FIRST") << ordered(QStringLiteral("U.TYPE_ID"))
-          << ordered(QStringLiteral("U.BIL_NO")) + QStringLiteral(" NULLS FIRST");
-    sql.add(order.join(QStringLiteral(", ")));
+    sql.add(QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
 
     MQuery q(ctx_.orvDataName());
     q.setSql(sql);
@@ -851,7 +858,10 @@ void AccountStatementReport::makeTable() {
     ProgressPass pass(frame_.progress(), 0, 500);
     const auto str = [](const DataSet& r, int i) { return r.value(i).toString(); };
     const auto num = [](const DataSet& r, int i) { return Decimal::fromVariant(r.value(i)); };
+    qint64 rowsRead = 0;
+    bool stopped = false;
     q.forEachRow([&](const DataSet& r) {
+        if (stopped || (stopped = frame_.pastRowLimit(++rowsRead))) return;
         const QString typeId = str(r, F_TYPE_ID);
         const bool opening = typeId == u"0";
         const Decimal amtn = num(r, F_AMTN), rcv = num(r, F_AMTN_RCV);
@@ -979,8 +989,8 @@ void AccountStatementReport::makeTable() {
         lastType = typeId;
         firstOfGroup = false;
     });
-    endGroup();
-    if (!c.pagePerGroup) {
+    if (!stopped) endGroup();
+    if (!c.pagePerGroup && !stopped) {
         out.begin();
         out.set(c.type == 2 ? "SAL_NO" : c.type == 3 ? "AREA_NO" : "CUS_UP", key);
         out.set(c.type == 2 ? "SALM" : c.type == 3 ? "AREA_NAME" : "CUS_SNM", totalLabel);

@@ -127,12 +127,18 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
 }
 
 bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
+    if (parent.isValid()) return false;
+    if (moreRows && readMoreRows && moreRows()) return true;
     const auto* paged = qobject_cast<const MPagedQuery*>(ds_.data());
-    return !parent.isValid() && paged && paged->canFetchMore();
+    return paged && paged->canFetchMore();
 }
 
 void DataSetModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
+    if (moreRows && readMoreRows && moreRows()) {
+        readMoreRows();
+        return;
+    }
     try {
         static_cast<MPagedQuery*>(ds_.data())->fetchMore();
     } catch (const DbError& e) {

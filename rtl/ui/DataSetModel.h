@@ -31,6 +31,10 @@ public:
     // What a cell shows for a role, ahead of the dataset (an invalid value: the dataset's own),
     // e.g. a text made from several fields or a check box.
     std::function<QVariant(int row, const QString& field, int role)> cellData;
+    // Rows that follow the dataset's (a report that read its first rows), and what reads them
+    // when a view scrolls to the end.
+    std::function<bool()> moreRows;
+    std::function<void()> readMoreRows;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -57,6 +57,10 @@ bool FramePrintToPdf(TFunctionButtons& frame, const QString& title, const QStrin
         if (error) *error = why;
         return false;
     }
+    if (!frame.completeResult()) {
+        if (error) *error = frame.lastError().isEmpty() ? frame.outputRefusal(TFunctionButtons::Output::Print) : frame.lastError();
+        return false;
+    }
     MPrintWindow w(frame.ctx());
     w.caption = title;
     w.setLayout(FrameReportLayout(frame, title));
@@ -283,6 +287,7 @@ void FunctionButtonsBar::closeWindow() {
 void FunctionButtonsBar::move(int button) {
     MMemTable& t = frame_.mainTable();
     if (!frame_.click(button) || !t.isOpen() || t.isEmpty()) return;
+    if (button == fbLast && !frame_.completeResult()) return;
     switch (button) {
     case fbFirst: t.first(); break;
     case fbPrior: t.prior(); break;
@@ -307,6 +312,19 @@ void FunctionButtonsBar::defineColumns() {
 void FunctionButtonsBar::setGrid(QTableView* grid, DataSetModel* model) {
     grid_ = grid;
     model_ = model;
+    if (model) {
+        // The rest of a result that stopped after its first rows, once the grid reaches its end;
+        // queued, as the view asks while it lays out its rows.
+        model->moreRows = [this] { return frame_.hasMoreRows() && !frame_.running(); };
+        model->readMoreRows = [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (frame_.hasMoreRows() && !frame_.running() && frame_.completeResult()) applyColumns();
+                },
+                Qt::QueuedConnection);
+        };
+    }
     // Subtotal and total rows show an empty currency cell; the window's own cell texts come first.
     if (model) {
         auto own = model->cellData;

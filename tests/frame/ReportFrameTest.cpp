@@ -12,6 +12,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "ScopedProgramRights.h"
+#include "SqlDataSets.h"
 #include "TestCompany.h"
 
 using namespace qen;
@@ -205,4 +206,86 @@ TEST_F(ReportFrameTest, ClickComesFirstAndRightsFailClosed) {
     letters = "YYYYYY";
     frame->ProgramCode.clear();
     EXPECT_FALSE(frame->hasRightFor(TFunctionButtons::Output::Print)) << "no program code, no rights";
+}
+
+// A report that shows its first rows at once: the run reads one row past them from a LIMIT-ed
+// statement and marks the result as having more; the grid reaching its end, the outputs, sort,
+// sums and the move to the last row read it whole, keeping the current row; a cleared result
+// has no more rows to read.
+TEST_F(ReportFrameTest, AFirstRowsRunIsCompletedBeforeAnythingUsesTheWhole) {
+    company().exec(Sql("CREATE TABLE FIRST_ROWS (CUS_NO VARCHAR(12), AMTN DECIMAL(18, 2))"));
+    for (int i = 1; i <= 7; ++i) company().exec(Sql("INSERT INTO FIRST_ROWS VALUES (?, ?)", {QStringLiteral("C%1").arg(i), i}));
+    QList<int> limits;
+    frame->FirstRows = 3;
+    frame->OnMakeTable = [&] {
+        limits << frame->rowLimit();
+        MMemTable& r = frame->mainTable();
+        r.emptyTable();
+        Sql sql("SELECT CUS_NO, AMTN FROM FIRST_ROWS ORDER BY CUS_NO");
+        if (frame->rowLimit() > 0) sql.add(" LIMIT ?", {frame->rowLimit() + 1});
+        MQuery q(ctx().orvDataName());
+        q.setSql(sql);
+        qint64 rows = 0;
+        Decimal total;
+        bool stopped = false;
+        q.forEachRow([&](const DataSet& s) {
+            if (stopped || (stopped = frame->pastRowLimit(++rows))) return;
+            r.append();
+            r.setValue("CUS_NO", s.value(0));
+            r.setValue("AMTN", s.value(1));
+            r.post();
+            total += Decimal::fromVariant(s.value(1));
+        });
+        if (stopped) return;
+        r.append();
+        r.setValue("CUS_NO", "TOTAL");
+        r.setValue("AMTN", QVariant::fromValue(total));
+        r.post();
+    };
+    const auto customers = [&] {
+        QStringList out;
+        for (int i = 0; i < frame->mainTable().recordCount(); ++i) out << frame->mainTable().rowValue(i, 0).toString();
+        return out;
+    };
+
+    ASSERT_EQ(frame->runReport(), TFunctionButtons::RunResult::Done);
+    EXPECT_EQ(customers(), (QStringList{"C1", "C2", "C3"}));
+    EXPECT_TRUE(frame->hasMoreRows());
+    DataSetModel model(&frame->mainTable());
+    model.moreRows = [&] { return frame->hasMoreRows(); };
+    model.readMoreRows = [&] { frame->completeResult(); };
+    ASSERT_TRUE(model.canFetchMore({}));
+    frame->mainTable().setRecNo(1);
+    model.fetchMore({});
+    EXPECT_EQ(customers(), (QStringList{"C1", "C2", "C3", "C4", "C5", "C6", "C7", "TOTAL"}));
+    EXPECT_EQ(frame->mainTable().recNo(), 1) << "the current row stays";
+    EXPECT_FALSE(frame->hasMoreRows());
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(limits, (QList<int>{3, 0}));
+
+    const std::function<void()> uses[] = {
+        [&] { EXPECT_TRUE(frame->exportXlsx(dir.filePath("whole.xlsx"))); },
+        [&] { EXPECT_TRUE(FramePrintToPdf(*frame, "t", dir.filePath("whole.pdf"))); },
+        [&] { EXPECT_TRUE(frame->mayOutput(TFunctionButtons::Output::Print)); },
+        [&] { frame->sortBy("AMTN", true); },
+        [&] { EXPECT_EQ(frame->columnSums().value("AMTN"), Decimal(56)); },
+    };
+    frame->setSumColumns(1, {"AMTN"});
+    for (const auto& use : uses) {
+        ASSERT_EQ(frame->runReport(), TFunctionButtons::RunResult::Done);
+        ASSERT_TRUE(frame->hasMoreRows());
+        use();
+        EXPECT_FALSE(frame->hasMoreRows());
+        EXPECT_EQ(frame->mainTable().recordCount(), 8);
+    }
+
+    ASSERT_EQ(frame->runReport(), TFunctionButtons::RunResult::Done);
+    frame->selectType(1);
+    EXPECT_FALSE(frame->hasMoreRows()) << "a cleared result has nothing to read";
+    EXPECT_FALSE(frame->completeResult() && frame->mainTable().recordCount() > 0);
+
+    frame->FirstRows = 10;
+    ASSERT_EQ(frame->runReport(), TFunctionButtons::RunResult::Done);
+    EXPECT_FALSE(frame->hasMoreRows()) << "a result within its first rows is whole";
+    EXPECT_EQ(frame->mainTable().recordCount(), 8);
 }
