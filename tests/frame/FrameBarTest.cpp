@@ -34,7 +34,9 @@ public:
             if (fail) throw std::runtime_error("lost connection");
             MMemTable& r = frame.mainTable();
             r.emptyTable();
+            int read = 0;
             for (const char* c : {"C1", "C2", "C3"}) {
+                if (frame.pastRowLimit(++read)) return;
                 r.append();
                 r.setValue("CUS_NO", c);
                 r.post();
@@ -129,6 +131,28 @@ TEST_F(FrameBarTest, RecordMovesTheIncompleteMarkAndClose) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(mdi.isVisible()) << "the host stays";
     EXPECT_TRUE(mdi.subWindowList().isEmpty());
+}
+
+// A report that shows its first rows reads the rest once the grid reaches its end, or on the
+// move to the last row.
+TEST_F(FrameBarTest, TheGridReachingItsEndReadsTheRestOfTheResult) {
+    ProbeReport w(ctx());
+    w.frame.FirstRows = 2;
+    w.resize(600, 400);
+    QTest::keyClick(w.bar, Qt::Key_F3);
+    EXPECT_EQ(w.frame.mainTable().recordCount(), 2);
+    ASSERT_TRUE(w.frame.hasMoreRows());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(w.frame.mainTable().recordCount(), 3);
+    EXPECT_EQ(w.model->rowCount(), 3);
+    EXPECT_FALSE(w.frame.hasMoreRows());
+
+    QTest::keyClick(w.bar, Qt::Key_F3);
+    w.frame.mainTable().setRecNo(0);
+    QTest::mouseClick(w.bar->button("btLast"), Qt::LeftButton);
+    EXPECT_EQ(w.frame.mainTable().recordCount(), 3);
+    EXPECT_EQ(w.grid->currentIndex().row(), 2);
 }
 
 TEST_F(FrameBarTest, ButtonWidthsAndTheCurrencyCellOfTotalRows) {
