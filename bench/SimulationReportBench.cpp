@@ -1,7 +1,8 @@
 // The clearing simulation report (type 3, every payment kind, the whole year) over
 // QEN_SIMULATION_LINES lines (default 1,000,000), ten lines to a simulation, each line's item a
 // payable with its bill, against the single aggregate statement that gives the same totals of
-// the amounts to clear. Counter peak_rss_mb is the process's peak memory, rows the result rows.
+// the amounts to clear: the run (its first rows) and the whole result (the run, then the rest).
+// Counter peak_rss_mb is the process's peak memory, rows the result rows.
 #include <QSqlQuery>
 
 #include "BenchSupport.h"
@@ -76,7 +77,9 @@ Sql singleAggregate(const Dialect& d) {
                {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2027, 1, 1), QTime(0, 0))});
 }
 
-void SimulationReportRun(benchmark::State& state) {
+// The run the clerk waits for (its first rows) or, with `whole`, the run and the rest of the
+// result read after it.
+void Measure(benchmark::State& state, bool whole) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
     SimulationReport report(c.ctx());
@@ -88,7 +91,7 @@ void SimulationReportRun(benchmark::State& state) {
         [&] {
             report.conditions.from = QDate(2026, 1, 1);
             report.conditions.to = QDate(2026, 12, 31);
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
                 state.SkipWithError(report.frame().lastError().toUtf8().constData());
         },
         [&] {
@@ -100,6 +103,10 @@ void SimulationReportRun(benchmark::State& state) {
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
+void SimulationReportRun(benchmark::State& state) { Measure(state, false); }
+void SimulationReportWhole(benchmark::State& state) { Measure(state, true); }
+
 }  // namespace
 
 BENCHMARK(SimulationReportRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SimulationReportWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -76,6 +76,7 @@ QStringList SimulationKindFields(const QString& kinds) {
 
 SimulationReport::SimulationReport(CompanyContext& ctx, QObject* parent)
     : QObject(parent), ctx_(ctx), frame_(ctx, QStringLiteral("QENBS"), this) {
+    frame_.FirstRows = TFunctionButtons::kFirstRows;
     frame_.ReportTypeID = 10061;
     frame_.ReportTypeCount = 6;
     frame_.ProgramCode = QStringLiteral("UBQ");
@@ -211,42 +212,58 @@ void SimulationReport::makeTable() {
     for (const char* k : kKinds)
         kindFlags += QStringLiteral("%1CASE WHEN A.%2 = 'T' THEN 'T' ELSE 'F' END")
                          .arg(kindFlags.isEmpty() ? QString() : QStringLiteral(" || "), QLatin1String(k));
-    Sql sql(QStringLiteral(
-        "SELECT A.CUS_NO, A.RP_ML_DD, A.RP_ML_NO, A.USR_NO, A.DEP, A.CHK_MAN, A.BAT_NO, A.CUR_ID, A.EXC_RTO, A.RP_NO, A.REM, "
-        "B.ARP_NO, B.AMTN_CLS, B.AMT_CLS, M.BIL_NO, ") + kindFlags + QStringLiteral(" AS KINDS "
-        "FROM TF_QENML A JOIN TF_CLSML B ON B.RP_ML_ID = A.RP_ML_ID AND B.RP_ML_NO = A.RP_ML_NO "
-        "LEFT JOIN MF_ARP M ON M.ARP_ID = B.RP_ML_ID AND M.OPN_ID = B.ARP_OPN_ID AND M.ARP_NO = B.ARP_NO "
-        "WHERE A.RP_ML_ID = '2'"));
-    if (c.from.isValid()) sql.add(QStringLiteral(" AND A.RP_ML_DD >= ?"), {at(c.from)});
+    Sql where(QStringLiteral("A.RP_ML_ID = '2'"));
+    if (c.from.isValid()) where.add(QStringLiteral(" AND A.RP_ML_DD >= ?"), {at(c.from)});
     if (c.to.isValid())
-        sql.add(c.from.isValid() ? QStringLiteral(" AND A.RP_ML_DD < ?") : QStringLiteral(" AND (A.RP_ML_DD < ? OR A.RP_ML_DD IS NULL)"),
-                {at(c.to.addDays(1))});
+        where.add(c.from.isValid() ? QStringLiteral(" AND A.RP_ML_DD < ?") : QStringLiteral(" AND (A.RP_ML_DD < ? OR A.RP_ML_DD IS NULL)"),
+                  {at(c.to.addDays(1))});
     if (showsRange()) {
         const QString field = c.type == 0 ? F("A.CUS_NO") : c.type == 2 ? F("A.RP_ML_NO") : F("A.BAT_NO");
-        sql.add(QStringLiteral(" AND %1 IS NOT NULL AND %1 <> ''").arg(field));
-        if (!c.rangeFrom.isEmpty()) sql.add(QStringLiteral(" AND %1 >= ?").arg(field), {c.rangeFrom});
-        if (!c.rangeTo.isEmpty()) sql.add(QStringLiteral(" AND %1 <= ?").arg(field), {c.rangeTo});
+        where.add(QStringLiteral(" AND %1 IS NOT NULL AND %1 <> ''").arg(field));
+        if (!c.rangeFrom.isEmpty()) where.add(QStringLiteral(" AND %1 >= ?").arg(field), {c.rangeFrom});
+        if (!c.rangeTo.isEmpty()) where.add(QStringLiteral(" AND %1 <= ?").arg(field), {c.rangeTo});
     }
     const QStringList codes = c.codes.trimmed().isEmpty() ? QStringList() : SplitCodeList(c.codes);
-    if (c.type == 1 && !codes.isEmpty()) sql.add(AddEqualsAnyCondition(F("A.USR_NO"), codes));
+    if (c.type == 1 && !codes.isEmpty()) where.add(AddEqualsAnyCondition(F("A.USR_NO"), codes));
     if (c.type == 4 && c.approval == 1 && !codes.isEmpty())
-        sql.add(AddEqualsAnyCondition(F("A.CHK_MAN"), codes));
+        where.add(AddEqualsAnyCondition(F("A.CHK_MAN"), codes));
     else if (c.approval == 1)
-        sql.add(QStringLiteral(" AND A.CHK_MAN IS NOT NULL AND A.CHK_MAN <> ''"));
+        where.add(QStringLiteral(" AND A.CHK_MAN IS NOT NULL AND A.CHK_MAN <> ''"));
     else if (c.approval == 2)
-        sql.add(QStringLiteral(" AND (A.CHK_MAN IS NULL OR A.CHK_MAN = '')"));
-    if (!c.currency.trimmed().isEmpty()) sql.add(QStringLiteral(" AND A.CUR_ID = ?"), {c.currency.trimmed()});
+        where.add(QStringLiteral(" AND (A.CHK_MAN IS NULL OR A.CHK_MAN = '')"));
+    if (!c.currency.trimmed().isEmpty()) where.add(QStringLiteral(" AND A.CUR_ID = ?"), {c.currency.trimmed()});
     // The suggested payment kinds: at least one of the listed ones.
     const QStringList kinds = SimulationKindFields(c.kinds);
     QStringList anyKind;
     for (const QString& k : kinds) anyKind << QStringLiteral("A.%1 = 'T'").arg(k);
-    sql.add(anyKind.isEmpty() ? QStringLiteral(" AND 1 = 0") : QStringLiteral(" AND (") + anyKind.join(F(" OR ")) + u')');
-    if (frame_.Tag > 1) sql.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, F("A.USR"), frame_.Tag));
-    // Empty and undated first on both engines.
-    static const char* const order[] = {"COALESCE(A.CUS_NO, ''), ", "COALESCE(A.USR_NO, ''), ", "", "",
-                                        "COALESCE(A.CHK_MAN, ''), ", "COALESCE(A.BAT_NO, ''), "};
-    sql.add(QStringLiteral(" ORDER BY %1CASE WHEN A.RP_ML_DD IS NULL THEN 0 ELSE 1 END, A.RP_ML_DD, A.RP_ML_NO, B.ITM")
-                .arg(F(order[qBound(0, c.type, 5)])));
+    where.add(anyKind.isEmpty() ? QStringLiteral(" AND 1 = 0") : QStringLiteral(" AND (") + anyKind.join(F(" OR ")) + u')');
+    if (frame_.Tag > 1) where.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, F("A.USR"), frame_.Tag));
+    // Empty and undated first on both engines; the number is the head's key, the item the line's.
+    static const char* const groupOrder[] = {"COALESCE(A.CUS_NO, ''), ", "COALESCE(A.USR_NO, ''), ", "", "",
+                                             "COALESCE(A.CHK_MAN, ''), ", "COALESCE(A.BAT_NO, ''), "};
+    const QString headOrder = QStringLiteral("%1CASE WHEN A.RP_ML_DD IS NULL THEN 0 ELSE 1 END, A.RP_ML_DD, A.RP_ML_NO")
+                                  .arg(F(groupOrder[qBound(0, c.type, 5)]));
+
+    Sql sql(QStringLiteral(
+        "SELECT A.CUS_NO, A.RP_ML_DD, A.RP_ML_NO, A.USR_NO, A.DEP, A.CHK_MAN, A.BAT_NO, A.CUR_ID, A.EXC_RTO, A.RP_NO, A.REM, "
+        "B.ARP_NO, B.AMTN_CLS, B.AMT_CLS, M.BIL_NO, ") + kindFlags + QStringLiteral(" AS KINDS FROM "));
+    // A run that shows its first rows reads them from the first heads that have lines: as many
+    // heads as rows to read cover them, and only their lines are sorted and joined.
+    const int limit = frame_.rowLimit();
+    if (limit > 0) {
+        sql.add(QStringLiteral("(SELECT A.* FROM TF_QENML A WHERE "))
+            .add(where)
+            .add(QStringLiteral(" AND EXISTS (SELECT 1 FROM TF_CLSML B WHERE B.RP_ML_ID = A.RP_ML_ID AND B.RP_ML_NO = A.RP_ML_NO) "
+                                "ORDER BY ") + headOrder + QStringLiteral(" LIMIT ?) A"),
+                 {limit + 1});
+    } else {
+        sql.add(QStringLiteral("TF_QENML A"));
+    }
+    sql.add(QStringLiteral(" JOIN TF_CLSML B ON B.RP_ML_ID = A.RP_ML_ID AND B.RP_ML_NO = A.RP_ML_NO "
+                           "LEFT JOIN MF_ARP M ON M.ARP_ID = B.RP_ML_ID AND M.OPN_ID = B.ARP_OPN_ID AND M.ARP_NO = B.ARP_NO"));
+    if (limit <= 0) sql.add(QStringLiteral(" WHERE ")).add(where);
+    sql.add(QStringLiteral(" ORDER BY ") + headOrder + QStringLiteral(", B.ITM"));
+    if (limit > 0) sql.add(QStringLiteral(" LIMIT ?"), {limit + 1});
 
     // Names by code, each converted once: the masters the simulations name, the company's users.
     const auto names = [&](const QString& connection, const QString& select, const QVariantList& values = {}) {
@@ -282,7 +299,10 @@ void SimulationReport::makeTable() {
     const int n = int(std::size(kFields));
     const int kindAt = fieldIndex("CACC_ID");
     const QString yes = F("T");
+    qint64 rowsRead = 0;
+    bool stopped = false;
     q.forEachRow([&](const DataSet& r) {
+        if (stopped || (stopped = frame_.pastRowLimit(++rowsRead))) return;
         if (!pass.step(progressText)) Abort();
         QVariantList row(n);
         const QString cus = r.value(0).toString(), sal = r.value(3).toString(), dep = r.value(4).toString(),

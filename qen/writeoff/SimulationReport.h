@@ -6,7 +6,8 @@
 //
 // The run is one statement over the heads and lines with the items' bills joined, read forward
 // (the payment kinds, approval, currency and ranges are conditions of it), and one per master
-// table for the names of the codes the simulations use, the company's users among them.
+// table for the names of the codes the simulations use, the company's users among them. A run
+// shows its first rows (those of the first heads in report order); the frame reads the rest.
 
 #include <QDate>
 #include <QObject>

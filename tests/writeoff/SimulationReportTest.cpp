@@ -160,6 +160,51 @@ TEST_F(SimulationReportTest, AKindColumnHoldingAnEmptyTextIsNoKind) {
         EXPECT_EQ(t.value(QLatin1String(field)).toString(), QLatin1String(shown)) << field;
 }
 
+// A run that shows its first rows: for every type they are the first rows of the whole result,
+// cut inside a simulation, with nothing after them; heads without lines take none of the rows;
+// the rest is read on demand and then equals the whole; a result within its first rows is whole.
+TEST_F(SimulationReportTest, FirstRowsAreTheWholeResultsFirstRows) {
+    company().exec(Sql("UPDATE TF_QENML SET BAT_NO = CASE WHEN RP_ML_NO = 'M3' THEN 'B2' ELSE 'B1' END"));
+    for (const char* no : {"M0A", "M0B", "M0C"})
+        company().exec(Sql("INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, CUS_NO, USR_NO, CHK_MAN, BAT_NO, CACC_ID, USR) "
+                           "VALUES ('2', ?, 'V1', 'S1', '', 'B0', 'T', ?)",
+                           {no, ctx().record.UserName}));
+    const auto rows = [](SimulationReport& r) {
+        QList<QVariantList> out;
+        MMemTable& t = r.frame().mainTable();
+        for (int i = 0; i < t.recordCount(); ++i) {
+            QVariantList row;
+            for (int f = 0; f < t.fieldDefs().size(); ++f) row << t.rowValue(i, f);
+            out << row;
+        }
+        return out;
+    };
+    const auto run = [](SimulationReport& r, int type, int firstRows) {
+        r.frame().selectType(type);
+        r.show();
+        r.conditions.to = QDate(2026, 5, 31);
+        r.frame().FirstRows = firstRows;
+        return r.frame().runReport();
+    };
+    const struct {
+        int type, firstRows;
+    } cases[] = {{0, 2}, {1, 3}, {2, 2}, {3, 1}, {3, 3}, {4, 2}, {5, 3}, {3, 4}, {3, 5}};
+    for (const auto& c : cases) {
+        const std::string name = "type " + std::to_string(c.type) + ", first " + std::to_string(c.firstRows);
+        SimulationReport whole(ctx()), first(ctx());
+        ASSERT_EQ(run(whole, c.type, 0), TFunctionButtons::RunResult::Done) << name;
+        const QList<QVariantList> all = rows(whole);
+        ASSERT_EQ(all.size(), 4) << name;
+        ASSERT_EQ(run(first, c.type, c.firstRows), TFunctionButtons::RunResult::Done) << name;
+        const bool cut = c.firstRows < all.size();
+        EXPECT_EQ(first.frame().hasMoreRows(), cut) << name;
+        EXPECT_EQ(rows(first), all.mid(0, std::min<qsizetype>(c.firstRows, all.size()))) << name;
+        ASSERT_TRUE(first.frame().completeResult()) << name;
+        EXPECT_FALSE(first.frame().hasMoreRows()) << name;
+        EXPECT_EQ(rows(first), all) << name;
+    }
+}
+
 TEST(SimulationReportSettings, TextAndDefaults) {
     SimulationReportConditions c;
     c.approval = 2;
