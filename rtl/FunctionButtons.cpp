@@ -347,7 +347,12 @@ bool TFunctionButtons::pastRowLimit(qint64 rowsRead) {
 
 bool TFunctionButtons::completeResult() {
     if (!more_) return true;
-    if (running_ || NeedRebuild) return false;
+    if (running_) return false;
+    if (NeedRebuild) {
+        // The rest would be read under other conditions than the rows shown.
+        MessageDlg(common(ctx_, 10340), MsgDlgType::Information, mbOK);
+        return false;
+    }
     const int row = main_.isOpen() ? main_.recNo() : -1;
     if (run(0) != RunResult::Done) return false;
     if (row > 0 && row < main_.recordCount()) main_.setRecNo(row);

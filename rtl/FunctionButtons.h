@@ -221,7 +221,8 @@ public:
     bool hasMoreRows() const { return more_; }
     // Reads the whole result of a run that stopped after its first rows, as a run of its own
     // under the same conditions; the current row stays where it was. True when the result is
-    // whole; false (shown like any run's failure, or cancelled) otherwise.
+    // whole; false (shown like any run's failure, or cancelled; told when the conditions changed
+    // since the run) otherwise.
     bool completeResult();
 
     // ---- outputs

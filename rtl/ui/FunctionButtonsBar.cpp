@@ -315,12 +315,13 @@ void FunctionButtonsBar::setGrid(QTableView* grid, DataSetModel* model) {
     if (model) {
         // The rest of a result that stopped after its first rows, once the grid reaches its end;
         // queued, as the view asks while it lays out its rows.
-        model->moreRows = [this] { return frame_.hasMoreRows() && !frame_.running(); };
+        model->moreRows = [this] { return frame_.hasMoreRows() && !frame_.running() && !frame_.NeedRebuild; };
         model->readMoreRows = [this] {
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (frame_.hasMoreRows() && !frame_.running() && frame_.completeResult()) applyColumns();
+                    if (frame_.hasMoreRows() && !frame_.running() && !frame_.NeedRebuild && frame_.completeResult())
+                        applyColumns();
                 },
                 Qt::QueuedConnection);
         };

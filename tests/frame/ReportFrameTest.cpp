@@ -279,6 +279,16 @@ TEST_F(ReportFrameTest, AFirstRowsRunIsCompletedBeforeAnythingUsesTheWhole) {
         EXPECT_EQ(frame->mainTable().recordCount(), 8);
     }
 
+    // Conditions changed on the window's panel: the rest is not read under them, and the clerk
+    // is told so.
+    ASSERT_EQ(frame->runReport(), TFunctionButtons::RunResult::Done);
+    frame->NeedRebuild = true;
+    prompts.shown.clear();
+    EXPECT_TRUE(frame->columnSums().isEmpty());
+    frame->sortBy("AMTN");
+    EXPECT_EQ(prompts.shown, (QStringList{common(10340), common(10340)}));
+    EXPECT_EQ(frame->mainTable().recordCount(), 3);
+
     ASSERT_EQ(frame->runReport(), TFunctionButtons::RunResult::Done);
     frame->selectType(1);
     EXPECT_FALSE(frame->hasMoreRows()) << "a cleared result has nothing to read";
