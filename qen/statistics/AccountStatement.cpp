@@ -1,6 +1,7 @@
 #include "statistics/AccountStatement.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QHash>
 #include <algorithm>
 
@@ -441,6 +442,41 @@ void AccountStatementReport::makeTable() {
         if (c.type == 3) return QStringLiteral("COALESCE(CA.CUS_ARE, '')");
         return QStringLiteral("COALESCE(%1, '')").arg(cusUp(party));
     };
+    const auto ordered = [&](const QString& e) { return pg ? e + QStringLiteral(" COLLATE \"C\"") : e; };
+
+    // A first-rows run by party reads the groups up to the party of about the limit's item of
+    // the period in code order, each whole; the groups after it are read when the rest is.
+    QString bound;
+    if (frame_.rowLimit() > 0 && c.type <= 1) {
+        Sql k(QStringLiteral("SELECT A.CUS_NO FROM MF_ARP A WHERE A.ARP_ID = ? AND A.OPN_ID = '2' AND A.CUS_NO IS NOT NULL "
+                             "AND A.BIL_DD >= ? AND A.BIL_DD < ?"),
+              {side, B, E1});
+        if (!c.customerFrom.isEmpty()) k.add(QStringLiteral(" AND A.CUS_NO >= ?"), {c.customerFrom});
+        if (!currency.isEmpty()) k.add(QStringLiteral(" AND A.CUR_ID = ?"), {currency});
+        k.add(QStringLiteral(" ORDER BY A.CUS_NO") + d.limit(1) + QStringLiteral(" OFFSET ?"), {frame_.rowLimit()});
+        QSqlQuery q = Database::exec(db, k);
+        if (q.next()) bound = q.value(0).toString();
+    }
+    // The bound on a row of party `party` and item `item`: first what an index finds, the item's
+    // own party (or the members of the heads in the bound), for a clearing line its item's or
+    // its own; then the row's group.
+    const auto boundedParty = [&](const QString& code) {
+        Sql s(QStringLiteral("(%1 <= ? OR %1 IS NULL").arg(code), {bound});
+        if (groups) s.add(QStringLiteral(" OR %1 IN (SELECT CUST_DW FROM CUST_CHK WHERE CUST_UP <= ?)").arg(code), {bound});
+        return s.add(QStringLiteral(")"));
+    };
+    const auto withinBound = [&](const QString& party, const QString& item) {
+        Sql s;
+        if (bound.isEmpty()) return s;
+        if (item == u"A") {
+            s.add(QStringLiteral(" AND ")).add(boundedParty(QStringLiteral("A.CUS_NO")));
+        } else {
+            s.add(QStringLiteral(" AND (L.ARP_NO IN (SELECT X.ARP_NO FROM MF_ARP X WHERE X.ARP_ID = ? AND "), {side});
+            s.add(boundedParty(QStringLiteral("X.CUS_NO"))).add(QStringLiteral(") OR ")).add(boundedParty(QStringLiteral("L.CUS_NO")));
+            s.add(QStringLiteral(")"));
+        }
+        return s.add(QStringLiteral(" AND %1 <= ?").arg(ordered(groupKey(party, item))), {bound});
+    };
     // The conditions on the party of a row and on the item it raises or clears.
     const auto conditionsOn = [&](const QString& party, const QString& item) {
         Sql s;
@@ -464,6 +500,7 @@ void AccountStatementReport::makeTable() {
         if (c.type == 2 && !c.codes.trimmed().isEmpty()) s.add(AddEqualsAnyCondition(item + ".SAL_NO", SplitCodeList(c.codes)));
         if (!currency.isEmpty()) s.add(QStringLiteral(" AND %1.CUR_ID = ?").arg(item), {currency});
         s.add(department(item));
+        s.add(withinBound(party, item));
         return s;
     };
 
@@ -721,7 +758,6 @@ void AccountStatementReport::makeTable() {
         parts << clearingPart(k, Sql(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(k.date), {B, E1}), true).select();
 
     // ---- 3. one statement: the parts in report order, with the names.
-    const auto ordered = [&](const QString& e) { return pg ? e + QStringLiteral(" COLLATE \"C\"") : e; };
     // Names joined once to the ordered rows; products only where lines have them.
     const bool lines = c.type == 1;
     const QString none = QStringLiteral("CAST(NULL AS VARCHAR(200))");
@@ -990,6 +1026,8 @@ void AccountStatementReport::makeTable() {
         firstOfGroup = false;
     });
     if (!stopped) endGroup();
+    // The groups after the bound follow: no total yet.
+    if (!stopped && !bound.isEmpty()) stopped = frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
     if (!c.pagePerGroup && !stopped) {
         out.begin();
         out.set(c.type == 2 ? "SAL_NO" : c.type == 3 ? "AREA_NO" : "CUS_UP", key);
