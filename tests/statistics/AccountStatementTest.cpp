@@ -564,8 +564,11 @@ TEST_F(AccountStatementTest, TheFirstRowsAreTheWholeResultsFirstRows) {
     writeOff("1", "R2", "I05", QDate(2026, 10, 20), "30", "B1");
     writeOff("1", "R3", "I08", QDate(2026, 11, 8), "25", "C1");
     writeOff("1", "R4", "I04", QDate(2026, 11, 12), "5", "Z9");
+    // A line of no item is its own party's; one of another party's item that party's.
+    writeOff("1", "R5", "GONE", QDate(2026, 11, 15), "7", "A1");
+    writeOff("1", "R6", "I06", QDate(2026, 11, 16), "4", "A1");
     // Unapproved receipts of two customers, for the run of unapproved clearings only.
-    for (const auto& [rp, arp, cus] : {std::tuple{"U1", "I03", "A1"}, std::tuple{"U2", "I10", "D1"}}) {
+    for (const auto& [rp, arp, cus] : {std::tuple{"U1", "I03", "A1"}, std::tuple{"U2", "I10", "D1"}, std::tuple{"U3", "GONE", "A1"}}) {
         company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO) VALUES ('1', ?, 1, ?, ?)", {rp, day(QDate(2026, 11, 20)), cus}));
         company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
                            "VALUES ('1', ?, 1, 1, ?, '2', ?, ?, ?)",
