@@ -1,8 +1,8 @@
 #include "statistics/AccountStatement.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 #include <QHash>
+#include <QSqlQuery>
 #include <algorithm>
 
 #include "Calendar.h"
@@ -551,14 +551,14 @@ void AccountStatementReport::makeTable() {
          QStringLiteral("%1.ARP_ID = L.RP_ID AND %1.OPN_ID = L.ARP_OPN_ID AND %1.ARP_NO = L.ARP_NO"), side},
     };
     // The lines with their head and item; within a bound only the lines of the bound's items, found
-    // from them, and those of no item whose own party is in it.
+    // from them (SQLite keeps the order of a CROSS JOIN), and those of no item whose own party is in it.
     const auto clearingFrom = [&](const Clearing& k) {
         Sql s(QStringLiteral(" FROM "));
         if (bound.isEmpty()) {
             s.add(k.table);
         } else {
-            s.add(QStringLiteral("(SELECT L.* FROM %1 L JOIN MF_ARP X ON %2 WHERE ").arg(k.table, k.item.arg(u"X")));
-            s.add(boundedParty(QStringLiteral("X.CUS_NO")));
+            s.add(QStringLiteral("(SELECT L.* FROM MF_ARP X CROSS JOIN %1 L WHERE X.ARP_ID = ? AND ").arg(k.table), {side});
+            s.add(boundedParty(QStringLiteral("X.CUS_NO"))).add(QStringLiteral(" AND ") + k.item.arg(u"X"));
             s.add(QStringLiteral(" UNION ALL SELECT L.* FROM %1 L WHERE ").arg(k.table)).add(boundedParty(QStringLiteral("L.CUS_NO")));
             s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MF_ARP X WHERE %1))").arg(k.item.arg(u"X")));
         }
