@@ -74,6 +74,9 @@ test::TestCompany& ledger() {
                            "(I % 20000) / 100.0, NULL FROM generate_series(1, ?) AS I",
                            {n / 2}));
         }
+        // Statistics first: without them PostgreSQL scans the lines for every item updated below.
+        if (made->ctx().dialect().engine() != Engine::SQLite)
+            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
         // Every 40th item is cleared whole by its lines up to the end of the period of the runs,
         // so that leaving out settled items leaves some out.
         const QVariant end = QDateTime(QDate(2026, 4, 1), QTime(0, 0));
@@ -84,8 +87,7 @@ test::TestCompany& ledger() {
                        "L.ARP_NO = MF_ARP.ARP_NO AND L.ARP_OPN_ID = MF_ARP.OPN_ID AND L.CLS_DD < ?), 0) "
                        "WHERE ARP_ID = '1' AND CAST(SUBSTR(ARP_NO, 2) AS INTEGER) % 40 = 0",
                        {end, end, end}));
-        if (made->ctx().dialect().engine() != Engine::SQLite)
-            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        if (made->ctx().dialect().engine() != Engine::SQLite) made->exec(Sql("ANALYZE MF_ARP"));
         return made;
     }();
     return *c;

@@ -593,7 +593,7 @@ TEST_F(AccountStatementTest, TheFirstRowsAreTheWholeResultsFirstRows) {
     const struct {
         int type, firstRows, approval;
         bool subordinates;
-    } cases[] = {{0, 2, 0, false}, {0, 3, 0, true}, {0, 3, 2, false}, {2, 3, 0, false}, {3, 2, 0, true}};
+    } cases[] = {{0, 2, 0, false}, {0, 3, 0, true}, {0, 3, 2, false}, {1, 2, 0, true}, {2, 3, 0, false}, {3, 2, 0, true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << "type " << k.type << ", first rows " << k.firstRows << ", approval " << k.approval
                                         << ", members under heads " << k.subordinates);
