@@ -2,8 +2,10 @@
 // report order with running balances, subtotals and a total) over 1,000,000 receivable items of
 // two years and 500,000 receipt lines, against the single aggregate statement that gives the same
 // closing balance. The items have no source bill heads, so their voucher and user joins find
-// nothing. The number of items is QEN_MOVEMENT_ITEMS (default 1,000,000). Counter peak_rss_mb is
-// the process's peak memory, rows the result's rows (one per movement, opening, subtotal, total).
+// nothing. AccountMovements times the run, which shows the first rows; AccountMovementsWhole the
+// run and the rest read after it. The number of items is QEN_MOVEMENT_ITEMS (default 1,000,000).
+// Counter peak_rss_mb is the process's peak memory, rows the result's rows (one per movement,
+// opening, subtotal, total).
 #include <QSqlQuery>
 
 #include "BenchSupport.h"
@@ -77,7 +79,8 @@ Sql singleAggregate(const Dialect& d) {
     return sql;
 }
 
-void AccountMovements(benchmark::State& state) {
+// The run shows its first rows; `whole` reads the rest too, as the grid's end or an output does.
+void RunMovements(benchmark::State& state, bool whole) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
     AccountStatementReport report(c.ctx(), AccountStatementReport::Side::Receivable);
@@ -90,7 +93,7 @@ void AccountMovements(benchmark::State& state) {
     qen::bench::Paired(
         state,
         [&] {
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
                 state.SkipWithError(report.frame().lastError().toUtf8().constData());
         },
         [&] {
@@ -102,6 +105,10 @@ void AccountMovements(benchmark::State& state) {
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
+void AccountMovements(benchmark::State& state) { RunMovements(state, false); }
+void AccountMovementsWhole(benchmark::State& state) { RunMovements(state, true); }
+
 }  // namespace
 
 BENCHMARK(AccountMovements)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AccountMovementsWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

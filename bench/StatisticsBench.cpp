@@ -74,6 +74,9 @@ test::TestCompany& ledger() {
                            "(I % 20000) / 100.0, NULL FROM generate_series(1, ?) AS I",
                            {n / 2}));
         }
+        // Statistics first: without them PostgreSQL scans the lines for every item updated below.
+        if (made->ctx().dialect().engine() != Engine::SQLite)
+            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
         // Every 40th item is cleared whole by its lines up to the end of the period of the runs,
         // so that leaving out settled items leaves some out.
         const QVariant end = QDateTime(QDate(2026, 4, 1), QTime(0, 0));
@@ -84,8 +87,7 @@ test::TestCompany& ledger() {
                        "L.ARP_NO = MF_ARP.ARP_NO AND L.ARP_OPN_ID = MF_ARP.OPN_ID AND L.CLS_DD < ?), 0) "
                        "WHERE ARP_ID = '1' AND CAST(SUBSTR(ARP_NO, 2) AS INTEGER) % 40 = 0",
                        {end, end, end}));
-        if (made->ctx().dialect().engine() != Engine::SQLite)
-            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        if (made->ctx().dialect().engine() != Engine::SQLite) made->exec(Sql("ANALYZE MF_ARP"));
         return made;
     }();
     return *c;
@@ -137,13 +139,17 @@ Sql unsettledAggregate(const Dialect& d, const QString& currency) {
     sql.add(QStringLiteral("K AS (SELECT OPN_ID, ARP_NO, %1 AS NB, %2 AS NP FROM L GROUP BY OPN_ID, ARP_NO), ")
                 .arg(d.sum("CASE WHEN D < ? OR D IS NULL THEN AMTN_CLS ELSE 0 END"), d.sum("CASE WHEN D >= ? AND D < ? THEN AMTN_CLS ELSE 0 END")),
             {B, B, E1});
-    sql.add(QStringLiteral("I AS (SELECT OPN_ID, ARP_NO, CUS_NO, AMTN, CASE WHEN OPN_ID = '1' OR BIL_DD < ? OR BIL_DD IS NULL THEN 1 ELSE 0 END AS ISO, "
-                           "CASE WHEN OPN_ID = '2' AND BIL_DD >= ? AND BIL_DD < ? THEN 1 ELSE 0 END AS ISP FROM MF_ARP "
-                           "WHERE ARP_ID = '1' AND CUR_ID = ? AND AMTN <> 0), "),
-            {B, B, E1, currency});
-    sql.add(QStringLiteral("J AS (SELECT I.*, CASE WHEN (ISO = 1 AND I.AMTN - COALESCE(K.NB, 0) - COALESCE(K.NP, 0) = 0) OR "
-                           "(ISP = 1 AND I.AMTN - COALESCE(K.NP, 0) = 0) THEN 1 ELSE 0 END AS SETTLED FROM I "
-                           "LEFT JOIN K ON K.OPN_ID = I.OPN_ID AND K.ARP_NO = I.ARP_NO) "));
+    // The items straight from their table (SQLite joins a CTE of them to K by nested scans); what
+    // is left of an item is compared at the amounts' places.
+    const QString isOpening = QStringLiteral("(A.OPN_ID = '1' OR A.BIL_DD < ? OR A.BIL_DD IS NULL)");
+    const QString inPeriod = QStringLiteral("(A.OPN_ID = '2' AND A.BIL_DD >= ? AND A.BIL_DD < ?)");
+    sql.add(QStringLiteral("J AS (SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.AMTN, CASE WHEN %1 THEN 1 ELSE 0 END AS ISO, "
+                           "CASE WHEN %2 THEN 1 ELSE 0 END AS ISP, CASE WHEN (%1 AND %3) OR (%2 AND %4) THEN 1 ELSE 0 END AS SETTLED "
+                           "FROM MF_ARP A LEFT JOIN K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO "
+                           "WHERE A.ARP_ID = '1' AND A.CUR_ID = ? AND A.AMTN <> 0) ")
+                .arg(isOpening, inPeriod, d.isZero(QStringLiteral("A.AMTN - COALESCE(K.NB, 0) - COALESCE(K.NP, 0)"), 2),
+                     d.isZero(QStringLiteral("A.AMTN - COALESCE(K.NP, 0)"), 2)),
+            {B, B, E1, B, B, E1, currency});
     sql.add(QStringLiteral("SELECT %1, %2, %3 FROM (").arg(d.sum("U.O"), d.sum("U.P"), d.sum("U.R")));
     sql.add(QStringLiteral("SELECT CUS_NO, CASE WHEN ISO = 1 THEN AMTN END AS O, CASE WHEN ISP = 1 THEN AMTN END AS P, NULL AS R FROM J "
                            "WHERE SETTLED = 0 AND (ISO = 1 OR ISP = 1) UNION ALL SELECT L.CUS_NO, CASE WHEN L.D < ? OR L.D IS NULL "

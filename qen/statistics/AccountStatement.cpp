@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSqlQuery>
 #include <algorithm>
 
 #include "Calendar.h"
@@ -441,6 +442,34 @@ void AccountStatementReport::makeTable() {
         if (c.type == 3) return QStringLiteral("COALESCE(CA.CUS_ARE, '')");
         return QStringLiteral("COALESCE(%1, '')").arg(cusUp(party));
     };
+    const auto ordered = [&](const QString& e) { return pg ? e + QStringLiteral(" COLLATE \"C\"") : e; };
+
+    // A first-rows run by party reads the groups up to the party of about the limit's item of
+    // the period in code order, each whole; the groups after it are read when the rest is.
+    QString bound;
+    if (frame_.rowLimit() > 0 && c.type <= 1) {
+        Sql k(QStringLiteral("SELECT A.CUS_NO FROM MF_ARP A WHERE A.ARP_ID = ? AND A.OPN_ID = '2' AND A.CUS_NO IS NOT NULL "
+                             "AND A.BIL_DD >= ? AND A.BIL_DD < ?"),
+              {side, B, E1});
+        if (!c.customerFrom.isEmpty()) k.add(QStringLiteral(" AND A.CUS_NO >= ?"), {c.customerFrom});
+        if (!currency.isEmpty()) k.add(QStringLiteral(" AND A.CUR_ID = ?"), {currency});
+        k.add(QStringLiteral(" ORDER BY A.CUS_NO") + d.limit(1) + QStringLiteral(" OFFSET ?"), {frame_.rowLimit()});
+        QSqlQuery q = Database::exec(db, k);
+        if (q.next()) bound = q.value(0).toString();
+    }
+    // The bound on a row of party `party` and item `item`: first what an index finds, an item's
+    // own party (or the members of the heads in the bound), then the row's group.
+    const auto boundedParty = [&](const QString& code) {
+        Sql s(QStringLiteral("(%1 <= ? OR %1 IS NULL").arg(code), {bound});
+        if (groups) s.add(QStringLiteral(" OR %1 IN (SELECT CUST_DW FROM CUST_CHK WHERE CUST_UP <= ?)").arg(code), {bound});
+        return s.add(QStringLiteral(")"));
+    };
+    const auto withinBound = [&](const QString& party, const QString& item) {
+        Sql s;
+        if (bound.isEmpty()) return s;
+        if (item == u"A") s.add(QStringLiteral(" AND ")).add(boundedParty(QStringLiteral("A.CUS_NO")));
+        return s.add(QStringLiteral(" AND %1 <= ?").arg(ordered(groupKey(party, item))), {bound});
+    };
     // The conditions on the party of a row and on the item it raises or clears.
     const auto conditionsOn = [&](const QString& party, const QString& item) {
         Sql s;
@@ -464,6 +493,7 @@ void AccountStatementReport::makeTable() {
         if (c.type == 2 && !c.codes.trimmed().isEmpty()) s.add(AddEqualsAnyCondition(item + ".SAL_NO", SplitCodeList(c.codes)));
         if (!currency.isEmpty()) s.add(QStringLiteral(" AND %1.CUR_ID = ?").arg(item), {currency});
         s.add(department(item));
+        s.add(withinBound(party, item));
         return s;
     };
 
@@ -506,23 +536,33 @@ void AccountStatementReport::makeTable() {
 
     // The clearing lines L of the three kinds, with their head B and the item G they clear.
     struct Clearing {
-        QString type, kind, number, date, from;
+        QString type, kind, number, date, table, head, item;  // item: the item `%1` a line L clears
         QString sideValue;
     };
     const QString onParty = QStringLiteral(" JOIN TF_QEN B ON B.RP_ID = L.RP_ID AND B.RP_NO = L.RP_NO AND B.ITM = L.ITM");
     const Clearing clearings[] = {
         {QStringLiteral("M"), ar ? QStringLiteral("PT") : QStringLiteral("RT"), QStringLiteral("L.RP_NO"), QStringLiteral("L.RP_DD"),
-         QStringLiteral(" FROM TF_QEN2 L") + onParty +
-             QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = '%1' AND G.OPN_ID = L.OPN_ID AND G.ARP_NO = L.ARP_NO").arg(side),
+         QStringLiteral("TF_QEN2"), onParty, QStringLiteral("%1.ARP_ID = '%2' AND %1.OPN_ID = L.OPN_ID AND %1.ARP_NO = L.ARP_NO").arg(u"%1", side),
          other},
         {QStringLiteral("L"), ar ? QStringLiteral("RT") : QStringLiteral("PT"), QStringLiteral("L.RP_NO"), QStringLiteral("L.RP_DD"),
-         QStringLiteral(" FROM TC_QEN L") + onParty +
-             QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = L.RP_ID AND G.OPN_ID = L.ARP_OPN_ID AND G.ARP_NO = L.ARP_NO"),
-         side},
+         QStringLiteral("TC_QEN"), onParty, QStringLiteral("%1.ARP_ID = L.RP_ID AND %1.OPN_ID = L.ARP_OPN_ID AND %1.ARP_NO = L.ARP_NO"), side},
         {QStringLiteral("K"), ar ? QStringLiteral("CR") : QStringLiteral("CP"), QStringLiteral("L.CLS_NO"), QStringLiteral("L.CLS_DD"),
-         QStringLiteral(" FROM TF_CLS L JOIN MF_CLS B ON B.RP_ID = L.RP_ID AND B.CLS_NO = L.CLS_NO "
-                        "LEFT JOIN MF_ARP G ON G.ARP_ID = L.RP_ID AND G.OPN_ID = L.ARP_OPN_ID AND G.ARP_NO = L.ARP_NO"),
-         side},
+         QStringLiteral("TF_CLS"), QStringLiteral(" JOIN MF_CLS B ON B.RP_ID = L.RP_ID AND B.CLS_NO = L.CLS_NO"),
+         QStringLiteral("%1.ARP_ID = L.RP_ID AND %1.OPN_ID = L.ARP_OPN_ID AND %1.ARP_NO = L.ARP_NO"), side},
+    };
+    // The lines with their head and item; within a bound only the lines of the bound's items, found
+    // from them (SQLite keeps the order of a CROSS JOIN), and those of no item whose own party is in it.
+    const auto clearingFrom = [&](const Clearing& k) {
+        Sql s(QStringLiteral(" FROM "));
+        if (bound.isEmpty()) {
+            s.add(k.table);
+        } else {
+            s.add(QStringLiteral("(SELECT L.* FROM MF_ARP X CROSS JOIN %1 L WHERE X.ARP_ID = ? AND ").arg(k.table), {side});
+            s.add(boundedParty(QStringLiteral("X.CUS_NO"))).add(QStringLiteral(" AND ") + k.item.arg(u"X"));
+            s.add(QStringLiteral(" UNION ALL SELECT L.* FROM %1 L WHERE ").arg(k.table)).add(boundedParty(QStringLiteral("L.CUS_NO")));
+            s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MF_ARP X WHERE %1))").arg(k.item.arg(u"X")));
+        }
+        return s.add(QStringLiteral(" L") + k.head + QStringLiteral(" LEFT JOIN MF_ARP G ON ") + k.item.arg(u"G"));
     };
     // A line belongs to the party of the item it clears.
     const QString clearedParty = QStringLiteral("COALESCE(G.CUS_NO, L.CUS_NO)");
@@ -543,7 +583,7 @@ void AccountStatementReport::makeTable() {
         p.cols[F_EXC_RTO] = QStringLiteral("G.EXC_RTO");
         p.cols[F_REM] = QStringLiteral("B.REM");
         p.cols[F_VOH_NO] = QStringLiteral("B.VOH_NO");
-        p.from = Sql(k.from);
+        p.from = clearingFrom(k);
         p.from.add(partyJoins(clearedParty));
         p.from.add(QStringLiteral(" WHERE L.RP_ID = ? AND L.AMTN_CLS <> 0"), {k.sideValue});
         p.from.add(dated);
@@ -721,7 +761,6 @@ void AccountStatementReport::makeTable() {
         parts << clearingPart(k, Sql(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(k.date), {B, E1}), true).select();
 
     // ---- 3. one statement: the parts in report order, with the names.
-    const auto ordered = [&](const QString& e) { return pg ? e + QStringLiteral(" COLLATE \"C\"") : e; };
     // Names joined once to the ordered rows; products only where lines have them.
     const bool lines = c.type == 1;
     const QString none = QStringLiteral("CAST(NULL AS VARCHAR(200))");
@@ -990,6 +1029,8 @@ void AccountStatementReport::makeTable() {
         firstOfGroup = false;
     });
     if (!stopped) endGroup();
+    // The groups after the bound follow: no total yet.
+    if (!stopped && !bound.isEmpty()) stopped = frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
     if (!c.pagePerGroup && !stopped) {
         out.begin();
         out.set(c.type == 2 ? "SAL_NO" : c.type == 3 ? "AREA_NO" : "CUS_UP", key);

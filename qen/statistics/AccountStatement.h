@@ -7,7 +7,9 @@
 // The run is set-based: one statement gives, in report order, the opening balance of every group
 // (the opening items less the clearings before the period, grouped) and every movement of the
 // period (the items or, in type 1, the lines of their bills, and the clearing lines), with the
-// names joined. The running balances are kept while the rows are read forward.
+// names joined. The running balances are kept while the rows are read forward. A run that shows
+// its first rows by party reads, after one look-up of the bound on the items' party index, only
+// the groups up to that party.
 
 #include <QDate>
 #include <QObject>

@@ -588,6 +588,12 @@ void StatisticsReport::makeTable() {
                                "WHERE RP_ID = ? UNION ALL SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS FROM TF_CLS "
                                "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L GROUP BY L.OPN_ID, L.ARP_NO) "),
                 {side, other, side});
+        // The settled items themselves, few, which every part leaves out by their key.
+        sql.add(QStringLiteral(", S AS (SELECT T.OPN_ID, T.ARP_NO FROM MF_ARP T JOIN K ON K.OPN_ID = T.OPN_ID AND K.ARP_NO = T.ARP_NO "
+                               "WHERE T.ARP_ID = ?"),
+                {side});
+        if (!currency.isEmpty()) sql.add(QStringLiteral(" AND T.CUR_ID = ?"), {currency});
+        sql.add(QStringLiteral(" AND NOT ")).add(settled(QStringLiteral("T"), QStringLiteral("K"))).add(QStringLiteral(") "));
     }
     // The keys and figures the run keeps; the others are not carried through the grouping.
     QStringList keyNames, measures{QStringLiteral("O"), QStringLiteral("P"), QStringLiteral("R")};
@@ -653,12 +659,12 @@ void StatisticsReport::makeTable() {
         f.insert(QStringLiteral("SDA"), when(sd, QStringLiteral("ABS(A.AMT)")));
         sql.add(branch(QStringLiteral("A.CUS_NO"), QStringLiteral("A"), f));
         sql.add(QStringLiteral(" FROM MF_ARP A"));
-        if (dropSettled) sql.add(QStringLiteral(" LEFT JOIN K KA ON KA.OPN_ID = A.OPN_ID AND KA.ARP_NO = A.ARP_NO"));
+        if (dropSettled) sql.add(QStringLiteral(" LEFT JOIN S SA ON SA.OPN_ID = A.OPN_ID AND SA.ARP_NO = A.ARP_NO"));
         // Amounts are stored rounded: an item of 0 is exactly 0.
         sql.add(QStringLiteral(" WHERE A.ARP_ID = ? AND A.AMTN <> 0 AND ("), {side});
         if (c.includeOpening) sql.add(opening("A")).add(QStringLiteral(" OR "));
         sql.add(period("A")).add(QStringLiteral(")"));
-        if (dropSettled) sql.add(QStringLiteral(" AND ")).add(settled(QStringLiteral("A"), QStringLiteral("KA")));
+        if (dropSettled) sql.add(QStringLiteral(" AND SA.ARP_NO IS NULL"));
         sql.add(filters(QStringLiteral("A.CUS_NO"), QStringLiteral("A")));
     }
     // The three kinds of clearing line: before the period into the opening, within it received.
@@ -689,13 +695,13 @@ void StatisticsReport::makeTable() {
         sql.add(QStringLiteral(" FROM %1 A").arg(t.table));
         if (lineNeedsItem)
             sql.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = A.%1 AND G.ARP_NO = A.ARP_NO").arg(t.opnField), {side});
-        if (dropSettled) sql.add(QStringLiteral(" LEFT JOIN K KG ON KG.OPN_ID = G.OPN_ID AND KG.ARP_NO = G.ARP_NO"));
+        if (dropSettled) sql.add(QStringLiteral(" LEFT JOIN S SG ON SG.OPN_ID = G.OPN_ID AND SG.ARP_NO = G.ARP_NO"));
         sql.add(QStringLiteral(" WHERE A.%1 = ? AND A.AMTN_CLS <> 0").arg(t.sideField), {t.sideValue});
         if (c.includeOpening) sql.add(QStringLiteral(" AND (A.%1 < ? OR A.%1 IS NULL)").arg(t.dateField), {E1});
         else sql.add(QStringLiteral(" AND ")).add(within);
         if (c.approval == 1) sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> '')").arg(t.head));
         if (c.approval == 2) sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AND (B.CHK_MAN IS NULL OR B.CHK_MAN = ''))").arg(t.head));
-        if (dropSettled) sql.add(QStringLiteral(" AND (G.ARP_NO IS NULL OR ")).add(settled(QStringLiteral("G"), QStringLiteral("KG"))).add(QStringLiteral(")"));
+        if (dropSettled) sql.add(QStringLiteral(" AND SG.ARP_NO IS NULL"));
         sql.add(filters(QStringLiteral("A.CUS_NO"), g));
     }
     sql.add(QStringLiteral(") U"));

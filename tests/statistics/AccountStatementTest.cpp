@@ -540,3 +540,89 @@ TEST_F(AccountStatementTest, ACancelledRunShowsNothingAFailedOneIsShownAndMarked
     EXPECT_TRUE(report_->frame().incomplete());
     EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
 }
+
+// A run that shows its first rows: they are the whole result's first rows (running balances and
+// subtotals of whole groups alike), nothing of a group it cut off and no total; the rest follows.
+TEST_F(AccountStatementTest, TheFirstRowsAreTheWholeResultsFirstRows) {
+    for (const auto& [no, snm, area] : {std::tuple{"A1", "Alpha", "N"}, std::tuple{"B1", "Beta", "S"}, std::tuple{"C1", "Gamma", "N"},
+                                        std::tuple{"D1", "Delta", "S"}, std::tuple{"Z9", "Zeta", "S"}})
+        customer(no, snm, area);
+    company().exec(Sql("INSERT INTO AREA (AREA_NO, NAME) VALUES ('N', 'North'), ('S', 'South')"));
+    // Z9 is a member of A1: with members under their heads its rows come in A1's group.
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('A1', 'Z9')"));
+    add(Item{"I01", "A1", "SA", QDate(2026, 10, 10), "100"});
+    add(Item{"I02", "A1", "SA", QDate(2026, 11, 3), "50", "1", "2", "S1"});
+    add(Item{"I03", "A1", "SA", QDate(2026, 11, 5), "30", "1", "2", "S2"});
+    add(Item{"I04", "Z9", "SA", QDate(2026, 11, 4), "20", "1", "2", "S1"});
+    add(Item{"I05", "B1", "SA", QDate(2026, 10, 1), "70"});
+    add(Item{"I06", "B1", "SA", QDate(2026, 11, 2), "40", "1", "2", "S2"});
+    add(Item{"I07", "B1", "SA", QDate(2026, 11, 9), "10", "1", "2", "S1"});
+    add(Item{"I08", "C1", "SA", QDate(2026, 11, 6), "60", "1", "2", "S1"});
+    add(Item{"I09", "D1", "SA", QDate(2026, 10, 7), "5"});
+    add(Item{"I10", "D1", "SA", QDate(2026, 11, 7), "15", "1", "2", "S2"});
+    writeOff("1", "R1", "I02", QDate(2026, 11, 10), "20", "A1");
+    writeOff("1", "R2", "I05", QDate(2026, 10, 20), "30", "B1");
+    writeOff("1", "R3", "I08", QDate(2026, 11, 8), "25", "C1");
+    writeOff("1", "R4", "I04", QDate(2026, 11, 12), "5", "Z9");
+    // A line of no item is its own party's; one of another party's item that party's.
+    writeOff("1", "R5", "GONE", QDate(2026, 11, 15), "7", "A1");
+    writeOff("1", "R6", "I06", QDate(2026, 11, 16), "4", "A1");
+    // Unapproved receipts of two customers, for the run of unapproved clearings only.
+    for (const auto& [rp, arp, cus] : {std::tuple{"U1", "I03", "A1"}, std::tuple{"U2", "I10", "D1"}, std::tuple{"U3", "GONE", "A1"}}) {
+        company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO) VALUES ('1', ?, 1, ?, ?)", {rp, day(QDate(2026, 11, 20)), cus}));
+        company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
+                           "VALUES ('1', ?, 1, 1, ?, '2', ?, ?, ?)",
+                           {rp, arp, cus, day(QDate(2026, 11, 20)), money("3")}));
+    }
+    const auto rows = [&](AccountStatementReport& r) {
+        QVector<QStringList> out;
+        MMemTable& t = r.frame().mainTable();
+        for (int i = 0; i < t.recordCount(); ++i) {
+            QStringList row;
+            for (int f = 0; f < t.fieldDefs().size(); ++f) {
+                const QVariant v = t.rowValue(i, f);
+                row << (v.isNull() ? QStringLiteral("<null>")
+                        : t.fieldDefs()[f].type == FieldType::Decimal ? Decimal::fromVariant(v).toString()
+                                                                       : v.toString());
+            }
+            out << row;
+        }
+        return out;
+    };
+    const QString total = text(10114, "QENAF");
+    const struct {
+        int type, firstRows, approval;
+        bool subordinates;
+    } cases[] = {{0, 2, 0, false}, {0, 3, 0, true}, {0, 3, 2, false}, {1, 2, 0, true}, {2, 3, 0, false}, {3, 2, 0, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << k.type << ", first rows " << k.firstRows << ", approval " << k.approval
+                                        << ", members under heads " << k.subordinates);
+        AccountStatementConditions c = plain(k.type);
+        c.includeSubordinates = k.subordinates;
+        c.approval = k.approval;
+        AccountStatementReport whole(ctx(), AccountStatementReport::Side::Receivable);
+        whole.show();
+        whole.conditions = c;
+        whole.frame().FirstRows = 0;
+        ASSERT_EQ(whole.frame().runReport(), TFunctionButtons::RunResult::Done);
+        EXPECT_FALSE(whole.frame().hasMoreRows());
+        const QVector<QStringList> all = rows(whole);
+
+        AccountStatementReport first(ctx(), AccountStatementReport::Side::Receivable);
+        first.show();
+        first.conditions = c;
+        first.frame().FirstRows = k.firstRows;
+        ASSERT_EQ(first.frame().runReport(), TFunctionButtons::RunResult::Done);
+        EXPECT_TRUE(first.frame().hasMoreRows());
+        const QVector<QStringList> head = rows(first);
+        ASSERT_LT(head.size(), all.size());
+        EXPECT_EQ(head, all.mid(0, head.size()));
+        const int label = first.frame().mainTable().fieldIndex(k.type == 2 ? "SALM" : k.type == 3 ? "AREA_NAME" : "CUS_SNM");
+        for (int i = 0; i < first.frame().mainTable().recordCount(); ++i)
+            EXPECT_NE(first.frame().mainTable().rowValue(i, label).toString(), total) << "no total in row " << i;
+
+        ASSERT_TRUE(first.frame().completeResult());
+        EXPECT_FALSE(first.frame().hasMoreRows());
+        EXPECT_EQ(rows(first), all);
+    }
+}
