@@ -301,17 +301,21 @@ bool isBlankDate(const QString& text) {
 // The columns every part of the run's statement gives, in this order.
 enum Field {
     F_GK, F_CUS_UP, F_CUS_DW, F_SAL_NO, F_AREA_NO, F_BIL_DD, F_TYPE_ID, F_BIL_ID, F_BIL_NO, F_AMTN, F_AMTN_RCV, F_TAX, F_AMT,
-    F_AMT_RCV, F_CUR_ID, F_EXC_RTO, F_PRD_NO, F_PRD_NAME, F_UNIT, F_QTY, F_UP, F_REM, F_VOH_NO, F_CK_NO, F_COUNT
+    F_AMT_RCV, F_CUR_ID, F_EXC_RTO, F_PRD_NO, F_PRD_NAME, F_UNIT, F_QTY, F_UP, F_REM, F_VOH_NO, F_CK_NO,
+    // Keys of the row within its bill or clearing, last in the order so that it is total.
+    F_K1, F_K2, F_K3, F_COUNT
 };
 const char* const kFieldNames[F_COUNT] = {"GK",     "CUS_UP", "CUS_DW",   "SAL_NO",   "AREA_NO",  "BIL_DD",  "TYPE_ID", "BIL_ID",
                                           "BIL_NO", "AMTN",   "AMTN_RCV", "TAX",      "AMT",      "AMT_RCV", "CUR_ID",  "EXC_RTO",
-                                          "PRD_NO", "PRD_NAME", "UNIT",   "QTY",      "UP",       "REM",     "VOH_NO",  "CK_NO"};
+                                          "PRD_NO", "PRD_NAME", "UNIT",   "QTY",      "UP",       "REM",     "VOH_NO",  "CK_NO",
+                                          "K1",     "K2",     "K3"};
 bool numericField(int f) {
     return f == F_AMTN || f == F_AMTN_RCV || f == F_TAX || f == F_AMT || f == F_AMT_RCV || f == F_EXC_RTO || f == F_QTY || f == F_UP;
 }
 QString typedNull(int f) {
     if (numericField(f)) return QStringLiteral("CAST(NULL AS NUMERIC(28,8))");
     if (f == F_BIL_DD) return QStringLiteral("CAST(NULL AS TIMESTAMP)");
+    if (f == F_K2 || f == F_K3) return QStringLiteral("CAST(NULL AS INTEGER)");
     return QStringLiteral("CAST(NULL AS VARCHAR(200))");
 }
 
@@ -577,6 +581,9 @@ void AccountStatementReport::makeTable() {
         p.cols[F_TYPE_ID] = u'\'' + k.type + u'\'';
         p.cols[F_BIL_ID] = u'\'' + k.kind + u'\'';
         p.cols[F_BIL_NO] = k.number;
+        if (k.table == u"TF_QEN2") p.cols[F_K1] = QStringLiteral("L.ARP_NO");
+        p.cols[F_K2] = QStringLiteral("L.ITM");
+        if (k.table == u"TC_QEN") p.cols[F_K3] = QStringLiteral("L.ITM2");
         p.cols[F_AMTN_RCV] = QStringLiteral("L.AMTN_CLS");
         p.cols[F_AMT_RCV] = QStringLiteral("L.AMT_CLS");
         p.cols[F_CUR_ID] = QStringLiteral("G.CUR_ID");
@@ -653,6 +660,7 @@ void AccountStatementReport::makeTable() {
             p.cols[F_TYPE_ID] = typeId;
             p.cols[F_BIL_ID] = QStringLiteral("A.BIL_ID");
             p.cols[F_BIL_NO] = QStringLiteral("A.BIL_NO");
+            p.cols[F_K1] = QStringLiteral("A.ARP_NO");
             p.cols[F_CUR_ID] = QStringLiteral("A.CUR_ID");
             p.cols[F_EXC_RTO] = QStringLiteral("A.EXC_RTO");
             return p;
@@ -732,6 +740,7 @@ void AccountStatementReport::makeTable() {
                 p.cols[F_REM] = f.rem;
                 p.cols[F_VOH_NO] = QStringLiteral("H.VOH_NO");
                 p.cols[F_PRD_NO] = f.prdNo;
+                p.cols[F_K2] = QStringLiteral("C.ITM");
                 p.cols[F_PRD_NAME] = f.prdName;
                 if (f.units) {
                     p.cols[F_UNIT] = QStringLiteral("C.UNIT");
@@ -776,7 +785,9 @@ void AccountStatementReport::makeTable() {
     QStringList order{ordered(QStringLiteral("U.GK"))};
     if (c.type >= 2) order << ordered(QStringLiteral("U.CUS_UP")) + QStringLiteral(" NULLS FIRST");
     order << QStringLiteral("U.BIL_DD NULLS FIRST") << ordered(QStringLiteral("U.TYPE_ID"))
-          << ordered(QStringLiteral("U.BIL_NO")) + QStringLiteral(" NULLS FIRST");
+          << ordered(QStringLiteral("U.BIL_NO")) + QStringLiteral(" NULLS FIRST")
+          << ordered(QStringLiteral("U.K1")) + QStringLiteral(" NULLS FIRST") << QStringLiteral("U.K2 NULLS FIRST")
+          << QStringLiteral("U.K3 NULLS FIRST");
     // A run that shows its first rows names only those.
     const bool limited = frame_.rowLimit() > 0;
     if (limited) sql.add(QStringLiteral("SELECT * FROM ("));
