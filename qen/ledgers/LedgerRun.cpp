@@ -157,15 +157,25 @@ void LedgerReport::makeTable() {
                                 : type == 1    ? QStringLiteral("A.SAL_NO")
                                 : areaView()   ? QStringLiteral("CA.CUS_ARE")
                                                : QString();
-    QVariant bound;  // null: every group
+    QVariant bound;       // null: every group
+    QVariant partyBound;  // type 0: no party above it has a group key up to the bound
     if (frame_.rowLimit() > 0 && !boundColumn.isEmpty()) {
+        // With subordinates a party's key is its head's: the parties of the groups read are at
+        // most the bound or members of a head up to it.
+        const QString members = type == 0 && groups ? QStringLiteral("(SELECT MAX(X.CUST_DW) FROM CUST_CHK X WHERE X.CUST_UP <= B.K)")
+                                                    : QStringLiteral("NULL");
         QSqlQuery q = Database::exec(
-            db, Sql(QStringLiteral("SELECT %1 FROM MF_ARP A%2 WHERE A.ARP_ID = ? AND A.OPN_ID = '2' AND A.%3 >= ? AND A.%3 < ? "
-                                   "AND %1 IS NOT NULL ORDER BY %1 LIMIT 1 OFFSET ?")
-                        .arg(boundColumn, areaView() ? QStringLiteral(" JOIN CUST CA ON CA.CUS_NO = A.CUS_NO") : QString(), dateField),
+            db, Sql(QStringLiteral("SELECT B.K, CASE WHEN %4 > B.K THEN %4 ELSE B.K END FROM (SELECT %1 AS K FROM MF_ARP A%2 "
+                                   "WHERE A.ARP_ID = ? AND A.OPN_ID = '2' AND A.%3 >= ? AND A.%3 < ? AND %1 IS NOT NULL ORDER BY %1 "
+                                   "LIMIT 1 OFFSET ?) B")
+                        .arg(boundColumn, areaView() ? QStringLiteral(" JOIN CUST CA ON CA.CUS_NO = A.CUS_NO") : QString(), dateField,
+                             members),
                     {side, at(from), at(next), frame_.rowLimit()}));
         ++statements_;
-        if (q.next()) bound = q.value(0);
+        if (q.next()) {
+            bound = q.value(0);
+            partyBound = q.value(1);
+        }
     }
     const bool bounded = !bound.isNull();
     // The numbers of the items of the side that may belong to the groups read (more is harmless).
@@ -175,8 +185,7 @@ void LedgerReport::makeTable() {
         if (type == 0) {
             s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO <= ? UNION ALL SELECT ARP_NO FROM MF_ARP "
                                  "WHERE ARP_ID = ? AND CUS_NO IS NULL"),
-                  {side, bound, side});
-            if (groups) s.add(QStringLiteral(" UNION ALL SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO IN (SELECT CUST_DW FROM CUST_CHK)"), {side});
+                  {side, partyBound, side});
         } else if (type == 1) {
             s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND (SAL_NO IS NULL OR SAL_NO <= ?)"), {side, bound});
         } else {
@@ -301,6 +310,11 @@ void LedgerReport::makeTable() {
         if (bounded) {
             const QString k = type == 0 ? cusUp(L) : type == 1 ? I + QStringLiteral(".SAL_NO") : QStringLiteral("CA.CUS_ARE");
             s.add(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(k), {bound});
+            // The same on the party's own column, so that the rows drop out before any join.
+            const QString party = L + QStringLiteral(".CUS_NO");
+            if (type == 0) s.add(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(party), {partyBound});
+            else if (type != 1)
+                s.add(QStringLiteral(" AND (%1 IS NULL OR %1 NOT IN (SELECT CUS_NO FROM CUST WHERE CUS_ARE > ?))").arg(party), {bound});
         }
         // The drill-in restrictions of the first run after a drill-in.
         if (drilled) {

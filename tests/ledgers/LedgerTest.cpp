@@ -392,6 +392,8 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
     for (const char* c : {"C3", "C4"})
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES (?, '3', ?, ?)", {c, QString(c) + " Ltd", QString(c) + "s"}));
     company().exec(Sql("UPDATE CUST SET CUS_ARE = CASE WHEN CUS_NO IN ('C1', 'C3') THEN 'N' WHEN CUS_NO = 'C2' THEN 'S' END"));
+    // C4 stands under C1: its rows belong to C1's group, ahead of C2's.
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('C1', 'C4')"));
     item("1", "1", "O1", "C1", "AR", "O1", QDate(2025, 12, 1), "100");
     item("1", "1", "O2", "C3", "AR", "O2", QDate(2025, 12, 2), "60");
     writeOff("1", "R1", "O1", "1", "C1", QDate(2026, 1, 10), "30");
@@ -421,6 +423,7 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
         const char* currency;
     } cases[] = {
         {LedgerSide::Receivable, 0, 2, false, false, true, ""},  {LedgerSide::Receivable, 0, 3, false, false, true, ""},
+        {LedgerSide::Receivable, 0, 6, false, false, true, ""},
         {LedgerSide::Receivable, 0, 3, true, false, true, ""},   {LedgerSide::Receivable, 0, 3, false, true, true, ""},
         {LedgerSide::Receivable, 0, 1, false, false, true, "USD"}, {LedgerSide::Receivable, 0, 3, false, false, false, ""},
         {LedgerSide::Receivable, 1, 3, false, false, true, ""},  {LedgerSide::Receivable, 2, 3, false, false, true, ""},
