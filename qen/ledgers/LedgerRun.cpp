@@ -152,11 +152,14 @@ void LedgerReport::makeTable() {
     // ---- a run that shows its first rows in the party, salesman or area view reads only the
     // groups whose key is at most that of the item after the first rows in key order (or have no
     // key); those groups are read whole, so their rows, subtotals and balances are final.
-    const QString boundColumn = !c.showCleared ? QString()
-                                : type == 0    ? QStringLiteral("A.CUS_NO")
-                                : type == 1    ? QStringLiteral("A.SAL_NO")
-                                : areaView()   ? QStringLiteral("CA.CUS_ARE")
-                                               : QString();
+    // The date view reads the days up to the bound, and keeps its opening row only if a day has
+    // movement, so it is bounded only when that row stays anyway.
+    const QString boundColumn = !c.showCleared                      ? QString()
+                                : type == 0                         ? QStringLiteral("A.CUS_NO")
+                                : type == 1                         ? QStringLiteral("A.SAL_NO")
+                                : areaView()                        ? QStringLiteral("CA.CUS_ARE")
+                                : type == 2 && c.showWithoutMovement ? QStringLiteral("A.") + dateField
+                                                                    : QString();
     QVariant bound;       // null: every group
     QVariant partyBound;  // type 0: no party above it has a group key up to the bound
     if (frame_.rowLimit() > 0 && !boundColumn.isEmpty()) {
@@ -177,7 +180,9 @@ void LedgerReport::makeTable() {
             partyBound = q.value(1);
         }
     }
-    const bool bounded = !bound.isNull();
+    const bool bounded = !bound.isNull() && type != 2;
+    // The end of the days the items and clearings are read for.
+    const QDate readTo = type == 2 && !bound.isNull() ? bound.toDateTime().date().addDays(1) : next;
     // The numbers of the items of the side that may belong to the groups read (more is harmless).
     const auto boundedItems = [&](const QString& no) {
         if (!bounded) return Sql();
@@ -641,7 +646,7 @@ void LedgerReport::makeTable() {
         const QString dateCol = c.dateBasis == 1 && !f.payDd.isEmpty() ? f.payDd : QStringLiteral("A.") + dateField;
         ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND %2 >= ? AND %2 < ?")
                     .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateCol),
-                {side, at(from), at(next)});
+                {side, at(from), at(readTo)});
         ins.add(AddEqualsAnyCondition(QStringLiteral("A.BIL_ID"), f.bills));
         ins.add(f.extra);
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), f.batch.isEmpty() ? QStringLiteral("A.BAT_NO") : f.batch));
@@ -672,7 +677,7 @@ void LedgerReport::makeTable() {
         ins.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
         ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND A.%2 >= ? AND A.%2 < ?")
                     .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateField),
-                {side, at(from), at(next)});
+                {side, at(from), at(readTo)});
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
         ins.add(billRange(QStringLiteral("A.BIL_NO")));
         ins.add(notHidden(QStringLiteral("A")));
@@ -729,7 +734,7 @@ void LedgerReport::makeTable() {
                     {side});
             ins.add(partyJoins(s.party, QStringLiteral("G")));
             ins.add(QStringLiteral(" WHERE A.RP_ID = ? AND %1 >= ? AND %1 < ? AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''").arg(s.date),
-                    {s.rpId, at(from), at(next)});
+                    {s.rpId, at(from), at(readTo)});
             ins.add(common(s.party, QStringLiteral("G"), QStringLiteral("G.BAT_NO")));
             ins.add(billRange(s.no));
             ins.add(visible(QStringLiteral("B.USR")));
@@ -1222,8 +1227,8 @@ void LedgerReport::makeTable() {
     }
     flushBill();
     endRun();
-    if (bounded) {
-        // The groups after the bound are still to read.
+    if (bounded || readTo != next) {
+        // The groups or days after the bound are still to read.
         endGroup();
         frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
         finish();

@@ -427,6 +427,7 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
         {LedgerSide::Receivable, 0, 3, true, false, true, ""},   {LedgerSide::Receivable, 0, 3, false, true, true, ""},
         {LedgerSide::Receivable, 0, 1, false, false, true, "USD"}, {LedgerSide::Receivable, 0, 3, false, false, false, ""},
         {LedgerSide::Receivable, 1, 3, false, false, true, ""},  {LedgerSide::Receivable, 2, 3, false, false, true, ""},
+        {LedgerSide::Receivable, 2, 1, false, false, true, "USD"},
         {LedgerSide::Receivable, 3, 3, false, false, true, ""},  {LedgerSide::Receivable, 4, 2, false, false, true, ""},
         {LedgerSide::Receivable, 6, 3, false, false, true, ""},  {LedgerSide::Payable, 0, 2, false, false, true, ""},
         {LedgerSide::Payable, 1, 2, false, false, true, ""},
