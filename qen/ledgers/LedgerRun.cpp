@@ -185,6 +185,14 @@ void LedgerReport::makeTable() {
     const QDate readTo = type == 2 && !bound.isNull() ? bound.toDateTime().date().addDays(1) : next;
     // The numbers of the items of the side that may belong to the groups read (more is harmless).
     const auto boundedItems = [&](const QString& no) {
+        if (readTo != next) {
+            // The opening items and those of the days read; a payable expense item is read by
+            // its line's due date, which its own does not bound.
+            if (pay && c.dateBasis == 1) return Sql();
+            return Sql(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND (OPN_ID = '1' OR %2 < ? OR %2 IS NULL))")
+                           .arg(no, dateField),
+                       {side, at(readTo)});
+        }
         if (!bounded) return Sql();
         Sql s(QStringLiteral(" AND %1 IN (").arg(no));
         if (type == 0) {
@@ -210,7 +218,7 @@ void LedgerReport::makeTable() {
         const auto part = [&](const QString& select) {
             if (!lines.text.isEmpty()) lines.add(QStringLiteral(" UNION ALL "));
             lines.add(select);
-            if (bounded) lines.add(QStringLiteral(" WHERE 1 = 1")).add(boundedItems(QStringLiteral("T.ARP_NO")));
+            if (const Sql items = boundedItems(QStringLiteral("T.ARP_NO")); !items.isEmpty()) lines.add(QStringLiteral(" WHERE 1 = 1")).add(items);
         };
         part(QStringLiteral("SELECT T.RP_ID AS S, COALESCE(T.ARP_OPN_ID, '') AS O, T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, "
                             "T.AMT_CLS AS AA, B.CHK_MAN AS CM FROM TC_QEN T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO "
@@ -644,8 +652,12 @@ void LedgerReport::makeTable() {
         ins.add(membersJoin(QStringLiteral("A")));
         ins.add(QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = A.CUS_NO"));
         const QString dateCol = c.dateBasis == 1 && !f.payDd.isEmpty() ? f.payDd : QStringLiteral("A.") + dateField;
-        ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND %2 >= ? AND %2 < ?")
-                    .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateCol),
+        // The kinds after the trade bills find their items by kind (SQLite, which has no
+        // statistics here, would otherwise walk every item of the side).
+        const bool byKind = sqlite && &f != &families.front();
+        ins.add(QStringLiteral(" WHERE %3A.ARP_ID = ?%1 AND %2 >= ? AND %2 < ?")
+                    .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateCol,
+                         byKind ? QStringLiteral("+") : QString()),
                 {side, at(from), at(readTo)});
         ins.add(AddEqualsAnyCondition(QStringLiteral("A.BIL_ID"), f.bills));
         ins.add(f.extra);
