@@ -1,7 +1,8 @@
 // The receivable detail ledger by customer over a year of sales: QEN_LEDGER_ITEMS items (default
 // 300,000), each a one-line sales bill, and a third as many approved receipts writing off three
 // items each, against the single aggregate statement that gives the same closing balances per
-// customer. Counter peak_rss_mb is the process's peak memory, rows the result rows written.
+// customer: the run that shows the first rows (Ledger) and the whole result (LedgerWhole). Counter
+// peak_rss_mb is the process's peak memory, rows the result rows written.
 #include <QFile>
 #include <QSqlQuery>
 
@@ -90,7 +91,8 @@ Sql singleAggregate(const Dialect& d) {
                {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0))});
 }
 
-void Ledger(benchmark::State& state) {
+// The run shows its first rows; `whole` reads the rest as well, as scrolling to the end does.
+void RunLedger(benchmark::State& state, bool whole) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
     LedgerReport report(c.ctx(), LedgerSide::Receivable);
@@ -107,7 +109,7 @@ void Ledger(benchmark::State& state) {
         state,
         [&] {
             configure();
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
                 state.SkipWithError(report.frame().lastError().toUtf8().constData());
         },
         [&] {
@@ -122,6 +124,11 @@ void Ledger(benchmark::State& state) {
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
+void Ledger(benchmark::State& state) { RunLedger(state, false); }
+void LedgerWhole(benchmark::State& state) { RunLedger(state, true); }
+
 }  // namespace
 
+// The first-rows run goes first, so that its peak memory is its own.
 BENCHMARK(Ledger)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LedgerWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -90,6 +90,7 @@ LedgerReport::LedgerReport(CompanyContext& ctx, LedgerSide side, QObject* parent
     frame_.F2ClickF8 = [](const QString&, bool&) {};
     frame_.OnMakeSelectType = [this](int t) { selectType(t); };
     frame_.OnMakeTable = [this] { makeTable(); };
+    frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
 LedgerReport::~LedgerReport() = default;

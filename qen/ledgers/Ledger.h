@@ -151,6 +151,7 @@ private:
     TFunctionButtons frame_;
     bool defined_ = false;
     int statements_ = 0;
+    LedgerDrillState drillForRest_;  // the drill-in of a first-rows run whose rest is unread
 };
 
 }  // namespace qen

@@ -101,6 +101,9 @@ void LedgerReport::makeTable() {
     MMemTable& heads = frame_.groupHeadTable();
     report.emptyTable();
     heads.emptyTable();
+    // The rest of a first-rows run after a drill-in is read under the same drill-in.
+    if (frame_.rowLimit() == 0 && drillForRest_.active) drill = drillForRest_;
+    drillForRest_ = LedgerDrillState{};
     normalizeConditions();
     statements_ = 0;
     const auto run = [&](const Sql& sql) {
@@ -146,6 +149,67 @@ void LedgerReport::makeTable() {
         if (progress.cancelled()) Abort();
     };
 
+    // ---- a run that shows its first rows in the party, salesman or area view reads only the
+    // groups whose key is at most that of the item after the first rows in key order (or have no
+    // key); those groups are read whole, so their rows, subtotals and balances are final.
+    // The date view reads the days up to the bound, and keeps its opening row only if a day has
+    // movement, so it is bounded only when that row stays anyway.
+    const QString boundColumn = !c.showCleared                      ? QString()
+                                : type == 0                         ? QStringLiteral("A.CUS_NO")
+                                : type == 1                         ? QStringLiteral("A.SAL_NO")
+                                : areaView()                        ? QStringLiteral("CA.CUS_ARE")
+                                : type == 2 && c.showWithoutMovement ? QStringLiteral("A.") + dateField
+                                                                    : QString();
+    QVariant bound;       // null: every group
+    QVariant partyBound;  // type 0: no party above it has a group key up to the bound
+    if (frame_.rowLimit() > 0 && !boundColumn.isEmpty()) {
+        // With subordinates a party's key is its head's: the parties of the groups read are at
+        // most the bound or members of a head up to it.
+        const QString members = type == 0 && groups ? QStringLiteral("(SELECT MAX(X.CUST_DW) FROM CUST_CHK X WHERE X.CUST_UP <= B.K)")
+                                                    : QStringLiteral("NULL");
+        QSqlQuery q = Database::exec(
+            db, Sql(QStringLiteral("SELECT B.K, CASE WHEN %4 > B.K THEN %4 ELSE B.K END FROM (SELECT %1 AS K FROM MF_ARP A%2 "
+                                   "WHERE A.ARP_ID = ? AND A.OPN_ID = '2' AND A.%3 >= ? AND A.%3 < ? AND %1 IS NOT NULL ORDER BY %1 "
+                                   "LIMIT 1 OFFSET ?) B")
+                        .arg(boundColumn, areaView() ? QStringLiteral(" JOIN CUST CA ON CA.CUS_NO = A.CUS_NO") : QString(), dateField,
+                             members),
+                    {side, at(from), at(next), frame_.rowLimit()}));
+        ++statements_;
+        if (q.next()) {
+            bound = q.value(0);
+            partyBound = q.value(1);
+        }
+    }
+    const bool bounded = !bound.isNull() && type != 2;
+    // The end of the days the items and clearings are read for.
+    const QDate readTo = type == 2 && !bound.isNull() ? bound.toDateTime().date().addDays(1) : next;
+    // The numbers of the items of the side that may belong to the groups read (more is harmless).
+    const auto boundedItems = [&](const QString& no) {
+        if (readTo != next) {
+            // The opening items and those of the days read; a payable expense item is read by
+            // its line's due date, which its own does not bound.
+            if (pay && c.dateBasis == 1) return Sql();
+            return Sql(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND (OPN_ID = '1' OR %2 < ? OR %2 IS NULL))")
+                           .arg(no, dateField),
+                       {side, at(readTo)});
+        }
+        if (!bounded) return Sql();
+        Sql s(QStringLiteral(" AND %1 IN (").arg(no));
+        if (type == 0) {
+            s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO <= ? UNION ALL SELECT ARP_NO FROM MF_ARP "
+                                 "WHERE ARP_ID = ? AND CUS_NO IS NULL"),
+                  {side, partyBound, side});
+        } else if (type == 1) {
+            s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND (SAL_NO IS NULL OR SAL_NO <= ?)"), {side, bound});
+        } else {
+            s.add(QStringLiteral("SELECT A.ARP_NO FROM MF_ARP A LEFT JOIN CUST CA ON CA.CUS_NO = A.CUS_NO WHERE A.ARP_ID = ? "
+                                 "AND (CA.CUS_ARE IS NULL OR CA.CUS_ARE <= ?)"),
+                  {side, bound});
+        }
+        s.add(QStringLiteral(")"));
+        return s;
+    };
+
     // ---- 1. what the approved clearing lines of the side took off each item, before and within
     // the period (lines after the to-date count for nothing).
     {
@@ -154,6 +218,7 @@ void LedgerReport::makeTable() {
         const auto part = [&](const QString& select) {
             if (!lines.text.isEmpty()) lines.add(QStringLiteral(" UNION ALL "));
             lines.add(select);
+            if (const Sql items = boundedItems(QStringLiteral("T.ARP_NO")); !items.isEmpty()) lines.add(QStringLiteral(" WHERE 1 = 1")).add(items);
         };
         part(QStringLiteral("SELECT T.RP_ID AS S, COALESCE(T.ARP_OPN_ID, '') AS O, T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, "
                             "T.AMT_CLS AS AA, B.CHK_MAN AS CM FROM TC_QEN T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO "
@@ -255,6 +320,15 @@ void LedgerReport::makeTable() {
             if (!c.batchTo.isEmpty()) s.add(QStringLiteral(" AND %1 <= ?").arg(batch), {c.batchTo});
         }
         s.add(DepartmentConditionSql(ctx_, I + QStringLiteral(".DEP"), c.departments, c.departmentMode));
+        if (bounded) {
+            const QString k = type == 0 ? cusUp(L) : type == 1 ? I + QStringLiteral(".SAL_NO") : QStringLiteral("CA.CUS_ARE");
+            s.add(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(k), {bound});
+            // The same on the party's own column, so that the rows drop out before any join.
+            const QString party = L + QStringLiteral(".CUS_NO");
+            if (type == 0) s.add(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(party), {partyBound});
+            else if (type != 1)
+                s.add(QStringLiteral(" AND (%1 IS NULL OR %1 NOT IN (SELECT CUS_NO FROM CUST WHERE CUS_ARE > ?))").arg(party), {bound});
+        }
         // The drill-in restrictions of the first run after a drill-in.
         if (drilled) {
             const QString party = L + QStringLiteral(".CUS_NO"), sal = I + QStringLiteral(".SAL_NO"), cur = I + QStringLiteral(".CUR_ID");
@@ -578,9 +652,13 @@ void LedgerReport::makeTable() {
         ins.add(membersJoin(QStringLiteral("A")));
         ins.add(QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = A.CUS_NO"));
         const QString dateCol = c.dateBasis == 1 && !f.payDd.isEmpty() ? f.payDd : QStringLiteral("A.") + dateField;
-        ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND %2 >= ? AND %2 < ?")
-                    .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateCol),
-                {side, at(from), at(next)});
+        // The kinds after the trade bills find their items by kind (SQLite, which has no
+        // statistics here, would otherwise walk every item of the side).
+        const bool byKind = sqlite && &f != &families.front();
+        ins.add(QStringLiteral(" WHERE %3A.ARP_ID = ?%1 AND %2 >= ? AND %2 < ?")
+                    .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateCol,
+                         byKind ? QStringLiteral("+") : QString()),
+                {side, at(from), at(readTo)});
         ins.add(AddEqualsAnyCondition(QStringLiteral("A.BIL_ID"), f.bills));
         ins.add(f.extra);
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), f.batch.isEmpty() ? QStringLiteral("A.BAT_NO") : f.batch));
@@ -611,7 +689,7 @@ void LedgerReport::makeTable() {
         ins.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
         ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND A.%2 >= ? AND A.%2 < ?")
                     .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateField),
-                {side, at(from), at(next)});
+                {side, at(from), at(readTo)});
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
         ins.add(billRange(QStringLiteral("A.BIL_NO")));
         ins.add(notHidden(QStringLiteral("A")));
@@ -668,7 +746,7 @@ void LedgerReport::makeTable() {
                     {side});
             ins.add(partyJoins(s.party, QStringLiteral("G")));
             ins.add(QStringLiteral(" WHERE A.RP_ID = ? AND %1 >= ? AND %1 < ? AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''").arg(s.date),
-                    {s.rpId, at(from), at(next)});
+                    {s.rpId, at(from), at(readTo)});
             ins.add(common(s.party, QStringLiteral("G"), QStringLiteral("G.BAT_NO")));
             ins.add(billRange(s.no));
             ins.add(visible(QStringLiteral("B.USR")));
@@ -730,7 +808,9 @@ void LedgerReport::makeTable() {
         if (!c.categoryFrom.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO >= ?"), {c.categoryFrom});
         if (!c.categoryTo.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO <= ? AND W.IDX_NO <> ''"), {c.categoryTo});
     }
-    read.add(QStringLiteral(" ORDER BY ") + order);
+    // Ties end on the item and its line, so that the first rows and the whole agree.
+    read.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(", W.CUS_DW, W.CUR_ID, W.ARP_ID, W.ARP_OPN, W.ARP_NO, W.ITM, W.PRD_NO"));
+    if (frame_.rowLimit() > 0) read.add(QStringLiteral(" LIMIT ?"), {frame_.rowLimit() + 1});
 
     // Bill kind names, once per run.
     QHash<QString, QString> billNames;
@@ -1073,7 +1153,24 @@ void LedgerReport::makeTable() {
     QString runKey;
     qint64 runDay = 0;
     constexpr qint64 kNoDate = std::numeric_limits<qint64>::min() + 1;
+    const auto finish = [&] {
+        report.first();
+        if (!c.pagePerGroup || type == 3) makeHeadingLines();
+        // A drill-in restricts the first run only, and the reading of the rest of it.
+        if (drill.active) {
+            if (frame_.hasMoreRows()) drillForRest_ = drill;
+            drill.active = false;
+            drill.salesman.clear();
+            drill.party.clear();
+            drill.fromParty.clear();
+            layoutType();
+        }
+    };
+    qint64 rowsRead = 0;
+    bool stopped = false;
     q.forEachRow([&](const DataSet& r) {
+        if (stopped) return;
+        stopped = frame_.pastRowLimit(++rowsRead);
         if (!indexed) {
             for (int i = 0; i < kCols_; ++i) ix[i] = r.fieldIndex(QLatin1String(kCols[i]));
             indexed = true;
@@ -1095,6 +1192,12 @@ void LedgerReport::makeTable() {
         const bool sameBill = !newRun && !bill.empty() && str(bill.back().v[cBilId]) == str(row.v[cBilId]) &&
                               str(bill.back().v[cBilNo]) == str(row.v[cBilNo]) && str(row.v[cKind]) != u"1";
         if (!sameBill) flushBill();
+        if (stopped) {
+            // Past the first rows: the bill read so far is dropped unless whole, and the run,
+            // group and report totals stay unwritten.
+            bill.clear();
+            return;
+        }
         if (newRun) endRun();
         if (newGroup) {
             endGroup();
@@ -1130,8 +1233,19 @@ void LedgerReport::makeTable() {
         row.v << QVariant(newRun) << QVariant(newGroup);
         bill.push_back(std::move(row));
     });
+    if (stopped) {
+        finish();
+        return;
+    }
     flushBill();
     endRun();
+    if (bounded || readTo != next) {
+        // The groups or days after the bound are still to read.
+        endGroup();
+        frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
+        finish();
+        return;
+    }
     if (inGroup && (type == 2 || type == 3)) {
         // The date and bill-number views close with one total.
         writeHead(receivable() ? text(c.dateBasis == 1 ? 10002 : 10001) : text(12001));
@@ -1173,16 +1287,7 @@ void LedgerReport::makeTable() {
             end();
         }
     }
-    report.first();
-    if (!c.pagePerGroup || type == 3) makeHeadingLines();
-    // A drill-in restricts the first run only.
-    if (drill.active) {
-        drill.active = false;
-        drill.salesman.clear();
-        drill.party.clear();
-        drill.fromParty.clear();
-        layoutType();
-    }
+    finish();
 }
 
 }  // namespace qen

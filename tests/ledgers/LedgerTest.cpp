@@ -373,4 +373,115 @@ TEST_F(LedgerTest, DrillInRestrictsTheFirstRunOnly) {
     EXPECT_EQ(rowsOf("S2").size(), 1);
 }
 
+// Every row of the result as text, field by field.
+QStringList resultRows(MMemTable& t) {
+    QStringList rows;
+    const auto& defs = t.fieldDefs();
+    for (int r = 0; r < t.recordCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < int(defs.size()); ++f) {
+            const QVariant v = t.rowValue(r, f);
+            cells << (v.isNull() ? QStringLiteral("-") : defs[f].type == FieldType::Decimal ? Decimal::fromVariant(v).toString(4) : v.toString());
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDemand) {
+    for (const char* c : {"C3", "C4"})
+        company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES (?, '3', ?, ?)", {c, QString(c) + " Ltd", QString(c) + "s"}));
+    company().exec(Sql("UPDATE CUST SET CUS_ARE = CASE WHEN CUS_NO IN ('C1', 'C3') THEN 'N' WHEN CUS_NO = 'C2' THEN 'S' END"));
+    // C4 stands under C1: its rows belong to C1's group, ahead of C2's.
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('C1', 'C4')"));
+    item("1", "1", "O1", "C1", "AR", "O1", QDate(2025, 12, 1), "100");
+    item("1", "1", "O2", "C3", "AR", "O2", QDate(2025, 12, 2), "60");
+    writeOff("1", "R1", "O1", "1", "C1", QDate(2026, 1, 10), "30");
+    trade("1", "SA", "S1", "C1", QDate(2026, 3, 5), {{"100", "0"}, {"50", "5"}});
+    trade("1", "SA", "S2", "C2", QDate(2026, 3, 6), {{"80", "0"}});
+    trade("1", "SA", "S3", "C3", QDate(2026, 3, 7), {{"30", "0"}, {"20", "0"}, {"10", "0"}});
+    trade("1", "SA", "S4", "C4", QDate(2026, 3, 8), {{"40", "0"}});
+    trade("1", "SA", "S5", "C1", QDate(2026, 3, 9), {{"70", "0"}});
+    trade("1", "SB", "S6", "C2", QDate(2026, 3, 9), {{"15", "0"}});
+    item("1", "2", "AU1", "C1", "AR", "U1", QDate(2026, 3, 10), "70", "USD", "10");
+    item("1", "2", "AU3", "C3", "AR", "U3", QDate(2026, 3, 11), "140", "USD", "20");
+    writeOff("1", "R2", "AS1", "2", "C1", QDate(2026, 3, 20), "67");
+    writeOff("1", "R3", "AS3", "2", "C3", QDate(2026, 3, 21), "25");
+    writeOff("1", "R4", "O2", "1", "C3", QDate(2026, 3, 22), "60");
+    company().exec(Sql("UPDATE MF_ARP SET SAL_NO = CASE WHEN CUS_NO IN ('C1', 'C3') THEN 'E1' WHEN CUS_NO = 'C2' THEN 'E2' END, "
+                       "BAT_NO = CASE WHEN CUS_NO IN ('C1', 'C2') THEN 'B1' WHEN CUS_NO = 'C3' THEN 'B2' END"));
+    trade("2", "PC", "P1", "S1", QDate(2026, 3, 5), {{"100", "0"}, {"20", "0"}});
+    trade("2", "PC", "P2", "C2", QDate(2026, 3, 6), {{"50", "0"}});
+    trade("2", "PC", "P3", "C3", QDate(2026, 3, 7), {{"60", "0"}});
+    writeOff("2", "Y1", "AP1", "2", "S1", QDate(2026, 3, 9), "40");
+
+    struct Case {
+        LedgerSide side;
+        int type;
+        int firstRows;
+        bool pagePerGroup, perCurrency, showCleared;
+        const char* currency;
+    } cases[] = {
+        {LedgerSide::Receivable, 0, 2, false, false, true, ""},  {LedgerSide::Receivable, 0, 3, false, false, true, ""},
+        {LedgerSide::Receivable, 0, 6, false, false, true, ""},
+        {LedgerSide::Receivable, 0, 3, true, false, true, ""},   {LedgerSide::Receivable, 0, 3, false, true, true, ""},
+        {LedgerSide::Receivable, 0, 1, false, false, true, "USD"}, {LedgerSide::Receivable, 0, 3, false, false, false, ""},
+        {LedgerSide::Receivable, 1, 3, false, false, true, ""},  {LedgerSide::Receivable, 2, 3, false, false, true, ""},
+        {LedgerSide::Receivable, 2, 1, false, false, true, "USD"},
+        {LedgerSide::Receivable, 3, 3, false, false, true, ""},  {LedgerSide::Receivable, 4, 2, false, false, true, ""},
+        {LedgerSide::Receivable, 6, 3, false, false, true, ""},  {LedgerSide::Payable, 0, 2, false, false, true, ""},
+        {LedgerSide::Payable, 1, 2, false, false, true, ""},
+    };
+    const QString total = LoadFormStr(ctx(), "QENAF", 10114);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << int(k.side) << " type " << k.type << " first " << k.firstRows << " page "
+                                        << k.pagePerGroup << " currency " << k.perCurrency << k.currency);
+        LedgerConditions c = plain();
+        c.type = k.type;
+        c.pagePerGroup = k.pagePerGroup;
+        c.perCurrency = k.perCurrency;
+        c.showCleared = k.showCleared;
+        c.currency = k.currency;
+        report_ = std::make_unique<LedgerReport>(ctx(), k.side);
+        report_->frame().FirstRows = 0;
+        report_->show();
+        report_->conditions = c;
+        report_->conditions.from = kFrom;
+        report_->conditions.to = kTo;
+        ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+        const QStringList whole = resultRows(result());
+        report_->frame().FirstRows = k.firstRows;
+        ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+        const QStringList first = resultRows(result());
+        EXPECT_TRUE(report_->frame().hasMoreRows());
+        ASSERT_LT(first.size(), whole.size());
+        EXPECT_EQ(first, whole.mid(0, first.size()));
+        // Neither the cut group's subtotal nor the report total: the next row of the whole is
+        // a line of a bill, never one of them.
+        for (int r = 0; r < result().recordCount(); ++r) EXPECT_NE(at(r, "CUS_SNM").toString(), total);
+        ASSERT_TRUE(report_->frame().completeResult());
+        EXPECT_FALSE(report_->frame().hasMoreRows());
+        EXPECT_EQ(resultRows(result()), whole);
+    }
+
+    // The rest of a run after a drill-in is read under the same drill-in.
+    const QString drill = QStringLiteral("%1,%2,1,1,E1,C1,0000,1,1,0,1,0,0,RUNQenAF,").arg(R_ChinaToTWData(ctx(), kFrom), R_ChinaToTWData(ctx(), kTo));
+    QStringList drilled;
+    for (int firstRows : {0, 2}) {
+        report_ = std::make_unique<LedgerReport>(ctx(), LedgerSide::Receivable);
+        report_->frame().FirstRows = firstRows;
+        report_->show();
+        report_->applyDrillIn(drill);
+        report_->conditions.pagePerGroup = false;
+        ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+        if (firstRows == 0) {
+            drilled = resultRows(result());
+            continue;
+        }
+        EXPECT_TRUE(report_->frame().hasMoreRows());
+        ASSERT_TRUE(report_->frame().completeResult());
+        EXPECT_EQ(resultRows(result()), drilled);
+    }
+}
+
 }  // namespace

@@ -94,7 +94,9 @@ TQenLedgerForm::TQenLedgerForm(CompanyContext& ctx, LedgerSide side, QWidget* pa
         shown << fbMail;
         frame.setVisibleButtons(shown);
         frame.OnClick = [this](int button) {
-            if (button == fbMail) ShowLedgerMail(*this, report_->frame().mainTable(), report_->conditions.type);
+            // The mail goes to every party of the result, so the whole is read first.
+            if (button == fbMail && report_->frame().completeResult())
+                ShowLedgerMail(*this, report_->frame().mainTable(), report_->conditions.type);
         };
     }
     bar_ = new FunctionButtonsBar(frame, this);
