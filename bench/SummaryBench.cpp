@@ -3,8 +3,9 @@
 // over 600 days with 2,000,000 write-off lines (one receipt line per item, half the items also
 // with an offset and half with a batch write-off), against the single aggregate statement that
 // gives the same totals: opening balance, items of the month, cleared in the month, closing
-// balance, receipts of the month. The number of items is QEN_SUMMARY_ITEMS (default 1,000,000). Counter peak_rss_mb is
-// the process's peak memory.
+// balance, receipts of the month. SummaryWhole also reads the rest of the result after the run (as
+// print and export do). The number of items is QEN_SUMMARY_ITEMS (default 1,000,000). Counter
+// peak_rss_mb is the process's peak memory.
 #include <QFile>
 #include <QSqlQuery>
 
@@ -141,7 +142,8 @@ double peakRssMb() {
     return 0;
 }
 
-void Summary(benchmark::State& state) {
+// `whole`: the run and then the rest of the result, as before print or export.
+void RunSummary(benchmark::State& state, bool whole) {
     test::TestCompany& c = ledger();
     CompanyContext::setCurrent(&c.ctx());
     SummaryReport report(c.ctx(), SummaryReport::Side::Receivable);
@@ -156,12 +158,15 @@ void Summary(benchmark::State& state) {
         [&] {
             if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
                 state.SkipWithError(report.frame().lastError().toUtf8().constData());
+            else if (whole && !report.frame().completeResult())
+                state.SkipWithError("the rest of the result could not be read");
         },
         [&] {
             QSqlQuery q = Database::exec(c.orv(), single);
             benchmark::DoNotOptimize(q.next());
         });
     // The report's grand total against the single statement's.
+    if (!whole) report.frame().completeResult();
     MMemTable& t = report.frame().mainTable();
     QSqlQuery q = Database::exec(c.orv(), single);
     q.next();
@@ -180,6 +185,10 @@ void Summary(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 
+void Summary(benchmark::State& state) { RunSummary(state, false); }
+void SummaryWhole(benchmark::State& state) { RunSummary(state, true); }
+
 }  // namespace
 
 BENCHMARK(Summary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SummaryWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

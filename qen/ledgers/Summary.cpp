@@ -328,20 +328,11 @@ struct WorkRow {
 
 // The sort code of an item's bill kind.
 QString familyOf(SummaryReport::Side side, const QString& bilId) {
-    const QString k = bilId.trimmed().toUpper();
-    if (side == SummaryReport::Side::Receivable) {
-        if (QStringList{"SA", "SB", "SD", "LZ"}.contains(k)) return QStringLiteral("2");
-        if (QStringList{"LN", "LB"}.contains(k)) return QStringLiteral("3");
-        if (k == u"ER") return QStringLiteral("4");
-        if (QStringList{"R3", "R4", "R5", "R6", "R7"}.contains(k)) return QStringLiteral("5");
-        return {};
-    }
-    if (QStringList{"PC", "PB", "PD"}.contains(k)) return QStringLiteral("2");
-    if (QStringList{"BN", "BB"}.contains(k)) return QStringLiteral("3");
-    if (k == u"EP") return QStringLiteral("4");
-    if (QStringList{"TB", "TC"}.contains(k)) return QStringLiteral("5");
-    if (QStringList{"P3", "P4", "R9"}.contains(k)) return QStringLiteral("6");
-    return {};
+    static const QHash<QString, QString> receivable{{"SA", "2"}, {"SB", "2"}, {"SD", "2"}, {"LZ", "2"}, {"LN", "3"}, {"LB", "3"},
+                                                    {"ER", "4"}, {"R3", "5"}, {"R4", "5"}, {"R5", "5"}, {"R6", "5"}, {"R7", "5"}};
+    static const QHash<QString, QString> payable{{"PC", "2"}, {"PB", "2"}, {"PD", "2"}, {"BN", "3"}, {"BB", "3"}, {"EP", "4"},
+                                                 {"TB", "5"}, {"TC", "5"}, {"P3", "6"}, {"P4", "6"}, {"R9", "6"}};
+    return (side == SummaryReport::Side::Receivable ? receivable : payable).value(bilId.trimmed().toUpper());
 }
 
 // Result rows put together by field and appended whole, without the record events of each value.
@@ -698,27 +689,36 @@ void SummaryReport::makeTable() {
         for (const char* f : {"AMTN", "AMT", "EXC_RTO"}) qi.setFieldType(QLatin1String(f), FieldType::Decimal);
         ProgressPass pass(frame_.progress(), 0, 500);
         const Decimal tolerance = Decimal::fromString(tol);
+        // The columns by position, found on the first row.
+        int fOpn = -1, fNo, fCus, fSal, fDep, fBilDd, fPayDd, fKind, fBilNo, fAmtn, fAmt, fInv, fCur, fRate, fRem;
         qi.forEachRow([&](const DataSet& r) {
+            if (fOpn < 0) {
+                fOpn = r.fieldIndex("OPN_ID"), fNo = r.fieldIndex("ARP_NO"), fCus = r.fieldIndex("CUS_NO"), fSal = r.fieldIndex("SAL_NO");
+                fDep = r.fieldIndex("DEP"), fBilDd = r.fieldIndex("BIL_DD"), fPayDd = r.fieldIndex("PAY_DD"), fKind = r.fieldIndex("BIL_ID");
+                fBilNo = r.fieldIndex("BIL_NO"), fAmtn = r.fieldIndex("AMTN"), fAmt = r.fieldIndex("AMT"), fInv = r.fieldIndex("INV_NO");
+                fCur = r.fieldIndex("CUR_ID"), fRate = r.fieldIndex("EXC_RTO"), fRem = r.fieldIndex("PAY_REM");
+            }
             WorkRow w;
-            w.bilNo = r.value("BIL_NO").toString();
+            w.bilNo = r.value(fBilNo).toString();
             if (!pass.step(progressText + w.bilNo)) Abort();
-            w.amtn = dv(r, "AMTN");
-            const Cleared cleared = periodCleared.value(r.value("OPN_ID").toString() + QChar(0x1f) + r.value("ARP_NO").toString());
+            w.amtn = Decimal::fromVariant(r.value(fAmtn));
+            const Cleared cleared = periodCleared.value(r.value(fOpn).toString() + QChar(0x1f) + r.value(fNo).toString());
             w.rcved = cleared.n;
             if (dropSettled && (w.amtn - w.rcved).abs() < tolerance) return;
-            w.bilId = r.value("BIL_ID").toString();
+            w.bilId = r.value(fKind).toString();
             w.opnId = familyOf(side_, w.bilId);
-            w.cus = r.value("CUS_NO").toString();
-            w.sal = r.value("SAL_NO").toString();
-            w.dep = r.value("DEP").toString();
-            w.bilDd = r.value("BIL_DD").toDateTime();
-            w.payDd = r.value("PAY_DD").toDateTime();
-            w.invNo = r.value("INV_NO").toString();
-            w.rem = r.value("PAY_REM").toString();
-            w.cur = r.value("CUR_ID").toString();
-            if (!w.cur.trimmed().isEmpty() && !r.value("EXC_RTO").isNull()) w.excRto = dv(r, "EXC_RTO");
-            w.amt = dv(r, "AMT");
-            w.hasAmt = !r.value("AMT").isNull();
+            w.cus = r.value(fCus).toString();
+            w.sal = r.value(fSal).toString();
+            w.dep = r.value(fDep).toString();
+            w.bilDd = r.value(fBilDd).toDateTime();
+            w.payDd = r.value(fPayDd).toDateTime();
+            w.invNo = r.value(fInv).toString();
+            w.rem = r.value(fRem).toString();
+            w.cur = r.value(fCur).toString();
+            const QVariant rate = r.value(fRate), amt = r.value(fAmt);
+            if (!w.cur.trimmed().isEmpty() && !rate.isNull()) w.excRto = Decimal::fromVariant(rate);
+            w.amt = Decimal::fromVariant(amt);
+            w.hasAmt = !amt.isNull();
             w.aRcved = cleared.a;
             w.hasRcved = true;
             rows.push_back(std::move(w));
@@ -821,27 +821,44 @@ void SummaryReport::makeTable() {
     const auto groupOf = [&](const WorkRow& w) -> const QString& { return c.view == 1 ? w.sal : c.view == 2 ? w.area : w.cus; };
     const auto dateOf = [&](const WorkRow& w) { return c.dateBasis == 1 ? w.payDd : w.bilDd; };
     // Codes compare by their characters (byte-wise for the codes in use), empty first. The rows
-    // are sorted through their positions, each basis date read once.
+    // are sorted through their positions by whole-number keys: each code's rank among the
+    // distinct codes, the basis date read once; the bill number only breaks ties.
     QVector<const WorkRow*> list;
     {
-        QVector<qint64> when(qsizetype(rows.size()));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const QDateTime d = dateOf(rows[i]);
-            when[i] = d.isValid() ? d.date().toJulianDay() * 86400000 + d.time().msecsSinceStartOfDay() : std::numeric_limits<qint64>::min();
-        }
+        struct Key {
+            int group, party, kind;
+            qint64 when;
+        };
+        const auto ranks = [&](const auto& codeOf) {
+            QHash<QString, int> rank;
+            for (const WorkRow& w : rows)
+                if (!w.mergedAway) rank.insert(codeOf(w), 0);
+            QStringList codes = rank.keys();
+            std::sort(codes.begin(), codes.end());
+            for (int i = 0; i < codes.size(); ++i) rank[codes[i]] = i;
+            return rank;
+        };
+        const QHash<QString, int> groupRank = ranks(groupOf);
+        const QHash<QString, int> partyRank = c.view != 0 ? ranks([](const WorkRow& w) -> const QString& { return w.cus; }) : QHash<QString, int>();
+        const QHash<QString, int> kindRank = ranks([](const WorkRow& w) -> const QString& { return w.opnId; });
+        QVector<Key> keys(qsizetype(rows.size()));
         QVector<int> order;
         order.reserve(qsizetype(rows.size()));
-        for (int i = 0; i < int(rows.size()); ++i)
-            if (!rows[i].mergedAway) order << i;
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const WorkRow& w = rows[i];
+            if (w.mergedAway) continue;
+            const QDateTime d = dateOf(w);
+            keys[i] = {groupRank.value(groupOf(w)), c.view != 0 ? partyRank.value(w.cus) : 0, kindRank.value(w.opnId),
+                       d.isValid() ? d.date().toJulianDay() * 86400000 + d.time().msecsSinceStartOfDay() : std::numeric_limits<qint64>::min()};
+            order << i;
+        }
         std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
-            const WorkRow &x = rows[i], &y = rows[j];
-            const QString& gx = groupOf(x);
-            const QString& gy = groupOf(y);
-            if (gx != gy) return gx < gy;
-            if (c.view != 0 && x.cus != y.cus) return x.cus < y.cus;
-            if (when[i] != when[j]) return when[i] < when[j];
-            if (x.opnId != y.opnId) return x.opnId < y.opnId;
-            return x.bilNo < y.bilNo;
+            const Key &x = keys[i], &y = keys[j];
+            if (x.group != y.group) return x.group < y.group;
+            if (x.party != y.party) return x.party < y.party;
+            if (x.when != y.when) return x.when < y.when;
+            if (x.kind != y.kind) return x.kind < y.kind;
+            return rows[i].bilNo < rows[j].bilNo;
         });
         list.reserve(order.size());
         for (int i : order) list << &rows[i];
