@@ -241,10 +241,26 @@ Sql AccountMovementReport::documentFilters(const QString& accountColumn, bool us
     return f;
 }
 
+namespace {
+// SQLite reads a kind of document by the key (BB_ID first) rather than a range of the account
+// index unless told.
+QString byAccountIndex(Engine engine, const char* nameAndAlias) {
+    const QString t = QLatin1String(nameAndAlias);
+    if (engine != Engine::SQLite) return t;
+    return t + (t.startsWith(u"TF_BAC") ? QStringLiteral(" INDEXED BY IX_TF_BAC_ACC") : QStringLiteral(" INDEXED BY IX_MF_BAC_ACC"));
+}
+}  // namespace
+
 Sql AccountBound::upTo(const QString& column) const {
     if (last.isNull()) return {};
     const QString& c = RequireFieldName(column);
-    return Sql(nullsFirst ? QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(c) : QStringLiteral(" AND %1 <= ?").arg(c), {last});
+    // Either engine's order: SQLite puts an account without a code first, PostgreSQL last.
+    return Sql(engine == Engine::SQLite ? QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(c) : QStringLiteral(" AND %1 <= ?").arg(c),
+               {last});
+}
+
+QString AccountBound::table(const char* nameAndAlias) const {
+    return last.isNull() ? QString::fromLatin1(nameAndAlias) : byAccountIndex(engine, nameAndAlias);
 }
 
 Sql AccountMovementReport::lineRows(const QString& select, const std::function<Sql(bool transfer)>& window,
@@ -258,9 +274,12 @@ Sql AccountMovementReport::lineRows(const QString& select, const std::function<S
         sql.add(QStringLiteral("))"));
         return sql;
     }
-    sql.add(QStringLiteral("SELECT ") + select + kLineJoin + QStringLiteral(" WHERE A.BB_ID = 'BT'"));
+    sql.add(QStringLiteral("SELECT %1 FROM %2 JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO WHERE A.BB_ID = 'BT'")
+                .arg(select, bound.table("MF_BAC A")));
     sql.add(bound.upTo(QStringLiteral("A.BACC_NO"))).add(window(false));
-    sql.add(QStringLiteral(" UNION ALL SELECT ") + select + kLineJoin + QStringLiteral(" WHERE B.BB_ID = 'BM' AND A.BB_ID = 'BM'"));
+    sql.add(QStringLiteral(" UNION ALL SELECT %1 FROM %2 JOIN MF_BAC A ON A.BB_ID = B.BB_ID AND A.BB_NO = B.BB_NO "
+                           "WHERE B.BB_ID = 'BM' AND A.BB_ID = 'BM'")
+                .arg(select, bound.table("TF_BAC B")));
     sql.add(bound.upTo(QStringLiteral("B.BACC_NO"))).add(window(true));
     return sql;
 }
@@ -289,7 +308,8 @@ Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter,
                          return w.add(filters(transfer ? QStringLiteral("B.BACC_NO") : QStringLiteral("A.BACC_NO")));
                      },
                      bound));
-    sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN, (-1) * A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
+    sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN, (-1) * A.AMT FROM ") + bound.table("MF_BAC A") +
+            QStringLiteral(" WHERE A.BB_ID = 'BM'"));
     sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("A.BB_DD"))).add(filters(QStringLiteral("A.BACC_NO")));
     sql.add(bound.upTo(QStringLiteral("A.BACC_NO")));
     return sql;
@@ -472,7 +492,8 @@ void AccountMovementDetail::makeTable() {
                      [&](bool transfer) { return periodWindow(p, transfer, true); }, bound));
     // Transfers out: one row per head.
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, 1, '4', ") + head +
-            QStringLiteral(", 0, '', '', '', NULL, 0, A.AMTN, 0, A.AMT, NULL, NULL FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
+            QStringLiteral(", 0, '', '', '', NULL, 0, A.AMTN, 0, A.AMT, NULL, NULL FROM ") + bound.table("MF_BAC A") +
+            QStringLiteral(" WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
     sql.add(bound.upTo(QStringLiteral("A.BACC_NO")));
     // The order is total, so that the first rows are those of the whole result.
@@ -689,27 +710,33 @@ void AccountMovementDetail::makeTable() {
 
 AccountBound AccountMovementDetail::firstRowsBound(const MovementPeriod& p, bool& laterAccounts) {
     AccountBound bound;
-    bound.nullsFirst = ctx_.dialect().engine() == Engine::SQLite;
+    bound.engine = ctx_.dialect().engine();
     laterAccounts = false;
     if (frame_.rowLimit() <= 0) return bound;
-    // Each kind's account of the row after the first rows, read in account order from its index
+    const Sql accounts = AccountFilter(QStringLiteral("BACC_NO"), conditions.accounts);
+    // The kinds of rows by their account.
+    const std::pair<const char*, const char*> kinds[] = {{"MF_BAC", "BT"}, {"TF_BAC", "BM"}, {"MF_BAC", "BM"}};
+    const auto from = [&](const std::pair<const char*, const char*>& k, const QString& column) {
+        return QStringLiteral("SELECT %1 FROM %2 WHERE BB_ID = '%3'")
+            .arg(column, byAccountIndex(bound.engine, k.first), QLatin1String(k.second));
+    };
+    // Whether any listed account follows the bound, in the documents or the monthly totals
+    // (PostgreSQL sorts an account without a code last).
+    QStringList after{QStringLiteral(" AND BACC_NO > Z.K")};
+    if (bound.engine != Engine::SQLite) after << QStringLiteral(" AND BACC_NO IS NULL");
+    Sql sql(QStringLiteral("SELECT Z.K, CASE WHEN "));
+    for (const QString& a : after) {
+        for (const auto& k : kinds) sql.add(QStringLiteral("EXISTS (") + from(k, QStringLiteral("1")) + a).add(accounts).add(QStringLiteral(") OR "));
+        sql.add(QStringLiteral("EXISTS (SELECT 1 FROM SBAC WHERE 1 = 1") + a).add(accounts).add(QStringLiteral(") OR "));
+    }
+    // Each kind's account of the row after the first rows, read in account order from the index
     // (the period and the accounts only): the accounts up to the smallest of them hold the first
     // rows, unless the other conditions leave out many.
-    struct Kind {
-        const char *table, *bbId;
-    };
-    const Kind kinds[] = {{"MF_BAC", "BT"}, {"TF_BAC", "BM"}, {"MF_BAC", "BM"}};
-    Sql sql(QStringLiteral("SELECT Z.K, CASE WHEN "));
-    // Rows after the bound: any account past it in the documents or the monthly totals.
-    const QString after = bound.nullsFirst ? QStringLiteral("BACC_NO > Z.K") : QStringLiteral("(BACC_NO > Z.K OR BACC_NO IS NULL)");
-    sql.add(QStringLiteral("EXISTS (SELECT 1 FROM MF_BAC WHERE BB_ID IN ('BT', 'BM') AND %1) OR "
-                           "EXISTS (SELECT 1 FROM TF_BAC WHERE BB_ID = 'BM' AND %1) OR EXISTS (SELECT 1 FROM SBAC WHERE %1) "
-                           "THEN 1 ELSE 0 END FROM (SELECT MIN(Y.K) AS K FROM (")
-                .arg(after));
-    for (const Kind& k : kinds) {
+    sql.add(QStringLiteral("1 = 0 THEN 1 ELSE 0 END FROM (SELECT MIN(Y.K) AS K FROM ("));
+    for (const auto& k : kinds) {
         if (&k != kinds) sql.add(QStringLiteral(" UNION ALL "));
-        sql.add(QStringLiteral("SELECT (SELECT BACC_NO FROM %1 WHERE BB_ID = '%2'").arg(QLatin1String(k.table), QLatin1String(k.bbId)));
-        sql.add(PeriodWindow(p.start, p.end, QStringLiteral("BB_DD"), false)).add(AccountFilter(QStringLiteral("BACC_NO"), conditions.accounts));
+        sql.add(QStringLiteral("SELECT (") + from(k, QStringLiteral("BACC_NO")));
+        sql.add(PeriodWindow(p.start, p.end, QStringLiteral("BB_DD"), false)).add(accounts);
         sql.add(QStringLiteral(" ORDER BY BACC_NO LIMIT 1 OFFSET ?) AS K"), {frame_.rowLimit()});
     }
     sql.add(QStringLiteral(") Y) Z"));

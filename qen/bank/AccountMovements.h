@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "CompanyContext.h"
+#include "Database.h"
 #include "FunctionButtons.h"
 #include "Sql.h"
 
@@ -75,9 +76,11 @@ std::optional<MovementParam> ParseMovementParam(const QString& text);
 // when `last` is null.
 struct AccountBound {
     QVariant last;
-    bool nullsFirst = false;  // the engine sorts an account without a code first
+    Engine engine = Engine::SQLite;
     // " AND ..." keeping `column` up to the bound; nothing without one.
     Sql upTo(const QString& column) const;
+    // "MF_BAC A" or "TF_BAC B", read by its account index when there is a bound.
+    QString table(const char* nameAndAlias) const;
 };
 
 // What a run works with: the dates of the period once read, completed and put in order.
