@@ -259,8 +259,11 @@ Sql AccountBound::upTo(const QString& column) const {
                {last});
 }
 
-QString AccountBound::table(const char* nameAndAlias) const {
-    return last.isNull() ? QString::fromLatin1(nameAndAlias) : byAccountIndex(engine, nameAndAlias);
+QString AccountBound::table(const char* nameAndAlias, bool join) const {
+    const QString t = last.isNull() ? QString::fromLatin1(nameAndAlias) : byAccountIndex(engine, nameAndAlias);
+    if (!join) return t;
+    // SQLite keeps the tables in the order written after a CROSS JOIN.
+    return t + (!last.isNull() && engine == Engine::SQLite ? QStringLiteral(" CROSS JOIN ") : QStringLiteral(" JOIN "));
 }
 
 Sql AccountMovementReport::lineRows(const QString& select, const std::function<Sql(bool transfer)>& window,
@@ -274,12 +277,12 @@ Sql AccountMovementReport::lineRows(const QString& select, const std::function<S
         sql.add(QStringLiteral("))"));
         return sql;
     }
-    sql.add(QStringLiteral("SELECT %1 FROM %2 JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO WHERE A.BB_ID = 'BT'")
-                .arg(select, bound.table("MF_BAC A")));
+    sql.add(QStringLiteral("SELECT %1 FROM %2TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO WHERE A.BB_ID = 'BT'")
+                .arg(select, bound.table("MF_BAC A", true)));
     sql.add(bound.upTo(QStringLiteral("A.BACC_NO"))).add(window(false));
-    sql.add(QStringLiteral(" UNION ALL SELECT %1 FROM %2 JOIN MF_BAC A ON A.BB_ID = B.BB_ID AND A.BB_NO = B.BB_NO "
+    sql.add(QStringLiteral(" UNION ALL SELECT %1 FROM %2MF_BAC A ON A.BB_ID = B.BB_ID AND A.BB_NO = B.BB_NO "
                            "WHERE B.BB_ID = 'BM' AND A.BB_ID = 'BM'")
-                .arg(select, bound.table("TF_BAC B")));
+                .arg(select, bound.table("TF_BAC B", true)));
     sql.add(bound.upTo(QStringLiteral("B.BACC_NO"))).add(window(true));
     return sql;
 }

@@ -79,8 +79,9 @@ struct AccountBound {
     Engine engine = Engine::SQLite;
     // " AND ..." keeping `column` up to the bound; nothing without one.
     Sql upTo(const QString& column) const;
-    // "MF_BAC A" or "TF_BAC B", read by its account index when there is a bound.
-    QString table(const char* nameAndAlias) const;
+    // "MF_BAC A" or "TF_BAC B", read by its account index when there is a bound; with `join`,
+    // followed by the join that reads the other table by its key.
+    QString table(const char* nameAndAlias, bool join = false) const;
 };
 
 // What a run works with: the dates of the period once read, completed and put in order.
