@@ -4,7 +4,8 @@
 // - the rebuild of the monthly totals of the three years against one grouped INSERT ... SELECT;
 // - the movement summary of the last quarter against one aggregate query of opening, in and out;
 // - the movement detail of the last quarter, and of the whole three years (every line a row),
-//   against the same aggregate query.
+//   against the same aggregate query: the run that shows the first rows, and the whole result
+//   (the run, then the rest read as the grid reaches its end).
 // Counter peak_rss_mb is the process's peak memory.
 #include <QSqlQuery>
 
@@ -108,7 +109,7 @@ void runAggregate(test::TestCompany& c, const Sql& sql) {
 }
 
 template <typename Report>
-void ReportPair(benchmark::State& state, const QDate& start) {
+void ReportPair(benchmark::State& state, const QDate& start, bool whole = false) {
     test::TestCompany& c = book();
     CompanyContext::setCurrent(&c.ctx());
     const QDate end(2026, 12, 31);
@@ -120,11 +121,12 @@ void ReportPair(benchmark::State& state, const QDate& start) {
     qen::bench::Paired(
         state,
         [&] {
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
                 state.SkipWithError(report.frame().lastError().toUtf8().constData());
         },
         [&] { runAggregate(c, single); });
     state.counters["rows"] = report.frame().mainTable().recordCount();
+    state.counters["more_rows"] = report.frame().hasMoreRows() ? 1 : 0;
     state.counters["lines"] = lineCount();
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
@@ -132,6 +134,8 @@ void ReportPair(benchmark::State& state, const QDate& start) {
 void SummaryLastQuarter(benchmark::State& state) { ReportPair<AccountMovementSummary>(state, QDate(2026, 10, 1)); }
 void DetailLastQuarter(benchmark::State& state) { ReportPair<AccountMovementDetail>(state, QDate(2026, 10, 1)); }
 void DetailAllLines(benchmark::State& state) { ReportPair<AccountMovementDetail>(state, QDate(2024, 1, 1)); }
+void DetailLastQuarterWhole(benchmark::State& state) { ReportPair<AccountMovementDetail>(state, QDate(2026, 10, 1), true); }
+void DetailAllLinesWhole(benchmark::State& state) { ReportPair<AccountMovementDetail>(state, QDate(2024, 1, 1), true); }
 
 void Rebuild(benchmark::State& state) {
     test::TestCompany& c = book();
@@ -180,4 +184,6 @@ void Rebuild(benchmark::State& state) {
 BENCHMARK(Rebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SummaryLastQuarter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DetailLastQuarter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DetailAllLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(DetailAllLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DetailLastQuarterWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DetailAllLinesWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

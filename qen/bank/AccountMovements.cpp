@@ -241,7 +241,58 @@ Sql AccountMovementReport::documentFilters(const QString& accountColumn, bool us
     return f;
 }
 
-Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter) {
+namespace {
+// SQLite reads a kind of document by the key (BB_ID first) rather than a range of the account
+// index unless told.
+QString byAccountIndex(Engine engine, const char* nameAndAlias) {
+    const QString t = QLatin1String(nameAndAlias);
+    if (engine != Engine::SQLite) return t;
+    return t + (t.startsWith(u"TF_BAC") ? QStringLiteral(" INDEXED BY IX_TF_BAC_ACC") : QStringLiteral(" INDEXED BY IX_MF_BAC_ACC"));
+}
+}  // namespace
+
+Sql AccountBound::upTo(const QString& column) const {
+    if (last.isNull()) return {};
+    const QString& c = RequireFieldName(column);
+    // Either engine's order: SQLite puts an account without a code first, PostgreSQL last.
+    return Sql(engine == Engine::SQLite ? QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(c) : QStringLiteral(" AND %1 <= ?").arg(c),
+               {last});
+}
+
+QString AccountBound::table(const char* nameAndAlias, bool join) const {
+    const QString t = last.isNull() ? QString::fromLatin1(nameAndAlias) : byAccountIndex(engine, nameAndAlias);
+    if (!join) return t;
+    // SQLite keeps the tables in the order written after a CROSS JOIN.
+    return t + (!last.isNull() && engine == Engine::SQLite ? QStringLiteral(" CROSS JOIN ") : QStringLiteral(" JOIN "));
+}
+
+Sql AccountMovementReport::lineRows(const QString& select, const std::function<Sql(bool transfer)>& window,
+                                    const AccountBound& bound) {
+    Sql sql;
+    if (bound.last.isNull()) {
+        sql.add(QStringLiteral("SELECT ") + select + kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
+        sql.add(window(false));
+        sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
+        sql.add(window(true));
+        sql.add(QStringLiteral("))"));
+        return sql;
+    }
+    sql.add(QStringLiteral("SELECT %1 FROM %2TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO WHERE A.BB_ID = 'BT'")
+                .arg(select, bound.table("MF_BAC A", true)));
+    sql.add(bound.upTo(QStringLiteral("A.BACC_NO"))).add(window(false));
+    sql.add(QStringLiteral(" UNION ALL SELECT %1 FROM %2MF_BAC A ON A.BB_ID = B.BB_ID AND A.BB_NO = B.BB_NO "
+                           "WHERE B.BB_ID = 'BM' AND A.BB_ID = 'BM'")
+                .arg(select, bound.table("TF_BAC B", true)));
+    sql.add(bound.upTo(QStringLiteral("B.BACC_NO"))).add(window(true));
+    return sql;
+}
+
+Sql AccountMovementReport::periodWindow(const MovementPeriod& p, bool transfer, bool userFilter) {
+    Sql w = PeriodWindow(p.start, p.end, transfer ? QStringLiteral("B.BB_DD") : QStringLiteral("A.BB_DD"), true);
+    return w.add(documentFilters(transfer ? QStringLiteral("B.BACC_NO") : QStringLiteral("A.BACC_NO"), userFilter));
+}
+
+Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter, const AccountBound& bound) {
     const MovementConditions& c = conditions;
     const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, userFilter); };
     Sql sql;
@@ -249,19 +300,21 @@ Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter)
         sql.add(QStringLiteral("SELECT BACC_NO, AMTN, AMT FROM SBAC WHERE 1 = 1"));
         sql.add(OpeningTotalsWindow(p.start));
         sql.add(DepartmentFilter(ctx_, QStringLiteral("DEP"), c.departments, c.departmentMode));
-        sql.add(AccountFilter(QStringLiteral("BACC_NO"), c.accounts));
+        sql.add(AccountFilter(QStringLiteral("BACC_NO"), c.accounts)).add(bound.upTo(QStringLiteral("BACC_NO")));
         sql.add(QStringLiteral(" UNION ALL "));
     }
-    // Deposit and withdrawal lines on the head account, transfer lines on their own, in one pass.
-    sql.add(QStringLiteral("SELECT ") + kLineAccount + QStringLiteral(" AS BACC_NO, CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN "
-                           "ELSE (-1) * B.AMTN END AS AMTN, CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT ELSE (-1) * B.AMT END AS AMT") +
-            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
-    sql.add(OpeningDocumentWindow(c.approval, p.start, false, {})).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
-    sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("B.BB_DD"))).add(filters(QStringLiteral("B.BACC_NO")));
-    sql.add(QStringLiteral("))"));
-    sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN, (-1) * A.AMT FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
+    // Deposit and withdrawal lines on the head account, transfer lines on their own.
+    sql.add(lineRows(kLineAccount + QStringLiteral(" AS BACC_NO, CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN "
+                     "ELSE (-1) * B.AMTN END AS AMTN, CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT ELSE (-1) * B.AMT END AS AMT"),
+                     [&](bool transfer) {
+                         Sql w = OpeningDocumentWindow(c.approval, p.start, transfer, QStringLiteral("B.BB_DD"));
+                         return w.add(filters(transfer ? QStringLiteral("B.BACC_NO") : QStringLiteral("A.BACC_NO")));
+                     },
+                     bound));
+    sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN, (-1) * A.AMT FROM ") + bound.table("MF_BAC A") +
+            QStringLiteral(" WHERE A.BB_ID = 'BM'"));
     sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("A.BB_DD"))).add(filters(QStringLiteral("A.BACC_NO")));
+    sql.add(bound.upTo(QStringLiteral("A.BACC_NO")));
     return sql;
 }
 
@@ -307,6 +360,7 @@ AccountMovementDetail::AccountMovementDetail(CompanyContext& ctx, QObject* paren
     frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
     frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
     frame_.OnMakeTable = [this] { makeTable(); };
+    frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
 void AccountMovementDetail::loadUserData(const QString& text) {
@@ -410,6 +464,10 @@ void AccountMovementDetail::makeTable() {
     heads.emptyTable();
 
     const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, true); };
+    // A run that shows its first rows reads whole accounts up to a bound: their opening, running
+    // balances and totals are those of the whole result.
+    bool laterAccounts = false;
+    const AccountBound bound = firstRowsBound(p, laterAccounts);
     const QString head = QStringLiteral("A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BX_NO, A.BIL_NO, A.VOH_NO, A.BB_ID, A.BB_DD, A.REM");
     // The opening row of each account, then its movements; columns as in the first select.
     Sql sql(QStringLiteral("SELECT M.*, ") + d.castText(QStringLiteral("M.BB_DD")) + QStringLiteral(" AS BB_DD_TEXT FROM ("
@@ -424,26 +482,26 @@ void AccountMovementDetail::makeTable() {
                            "CAST(NULL AS NUMERIC(28,8)) AS AMT_D, CAST(NULL AS NUMERIC(28,8)) AS AMT_C, ") +
             d.sum(QStringLiteral("O.AMTN")) + QStringLiteral(" AS AMTN_DC, ") + d.sum(QStringLiteral("O.AMT")) +
             QStringLiteral(" AS AMT_DC FROM ("));
-    sql.add(openingRows(p, true));
+    sql.add(openingRows(p, true, bound));
     sql.add(QStringLiteral(") O GROUP BY O.BACC_NO"));
-    // Deposits, withdrawals and transfers in (shown with the head's date), in one pass.
-    sql.add(QStringLiteral(" UNION ALL SELECT ") + kLineAccount +
-            QStringLiteral(", 1, CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' ELSE '3' END, ") + head +
-            QStringLiteral(", B.ITM, B.CUS_NO, B.ACC_NO, B.RCV_MAN, B.REM, CASE WHEN %1 THEN B.AMTN ELSE 0 END, "
-                           "CASE WHEN %2 THEN B.AMTN ELSE 0 END, CASE WHEN %1 THEN B.AMT ELSE 0 END, "
-                           "CASE WHEN %2 THEN B.AMT ELSE 0 END, NULL, NULL")
-                .arg(kLineIn, kLineOut) +
-            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
-    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
-    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("B.BB_DD"), true)).add(filters(QStringLiteral("B.BACC_NO")));
-    sql.add(QStringLiteral("))"));
+    // Deposits, withdrawals and transfers in (shown with the head's date).
+    sql.add(QStringLiteral(" UNION ALL "));
+    sql.add(lineRows(kLineAccount +
+                         QStringLiteral(", 1, CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' ELSE '3' END, ") + head +
+                         QStringLiteral(", B.ITM, B.CUS_NO, B.ACC_NO, B.RCV_MAN, B.REM, CASE WHEN %1 THEN B.AMTN ELSE 0 END, "
+                                        "CASE WHEN %2 THEN B.AMTN ELSE 0 END, CASE WHEN %1 THEN B.AMT ELSE 0 END, "
+                                        "CASE WHEN %2 THEN B.AMT ELSE 0 END, NULL, NULL")
+                             .arg(kLineIn, kLineOut),
+                     [&](bool transfer) { return periodWindow(p, transfer, true); }, bound));
     // Transfers out: one row per head.
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, 1, '4', ") + head +
-            QStringLiteral(", 0, '', '', '', NULL, 0, A.AMTN, 0, A.AMT, NULL, NULL FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
+            QStringLiteral(", 0, '', '', '', NULL, 0, A.AMTN, 0, A.AMT, NULL, NULL FROM ") + bound.table("MF_BAC A") +
+            QStringLiteral(" WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(QStringLiteral(") M "
-                           "ORDER BY M.BACC_NO, M.ORD, M.BB_DD, M.BB_NO, M.ITM"));
+    sql.add(bound.upTo(QStringLiteral("A.BACC_NO")));
+    // The order is total, so that the first rows are those of the whole result.
+    sql.add(QStringLiteral(") M ORDER BY M.BACC_NO, M.ORD, M.BB_DD, M.BB_NO, M.BB_ID, M.ITM, M.TYPE_ID"));
+    if (frame_.rowLimit() > 0) sql.add(QStringLiteral(" LIMIT ?"), {frame_.rowLimit() + 1});
 
     // Currency names of the accounts' group heads, read once.
     QHash<QString, QString> currencyNames;
@@ -533,9 +591,10 @@ void AccountMovementDetail::makeTable() {
     QVariantList row;
     const auto put = [&](int field, const QVariant& v) { row[field] = v; };
     const auto setDec = [&](int field, const Decimal& v) { row[field] = dec(v); };
-    const auto finish = [&] {
+    // The account's total rows (not for an account the run stopped in) and its group head.
+    const auto finish = [&](bool totals) {
         if (!anyAccount) return;
-        if (c.accountTotals && !(acc.sumD.isZero() && acc.sumC.isZero() && acc.balance.isZero())) {
+        if (totals && c.accountTotals && !(acc.sumD.isZero() && acc.sumC.isZero() && acc.balance.isZero())) {
             for (int k = 0; k < 2; ++k) {
                 row = QVariantList(width);
                 put(rBacc, acc.code);
@@ -566,10 +625,12 @@ void AccountMovementDetail::makeTable() {
     };
 
     report.disableControls();
-    while (q.next()) {
+    qint64 rowsRead = 0;
+    bool stopped = false;
+    while (q.next() && !(stopped = frame_.pastRowLimit(++rowsRead))) {
         const QString code = s(qBacc);
         if (!anyAccount || code != acc.code) {
-            finish();
+            finish(true);
             anyAccount = true;
             acc = Account();
             acc.code = code;
@@ -636,7 +697,10 @@ void AccountMovementDetail::makeTable() {
         acc.sumAD += dA;
         acc.sumAC += cA;
     }
-    finish();
+    // A run that stopped as the next account began has its last account whole.
+    finish(!stopped || s(qBacc) != acc.code);
+    // The accounts after the bound are still to read.
+    if (!stopped && laterAccounts) frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
     report.first();
     report.enableControls();
     if (!c.pagePerAccount) {
@@ -645,6 +709,46 @@ void AccountMovementDetail::makeTable() {
                                  (c.accounts.trimmed().isEmpty() ? LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10010)
                                                                  : c.accounts.left(40)));
     }
+}
+
+AccountBound AccountMovementDetail::firstRowsBound(const MovementPeriod& p, bool& laterAccounts) {
+    AccountBound bound;
+    bound.engine = ctx_.dialect().engine();
+    laterAccounts = false;
+    if (frame_.rowLimit() <= 0) return bound;
+    const Sql accounts = AccountFilter(QStringLiteral("BACC_NO"), conditions.accounts);
+    // The kinds of rows by their account.
+    const std::pair<const char*, const char*> kinds[] = {{"MF_BAC", "BT"}, {"TF_BAC", "BM"}, {"MF_BAC", "BM"}};
+    const auto from = [&](const std::pair<const char*, const char*>& k, const QString& column) {
+        return QStringLiteral("SELECT %1 FROM %2 WHERE BB_ID = '%3'")
+            .arg(column, byAccountIndex(bound.engine, k.first), QLatin1String(k.second));
+    };
+    // Whether any listed account follows the bound, in the documents or the monthly totals
+    // (PostgreSQL sorts an account without a code last).
+    QStringList after{QStringLiteral(" AND BACC_NO > Z.K")};
+    if (bound.engine != Engine::SQLite) after << QStringLiteral(" AND BACC_NO IS NULL");
+    Sql sql(QStringLiteral("SELECT Z.K, CASE WHEN "));
+    for (const QString& a : after) {
+        for (const auto& k : kinds) sql.add(QStringLiteral("EXISTS (") + from(k, QStringLiteral("1")) + a).add(accounts).add(QStringLiteral(") OR "));
+        sql.add(QStringLiteral("EXISTS (SELECT 1 FROM SBAC WHERE 1 = 1") + a).add(accounts).add(QStringLiteral(") OR "));
+    }
+    // Each kind's account of the row after the first rows, read in account order from the index
+    // (the period and the accounts only): the accounts up to the smallest of them hold the first
+    // rows, unless the other conditions leave out many.
+    sql.add(QStringLiteral("1 = 0 THEN 1 ELSE 0 END FROM (SELECT MIN(Y.K) AS K FROM ("));
+    for (const auto& k : kinds) {
+        if (&k != kinds) sql.add(QStringLiteral(" UNION ALL "));
+        sql.add(QStringLiteral("SELECT (") + from(k, QStringLiteral("BACC_NO")));
+        sql.add(PeriodWindow(p.start, p.end, QStringLiteral("BB_DD"), false)).add(accounts);
+        sql.add(QStringLiteral(" ORDER BY BACC_NO LIMIT 1 OFFSET ?) AS K"), {frame_.rowLimit()});
+    }
+    sql.add(QStringLiteral(") Y) Z"));
+    QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+    if (q.next()) {
+        bound.last = q.value(0);
+        laterAccounts = !bound.last.isNull() && q.value(1).toInt() == 1;
+    }
+    return bound;
 }
 
 std::optional<std::pair<QString, QString>> AccountMovementDetail::drillTarget(const QString& field) {
@@ -748,16 +852,12 @@ void AccountMovementSummary::makeTable() {
                            "CAST(NULL AS NUMERIC(28,8)) AS AMTN_C, CAST(NULL AS NUMERIC(28,8)) AS AMT_C, "
                            "CAST(NULL AS INTEGER) AS COUNTINC, CAST(NULL AS INTEGER) AS COUNTDEC FROM ("));
     sql.add(openingRows(p, false));
-    sql.add(QStringLiteral(") O UNION ALL SELECT ") + kLineAccount +
-            QStringLiteral(", NULL, NULL, CASE WHEN %1 THEN B.AMTN ELSE 0 END, CASE WHEN %1 THEN B.AMT ELSE 0 END, "
-                           "CASE WHEN %2 THEN B.AMTN ELSE 0 END, CASE WHEN %2 THEN B.AMT ELSE 0 END, "
-                           "CASE WHEN %1 THEN 1 END, CASE WHEN %2 THEN 1 END")
-                .arg(kLineIn, kLineOut) +
-            kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
-    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
-    sql.add(PeriodWindow(p.start, p.end, QStringLiteral("B.BB_DD"), true)).add(filters(QStringLiteral("B.BACC_NO")));
-    sql.add(QStringLiteral("))"));
+    sql.add(QStringLiteral(") O UNION ALL "));
+    sql.add(lineRows(kLineAccount + QStringLiteral(", NULL, NULL, CASE WHEN %1 THEN B.AMTN ELSE 0 END, CASE WHEN %1 THEN B.AMT ELSE 0 END, "
+                                                   "CASE WHEN %2 THEN B.AMTN ELSE 0 END, CASE WHEN %2 THEN B.AMT ELSE 0 END, "
+                                                   "CASE WHEN %1 THEN 1 END, CASE WHEN %2 THEN 1 END")
+                                        .arg(kLineIn, kLineOut),
+                     [&](bool transfer) { return periodWindow(p, transfer, false); }, {}));
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, NULL, NULL, 0, 0, A.AMTN, A.AMT, 0, 1 FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
     sql.add(QStringLiteral(") X GROUP BY X.BACC_NO) G LEFT JOIN BACC N ON N.BACC_NO = G.BACC_NO "

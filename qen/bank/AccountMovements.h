@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "CompanyContext.h"
+#include "Database.h"
 #include "FunctionButtons.h"
 #include "Sql.h"
 
@@ -71,6 +72,18 @@ struct MovementParam {
 // Nothing for an empty text.
 std::optional<MovementParam> ParseMovementParam(const QString& text);
 
+// The last account, in the engine's order, a run that shows its first rows reads; every account
+// when `last` is null.
+struct AccountBound {
+    QVariant last;
+    Engine engine = Engine::SQLite;
+    // " AND ..." keeping `column` up to the bound; nothing without one.
+    Sql upTo(const QString& column) const;
+    // "MF_BAC A" or "TF_BAC B", read by its account index when there is a bound; with `join`,
+    // followed by the join that reads the other table by its key.
+    QString table(const char* nameAndAlias, bool join = false) const;
+};
+
 // What a run works with: the dates of the period once read, completed and put in order.
 struct MovementPeriod {
     QDate start, end;
@@ -104,7 +117,13 @@ protected:
     // the user's visibility, on the documents A.
     Sql documentFilters(const QString& accountColumn, bool userFilter);
     // The opening passes of the period as one sub-select of (BACC_NO, AMTN, AMT).
-    Sql openingRows(const MovementPeriod& p, bool userFilter);
+    Sql openingRows(const MovementPeriod& p, bool userFilter, const AccountBound& bound = {});
+    // A kind's period window with the filters, on the lines' account of the kind.
+    Sql periodWindow(const MovementPeriod& p, bool transfer, bool userFilter);
+    // `select` over the deposit and withdrawal lines (on the head's account) and the transfer
+    // lines (on their own), each kind with its `window` (date window and filters, by kind): one
+    // pass over the lines, or with a bound one arm per kind that reads its accounts by index.
+    Sql lineRows(const QString& select, const std::function<Sql(bool transfer)>& window, const AccountBound& bound);
 
     CompanyContext& ctx_;
     TFunctionButtons frame_;
@@ -129,6 +148,8 @@ public:
 
 private:
     void makeTable();
+    // The bound of a run that shows its first rows, and whether accounts follow it.
+    AccountBound firstRowsBound(const MovementPeriod& p, bool& laterAccounts);
     void loadUserData(const QString& text);
     void initValue(DialogControl& c, const QString& name);
     void returnUser(DialogControl& c, const QString& name);

@@ -218,6 +218,63 @@ TEST_F(AccountMovementReportTest, ADoubleClickOpensWhatItsColumnNames) {
     EXPECT_EQ(detail.drillTarget("BB_NO"), Target()) << "the opening row has no document";
 }
 
+// A run that shows its first rows: they are the first rows of the whole result with the same
+// running balances, the account it stopped in has no total rows yet, and the rest is read on demand.
+TEST_F(AccountMovementReportTest, TheFirstRowsAreThoseOfTheWholeResultAndTheRestIsReadOnDemand) {
+    for (const char* no : {"R1", "R2", "R3"}) doc("BT", no, QDate(2026, 3, 16), "B3", true, {{"+", "10", "1"}}, "F", "USD");
+    AccountMovementDetail detail(ctx());
+    detail.show();
+    period(detail, kStart, kEnd);
+    const auto all = [&] {
+        QStringList out;
+        MMemTable& t = detail.frame().mainTable();
+        for (t.first(); !t.eof(); t.next()) {
+            QStringList v;
+            for (const char* f : {"BACC_NO", "TYPE_ID_NAME", "BB_NO", "BB_DD", "AMTN_D", "AMTN_C", "AMTN_DC", "AMT_DC", "REM", "GROUP"})
+                v << t.asString(f);
+            out << v.join(u'|');
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        int firstRows, approval;
+        const char* accounts;
+        int shown;  // rows of the first run
+    } cases[] = {
+        {"stops in the second account", 3, 0, "", 5},
+        {"stops as the second account begins", 2, 0, "", 4},
+        {"the accounts up to the bound hold fewer rows than asked", 2, 2, "", 3},
+        {"one listed account", 2, 0, "C1", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        detail.conditions.approval = c.approval;
+        detail.conditions.accounts = c.accounts;
+        detail.frame().FirstRows = 0;
+        ASSERT_EQ(detail.frame().runReport(), TFunctionButtons::RunResult::Done) << detail.frame().lastError().toStdString();
+        ASSERT_FALSE(detail.frame().hasMoreRows());
+        const QStringList whole = all();
+        detail.frame().FirstRows = c.firstRows;
+        ASSERT_EQ(detail.frame().runReport(), TFunctionButtons::RunResult::Done) << detail.frame().lastError().toStdString();
+        EXPECT_TRUE(detail.frame().hasMoreRows());
+        const QStringList first = all();
+        ASSERT_EQ(first.size(), c.shown) << first.join(u'\n').toStdString();
+        ASSERT_LT(first.size(), whole.size());
+        EXPECT_EQ(first, whole.mid(0, first.size()));
+        // The account after the shown rows has no total row among them.
+        const QString cut = whole[first.size()].section(u'|', 0, 0);
+        for (const QString& r : first) {
+            if (!r.startsWith(cut + u'|')) continue;
+            EXPECT_NE(r.section(u'|', 1, 1), caption(13001)) << r.toStdString();
+            EXPECT_NE(r.section(u'|', 1, 1), caption(13002)) << r.toStdString();
+        }
+        ASSERT_TRUE(detail.frame().completeResult());
+        EXPECT_FALSE(detail.frame().hasMoreRows());
+        EXPECT_EQ(all(), whole);
+    }
+}
+
 TEST(AccountMovementSettings, TextsReadBackAndFallBackToTheDefaults) {
     MovementConditions c;
     EXPECT_EQ(MovementDetailSettingsText(c), "0000,1,1,1,0");
