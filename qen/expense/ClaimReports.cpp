@@ -91,6 +91,7 @@ ClaimReport::ClaimReport(CompanyContext& ctx, Kind kind, QObject* parent)
         frame_.ReportTypeID = 10001;
         frame_.ReportTypeCount = 6;
         frame_.F2LabelsID = 12000;
+        frame_.FirstRows = TFunctionButtons::kFirstRows;
         frame_.F12SwitchTable = {QStringLiteral("DEP;DEP_NAME"), QStringLiteral("USR_NO;USR_NAME"), QStringLiteral("ACC_NO;ACC_NAME"),
                                  QStringLiteral("CHK_MAN;CHK_MAN_NAME")};
         frame_.F2LabelToolFunctionID = {QStringLiteral("1.部門,Tedit,BTNDEP,ED_DEP"), QStringLiteral("2.部門列示,TComboBox,COMBODEP"),
@@ -429,12 +430,20 @@ void ClaimReport::makeTable() {
 void ClaimReport::makeDetail(const QDate& from, const QDate& to) {
     const Dialect d = ctx_.dialect();
     MMemTable& report = frame_.mainTable();
+    const QString order = QStringLiteral(" ORDER BY ") + QLatin1String(detailView(conditions.view).order);
+    Sql lines(QStringLiteral(" FROM MF_BX A JOIN TF_BX B ON B.BX_NO = A.BX_NO WHERE 1 = 1"));
+    lines.add(claimConditionsSql(from, to));
     Sql sql(QStringLiteral("SELECT %1 AS BX_DD_TEXT, A.BX_NO, A.DEP, A.USR_NO, A.PAY_ID, B.AMTN, B.AMTN_SH, B.AMT_SH, B.AMT, "
-                           "B.BX_AMT, A.REM AS M_REM, B.REM, A.CUR_ID, A.EXC_RTO, A.CHK_MAN, B.ACC_NO "
-                           "FROM MF_BX A JOIN TF_BX B ON B.BX_NO = A.BX_NO WHERE 1 = 1")
+                           "B.BX_AMT, A.REM AS M_REM, B.REM, A.CUR_ID, A.EXC_RTO, A.CHK_MAN, B.ACC_NO")
                 .arg(d.castText(QStringLiteral("A.BX_DD"))));
-    sql.add(claimConditionsSql(from, to));
-    sql.add(QStringLiteral(" ORDER BY ") + QLatin1String(detailView(conditions.view).order));
+    if (frame_.rowLimit() > 0) {
+        // The first rows: their keys sorted alone, then their heads and lines.
+        sql.add(FirstRowKeys(QStringLiteral("A.BX_NO, B.ITM"), lines, order, frame_.rowLimit()));
+        sql.add(QStringLiteral(" JOIN MF_BX A ON A.BX_NO = FK.BX_NO JOIN TF_BX B ON B.BX_NO = FK.BX_NO AND B.ITM = FK.ITM"));
+    } else {
+        sql.add(lines);
+    }
+    sql.add(order);
 
     // Names of the masters, each read once.
     const QHash<QString, QString> deps = MasterNames(ctx_, QStringLiteral("DEPT"), QStringLiteral("DEP")),
@@ -458,8 +467,9 @@ void ClaimReport::makeDetail(const QDate& from, const QDate& to) {
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
     ProgressPass pass(frame_.progress(), 0, 200);
 
+    qint64 read = 0;
     report.disableControls();
-    while (q.next()) {
+    while (q.next() && !frame_.pastRowLimit(++read)) {
         const QString no = s(1);
         if (!pass.step(progressText + no)) Abort();
         QVariantList row(width);

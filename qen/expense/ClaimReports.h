@@ -6,7 +6,8 @@
 // of a line (of a group in the summary), never below 0.
 //
 // Each run is one statement over the claims with every condition (departments too) in SQL, plus
-// one per master whose names it shows; the summary groups and sums in that one statement.
+// one per master whose names it shows; the summary groups and sums in that one statement. The
+// detail shows its first rows at once (their keys sorted first, then their heads and lines read).
 
 #include <QHash>
 #include <QObject>

@@ -309,3 +309,39 @@ TEST_F(ClaimReportsTest, ACancelledRunClearsTheResultAndAFailedOneIsShown) {
     EXPECT_TRUE(report_->frame().incomplete());
     EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
 }
+
+// The detail shows its first rows at once: they are the whole result's first rows in every view,
+// with nothing after them, and reading the rest gives the whole result; a limit the result does
+// not pass leaves no more rows. The summary reads its groups whole.
+TEST_F(ClaimReportsTest, TheDetailShowsItsFirstRowsAndReadsTheRestWhenAsked) {
+    standardClaims();
+    EXPECT_EQ(ClaimReport(ctx(), ClaimReport::Kind::Detail).frame().FirstRows, TFunctionButtons::kFirstRows);
+    EXPECT_EQ(ClaimReport(ctx(), ClaimReport::Kind::Summary).frame().FirstRows, 0);
+    const auto runWith = [&](int view, int firstRows) {
+        report_ = std::make_unique<ClaimReport>(ctx(), ClaimReport::Kind::Detail);
+        report_->conditions.departmentMode = 0;
+        report_->conditions.departments = "D1;D2;D9";
+        report_->conditions.view = view;
+        report_->conditions.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
+        report_->conditions.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
+        report_->frame().FirstRows = firstRows;
+        report_->show();
+        EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
+        return test::RowTexts(report_->frame().mainTable());
+    };
+    for (int view = 0; view < 6; ++view) {
+        const QList<QStringList> whole = runWith(view, 0);
+        ASSERT_EQ(whole.size(), 5) << "view " << view;
+        EXPECT_FALSE(report_->frame().hasMoreRows());
+        EXPECT_EQ(runWith(view, 2), whole.mid(0, 2)) << "view " << view;
+        EXPECT_TRUE(report_->frame().hasMoreRows());
+        ASSERT_TRUE(report_->frame().completeResult());
+        EXPECT_EQ(test::RowTexts(report_->frame().mainTable()), whole) << "view " << view;
+        EXPECT_FALSE(report_->frame().hasMoreRows());
+        EXPECT_EQ(runWith(view, 5), whole);
+        EXPECT_FALSE(report_->frame().hasMoreRows()) << "five rows with a limit of five";
+    }
+    runWith(0, 2);
+    EXPECT_EQ(report_->frame().columnSums().value("AMTN"), Decimal::fromString("330")) << "the sums are of the whole result";
+    EXPECT_EQ(report_->frame().mainTable().recordCount(), 5);
+}

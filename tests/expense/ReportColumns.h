@@ -18,4 +18,14 @@ inline QStringList ColumnTexts(MMemTable& t, const char* field) {
     return out;
 }
 
+// Every row of the result, each as the texts of all its fields.
+inline QList<QStringList> RowTexts(MMemTable& t) {
+    QList<QStringList> rows(t.recordCount());
+    for (const FieldDef& f : t.fieldDefs()) {
+        const QStringList texts = ColumnTexts(t, f.name.toLatin1().constData());
+        for (int r = 0; r < texts.size(); ++r) rows[r] << texts[r];
+    }
+    return rows;
+}
+
 }  // namespace qen::test
