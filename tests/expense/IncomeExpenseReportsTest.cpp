@@ -169,6 +169,9 @@ TEST_F(IncomeExpenseReportsTest, TheFirstRowsAreTheWholeResultsFirstRowsAndTheRe
     expenseLine("P1", 2, "E2", nullptr, nullptr, "D1", "SM1", "BOSS");
     expenseLine("P2", 1, "E2", "S3", "B02", "D2", "SM2", nullptr);
     expenseLine("P2", 2, "E1", "S1", "B01", "D2", "SM2", nullptr);
+    // A bill without lines, listed first by its number.
+    company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, PC_NO, REM) VALUES ('EP', 'P0', ?, '2', 'D1', 'SM1', 'PC01', 'head')",
+                       {QDateTime(kBillDate, QTime(0, 0))}));
     // The same lines as income, the first line of each bill paid at once by a receipt with a bank
     // and a cash document.
     company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM) "
