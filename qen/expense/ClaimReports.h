@@ -7,7 +7,8 @@
 //
 // Each run is one statement over the claims with every condition (departments too) in SQL, plus
 // one per master whose names it shows; the summary groups and sums in that one statement. The
-// detail shows its first rows at once (their keys sorted first, then their heads and lines read).
+// detail shows its first rows at once: of its first claims when the view orders the claims, else
+// of the line keys sorted first; then their heads and lines are read.
 
 #include <QHash>
 #include <QObject>

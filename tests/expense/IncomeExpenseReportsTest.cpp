@@ -210,6 +210,21 @@ TEST_F(IncomeExpenseReportsTest, TheFirstRowsAreTheWholeResultsFirstRowsAndTheRe
             EXPECT_FALSE(report_->frame().hasMoreRows());
         }
     }
+    // The line's department: the first bills hold no line of D2, and the rest is still read.
+    report_ = std::make_unique<IncomeExpenseReport>(ctx(), IncomeExpenseReport::Side::Expense);
+    report_->conditions.departments = "D2";
+    report_->conditions.departmentMode = 0;
+    report_->conditions.departmentSource = 1;
+    report_->conditions.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
+    report_->conditions.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
+    report_->frame().FirstRows = 1;
+    report_->show();
+    ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+    EXPECT_EQ(report_->frame().mainTable().recordCount(), 0);
+    EXPECT_TRUE(report_->frame().hasMoreRows());
+    ASSERT_TRUE(report_->frame().completeResult());
+    EXPECT_EQ(column("EP_NO"), (QStringList{"P2", "P2"}));
+
     runWith(IncomeExpenseReport::Side::Income, 0, 1);
     EXPECT_EQ(column("BB_NO"), (QStringList{"K1"})) << "the first row's receipt documents";
     EXPECT_EQ(column("BC_NO"), (QStringList{"C1"}));
