@@ -326,12 +326,7 @@ TEST_F(ClaimReportsTest, TheDetailShowsItsFirstRowsAndReadsTheRestWhenAsked) {
         report_->conditions.departmentMode = 0;
         report_->conditions.departments = "D1;D2;D9";
         report_->conditions.view = view;
-        report_->conditions.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
-        report_->conditions.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
-        report_->frame().FirstRows = firstRows;
-        report_->show();
-        EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
-        return test::RowTexts(report_->frame().mainTable());
+        return test::RunFirstRows(*report_, firstRows);
     };
     for (int view = 0; view < 6; ++view) {
         const QList<QStringList> whole = runWith(view, 0);

@@ -188,12 +188,7 @@ TEST_F(IncomeExpenseReportsTest, TheFirstRowsAreTheWholeResultsFirstRowsAndTheRe
         report_->conditions.type = type;
         report_->conditions.departmentMode = 0;
         report_->conditions.departments = "D1;D2";
-        report_->conditions.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
-        report_->conditions.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
-        report_->frame().FirstRows = firstRows;
-        report_->show();
-        EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
-        return test::RowTexts(report_->frame().mainTable());
+        return test::RunFirstRows(*report_, firstRows);
     };
     for (const auto side : {IncomeExpenseReport::Side::Expense, IncomeExpenseReport::Side::Income}) {
         EXPECT_EQ(IncomeExpenseReport(ctx(), side).frame().FirstRows, TFunctionButtons::kFirstRows);
@@ -215,12 +210,7 @@ TEST_F(IncomeExpenseReportsTest, TheFirstRowsAreTheWholeResultsFirstRowsAndTheRe
     report_->conditions.departments = "D2";
     report_->conditions.departmentMode = 0;
     report_->conditions.departmentSource = 1;
-    report_->conditions.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
-    report_->conditions.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
-    report_->frame().FirstRows = 1;
-    report_->show();
-    ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
-    EXPECT_EQ(report_->frame().mainTable().recordCount(), 0);
+    EXPECT_TRUE(test::RunFirstRows(*report_, 1).isEmpty());
     EXPECT_TRUE(report_->frame().hasMoreRows());
     ASSERT_TRUE(report_->frame().completeResult());
     EXPECT_EQ(column("EP_NO"), (QStringList{"P2", "P2"}));
