@@ -2,8 +2,9 @@
 // claims of four lines each over one year in four departments under "0000" (the default
 // department condition), a third of the lines partly paid; income bills of four lines, every
 // fourth line paid at once by a receipt with a bank and a cash document. Each report runs next to
-// the single aggregate statement that gives the same totals. Counter peak_rss_mb is the
-// process's peak memory.
+// the single aggregate statement that gives the same totals: the detail reports' runs (their
+// first rows) and, as *Whole, those runs read whole. Counter peak_rss_mb is the process's peak
+// memory.
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <chrono>
@@ -130,13 +131,14 @@ double streamNs(const Sql& rows) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The run the clerk waits for (its first rows), or with `whole` the run and the rest of its rows.
 template <typename Report>
-void pair(benchmark::State& state, Report& report, const Sql& single) {
+void pair(benchmark::State& state, Report& report, const Sql& single, bool whole) {
     test::TestCompany& c = company();
     qen::bench::Paired(
         state,
         [&] {
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
                 state.SkipWithError(report.frame().lastError().toUtf8().constData());
         },
         [&] {
@@ -148,7 +150,7 @@ void pair(benchmark::State& state, Report& report, const Sql& single) {
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
-void claims(benchmark::State& state, ClaimReport::Kind kind) {
+void claims(benchmark::State& state, ClaimReport::Kind kind, bool whole = false) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
     ClaimReport report(c.ctx(), kind);
@@ -159,8 +161,8 @@ void claims(benchmark::State& state, ClaimReport::Kind kind) {
     };
     setPeriod();
     report.onConditionsChanged = setPeriod;
-    pair(state, report, claimAggregate(c.ctx().dialect()));
-    if (kind == ClaimReport::Kind::Detail) {
+    pair(state, report, claimAggregate(c.ctx().dialect()), whole);
+    if (kind == ClaimReport::Kind::Detail && whole) {
         const Dialect d = c.ctx().dialect();
         Sql rows(QStringLiteral("SELECT %1, A.BX_NO, A.DEP, A.USR_NO, A.PAY_ID, B.AMTN, B.AMTN_SH, B.AMT_SH, B.AMT, B.BX_AMT, A.REM, "
                                 "B.REM, A.CUR_ID, A.EXC_RTO, A.CHK_MAN, B.ACC_NO FROM MF_BX A JOIN TF_BX B ON B.BX_NO = A.BX_NO "
@@ -171,9 +173,10 @@ void claims(benchmark::State& state, ClaimReport::Kind kind) {
 }
 
 void ClaimDetail(benchmark::State& state) { claims(state, ClaimReport::Kind::Detail); }
+void ClaimDetailWhole(benchmark::State& state) { claims(state, ClaimReport::Kind::Detail, true); }
 void ClaimSummary(benchmark::State& state) { claims(state, ClaimReport::Kind::Summary); }
 
-void IncomeDetail(benchmark::State& state) {
+void incomeDetail(benchmark::State& state, bool whole) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
     IncomeExpenseReport report(c.ctx(), IncomeExpenseReport::Side::Income);
@@ -186,7 +189,8 @@ void IncomeDetail(benchmark::State& state) {
                          " FROM TF_EXP B JOIN MF_EXP A ON A.EP_ID = B.EP_ID AND A.EP_NO = B.EP_NO "
                          "WHERE B.EP_ID = 'ER' AND A.OPN_ID = '2' AND A.EP_DD >= ? AND A.EP_DD < ?",
                      {at(kFrom), at(kTo.addDays(1))});
-    pair(state, report, single);
+    pair(state, report, single, whole);
+    if (!whole) return;
     Sql rows(QStringLiteral("SELECT B.CUS_NO, B.IDX_NO, B.REM, B.AMTN_NET, B.TAX, B.DEP, B.TAX_ID, B.INV_NO, B.CUR_ID, B.EXC_RTO, "
                             "B.AMT, B.BAT_NO, B.SAL_NO, A.DEP, A.OPN_ID, A.EP_NO, %1, A.PC_NO, A.REM, A.CHK_MAN, A.USR_NO, B.AMT_RP, "
                             "B.RP_NO, K1.BACC_NO, K2.BACC_NO FROM TF_EXP B JOIN MF_EXP A ON A.EP_ID = B.EP_ID AND A.EP_NO = B.EP_NO "
@@ -200,8 +204,14 @@ void IncomeDetail(benchmark::State& state) {
     state.counters["stream_ns"] = streamNs(rows);
 }
 
+void IncomeDetail(benchmark::State& state) { incomeDetail(state, false); }
+void IncomeDetailWhole(benchmark::State& state) { incomeDetail(state, true); }
+
 }  // namespace
 
 BENCHMARK(ClaimDetail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ClaimSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(IncomeDetail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The whole results last: peak_rss_mb of the runs above stays that of their first rows.
+BENCHMARK(ClaimDetailWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(IncomeDetailWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

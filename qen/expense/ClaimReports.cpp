@@ -91,6 +91,7 @@ ClaimReport::ClaimReport(CompanyContext& ctx, Kind kind, QObject* parent)
         frame_.ReportTypeID = 10001;
         frame_.ReportTypeCount = 6;
         frame_.F2LabelsID = 12000;
+        frame_.FirstRows = TFunctionButtons::kFirstRows;
         frame_.F12SwitchTable = {QStringLiteral("DEP;DEP_NAME"), QStringLiteral("USR_NO;USR_NAME"), QStringLiteral("ACC_NO;ACC_NAME"),
                                  QStringLiteral("CHK_MAN;CHK_MAN_NAME")};
         frame_.F2LabelToolFunctionID = {QStringLiteral("1.部門,Tedit,BTNDEP,ED_DEP"), QStringLiteral("2.部門列示,TComboBox,COMBODEP"),
@@ -429,12 +430,34 @@ void ClaimReport::makeTable() {
 void ClaimReport::makeDetail(const QDate& from, const QDate& to) {
     const Dialect d = ctx_.dialect();
     MMemTable& report = frame_.mainTable();
+    const QString order = QStringLiteral(" ORDER BY ") + QLatin1String(detailView(conditions.view).order);
+    const int limit = frame_.rowLimit();
+    // Every view but the account's orders the claims, each with its lines in line order, and
+    // filters only the claims: its first rows are those of its first claims.
+    const bool claimsFirst = limit > 0 && !order.startsWith(QLatin1String(" ORDER BY B."));
     Sql sql(QStringLiteral("SELECT %1 AS BX_DD_TEXT, A.BX_NO, A.DEP, A.USR_NO, A.PAY_ID, B.AMTN, B.AMTN_SH, B.AMT_SH, B.AMT, "
-                           "B.BX_AMT, A.REM AS M_REM, B.REM, A.CUR_ID, A.EXC_RTO, A.CHK_MAN, B.ACC_NO "
-                           "FROM MF_BX A JOIN TF_BX B ON B.BX_NO = A.BX_NO WHERE 1 = 1")
+                           "B.BX_AMT, A.REM AS M_REM, B.REM, A.CUR_ID, A.EXC_RTO, A.CHK_MAN, B.ACC_NO, B.ITM")
                 .arg(d.castText(QStringLiteral("A.BX_DD"))));
-    sql.add(claimConditionsSql(from, to));
-    sql.add(QStringLiteral(" ORDER BY ") + QLatin1String(detailView(conditions.view).order));
+    if (claimsFirst) {
+        // The first claims (one past them) and their lines; a claim without lines gives one row
+        // without a line, so that the claims read are counted.
+        Sql claims(QStringLiteral(" FROM MF_BX A WHERE 1 = 1"));
+        claims.add(claimConditionsSql(from, to));
+        sql.add(FirstRowKeys(QStringLiteral("A.BX_NO"), claims, order.chopped(int(qstrlen(", B.ITM"))), limit));
+        sql.add(QStringLiteral(" JOIN MF_BX A ON A.BX_NO = FK.BX_NO LEFT JOIN TF_BX B ON B.BX_NO = A.BX_NO"));
+        sql.add(order + QStringLiteral(" LIMIT ?"), {2 * (limit + 1)});
+    } else {
+        Sql lines(QStringLiteral(" FROM MF_BX A JOIN TF_BX B ON B.BX_NO = A.BX_NO WHERE 1 = 1"));
+        lines.add(claimConditionsSql(from, to));
+        if (limit > 0) {
+            // The first rows: their keys sorted alone, then their heads and lines.
+            sql.add(FirstRowKeys(QStringLiteral("A.BX_NO, B.ITM"), lines, order, limit));
+            sql.add(QStringLiteral(" JOIN MF_BX A ON A.BX_NO = FK.BX_NO JOIN TF_BX B ON B.BX_NO = FK.BX_NO AND B.ITM = FK.ITM"));
+        } else {
+            sql.add(lines);
+        }
+        sql.add(order);
+    }
 
     // Names of the masters, each read once.
     const QHash<QString, QString> deps = MasterNames(ctx_, QStringLiteral("DEPT"), QStringLiteral("DEP")),
@@ -458,9 +481,16 @@ void ClaimReport::makeDetail(const QDate& from, const QDate& to) {
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
     ProgressPass pass(frame_.progress(), 0, 200);
 
+    qint64 read = 0, claimsRead = 0;
+    bool stopped = false;
+    QString lastNo;
     report.disableControls();
     while (q.next()) {
         const QString no = s(1);
+        if (claimsRead == 0 || no != lastNo) ++claimsRead;
+        lastNo = no;
+        if (q.value(16).isNull()) continue;  // a claim without lines
+        if ((stopped = frame_.pastRowLimit(++read))) break;
         if (!pass.step(progressText + no)) Abort();
         QVariantList row(width);
         const QString dep = s(2), usr = s(3), acc = s(15), cur = s(12), chk = s(14);
@@ -498,6 +528,8 @@ void ClaimReport::makeDetail(const QDate& from, const QDate& to) {
         if (const auto it = users.constFind(chk); it != users.constEnd()) row[rChkName] = *it;
         report.appendRow(std::move(row));
     }
+    // Claims past the first ones may hold more lines.
+    if (claimsFirst && !stopped && claimsRead > limit) frame_.pastRowLimit(limit + 1);
     report.first();
     report.enableControls();
 }

@@ -6,7 +6,9 @@
 // of a line (of a group in the summary), never below 0.
 //
 // Each run is one statement over the claims with every condition (departments too) in SQL, plus
-// one per master whose names it shows; the summary groups and sums in that one statement.
+// one per master whose names it shows; the summary groups and sums in that one statement. The
+// detail shows its first rows at once: of its first claims when the view orders the claims, else
+// of the line keys sorted first; then their heads and lines are read.
 
 #include <QHash>
 #include <QObject>

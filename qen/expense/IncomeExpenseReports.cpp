@@ -66,6 +66,10 @@ const TypeLayout& layoutOf(int type) {
     return types[qBound(0, type, 5)];
 }
 
+// The types that order the bills, each with its lines in line order: their first rows are
+// those of their first bills.
+bool billsFirst(int type) { return type == 0 || type == 3 || type == 5; }
+
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 QVariant at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
@@ -95,6 +99,7 @@ IncomeExpenseReport::IncomeExpenseReport(CompanyContext& ctx, Side side, QObject
     frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
     frame_.OnMakeSelectType = [this](int t) { selectType(t); };
     frame_.OnMakeTable = [this] { makeTable(); };
+    frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
 QString IncomeExpenseReport::formRcId() const { return side_ == Side::Income ? QStringLiteral("QENFC") : QStringLiteral("QENFD"); }
@@ -288,43 +293,70 @@ Sql IncomeExpenseReport::lineQuery(const QDate& from, const QDate& to) const {
                            "A.REM AS HREM, A.CHK_MAN, A.USR_NO")
                 .arg(ctx_.dialect().castText(QStringLiteral("A.EP_DD"))));
     if (income) sql.add(QStringLiteral(", B.AMT_RP, B.RP_NO, K1.BACC_NO AS BB_BACC, K2.BACC_NO AS BC_BACC"));
-    sql.add(QStringLiteral(" FROM TF_EXP B JOIN MF_EXP A ON A.EP_ID = B.EP_ID AND A.EP_NO = B.EP_NO"));
+    sql.add(QStringLiteral(", B.ITM"));
+    const QString lines = QStringLiteral(" FROM TF_EXP B JOIN MF_EXP A ON A.EP_ID = B.EP_ID AND A.EP_NO = B.EP_NO");
     // The line's automatic receipt and the bank and cash documents it carries.
-    if (income)
-        sql.add(QStringLiteral(" LEFT JOIN TF_QEN R ON R.RP_ID = '1' AND R.RP_NO = B.RP_NO AND R.ITM = 1"
-                               " LEFT JOIN MF_BAC K1 ON K1.BB_ID = 'BT' AND K1.BB_NO = R.BB_NO"
-                               " LEFT JOIN MF_BAC K2 ON K2.BB_ID = 'BT' AND K2.BB_NO = R.BC_NO"));
-    sql.add(QStringLiteral(" WHERE B.EP_ID = ? AND A.OPN_ID = ?"),
-            {income ? QStringLiteral("ER") : QStringLiteral("EP"), c.billKind == 1 ? QStringLiteral("1") : QStringLiteral("2")});
-    if (from.isValid()) sql.add(QStringLiteral(" AND A.EP_DD >= ?"), {at(from)});
-    if (to.isValid()) sql.add(QStringLiteral(" AND A.EP_DD < ?"), {at(to.addDays(1))});
+    const QString receipts = income ? QStringLiteral(" LEFT JOIN TF_QEN R ON R.RP_ID = '1' AND R.RP_NO = B.RP_NO AND R.ITM = 1"
+                                                     " LEFT JOIN MF_BAC K1 ON K1.BB_ID = 'BT' AND K1.BB_NO = R.BB_NO"
+                                                     " LEFT JOIN MF_BAC K2 ON K2.BB_ID = 'BT' AND K2.BB_NO = R.BC_NO")
+                                    : QString();
+    const QString order = QStringLiteral(" ORDER BY ") + QLatin1String(layoutOf(c.type).order);
+    const QString id = income ? QStringLiteral("ER") : QStringLiteral("EP");
+    // The conditions on the heads and on the lines.
+    Sql heads(QStringLiteral(" AND A.OPN_ID = ?"), {c.billKind == 1 ? QStringLiteral("1") : QStringLiteral("2")}), lineConditions;
+    if (from.isValid()) heads.add(QStringLiteral(" AND A.EP_DD >= ?"), {at(from)});
+    if (to.isValid()) heads.add(QStringLiteral(" AND A.EP_DD < ?"), {at(to.addDays(1))});
     switch (c.type) {
     case 1:
-        if (!c.list.trimmed().isEmpty()) sql.add(AddInListCondition(QStringLiteral("B.IDX_NO"), c.list));
+        if (!c.list.trimmed().isEmpty()) lineConditions.add(AddInListCondition(QStringLiteral("B.IDX_NO"), c.list));
         break;
-    case 2: AddRangeCondition(sql, {}, QStringLiteral("B.CUS_NO"), c.rangeFrom, c.rangeTo, false); break;
+    case 2: AddRangeCondition(lineConditions, {}, QStringLiteral("B.CUS_NO"), c.rangeFrom, c.rangeTo, false); break;
     case 4:
-        sql.add(QStringLiteral(" AND B.BAT_NO IS NOT NULL AND B.BAT_NO <> ''"));
-        if (!c.rangeFrom.isEmpty()) sql.add(QStringLiteral(" AND B.BAT_NO >= ?"), {c.rangeFrom});
-        if (!c.rangeTo.isEmpty()) sql.add(QStringLiteral(" AND B.BAT_NO <= ?"), {c.rangeTo});
+        lineConditions.add(QStringLiteral(" AND B.BAT_NO IS NOT NULL AND B.BAT_NO <> ''"));
+        if (!c.rangeFrom.isEmpty()) lineConditions.add(QStringLiteral(" AND B.BAT_NO >= ?"), {c.rangeFrom});
+        if (!c.rangeTo.isEmpty()) lineConditions.add(QStringLiteral(" AND B.BAT_NO <= ?"), {c.rangeTo});
         break;
     case 5:
-        if (!c.rangeFrom.isEmpty()) sql.add(QStringLiteral(" AND A.USR_NO >= ?"), {c.rangeFrom});
-        if (!c.rangeTo.isEmpty()) sql.add(QStringLiteral(" AND A.USR_NO <= ?"), {c.rangeTo});
+        if (!c.rangeFrom.isEmpty()) heads.add(QStringLiteral(" AND A.USR_NO >= ?"), {c.rangeFrom});
+        if (!c.rangeTo.isEmpty()) heads.add(QStringLiteral(" AND A.USR_NO <= ?"), {c.rangeTo});
         break;
     default: break;
     }
-    if (!c.currencies.trimmed().isEmpty()) sql.add(AddInListConditionOrEmpty(QStringLiteral("B.CUR_ID"), c.currencies));
-    sql.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("A.USR"), frame_.Tag));
+    if (!c.currencies.trimmed().isEmpty()) lineConditions.add(AddInListConditionOrEmpty(QStringLiteral("B.CUR_ID"), c.currencies));
+    heads.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("A.USR"), frame_.Tag));
     if (c.approval == 1) {
-        if (c.type == 3 && !c.list.trimmed().isEmpty()) sql.add(AddInListCondition(QStringLiteral("A.CHK_MAN"), c.list));
-        else sql.add(QStringLiteral(" AND A.CHK_MAN IS NOT NULL AND A.CHK_MAN <> ''"));
+        if (c.type == 3 && !c.list.trimmed().isEmpty()) heads.add(AddInListCondition(QStringLiteral("A.CHK_MAN"), c.list));
+        else heads.add(QStringLiteral(" AND A.CHK_MAN IS NOT NULL AND A.CHK_MAN <> ''"));
     } else if (c.approval == 2) {
-        sql.add(QStringLiteral(" AND (A.CHK_MAN IS NULL OR A.CHK_MAN = '')"));
+        heads.add(QStringLiteral(" AND (A.CHK_MAN IS NULL OR A.CHK_MAN = '')"));
     }
-    sql.add(DepartmentListSql(c.departmentSource == 1 ? QStringLiteral("B.DEP") : QStringLiteral("A.DEP"), c.departments,
-                              c.departmentMode));
-    sql.add(QStringLiteral(" ORDER BY ") + QLatin1String(layoutOf(c.type).order));
+    (c.departmentSource == 1 ? lineConditions : heads)
+        .add(DepartmentListSql(c.departmentSource == 1 ? QStringLiteral("B.DEP") : QStringLiteral("A.DEP"), c.departments,
+                               c.departmentMode));
+    Sql where(QStringLiteral(" WHERE B.EP_ID = ?"), {id});
+    where.add(heads).add(lineConditions);
+    const int limit = frame_.rowLimit();
+    if (limit > 0 && billsFirst(c.type)) {
+        // The first bills (one past them) and their lines; a bill without lines that qualify
+        // gives one row without a line, so that the bills read are counted.
+        Sql bills(QStringLiteral(" FROM MF_EXP A WHERE A.EP_ID = ?"), {id});
+        bills.add(heads);
+        sql.add(FirstRowKeys(QStringLiteral("A.EP_ID, A.EP_NO"), bills, order.chopped(int(qstrlen(", B.ITM"))), limit));
+        sql.add(QStringLiteral(" JOIN MF_EXP A ON A.EP_ID = FK.EP_ID AND A.EP_NO = FK.EP_NO"
+                               " LEFT JOIN TF_EXP B ON B.EP_ID = A.EP_ID AND B.EP_NO = A.EP_NO"));
+        sql.add(lineConditions).add(receipts);
+        sql.add(order + QStringLiteral(" LIMIT ?"), {2 * (limit + 1)});
+        return sql;
+    }
+    if (limit > 0) {
+        // The first rows: their keys sorted alone, then their lines, heads and receipts.
+        sql.add(FirstRowKeys(QStringLiteral("B.EP_ID, B.EP_NO, B.ITM"), Sql(lines).add(where), order, limit));
+        sql.add(QStringLiteral(" JOIN TF_EXP B ON B.EP_ID = FK.EP_ID AND B.EP_NO = FK.EP_NO AND B.ITM = FK.ITM"
+                               " JOIN MF_EXP A ON A.EP_ID = B.EP_ID AND A.EP_NO = B.EP_NO") + receipts);
+    } else {
+        sql.add(lines + receipts).add(where);
+    }
+    sql.add(order);
     return sql;
 }
 
@@ -395,7 +427,17 @@ void IncomeExpenseReport::makeTable() {
     QString onlyItem;
 
     report.disableControls();
+    const int rItm = income ? 25 : 21;
+    const int limit = frame_.rowLimit();
+    qint64 billsRead = 0;
+    bool stopped = false;
+    QString lastNo;
     while (q.next()) {
+        const QString no = s(15);
+        if (billsRead == 0 || no != lastNo) ++billsRead;
+        lastNo = no;
+        if (q.value(rItm).isNull()) continue;  // a bill without lines that qualify
+        if ((stopped = frame_.pastRowLimit(rows + 1))) break;
         const QString cus = s(0);
         if (!pass.step(progressText + cus)) Abort();
         ++rows;
@@ -451,8 +493,10 @@ void IncomeExpenseReport::makeTable() {
         row[rUsrName] = staff.value(usr);
         report.appendRow(std::move(row));
     }
+    // Bills past the first ones may hold more lines.
+    if (limit > 0 && billsFirst(c.type) && !stopped && billsRead > limit) frame_.pastRowLimit(limit + 1);
     // A result of one line without an item is no report.
-    if (rows == 1 && onlyItem.isEmpty()) report.emptyTable();
+    if (rows == 1 && onlyItem.isEmpty() && !frame_.hasMoreRows()) report.emptyTable();
     report.first();
     report.enableControls();
 }

@@ -5,7 +5,9 @@
 // cash documents that receipt carries.
 //
 // A run is one statement over the lines with every condition (departments too) in SQL, the
-// receipt and its documents joined, plus one per master whose names it shows.
+// receipt and its documents joined, plus one per master whose names it shows. A run shows its
+// first rows at once: of its first bills when the type orders the bills, else of the line keys
+// sorted first; then their heads, lines and receipts are read.
 
 #include <QObject>
 #include <QString>

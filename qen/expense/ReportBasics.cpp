@@ -69,6 +69,13 @@ Sql DepartmentListSql(const QString& field, const QString& departments, int mode
     return sql;
 }
 
+Sql FirstRowKeys(const QString& keys, const Sql& fromWhere, const QString& order, int limit) {
+    Sql sql(QStringLiteral(" FROM (SELECT ") + keys);
+    sql.add(fromWhere);
+    sql.add(order + QStringLiteral(" LIMIT ?) FK"), {limit + 1});
+    return sql;
+}
+
 namespace {
 QHash<QString, QString> namesOf(CompanyContext& ctx, QSqlDatabase db, const Sql& select) {
     QHash<QString, QString> out;

@@ -39,6 +39,10 @@ void OrderRange(QString& from, QString& to);
 // under a listed one, and an empty department when "0000" is listed. " AND (...)".
 Sql DepartmentListSql(const QString& field, const QString& departments, int mode);
 
+// " FROM (SELECT keys <fromWhere> <order> LIMIT limit + 1) FK": the keys of a report's first rows
+// (one past them), sorted while narrow; the caller joins the wide rows to FK and orders again.
+Sql FirstRowKeys(const QString& keys, const Sql& fromWhere, const QString& order, int limit);
+
 // NAME of every row of a master table by its key (ENG_NAME for English when it is set),
 // converted for display.
 QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, bool english = true);

@@ -309,3 +309,40 @@ TEST_F(ClaimReportsTest, ACancelledRunClearsTheResultAndAFailedOneIsShown) {
     EXPECT_TRUE(report_->frame().incomplete());
     EXPECT_EQ(prompts.shown.size(), 1) << "the error is shown";
 }
+
+// The detail shows its first rows at once: they are the whole result's first rows in every view,
+// with nothing after them, and reading the rest gives the whole result; claims without lines
+// among the first claims may shorten them but hide no rows; a limit the result does not pass
+// leaves no more rows.
+// The summary reads its groups whole.
+TEST_F(ClaimReportsTest, TheDetailShowsItsFirstRowsAndReadsTheRestWhenAsked) {
+    standardClaims();
+    add(Claim{"BX00A", "D1", "S1", "Bank", "BOSS", "F"});
+    add(Claim{"BX00B", "D1", "S1", "Bank", "BOSS", "F"});
+    EXPECT_EQ(ClaimReport(ctx(), ClaimReport::Kind::Detail).frame().FirstRows, TFunctionButtons::kFirstRows);
+    EXPECT_EQ(ClaimReport(ctx(), ClaimReport::Kind::Summary).frame().FirstRows, 0);
+    const auto runWith = [&](int view, int firstRows) {
+        report_ = std::make_unique<ClaimReport>(ctx(), ClaimReport::Kind::Detail);
+        report_->conditions.departmentMode = 0;
+        report_->conditions.departments = "D1;D2;D9";
+        report_->conditions.view = view;
+        return test::RunFirstRows(*report_, firstRows);
+    };
+    for (int view = 0; view < 6; ++view) {
+        const QList<QStringList> whole = runWith(view, 0);
+        ASSERT_EQ(whole.size(), 5) << "view " << view;
+        EXPECT_FALSE(report_->frame().hasMoreRows());
+        // Claims without lines among the first claims may leave fewer rows, never other ones.
+        const QList<QStringList> first = runWith(view, 2);
+        EXPECT_EQ(first, whole.mid(0, view == 4 ? 1 : 2)) << "view " << view;
+        EXPECT_TRUE(report_->frame().hasMoreRows());
+        ASSERT_TRUE(report_->frame().completeResult());
+        EXPECT_EQ(test::RowTexts(report_->frame().mainTable()), whole) << "view " << view;
+        EXPECT_FALSE(report_->frame().hasMoreRows());
+        EXPECT_EQ(runWith(view, 7), whole);
+        EXPECT_FALSE(report_->frame().hasMoreRows()) << "six claims and five rows with a limit of seven";
+    }
+    runWith(0, 2);
+    EXPECT_EQ(report_->frame().columnSums().value("AMTN"), Decimal::fromString("330")) << "the sums are of the whole result";
+    EXPECT_EQ(report_->frame().mainTable().recordCount(), 5);
+}

@@ -160,6 +160,68 @@ TEST_F(IncomeExpenseReportsTest, OneLineWithoutItemGivesAnEmptyReport) {
     EXPECT_EQ(report_->frame().mainTable().recordCount(), 2);
 }
 
+// Both reports show their first rows at once: in every type they are the whole result's first
+// rows, with nothing after them, and reading the rest gives the whole result, the income lines'
+// receipts and documents too.
+TEST_F(IncomeExpenseReportsTest, TheFirstRowsAreTheWholeResultsFirstRowsAndTheRestIsReadWhenAsked) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D2', 'Other')"));
+    expenseLine("P1", 1, "E1", "S1", "B01", "D1", "SM1", "BOSS");
+    expenseLine("P1", 2, "E2", nullptr, nullptr, "D1", "SM1", "BOSS");
+    expenseLine("P2", 1, "E2", "S3", "B02", "D2", "SM2", nullptr);
+    expenseLine("P2", 2, "E1", "S1", "B01", "D2", "SM2", nullptr);
+    // A bill without lines, listed first by its number.
+    company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, PC_NO, REM) VALUES ('EP', 'P0', ?, '2', 'D1', 'SM1', 'PC01', 'head')",
+                       {QDateTime(kBillDate, QTime(0, 0))}));
+    // The same lines as income, the first line of each bill paid at once by a receipt with a bank
+    // and a cash document.
+    company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM) "
+                       "SELECT 'ER', EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM FROM MF_EXP WHERE EP_ID = 'EP'"));
+    company().exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, BAT_NO, DEP, TAX_ID, AMTN_NET, TAX, SAL_NO, AMT_RP, RP_NO) "
+                       "SELECT 'ER', EP_NO, ITM, IDX_NO, CUS_NO, BAT_NO, DEP, TAX_ID, AMTN_NET, TAX, SAL_NO, "
+                       "CASE WHEN ITM = 1 THEN 105 END, CASE WHEN ITM = 1 THEN 'RT' || EP_NO END FROM TF_EXP WHERE EP_ID = 'EP'"));
+    company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, BB_NO, BC_NO) VALUES ('1', 'RTP1', 1, 'BB1', 'BC1'), "
+                       "('1', 'RTP2', 1, 'BB2', 'BC2')"));
+    company().exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BACC_NO) VALUES ('BT', 'BB1', 'K1'), ('BT', 'BC1', 'C1'), "
+                       "('BT', 'BB2', 'K2'), ('BT', 'BC2', 'C2')"));
+    const auto runWith = [&](IncomeExpenseReport::Side side, int type, int firstRows) {
+        report_ = std::make_unique<IncomeExpenseReport>(ctx(), side);
+        report_->conditions.type = type;
+        report_->conditions.departmentMode = 0;
+        report_->conditions.departments = "D1;D2";
+        return test::RunFirstRows(*report_, firstRows);
+    };
+    for (const auto side : {IncomeExpenseReport::Side::Expense, IncomeExpenseReport::Side::Income}) {
+        EXPECT_EQ(IncomeExpenseReport(ctx(), side).frame().FirstRows, TFunctionButtons::kFirstRows);
+        for (int type = 0; type < 6; ++type) {
+            const bool income = side == IncomeExpenseReport::Side::Income;
+            const QList<QStringList> whole = runWith(side, type, 0);
+            ASSERT_EQ(whole.size(), type == 4 ? 3 : 4) << "income " << income << " type " << type;
+            EXPECT_EQ(runWith(side, type, 2), whole.mid(0, 2)) << "income " << income << " type " << type;
+            EXPECT_TRUE(report_->frame().hasMoreRows());
+            ASSERT_TRUE(report_->frame().completeResult());
+            EXPECT_EQ(test::RowTexts(report_->frame().mainTable()), whole) << "income " << income << " type " << type;
+            EXPECT_FALSE(report_->frame().hasMoreRows());
+            EXPECT_EQ(runWith(side, type, int(whole.size())), whole);
+            EXPECT_FALSE(report_->frame().hasMoreRows());
+        }
+    }
+    // The line's department: the first bills hold no line of D2, and the rest is still read.
+    report_ = std::make_unique<IncomeExpenseReport>(ctx(), IncomeExpenseReport::Side::Expense);
+    report_->conditions.departments = "D2";
+    report_->conditions.departmentMode = 0;
+    report_->conditions.departmentSource = 1;
+    EXPECT_TRUE(test::RunFirstRows(*report_, 1).isEmpty());
+    EXPECT_TRUE(report_->frame().hasMoreRows());
+    ASSERT_TRUE(report_->frame().completeResult());
+    EXPECT_EQ(column("EP_NO"), (QStringList{"P2", "P2"}));
+
+    runWith(IncomeExpenseReport::Side::Income, 0, 1);
+    EXPECT_EQ(column("BB_NO"), (QStringList{"K1"})) << "the first row's receipt documents";
+    EXPECT_EQ(column("BC_NO"), (QStringList{"C1"}));
+    ASSERT_TRUE(report_->frame().completeResult());
+    EXPECT_EQ(column("BB_NO"), (QStringList{"K1", "", "K2", ""}));
+}
+
 TEST(IncomeExpenseSettings, TheTextRoundTripsAndShortTextsTakeDefaults) {
     IncomeExpenseConditions c;
     c.type = 3;
