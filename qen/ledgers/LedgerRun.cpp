@@ -231,8 +231,10 @@ void LedgerReport::makeTable() {
             s.add(QStringLiteral("SELECT A.ARP_NO FROM MF_ARP A WHERE A.ARP_ID = ?"), {side});
             s.add(upToBill(QStringLiteral("A")));
         } else if (type == 4) {
+            // (SQLite finds the kinds read whole by kind, not by every item of the side.)
             s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND BAT_NO <= ? UNION ALL SELECT ARP_NO FROM MF_ARP "
-                                 "WHERE ARP_ID = ?"),
+                                 "WHERE %1ARP_ID = ?")
+                      .arg(sqlite ? QStringLiteral("+") : QString()),
                   {side, bound, side});
             s.add(AddEqualsAnyCondition(QStringLiteral("BIL_ID"), ownBatchless));
         } else {
@@ -357,7 +359,7 @@ void LedgerReport::makeTable() {
         if (bounded && type == 3) {
             s.add(upToBill(I));
         } else if (bounded && type == 4) {
-            if (boundBatch) s.add(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(batch), {bound});
+            if (boundBatch) s.add(QStringLiteral(" AND %1 <= ?").arg(batch), {bound});  // a batch is required
         } else if (bounded) {
             const QString k = type == 0 ? cusUp(L) : type == 1 ? I + QStringLiteral(".SAL_NO") : QStringLiteral("CA.CUS_ARE");
             s.add(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(k), {bound});
@@ -790,6 +792,7 @@ void LedgerReport::makeTable() {
             ins.add(billRange(s.no));
             ins.add(visible(QStringLiteral("B.USR")));
             ins.add(notHidden(QStringLiteral("G")));
+            if (bounded && type == 4) ins.add(boundedItems(QStringLiteral("A.ARP_NO")));  // found from the items, not the period
             run(ins);
             checkCancel();
         }
