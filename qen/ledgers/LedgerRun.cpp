@@ -314,7 +314,9 @@ void LedgerReport::makeTable() {
                       .arg(first ? QString() : QStringLiteral(" UNION ALL "), QLatin1String(f.id), QLatin1String(f.no),
                            QLatin1String(f.table)));
             j.add(range);
-            j.add(QStringLiteral(" GROUP BY %1, %2").arg(QLatin1String(f.id), QLatin1String(f.no)));
+            // A kind given as a constant is not grouped by (PostgreSQL refuses a constant there).
+            j.add(f.id[0] == '\'' ? QStringLiteral(" GROUP BY %1").arg(QLatin1String(f.no))
+                                  : QStringLiteral(" GROUP BY %1, %2").arg(QLatin1String(f.id), QLatin1String(f.no)));
             first = false;
         }
         j.add(QStringLiteral(") CAT ON CAT.BIL_ID = %1.BIL_ID AND CAT.BIL_NO = %1.BIL_NO").arg(I));

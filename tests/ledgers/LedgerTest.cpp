@@ -431,7 +431,7 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
         {LedgerSide::Receivable, 2, 1, false, false, true, "USD"},
         {LedgerSide::Receivable, 3, 3, false, false, true, ""},  {LedgerSide::Receivable, 4, 2, false, false, true, ""},
         {LedgerSide::Receivable, 3, 2, false, false, true, "USD"}, {LedgerSide::Payable, 3, 2, false, false, true, ""},
-        {LedgerSide::Receivable, 4, 3, true, false, true, ""},   {LedgerSide::Receivable, 4, 6, false, true, true, ""},
+        {LedgerSide::Receivable, 5, 3, false, false, true, ""},  {LedgerSide::Receivable, 4, 3, true, false, true, ""},   {LedgerSide::Receivable, 4, 6, false, true, true, ""},
         {LedgerSide::Receivable, 6, 3, false, false, true, ""},  {LedgerSide::Payable, 0, 2, false, false, true, ""},
         {LedgerSide::Payable, 1, 2, false, false, true, ""},     {LedgerSide::Payable, 4, 1, false, false, true, ""},
     };
