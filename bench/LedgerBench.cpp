@@ -1,8 +1,9 @@
-// The receivable detail ledger by customer over a year of sales: QEN_LEDGER_ITEMS items (default
-// 300,000), each a one-line sales bill, and a third as many approved receipts writing off three
-// items each, against the single aggregate statement that gives the same closing balances per
-// customer: the run that shows the first rows (Ledger) and the whole result (LedgerWhole). Counter
-// peak_rss_mb is the process's peak memory, rows the result rows written.
+// The receivable detail ledger by customer (or the view QEN_LEDGER_VIEW names) over a year of sales:
+// QEN_LEDGER_ITEMS items (default 300,000), each a one-line sales bill of one of 1,000 batches and
+// 50 products of as many categories, and a third as many approved receipts writing off three items
+// each, against the single aggregate statement that gives the same closing balances per customer
+// (per batch in the batch view): the run that shows the first rows (Ledger) and the whole result
+// (LedgerWhole). Counter peak_rss_mb is the process's peak memory, rows the result rows written.
 #include <QFile>
 #include <QSqlQuery>
 
@@ -14,6 +15,10 @@
 using namespace qen;
 
 namespace {
+
+// The view measured: QEN_LEDGER_VIEW, the ledger's type (0 by customer, 3 by bill number, 4 by
+// batch, 5 by category ...), by customer when unset.
+int view() { return qEnvironmentVariableIntValue("QEN_LEDGER_VIEW"); }
 
 int itemCount() {
     const int n = qEnvironmentVariableIntValue("QEN_LEDGER_ITEMS");
@@ -29,16 +34,20 @@ test::TestCompany& company() {
             made->exec(Sql(numbers + "INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT printf('C%05d', I), '1', "
                                      "printf('Customer %d', I), printf('C%d', I) FROM N",
                            {2000}));
+            made->exec(Sql(numbers + "INSERT INTO PRDT (PRD_NO, NAME, IDX1) SELECT printf('P%02d', I - 1), printf('Product %d', I), "
+                                     "printf('X%02d', I - 1) FROM N",
+                           {50}));
             made->exec(Sql(numbers + "INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, DIS_CNT) SELECT 'SA', printf('S%08d', I), "
                                      "datetime('2025-01-01', '+' || (I % 365) || ' days'), printf('C%05d', I % 2000), 0 FROM N",
                            {n}));
             made->exec(Sql(numbers + "INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) SELECT 'SA', "
-                                     "printf('S%08d', I), 1, 'P1', 1, (I % 90000) / 10.0 + 100, 0 FROM N",
+                                     "printf('S%08d', I), 1, printf('P%02d', I % 50), 1, (I % 90000) / 10.0 + 100, 0 FROM N",
                            {n}));
-            made->exec(Sql(numbers + "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN) "
+            made->exec(Sql(numbers + "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN, BAT_NO) "
                                      "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 2000), 'SA', printf('S%08d', I), "
                                      "datetime('2025-01-01', '+' || (I % 365) || ' days'), "
-                                     "datetime('2025-02-01', '+' || (I % 365) || ' days'), (I % 90000) / 10.0 + 100 FROM N",
+                                     "datetime('2025-02-01', '+' || (I % 365) || ' days'), (I % 90000) / 10.0 + 100, "
+                                     "printf('B%04d', I % 1000) FROM N",
                            {n}));
             made->exec(Sql(numbers + "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '1', printf('R%08d', I), 1, "
                                      "datetime('2025-01-20', '+' || (I % 340) || ' days'), printf('C%05d', I % 2000), 'ADMIN' FROM N",
@@ -56,13 +65,15 @@ test::TestCompany& company() {
                            "FROM generate_series(1, ?) AS I",
                            {n}));
             made->exec(Sql("INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) SELECT 'SA', 'S' || lpad(I::text, 8, '0'), "
-                           "1, 'P1', 1, (I % 90000) / 10.0 + 100, 0 FROM generate_series(1, ?) AS I",
+                           "1, 'P' || lpad((I % 50)::text, 2, '0'), 1, (I % 90000) / 10.0 + 100, 0 FROM generate_series(1, ?) AS I",
                            {n}));
-            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN) "
+            made->exec(Sql("INSERT INTO PRDT (PRD_NO, NAME, IDX1) SELECT 'P' || lpad(I::text, 2, '0'), 'Product ' || I, "
+                           "'X' || lpad(I::text, 2, '0') FROM generate_series(0, 49) AS I"));
+            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN, BAT_NO) "
                            "SELECT '1', '2', 'A' || lpad(I::text, 8, '0'), 'C' || lpad((I % 2000)::text, 5, '0'), 'SA', "
                            "'S' || lpad(I::text, 8, '0'), timestamp '2025-01-01' + (I % 365) * interval '1 day', "
-                           "timestamp '2025-02-01' + (I % 365) * interval '1 day', (I % 90000) / 10.0 + 100 "
-                           "FROM generate_series(1, ?) AS I",
+                           "timestamp '2025-02-01' + (I % 365) * interval '1 day', (I % 90000) / 10.0 + 100, "
+                           "'B' || lpad((I % 1000)::text, 4, '0') FROM generate_series(1, ?) AS I",
                            {n}));
             made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, "
                            "timestamp '2025-01-20' + (I % 340) * interval '1 day', 'C' || lpad((I % 2000)::text, 5, '0'), 'ADMIN' "
@@ -73,21 +84,23 @@ test::TestCompany& company() {
                            "'C' || lpad((I % 2000)::text, 5, '0'), timestamp '2025-01-20' + (((I + 2) / 3) % 340) * interval '1 day', "
                            "(I % 50000) / 100.0 FROM generate_series(1, ?) AS I",
                            {receipts * 3}));
-            for (const char* t : {"CUST", "MF_PSS", "TF_PSS", "MF_ARP", "TF_QEN", "TC_QEN"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+            for (const char* t : {"CUST", "PRDT", "MF_PSS", "TF_PSS", "MF_ARP", "TF_QEN", "TC_QEN"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
         }
         return made;
     }();
     return *c;
 }
 
-// The closing balance of every customer at the year's end in one statement.
+// The closing balance of every customer (of every batch in the batch view) at the year's end in
+// one statement.
 Sql singleAggregate(const Dialect& d) {
-    return Sql(QStringLiteral("SELECT A.CUS_NO, %1 FROM MF_ARP A LEFT JOIN (SELECT T.ARP_ID, T.ARP_NO, %2 AS C FROM "
+    const QString key = view() == 4 ? QStringLiteral("A.BAT_NO") : QStringLiteral("A.CUS_NO");
+    return Sql(QStringLiteral("SELECT %3, %1 FROM MF_ARP A LEFT JOIN (SELECT T.ARP_ID, T.ARP_NO, %2 AS C FROM "
                               "(SELECT L.RP_ID AS ARP_ID, L.ARP_NO, L.AMTN_CLS FROM TC_QEN L JOIN TF_QEN B ON B.RP_ID = L.RP_ID "
                               "AND B.RP_NO = L.RP_NO AND B.ITM = L.ITM WHERE B.CHK_MAN <> '' AND L.RP_DD < ?) T "
                               "GROUP BY T.ARP_ID, T.ARP_NO) K ON K.ARP_ID = A.ARP_ID AND K.ARP_NO = A.ARP_NO "
-                              "WHERE A.ARP_ID = '1' AND A.BIL_DD < ? GROUP BY A.CUS_NO")
-                   .arg(d.sum(QStringLiteral("A.AMTN - COALESCE(K.C, 0)")), d.sum(QStringLiteral("T.AMTN_CLS"))),
+                              "WHERE A.ARP_ID = '1' AND A.BIL_DD < ? GROUP BY %3")
+                   .arg(d.sum(QStringLiteral("A.AMTN - COALESCE(K.C, 0)")), d.sum(QStringLiteral("T.AMTN_CLS")), key),
                {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0))});
 }
 
@@ -104,6 +117,7 @@ void RunLedger(benchmark::State& state, bool whole) {
         k.to = QDate(2025, 12, 31);
         k.pagePerGroup = false;
         k.showReceipts = true;
+        k.type = view();
     };
     qen::bench::Paired(
         state,
@@ -120,6 +134,7 @@ void RunLedger(benchmark::State& state, bool whole) {
         });
     state.counters["rows"] = report.frame().mainTable().recordCount();
     state.counters["items"] = itemCount();
+    state.counters["view"] = view();
     state.counters["statements"] = report.statementsOfLastRun();
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }

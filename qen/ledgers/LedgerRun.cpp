@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
@@ -158,6 +159,7 @@ void LedgerReport::makeTable() {
                                 : type == 0                         ? QStringLiteral("A.CUS_NO")
                                 : type == 1                         ? QStringLiteral("A.SAL_NO")
                                 : areaView()                        ? QStringLiteral("CA.CUS_ARE")
+                                : type == 4                         ? QStringLiteral("A.BAT_NO")
                                 : type == 2 && c.showWithoutMovement ? QStringLiteral("A.") + dateField
                                                                     : QString();
     QVariant bound;       // null: every group
@@ -180,7 +182,31 @@ void LedgerReport::makeTable() {
             partyBound = q.value(1);
         }
     }
+    // The bill-number view reads the bills up to the kind and number of the item after the first
+    // rows in bill order; the rows of its first kind of row come first, and only they are read.
+    // Items without a kind or number (sorted apart by each engine) leave the run unbounded.
+    QVariant billBound;
+    if (frame_.rowLimit() > 0 && type == 3 && c.showCleared) {
+        QSqlQuery q = Database::exec(
+            db, Sql(QStringLiteral("SELECT BIL_ID, BIL_NO FROM MF_ARP WHERE ARP_ID = ? AND %1 >= ? AND %1 < ? AND BIL_ID IS NOT NULL "
+                                   "AND BIL_NO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM MF_ARP X WHERE X.ARP_ID = ? AND "
+                                   "(X.BIL_ID IS NULL OR X.BIL_NO IS NULL)) ORDER BY BIL_ID, BIL_NO LIMIT 1 OFFSET ?")
+                        .arg(dateField),
+                    {side, at(from), at(next), side, frame_.rowLimit()}));
+        ++statements_;
+        if (q.next()) {
+            bound = q.value(0);
+            billBound = q.value(1);
+        }
+    }
     const bool bounded = !bound.isNull() && type != 2;
+    const auto upToBill = [&](const QString& I) {
+        return Sql(QStringLiteral(" AND (%1.BIL_ID, %1.BIL_NO) <= (?, ?)").arg(I), {bound, billBound});
+    };
+    // In the batch view the bill kinds whose rows do not carry their item's own batch (a sales
+    // revision's lines carry their source's, a payable expense line its own, notes none) are
+    // read whole; their rows past the bound are left out when read.
+    const QStringList ownBatchless = pay ? QStringList{"EP", "P3", "P4", "R9"} : QStringList{"LZ", "R3", "R4", "R5", "R6", "R7"};
     // The end of the days the items and clearings are read for.
     const QDate readTo = type == 2 && !bound.isNull() ? bound.toDateTime().date().addDays(1) : next;
     // The numbers of the items of the side that may belong to the groups read (more is harmless).
@@ -201,6 +227,16 @@ void LedgerReport::makeTable() {
                   {side, partyBound, side});
         } else if (type == 1) {
             s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND (SAL_NO IS NULL OR SAL_NO <= ?)"), {side, bound});
+        } else if (type == 3) {
+            s.add(QStringLiteral("SELECT A.ARP_NO FROM MF_ARP A WHERE A.ARP_ID = ?"), {side});
+            s.add(upToBill(QStringLiteral("A")));
+        } else if (type == 4) {
+            // (SQLite finds the kinds read whole by kind, not by every item of the side.)
+            s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND BAT_NO <= ? UNION ALL SELECT ARP_NO FROM MF_ARP "
+                                 "WHERE %1ARP_ID = ?")
+                      .arg(sqlite ? QStringLiteral("+") : QString()),
+                  {side, bound, side});
+            s.add(AddEqualsAnyCondition(QStringLiteral("BIL_ID"), ownBatchless));
         } else {
             s.add(QStringLiteral("SELECT A.ARP_NO FROM MF_ARP A LEFT JOIN CUST CA ON CA.CUS_NO = A.CUS_NO WHERE A.ARP_ID = ? "
                                  "AND (CA.CUS_ARE IS NULL OR CA.CUS_ARE <= ?)"),
@@ -278,7 +314,9 @@ void LedgerReport::makeTable() {
                       .arg(first ? QString() : QStringLiteral(" UNION ALL "), QLatin1String(f.id), QLatin1String(f.no),
                            QLatin1String(f.table)));
             j.add(range);
-            j.add(QStringLiteral(" GROUP BY %1, %2").arg(QLatin1String(f.id), QLatin1String(f.no)));
+            // A kind given as a constant is not grouped by (PostgreSQL refuses a constant there).
+            j.add(f.id[0] == '\'' ? QStringLiteral(" GROUP BY %1").arg(QLatin1String(f.no))
+                                  : QStringLiteral(" GROUP BY %1, %2").arg(QLatin1String(f.id), QLatin1String(f.no)));
             first = false;
         }
         j.add(QStringLiteral(") CAT ON CAT.BIL_ID = %1.BIL_ID AND CAT.BIL_NO = %1.BIL_NO").arg(I));
@@ -291,7 +329,7 @@ void LedgerReport::makeTable() {
         j.add(categoryJoin(I));
         return j;
     };
-    const auto common = [&](const QString& L, const QString& I, const QString& batch) {
+    const auto common = [&](const QString& L, const QString& I, const QString& batch, bool boundBatch = true) {
         Sql s;
         if (partyRange && (!c.rangeFrom.isEmpty() || !c.rangeTo.isEmpty())) {
             const QString f = L + QStringLiteral(".CUS_NO");
@@ -320,7 +358,11 @@ void LedgerReport::makeTable() {
             if (!c.batchTo.isEmpty()) s.add(QStringLiteral(" AND %1 <= ?").arg(batch), {c.batchTo});
         }
         s.add(DepartmentConditionSql(ctx_, I + QStringLiteral(".DEP"), c.departments, c.departmentMode));
-        if (bounded) {
+        if (bounded && type == 3) {
+            s.add(upToBill(I));
+        } else if (bounded && type == 4) {
+            if (boundBatch) s.add(QStringLiteral(" AND %1 <= ?").arg(batch), {bound});  // a batch is required
+        } else if (bounded) {
             const QString k = type == 0 ? cusUp(L) : type == 1 ? I + QStringLiteral(".SAL_NO") : QStringLiteral("CA.CUS_ARE");
             s.add(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(k), {bound});
             // The same on the party's own column, so that the rows drop out before any join.
@@ -661,7 +703,8 @@ void LedgerReport::makeTable() {
                 {side, at(from), at(readTo)});
         ins.add(AddEqualsAnyCondition(QStringLiteral("A.BIL_ID"), f.bills));
         ins.add(f.extra);
-        ins.add(common(QStringLiteral("A"), QStringLiteral("A"), f.batch.isEmpty() ? QStringLiteral("A.BAT_NO") : f.batch));
+        const bool readWhole = std::any_of(f.bills.begin(), f.bills.end(), [&](const QString& b) { return ownBatchless.contains(b); });
+        ins.add(common(QStringLiteral("A"), QStringLiteral("A"), f.batch.isEmpty() ? QStringLiteral("A.BAT_NO") : f.batch, !readWhole));
         ins.add(billRange(QStringLiteral("A.BIL_NO")));
         ins.add(visible(f.userField));
         ins.add(notHidden(QStringLiteral("A")));
@@ -711,8 +754,8 @@ void LedgerReport::makeTable() {
                     .arg(W, H)));
     }
 
-    // ---- 6. the clearings of the period
-    {
+    // ---- 6. the clearings of the period (rows after those a bounded bill-number view reads)
+    if (!(bounded && type == 3)) {
         struct Source {
             QString lines, head, headJoin, itemSide, opn, no, date, itm, party, bilId, rpId;
         };
@@ -751,6 +794,7 @@ void LedgerReport::makeTable() {
             ins.add(billRange(s.no));
             ins.add(visible(QStringLiteral("B.USR")));
             ins.add(notHidden(QStringLiteral("G")));
+            if (bounded && type == 4) ins.add(boundedItems(QStringLiteral("A.ARP_NO")));  // found from the items, not the period
             run(ins);
             checkCancel();
         }
@@ -804,6 +848,8 @@ void LedgerReport::makeTable() {
                             "WHERE COALESCE(W.HIDE, 0) = 0")
                  .arg(W));
     if (!c.showReceipts) read.add(QStringLiteral(" AND COALESCE(W.CLR, 0) = 0"));  // left out before the rows are written
+    if (bounded && type == 3) read.add(QStringLiteral(" AND W.KIND = '2'"));
+    if (bounded && type == 4) read.add(QStringLiteral(" AND (W.BAT_NO IS NULL OR W.BAT_NO <= ?)"), {bound});
     if (category) {
         if (!c.categoryFrom.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO >= ?"), {c.categoryFrom});
         if (!c.categoryTo.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO <= ? AND W.IDX_NO <> ''"), {c.categoryTo});
@@ -1238,7 +1284,7 @@ void LedgerReport::makeTable() {
         return;
     }
     flushBill();
-    endRun();
+    if (!(bounded && type == 3)) endRun();  // the bill kind read last may go on past the bound
     if (bounded || readTo != next) {
         // The groups or days after the bound are still to read.
         endGroup();

@@ -414,6 +414,7 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
     trade("2", "PC", "P2", "C2", QDate(2026, 3, 6), {{"50", "0"}});
     trade("2", "PC", "P3", "C3", QDate(2026, 3, 7), {{"60", "0"}});
     writeOff("2", "Y1", "AP1", "2", "S1", QDate(2026, 3, 9), "40");
+    company().exec(Sql("UPDATE MF_ARP SET BAT_NO = CASE WHEN CUS_NO = 'S1' THEN 'B1' ELSE 'B2' END WHERE ARP_ID = '2'"));
 
     struct Case {
         LedgerSide side;
@@ -429,8 +430,10 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
         {LedgerSide::Receivable, 1, 3, false, false, true, ""},  {LedgerSide::Receivable, 2, 3, false, false, true, ""},
         {LedgerSide::Receivable, 2, 1, false, false, true, "USD"},
         {LedgerSide::Receivable, 3, 3, false, false, true, ""},  {LedgerSide::Receivable, 4, 2, false, false, true, ""},
+        {LedgerSide::Receivable, 3, 2, false, false, true, "USD"}, {LedgerSide::Payable, 3, 2, false, false, true, ""},
+        {LedgerSide::Receivable, 5, 3, false, false, true, ""},  {LedgerSide::Receivable, 4, 3, true, false, true, ""},   {LedgerSide::Receivable, 4, 6, false, true, true, ""},
         {LedgerSide::Receivable, 6, 3, false, false, true, ""},  {LedgerSide::Payable, 0, 2, false, false, true, ""},
-        {LedgerSide::Payable, 1, 2, false, false, true, ""},
+        {LedgerSide::Payable, 1, 2, false, false, true, ""},     {LedgerSide::Payable, 4, 1, false, false, true, ""},
     };
     const QString total = LoadFormStr(ctx(), "QENAF", 10114);
     for (const Case& k : cases) {
