@@ -142,6 +142,7 @@ SummaryReport::SummaryReport(CompanyContext& ctx, Side side, QObject* parent)
     frame_.F2ClickF8 = [](const QString&, bool&) {};
     frame_.OnMakeSelectType = [this](int v) { selectType(v); };
     frame_.OnMakeTable = [this] { makeTable(); };
+    frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
 SummaryReport::~SummaryReport() = default;
@@ -403,6 +404,36 @@ void SummaryReport::makeTable() {
     const bool rollUp = c.includeSubordinates && (c.view == 0 || (ar && c.view == 2));
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
 
+    // A first-rows run by party (no member under a head) reads only the parties up to that of
+    // about the limit's item of the period in code order, and those whole: their rows and
+    // subtotals are final. The rest is read when the whole result is.
+    const bool pg = d.engine() == Engine::PostgreSQL;
+    const auto ordered = [&](const QString& e) { return pg ? e + QStringLiteral(" COLLATE \"C\"") : e; };
+    QVariant bound;  // null: every party
+    if (frame_.rowLimit() > 0 && c.view == 0 && members.isEmpty()) {
+        Sql k(QStringLiteral("SELECT A.CUS_NO FROM MF_ARP A WHERE A.ARP_ID = ? AND A.CUS_NO IS NOT NULL AND "), {sideText});
+        k.add(Sql(QStringLiteral("A.OPN_ID = '2' AND A.%1 >= ? AND A.%1 < ?").arg(basis), {B, E1}));
+        if (!c.customerFrom.isEmpty()) k.add(QStringLiteral(" AND A.CUS_NO >= ?"), {c.customerFrom});
+        if (!currency.isEmpty()) k.add(QStringLiteral(" AND A.CUR_ID = ?"), {currency});
+        k.add(QStringLiteral(" ORDER BY A.CUS_NO") + d.limit(1) + QStringLiteral(" OFFSET ?"), {frame_.rowLimit()});
+        QSqlQuery q = Database::exec(db, k);
+        if (q.next()) bound = q.value(0);
+    }
+    const bool bounded = !bound.isNull();
+    // The party `party` within the bound (the rows of no party sort first).
+    const auto withinBound = [&](const QString& party) {
+        if (!bounded) return Sql();
+        return Sql(QStringLiteral(" AND (%1 <= ? OR %2 IS NULL)").arg(ordered(party), party), {bound});
+    };
+    // Lines (item number `no`) of the items of the parties within the bound; more is harmless.
+    const auto boundedItems = [&](const QString& no) {
+        if (!bounded) return Sql();
+        return Sql(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND %2 <= ? UNION ALL "
+                                  "SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO IS NULL)")
+                       .arg(no, ordered(QStringLiteral("CUS_NO"))),
+                   {sideText, bound, sideText});
+    };
+
     const bool twins = !currency.isEmpty() || c.perCurrency;
     // What the lines cleared of each item of the side before (or undated) and within the period:
     // one grouped subquery over the three kinds of line, by the item's full key. The lines are
@@ -419,11 +450,17 @@ void SummaryReport::makeTable() {
                                    twins ? d.sum("CASE WHEN " + within + " THEN L.AMT_CLS END") : QStringLiteral("NULL")),
                           twins ? QVariantList{B, B, B, E1, B, E1} : QVariantList{B, B, E1});
         clearedSums.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS, AMT_CLS FROM TC_QEN "
-                                       "WHERE RP_ID = ? AND ARP_NO IS NOT NULL UNION ALL "
-                                       "SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS, AMT_CLS FROM TF_QEN2 WHERE RP_ID = ? UNION ALL "
-                                       "SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS FROM TF_CLS "
-                                       "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L GROUP BY L.OPN_ID, L.ARP_NO)"),
-                        {sideText, other, sideText});
+                                       "WHERE RP_ID = ? AND ARP_NO IS NOT NULL"),
+                        {sideText});
+        clearedSums.add(boundedItems(QStringLiteral("ARP_NO")));
+        clearedSums.add(QStringLiteral(" UNION ALL SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS, AMT_CLS FROM TF_QEN2 WHERE RP_ID = ?"),
+                        {other});
+        clearedSums.add(boundedItems(QStringLiteral("ARP_NO")));
+        clearedSums.add(QStringLiteral(" UNION ALL SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS FROM TF_CLS "
+                                       "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL"),
+                        {sideText});
+        clearedSums.add(boundedItems(QStringLiteral("ARP_NO")));
+        clearedSums.add(QStringLiteral(") L GROUP BY L.OPN_ID, L.ARP_NO)"));
     }
     // The same for one item `g` of a row, up to the end of the period or within it, for the few
     // rows that need it (the item number is indexed in the three line tables).
@@ -460,7 +497,7 @@ void SummaryReport::makeTable() {
         if (c.view == 1 && !c.salesmen.trimmed().isEmpty()) s.add(AddEqualsAnyCondition(g + ".SAL_NO", SplitCodeList(c.salesmen)));
         if (!currency.isEmpty()) s.add(QStringLiteral(" AND %1.CUR_ID = ?").arg(g), {currency});
         s.add(DepartmentConditionSql(ctx_, g + ".DEP", c.departments, c.departmentMode));
-        return s;
+        return s.add(withinBound(party));
     };
     const auto approved = [&](const QString& head) {
         if (c.approval == 1) return QStringLiteral("(%1.CHK_MAN IS NOT NULL AND %1.CHK_MAN <> '')").arg(head);
@@ -514,6 +551,7 @@ void SummaryReport::makeTable() {
                   {t.kind == 1 ? other : sideText});
             u.add(Sql(dated.arg(d.unindexed(t.date)), dates));
             if (withHeads) u.add(t.onHead);
+            u.add(boundedItems(QStringLiteral("A.ARP_NO")));
         }
         u.add(QStringLiteral(") U CROSS JOIN MF_ARP G WHERE G.ARP_ID = ? AND G.OPN_ID = U.ARP_OPN AND G.ARP_NO = U.ARP_NO"), {sideText});
         return u.add(itemConditions(QStringLiteral("G"), QStringLiteral("G.CUS_NO")));
@@ -1038,8 +1076,10 @@ void SummaryReport::makeTable() {
         grand.add(sums);
         i = j;
     }
+    // The parties after the bound follow: no grand total yet.
+    if (bounded) frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
     // The grand total (none in page mode), or one per currency.
-    if (!c.pagePerGroup) {
+    if (!c.pagePerGroup && !bounded) {
         const char* nameField = c.view == 1 ? "SAL_NAME" : c.view == 2 ? "AREA_NAME" : "CUS_SNM";
         if (c.perCurrency) {
             for (const auto& [cur, s] : grandByCur) {

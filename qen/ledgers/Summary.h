@@ -8,6 +8,8 @@
 // lines cleared of each item before and within the period; one gives the write-off lines of the
 // period in document order (which also give what each item had cleared in the period), one the
 // items of the period; names come in batches. A line belongs to an item by the item's full key.
+// A run by party without members under heads first reads the parties up to a bound key, each
+// whole; the rest is read on demand.
 
 #include <QDate>
 #include <QObject>

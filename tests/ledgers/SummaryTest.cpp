@@ -418,3 +418,102 @@ TEST_F(SummaryTest, ADateThatCannotBeReadIsRefused) {
     EXPECT_EQ(prompts.shown[0], LoadFormResourceStr(ctx(), "QENBG", 19001).arg("2026/13/45"));
     EXPECT_EQ(r.frame().mainTable().recordCount(), 0);
 }
+
+TEST_F(SummaryTest, AFirstRowsRunShowsTheFirstPartiesWholeAndReadsTheRestOnDemand) {
+    for (const char* c : {"C1", "C2", "C3", "C4", "C5"}) customer(c, QString(c) + "s");
+    add(Item{"O4", "C4", QDate(2026, 5, 1), "500", "1", "1"});
+    add(Line{2, "1", "R40", 1, "O4", "C4", QDate(2026, 10, 2), "100", "BOSS", "1"});
+    add(Line{2, "1", "R41", 1, "O4", "C4", QDate(2026, 11, 15), "50", "BOSS", "1"});
+    add(Item{"O1", "C1", QDate(2026, 9, 1), "300"});
+    add(Line{2, "1", "R10", 1, "O1", "C1", QDate(2026, 11, 12), "100"});
+    add(Item{"A11", "C1", QDate(2026, 11, 2), "100"});
+    add(Item{"A12", "C1", QDate(2026, 11, 5), "200", "1", "2", "USD", "10"});
+    add(Line{2, "1", "R11", 1, "A11", "C1", QDate(2026, 11, 10), "60"});
+    add(Line{2, "1", "R13", 1, "A11", "C1", QDate(2026, 11, 11), "5", ""});
+    add(Line{3, "1", "K12", 1, "A12", "C1", QDate(2026, 11, 20), "20"});
+    add(Item{"A21", "C2", QDate(2026, 11, 3), "80"});
+    add(Line{1, "2", "P21", 1, "A21", "C2", QDate(2026, 11, 21), "30"});
+    add(Item{"A22", "C2", QDate(2026, 11, 4), "40"});
+    add(Line{2, "1", "R22", 1, "A22", "C2", QDate(2026, 11, 22), "40"});
+    add(Item{"A31", "C3", QDate(2026, 11, 6), "150"});
+    add(Item{"A32", "C3", QDate(2026, 11, 7), "90", "1", "2", "USD", "3"});
+    add(Line{2, "1", "R31", 1, "A31", "C3", QDate(2026, 11, 23), "150"});
+    add(Item{"A51", "C5", QDate(2026, 11, 8), "70"});
+    add(Line{2, "1", "R51", 1, "A51", "C5", QDate(2026, 11, 24), "20", ""});
+    add(Line{2, "1", "R52", 1, "A51", "C5", QDate(2026, 11, 25), "10"});
+    // An item of no party comes first.
+    add(Item{"N0", "C1", QDate(2026, 11, 9), "25"});
+    company().exec(Sql("UPDATE MF_ARP SET CUS_NO = NULL WHERE ARP_NO = 'N0'"));
+    add(Line{2, "1", "R0", 1, "N0", "C1", QDate(2026, 11, 26), "5"});
+    add(Item{"P1", "C1", QDate(2026, 11, 2), "300", "2", "2", {}, {}, {}, {}, "PC"});
+    add(Item{"P2", "C3", QDate(2026, 11, 3), "100", "2", "2", {}, {}, {}, {}, "PC"});
+    add(Item{"P3", "C5", QDate(2026, 11, 5), "50", "2", "2", {}, {}, {}, {}, "PC"});
+    add(Line{2, "2", "Y1", 1, "P2", "C3", QDate(2026, 11, 9), "40"});
+
+    const auto rowsOf = [&] {
+        QStringList out;
+        MMemTable& t = table();
+        for (int r = 0; r < t.recordCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < t.fieldDefs().size(); ++f) cells << t.rowValue(r, f).toString();
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    const auto runWith = [&](const SummaryConditions& c, SummaryReport::Side side, int firstRows) {
+        report_ = std::make_unique<SummaryReport>(ctx(), side);
+        report_->frame().FirstRows = firstRows;
+        report_->conditions = c;
+        report_->show();
+        EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
+        return rowsOf();
+    };
+    struct Case {
+        SummaryReport::Side side;
+        int firstRows;
+        bool pagePerGroup, perCurrency, listSettled;
+        int approval;
+        const char* customerFrom;
+    } cases[] = {
+        {SummaryReport::Side::Receivable, 2, false, false, true, 0, ""}, {SummaryReport::Side::Receivable, 1, false, false, true, 0, ""},
+        {SummaryReport::Side::Receivable, 4, false, false, true, 0, ""}, {SummaryReport::Side::Receivable, 2, true, false, true, 0, ""},
+        {SummaryReport::Side::Receivable, 2, false, true, true, 0, ""},  {SummaryReport::Side::Receivable, 2, false, false, false, 0, ""},
+        {SummaryReport::Side::Receivable, 2, false, false, true, 1, ""}, {SummaryReport::Side::Receivable, 2, false, false, true, 2, ""},
+        {SummaryReport::Side::Receivable, 1, false, false, true, 0, "C2"}, {SummaryReport::Side::Payable, 1, false, false, true, 0, ""},
+    };
+    const QString total = text(10114, "QENAF");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << int(k.side) << " first " << k.firstRows << " page " << k.pagePerGroup << " currency "
+                                        << k.perCurrency << " settled " << k.listSettled << " approval " << k.approval << " from "
+                                        << k.customerFrom);
+        SummaryConditions c = plain();
+        c.pagePerGroup = k.pagePerGroup;
+        c.perCurrency = k.perCurrency;
+        c.listSettled = k.listSettled;
+        c.approval = k.approval;
+        c.customerFrom = k.customerFrom;
+        const QStringList whole = runWith(c, k.side, 0);
+        const int wholeHeads = report_->frame().groupHeadTable().recordCount();
+        const QStringList first = runWith(c, k.side, k.firstRows);
+        EXPECT_TRUE(report_->frame().hasMoreRows());
+        ASSERT_LT(first.size(), whole.size());
+        EXPECT_EQ(first, whole.mid(0, first.size()));
+        EXPECT_TRUE(rowsWhere("CUS_SNM", total).isEmpty() && rowsWhere("CUS_SNM", "[USD]" + total).isEmpty()) << "no grand total";
+        ASSERT_TRUE(report_->frame().completeResult());
+        EXPECT_FALSE(report_->frame().hasMoreRows());
+        EXPECT_EQ(rowsOf(), whole);
+        EXPECT_EQ(report_->frame().groupHeadTable().recordCount(), wholeHeads);
+    }
+
+    // By salesman, and with a member under its head, the run reads the whole at once.
+    SummaryConditions bySalesman = plain();
+    bySalesman.view = 1;
+    const QStringList salesmanWhole = runWith(bySalesman, SummaryReport::Side::Receivable, 0);
+    EXPECT_EQ(runWith(bySalesman, SummaryReport::Side::Receivable, 2), salesmanWhole);
+    EXPECT_FALSE(report_->frame().hasMoreRows());
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('C1', 'C5')"));
+    const QStringList rolledUp = runWith(plain(), SummaryReport::Side::Receivable, 0);
+    EXPECT_EQ(runWith(plain(), SummaryReport::Side::Receivable, 2), rolledUp);
+    EXPECT_FALSE(report_->frame().hasMoreRows());
+    EXPECT_EQ(rowsWhere("CUS_SNM", total).size(), 1);
+}
