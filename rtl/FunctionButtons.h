@@ -217,6 +217,9 @@ public:
     int rowLimit() const { return limit_; }
     // True, and the result marked as having more rows, once `rowsRead` exceed rowLimit().
     bool pastRowLimit(qint64 rowsRead);
+    // Marks the result of a run with a row limit as having more rows (a run that read only the
+    // groups its first rows need); false, and nothing marked, in a run without a limit.
+    bool setMoreRows() { return pastRowLimit(qint64(limit_) + 1); }
     // The last run stopped after its first rows.
     bool hasMoreRows() const { return more_; }
     // Reads the whole result of a run that stopped after its first rows, as a run of its own

@@ -700,7 +700,7 @@ void AccountMovementDetail::makeTable() {
     // A run that stopped as the next account began has its last account whole.
     finish(!stopped || s(qBacc) != acc.code);
     // The accounts after the bound are still to read.
-    if (!stopped && laterAccounts) frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
+    if (!stopped && laterAccounts) frame_.setMoreRows();
     report.first();
     report.enableControls();
     if (!c.pagePerAccount) {

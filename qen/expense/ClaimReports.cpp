@@ -529,7 +529,7 @@ void ClaimReport::makeDetail(const QDate& from, const QDate& to) {
         report.appendRow(std::move(row));
     }
     // Claims past the first ones may hold more lines.
-    if (claimsFirst && !stopped && claimsRead > limit) frame_.pastRowLimit(limit + 1);
+    if (claimsFirst && !stopped && claimsRead > limit) frame_.setMoreRows();
     report.first();
     report.enableControls();
 }

@@ -494,7 +494,7 @@ void IncomeExpenseReport::makeTable() {
         report.appendRow(std::move(row));
     }
     // Bills past the first ones may hold more lines.
-    if (limit > 0 && billsFirst(c.type) && !stopped && billsRead > limit) frame_.pastRowLimit(limit + 1);
+    if (limit > 0 && billsFirst(c.type) && !stopped && billsRead > limit) frame_.setMoreRows();
     // A result of one line without an item is no report.
     if (rows == 1 && onlyItem.isEmpty() && !frame_.hasMoreRows()) report.emptyTable();
     report.first();

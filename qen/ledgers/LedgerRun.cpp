@@ -1288,7 +1288,7 @@ void LedgerReport::makeTable() {
     if (bounded || readTo != next) {
         // The groups or days after the bound are still to read.
         endGroup();
-        frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
+        frame_.setMoreRows();
         finish();
         return;
     }

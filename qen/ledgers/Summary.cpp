@@ -1077,7 +1077,7 @@ void SummaryReport::makeTable() {
         i = j;
     }
     // The parties after the bound follow: no grand total yet.
-    if (bounded) frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
+    if (bounded) frame_.setMoreRows();
     // The grand total (none in page mode), or one per currency.
     if (!c.pagePerGroup && !bounded) {
         const char* nameField = c.view == 1 ? "SAL_NAME" : c.view == 2 ? "AREA_NAME" : "CUS_SNM";

@@ -1041,7 +1041,7 @@ void AccountStatementReport::makeTable() {
     });
     if (!stopped) endGroup();
     // The groups after the bound follow: no total yet.
-    if (!stopped && !bound.isEmpty()) stopped = frame_.pastRowLimit(qint64(frame_.rowLimit()) + 1);
+    if (!stopped && !bound.isEmpty()) stopped = frame_.setMoreRows();
     if (!c.pagePerGroup && !stopped) {
         out.begin();
         out.set(c.type == 2 ? "SAL_NO" : c.type == 3 ? "AREA_NO" : "CUS_UP", key);
