@@ -123,9 +123,9 @@ void LedgerReport::makeTable() {
 
     const int serial = g_runs.fetchAndAddRelaxed(1) + 1;
     const QString K = QStringLiteral("LEDG_K%1").arg(serial), H = QStringLiteral("LEDG_H%1").arg(serial),
-                  W = QStringLiteral("LEDG_W%1").arg(serial);
+                  W = QStringLiteral("LEDG_W%1").arg(serial), C = QStringLiteral("LEDG_C%1").arg(serial);
     RunTables tables(db);
-    for (const QString& t : {K, H, W}) run(Sql(d.dropTempTableIfExists(t)));
+    for (const QString& t : {K, H, W, C}) run(Sql(d.dropTempTableIfExists(t)));
     const QString amount = QStringLiteral(" NUMERIC(28,8)");
     run(Sql(d.createTempTable(K) + QStringLiteral(" (ARP_ID VARCHAR(1) NOT NULL, OPN_ID VARCHAR(1) NOT NULL, ARP_NO VARCHAR(10) NOT NULL, "
                                                   "BN%1, BA%1, IN_N%1, IN_A%1, PRIMARY KEY (ARP_ID, OPN_ID, ARP_NO))")
@@ -199,6 +199,23 @@ void LedgerReport::makeTable() {
             billBound = q.value(1);
         }
     }
+    // The category view reads the categories up to that of the sales line after the first rows
+    // in category order; lines without a category come first and are read whole.
+    if (frame_.rowLimit() > 0 && category && c.showCleared) {
+        // (Written as cross joins, and the item found by its bill, so that SQLite walks the
+        // categories in order.)
+        Sql q(QStringLiteral("SELECT P.IDX1 FROM PRDT P CROSS JOIN TF_PSS L CROSS JOIN MF_ARP A WHERE L.PRD_NO = P.PRD_NO "
+                             "AND A.BIL_ID = L.PS_ID AND A.BIL_NO = L.PS_NO AND %2A.ARP_ID = ? AND A.OPN_ID = '2' AND A.%1 >= ? "
+                             "AND A.%1 < ? AND P.IDX1 IS NOT NULL")
+                  .arg(dateField, sqlite ? QStringLiteral("+") : QString()),
+              {side, at(from), at(next)});
+        if (!c.categoryFrom.isEmpty()) q.add(QStringLiteral(" AND P.IDX1 >= ?"), {c.categoryFrom});
+        if (!c.categoryTo.isEmpty()) q.add(QStringLiteral(" AND P.IDX1 <= ? AND P.IDX1 <> ''"), {c.categoryTo});
+        q.add(QStringLiteral(" ORDER BY P.IDX1 LIMIT 1 OFFSET ?"), {frame_.rowLimit()});
+        QSqlQuery r = Database::exec(db, q);
+        ++statements_;
+        if (r.next()) bound = r.value(0);
+    }
     const bool bounded = !bound.isNull() && type != 2;
     const auto upToBill = [&](const QString& I) {
         return Sql(QStringLiteral(" AND (%1.BIL_ID, %1.BIL_NO) <= (?, ?)").arg(I), {bound, billBound});
@@ -207,6 +224,8 @@ void LedgerReport::makeTable() {
     // revision's lines carry their source's, a payable expense line its own, notes none) are
     // read whole; their rows past the bound are left out when read.
     const QStringList ownBatchless = pay ? QStringList{"EP", "P3", "P4", "R9"} : QStringList{"LZ", "R3", "R4", "R5", "R6", "R7"};
+    // In the category view the kinds without product lines (their rows have no category) are read whole.
+    const QStringList categoryless{"ER", "R3", "R4", "R5", "R6", "R7"};
     // The end of the days the items and clearings are read for.
     const QDate readTo = type == 2 && !bound.isNull() ? bound.toDateTime().date().addDays(1) : next;
     // The numbers of the items of the side that may belong to the groups read (more is harmless).
@@ -221,7 +240,14 @@ void LedgerReport::makeTable() {
         }
         if (!bounded) return Sql();
         Sql s(QStringLiteral(" AND %1 IN (").arg(no));
-        if (type == 0) {
+        if (category) {
+            // The items of the bills in the category table, and those of the kinds without lines.
+            s.add(QStringLiteral("SELECT X.ARP_NO FROM %1 Y CROSS JOIN MF_ARP X WHERE X.BIL_ID = Y.BIL_ID AND X.BIL_NO = Y.BIL_NO "
+                                 "AND %2X.ARP_ID = ? UNION ALL SELECT ARP_NO FROM MF_ARP WHERE %2ARP_ID = ?")
+                      .arg(C, sqlite ? QStringLiteral("+") : QString()),
+                  {side, side});
+            s.add(AddEqualsAnyCondition(QStringLiteral("BIL_ID"), categoryless));
+        } else if (type == 0) {
             s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO <= ? UNION ALL SELECT ARP_NO FROM MF_ARP "
                                  "WHERE ARP_ID = ? AND CUS_NO IS NULL"),
                   {side, partyBound, side});
@@ -245,6 +271,41 @@ void LedgerReport::makeTable() {
         s.add(QStringLiteral(")"));
         return s;
     };
+
+    // ---- the category of each bill, the least of its lines' in the range asked: a bounded run
+    // keeps the bills with a line up to the bound or without a category, whose rows it reads.
+    if (category) {
+        run(Sql(d.createTempTable(C) + QStringLiteral(" (BIL_ID VARCHAR(2), BIL_NO VARCHAR(40), IDX1 VARCHAR(20))")));
+        tables.add(C);
+        Sql range;
+        if (!c.categoryFrom.isEmpty() && !c.categoryTo.isEmpty())
+            range = Sql(QStringLiteral(" WHERE P.IDX1 >= ? AND P.IDX1 <= ?"), {c.categoryFrom, c.categoryTo});
+        else if (!c.categoryFrom.isEmpty())
+            range = Sql(QStringLiteral(" WHERE P.IDX1 >= ?"), {c.categoryFrom});
+        else if (!c.categoryTo.isEmpty())
+            range = Sql(QStringLiteral(" WHERE P.IDX1 <= ? AND P.IDX1 IS NOT NULL AND P.IDX1 <> ''"), {c.categoryTo});
+        Sql ins(QStringLiteral("INSERT INTO %1 (BIL_ID, BIL_NO, IDX1) ").arg(C));
+        const struct {
+            const char *id, *no, *table;
+        } families[] = {{"L.PS_ID", "L.PS_NO", "TF_PSS"}, {"L.BL_ID", "L.BL_NO", "TF_BLN"}, {"'LZ'", "L.LZ_NO", "TF_LZ"},
+                        {"'TB'", "L.TB_NO", "TF_TB"},     {"'TC'", "L.TC_NO", "TF_TC"}};
+        bool first = true;
+        for (const auto& f : families) {
+            ins.add(QStringLiteral("%1SELECT %2, %3, MIN(P.IDX1) FROM %4 L LEFT JOIN PRDT P ON P.PRD_NO = L.PRD_NO")
+                        .arg(first ? QString() : QStringLiteral(" UNION ALL "), QLatin1String(f.id), QLatin1String(f.no),
+                             QLatin1String(f.table)));
+            ins.add(range);
+            // A kind given as a constant is not grouped by (PostgreSQL refuses a constant there).
+            ins.add(f.id[0] == '\'' ? QStringLiteral(" GROUP BY %1").arg(QLatin1String(f.no))
+                                    : QStringLiteral(" GROUP BY %1, %2").arg(QLatin1String(f.id), QLatin1String(f.no)));
+            if (bounded) ins.add(QStringLiteral(" HAVING MIN(P.IDX1) <= ? OR COUNT(*) > COUNT(P.IDX1)"), {bound});
+            first = false;
+        }
+        run(ins);
+        run(Sql(QStringLiteral("CREATE INDEX %1_BIL ON %1 (BIL_ID, BIL_NO)").arg(C)));
+        if (!sqlite) run(Sql(QStringLiteral("ANALYZE ") + C));
+        checkCancel();
+    }
 
     // ---- 1. what the approved clearing lines of the side took off each item, before and within
     // the period (lines after the to-date count for nothing).
@@ -296,31 +357,7 @@ void LedgerReport::makeTable() {
     const QString cusDw = groups ? QStringLiteral("M.CUS_DW") : QStringLiteral("NULL");
     const auto categoryJoin = [&](const QString& I) {
         if (!category) return Sql();
-        Sql range;
-        if (!c.categoryFrom.isEmpty() && !c.categoryTo.isEmpty())
-            range = Sql(QStringLiteral(" WHERE P.IDX1 >= ? AND P.IDX1 <= ?"), {c.categoryFrom, c.categoryTo});
-        else if (!c.categoryFrom.isEmpty())
-            range = Sql(QStringLiteral(" WHERE P.IDX1 >= ?"), {c.categoryFrom});
-        else if (!c.categoryTo.isEmpty())
-            range = Sql(QStringLiteral(" WHERE P.IDX1 <= ? AND P.IDX1 IS NOT NULL AND P.IDX1 <> ''"), {c.categoryTo});
-        Sql j(QStringLiteral(" JOIN ("));
-        const struct {
-            const char *id, *no, *table;
-        } families[] = {{"L.PS_ID", "L.PS_NO", "TF_PSS"}, {"L.BL_ID", "L.BL_NO", "TF_BLN"}, {"'LZ'", "L.LZ_NO", "TF_LZ"},
-                        {"'TB'", "L.TB_NO", "TF_TB"},     {"'TC'", "L.TC_NO", "TF_TC"}};
-        bool first = true;
-        for (const auto& f : families) {
-            j.add(QStringLiteral("%1SELECT %2 AS BIL_ID, %3 AS BIL_NO, MIN(P.IDX1) AS IDX1 FROM %4 L LEFT JOIN PRDT P ON P.PRD_NO = L.PRD_NO")
-                      .arg(first ? QString() : QStringLiteral(" UNION ALL "), QLatin1String(f.id), QLatin1String(f.no),
-                           QLatin1String(f.table)));
-            j.add(range);
-            // A kind given as a constant is not grouped by (PostgreSQL refuses a constant there).
-            j.add(f.id[0] == '\'' ? QStringLiteral(" GROUP BY %1").arg(QLatin1String(f.no))
-                                  : QStringLiteral(" GROUP BY %1, %2").arg(QLatin1String(f.id), QLatin1String(f.no)));
-            first = false;
-        }
-        j.add(QStringLiteral(") CAT ON CAT.BIL_ID = %1.BIL_ID AND CAT.BIL_NO = %1.BIL_NO").arg(I));
-        return j;
+        return Sql(QStringLiteral(" JOIN %1 CAT ON CAT.BIL_ID = %2.BIL_ID AND CAT.BIL_NO = %2.BIL_NO").arg(C, I));
     };
     // The joins every pass makes for its party L and item I.
     const auto partyJoins = [&](const QString& L, const QString& I) {
@@ -329,7 +366,8 @@ void LedgerReport::makeTable() {
         j.add(categoryJoin(I));
         return j;
     };
-    const auto common = [&](const QString& L, const QString& I, const QString& batch, bool boundBatch = true) {
+    // boundRows: the rows are left out past the bound (else read whole, or left out elsewhere).
+    const auto common = [&](const QString& L, const QString& I, const QString& batch, bool boundRows = true) {
         Sql s;
         if (partyRange && (!c.rangeFrom.isEmpty() || !c.rangeTo.isEmpty())) {
             const QString f = L + QStringLiteral(".CUS_NO");
@@ -361,7 +399,9 @@ void LedgerReport::makeTable() {
         if (bounded && type == 3) {
             s.add(upToBill(I));
         } else if (bounded && type == 4) {
-            if (boundBatch) s.add(QStringLiteral(" AND %1 <= ?").arg(batch), {bound});  // a batch is required
+            if (boundRows) s.add(QStringLiteral(" AND %1 <= ?").arg(batch), {bound});  // a batch is required
+        } else if (bounded && category) {
+            if (boundRows) s.add(boundedItems(I + QStringLiteral(".ARP_NO")));
         } else if (bounded) {
             const QString k = type == 0 ? cusUp(L) : type == 1 ? I + QStringLiteral(".SAL_NO") : QStringLiteral("CA.CUS_ARE");
             s.add(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(k), {bound});
@@ -703,7 +743,8 @@ void LedgerReport::makeTable() {
                 {side, at(from), at(readTo)});
         ins.add(AddEqualsAnyCondition(QStringLiteral("A.BIL_ID"), f.bills));
         ins.add(f.extra);
-        const bool readWhole = std::any_of(f.bills.begin(), f.bills.end(), [&](const QString& b) { return ownBatchless.contains(b); });
+        const QStringList& whole = category ? categoryless : ownBatchless;
+        const bool readWhole = std::any_of(f.bills.begin(), f.bills.end(), [&](const QString& b) { return whole.contains(b); });
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), f.batch.isEmpty() ? QStringLiteral("A.BAT_NO") : f.batch, !readWhole));
         ins.add(billRange(QStringLiteral("A.BIL_NO")));
         ins.add(visible(f.userField));
@@ -790,11 +831,11 @@ void LedgerReport::makeTable() {
             ins.add(partyJoins(s.party, QStringLiteral("G")));
             ins.add(QStringLiteral(" WHERE A.RP_ID = ? AND %1 >= ? AND %1 < ? AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''").arg(s.date),
                     {s.rpId, at(from), at(readTo)});
-            ins.add(common(s.party, QStringLiteral("G"), QStringLiteral("G.BAT_NO")));
+            ins.add(common(s.party, QStringLiteral("G"), QStringLiteral("G.BAT_NO"), !category));
             ins.add(billRange(s.no));
             ins.add(visible(QStringLiteral("B.USR")));
             ins.add(notHidden(QStringLiteral("G")));
-            if (bounded && type == 4) ins.add(boundedItems(QStringLiteral("A.ARP_NO")));  // found from the items, not the period
+            if (bounded && (type == 4 || category)) ins.add(boundedItems(QStringLiteral("A.ARP_NO")));  // found from the items, not the period
             run(ins);
             checkCancel();
         }
@@ -850,6 +891,7 @@ void LedgerReport::makeTable() {
     if (!c.showReceipts) read.add(QStringLiteral(" AND COALESCE(W.CLR, 0) = 0"));  // left out before the rows are written
     if (bounded && type == 3) read.add(QStringLiteral(" AND W.KIND = '2'"));
     if (bounded && type == 4) read.add(QStringLiteral(" AND (W.BAT_NO IS NULL OR W.BAT_NO <= ?)"), {bound});
+    if (bounded && category) read.add(QStringLiteral(" AND (W.IDX_NO IS NULL OR W.IDX_NO <= ?)"), {bound});
     if (category) {
         if (!c.categoryFrom.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO >= ?"), {c.categoryFrom});
         if (!c.categoryTo.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO <= ? AND W.IDX_NO <> ''"), {c.categoryTo});

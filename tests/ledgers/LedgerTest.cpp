@@ -487,4 +487,81 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
     }
 }
 
+// The category view reads its first categories whole: a bill's opening and clearing rows go with
+// the least category of its lines, and the lines without a category (or a product on file) and
+// the kinds without lines come first. Every cut is the start of the whole, in every range.
+TEST_F(LedgerTest, ACategoryRunShowsItsFirstCategoriesWholeAndTheRestOnDemand) {
+    company().exec(Sql("INSERT INTO PRDT (PRD_NO, NAME, IDX1) VALUES ('K1', 'One', 'K1'), ('K2', 'Two', 'K2'), "
+                       "('K3', 'Three', 'K3'), ('N', 'None', NULL)"));
+    company().exec(Sql("INSERT INTO INDX (IDX_NO, NAME) VALUES ('K1', 'First'), ('K2', 'Second'), ('K3', 'Third')"));
+    const auto sale = [&](const QString& no, const QDate& dd, const QStringList& products) {
+        QList<std::pair<QString, QString>> lines;
+        for (int i = 0; i < products.size(); ++i) lines.append({QString::number(10 * (i + 1)), "0"});
+        trade("1", "SA", no, "C1", dd, lines);
+        for (int i = 0; i < products.size(); ++i)
+            company().exec(Sql("UPDATE TF_PSS SET PRD_NO = ? WHERE PS_ID = 'SA' AND PS_NO = ? AND ITM = ?", {products[i], no, i + 1}));
+    };
+    sale("S0", kFrom.addDays(-20), {"K2", "K3"});  // an opening item of K2
+    sale("S1", kFrom.addDays(3), {"K3", "K1"});
+    sale("S2", kFrom.addDays(4), {"K2"});
+    sale("S3", kFrom.addDays(5), {"N", "K3"});  // a line without a category in a bill of K3
+    sale("S4", kFrom.addDays(6), {"PX"});       // a product not on file
+    sale("S5", kFrom.addDays(7), {"K1", "K1", "K1"});
+    sale("S6", kFrom.addDays(8), {"K3"});
+    company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO) VALUES ('ER', 'E1')"));
+    item("1", "2", "AE1", "C2", "ER", "E1", kFrom.addDays(9), "25");  // other income: no product lines
+    writeOff("1", "R1", "AS0", "2", "C1", kFrom.addDays(10), "5");
+    writeOff("1", "R2", "AS1", "2", "C1", kFrom.addDays(11), "7");
+    writeOff("1", "R3", "AS3", "2", "C1", kFrom.addDays(12), "9");
+    writeOff("1", "R4", "AS6", "2", "C1", kFrom.addDays(13), "4");
+    writeOff("1", "R5", "AE1", "2", "C2", kFrom.addDays(14), "3");
+    // In dollars, the first categories have fewer rows than those shown first.
+    company().exec(Sql("UPDATE MF_ARP SET CUR_ID = 'USD', AMT = AMTN / 7, EXC_RTO = 7 WHERE ARP_NO IN ('AS1', 'AS6')"));
+
+    const struct {
+        const char *from, *to, *currency;
+    } ranges[] = {{"", "", ""}, {"K2", "", ""}, {"", "K2", ""}, {"K1", "K3", ""}, {"", "", "USD"}};
+    for (const auto& range : ranges) {
+        LedgerConditions c = plain();
+        c.type = 5;
+        c.categoryFrom = range.from;
+        c.categoryTo = range.to;
+        c.currency = range.currency;
+        report_ = std::make_unique<LedgerReport>(ctx(), LedgerSide::Receivable);
+        report_->frame().FirstRows = 0;
+        report_->show();
+        report_->conditions = c;
+        report_->conditions.from = kFrom;
+        report_->conditions.to = kTo;
+        ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+        const QStringList whole = resultRows(result());
+        if (range.from[0] == 0 && range.to[0] == 0 && range.currency[0] == 0) {
+            // The lines without a category and the other income lead; S1's clearing goes with
+            // its K1 line, S3's with its K3 line.
+            QStringList order;
+            for (int r = 0; r < result().recordCount(); ++r)
+                if (!at(r, "BIL_NO").toString().isEmpty()) order << at(r, "BIL_NO").toString();
+            const auto first = [&](const QString& no) { return order.indexOf(no); };
+            EXPECT_LT(first("S4"), first("S1"));
+            EXPECT_LT(first("E1"), first("S1"));
+            EXPECT_LT(first("R2"), first("S2"));
+            EXPECT_GT(first("R3"), first("S2"));
+        }
+        for (int firstRows = 1; firstRows < 20; ++firstRows) {
+            SCOPED_TRACE(testing::Message() << "range " << range.from << "-" << range.to << " " << range.currency << " first " << firstRows);
+            report_->frame().FirstRows = firstRows;
+            ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+            const QStringList first = resultRows(result());
+            if (!report_->frame().hasMoreRows()) {
+                EXPECT_EQ(first, whole);
+                continue;
+            }
+            ASSERT_LT(first.size(), whole.size());
+            EXPECT_EQ(first, whole.mid(0, first.size()));
+            ASSERT_TRUE(report_->frame().completeResult());
+            EXPECT_EQ(resultRows(result()), whole);
+        }
+    }
+}
+
 }  // namespace
