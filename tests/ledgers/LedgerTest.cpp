@@ -59,8 +59,10 @@ protected:
         const bool back = psId == "SB" || psId == "SD" || psId == "PB" || psId == "PD";
         item(side, "2", "A" + no, cus, psId, no, dd, back ? (Decimal() - total).toString() : total.toString());
     }
-    LedgerReport& run(const LedgerConditions& c, LedgerSide side = LedgerSide::Receivable) {
+    // firstRows: the rows a run shows first (-1: as the report is made).
+    LedgerReport& run(const LedgerConditions& c, LedgerSide side = LedgerSide::Receivable, int firstRows = -1) {
         report_ = std::make_unique<LedgerReport>(ctx(), side);
+        if (firstRows >= 0) report_->frame().FirstRows = firstRows;
         report_->show();
         report_->conditions = c;
         if (!c.from.isValid()) report_->conditions.from = kFrom;
@@ -445,13 +447,7 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
         c.perCurrency = k.perCurrency;
         c.showCleared = k.showCleared;
         c.currency = k.currency;
-        report_ = std::make_unique<LedgerReport>(ctx(), k.side);
-        report_->frame().FirstRows = 0;
-        report_->show();
-        report_->conditions = c;
-        report_->conditions.from = kFrom;
-        report_->conditions.to = kTo;
-        ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+        run(c, k.side, 0);
         const QStringList whole = resultRows(result());
         report_->frame().FirstRows = k.firstRows;
         ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
@@ -527,13 +523,7 @@ TEST_F(LedgerTest, ACategoryRunShowsItsFirstCategoriesWholeAndTheRestOnDemand) {
         c.categoryFrom = range.from;
         c.categoryTo = range.to;
         c.currency = range.currency;
-        report_ = std::make_unique<LedgerReport>(ctx(), LedgerSide::Receivable);
-        report_->frame().FirstRows = 0;
-        report_->show();
-        report_->conditions = c;
-        report_->conditions.from = kFrom;
-        report_->conditions.to = kTo;
-        ASSERT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done);
+        run(c, LedgerSide::Receivable, 0);
         const QStringList whole = resultRows(result());
         if (range.from[0] == 0 && range.to[0] == 0 && range.currency[0] == 0) {
             // The lines without a category and the other income lead; S1's clearing goes with
