@@ -108,8 +108,8 @@ void LedgerReport::makeTable() {
     normalizeConditions();
     statements_ = 0;
     const auto run = [&](const Sql& sql) {
-        Database::exec(db, sql);
         ++statements_;
+        return Database::exec(db, sql);
     };
     const int type = c.type;
     const QString side = pay ? QStringLiteral("2") : QStringLiteral("1");
@@ -169,14 +169,12 @@ void LedgerReport::makeTable() {
         // most the bound or members of a head up to it.
         const QString members = type == 0 && groups ? QStringLiteral("(SELECT MAX(X.CUST_DW) FROM CUST_CHK X WHERE X.CUST_UP <= B.K)")
                                                     : QStringLiteral("NULL");
-        QSqlQuery q = Database::exec(
-            db, Sql(QStringLiteral("SELECT B.K, CASE WHEN %4 > B.K THEN %4 ELSE B.K END FROM (SELECT %1 AS K FROM MF_ARP A%2 "
-                                   "WHERE A.ARP_ID = ? AND A.OPN_ID = '2' AND A.%3 >= ? AND A.%3 < ? AND %1 IS NOT NULL ORDER BY %1 "
-                                   "LIMIT 1 OFFSET ?) B")
-                        .arg(boundColumn, areaView() ? QStringLiteral(" JOIN CUST CA ON CA.CUS_NO = A.CUS_NO") : QString(), dateField,
-                             members),
-                    {side, at(from), at(next), frame_.rowLimit()}));
-        ++statements_;
+        QSqlQuery q = run(Sql(QStringLiteral("SELECT B.K, CASE WHEN %4 > B.K THEN %4 ELSE B.K END FROM (SELECT %1 AS K FROM MF_ARP A%2 "
+                                             "WHERE A.ARP_ID = ? AND A.OPN_ID = '2' AND A.%3 >= ? AND A.%3 < ? AND %1 IS NOT NULL "
+                                             "ORDER BY %1 LIMIT 1 OFFSET ?) B")
+                                  .arg(boundColumn, areaView() ? QStringLiteral(" JOIN CUST CA ON CA.CUS_NO = A.CUS_NO") : QString(),
+                                       dateField, members),
+                              {side, at(from), at(next), frame_.rowLimit()}));
         if (q.next()) {
             bound = q.value(0);
             partyBound = q.value(1);
@@ -187,18 +185,24 @@ void LedgerReport::makeTable() {
     // Items without a kind or number (sorted apart by each engine) leave the run unbounded.
     QVariant billBound;
     if (frame_.rowLimit() > 0 && type == 3 && c.showCleared) {
-        QSqlQuery q = Database::exec(
-            db, Sql(QStringLiteral("SELECT BIL_ID, BIL_NO FROM MF_ARP WHERE ARP_ID = ? AND %1 >= ? AND %1 < ? AND BIL_ID IS NOT NULL "
-                                   "AND BIL_NO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM MF_ARP X WHERE X.ARP_ID = ? AND "
-                                   "(X.BIL_ID IS NULL OR X.BIL_NO IS NULL)) ORDER BY BIL_ID, BIL_NO LIMIT 1 OFFSET ?")
-                        .arg(dateField),
-                    {side, at(from), at(next), side, frame_.rowLimit()}));
-        ++statements_;
+        QSqlQuery q = run(Sql(QStringLiteral("SELECT BIL_ID, BIL_NO FROM MF_ARP WHERE ARP_ID = ? AND %1 >= ? AND %1 < ? "
+                                             "AND BIL_ID IS NOT NULL AND BIL_NO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM MF_ARP X "
+                                             "WHERE X.ARP_ID = ? AND (X.BIL_ID IS NULL OR X.BIL_NO IS NULL)) ORDER BY BIL_ID, BIL_NO "
+                                             "LIMIT 1 OFFSET ?")
+                                  .arg(dateField),
+                              {side, at(from), at(next), side, frame_.rowLimit()}));
         if (q.next()) {
             bound = q.value(0);
             billBound = q.value(1);
         }
     }
+    // The category range asked, on a category column f (either end leaves out an empty category).
+    const auto categoryRange = [&](const QString& f) {
+        Sql s;
+        if (!c.categoryFrom.isEmpty()) s.add(QStringLiteral(" AND %1 >= ?").arg(f), {c.categoryFrom});
+        if (!c.categoryTo.isEmpty()) s.add(QStringLiteral(" AND %1 <= ? AND %1 <> ''").arg(f), {c.categoryTo});
+        return s;
+    };
     // The category view reads the categories up to that of the sales line after the first rows
     // in category order; lines without a category come first and are read whole.
     if (frame_.rowLimit() > 0 && category && c.showCleared) {
@@ -209,11 +213,9 @@ void LedgerReport::makeTable() {
                              "AND A.%1 < ? AND P.IDX1 IS NOT NULL")
                   .arg(dateField, sqlite ? QStringLiteral("+") : QString()),
               {side, at(from), at(next)});
-        if (!c.categoryFrom.isEmpty()) q.add(QStringLiteral(" AND P.IDX1 >= ?"), {c.categoryFrom});
-        if (!c.categoryTo.isEmpty()) q.add(QStringLiteral(" AND P.IDX1 <= ? AND P.IDX1 <> ''"), {c.categoryTo});
+        q.add(categoryRange(QStringLiteral("P.IDX1")));
         q.add(QStringLiteral(" ORDER BY P.IDX1 LIMIT 1 OFFSET ?"), {frame_.rowLimit()});
-        QSqlQuery r = Database::exec(db, q);
-        ++statements_;
+        QSqlQuery r = run(q);
         if (r.next()) bound = r.value(0);
     }
     const bool bounded = !bound.isNull() && type != 2;
@@ -277,13 +279,7 @@ void LedgerReport::makeTable() {
     if (category) {
         run(Sql(d.createTempTable(C) + QStringLiteral(" (BIL_ID VARCHAR(2), BIL_NO VARCHAR(40), IDX1 VARCHAR(20))")));
         tables.add(C);
-        Sql range;
-        if (!c.categoryFrom.isEmpty() && !c.categoryTo.isEmpty())
-            range = Sql(QStringLiteral(" WHERE P.IDX1 >= ? AND P.IDX1 <= ?"), {c.categoryFrom, c.categoryTo});
-        else if (!c.categoryFrom.isEmpty())
-            range = Sql(QStringLiteral(" WHERE P.IDX1 >= ?"), {c.categoryFrom});
-        else if (!c.categoryTo.isEmpty())
-            range = Sql(QStringLiteral(" WHERE P.IDX1 <= ? AND P.IDX1 IS NOT NULL AND P.IDX1 <> ''"), {c.categoryTo});
+        const Sql range = Sql(QStringLiteral(" WHERE 1 = 1")).add(categoryRange(QStringLiteral("P.IDX1")));
         Sql ins(QStringLiteral("INSERT INTO %1 (BIL_ID, BIL_NO, IDX1) ").arg(C));
         const struct {
             const char *id, *no, *table;
@@ -892,10 +888,7 @@ void LedgerReport::makeTable() {
     if (bounded && type == 3) read.add(QStringLiteral(" AND W.KIND = '2'"));
     if (bounded && type == 4) read.add(QStringLiteral(" AND (W.BAT_NO IS NULL OR W.BAT_NO <= ?)"), {bound});
     if (bounded && category) read.add(QStringLiteral(" AND (W.IDX_NO IS NULL OR W.IDX_NO <= ?)"), {bound});
-    if (category) {
-        if (!c.categoryFrom.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO >= ?"), {c.categoryFrom});
-        if (!c.categoryTo.isEmpty()) read.add(QStringLiteral(" AND W.IDX_NO <= ? AND W.IDX_NO <> ''"), {c.categoryTo});
-    }
+    if (category) read.add(categoryRange(QStringLiteral("W.IDX_NO")));
     // Ties end on the item and its line, so that the first rows and the whole agree.
     read.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(", W.CUS_DW, W.CUR_ID, W.ARP_ID, W.ARP_OPN, W.ARP_NO, W.ITM, W.PRD_NO"));
     if (frame_.rowLimit() > 0) read.add(QStringLiteral(" LIMIT ?"), {frame_.rowLimit() + 1});

@@ -315,13 +315,13 @@ void FunctionButtonsBar::setGrid(QTableView* grid, DataSetModel* model) {
     if (model) {
         // The rest of a result that stopped after its first rows, once the grid reaches its end;
         // queued, as the view asks while it lays out its rows.
-        model->moreRows = [this] { return frame_.hasMoreRows() && !frame_.running() && !frame_.NeedRebuild; };
-        model->readMoreRows = [this] {
+        const auto rest = [this] { return frame_.hasMoreRows() && !frame_.running() && !frame_.NeedRebuild; };
+        model->moreRows = rest;
+        model->readMoreRows = [this, rest] {
             QMetaObject::invokeMethod(
                 this,
-                [this] {
-                    if (frame_.hasMoreRows() && !frame_.running() && !frame_.NeedRebuild && frame_.completeResult())
-                        applyColumns();
+                [this, rest] {
+                    if (rest() && frame_.completeResult()) applyColumns();
                 },
                 Qt::QueuedConnection);
         };
