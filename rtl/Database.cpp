@@ -323,6 +323,61 @@ void roundFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// QEN_DADD(a, b) and QEN_DSUB(a, b): a + b and a - b on the decimal values, NULL when either is
+// NULL (as + and - are). Stored running totals are kept with these, never with binary doubles.
+void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    try {
+        // The usual amounts are added without a Decimal, as the exact sum does.
+        SumState st{false, false, 0, 0};
+        bool fast = true;
+        for (int i = 0; i < 2 && fast; ++i) {
+            long long n = 0;
+            int k = 0;
+            if (sqlite3_value_type(argv[i]) == SQLITE_INTEGER)
+                n = sqlite3_value_int64(argv[i]);
+            else if (sqlite3_value_type(argv[i]) != SQLITE_FLOAT || !scaledDouble(sqlite3_value_double(argv[i]), &n, &k))
+                fast = false;
+            if (fast) fast = n != std::numeric_limits<long long>::min() && addExact(st, (i == 1 && subtract) ? -n : n, k);
+        }
+        Decimal r;
+        if (fast) {
+            __int128 m = st.m;
+            int scale = st.scale;
+            while (scale > 0 && m % 10 == 0) {
+                m /= 10;
+                --scale;
+            }
+            r = Decimal::fromRaw(m, scale);
+        } else {
+            Decimal a, b;
+            QString why;
+            if (!readSqliteDecimal(argv[0], &a, &why) || !readSqliteDecimal(argv[1], &b, &why)) {
+                const QByteArray w = why.toUtf8();
+                sqlite3_result_error(ctx, w.constData(), w.size());
+                return;
+            }
+            r = subtract ? a - b : a + b;
+        }
+        if (!resultSqliteDecimal(ctx, r)) {
+            const QByteArray w = QStringLiteral("The total %1 has more than %2 significant digits, more than the company "
+                                                "database on this engine keeps exactly.")
+                                     .arg(r.toString())
+                                     .arg(Database::kSqliteDigits)
+                                     .toUtf8();
+            sqlite3_result_error(ctx, w.constData(), w.size());
+        }
+    } catch (const std::exception& e) {  // no exception may cross SQLite's C frames
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+void addFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, false); }
+void subtractFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, true); }
+
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     const QVariant v = db.driver()->handle();
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) return *static_cast<sqlite3* const*>(v.data());
@@ -359,6 +414,10 @@ void prepareSqlite(QSqlDatabase& db) {
         sqlite3_create_function_v2(h, "QEN_DSUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, dsumStep,
                                    dsumFinal, nullptr);
         sqlite3_create_function_v2(h, "QEN_ROUND", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundFunc, nullptr,
+                                   nullptr, nullptr);
+        sqlite3_create_function_v2(h, "QEN_DADD", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, addFunc, nullptr,
+                                   nullptr, nullptr);
+        sqlite3_create_function_v2(h, "QEN_DSUB", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, subtractFunc, nullptr,
                                    nullptr, nullptr);
     }
 }
@@ -500,6 +559,14 @@ struct StatementCache {
 
 QString Dialect::sum(const QString& expr) const {
     return engine_ == Engine::SQLite ? QStringLiteral("QEN_DSUM(%1)").arg(expr) : QStringLiteral("SUM(%1)").arg(expr);
+}
+
+QString Dialect::plus(const QString& a, const QString& b) const {
+    return engine_ == Engine::SQLite ? QStringLiteral("QEN_DADD(%1, %2)").arg(a, b) : QStringLiteral("(%1 + %2)").arg(a, b);
+}
+
+QString Dialect::minus(const QString& a, const QString& b) const {
+    return engine_ == Engine::SQLite ? QStringLiteral("QEN_DSUB(%1, %2)").arg(a, b) : QStringLiteral("(%1 - %2)").arg(a, b);
 }
 
 QString Dialect::dropTempTableIfExists(const QString& name) const {

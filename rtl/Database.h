@@ -71,6 +71,10 @@ public:
     Engine engine() const { return engine_; }
     // Exact sum of amounts: on SQLite an aggregate of ours that adds decimals exactly.
     QString sum(const QString& expr) const;
+    // a + b and a - b of amounts, exact on both engines (on SQLite functions of ours that add the
+    // decimal values; a money column is never added in binary there). NULL when either is NULL.
+    QString plus(const QString& a, const QString& b) const;
+    QString minus(const QString& a, const QString& b) const;
     QString createTempTable(const QString& name) const { return QStringLiteral("CREATE TEMP TABLE ") + name; }
     QString dropTempTableIfExists(const QString& name) const;
     QString year(const QString& dateExpr) const;

@@ -3,6 +3,7 @@
 #include <map>
 #include <tuple>
 
+#include "posting/BankBook.h"
 #include "posting/PostingRows.h"
 
 namespace qen {
@@ -92,21 +93,7 @@ void PostBankDocumentTotals(CompanyContext& ctx, const BankTotalsDocument& doc, 
     for (const auto& [k, m] : rows) {
         const auto& [year, bacc, dep, month, opn] = k;
         const Decimal amtn = s * m.amtn, amt = s * m.amt;
-        if (sign > 0) {
-            exec(ctx, Sql(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN, AMT) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?) "
-                                         "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET "
-                                         "AMTN = COALESCE(SBAC.AMTN, 0) + excluded.AMTN, "
-                                         "AMT = CASE WHEN excluded.AMT IS NULL THEN SBAC.AMT "
-                                         "ELSE COALESCE(SBAC.AMT, 0) + excluded.AMT END"),
-                          {year, key(bacc), key(dep), month, opn, dec(amtn), m.withAmt ? dec(amt) : QVariant()}));
-        } else {
-            Sql sql(QStringLiteral("UPDATE SBAC SET AMTN = COALESCE(AMTN, 0) + ?"), {dec(amtn)});
-            if (m.withAmt) sql.add(QStringLiteral(", AMT = COALESCE(AMT, 0) + ?"), {dec(amt)});
-            sql.add(QStringLiteral(" WHERE YEARS = ? AND BACC_NO = ? AND DEP = ? AND MONTHS = ? AND OPN_ID = ?"),
-                    {year, key(bacc), key(dep), month, opn});
-            exec(ctx, sql);
-        }
+        MoveBankMonthTotal(ctx, year, month, bacc, dep, opn, amtn, m.withAmt ? dec(amt) : QVariant(), sign > 0);
     }
 }
 

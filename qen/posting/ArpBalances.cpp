@@ -65,11 +65,12 @@ Sql keyWhere(const BalanceKey& k) {
 
 void add(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
     if (!k.date.isValid()) throw DbError(QStringLiteral("A balance needs a date."));
+    const Dialect d = ctx.dialect();
     QStringList cols, sets;
     Sql values(QString(), {key(k.arpId), k.date.year(), key(k.cusNo), k.date.month(), key(k.idxNo)});
     for (const auto& [f, v] : amounts) {
         cols << f;
-        sets << QStringLiteral("%1 = COALESCE(SARP.%1, 0) + excluded.%1").arg(f);
+        sets << QStringLiteral("%1 = ").arg(f) + d.plus(QStringLiteral("COALESCE(SARP.%1, 0)").arg(f), QStringLiteral("excluded.") + f);
         values.bind(dec(roundAmount(ctx, v)));
     }
     values.text = QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, %1) VALUES (?, ?, ?, ?, ?%2) "
@@ -82,10 +83,11 @@ void add(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
 // Subtracts from an existing row; false when there is none.
 bool subtract(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
     if (!k.date.isValid()) return false;
+    const Dialect d = ctx.dialect();
     QStringList sets;
     Sql sql;
     for (const auto& [f, v] : amounts) {
-        sets << QStringLiteral("%1 = COALESCE(%1, 0) - ?").arg(f);
+        sets << QStringLiteral("%1 = ").arg(f) + d.minus(QStringLiteral("COALESCE(%1, 0)").arg(f), QStringLiteral("?"));
         sql.bind(dec(roundAmount(ctx, v)));
     }
     sql.text = QStringLiteral("UPDATE SARP SET ") + sets.join(QStringLiteral(", "));

@@ -13,18 +13,6 @@ namespace {
 
 const QString kBT = QStringLiteral("BT");
 
-// Adds signed amounts to the account's total of the month; `amt` null leaves AMT alone.
-Sql addToMonthTotal(const QDate& date, const QString& baccNo, const QString& dep, const Decimal& amtn,
-                    const QVariant& amt) {
-    return Sql(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN, AMT) "
-                              "VALUES (?, ?, ?, ?, 'F', ?, ?) "
-                              "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET "
-                              "AMTN = COALESCE(SBAC.AMTN, 0) + excluded.AMTN, "
-                              "AMT = CASE WHEN excluded.AMT IS NULL THEN SBAC.AMT "
-                              "ELSE COALESCE(SBAC.AMT, 0) + excluded.AMT END"),
-               {date.year(), key(baccNo), key(dep), date.month(), dec(amtn), amt});
-}
-
 struct AccountsOfTransaction {
     quint64 serial = 0;
     QHash<QString, BankAccount> accounts;
@@ -71,9 +59,35 @@ const BankAccount& BankAccountOf(CompanyContext& ctx, const QString& baccNo) {
     return *known.accounts.insert(baccNo, a);
 }
 
+Sql BankMonthTotalMove(CompanyContext& ctx, int year, int month, const QString& baccNo, const QString& dep,
+                       const QString& opnId, const Decimal& amtn, const QVariant& amt, bool makeRow) {
+    const Dialect d = ctx.dialect();
+    if (makeRow) {
+        return Sql(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN, AMT) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?) "
+                                     "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET AMTN = %1, "
+                                     "AMT = CASE WHEN excluded.AMT IS NULL THEN SBAC.AMT ELSE %2 END")
+                          .arg(d.plus(QStringLiteral("COALESCE(SBAC.AMTN, 0)"), QStringLiteral("excluded.AMTN")),
+                               d.plus(QStringLiteral("COALESCE(SBAC.AMT, 0)"), QStringLiteral("excluded.AMT"))),
+                   {year, key(baccNo), key(dep), month, opnId, dec(amtn), amt});
+    }
+    Sql sql(QStringLiteral("UPDATE SBAC SET AMTN = ") + d.plus(QStringLiteral("COALESCE(AMTN, 0)"), QStringLiteral("?")),
+            {dec(amtn)});
+    if (!amt.isNull()) sql.add(QStringLiteral(", AMT = ") + d.plus(QStringLiteral("COALESCE(AMT, 0)"), QStringLiteral("?")), {amt});
+    sql.add(QStringLiteral(" WHERE YEARS = ? AND BACC_NO = ? AND DEP = ? AND MONTHS = ? AND OPN_ID = ?"),
+            {year, key(baccNo), key(dep), month, opnId});
+    return sql;
+}
+
+void MoveBankMonthTotal(CompanyContext& ctx, int year, int month, const QString& baccNo, const QString& dep,
+                        const QString& opnId, const Decimal& amtn, const QVariant& amt, bool makeRow) {
+    exec(ctx, BankMonthTotalMove(ctx, year, month, baccNo, dep, opnId, amtn, amt, makeRow));
+}
+
 void PostBankMonthTotal(CompanyContext& ctx, const QDate& date, const QString& baccNo, const QString& dep,
                         const Decimal& amtn, const QVariant& amt) {
-    if (date.isValid()) exec(ctx, addToMonthTotal(date, baccNo, dep, amtn, amt));
+    if (date.isValid())
+        MoveBankMonthTotal(ctx, date.year(), date.month(), baccNo, dep, QStringLiteral("F"), amtn, amt, true);
 }
 
 void ReverseBankMonthTotal(CompanyContext& ctx, const QString& bbNo) {
@@ -85,11 +99,9 @@ void ReverseBankMonthTotal(CompanyContext& ctx, const QString& bbNo) {
     const QDate date = q->asDateTime(QStringLiteral("BB_DD")).date();
     if (!date.isValid()) return;
     const bool currency = !q->asString(QStringLiteral("CUR_ID")).isEmpty();
-    Sql sql(QStringLiteral("UPDATE SBAC SET AMTN = COALESCE(AMTN, 0) - ?"), {dec(q->asDecimal(QStringLiteral("AMTN")))});
-    if (currency) sql.add(QStringLiteral(", AMT = COALESCE(AMT, 0) - ?"), {dec(q->asDecimal(QStringLiteral("AMT")))});
-    sql.add(QStringLiteral(" WHERE YEARS = ? AND BACC_NO = ? AND DEP = ? AND MONTHS = ? AND OPN_ID = 'F'"),
-            {date.year(), key(q->asString(QStringLiteral("BACC_NO"))), key(q->asString(QStringLiteral("DEP"))), date.month()});
-    exec(ctx, sql);
+    MoveBankMonthTotal(ctx, date.year(), date.month(), q->asString(QStringLiteral("BACC_NO")), q->asString(QStringLiteral("DEP")),
+                       QStringLiteral("F"), -q->asDecimal(QStringLiteral("AMTN")),
+                       currency ? dec(-q->asDecimal(QStringLiteral("AMT"))) : QVariant(), false);
 }
 
 bool DeleteBankBookEntry(CompanyContext& ctx, const TParaRec2& rec) {
@@ -172,7 +184,8 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& in, QString& result
                   {kBT, no, addId, day(rec.BB_DD), rec.CUR_ID, dec(rate), dec(local), rec.DEP, rec.CUS_NO, rec.INV_NO,
                    rec.REM, foreign});
     if (approved && rec.BB_DD.isValid())
-        writes << addToMonthTotal(rec.BB_DD, rec.BACC_NO, dep, signedLocal, signedForeign);
+        writes << BankMonthTotalMove(ctx, rec.BB_DD.year(), rec.BB_DD.month(), rec.BACC_NO, dep, QStringLiteral("F"),
+                                     signedLocal, signedForeign, true);
     execAll(ctx, writes);
     result = no;
 }

@@ -48,6 +48,13 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& rec, QString& resul
 // Deletes document BB_NO with its lines, takes it off its monthly total when it was approved
 // and recycles its number; false (nothing changed) when it does not exist.
 bool DeleteBankBookEntry(CompanyContext& ctx, const TParaRec2& rec);
+// Adds signed amounts to one monthly total row (SBAC), exactly on both engines; `amt` null leaves
+// its currency total alone. `makeRow` makes the row when missing, else a missing row is left so.
+void MoveBankMonthTotal(CompanyContext& ctx, int year, int month, const QString& baccNo, const QString& dep,
+                        const QString& opnId, const Decimal& amtn, const QVariant& amt, bool makeRow);
+// The statement of that move, for a caller that sends several writes in one round trip.
+Sql BankMonthTotalMove(CompanyContext& ctx, int year, int month, const QString& baccNo, const QString& dep,
+                       const QString& opnId, const Decimal& amtn, const QVariant& amt, bool makeRow);
 // Adds signed amounts to the approved total of the account's month (the row is made when
 // missing); `amt` null leaves its currency total alone.
 void PostBankMonthTotal(CompanyContext& ctx, const QDate& date, const QString& baccNo, const QString& dep,

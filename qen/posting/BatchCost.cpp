@@ -61,7 +61,8 @@ void PostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, co
     forEachBatchLine(lines, [&](const QString& batch, const Decimal& amount) {
         exec(ctx, Sql(QStringLiteral("INSERT INTO Bat_Rec1 (BAT_NO, PRD_NO, WH, PRD_MARK, CST, CLS_ID) "
                                      "VALUES (?, '', '', '', ?, 'F') ON CONFLICT (BAT_NO, PRD_NO, WH, PRD_MARK) "
-                                     "DO UPDATE SET CST = COALESCE(Bat_Rec1.CST, 0) + excluded.CST"),
+                                     "DO UPDATE SET CST = ") +
+                          ctx.dialect().plus(QStringLiteral("COALESCE(Bat_Rec1.CST, 0)"), QStringLiteral("excluded.CST")),
                       {batch, dec(amount)}));
         exec(ctx, Sql(QStringLiteral("UPDATE Bat_Rec1 SET CLS_ID = CASE WHEN COALESCE(QTY_IN, 0) <> 0 AND "
                                      "COALESCE(QTY_OUT, 0) = QTY_IN THEN 'T' ELSE 'F' END") +
@@ -74,7 +75,8 @@ void UnpostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, 
                      const QString&) {
     if (!postedBatchCost(ctx, bilId, bilNo)) return;
     forEachBatchLine(lines, [&](const QString& batch, const Decimal& amount) {
-        exec(ctx, Sql(QStringLiteral("UPDATE Bat_Rec1 SET CST = COALESCE(CST, 0) - ?") + kBatchKey, {dec(amount), batch}));
+        exec(ctx, Sql(QStringLiteral("UPDATE Bat_Rec1 SET CST = ") +
+                                  ctx.dialect().minus(QStringLiteral("COALESCE(CST, 0)"), QStringLiteral("?")) + kBatchKey, {dec(amount), batch}));
     });
 }
 

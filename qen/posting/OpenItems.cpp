@@ -29,13 +29,14 @@ bool SettleArpItem(CompanyContext& ctx, const QString& arpId, const QString& opn
     const Dialect d = ctx.dialect();
     const int places = ctx.record.AmtPoint;
     const QString a = d.round(QStringLiteral("COALESCE(AMTN, 0)"), places),
-                  r = d.round(QStringLiteral("(COALESCE(AMTN_RCV, 0) + ?)"), places);
+                  r = d.round(d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")), places);
     const QString closed = QStringLiteral("CASE WHEN (%1 < 0 AND %2 <= %1) OR (%1 >= 0 AND %2 >= %1) THEN 'T' ELSE 'F' END")
                                .arg(a, r);
     return exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET CLOSE_ID = ") + closed +
-                             QStringLiteral(", AMTN_RCV = COALESCE(AMTN_RCV, 0) + ?, "
-                                            "AMT_RCV = CASE WHEN COALESCE(CUR_ID, '') = '' THEN NULL ELSE COALESCE(AMT_RCV, 0) + ? END "
-                                            "WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
+                             QStringLiteral(", AMTN_RCV = %1, AMT_RCV = CASE WHEN COALESCE(CUR_ID, '') = '' THEN NULL ELSE %2 END "
+                                            "WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?")
+                                 .arg(d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")),
+                                      d.plus(QStringLiteral("COALESCE(AMT_RCV, 0)"), QStringLiteral("?"))),
                          {dec(dn), dec(dn), dec(dn), dec(df), arpId, opnId, arpNo})) > 0;
 }
 

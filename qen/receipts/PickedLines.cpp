@@ -146,14 +146,17 @@ Range offsetRange(const Doc& it, const Use& own, bool cm) {
 // used-up or closed flag in the mode's currency.
 void settle(CompanyContext& ctx, PickedKind k, const QString& docSide, const QString& key, const QVariant& sub,
             const Decimal& n, const Decimal& f, bool cm) {
+    const Dialect dialect = ctx.dialect();
+    const auto plus = [&](const char* column) { return dialect.plus(QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column)), QStringLiteral("?")); };
     if (isAdvance(k)) {
-        run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = COALESCE(AMTN_CLS, 0) + ?, AMT_CLS = COALESCE(AMT_CLS, 0) + ? "
-                                    "WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
+        run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = %1, AMT_CLS = %2 WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?")
+                         .arg(plus("AMTN_CLS"), plus("AMT_CLS")),
                      {n.toVariant(), f.toVariant(), docSide, key, sub.toInt()}));
     } else {
-        run(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = COALESCE(AMTN_RCV, 0) + ?, "
-                                    "AMT_RCV = CASE WHEN COALESCE(CUR_ID, '') = '' THEN AMT_RCV ELSE COALESCE(AMT_RCV, 0) + ? END "
-                                    "WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
+        run(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = %1, "
+                                    "AMT_RCV = CASE WHEN COALESCE(CUR_ID, '') = '' THEN AMT_RCV ELSE %2 END "
+                                    "WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?")
+                         .arg(plus("AMTN_RCV"), plus("AMT_RCV")),
                      {n.toVariant(), f.toVariant(), docSide, sub.toString(), key}));
     }
     const Doc d = readDoc(ctx, k, docSide, key, sub);

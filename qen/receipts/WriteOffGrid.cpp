@@ -95,9 +95,11 @@ Sql moveReceived(CompanyContext& ctx, const QString& side, const QString& arpNo,
     const Dialect d = ctx.dialect();
     const int places = ctx.record.AmtPoint;
     const QString a = d.round(QStringLiteral("COALESCE(AMTN, 0)"), places),
-                  r = d.round(QStringLiteral("(COALESCE(AMTN_RCV, 0) + ?)"), places);
-    Sql update(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = COALESCE(AMTN_RCV, 0) + ?"), {dec(amtn)});
-    if (!amt.isZero()) update.add(QStringLiteral(", AMT_RCV = COALESCE(AMT_RCV, 0) + ?"), {dec(amt)});
+                  r = d.round(d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")), places);
+    Sql update(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = ") + d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")),
+               {dec(amtn)});
+    if (!amt.isZero())
+        update.add(QStringLiteral(", AMT_RCV = ") + d.plus(QStringLiteral("COALESCE(AMT_RCV, 0)"), QStringLiteral("?")), {dec(amt)});
     update.add(QStringLiteral(", CLOSE_ID = CASE WHEN %1 = %2").arg(a, r), {dec(amtn)});
     if (takingBack) update.add(QStringLiteral(" AND %1 <> 0").arg(a));
     update.add(QStringLiteral(" THEN 'T' ELSE 'F' END WHERE (ARP_ID = ?) AND (ARP_NO = ?)"), {side, arpNo});

@@ -3,6 +3,7 @@
 // window that opened the document.
 #include "BankFixture.h"
 #include "WindowMessages.h"
+#include "bank/BankTotals.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -237,6 +238,38 @@ TEST_F(BankTest, ANewLineTakesItsDefaultsAndAStoredDocumentIsShownAsStored) {
     EXPECT_EQ(dca().head().asDecimal("AMTN"), D("3030.30"));
     EXPECT_EQ(dca().head().asDecimal("AMT"), D("101.01"));
     EXPECT_EQ(amount(Sql("SELECT AMT FROM SBAC WHERE BACC_NO = 'B3'")), D("101.01"));
+}
+
+// A month total is the exact figure of its postings, whatever their order: +10.10, +20.20 and
+// -30.30 leave 0, a dollar deposit of 702.31 and a transfer of 350 out leave 352.31; the stored
+// value itself is compared, in SQL, not a rounded reading of it.
+TEST_F(BankTest, MonthTotalsAreTheExactFigureOfTheirPostings) {
+    for (const auto& [dir, amtn] : {std::pair{"+", "10.10"}, std::pair{"+", "20.20"}, std::pair{"-", "30.30"}}) {
+        start(dca(), "C1");
+        line(dca(), dir, amtn);
+        ASSERT_TRUE(save(dca())) << prompts_.shown.join(" / ").toStdString();
+    }
+    EXPECT_EQ(count("SBAC", Sql("BACC_NO = 'C1' AND AMTN = ?", {D("0").toVariant()})), 1);
+    Decimal balance, foreign;
+    BankAccountBalance(ctx(), "C1", balance, foreign);
+    EXPECT_TRUE(balance.isZero()) << balance.toString().toStdString();
+
+    start(dca(), "B3");
+    DataSet& l = dca().lines();
+    l.append();
+    l.setValue("ADD_ID", "+");
+    l.setValue("ACC_NO", "6601");
+    l.setValue("AMT", D("702.31").toVariant());
+    l.post();
+    ASSERT_TRUE(save(dca())) << prompts_.shown.join(" / ").toStdString();
+    start(dcb(), "B3");
+    dcb().head().setValue("AMT", D("350").toVariant());
+    dcb().head().setValue("ACC_NO_EXCHANGE", "6603");
+    line(dcb(), "C1", dcb().head().asDecimal("AMTN").toString().toLatin1().constData());
+    ASSERT_TRUE(save(dcb())) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(count("SBAC", Sql("BACC_NO = 'B3' AND AMT = ?", {D("352.31").toVariant()})), 1)
+        << amount(Sql("SELECT AMT FROM SBAC WHERE BACC_NO = 'B3'")).toString().toStdString();
+    EXPECT_EQ(count("SBAC", Sql("BACC_NO = 'B3' AND AMTN = ?", {(D("352.31") * D("7")).toVariant()})), 1);
 }
 
 TEST_F(BankTest, AnOpeningDocumentGoesIntoTheOpeningRowWithoutAVoucher) {

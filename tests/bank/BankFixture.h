@@ -78,7 +78,8 @@ protected:
         prompts_.shown.clear();
         return d.save();
     }
-    // SBAC of an account: "DEP YEAR-MONTH OPN AMTN" rows that are not zero, sorted.
+    // SBAC of an account: "DEP YEAR-MONTH OPN AMTN" rows that are not zero, sorted; amounts as
+    // stored, not rounded.
     QStringList totals(const char* bacc) {
         QStringList out;
         MQuery q(ctx().orvDataName());
@@ -86,13 +87,13 @@ protected:
                      {bacc}));
         q.open();
         for (q.first(); !q.eof(); q.next()) {
-            if (q.asDecimal("AMTN").round(2).isZero()) continue;
+            if (q.asDecimal("AMTN").isZero()) continue;
             out << QString("%1 %2-%3 %4 %5")
                        .arg(q.asString("DEP").trimmed())
                        .arg(q.asInteger("YEARS"))
                        .arg(q.asInteger("MONTHS"))
                        .arg(q.asString("OPN_ID").trimmed())
-                       .arg(q.asDecimal("AMTN").round(2).toString());
+                       .arg(q.asDecimal("AMTN").toString());
         }
         return out;
     }

@@ -243,7 +243,6 @@ protected:
         d.kind = "bank documents";
         d.tables = BankRoundTripTables();
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"deposit/withdrawal", 4, [this](RoundTripRandom& r, QString& l) { return createDeposit(r, l); }, {}},
             {"edit deposit/withdrawal", 4, [this](RoundTripRandom& r, QString& l) { return editDeposit(r, l); }, {}},

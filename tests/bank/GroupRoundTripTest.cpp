@@ -42,7 +42,7 @@ protected:
     }
     // The other company after a step: its totals and its halves.
     void checkOther(const QString& log) {
-        const QString why = CheckRoundTripRebuilds(bctx().orvData(), tables_, 2);
+        const QString why = CheckRoundTripRebuilds(bctx().orvData(), tables_);
         EXPECT_TRUE(why.isEmpty()) << log.toStdString() << ": " << why.toStdString();
         EXPECT_EQ(links(company().orv(), false), links(bctx().orvData(), true)) << log.toStdString();
     }
@@ -95,7 +95,6 @@ TEST_F(GroupRoundTrip, RandomTransfersAndUndosGiveBackWhatTheyPosted) {
     d.kind = "group transfers";
     d.tables = tables_;
     d.db = company().orv();
-    d.places = 2;
     d.ops = {
         {"transfer", 3, [this](RoundTripRandom& r, QString& l) { return make(r, l, false); }, {}},
         {"failing transfer", 1, [this](RoundTripRandom& r, QString& l) { return make(r, l, true); }, {}},

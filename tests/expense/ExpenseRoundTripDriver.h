@@ -151,7 +151,6 @@ protected:
         d.tables += ReceiptRoundTripTables();
         d.tables += own;
         d.db = this->company().orv();
-        d.places = this->ctx().record.AmtPoint;
         d.ops = {
             {"save", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
             {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},

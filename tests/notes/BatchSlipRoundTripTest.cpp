@@ -191,7 +191,6 @@ protected:
                                   Sql("SELECT M.BB_NO FROM MF_BAC M WHERE ABS(ABS(M.AMTN) - (SELECT COALESCE(SUM(L.AMTN), 0) FROM "
                                       "TF_BAC L WHERE L.BB_ID = M.BB_ID AND L.BB_NO = M.BB_NO)) > 0.005")});
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"receivable", 3, [this](RoundTripRandom& r, QString& l) { return createNote(r, l, "0"); }, {}},
             {"payable", 1, [this](RoundTripRandom& r, QString& l) { return createNote(r, l, "1"); }, {}},

@@ -152,7 +152,6 @@ protected:
                 rule.violations.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MF_CHK1 H WHERE H.VOH_NO = V.MAK_NO) "
                                                    "AND NOT EXISTS (SELECT 1 FROM MF_KP H WHERE H.VOH_NO = V.MAK_NO)"));
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"save", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
             {"edit", 3, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},

@@ -139,7 +139,6 @@ protected:
         d.tables = PostingRoundTripTables();
         d.tables += NoteChangeRoundTripTables();
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"receivable", 2, [this](RoundTripRandom& r, QString& l) { return create(r, l, "0"); }, {}},
             {"payable", 1, [this](RoundTripRandom& r, QString& l) { return create(r, l, "1"); }, {}},

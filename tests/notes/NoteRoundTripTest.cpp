@@ -168,7 +168,6 @@ protected:
         d.tables = PostingRoundTripTables();
         d.tables += NoteRoundTripTables();
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"receivable", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l, "0"); }, {}},
             {"payable", 3, [this](RoundTripRandom& r, QString& l) { return create(r, l, "1"); }, {}},

@@ -227,7 +227,6 @@ protected:
         d.tables += ReceiptRoundTripTables();
         d.tables += IncomeExpenseLines();
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"save", 3, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
             {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},

@@ -16,7 +16,7 @@ protected:
         t += ReceiptRoundTripTables();
         return t;
     }
-    QString problems() { return CheckRoundTripRebuilds(company().orv(), tables(), ctx().record.AmtPoint); }
+    QString problems() { return CheckRoundTripRebuilds(company().orv(), tables()); }
     RoundTripSnapshot snapshot() { return TakeRoundTripSnapshot(company().orv(), tables().tables); }
 };
 

@@ -233,7 +233,6 @@ protected:
         d.tables = PostingRoundTripTables();
         d.tables += ReceiptRoundTripTables();
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"save", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
             {"edit", 5, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},

@@ -95,6 +95,45 @@ TEST_F(MoneyColumns, TheExactSumIsANumberInHavingAndSelect) {
     EXPECT_EQ(sums.asDecimal("BAL"), D("0"));
 }
 
+TEST_F(MoneyColumns, RunningTotalsAreAddedExactly) {
+    const Dialect d = c.ctx().dialect();
+    c.exec(Sql("CREATE TABLE T_TOTAL (K VARCHAR(10) NOT NULL, AMT NUMERIC(28,8), PRIMARY KEY (K))"));
+    const Sql upsert("INSERT INTO T_TOTAL (K, AMT) VALUES (?, ?) ON CONFLICT (K) DO UPDATE SET AMT = " +
+                     d.plus("COALESCE(T_TOTAL.AMT, 0)", "excluded.AMT"));
+    const struct {
+        const char* key;
+        std::vector<const char*> steps;  // a leading '-' is taken off with minus()
+        const char* total;
+    } cases[] = {{"MARCH", {"10.10", "20.20", "-30.30"}, "0"},
+                 {"USD", {"702.31", "-350"}, "352.31"},
+                 {"CENTS", {"0.1", "0.2", "-0.3", "0.07"}, "0.07"},
+                 {"BIG", {"123456789012.34", "0.01", "-0.35"}, "123456789012"}};
+    for (const auto& k : cases) {
+        bool first = true;
+        for (const char* step : k.steps) {
+            const bool takeOff = step[0] == '-';
+            const QVariant v = V(takeOff ? step + 1 : step);
+            if (first || !takeOff) {
+                Sql s = upsert;
+                s.values = {k.key, takeOff ? QVariant::fromValue(-D(step + 1)) : v};
+                c.exec(s);
+            } else {
+                c.exec(Sql("UPDATE T_TOTAL SET AMT = " + d.minus("COALESCE(AMT, 0)", "?") + " WHERE K = ?", {v, k.key}));
+            }
+            first = false;
+        }
+        // Compared as stored, not rounded: the total is the decimal figure itself.
+        EXPECT_EQ(Decimal::fromStored(c.scalar(Sql("SELECT AMT FROM T_TOTAL WHERE K = ?", {k.key}))), D(k.total)) << k.key;
+        EXPECT_EQ(c.count("T_TOTAL", Sql("K = ? AND AMT = ?", {k.key, V(k.total)})), 1) << k.key << " compares equal in SQL";
+    }
+    EXPECT_TRUE(c.scalar(Sql("SELECT " + d.plus("AMT", "NULL") + " FROM T_TOTAL WHERE K = ?", {"USD"})).isNull())
+        << "NULL, as + gives";
+    if (d.engine() == Engine::SQLite)
+        EXPECT_THROW(c.exec(Sql("UPDATE T_TOTAL SET AMT = " + d.plus("AMT", "?") + " WHERE K = ?", {V("0.0001"), "BIG"})),
+                     DbError)
+            << "a total SQLite cannot keep exactly is refused, not stored changed";
+}
+
 TEST_F(MoneyColumns, ValuesTheEngineCannotKeepAreRefusedNamingTheField) {
     MSQLTable t(c.ctx().orvDataName(), "T_OPEN", "NO");
     t.open();

@@ -172,15 +172,13 @@ RoundTripTables PostingRoundTripTables() {
         {"a note has its first history row",
          Sql("SELECT N.CHK_NO FROM MF_CHK N LEFT JOIN TF_CHK H ON H.CHK_ID = N.CHK_ID AND H.CHK_NO = N.CHK_NO "
              "AND H.ITM = 1 WHERE H.CHK_NO IS NULL")},
-        // Received amounts and balances have no more decimals than their columns. Running totals
-        // added up in SQL keep binary noise on SQLite (0 comes back as -2.8e-14), and a later
-        // write-off of the item is refused for its digits.
+        // Received amounts and balances have no more decimals than their columns: running totals
+        // are added exactly, never in binary (on SQLite 0 would come back as -2.8e-14).
         {"digits",
          Sql("SELECT 'MF_ARP', ARP_NO, AMTN_RCV FROM MF_ARP WHERE AMTN_RCV <> ROUND(AMTN_RCV, 8) OR AMT_RCV <> ROUND(AMT_RCV, 8) "
              "UNION ALL SELECT 'SARP', CUS_NO, AMTN_CLS FROM SARP WHERE AMTN_CLS <> ROUND(AMTN_CLS, 8) OR "
              "AMTN_CHK <> ROUND(AMTN_CHK, 8) OR AMTN_ARP <> ROUND(AMTN_ARP, 8) "
-             "UNION ALL SELECT 'SBAC', BACC_NO, AMTN FROM SBAC WHERE AMTN <> ROUND(AMTN, 8)"),
-         "amounts added up in SQL on SQLite keep binary noise"},
+             "UNION ALL SELECT 'SBAC', BACC_NO, AMTN FROM SBAC WHERE AMTN <> ROUND(AMTN, 8)")},
         {"a voucher line has its voucher",
          Sql("SELECT L.MAK_NO FROM VDTL L LEFT JOIN VHED V ON V.MAK_NO = L.MAK_NO WHERE V.MAK_NO IS NULL")},
         {"a voucher balances",
@@ -306,7 +304,7 @@ QString DiffRoundTripSnapshots(const RoundTripSnapshot& before, const RoundTripS
     return out.join(u'\n');
 }
 
-QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables, int places) {
+QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables) {
     QStringList out;
     for (const RoundTripRebuild& r : tables.rebuilds) {
         Sums posted, expected;
@@ -322,10 +320,10 @@ QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables, i
             p.resize(n);
             e.resize(n);
             bool same = true;
-            for (size_t i = 0; i < n; ++i) same = same && p[i].round(places) == e[i].round(places);
-            if (same || (allZero(p, places) && allZero(e, places))) continue;
-            out << r.name + QStringLiteral(": posted ") + rowText(k, p, places) + QStringLiteral(", rebuilt ") +
-                       rowText(k, e, places);
+            // Stored figures are compared exactly, to the columns' 8 decimals, not at the company's.
+            for (size_t i = 0; i < n; ++i) same = same && p[i].round(8) == e[i].round(8);
+            if (same || (allZero(p, 8) && allZero(e, 8))) continue;
+            out << r.name + QStringLiteral(": posted ") + rowText(k, p, 8) + QStringLiteral(", rebuilt ") + rowText(k, e, 8);
         }
     }
     for (const RoundTripRule& rule : tables.rules) {
@@ -367,7 +365,7 @@ QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables, i
         };
         driver.start();
         const RoundTripSnapshot before = TakeRoundTripSnapshot(driver.db, driver.tables.tables);
-        const QString atStart = CheckRoundTripRebuilds(driver.db, driver.tables, driver.places);
+        const QString atStart = CheckRoundTripRebuilds(driver.db, driver.tables);
         if (!atStart.isEmpty()) return fail(0, QStringLiteral("the start does not hold:\n") + atStart);
         for (int step = 1; step <= steps + 1; ++step) {
             QString line;
@@ -392,7 +390,7 @@ QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables, i
                 log << QStringLiteral("%1 ...: %2").arg(step).arg(line);
                 return fail(step, QStringLiteral("error: ") + QString::fromUtf8(e.what()));
             }
-            const QString problems = CheckRoundTripRebuilds(driver.db, driver.tables, driver.places);
+            const QString problems = CheckRoundTripRebuilds(driver.db, driver.tables);
             if (!problems.isEmpty()) return fail(step, problems);
         }
         if (qEnvironmentVariableIntValue("QEN_ROUNDTRIP_LOG") == 1)

@@ -36,8 +36,8 @@ struct RoundTripTable {
 // Postings against what the stored bills say they must be. `posted` gives the key columns first,
 // then the amounts; each of `parts` (one per kind of bill that posts there) gives the same
 // columns, except that a column named in `monthKeys` is a date standing for two keys, its calendar
-// year and month. Rows with one key are summed; amounts are compared at the company's decimals,
-// and a key whose amounts are all zero counts as missing.
+// year and month. Rows with one key are summed; amounts are compared exactly (to the columns' 8
+// decimals), and a key whose amounts are all zero counts as missing.
 struct RoundTripRebuild {
     QString name;
     Sql posted;
@@ -75,7 +75,7 @@ RoundTripSnapshot TakeRoundTripSnapshot(QSqlDatabase db, const std::vector<Round
 // The rows that differ, table by table; empty when the two are alike.
 QString DiffRoundTripSnapshots(const RoundTripSnapshot& before, const RoundTripSnapshot& after);
 // The rebuilds that disagree and the rules that are broken; empty when all hold.
-QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables, int places);
+QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables);
 
 // Whether the operation or rule `name`, left out for a known fault, is brought back.
 bool RoundTripEnabled(const QString& name);
@@ -111,7 +111,6 @@ struct RoundTripDriver {
     std::function<void()> start;                 // before each seed: forget the bills of the last one
     std::function<void(QString& log)> clearAll;  // removes every bill still standing
     QSqlDatabase db;
-    int places = 2;
 };
 
 // Runs `steps` steps for each seed (or the one seed of QEN_ROUNDTRIP_SEED). The failure names the

@@ -93,7 +93,6 @@ protected:
         std::erase_if(d.tables.rebuilds,
                       [](const RoundTripRebuild& b) { return b.name != u"SARP" && b.name != u"MF_ARP received"; });
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"save", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
             {"edit", 4, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},

@@ -96,7 +96,6 @@ protected:
             .parts.push_back(Sql("SELECT L.ARP_ID, L.ARP_OPN_ID, L.ARP_NO, CASE WHEN L.ARP_ID = L.RP_ID THEN L.AMTN_CLS "
                                  "ELSE -L.AMTN_CLS END" + approved));
         d.db = company().orv();
-        d.places = ctx().record.AmtPoint;
         d.ops = {
             {"save", 4, [this](RoundTripRandom& r, QString& l) { return create(r, l); }, {}},
             {"edit", 4, [this](RoundTripRandom& r, QString& l) { return change(r, l); }, {}},
