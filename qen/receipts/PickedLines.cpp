@@ -146,31 +146,24 @@ Range offsetRange(const Doc& it, const Use& own, bool cm) {
 // used-up or closed flag in the mode's currency.
 void settle(CompanyContext& ctx, PickedKind k, const QString& docSide, const QString& key, const QVariant& sub,
             const Decimal& n, const Decimal& f, bool cm) {
+    if (!isAdvance(k)) {
+        const Doc d = readDoc(ctx, k, docSide, key, sub);
+        if (!d.found) return;
+        MoveItemReceived(ctx, docSide, sub.toString(), key, n, f, n.sign() != d.totalN.sign() && !n.isZero(),
+                         cm && !d.curId.isEmpty());
+        return;
+    }
     const Dialect dialect = ctx.dialect();
     const auto plus = [&](const char* column) { return dialect.plus(QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column)), QStringLiteral("?")); };
-    if (isAdvance(k)) {
-        run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = %1, AMT_CLS = %2 WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?")
-                         .arg(plus("AMTN_CLS"), plus("AMT_CLS")),
-                     {n.toVariant(), f.toVariant(), docSide, key, sub.toInt()}));
-    } else {
-        run(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = %1, "
-                                    "AMT_RCV = CASE WHEN COALESCE(CUR_ID, '') = '' THEN AMT_RCV ELSE %2 END "
-                                    "WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?")
-                         .arg(plus("AMTN_RCV"), plus("AMT_RCV")),
-                     {n.toVariant(), f.toVariant(), docSide, sub.toString(), key}));
-    }
+    run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = %1, AMT_CLS = %2 WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?")
+                     .arg(plus("AMTN_CLS"), plus("AMT_CLS")),
+                 {n.toVariant(), f.toVariant(), docSide, key, sub.toInt()}));
     const Doc d = readDoc(ctx, k, docSide, key, sub);
     if (!d.found) return;
-    const bool foreign = cm && (isAdvance(k) || !d.curId.isEmpty());
-    const bool closed = foreign ? ArpItemClosed(d.totalF, d.usedF, ctx.record.ForeignAmtPoint)
-                                : ArpItemClosed(d.totalN, d.usedN, ctx.record.AmtPoint);
-    const QString flag = closed ? QStringLiteral("T") : QStringLiteral("F");
-    if (isAdvance(k))
-        run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET CLS_ID = ? WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
-                     {flag, docSide, key, sub.toInt()}));
-    else
-        run(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET CLOSE_ID = ? WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
-                     {flag, docSide, sub.toString(), key}));
+    const bool closed = cm ? ArpItemClosed(d.totalF, d.usedF, ctx.record.ForeignAmtPoint)
+                           : ArpItemClosed(d.totalN, d.usedN, ctx.record.AmtPoint);
+    run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET CLS_ID = ? WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
+                 {closed ? QStringLiteral("T") : QStringLiteral("F"), docSide, key, sub.toInt()}));
 }
 
 // The document's row stays locked until the bill's transaction ends, so that two bills saved at

@@ -17,6 +17,7 @@
 #include "posting/BankBook.h"
 #include "posting/NotesRegister.h"
 #include "posting/PostingRows.h"
+#include "posting/Takes.h"
 #include "posting/VoucherEngine.h"
 #include "receipts/AdvanceWriteOff.h"
 #include "receipts/Offsets.h"
@@ -867,8 +868,7 @@ void ReceiptBill::gridTableCheck() {
     // An advance receipt writes nothing off: its grid is disabled.
     if (h.asString(F("IRP_ID")).trimmed() == u"T") grid_->table().emptyTable();
     grid_->PackWriteOffGrid(options.IsBackAmtn);
-    const QHash<QString, QString> itemParties = lockWrittenOffItems();
-    if (advancesEdited && advances_) lockChosenAdvances();
+    const QHash<QString, QString> itemParties = lockTakes(advancesEdited && advances_);
     for (g.first(); !g.eof(); g.next()) {
         const QString arpNo = g.asString(F("ARP_NO")).trimmed();
         const QString lineParty = g.asString(F("CUS_NO")).trimmed();
@@ -908,112 +908,92 @@ void ReceiptBill::gridTableCheck() {
     if (inserting_ && !simulation.isEmpty()) LinkSimulatedPayment(ctx, simulation, h.asString(F("RP_NO")).trimmed());
 }
 
-// Every item the bill writes off is locked and read again: what another bill took from it since
-// the grid showed it is no longer there to take. The bill's own stored write-off counts as open
-// when its save posted it. An item listed twice is refused too.
-QHash<QString, QString> ReceiptBill::lockWrittenOffItems() {
+// What the bill takes is locked and read again, in the one order of every bill: the advances it
+// uses and the items it writes off (and the items its stored lines and offsets give back to). What
+// another bill took since the grid showed it is no longer there to take: an item less open than
+// the grid showed and the bill takes, an advance with less left than the bill takes. The bill's
+// own stored write-off counts as open when its save posted it. An item listed twice is refused.
+QHash<QString, QString> ReceiptBill::lockTakes(bool withAdvances) {
     QHash<QString, QString> itemParties;
     DataSet& g = gridTable();
-    struct Line {
-        QString arpNo, opnId;
-        Decimal cls, shownOpen;
-    };
-    QList<Line> lines;
+    QVector<ItemTake> takes;
     for (int r = 0; r < g.recordCount(); ++r) {
         const auto v = [&](const char* f) { return g.rowValue(r, g.fieldIndex(F(f))); };
-        Line l{v("ARP_NO").toString().trimmed(), v("ARP_OPN_ID").toString().trimmed(), Decimal::fromVariant(v("AMTN_CLS")),
-               Decimal::fromVariant(v("AMTN")) - Decimal::fromVariant(v("AMTN_OTHERCLS"))};
-        for (const Line& earlier : lines)
-            if (earlier.arpNo == l.arpNo)
-                refuseText(10652, F("GRID"), LoadFormResourceStr(ctx, F("QENAA"), 10652).arg(l.arpNo));
-        lines << l;
+        ItemTake t{side, v("ARP_OPN_ID").toString().trimmed(), v("ARP_NO").toString().trimmed(),
+                   Decimal::fromVariant(v("AMTN_CLS")), Decimal(),
+                   Decimal::fromVariant(v("AMTN")) - Decimal::fromVariant(v("AMTN_OTHERCLS"))};
+        for (const ItemTake& earlier : takes)
+            if (earlier.arpNo == t.arpNo)
+                refuseText(10652, F("GRID"), LoadFormResourceStr(ctx, F("QENAA"), 10652).arg(t.arpNo));
+        takes << t;
     }
-    // One order of locks for every desk.
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.arpNo < b.arpNo; });
-    const bool ownPosted = loaded_.exists && !loaded_.chkMan.isEmpty();  // by the stored stamp
-    const int p = ctx.record.AmtPoint;
-    // The items' rows, locked in one statement per kChunk lines.
-    struct Item {
-        bool found = false;
-        Decimal amtn, rcv;
-    };
-    QList<Item> items(lines.size());
-    constexpr int kChunk = 100;
-    for (int from = 0; from < lines.size(); from += kChunk) {
-        const int to = std::min<int>(int(lines.size()), from + kChunk);
-        Sql sql(QStringLiteral("SELECT ARP_NO, OPN_ID, AMTN, AMTN_RCV, CUS_NO FROM MF_ARP WHERE ARP_ID = ? AND ("), {side});
-        for (int i = from; i < to; ++i) {
-            if (i > from) sql.add(QStringLiteral(" OR "));
-            if (lines[i].opnId.isEmpty()) sql.add(QStringLiteral("ARP_NO = ?"), {lines[i].arpNo});
-            else sql.add(QStringLiteral("(ARP_NO = ? AND OPN_ID = ?)"), {lines[i].arpNo, lines[i].opnId});
-        }
-        sql.add(QStringLiteral(")"));
-        // The locks are taken in key order; SQLite's write transaction holds them all already
-        // (and there a sort would only cost its buffers).
-        if (ctx.dialect().engine() == Engine::PostgreSQL) sql.add(QStringLiteral(" ORDER BY ARP_NO, OPN_ID FOR UPDATE"));
-        QSqlQuery q = Database::exec(ctx.orvData(), sql);
-        while (q.next()) {
-            const QString arpNo = q.value(0).toString().trimmed(), opnId = q.value(1).toString().trimmed();
-            for (int i = from; i < to; ++i) {
-                const Line& l = lines[i];
-                if (items[i].found || l.arpNo != arpNo || (!l.opnId.isEmpty() && l.opnId != opnId)) continue;
-                items[i] = Item{true, Decimal::fromStored(q.value(2)), Decimal::fromStored(q.value(3))};
-                itemParties.insert(l.arpNo, q.value(4).toString());
-            }
-        }
+    // The bill's own stored write-off of each item, from its lines read under the lock of the
+    // stored bill, counts as open when the stored bill was posted (by its stored stamp).
+    const bool ownPosted = loaded_.exists && !loaded_.chkMan.isEmpty();
+    MMemTable& stored = *storedLines_;
+    const int iArp = stored.fieldIndex(F("ARP_NO")), iOpn = stored.fieldIndex(F("ARP_OPN_ID")),
+              iCls = stored.fieldIndex(F("AMTN_CLS"));
+    TakeSet set(ctx);
+    for (ItemTake& t : takes) {
+        set.addItem(t.arpId, t.opnId, t.arpNo);
+        if (!ownPosted) continue;
+        for (int r = 0; r < stored.recordCount(); ++r)
+            if (stored.rowValue(r, iArp).toString().trimmed() == t.arpNo)
+                t.ownStored += Decimal::fromVariant(stored.rowValue(r, iCls));
     }
-    for (int i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
-        if (!items[i].found || l.cls.isZero()) continue;  // a missing item is refused by 10650
-        Decimal open = items[i].amtn - items[i].rcv;
-        if (ownPosted) {
-            // The stored bill's own write-off of the item, from its lines read under the lock.
-            MMemTable& stored = *storedLines_;
-            const int iArp = stored.fieldIndex(F("ARP_NO")), iCls = stored.fieldIndex(F("AMTN_CLS"));
-            for (int r = 0; r < stored.recordCount(); ++r)
-                if (stored.rowValue(r, iArp).toString().trimmed() == l.arpNo)
-                    open += Decimal::fromVariant(stored.rowValue(r, iCls));
-        }
-        // Beyond what is open, and less open than the grid showed (an over-write-off the grid
-        // showed is the clerk's to confirm, 19006).
-        const Decimal s(l.cls.sign());
-        if (CompareFloat(s * l.cls, s * open, p) > 0 && CompareFloat(s * l.shownOpen, s * open, p) > 0)
-            refuseText(10651, F("GRID"),
-                       LoadFormResourceStr(ctx, F("QENAA"), 10651)
-                           .arg(l.arpNo, open.round(p).toString(), l.cls.round(p).toString()));
+    for (int r = 0; r < stored.recordCount(); ++r)
+        set.addItem(side, stored.rowValue(r, iOpn).toString(), stored.rowValue(r, iArp).toString());
+    if (offsetsEdited && offsets_) {
+        MMemTable& chosen = offsets_->chosen();
+        for (int r = 0; r < chosen.recordCount(); ++r)
+            set.addItem(offsets_->docSide(), QString(), chosen.rowValue(r, chosen.fieldIndex(F("ARP_NO"))).toString());
     }
-    return itemParties;
-}
-
-// The advances the bill takes are locked and read again; one that has less left than the bill
-// takes is refused (the save would otherwise cut it and leave the write-off without money).
-void ReceiptBill::lockChosenAdvances() {
-    AdvanceWriteOff& a = *advances_;
-    MMemTable& chosen = a.chosen();
-    const bool cm = a.currencyMode();
-    const int places = cm ? ctx.record.ForeignAmtPoint : ctx.record.AmtPoint;
-    const Decimal s(a.refund() ? -1 : 1);
     struct Use {
         QString irpNo;
         int itm;
         Decimal amount;
     };
     QList<Use> uses;
-    for (int r = 0; r < chosen.recordCount(); ++r)
-        uses << Use{chosen.rowValue(r, chosen.fieldIndex(F("IRP_NO"))).toString().trimmed(),
-                    chosen.rowValue(r, chosen.fieldIndex(F("ITM"))).toInt(),
-                    s * Decimal::fromVariant(chosen.rowValue(r, chosen.fieldIndex(cm ? F("AMT_CLS") : F("AMTN_CLS"))))};
-    std::sort(uses.begin(), uses.end(), [](const Use& x, const Use& y) { return x.irpNo < y.irpNo; });
-    for (const Use& u : uses) {
-        if (u.amount.sign() <= 0) continue;  // the save drops it
-        lockedRow(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
-                           {a.side(), u.irpNo, u.itm}));
-        const Decimal free = s * a.advanceBalance(u.irpNo, u.itm);
-        if (CompareFloat(u.amount, free, places) > 0)
-            refuseText(10653, F("AMTN_IRP"),
-                       LoadFormResourceStr(ctx, F("QENAA"), 10653)
-                           .arg(u.irpNo, free.round(places).toString(), u.amount.round(places).toString()));
+    if (withAdvances) {
+        AdvanceWriteOff& a = *advances_;
+        MMemTable& chosen = a.chosen();
+        const Decimal s(a.refund() ? -1 : 1);
+        for (int r = 0; r < chosen.recordCount(); ++r) {
+            const auto v = [&](const char* f) { return chosen.rowValue(r, chosen.fieldIndex(F(f))); };
+            uses << Use{v("IRP_NO").toString().trimmed(), v("ITM").toInt(),
+                        s * Decimal::fromVariant(v(a.currencyMode() ? "AMT_CLS" : "AMTN_CLS"))};
+            set.addReceiptLine(a.side(), uses.last().irpNo, uses.last().itm);
+        }
     }
+    set.lock();
+
+    const int p = ctx.record.AmtPoint;
+    for (const ItemTake& t : takes) {
+        const TakenItem& item = set.item(t.arpId, t.opnId, t.arpNo);
+        if (!item.found) continue;  // refused by 10650
+        itemParties.insert(t.arpNo, item.cusNo);
+        const Decimal open = OpenForTake(item, t.ownStored);
+        // Beyond what is open, and less open than the grid showed (an over-write-off the grid
+        // showed is the clerk's to confirm, 19006).
+        if (TakeBeyondOpen(t.amtn, open, t.shownOpen, p))
+            refuseText(10651, F("GRID"),
+                       LoadFormResourceStr(ctx, F("QENAA"), 10651)
+                           .arg(t.arpNo, open.round(p).toString(), t.amtn.round(p).toString()));
+    }
+    if (withAdvances) {
+        AdvanceWriteOff& a = *advances_;
+        const int places = a.currencyMode() ? ctx.record.ForeignAmtPoint : p;
+        const Decimal s(a.refund() ? -1 : 1);
+        for (const Use& u : uses) {
+            if (u.amount.sign() <= 0) continue;  // the save drops it
+            const Decimal free = s * a.advanceBalance(u.irpNo, u.itm);
+            if (CompareFloat(u.amount, free, places) > 0)
+                refuseText(10653, F("AMTN_IRP"),
+                           LoadFormResourceStr(ctx, F("QENAA"), 10653)
+                               .arg(u.irpNo, free.round(places).toString(), u.amount.round(places).toString()));
+        }
+    }
+    return itemParties;
 }
 
 // A delete leaves no bill using an advance that goes with it: the advance this bill made from

@@ -170,8 +170,7 @@ private:
     [[noreturn]] void refuse(int tag, const QString& field, const QString& set = {});
     [[noreturn]] void refuseText(int tag, const QString& field, const QString& text);
     // Inside the save: what the bill takes is locked and read again.
-    QHash<QString, QString> lockWrittenOffItems();  // the items' parties as read
-    void lockChosenAdvances();
+    QHash<QString, QString> lockTakes(bool withAdvances);  // the items' parties as read
     void refuseUsedAdvanceDelete();
     void restoreInsertAfterRollback();
     bool isWriteOffEmpty();

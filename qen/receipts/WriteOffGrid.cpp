@@ -9,6 +9,7 @@
 #include "common/Approval.h"
 #include "common/ConditionBuilders.h"
 #include "common/Lookups.h"
+#include "posting/OpenItems.h"
 #include "posting/PostingRows.h"
 
 namespace qen {
@@ -86,26 +87,6 @@ QString likeLiteral(const QString& s) {
 
 QString text(const DataSet& ds, const char* field) { return ds.asString(QString::fromLatin1(field)); }
 Decimal amount(const DataSet& ds, const char* field) { return ds.asDecimal(QString::fromLatin1(field)); }
-
-// Moves an item's received amounts by a line; CLOSE_ID from the amounts at `places` decimals, in
-// the same statement (the right-hand sides read the row as it was before the update).
-// A taken-back item counts as closed only when its amount is not 0.
-Sql moveReceived(CompanyContext& ctx, const QString& side, const QString& arpNo, const QString& opnId,
-                 const Decimal& amtn, const Decimal& amt, bool takingBack) {
-    const Dialect d = ctx.dialect();
-    const int places = ctx.record.AmtPoint;
-    const QString a = d.round(QStringLiteral("COALESCE(AMTN, 0)"), places),
-                  r = d.round(d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")), places);
-    Sql update(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = ") + d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")),
-               {dec(amtn)});
-    if (!amt.isZero())
-        update.add(QStringLiteral(", AMT_RCV = ") + d.plus(QStringLiteral("COALESCE(AMT_RCV, 0)"), QStringLiteral("?")), {dec(amt)});
-    update.add(QStringLiteral(", CLOSE_ID = CASE WHEN %1 = %2").arg(a, r), {dec(amtn)});
-    if (takingBack) update.add(QStringLiteral(" AND %1 <> 0").arg(a));
-    update.add(QStringLiteral(" THEN 'T' ELSE 'F' END WHERE (ARP_ID = ?) AND (ARP_NO = ?)"), {side, arpNo});
-    if (!opnId.isEmpty()) update.add(QStringLiteral(" AND (OPN_ID = ?)"), {opnId});
-    return update;
-}
 
 // The moves of the lines' items, in one round trip where no item comes twice.
 void moveAll(CompanyContext& ctx, const QList<Sql>& moves, const QStringList& items) {
@@ -887,8 +868,8 @@ void WriteOffGrid::PostWriteOffToOpenItems(CompanyContext& ctx, const QString& s
     QStringList items;
     forEachRow(lines, [&](DataSet& line) {
         items << text(line, "ARP_NO").trimmed();
-        moves << moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(),
-                              amount(line, "AMTN_CLS"), amount(line, "AMT_CLS"), false);
+        moves << ItemReceivedMove(ctx, side, text(line, "ARP_OPN_ID").trimmed(), text(line, "ARP_NO"),
+                                  amount(line, "AMTN_CLS"), amount(line, "AMT_CLS"), false);
     });
     moveAll(ctx, moves, items);
 }
@@ -900,8 +881,8 @@ void WriteOffGrid::ReverseWriteOffFromOpenItems(CompanyContext& ctx, const QStri
     QStringList items;
     forEachRow(lines, [&](DataSet& line) {
         items << text(line, "ARP_NO").trimmed();
-        moves << moveReceived(ctx, side, text(line, "ARP_NO"), text(line, "ARP_OPN_ID").trimmed(),
-                              -amount(line, "AMTN_CLS"), -amount(line, "AMT_CLS"), true);
+        moves << ItemReceivedMove(ctx, side, text(line, "ARP_OPN_ID").trimmed(), text(line, "ARP_NO"),
+                                  -amount(line, "AMTN_CLS"), -amount(line, "AMT_CLS"), true);
     });
     moveAll(ctx, moves, items);
 }

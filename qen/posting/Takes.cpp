@@ -1,0 +1,234 @@
+#include "posting/Takes.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+#include "posting/PostingRows.h"
+
+namespace qen {
+
+using namespace posting;
+
+namespace {
+
+constexpr int kChunk = 100;
+
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); }
+QString itemKey(const QString& arpId, const QString& opnId, const QString& arpNo) {
+    return arpId + u'|' + opnId + u'|' + arpNo;
+}
+QString lineKey(const QString& rpId, const QString& rpNo, int itm) {
+    return rpId + u'|' + rpNo + u'|' + QString::number(itm);
+}
+QString noteKey(const QString& chkId, const QString& chkNo) { return chkId + u'|' + chkNo; }
+
+// The lock of a select: rows in key order on PostgreSQL; SQLite's write transaction holds the
+// whole database already (and there a sort would only cost its buffers).
+QString lockTail(CompanyContext& ctx, const QString& order) {
+    return ctx.dialect().engine() == Engine::PostgreSQL ? QStringLiteral(" ORDER BY ") + order + QStringLiteral(" FOR UPDATE")
+                                                        : QString();
+}
+
+template <typename K, typename Less, typename Same>
+QVector<K> sortedUnique(QVector<K> keys, Less less, Same same) {
+    std::sort(keys.begin(), keys.end(), less);
+    keys.erase(std::unique(keys.begin(), keys.end(), same), keys.end());
+    return keys;
+}
+
+}  // namespace
+
+void TakeSet::addItem(const QString& arpId, const QString& opnId, const QString& arpNo) {
+    pendingItems_.push_back({arpId.trimmed(), opnId.trimmed(), arpNo.trimmed()});
+}
+
+void TakeSet::addReceiptLine(const QString& rpId, const QString& rpNo, int itm) {
+    pendingLines_.push_back({rpId.trimmed(), rpNo.trimmed(), itm});
+}
+
+void TakeSet::addNote(const QString& chkId, const QString& chkNo) {
+    pendingNotes_.push_back({chkId.trimmed(), chkNo.trimmed()});
+}
+
+void TakeSet::lock() {
+    lockNotes();
+    lockReceiptLines();
+    lockItems();
+}
+
+void TakeSet::lockNotes() {
+    const QVector<NoteKey> keys = sortedUnique(
+        std::exchange(pendingNotes_, {}),
+        [](const NoteKey& a, const NoteKey& b) { return std::tie(a.chkId, a.chkNo) < std::tie(b.chkId, b.chkNo); },
+        [](const NoteKey& a, const NoteKey& b) { return a.chkId == b.chkId && a.chkNo == b.chkNo; });
+    for (const NoteKey& k : keys) notes_.insert(noteKey(k.chkId, k.chkNo), TakenNote{false, k.chkId, k.chkNo});
+    for (int from = 0; from < keys.size(); from += kChunk) {
+        const int to = std::min<int>(int(keys.size()), from + kChunk);
+        Sql sql(QStringLiteral("SELECT CHK_ID, CHK_NO, CHK_STS, INT_STS, PC_FLAG, CASH_ID, CUS_NO, BACC_NO, CUR_ID, RPC_NO, "
+                               "AMTN, AMT FROM MF_CHK WHERE "));
+        for (int i = from; i < to; ++i) {
+            if (i > from) sql.add(QStringLiteral(" OR "));
+            sql.add(QStringLiteral("(CHK_ID = ? AND CHK_NO = ?)"), {keys[i].chkId, keys[i].chkNo});
+        }
+        sql.add(lockTail(ctx_, QStringLiteral("CHK_ID, CHK_NO")));
+        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+        while (q.next()) {
+            auto it = notes_.find(noteKey(text(q.value(0)), text(q.value(1))));
+            if (it == notes_.end()) continue;
+            TakenNote& n = *it;
+            n.found = true;
+            n.sts = text(q.value(2));
+            n.intSts = text(q.value(3));
+            n.pcFlag = text(q.value(4));
+            n.cashId = text(q.value(5));
+            n.cusNo = text(q.value(6));
+            n.baccNo = text(q.value(7));
+            n.curId = text(q.value(8));
+            n.rpcNo = text(q.value(9));
+            n.amtn = Decimal::fromStored(q.value(10));
+            n.amt = Decimal::fromStored(q.value(11));
+        }
+        q.finish();
+        // The last history row of each note (its rows are behind the note's lock).
+        Sql last(QStringLiteral("SELECT H.CHK_ID, H.CHK_NO, H.ITM, H.CHK_STS, H.PZ_NO FROM TF_CHK H WHERE ("));
+        for (int i = from; i < to; ++i) {
+            if (i > from) last.add(QStringLiteral(" OR "));
+            last.add(QStringLiteral("(H.CHK_ID = ? AND H.CHK_NO = ?)"), {keys[i].chkId, keys[i].chkNo});
+        }
+        last.add(QStringLiteral(") AND H.ITM = (SELECT MAX(L.ITM) FROM TF_CHK L WHERE L.CHK_ID = H.CHK_ID AND "
+                                "L.CHK_NO = H.CHK_NO)"));
+        QSqlQuery h = Database::exec(ctx_.orvData(), last);
+        while (h.next()) {
+            auto it = notes_.find(noteKey(text(h.value(0)), text(h.value(1))));
+            if (it == notes_.end()) continue;
+            it->lastItm = h.value(2).toInt();
+            it->lastSts = text(h.value(3));
+            it->lastPzNo = text(h.value(4));
+        }
+    }
+}
+
+void TakeSet::lockReceiptLines() {
+    const QVector<LineKey> keys = sortedUnique(
+        std::exchange(pendingLines_, {}),
+        [](const LineKey& a, const LineKey& b) { return std::tie(a.rpId, a.rpNo, a.itm) < std::tie(b.rpId, b.rpNo, b.itm); },
+        [](const LineKey& a, const LineKey& b) { return a.rpId == b.rpId && a.rpNo == b.rpNo && a.itm == b.itm; });
+    for (const LineKey& k : keys) {
+        TakenReceiptLine l;
+        l.rpId = k.rpId;
+        l.rpNo = k.rpNo;
+        l.itm = k.itm;
+        lines_.insert(lineKey(k.rpId, k.rpNo, k.itm), l);
+    }
+    for (int from = 0; from < keys.size(); from += kChunk) {
+        const int to = std::min<int>(int(keys.size()), from + kChunk);
+        Sql sql(QStringLiteral("SELECT RP_ID, RP_NO, ITM, CUS_NO, CUR_ID, CHK_MAN, CLS_ID, CLS_NO, IRP_ID, ISMULTCUS, USR, "
+                               "AMTN_CLS, AMT_CLS FROM TF_QEN WHERE "));
+        for (int i = from; i < to; ++i) {
+            if (i > from) sql.add(QStringLiteral(" OR "));
+            sql.add(QStringLiteral("(RP_ID = ? AND RP_NO = ? AND ITM = ?)"), {keys[i].rpId, keys[i].rpNo, keys[i].itm});
+        }
+        sql.add(lockTail(ctx_, QStringLiteral("RP_ID, RP_NO, ITM")));
+        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+        while (q.next()) {
+            auto it = lines_.find(lineKey(text(q.value(0)), text(q.value(1)), q.value(2).toInt()));
+            if (it == lines_.end()) continue;
+            TakenReceiptLine& l = *it;
+            l.found = true;
+            l.cusNo = text(q.value(3));
+            l.curId = text(q.value(4));
+            l.chkMan = text(q.value(5));
+            l.clsId = text(q.value(6));
+            l.clsNo = text(q.value(7));
+            l.irpId = text(q.value(8));
+            l.isMultCus = text(q.value(9));
+            l.usr = text(q.value(10));
+            l.amtnCls = Decimal::fromStored(q.value(11));
+            l.amtCls = Decimal::fromStored(q.value(12));
+        }
+    }
+}
+
+void TakeSet::lockItems() {
+    const QVector<ItemKey> keys = sortedUnique(
+        std::exchange(pendingItems_, {}),
+        [](const ItemKey& a, const ItemKey& b) {
+            return std::tie(a.arpId, a.arpNo, a.opnId) < std::tie(b.arpId, b.arpNo, b.opnId);
+        },
+        [](const ItemKey& a, const ItemKey& b) { return a.arpId == b.arpId && a.arpNo == b.arpNo && a.opnId == b.opnId; });
+    for (const ItemKey& k : keys) {
+        TakenItem i;
+        i.arpId = k.arpId;
+        i.opnId = k.opnId;
+        i.arpNo = k.arpNo;
+        items_.insert(itemKey(k.arpId, k.opnId, k.arpNo), i);
+    }
+    for (int from = 0; from < keys.size(); from += kChunk) {
+        const int to = std::min<int>(int(keys.size()), from + kChunk);
+        Sql sql(QStringLiteral("SELECT ARP_ID, OPN_ID, ARP_NO, CUS_NO, CUR_ID, DEP, BIL_ID, BIL_NO, CLOSE_ID, ISMULTCUS, BIL_DD, "
+                               "AMTN, AMTN_RCV, AMT, AMT_RCV FROM MF_ARP WHERE "));
+        for (int i = from; i < to; ++i) {
+            if (i > from) sql.add(QStringLiteral(" OR "));
+            if (keys[i].opnId.isEmpty())
+                sql.add(QStringLiteral("(ARP_ID = ? AND ARP_NO = ?)"), {keys[i].arpId, keys[i].arpNo});
+            else
+                sql.add(QStringLiteral("(ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?)"), {keys[i].arpId, keys[i].opnId, keys[i].arpNo});
+        }
+        // One order on both engines, so that an item asked for without its opening flag is the same.
+        sql.add(ctx_.dialect().engine() == Engine::PostgreSQL ? lockTail(ctx_, QStringLiteral("ARP_ID, ARP_NO, OPN_ID"))
+                                                              : QStringLiteral(" ORDER BY ARP_ID, ARP_NO, OPN_ID"));
+        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+        while (q.next()) {
+            TakenItem r;
+            r.found = true;
+            r.arpId = text(q.value(0));
+            r.opnId = text(q.value(1));
+            r.arpNo = text(q.value(2));
+            r.cusNo = text(q.value(3));
+            r.curId = text(q.value(4));
+            r.dep = text(q.value(5));
+            r.bilId = text(q.value(6));
+            r.bilNo = text(q.value(7));
+            r.closeId = text(q.value(8));
+            r.isMultCus = text(q.value(9));
+            r.bilDd = q.value(10).toDateTime();
+            r.amtn = Decimal::fromStored(q.value(11));
+            r.amtnRcv = Decimal::fromStored(q.value(12));
+            r.amt = Decimal::fromStored(q.value(13));
+            r.amtRcv = Decimal::fromStored(q.value(14));
+            auto exact = items_.find(itemKey(r.arpId, r.opnId, r.arpNo));
+            if (exact != items_.end()) *exact = r;
+            auto any = items_.find(itemKey(r.arpId, QString(), r.arpNo));
+            if (any != items_.end() && !any->found) *any = r;
+        }
+    }
+}
+
+const TakenItem& TakeSet::item(const QString& arpId, const QString& opnId, const QString& arpNo) const {
+    static const TakenItem none;
+    const auto it = items_.constFind(itemKey(arpId.trimmed(), opnId.trimmed(), arpNo.trimmed()));
+    return it == items_.constEnd() ? none : *it;
+}
+
+const TakenReceiptLine& TakeSet::receiptLine(const QString& rpId, const QString& rpNo, int itm) const {
+    static const TakenReceiptLine none;
+    const auto it = lines_.constFind(lineKey(rpId.trimmed(), rpNo.trimmed(), itm));
+    return it == lines_.constEnd() ? none : *it;
+}
+
+const TakenNote& TakeSet::note(const QString& chkId, const QString& chkNo) const {
+    static const TakenNote none;
+    const auto it = notes_.constFind(noteKey(chkId.trimmed(), chkNo.trimmed()));
+    return it == notes_.constEnd() ? none : *it;
+}
+
+Decimal OpenForTake(const TakenItem& item, const Decimal& ownStored) { return item.open() + ownStored; }
+
+bool TakeBeyondOpen(const Decimal& take, const Decimal& open, const std::optional<Decimal>& shownOpen, int places) {
+    if (take.isZero()) return false;
+    const Decimal s(take.sign());
+    if (CompareFloat(s * take, s * open, places) <= 0) return false;
+    return !shownOpen || CompareFloat(s * *shownOpen, s * open, places) > 0;
+}
+
+}  // namespace qen

@@ -1,0 +1,127 @@
+#pragma once
+// What a save takes from rows that other bills take from too: open items (MF_ARP), the lines of
+// receipts and payments that write-offs and receipts take (TF_QEN: the lines of multi-party slips,
+// advances) and notes (MF_CHK). The grid's copy is only a suggestion: inside the save's
+// transaction every row the save takes from, or that its take-back gives back to, is locked and
+// read again, in one order for every bill kind (notes, then receipt lines, then items, each by
+// key), and the bill checks what it takes against what it read. What is no longer there is refused
+// with the bill's own message before anything is written.
+//
+// Usage: add every row (the stored bill's as well as the new one's), lock() once, then read the
+// rows and check them with the rules below; then take back and post.
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+#include "CompanyContext.h"
+#include "Decimal.h"
+
+namespace qen {
+
+// An open item as read under the lock.
+struct TakenItem {
+    bool found = false;
+    QString arpId, opnId, arpNo;
+    QString cusNo, curId, dep, bilId, bilNo, closeId, isMultCus;
+    QDateTime bilDd;
+    Decimal amtn, amtnRcv, amt, amtRcv;
+    // What is left to receive, in local currency and in the item's currency.
+    Decimal open() const { return amtn - amtnRcv; }
+    Decimal openForeign() const { return amt - amtRcv; }
+};
+
+// A receipt or payment line (TF_QEN) as read under the lock: a multi-party slip's line that a
+// batch write-off takes (CLS_ID "T" with its number in CLS_NO), or an advance.
+struct TakenReceiptLine {
+    bool found = false;
+    QString rpId, rpNo;
+    int itm = 0;
+    QString cusNo, curId, chkMan, clsId, clsNo, irpId, isMultCus, usr;
+    Decimal amtnCls, amtCls;
+    // Free for a write-off, or taken by the write-off `ownClsNo` itself.
+    bool freeFor(const QString& ownClsNo) const {
+        return clsId != QLatin1String("T") || (!ownClsNo.isEmpty() && clsNo == ownClsNo);
+    }
+};
+
+// A note as read under the lock, with the last row of its history: the bill that moved it last
+// (PZ_NO) and the status it set.
+struct TakenNote {
+    bool found = false;
+    QString chkId, chkNo;
+    QString sts, intSts, pcFlag, cashId, cusNo, baccNo, curId, rpcNo;
+    Decimal amtn, amt;
+    int lastItm = 0;
+    QString lastSts, lastPzNo;
+    // Whether the note still stands where the bill `pzNo` put it: its last history row is that
+    // bill's, with the status the bill set.
+    bool heldBy(const QString& pzNo, const QString& status) const {
+        return found && lastItm > 0 && lastPzNo == pzNo && lastSts == status && sts == status;
+    }
+};
+
+class TakeSet {
+public:
+    explicit TakeSet(CompanyContext& ctx) : ctx_(ctx) {}
+
+    // An item of a side; opnId empty: the item of that side and number whatever its opening flag.
+    void addItem(const QString& arpId, const QString& opnId, const QString& arpNo);
+    void addReceiptLine(const QString& rpId, const QString& rpNo, int itm);
+    void addNote(const QString& chkId, const QString& chkNo);
+
+    // Locks every row added (those added since the last call), in the one order, and reads them.
+    // A row that is gone reads as not found.
+    void lock();
+
+    const TakenItem& item(const QString& arpId, const QString& opnId, const QString& arpNo) const;
+    const TakenReceiptLine& receiptLine(const QString& rpId, const QString& rpNo, int itm) const;
+    const TakenNote& note(const QString& chkId, const QString& chkNo) const;
+
+private:
+    void lockNotes();
+    void lockReceiptLines();
+    void lockItems();
+
+    CompanyContext& ctx_;
+    struct ItemKey {
+        QString arpId, opnId, arpNo;
+    };
+    struct LineKey {
+        QString rpId, rpNo;
+        int itm;
+    };
+    struct NoteKey {
+        QString chkId, chkNo;
+    };
+    QVector<ItemKey> pendingItems_;
+    QVector<LineKey> pendingLines_;
+    QVector<NoteKey> pendingNotes_;
+    QHash<QString, TakenItem> items_;  // by side|opening|number, and side||number for each item
+    QHash<QString, TakenReceiptLine> lines_;
+    QHash<QString, TakenNote> notes_;
+};
+
+// One item a bill takes from: what it writes off now (in the item's sign), what its stored
+// state took from the item and its take-back gives back (zero when that take was not posted),
+// and what the clerk was shown as open (unset: nothing was shown, the take must be open).
+struct ItemTake {
+    QString arpId, opnId, arpNo;
+    Decimal amtn;
+    Decimal ownStored;
+    std::optional<Decimal> shownOpen;
+};
+
+// What is open on the item for the bill: its amount less what it received, plus what the bill's
+// own posted take gives back.
+Decimal OpenForTake(const TakenItem& item, const Decimal& ownStored);
+
+// Whether taking `take` (in the item's sign) is beyond what is open. A take beyond what is open
+// that the clerk was shown (an over-write-off the clerk confirmed) is not refused as long as no
+// less is open now than was shown; compared at `places` decimals.
+bool TakeBeyondOpen(const Decimal& take, const Decimal& open, const std::optional<Decimal>& shownOpen, int places);
+
+}  // namespace qen
