@@ -42,6 +42,7 @@ QString DbError::userText(int language) const {
                             : LoadFormResourceStr(language, QStringLiteral("QEN"), number);
     };
     if (dynamic_cast<const LockTimeoutError*>(this)) return text(22);
+    if (dynamic_cast<const ConflictError*>(this)) return text(26);
     return text(6).arg(message_);
 }
 
@@ -804,6 +805,8 @@ void Database::raise(const QSqlError& err, const QString& statement) {
     bool numeric = false;
     code.toInt(&numeric);
     if (isLockTimeout(numeric ? Engine::SQLite : Engine::PostgreSQL, code)) throw LockTimeoutError(text, code, statement);
+    if (!numeric && (code == QLatin1String("40P01") || code == QLatin1String("40001")))
+        throw ConflictError(text, code, statement);
     throw DbError(text, code, statement);
 }
 

@@ -41,6 +41,14 @@ public:
     using DbError::DbError;
 };
 
+// The engine ended the transaction to break a cycle of waits between desks, or could not
+// serialize it (PostgreSQL's 40P01 and 40001): nothing of it was kept, and running the whole unit
+// of work again from its start is safe.
+class ConflictError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // A value the engine cannot keep exactly (on SQLite: more than 15 significant digits).
 class PrecisionError : public DbError {
 public:

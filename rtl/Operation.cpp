@@ -1,6 +1,8 @@
 #include "Operation.h"
 
+#include <QThread>
 #include <optional>
+#include <random>
 
 #include "CompanyContext.h"
 #include "Database.h"
@@ -66,6 +68,14 @@ private:
     Prompter* previous_;
 };
 
+// A short wait before the next try, growing with the tries and spread so that two desks do not
+// meet again at once.
+void waitBeforeRetry(int attempt) {
+    thread_local std::minstd_rand spread{std::random_device{}()};
+    const int base = 20 << std::min(attempt, 4);
+    QThread::msleep(unsigned(base + int(spread() % unsigned(base))));
+}
+
 QString text(int language, int number) {
     return language < 0 ? LoadFormResourceStr(QStringLiteral("QEN"), number)
                         : LoadFormResourceStr(language, QStringLiteral("QEN"), number);
@@ -89,6 +99,22 @@ QString ExceptionText(std::exception_ptr e, int language) {
     }
 }
 
+void RunRetryingConflicts(QSqlDatabase db, const std::function<void()>& body, const std::function<void()>& beforeRetry) {
+    const bool nested = Transaction::depth(db) > 0;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(db);
+            body();
+            tx.commit();
+            return;
+        } catch (const ConflictError&) {
+            if (nested || attempt >= kConflictTries) throw;
+        }
+        if (beforeRetry) beforeRetry();
+        waitBeforeRetry(attempt);
+    }
+}
+
 bool UserOperation::run(const std::function<void()>& body) {
     QList<DataSet::EditSnapshot> before;
     for (DataSet* d : datasets) before << d->snapshot();
@@ -96,11 +122,14 @@ bool UserOperation::run(const std::function<void()>& body) {
     // Inside another unit of work the outer operation asks the questions (or, with none, they
     // are asked where they arise, as before).
     const bool nested = transaction && Transaction::depth(db_) > 0;
-    // Each round that meets a new question asks it and runs again; a bill asks only a few.
-    for (int round = 0; round < 16; ++round) {
+    // Each round that meets a new question asks it and runs again; a bill asks only a few. A round
+    // that the engine broke off for a conflict between desks runs again as well, a few times.
+    int conflicts = 0;
+    for (int round = 0; round < 16 + kConflictTries; ++round) {
         std::optional<DeferringPrompter> deferring;
         if (transaction && !nested) deferring.emplace(answers);
         std::optional<QuestionDeferred> question;
+        bool retry = false;
         QString failure;
         try {
             std::optional<Transaction> tx;
@@ -115,6 +144,9 @@ bool UserOperation::run(const std::function<void()>& body) {
             return true;
         } catch (const QuestionDeferred& q) {
             question = q;
+        } catch (const ConflictError&) {
+            retry = transaction && !nested && ++conflicts < kConflictTries;
+            if (!retry) failure = ExceptionText(std::current_exception(), context ? context->language() : -1);
         } catch (...) {
             failure = ExceptionText(std::current_exception(), context ? context->language() : -1);
         }
@@ -125,6 +157,11 @@ bool UserOperation::run(const std::function<void()>& body) {
         if (deferring) {
             to = deferring->previous();
             deferring->uninstall();
+        }
+        if (retry) {
+            deferring->dropDeferred();
+            waitBeforeRetry(conflicts);
+            continue;
         }
         if (question && !deferring) throw *question;
         if (question) {

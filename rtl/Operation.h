@@ -34,6 +34,18 @@ private:
     QSqlDatabase db_;
 };
 
+// How often a unit of work is tried when the engine breaks it off for a conflict between desks
+// (ConflictError: a deadlock or a serialization failure), before the error is shown.
+constexpr int kConflictTries = 6;
+
+// Runs `body` as one transaction on db, committed at its end. When the engine breaks it off for a
+// conflict between desks, the whole body runs again from its start (after a short wait that grows),
+// up to kConflictTries times in all; then, and for any other error, the exception goes to the
+// caller with everything rolled back. `beforeRetry` brings the caller's state back to where the
+// body started. Inside an outer unit of work the body runs once: the outer unit is the one tried again.
+void RunRetryingConflicts(QSqlDatabase db, const std::function<void()>& body,
+                          const std::function<void()>& beforeRetry = {});
+
 // The text the user is shown for an exception (empty for an abort), in `language` (0..2; -1:
 // the current company's).
 QString ExceptionText(std::exception_ptr e, int language = -1);

@@ -2,6 +2,9 @@
 
 #include "DataSet.h"
 #include "Database.h"
+#include "Language.h"
+#include "Operation.h"
+#include "Prompt.h"
 #include "SqlDataSets.h"
 #include "common/Approval.h"
 #include "common/BillChecks.h"
@@ -9,6 +12,7 @@
 #include "posting/ArpBalances.h"
 #include "posting/OpenItems.h"
 #include "posting/PostingRows.h"
+#include "posting/Takes.h"
 #include "posting/VoucherEngine.h"
 
 namespace qen {
@@ -69,20 +73,17 @@ void WriteOffBill::postItems(const QString& sign, const QString& clsNo, bool pos
     PostArpClosing(ctx, sign, bilId, side, lines, usr, QString(), posted);
     if (!posted) return;
     const int places = ctx.record.AmtPoint;
+    const bool back = sign == u"-";
+    // The items were locked with the bill's other takes before anything was written.
     for (lines.first(); !lines.eof(); lines.next()) {
         const QString arpId = lines.asString(QStringLiteral("ARP_ID")).trimmed();
         const QString opnId = lines.asString(QStringLiteral("ARP_OPN_ID")).trimmed();
         const QString arpNo = lines.asString(QStringLiteral("ARP_NO")).trimmed();
-        // The item is locked and read again: another desk may have settled it meanwhile.
-        auto item = select(ctx, Sql(QStringLiteral("SELECT AMTN FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?") +
-                                        forUpdate(ctx),
-                                    {arpId, opnId, arpNo}));
-        if (item->isEmpty()) continue;
-        const Decimal d(sideFactor(arpId) * (sign == u"-" ? -1 : 1));
+        const Decimal d(sideFactor(arpId) * (back ? -1 : 1));
         const Decimal amtn = lines.asDecimal(QStringLiteral("AMTN_CLS")) * d;
         const Decimal amt = foreignHead ? lines.asDecimal(QStringLiteral("AMT_CLS")) * d : Decimal();
-        SettleArpItem(ctx, arpId, opnId, arpNo, Decimal(), Decimal(), amtn, amt);
-        if (sign == u"-")
+        if (!MoveItemReceived(ctx, arpId, opnId, arpNo, amtn, amt, back)) continue;  // a missing item is skipped
+        if (back)
             exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET ISMULTCUS = 'F' WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ? "
                                          "AND %1 = 0").arg(ctx.dialect().round(QStringLiteral("COALESCE(AMTN_RCV, 0)"), places)),
                           {arpId, opnId, arpNo}));
@@ -92,25 +93,52 @@ void WriteOffBill::postItems(const QString& sign, const QString& clsNo, bool pos
     }
 }
 
-bool WriteOffBill::takeBack(const QString& clsNo, QString& vohNo, QString& usr) {
-    auto h = select(ctx, Sql(QStringLiteral("SELECT USR, VOH_NO FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?") + forUpdate(ctx),
+std::optional<WriteOffBill::Stored> WriteOffBill::lockStored(const QString& clsNo, TakeSet& takes) {
+    auto h = select(ctx, Sql(QStringLiteral("SELECT USR, VOH_NO, CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?") +
+                                 forUpdate(ctx),
                              {side, clsNo}));
-    if (h->isEmpty()) return false;
-    usr = h->asString(QStringLiteral("USR")).trimmed();
-    vohNo = h->asString(QStringLiteral("VOH_NO")).trimmed();
-    const bool posted = GetApprovalFlow(ctx, bilId, usr).isEmpty();
-    postItems(QStringLiteral("-"), clsNo, posted);
+    if (h->isEmpty()) return std::nullopt;
+    Stored st;
+    st.usr = h->asString(QStringLiteral("USR")).trimmed();
+    st.vohNo = h->asString(QStringLiteral("VOH_NO")).trimmed();
+    // What the save posted, by the stored approval stamp (never today's approval flow).
+    st.posted = !h->asString(QStringLiteral("CHK_MAN")).trimmed().isEmpty();
+    auto l = select(ctx, Sql(QStringLiteral("SELECT ARP_ID, ARP_OPN_ID, ARP_NO, AMTN_CLS FROM TF_CLS WHERE RP_ID = ? AND "
+                                            "CLS_NO = ? ORDER BY ITM"),
+                             {side, clsNo}));
+    for (l->first(); !l->eof(); l->next()) {
+        const QString arpId = l->asString(QStringLiteral("ARP_ID")).trimmed();
+        const QString opnId = l->asString(QStringLiteral("ARP_OPN_ID")).trimmed();
+        const QString arpNo = l->asString(QStringLiteral("ARP_NO")).trimmed();
+        takes.addItem(arpId, opnId, arpNo);
+        if (st.posted) st.taken[arpId + u'|' + arpNo] += l->asDecimal(QStringLiteral("AMTN_CLS")) * Decimal(sideFactor(arpId));
+    }
+    auto r = select(ctx, Sql(QStringLiteral("SELECT RP_NO, ITM FROM TF_QEN WHERE ISMULTCUS = 'T' AND RP_ID = ? AND CLS_NO = ?"),
+                             {side, clsNo}));
+    for (r->first(); !r->eof(); r->next())
+        takes.addReceiptLine(side, r->asString(QStringLiteral("RP_NO")).trimmed(), r->asInteger(QStringLiteral("ITM")));
+    return st;
+}
+
+void WriteOffBill::takeBack(const QString& clsNo, const Stored& stored) {
+    postItems(QStringLiteral("-"), clsNo, stored.posted);
     exec(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = 0, AMT_CLS = 0, CLS_ID = 'F', CLS_NO = '' "
                                  "WHERE ISMULTCUS = 'T' AND RP_ID = ? AND CLS_NO = ?"),
                   {side, clsNo}));
     exec(ctx, Sql(QStringLiteral("DELETE FROM TF_CLS WHERE RP_ID = ? AND CLS_NO = ?"), {side, clsNo}));
-    return true;
+}
+
+void WriteOffBill::refuseInside(int tag, const QString& set, const QString& text) {
+    refuse(tag, set);
+    lastText_ = text;
+    Abort();
 }
 
 bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, const QVector<WriteOffReceipt>& receipts,
                         bool foreignDisplay) {
     lastTag_ = 0;
     lastSet_.clear();
+    lastText_.clear();
     const int places = ctx.record.AmtPoint, fplaces = ctx.record.ForeignAmtPoint;
     QVector<WriteOffLine> kept;
     Decimal written;
@@ -150,52 +178,87 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     if (!typed.isEmpty() && !missing("SELECT COUNT(*) FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?", {side, typed}))
         return refuse(10208, QStringLiteral("INVAD"));
 
-    Transaction t(ctx.orvData());
-    QString oldVohNo, usr = ctx.record.UserName;
-    if (stored && !takeBack(head.clsNo.trimmed(), oldVohNo, usr)) return refuse(tagNothingChosen());
+    // One operation: a question is asked with no transaction open, a conflict between desks runs
+    // the whole save again, and an error rolls everything back and is shown.
+    const WriteOffHead start = head;
+    UserOperation op(ctx.orvData());
+    op.context = &ctx;
+    op.afterRollback = [&] { head = start; };
+    return op.run([&] {
+        lastTag_ = 0;
+        lastSet_.clear();
+        lastText_.clear();
+        saveInTransaction(head, kept, receipts, foreignDisplay, written, totalPlaces);
+    });
+}
 
-    // The chosen receipt lines, locked and read again: free (or this bill's, released above) and approved.
+void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffLine>& kept,
+                                     const QVector<WriteOffReceipt>& receipts, bool foreignDisplay, const Decimal& written,
+                                     int totalPlaces) {
+    const bool stored = !head.clsNo.trimmed().isEmpty();
+    const QString typed = stored ? QString() : head.typedNo.trimmed();
+    TakeSet takes(ctx);
+    std::optional<Stored> was;
+    QString usr = ctx.record.UserName;
+    if (stored) {
+        was = lockStored(head.clsNo.trimmed(), takes);
+        if (!was) refuseInside(tagNothingChosen());
+        usr = was->usr;
+        CheckMergedVoucher(ctx, QStringLiteral("1"), was->vohNo, bilId, head.clsNo.trimmed(), 0);
+    }
+    for (const WriteOffReceipt& r : receipts) takes.addReceiptLine(side, r.rpNo, r.itm);
+    for (const WriteOffLine& l : kept) takes.addItem(l.arpId, l.opnId, l.arpNo);
+    takes.lock();
+
+    // The chosen receipt lines, read again under the lock: approved lines of the party in the
+    // bill's currency, free or this bill's own (released by its take-back below).
+    const QString own = stored ? head.clsNo.trimmed() : QString();
     Decimal received;
     bool advance = false;
     for (const WriteOffReceipt& r : receipts) {
-        auto q = select(ctx, Sql(QStringLiteral("SELECT CUS_NO, CLS_ID, CHK_MAN, ISMULTCUS, IRP_ID, CUR_ID FROM TF_QEN "
-                                                "WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?") + forUpdate(ctx),
-                                 {side, r.rpNo, r.itm}));
-        if (q->isEmpty() || q->asString(QStringLiteral("ISMULTCUS")).trimmed() != u"T" ||
-            q->asString(QStringLiteral("CUS_NO")).trimmed() != head.cusNo ||
-            q->asString(QStringLiteral("CHK_MAN")).trimmed().isEmpty() ||
-            q->asString(QStringLiteral("CLS_ID")).trimmed() == u"T" ||
-            q->asString(QStringLiteral("CUR_ID")).trimmed() != head.curId.trimmed())
-            return refuse(tagNothingChosen());
-        if (q->asString(QStringLiteral("IRP_ID")).trimmed() == u"T") advance = true;
+        const TakenReceiptLine& l = takes.receiptLine(side, r.rpNo, r.itm);
+        if (!l.found || l.isMultCus != u"T" || l.cusNo != head.cusNo || l.chkMan.isEmpty() || l.curId != head.curId.trimmed())
+            refuseInside(tagNothingChosen());
+        if (!l.freeFor(own))
+            refuseInside(tagReceiptTaken(), QStringLiteral("QENAC"),
+                         LoadFormResourceStr(ctx, QStringLiteral("QENAC"), tagReceiptTaken()).arg(r.rpNo).arg(r.itm).arg(l.clsNo));
+        if (l.irpId == u"T") advance = true;
         received += receivedAmount(r.rpNo, r.itm, foreignDisplay);
     }
     if (received.round(totalPlaces).isZero())
-        return refuse(written.round(totalPlaces).isZero() ? tagNothingChosen() : tagTotalsDiffer());
-    if (written.round(totalPlaces) != received.round(totalPlaces)) return refuse(tagTotalsDiffer());
+        refuseInside(written.round(totalPlaces).isZero() ? tagNothingChosen() : tagTotalsDiffer());
+    if (written.round(totalPlaces) != received.round(totalPlaces)) refuseInside(tagTotalsDiffer());
 
-    // Every item must still be there and belong to the party.
-    struct ItemInfo {
-        QString cusNo, curId, dep;
-        QVariant bilDd;
-    };
-    QVector<ItemInfo> items;
+    // Every item must still be there, belong to the party and have what the bill takes open:
+    // another bill may have settled it since the list was shown. A take beyond what is open
+    // passes only where the clerk saw it so (and was asked) and no less is open now.
+    const int places = ctx.record.AmtPoint;
+    QVector<const TakenItem*> items;
     for (const WriteOffLine& l : kept) {
-        auto q = select(ctx, Sql(QStringLiteral("SELECT CUS_NO, CUR_ID, DEP, BIL_DD FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? "
-                                                "AND ARP_NO = ?") + forUpdate(ctx),
-                                 {l.arpId, l.opnId, l.arpNo}));
-        if (q->isEmpty()) return refuse(tagNothingChosen());
-        const QString cus = q->asString(QStringLiteral("CUS_NO")).trimmed();
+        const TakenItem& item = takes.item(l.arpId, l.opnId, l.arpNo);
+        if (!item.found) refuseInside(tagNothingChosen());
         const bool sub = head.includeSub &&
                          Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT COUNT(*) FROM CUST_CHK WHERE CUST_UP = ? "
                                                                             "AND CUST_DW = ?"),
-                                                             {head.cusNo, cus}))
+                                                             {head.cusNo, item.cusNo}))
                                  .toInt() > 0;
-        if (cus != head.cusNo && !sub) return refuse(tagNothingChosen());
-        items << ItemInfo{cus, q->asString(QStringLiteral("CUR_ID")).trimmed(), q->asString(QStringLiteral("DEP")).trimmed(),
-                          q->value(QStringLiteral("BIL_DD"))};
+        if (item.cusNo != head.cusNo && !sub) refuseInside(tagNothingChosen());
+        const Decimal f(sideFactor(l.arpId));
+        const Decimal ownTake = was ? was->taken.value(l.arpId + u'|' + l.arpNo) : Decimal();
+        const Decimal open = OpenForTake(item, ownTake);
+        const std::optional<Decimal> shown = l.shownOpen ? std::optional<Decimal>(*l.shownOpen * f) : std::nullopt;
+        if (TakeBeyondOpen(l.amtnCls * f, open, shown, places))
+            refuseInside(10651, QStringLiteral("QENAA"),
+                         LoadFormResourceStr(ctx, QStringLiteral("QENAA"), 10651)
+                             .arg(l.arpNo, open.round(places).toString(), (l.amtnCls * f).round(places).toString()));
+        items << &item;
     }
 
+    QString oldVohNo;
+    if (was) {
+        oldVohNo = was->vohNo;
+        takeBack(head.clsNo.trimmed(), *was);
+    }
     QString no = head.clsNo.trimmed();
     if (!stored) no = typed.isEmpty() ? TakeNextBillNo(ctx, bilId, 0, head.clsDd) : typed;
     if (!advance) head.vohId.clear();
@@ -218,11 +281,12 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     }
     for (int i = 0; i < kept.size(); ++i) {
         const WriteOffLine& l = kept[i];
+        const TakenItem& item = *items[i];
         exec(ctx, Sql(QStringLiteral("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, BIL_DD, CUR_ID, "
                                      "DEP, CLS_DD, SAL_NO, AMTN_CLS, AMT_CLS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {side, no, i + 1, l.arpId, l.opnId, l.arpNo, items[i].cusNo, items[i].bilDd, orNull(items[i].curId),
-                       orNull(items[i].dep), atMidnight(head.clsDd), orNull(head.usrNo.trimmed()), l.amtnCls.toVariant(),
-                       l.amtCls.toVariant()}));
+                      {side, no, i + 1, l.arpId, item.opnId, l.arpNo, item.cusNo,
+                       item.bilDd.isValid() ? QVariant(item.bilDd) : QVariant(), orNull(item.curId), orNull(item.dep),
+                       atMidnight(head.clsDd), orNull(head.usrNo.trimmed()), l.amtnCls.toVariant(), l.amtCls.toVariant()}));
     }
 
     {
@@ -231,7 +295,13 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
         h.open();
         if (h.findKey({side, no})) RegisterForApproval(ctx, bilId, no, 0, atMidnight(head.clsDd), h);
     }
-    const bool posted = GetApprovalFlow(ctx, bilId, usr).isEmpty();
+    // Posted when the save approved the bill (no approval flow); its take-back goes by this stamp.
+    const bool posted = !Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND "
+                                                                           "CLS_NO = ?"),
+                                                             {side, no}))
+                             .toString()
+                             .trimmed()
+                             .isEmpty();
     postItems(QStringLiteral("+"), no, posted);
     for (const WriteOffReceipt& r : receipts)
         exec(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = ?, AMT_CLS = ?, CLS_NO = ?, CLS_ID = 'T' "
@@ -243,12 +313,11 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
         QString newMakNo;
         GenerateBillVoucher(ctx, head.vohId, oldVohNo, bilId, no, head.clsDd, 0, newMakNo);
     } else if (!oldVohNo.isEmpty()) {
+        CheckMergedVoucher(ctx, QStringLiteral("0"), oldVohNo, bilId, no, 0);
         DeleteBillVoucher(ctx, oldVohNo);
         exec(ctx, Sql(QStringLiteral("UPDATE MF_CLS SET VOH_NO = NULL WHERE RP_ID = ? AND CLS_NO = ?"), {side, no}));
     }
-    t.commit();
     head.clsNo = no;
-    return true;
 }
 
 bool WriteOffBill::isLocked(const QString& clsNo) {
@@ -282,17 +351,36 @@ bool RepairWriteOffLineDates(CompanyContext& ctx) {
 
 bool WriteOffBill::remove(const QString& clsNo) {
     lastTag_ = 0;
+    lastSet_.clear();
+    lastText_.clear();
     const QString no = clsNo.trimmed();
-    Transaction t(ctx.orvData());
-    QString vohNo, usr;
-    if (!takeBack(no, vohNo, usr)) return false;
-    // The bill's voucher goes with it.
-    if (!vohNo.isEmpty()) DeleteBillVoucher(ctx, vohNo);
-    exec(ctx, Sql(QStringLiteral("DELETE FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"), {side, no}));
-    RecycleBillNo(ctx, no);
-    DeleteApprovalRecord(ctx, bilId, no, 0);
-    t.commit();
-    return true;
+    UserOperation op(ctx.orvData());
+    op.context = &ctx;
+    bool gone = false;
+    const bool done = op.run([&] {
+        gone = false;
+        TakeSet takes(ctx);
+        const std::optional<Stored> was = lockStored(no, takes);
+        if (!was) return;
+        // A voucher checked by another user or merged into an accumulated voucher goes only when
+        // the clerk says so; a merged one is released first.
+        if (!was->vohNo.isEmpty() && !IsVoucherChecked(ctx, was->vohNo, ctx.record.UserName) &&
+            MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 19044), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+            Abort();
+        CheckMergedVoucher(ctx, QStringLiteral("2"), was->vohNo, bilId, no, 0);
+        takes.lock();
+        takeBack(no, *was);
+        // The bill's voucher goes with it.
+        if (!was->vohNo.isEmpty()) {
+            CheckMergedVoucher(ctx, QStringLiteral("0"), was->vohNo, bilId, no, 0);
+            DeleteBillVoucher(ctx, was->vohNo);
+        }
+        exec(ctx, Sql(QStringLiteral("DELETE FROM MF_CLS WHERE RP_ID = ? AND CLS_NO = ?"), {side, no}));
+        RecycleBillNo(ctx, no);
+        DeleteApprovalRecord(ctx, bilId, no, 0);
+        gone = true;
+    });
+    return done && gone;
 }
 
 }  // namespace qen

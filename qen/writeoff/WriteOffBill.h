@@ -6,13 +6,17 @@
 // monthly balances, receipt marks, approval, voucher). Refusals leave nothing written.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 #include "CompanyContext.h"
 #include "Decimal.h"
 
 namespace qen {
+
+class TakeSet;
 
 struct WriteOffHead {
     QString clsNo;  // empty: a new bill, numbered at save
@@ -26,6 +30,8 @@ struct WriteOffHead {
 struct WriteOffLine {
     QString arpId, opnId, arpNo;
     Decimal amtnCls, amtCls;  // signed as shown
+    // What the clerk was shown open on the item (signed as shown); unset: the take must be open.
+    std::optional<Decimal> shownOpen;
 };
 
 struct WriteOffReceipt {
@@ -44,13 +50,16 @@ public:
     int sideFactor(const QString& arpId) const { return arpId == side ? 1 : -1; }
 
     // Saves the bill (new when head.clsNo is empty, else an edit of the stored one); the number
-    // is written back. False after a refusal: lastTag() and lastSet() name the message.
+    // is written back. False after a refusal: lastTag() and lastSet() name the message, and
+    // lastText() holds it when it names what it refers to; after an error or a declined question
+    // (already shown to the clerk) lastTag() is 0. Nothing is written then.
     bool save(WriteOffHead& head, const QVector<WriteOffLine>& lines, const QVector<WriteOffReceipt>& receipts,
               bool foreignDisplay = false);
     bool remove(const QString& clsNo);
 
     int lastTag() const { return lastTag_; }
     QString lastSet() const { return lastSet_; }
+    QString lastText() const { return lastText_; }
 
     // The received amount of a multi-party line: cash, bank, letter of credit, notes and other accounts.
     Decimal receivedAmount(const QString& rpNo, int itm, bool foreign);
@@ -59,6 +68,8 @@ public:
     int tagNothingChosen() const { return side == u"1" ? 19007 : 19009; }
     int tagTotalsDiffer() const { return side == u"1" ? 19008 : 19010; }
     int tagParty() const { return side == u"1" ? 19003 : 19011; }
+    // A chosen receipt line that another write-off took meanwhile.
+    int tagReceiptTaken() const { return side == u"1" ? 19021 : 19022; }
 
     // Closed by the close date of the module's bills, or by a finished approval.
     bool isLocked(const QString& clsNo);
@@ -66,12 +77,24 @@ public:
     void markPrinted(const QString& clsNo);
 
 private:
+    // The stored bill as locked at the start of its save or delete.
+    struct Stored {
+        QString usr, vohNo;
+        bool posted = false;  // its approval stamp: whether its save posted items and balances
+        QHash<QString, Decimal> taken;  // by item (side|number), in the item's sign, when posted
+    };
     bool refuse(int tag, const QString& set = QStringLiteral("QENAC"));
-    // Takes the stored bill out of the items, balances and receipt lines; false when it is gone.
-    bool takeBack(const QString& clsNo, QString& vohNo, QString& usr);
+    // A refusal inside the save's transaction: names the message and aborts (rolled back).
+    [[noreturn]] void refuseInside(int tag, const QString& set = QStringLiteral("QENAC"), const QString& text = {});
+    void saveInTransaction(WriteOffHead& head, const QVector<WriteOffLine>& kept, const QVector<WriteOffReceipt>& receipts,
+                           bool foreignDisplay, const Decimal& written, int totalPlaces);
+    // Locks the stored head and adds its items and receipt lines to `takes`; nothing when it is gone.
+    std::optional<Stored> lockStored(const QString& clsNo, TakeSet& takes);
+    // Takes the stored bill out of the items, balances and receipt lines, by what it posted.
+    void takeBack(const QString& clsNo, const Stored& stored);
     void postItems(const QString& sign, const QString& clsNo, bool posted);
     int lastTag_ = 0;
-    QString lastSet_;
+    QString lastSet_, lastText_;
 };
 
 // Gives the lines that have no BIL_DD the bill date of their open item, once per company

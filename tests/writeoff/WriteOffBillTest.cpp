@@ -77,7 +77,8 @@ TEST_F(WriteOffTest, AReceiptLineIsWrittenOffOnce) {
     WriteOffHead a = head(), b = head();
     ASSERT_TRUE(first.save(a, {item("1", "A", "250")}, {{"R1", 1}}));
     EXPECT_FALSE(second.save(b, {item("1", "A", "250")}, {{"R1", 1}}));
-    EXPECT_EQ(second.lastTag(), 19007);
+    EXPECT_EQ(second.lastTag(), second.tagReceiptTaken());
+    EXPECT_TRUE(second.lastText().contains(a.clsNo)) << "names the write-off that took the line";
     EXPECT_EQ(itemState("1", "A"), "250.00 F T");
     EXPECT_EQ(company().count("MF_CLS"), 1);
 }
@@ -150,7 +151,7 @@ TEST_F(WriteOffTest, TheSecondDeskFindsTheReceiptLineTaken) {
     WriteOffHead a = head(), b = head();
     ASSERT_TRUE(there.save(b, {item("1", "A", "250")}, {{"R1", 1}})) << there.lastTag();
     EXPECT_FALSE(here.save(a, {item("1", "A", "400")}, {{"R1", 1}, {"R1", 2}}));
-    EXPECT_EQ(here.lastTag(), 19007);
+    EXPECT_EQ(here.lastTag(), here.tagReceiptTaken());
     EXPECT_EQ(itemState("1", "A"), "250.00 F T");
     EXPECT_EQ(receiptState(2), "F  0.00");
     EXPECT_EQ(company().count("MF_CLS"), 1);

@@ -985,15 +985,16 @@ bool TQenACForm::save() {
                 }
                 break;
             }
+    // What each line showed open goes with it: a take beyond what is open now passes only where
+    // the clerk saw it so.
     QVector<WriteOffLine> lines;
-    for (const WriteOffGridLine& l : lines_) lines << WriteOffLine{l.arpId, l.opnId, l.arpNo, l.amtnCls, l.amtCls};
+    for (const WriteOffGridLine& l : lines_)
+        lines << WriteOffLine{l.arpId, l.opnId, l.arpNo, l.amtnCls, l.amtCls, l.amtn - l.amtnOther};
     QVector<WriteOffReceipt> chosen;
     for (const WriteOffReceiptRow& r : receipts_)
         if (r.chosen) chosen << WriteOffReceipt{r.rpNo, r.itm};
     if (!bill_.save(h, lines, chosen, foreign_)) {
-        MessageDlg(bill_.lastSet() == u"QENAC" ? LoadFormStr(bill_.lastTag())
-                                               : qen::LoadFormResourceStr(ctx(), bill_.lastSet(), bill_.lastTag()),
-                   MsgDlgType::Error, mbOK);
+        showRefusal();
         return false;
     }
     const bool wasNew = shownNo_.isEmpty();
@@ -1005,8 +1006,21 @@ bool TQenACForm::save() {
 bool TQenACForm::remove() {
     if (shownNo_.isEmpty() || locked_) return false;
     if (MessageDlg(LoadFormStr(19020), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
-    if (!bill_.remove(shownNo_)) return false;
+    if (!bill_.remove(shownNo_)) {
+        showRefusal();
+        return false;
+    }
     return add();
+}
+
+// A refusal of the bill's save or delete; an error or a declined question was shown already.
+void TQenACForm::showRefusal() {
+    if (!bill_.lastText().isEmpty())
+        MessageDlg(bill_.lastText(), MsgDlgType::Error, mbOK);
+    else if (bill_.lastTag() != 0)
+        MessageDlg(bill_.lastSet() == u"QENAC" ? LoadFormStr(bill_.lastTag())
+                                               : qen::LoadFormResourceStr(ctx(), bill_.lastSet(), bill_.lastTag()),
+                   MsgDlgType::Error, mbOK);
 }
 
 void TQenACForm::fillPrint() {

@@ -56,6 +56,7 @@ public:
     bool add();
     bool save();
     bool remove();
+    void showRefusal();
     bool find();
     bool copy();
     void print();
