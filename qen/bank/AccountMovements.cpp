@@ -254,9 +254,8 @@ QString byAccountIndex(Engine engine, const char* nameAndAlias) {
 Sql AccountBound::upTo(const QString& column) const {
     if (last.isNull()) return {};
     const QString& c = RequireFieldName(column);
-    // Either engine's order: SQLite puts an account without a code first, PostgreSQL last.
-    return Sql(engine == Engine::SQLite ? QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(c) : QStringLiteral(" AND %1 <= ?").arg(c),
-               {last});
+    // An account without a code comes first in the report's order on both engines.
+    return Sql(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(c), {last});
 }
 
 QString AccountBound::table(const char* nameAndAlias, bool join) const {
@@ -499,8 +498,10 @@ void AccountMovementDetail::makeTable() {
             QStringLiteral(" WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
     sql.add(bound.upTo(QStringLiteral("A.BACC_NO")));
-    // The order is total, so that the first rows are those of the whole result.
-    sql.add(QStringLiteral(") M ORDER BY M.BACC_NO, M.ORD, M.BB_DD, M.BB_NO, M.BB_ID, M.ITM, M.TYPE_ID"));
+    // The order is total, so that the first rows are those of the whole result; an account or
+    // date that is empty comes first on both engines.
+    sql.add(QStringLiteral(") M ORDER BY M.BACC_NO NULLS FIRST, M.ORD, M.BB_DD NULLS FIRST, M.BB_NO NULLS FIRST, "
+                           "M.BB_ID NULLS FIRST, M.ITM, M.TYPE_ID"));
     if (frame_.rowLimit() > 0) sql.add(QStringLiteral(" LIMIT ?"), {frame_.rowLimit() + 1});
 
     // Currency names of the accounts' group heads, read once.
@@ -723,15 +724,13 @@ AccountBound AccountMovementDetail::firstRowsBound(const MovementPeriod& p, bool
         return QStringLiteral("SELECT %1 FROM %2 WHERE BB_ID = '%3'")
             .arg(column, byAccountIndex(bound.engine, k.first), QLatin1String(k.second));
     };
-    // Whether any listed account follows the bound, in the documents or the monthly totals
-    // (PostgreSQL sorts an account without a code last).
-    QStringList after{QStringLiteral(" AND BACC_NO > Z.K")};
-    if (bound.engine != Engine::SQLite) after << QStringLiteral(" AND BACC_NO IS NULL");
+    // Whether any listed account follows the bound, in the documents or the monthly totals (an
+    // account without a code is read with the first rows).
+    const QString after = QStringLiteral(" AND BACC_NO > Z.K");
     Sql sql(QStringLiteral("SELECT Z.K, CASE WHEN "));
-    for (const QString& a : after) {
-        for (const auto& k : kinds) sql.add(QStringLiteral("EXISTS (") + from(k, QStringLiteral("1")) + a).add(accounts).add(QStringLiteral(") OR "));
-        sql.add(QStringLiteral("EXISTS (SELECT 1 FROM SBAC WHERE 1 = 1") + a).add(accounts).add(QStringLiteral(") OR "));
-    }
+    for (const auto& k : kinds)
+        sql.add(QStringLiteral("EXISTS (") + from(k, QStringLiteral("1")) + after).add(accounts).add(QStringLiteral(") OR "));
+    sql.add(QStringLiteral("EXISTS (SELECT 1 FROM SBAC WHERE 1 = 1") + after).add(accounts).add(QStringLiteral(") OR "));
     // Each kind's account of the row after the first rows, read in account order from the index
     // (the period and the accounts only): the accounts up to the smallest of them hold the first
     // rows, unless the other conditions leave out many.
@@ -861,7 +860,7 @@ void AccountMovementSummary::makeTable() {
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, NULL, NULL, 0, 0, A.AMTN, A.AMT, 0, 1 FROM MF_BAC A WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
     sql.add(QStringLiteral(") X GROUP BY X.BACC_NO) G LEFT JOIN BACC N ON N.BACC_NO = G.BACC_NO "
-                           "LEFT JOIN BANK K ON K.BNK_NO = N.BNK_NO ORDER BY G.BACC_NO"));
+                           "LEFT JOIN BANK K ON K.BNK_NO = N.BNK_NO ORDER BY G.BACC_NO NULLS FIRST"));
 
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
     const auto s = [&](const char* f) { return q.value(QLatin1String(f)).toString().trimmed(); };

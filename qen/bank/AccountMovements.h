@@ -72,12 +72,12 @@ struct MovementParam {
 // Nothing for an empty text.
 std::optional<MovementParam> ParseMovementParam(const QString& text);
 
-// The last account, in the engine's order, a run that shows its first rows reads; every account
-// when `last` is null.
+// The last account a run that shows its first rows reads (accounts without a code come first
+// and are read too); every account when `last` is null.
 struct AccountBound {
     QVariant last;
     Engine engine = Engine::SQLite;
-    // " AND ..." keeping `column` up to the bound; nothing without one.
+    // " AND ..." keeping `column` up to the bound or empty; nothing without a bound.
     Sql upTo(const QString& column) const;
     // "MF_BAC A" or "TF_BAC B", read by its account index when there is a bound; with `join`,
     // followed by the join that reads the other table by its key.

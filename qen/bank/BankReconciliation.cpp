@@ -213,7 +213,7 @@ void BankReconciliation::makeTable() {
         "SELECT A.BACC_NO, A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BIL_NO, A.BB_ID, 0, A.BB_DD, NULL, NULL, "
         "NULL, A.REM, '4', NULL, NULL, A.AMTN, A.AMT FROM MF_BAC A WHERE %2 = 'BM' AND A.BACC_NO = ?%3"
         ") M LEFT JOIN CUST C ON C.CUS_NO = M.CUS_NO LEFT JOIN DEPT E ON E.DEP = M.DEP "
-        "ORDER BY M.BB_DD, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM");
+        "ORDER BY M.BB_DD NULLS FIRST, M.TYPE_ID, M.BB_ID, M.BB_NO, M.ITM");
     const Sql sql(select.arg(ctx_.dialect().castText(QStringLiteral("M.BB_DD")), kind, inPeriod),
                   {account, account, account, from, until, from, until, account, from, until});
     // Read before the stream: on PostgreSQL no other statement may run on the connection meanwhile.
@@ -421,7 +421,8 @@ QString savedColumns() {
 QVector<SavedWorksheet> BankReconciliation::savedWorksheets(const QString& account) const {
     Sql sql(QStringLiteral("SELECT QENDH, BACC_NO, DATE1, DATE2 FROM DH_WORKSHEET WHERE COMPNO = ?"), {ctx_.record.CompNo});
     if (!account.trimmed().isEmpty()) sql.add(QStringLiteral(" AND BACC_NO = ?"), {account.trimmed()});
-    sql.add(QStringLiteral(" GROUP BY QENDH, BACC_NO, DATE1, DATE2 ORDER BY QENDH, BACC_NO, DATE1, DATE2"));
+    sql.add(QStringLiteral(" GROUP BY QENDH, BACC_NO, DATE1, DATE2 "
+                           "ORDER BY QENDH, BACC_NO NULLS FIRST, DATE1 NULLS FIRST, DATE2 NULLS FIRST"));
     QSqlQuery q = Database::exec(ctx_.templateDb(), sql);
     QVector<SavedWorksheet> out;
     while (q.next())

@@ -186,7 +186,8 @@ void BankFundsForecast::makeTable() {
                 .arg(noteDate));
     notes(sql, Sql(QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(noteDate), {at(p.start), at(p.end.addDays(1))}));
     sql.add(QStringLiteral(") R LEFT JOIN BACC N ON N.BACC_NO = R.BACC_NO LEFT JOIN BANK K ON K.BNK_NO = R.BNK_NO "
-                           "LEFT JOIN CUST C ON C.CUS_NO = R.CUS_NO ORDER BY R.BACC_NO, R.ORD, R.BB_DD, R.TYPE_ID, R.CHK_NO"));
+                           "LEFT JOIN CUST C ON C.CUS_NO = R.CUS_NO "
+                           "ORDER BY R.BACC_NO NULLS FIRST, R.ORD, R.BB_DD NULLS FIRST, R.TYPE_ID, R.CHK_NO NULLS FIRST"));
 
     QSqlQuery q = Database::stream(ctx_.orvData(), sql);
     const QSqlRecord rec = q.record();

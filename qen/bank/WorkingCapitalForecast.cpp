@@ -64,7 +64,8 @@ std::optional<WorkingCapitalResult> WorkingCapitalForecast::run(ProgressSink& pr
     pieces.add(OpeningDocumentWindow(approval, start, true, QStringLiteral("A.BB_DD"))).add(approvalOf(approval));
     Sql balances(QStringLiteral("SELECT X.BACC_NO, N.NAME, ") + d.sum(QStringLiteral("X.AMTN")) + QStringLiteral(" FROM ("));
     balances.add(pieces);
-    balances.add(QStringLiteral(") X LEFT JOIN BACC N ON N.BACC_NO = X.BACC_NO GROUP BY X.BACC_NO, N.NAME ORDER BY X.BACC_NO"));
+    balances.add(QStringLiteral(") X LEFT JOIN BACC N ON N.BACC_NO = X.BACC_NO GROUP BY X.BACC_NO, N.NAME "
+                                "ORDER BY X.BACC_NO NULLS FIRST"));
     {
         QSqlQuery q = Database::stream(ctx_.orvData(), balances);
         ProgressPass pass(progress, 0, 50);
@@ -119,7 +120,7 @@ std::optional<WorkingCapitalResult> WorkingCapitalForecast::run(ProgressSink& pr
         Sql grouped(QStringLiteral("SELECT X.BIL_DD"));
         for (const char* f : {"V_D", "V_C", "V_IY", "V_IN", "V_OY", "V_ON"})
             grouped.add(QStringLiteral(", ") + d.sum(QStringLiteral("X.") + QLatin1String(f)));
-        grouped.add(QStringLiteral(" FROM (")).add(days).add(QStringLiteral(") X GROUP BY X.BIL_DD ORDER BY X.BIL_DD"));
+        grouped.add(QStringLiteral(" FROM (")).add(days).add(QStringLiteral(") X GROUP BY X.BIL_DD ORDER BY X.BIL_DD NULLS FIRST"));
         QSqlQuery q = Database::stream(ctx_.orvData(), grouped);
         ProgressPass pass(progress, 0, 200);
         const int places = ctx_.record.AmtPoint;

@@ -259,8 +259,12 @@ void SimulationReport::makeTable() {
     } else {
         sql.add(QStringLiteral("TF_QENML A"));
     }
+    // The line's item by side, opening flag and number; a line without a flag takes the item of
+    // its side and number (the first by flag when there are more).
     sql.add(QStringLiteral(" JOIN TF_CLSML B ON B.RP_ML_ID = A.RP_ML_ID AND B.RP_ML_NO = A.RP_ML_NO "
-                           "LEFT JOIN MF_ARP M ON M.ARP_ID = B.RP_ML_ID AND M.OPN_ID = B.ARP_OPN_ID AND M.ARP_NO = B.ARP_NO"));
+                           "LEFT JOIN MF_ARP M ON M.ARP_ID = B.RP_ML_ID AND M.ARP_NO = B.ARP_NO AND M.OPN_ID = "
+                           "COALESCE(NULLIF(B.ARP_OPN_ID, ''), (SELECT MIN(X.OPN_ID) FROM MF_ARP X "
+                           "WHERE X.ARP_ID = B.RP_ML_ID AND X.ARP_NO = B.ARP_NO))"));
     if (limit <= 0) sql.add(QStringLiteral(" WHERE ")).add(where);
     sql.add(QStringLiteral(" ORDER BY ") + headOrder + QStringLiteral(", B.ITM"));
     if (limit > 0) sql.add(QStringLiteral(" LIMIT ?"), {limit + 1});

@@ -5,6 +5,7 @@
 // the book balance against SBAC and the notes against MF_CHK.
 #include "Calendar.h"
 #include "MovementFixture.h"
+#include "StoredRows.h"
 #include "bank/BankTotals.h"
 #include "bank/FundsForecast.h"
 
@@ -151,4 +152,42 @@ TEST_F(FundsForecastTest, ApprovalAccountsAndSettingsNarrowTheForecast) {
     EXPECT_EQ(c.approval, 1);
     ReadFundsSettings("no comma", c, basis);
     EXPECT_EQ(FundsSettingsText(c, basis), "0000,1,0,1") << "the approval setting stays";
+}
+
+// Each switch of the condition dialog, over the fixture with an unapproved deposit and note, a
+// note of another department and one without a department: the rows are the stored ones.
+TEST_F(FundsForecastTest, EachSwitchGivesTheStoredRows) {
+    doc("BT", "U", QDate(2026, 3, 20), "B1", false, {{"+", "7"}});
+    doc("BT", "V", QDate(2026, 2, 20), "B3", false, {{"-", "3"}});
+    note("N8", "0", "1", "B1", QDate(2026, 3, 25), QDate(2026, 3, 26), "8");
+    note("N9", "1", "D", "B3", QDate(2026, 3, 26), QDate(), "9");
+    company().exec(Sql("UPDATE MF_CHK SET CHK_MAN = NULL WHERE CHK_NO = 'N8'"));
+    company().exec(Sql("UPDATE MF_CHK SET DEP = 'D1' WHERE CHK_NO = 'N6'"));
+    company().exec(Sql("UPDATE MF_CHK SET DEP = NULL WHERE CHK_NO = 'N9'"));
+    const struct {
+        const char* name;
+        int dateBasis, approval, mode;
+        const char *departments, *accounts;
+    } cases[] = {
+        {"funds-forecast", 0, 0, 1, "0000", ""},
+        {"funds-forecast-cash-date", 1, 0, 1, "0000", ""},
+        {"funds-forecast-approved", 0, 1, 1, "0000", ""},
+        {"funds-forecast-unapproved", 0, 2, 1, "0000", ""},
+        {"funds-forecast-listed-departments", 0, 0, 0, "D1", ""},
+        {"funds-forecast-department-tree", 0, 0, 1, "D2", ""},
+        {"funds-forecast-accounts", 0, 0, 1, "0000", "B3"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        BankFundsForecast f(ctx());
+        f.show();
+        f.conditions.approval = k.approval;
+        f.conditions.departmentMode = k.mode;
+        f.conditions.departments = k.departments;
+        f.conditions.accounts = k.accounts;
+        run(f, k.dateBasis);
+        EXPECT_TRUE(MatchesStoredRows("bank", k.name, f.frame().mainTable(),
+                                      {"BACC_NO", "BACC_NAME", "BB_DD", "TYPE_ID", "TYPE_NAME", "AMTN_D", "AMTN_C", "AMTN_DC",
+                                       "CHK_NO", "CUS_NO", "REM"}));
+    }
 }

@@ -47,14 +47,15 @@ protected:
     void rebuildTotals() {
         ASSERT_EQ(AccountTotalsRebuild(ctx()).run({2020, 1}, {2030, 12}, true), AccountTotalsRebuild::Result::Done);
     }
-    // Every SBAC row that is not zero: "BACC DEP YEAR-MONTH OPN AMTN AMT", sorted.
+    // Every SBAC row that is not zero: "BACC DEP YEAR-MONTH OPN AMTN AMT", sorted; the amounts as
+    // stored, not rounded.
     QStringList allTotals() {
         QStringList out;
         MQuery q(ctx().orvDataName());
         q.setSql(Sql("SELECT BACC_NO, DEP, YEARS, MONTHS, OPN_ID, AMTN, AMT FROM SBAC"));
         q.open();
         for (q.first(); !q.eof(); q.next()) {
-            const Decimal amtn = q.asDecimal("AMTN").round(2), amt = q.asDecimal("AMT").round(2);
+            const Decimal amtn = q.asDecimal("AMTN"), amt = q.asDecimal("AMT");
             if (amtn.isZero() && amt.isZero()) continue;
             out << QString("%1 %2 %3-%4 %5 %6 %7")
                        .arg(q.asString("BACC_NO").trimmed(), q.asString("DEP").trimmed())

@@ -1,5 +1,6 @@
 // The rebuild of the monthly account totals: after documents saved, changed and deleted at random
-// through the bank windows' document objects it gives back exactly the totals they posted; an
+// through the bank windows' document objects it gives back exactly the totals they posted (to
+// the cent, compared as stored), and cents that binary fractions do not hold add up exactly; an
 // unapproved document leaves no trace; months outside the range stay as they are while every
 // opening total is made again; a reversed range is refused and a failing rebuild changes nothing
 // and says so. The dialog runs unattended the way the host drives it.
@@ -21,6 +22,17 @@ namespace {
 class RebuildTest : public MovementTest {
 protected:
     AccountTotalsRebuild::Result rebuild(YearMonth from, YearMonth to) { return AccountTotalsRebuild(ctx()).run(from, to); }
+    // Cents that binary fractions do not hold, so that a sum added in binary shows.
+    static QString cents(RoundTripRandom& r) {
+        static const char* const kCents[] = {".10", ".20", ".30", ".01", ".07", ".99"};
+        return QLatin1String(kCents[r.below(6)]);
+    }
+    // SBAC rows of the account with exactly this local (and currency) total, compared in SQL.
+    int totalsOf(const char* bacc, const char* amtn, const char* amt = nullptr) {
+        Sql where("BACC_NO = ? AND AMTN = ?", {bacc, D(amtn).toVariant()});
+        if (amt) where.add(" AND AMT = ?", {D(amt).toVariant()});
+        return count("SBAC", where);
+    }
 
     // A document of the windows, saved: deposits with 1 to 3 lines either way, now and then an
     // opening entry dated in the year before, on the local or the dollar account; or a transfer.
@@ -29,7 +41,7 @@ protected:
         if (r.below(4) == 0) {
             start(dcb(), r.below(2) ? "B1" : "C1", date);
             const char* to = dcb().head().asString("BACC_NO") == u"B1" ? "C1" : "B1";
-            const QString amount = QString::number(100 + r.below(900));
+            const QString amount = QString::number(100 + r.below(900)) + cents(r);
             dcb().head().setValue("AMTN", D(qPrintable(amount)).toVariant());
             line(dcb(), to, qPrintable(amount));
             prompts_.answers = {mrNo, mrNo};
@@ -40,7 +52,7 @@ protected:
         start(dca(), r.below(3) == 0 ? "B3" : r.below(2) ? "B1" : "C1", opening ? QDate(2025, 6 + r.below(6), 10) : date);
         if (opening) dca().head().setValue("OPN_ID", "T");
         const int n = 1 + r.below(3);
-        for (int i = 0; i < n; ++i) line(dca(), r.below(3) ? "+" : "-", qPrintable(QString::number(10 + r.below(5000)) + ".25"));
+        for (int i = 0; i < n; ++i) line(dca(), r.below(3) ? "+" : "-", qPrintable(QString::number(10 + r.below(5000)) + cents(r)));
         prompts_.answers = {mrNo, mrNo};
         ASSERT_TRUE(save(dca())) << prompts_.shown.join(" / ").toStdString();
         // Some are changed to another month, some deleted again.
@@ -78,13 +90,46 @@ TEST_F(RebuildTest, RandomDocumentsRebuildToTheTotalsTheirSavesPosted) {
         doc("BT", "BTX2", QDate(2025, 3, 3), "B1", false, {{"-", "333"}}, "T");
         // Totals that drifted: rows gone, rows too high, rows that belong to nothing.
         company().exec(Sql("DELETE FROM SBAC WHERE MONTHS = 2"));
-        company().exec(Sql("UPDATE SBAC SET AMTN = AMTN + 1 WHERE MONTHS = 3"));
+        company().exec(Sql("UPDATE SBAC SET AMTN = " + ctx().dialect().plus("AMTN", "1") + " WHERE MONTHS = 3"));
         company().exec(Sql("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN) VALUES (2026, 'C1', 'D1', 4, 'T', 42)"));
         ASSERT_EQ(rebuild({2026, 1}, {2026, 12}), AccountTotalsRebuild::Result::Done) << prompts_.shown.join(" / ").toStdString();
         EXPECT_EQ(allTotals(), posted);
         // Run again over the same months, the totals do not move.
         ASSERT_EQ(rebuild({2026, 1}, {2026, 12}), AccountTotalsRebuild::Result::Done);
         EXPECT_EQ(allTotals(), posted);
+    }
+}
+
+// +10.10, +20.20 and -30.30 in one month give a total of exactly 0 when saved and again when
+// rebuilt (a binary sum would leave -3.6e-15), in local amounts and in the account's currency;
+// the stored value itself is compared, not a rounded reading of it.
+TEST_F(RebuildTest, ARebuildWritesTheExactSumOfItsDocuments) {
+    for (const auto& [dir, amtn] : {std::pair{"+", "10.10"}, std::pair{"+", "20.20"}, std::pair{"-", "30.30"}}) {
+        start(dca(), "C1");
+        line(dca(), dir, amtn);
+        ASSERT_TRUE(save(dca())) << prompts_.shown.join(" / ").toStdString();
+    }
+    for (const auto& [dir, amt] : {std::pair{"+", "0.10"}, std::pair{"+", "0.20"}, std::pair{"-", "0.30"}}) {
+        start(dca(), "B3");
+        DataSet& l = dca().lines();
+        l.append();
+        l.setValue("ADD_ID", dir);
+        l.setValue("ACC_NO", "6601");
+        l.setValue("AMT", D(amt).toVariant());
+        l.post();
+        ASSERT_TRUE(save(dca())) << prompts_.shown.join(" / ").toStdString();
+    }
+    ASSERT_EQ(totalsOf("C1", "0"), 1);
+    ASSERT_EQ(totalsOf("B3", "0", "0"), 1);
+    const QStringList saved = allTotals();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        company().exec(Sql("DELETE FROM SBAC"));
+        ASSERT_EQ(rebuild({2026, 1}, {2026, 12}), AccountTotalsRebuild::Result::Done) << prompts_.shown.join(" / ").toStdString();
+        EXPECT_EQ(totalsOf("C1", "0"), 1);
+        EXPECT_EQ(totalsOf("B3", "0", "0"), 1);
+        EXPECT_TRUE(Decimal::fromStored(company().scalar(Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'C1'"))).isZero());
+        EXPECT_EQ(allTotals(), saved);
     }
 }
 

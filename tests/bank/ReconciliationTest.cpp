@@ -3,9 +3,11 @@
 // without type and amounts, repeated dates and types blank), the statement of ticked, unticked and
 // bank-only rows gives opening X+P and closing X+P-Y+Z in both views with the balance of each
 // view, and saved worksheets come back with their order, ticks, blanks and bank items; a name
-// taken on another account is replaced only after asking, and a failed save changes nothing.
+// taken on another account is replaced only after asking, and a failed save changes nothing. The
+// accounts and periods against stored rows.
 #include "Calendar.h"
 #include "MovementFixture.h"
+#include "StoredRows.h"
 #include "bank/BankReconciliation.h"
 
 using namespace qen;
@@ -270,4 +272,33 @@ TEST_F(ReconciliationTest, AFailedSaveLeavesTheWorksheetSavedBefore) {
     EXPECT_NE(w.asString("CHECK1"), "V");
     w.setRecNo(6);
     EXPECT_EQ(w.asDecimal("AMTN_D"), D("40"));
+}
+
+// The worksheet of each account and period, and the statement of ticks, bank items and the
+// balances of both views, against the stored rows.
+TEST_F(ReconciliationTest, EachAccountPeriodAndViewGivesTheStoredRows) {
+    const QStringList sheetFields{"CHECK1", "BACC_NO", "BB_DD", "TYPE_ID_NAME", "AMTN_D", "AMT_D", "AMTN_C", "AMT_C",
+                                  "REM",    "DEP",     "BB_NO", "BIL_NO",       "BANK"};
+    const struct {
+        const char* name;
+        const char* account;
+        QDate from, to;
+    } sheets[] = {
+        {"reconciliation-worksheet", "B1", QDate(2026, 3, 1), QDate(2026, 3, 31)},
+        {"reconciliation-worksheet-days", "B1", QDate(2026, 3, 6), QDate(2026, 3, 11)},
+        {"reconciliation-worksheet-dollar", "B3", QDate(2026, 3, 1), QDate(2026, 4, 30)},
+    };
+    for (const auto& k : sheets) {
+        SCOPED_TRACE(k.name);
+        query(k.account, k.from, k.to);
+        EXPECT_TRUE(MatchesStoredRows("bank", k.name, rec_->worksheet(), sheetFields));
+    }
+    query("B1");
+    tick({0, 3});
+    addBankItems();
+    rec_->conditions.balance = D("1000.10");
+    rec_->conditions.balanceInCurrency = D("7.30");
+    rec_->buildStatement();
+    EXPECT_TRUE(MatchesStoredRows("bank", "reconciliation-statement", rec_->statement(),
+                                  {"BB_DD", "TYPE_ID_NAME", "AMTN_D", "AMT_D", "AMTN_C", "AMT_C", "AMTN_DC", "AMT_DC", "REM", "BIL_NO"}));
 }

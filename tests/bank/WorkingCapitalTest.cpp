@@ -2,9 +2,10 @@
 // as the target of a bank account's transfer), notes by their date and status, open items less
 // write-offs, offsets by the side of the item they settle and batch write-offs, a day whose due
 // equals its settled left out, the approval options, and the usable funds against the sums of
-// the sources.
+// the sources; each combination of the dialog's options against stored rows.
 #include "Calendar.h"
 #include "MovementFixture.h"
+#include "StoredRows.h"
 #include "bank/WorkingCapitalForecast.h"
 
 using namespace qen;
@@ -120,4 +121,41 @@ TEST_F(WorkingCapitalTest, TheApprovalOptionsAndTheItemDateChooseWhatCounts) {
     f.from = "2026/13/40";
     EXPECT_FALSE(f.run(nullProgress()).has_value());
     EXPECT_EQ(prompts.shown.size(), 1);
+}
+
+// The options of the dialog, each case's forecast against stored rows: the account balances, the
+// days and the two totals.
+TEST_F(WorkingCapitalTest, EachOptionGivesTheStoredForecast) {
+    company().exec(Sql("UPDATE MF_CHK SET CAH_DD = ? WHERE CHK_NO = 'N1'", {at(QDate(2026, 3, 11))}));
+    company().exec(Sql("UPDATE MF_CHK SET CAH_DD = ? WHERE CHK_NO = 'N2'", {at(QDate(2026, 3, 14))}));
+    const struct {
+        const char* name;
+        WorkingCapitalOptions options;
+    } cases[] = {
+        {"working-capital", {0, 0, 0}},
+        {"working-capital-cash-date", {1, 0, 0}},
+        {"working-capital-due-date", {0, 1, 0}},
+        {"working-capital-approved", {0, 0, 1}},
+        {"working-capital-unapproved", {0, 0, 2}},
+        {"working-capital-approved-by-cash-and-due-date", {1, 1, 1}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorkingCapitalForecast f(ctx());
+        f.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
+        f.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
+        f.options = k.options;
+        const auto r = f.run(nullProgress());
+        ASSERT_TRUE(r.has_value());
+        QStringList rows;
+        for (const auto& a : r->accounts) rows << QStringList{"account", a.name, a.amount.toString()}.join(u'\t');
+        for (const auto& d : r->days)
+            rows << QStringList{"day", d.date.toString(Qt::ISODate), d.notesIn.toString(), d.notesOut.toString(),
+                                d.receivables.toString(), d.payables.toString()}
+                        .join(u'\t');
+        rows << QStringList{"total", "balances", r->balances.toString()}.join(u'\t')
+             << QStringList{"total", "usable", r->usable.toString()}.join(u'\t');
+        EXPECT_TRUE(
+            MatchesStoredRows("bank", k.name, {"KIND", "KEY", "AMOUNT_OR_NOTES_IN", "NOTES_OUT", "RECEIVABLES", "PAYABLES"}, rows));
+    }
 }

@@ -1,13 +1,14 @@
 // The expense claim reports on real databases: outstanding amounts never below 0 (in the claim's
 // currency too), the approval, closed and department filters in SQL, the views' lists, the
-// summary's groups, ranks and graph, the settings texts, and the totals against an independent
-// query.
+// summary's groups, ranks and graph, the settings texts, the totals against an independent
+// query, and each switch of both condition dialogs against stored rows.
 #include <gtest/gtest.h>
 
 #include "Calendar.h"
 #include "Prompt.h"
 #include "TestCompany.h"
 #include "ReportColumns.h"
+#include "StoredRows.h"
 #include "expense/ClaimReports.h"
 
 using namespace qen;
@@ -110,7 +111,8 @@ TEST_F(ClaimReportsTest, OutstandingIsNeverBelowZeroAndForeignClaimsShowTheirCur
     const QHash<QString, Decimal> sums = report_->frame().columnSums();
     EXPECT_EQ(sums.value("AMTN"), sum("B.AMTN"));
     EXPECT_EQ(sums.value("AMTN_SH"), sum("B.AMTN_SH"));
-    EXPECT_EQ(sums.value("AMTN_UNSH"), sum("CASE WHEN B.AMTN > COALESCE(B.BX_AMT, 0) THEN B.AMTN - COALESCE(B.BX_AMT, 0) ELSE 0 END"));
+    EXPECT_EQ(sums.value("AMTN_UNSH"),
+              sum("CASE WHEN B.AMTN > COALESCE(B.BX_AMT, 0) THEN " + d.minus("B.AMTN", "COALESCE(B.BX_AMT, 0)") + " ELSE 0 END"));
 }
 
 TEST_F(ClaimReportsTest, ApprovalClosedAndDepartmentFiltersSelectTheClaims) {
@@ -345,4 +347,67 @@ TEST_F(ClaimReportsTest, TheDetailShowsItsFirstRowsAndReadsTheRestWhenAsked) {
     runWith(0, 2);
     EXPECT_EQ(report_->frame().columnSums().value("AMTN"), Decimal::fromString("330")) << "the sums are of the whole result";
     EXPECT_EQ(report_->frame().mainTable().recordCount(), 5);
+}
+
+// Each view and filter of both dialogs over claims that make them matter: a closed one without
+// claimant, payment method or department, an unapproved one in dollars, one of a department
+// outside the company's tree; the rows are the stored ones on both engines.
+TEST_F(ClaimReportsTest, EachSwitchOfBothDialogsGivesTheStoredRows) {
+    standardClaims();
+    add(Claim{"BX05", nullptr, nullptr, nullptr, "BOSS", "T", nullptr, "1", QDate(2026, 3, 12)});
+    add(Line{"BX05", 1, "6601", "25", "20", "5"});
+    add(Claim{"BX06", "D2", "S1", "Card", nullptr, "F", "USD", "7", QDate(2026, 3, 2)});
+    add(Line{"BX06", 1, "6602", "70", "70", "14", "10", "10"});
+    company().exec(Sql("INSERT INTO DEPT_CHK (DEP_UP, DEP_DW) VALUES ('D2', 'D9')"));
+    struct Case {
+        const char* name;
+        ClaimReport::Kind kind;
+        std::function<void(ClaimConditions&)> set;
+    };
+    const auto view = [](int v) { return [v](ClaimConditions& c) { c.view = v; }; };
+    const auto departments = [](const char* codes, int mode) {
+        return [codes, mode](ClaimConditions& c) {
+            c.departments = codes;
+            c.departmentMode = mode;
+        };
+    };
+    const auto detail = ClaimReport::Kind::Detail, summary = ClaimReport::Kind::Summary;
+    const Case cases[] = {
+        {"claim-detail", detail, view(0)},
+        {"claim-detail-by-number", detail, view(1)},
+        {"claim-detail-by-claimant", detail, view(2)},
+        {"claim-detail-by-payment", detail, view(3)},
+        {"claim-detail-by-approver", detail, view(4)},
+        {"claim-detail-by-account", detail, view(5)},
+        {"claim-detail-approved", detail, [](ClaimConditions& c) { c.approval = 1; }},
+        {"claim-detail-unapproved", detail, [](ClaimConditions& c) { c.approval = 2; }},
+        {"claim-detail-closed", detail, [](ClaimConditions& c) { c.closed = 1; }},
+        {"claim-detail-open", detail, [](ClaimConditions& c) { c.closed = 2; }},
+        {"claim-detail-listed-departments", detail, departments("D1;D9", 0)},
+        {"claim-detail-department-tree", detail, departments("D2", 1)},
+        {"claim-detail-dollars", detail, [](ClaimConditions& c) { c.currency = "USD"; }},
+        {"claim-summary", summary, view(0)},
+        {"claim-summary-by-payment", summary, view(1)},
+        {"claim-summary-by-approver", summary, view(2)},
+        {"claim-summary-by-claimant-and-payment", summary, view(3)},
+        {"claim-summary-by-account", summary, view(4)},
+        {"claim-summary-not-ranked", summary, [](ClaimConditions& c) { c.ranking = 1; }},
+        {"claim-summary-approved", summary, [](ClaimConditions& c) { c.approval = 1; }},
+        {"claim-summary-unapproved", summary, [](ClaimConditions& c) { c.approval = 2; }},
+        {"claim-summary-open", summary, [](ClaimConditions& c) { c.closed = 2; }},
+        {"claim-summary-listed-departments", summary, departments("D1;D9", 0)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ClaimConditions c;
+        k.set(c);
+        report_ = std::make_unique<ClaimReport>(ctx(), k.kind);
+        report_->conditions = c;
+        test::RunFirstRows(*report_, 0);
+        const QStringList fields =
+            k.kind == detail ? QStringList{"BX_DD", "BX_NO", "DEP", "USR_NO", "PAY_ID", "ACC_NO", "CHK_MAN", "CUR_NAME", "EXC_RTO",
+                                           "AMT", "AMTN", "AMTN_SH", "AMT_SH", "AMTN_UNSH", "AMT_UNSH"}
+                             : QStringList{"LINE", "USR_NO", "PAY_ID", "CHK_MAN", "ACC_NO", "AMTN", "AMTN_SH", "AMTN_UNSH"};
+        EXPECT_TRUE(test::MatchesStoredRows("expense", k.name, report_->frame().mainTable(), fields));
+    }
 }

@@ -1,12 +1,13 @@
 // The other income and expense detail reports on real databases: an income line paid at once shows
 // its receipt with the bank and cash documents the receipt carries; the types' ranges and lists,
 // the approval, bill kind and department source; the settings text; the totals against an
-// independent query of the lines.
+// independent query of the lines; each switch of the condition dialog against stored rows.
 #include <gtest/gtest.h>
 
 #include "Calendar.h"
 #include "ExpenseBillFixture.h"
 #include "ReportColumns.h"
+#include "StoredRows.h"
 #include "expense/IncomeExpenseReports.h"
 
 using namespace qen;
@@ -84,7 +85,7 @@ TEST_F(IncomeExpenseReportsTest, AnIncomeLinePaidAtOnceShowsItsReceiptWithTheBan
     // The totals against a plain query of the income lines; the expense report lists none of them.
     const Dialect d = ctx().dialect();
     const QHash<QString, Decimal> sums = report_->frame().columnSums();
-    EXPECT_EQ(sums.value("AMTN"), amount(Sql("SELECT " + d.sum("AMTN_NET + TAX") + " FROM TF_EXP WHERE EP_ID = 'ER'")));
+    EXPECT_EQ(sums.value("AMTN"), amount(Sql("SELECT " + d.sum(d.plus("AMTN_NET", "TAX")) + " FROM TF_EXP WHERE EP_ID = 'ER'")));
     EXPECT_EQ(sums.value("AMT_RP"), amount(Sql("SELECT " + d.sum("AMT_RP") + " FROM TF_EXP WHERE EP_ID = 'ER'")));
     run(IncomeExpenseReport::Side::Expense, IncomeExpenseConditions());
     EXPECT_EQ(report_->frame().mainTable().recordCount(), 0);
@@ -249,4 +250,83 @@ TEST(IncomeExpenseSettings, TheTextRoundTripsAndShortTextsTakeDefaults) {
     EXPECT_EQ(back.departments, "0000");
     EXPECT_EQ(back.departmentMode, 1);
     EXPECT_EQ(back.currencies, "EUR") << "the currencies keep their value";
+}
+
+// Each type and filter of the dialog over lines that make them matter (approved, unapproved and
+// opening bills, a line of another department than its bill, lines without party, item or batch,
+// a bill without department or handler, a dollar line), on both sides: the rows are the stored
+// ones on both engines.
+TEST_F(IncomeExpenseReportsTest, EachSwitchGivesTheStoredRows) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company'), ('D2', 'Other')"));
+    company().exec(Sql("INSERT INTO DEPT_CHK (DEP_UP, DEP_DW) VALUES ('0000', 'D1'), ('0000', 'D2'), ('D1', 'D2')"));
+    company().exec(Sql("INSERT INTO CASN (CAS_NO, NAME) VALUES ('B02', 'Batch two')"));
+    expenseLine("P1", 1, "E1", "S1", "B01", "D1", "SM1", "BOSS");
+    expenseLine("P1", 2, "E2", nullptr, nullptr, "D1", "SM1", "BOSS", "2", "D2");
+    expenseLine("P2", 1, "E2", "S3", "B02", "D2", "SM2", nullptr);
+    expenseLine("P2", 2, "E1", "S1", "B01", "D2", "SM2", nullptr);
+    expenseLine("P3", 1, "E1", "S1", nullptr, "D1", "SM1", nullptr, "1");
+    expenseLine("P4", 1, "E1", "S3", "B01", "D1", "SM1", "BOSS");
+    company().exec(Sql("UPDATE TF_EXP SET IDX_NO = NULL WHERE EP_NO = 'P2' AND ITM = 2"));
+    company().exec(Sql("UPDATE MF_EXP SET DEP = NULL, USR_NO = NULL WHERE EP_NO = 'P4'"));
+    company().exec(Sql("UPDATE TF_EXP SET DEP = NULL, CUR_ID = 'USD', EXC_RTO = 7, AMT = 15, AMTN_NET = 100.10, TAX = 4.90 "
+                       "WHERE EP_NO = 'P4'"));
+    // The same bills as income, the first line of P1 paid at once.
+    company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM) "
+                       "SELECT 'ER', EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM FROM MF_EXP WHERE EP_ID = 'EP'"));
+    company().exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, BAT_NO, DEP, TAX_ID, AMTN_NET, TAX, SAL_NO, CUR_ID, "
+                       "EXC_RTO, AMT) SELECT 'ER', EP_NO, ITM, IDX_NO, CUS_NO, BAT_NO, DEP, TAX_ID, AMTN_NET, TAX, SAL_NO, CUR_ID, "
+                       "EXC_RTO, AMT FROM TF_EXP WHERE EP_ID = 'EP'"));
+    company().exec(Sql("UPDATE TF_EXP SET AMT_RP = 105, RP_NO = 'RTP1' WHERE EP_ID = 'ER' AND EP_NO = 'P1' AND ITM = 1"));
+    company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, BB_NO, BC_NO) VALUES ('1', 'RTP1', 1, 'BB1', 'BC1')"));
+    company().exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BACC_NO) VALUES ('BT', 'BB1', 'B1'), ('BT', 'BC1', 'C1')"));
+    using Side = IncomeExpenseReport::Side;
+    struct Case {
+        const char* name;
+        Side side;
+        std::function<void(IncomeExpenseConditions&)> set;
+    };
+    const auto type = [](int t) { return [t](IncomeExpenseConditions& c) { c.type = t; }; };
+    const Case cases[] = {
+        {"expense-detail", Side::Expense, type(0)},
+        {"expense-detail-by-item", Side::Expense, type(1)},
+        {"expense-detail-by-party", Side::Expense, type(2)},
+        {"expense-detail-by-approver", Side::Expense, type(3)},
+        {"expense-detail-by-batch", Side::Expense, type(4)},
+        {"expense-detail-by-handler", Side::Expense, type(5)},
+        {"expense-detail-approved", Side::Expense, [](IncomeExpenseConditions& c) { c.approval = 1; }},
+        {"expense-detail-unapproved", Side::Expense, [](IncomeExpenseConditions& c) { c.approval = 2; }},
+        {"expense-detail-opening-bills", Side::Expense, [](IncomeExpenseConditions& c) { c.billKind = 1; }},
+        {"expense-detail-listed-departments", Side::Expense,
+         [](IncomeExpenseConditions& c) {
+             c.departments = "D2";
+             c.departmentMode = 0;
+         }},
+        {"expense-detail-line-departments", Side::Expense,
+         [](IncomeExpenseConditions& c) {
+             c.departments = "D2";
+             c.departmentMode = 0;
+             c.departmentSource = 1;
+         }},
+        {"expense-detail-department-tree", Side::Expense,
+         [](IncomeExpenseConditions& c) {
+             c.departments = "D1";
+             c.departmentMode = 1;
+         }},
+        {"expense-detail-dollars", Side::Expense, [](IncomeExpenseConditions& c) { c.currencies = "USD"; }},
+        {"income-detail", Side::Income, type(0)},
+        {"income-detail-by-party", Side::Income, type(2)},
+        {"income-detail-approved", Side::Income, [](IncomeExpenseConditions& c) { c.approval = 1; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IncomeExpenseConditions c;
+        k.set(c);
+        report_ = std::make_unique<IncomeExpenseReport>(ctx(), k.side);
+        report_->conditions = c;
+        test::RunFirstRows(*report_, 0);
+        QStringList fields{"EP_NO", "IDX_NO", "CUS_NO", "TAX_ID", "AMTN", "AMTN_NET", "TAX", "DEP", "B_DEP",
+                           "CUR_ID", "EXC_RTO", "AMT", "CHK_MAN", "BAT_NO", "USR_NO", "OPN_ID"};
+        if (k.side == Side::Income) fields << "AMT_RP" << "RP_NO" << "BB_NO" << "BC_NO";
+        EXPECT_TRUE(test::MatchesStoredRows("expense", k.name, report_->frame().mainTable(), fields));
+    }
 }

@@ -1,6 +1,7 @@
 // The clearing simulation report: its conditions in SQL (payment kinds, dates, approval, ranges),
-// its totals against an independent query, its settings, and the window driven through its
-// widgets with the spreadsheet and PDF read back.
+// its totals against an independent query, its settings, each type and filter against stored
+// rows, a line without an opening flag that still finds its item's bill, and the window driven
+// through its widgets with the spreadsheet and PDF read back.
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "common/ConditionLists.h"
 #include "Prompt.h"
 #include "ReportGroups.h"
+#include "StoredRows.h"
 #include "TestCompany.h"
 #include "ZipEntries.h"
 #include "writeoff/SimulationReport.h"
@@ -202,6 +204,79 @@ TEST_F(SimulationReportTest, FirstRowsAreTheWholeResultsFirstRows) {
         ASSERT_TRUE(first.frame().completeResult()) << name;
         EXPECT_FALSE(first.frame().hasMoreRows()) << name;
         EXPECT_EQ(rows(first), all) << name;
+    }
+}
+
+namespace {
+// M5: a dollar simulation of staff S2 in batch B1 suggesting cash and cheque; its lines name their
+// items without an opening flag, one empty (a regular item) and one NULL (an opening item).
+void addDollarSimulation(test::TestCompany& company, const QString& user) {
+    company.exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO) VALUES ('USD', ?, 'US dollar', 7)",
+                     {QDateTime(QDate(2026, 1, 1), QTime())}));
+    company.exec(Sql("INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, RP_ML_DD, CUS_NO, USR_NO, CHK_MAN, BAT_NO, CUR_ID, EXC_RTO, "
+                     "CACC_ID, BACC_ID, CHK_ID, OTH_ID, DF_ID, IRP_ID, USR) "
+                     "VALUES ('2', 'M5', ?, 'V2', 'S2', 'BOSS', 'B1', 'USD', 7, 'T', 'F', 'T', 'F', 'F', 'F', ?)",
+                     {QDateTime(QDate(2026, 5, 15), QTime()), user}));
+    company.exec(Sql("INSERT INTO TF_CLSML (RP_ML_ID, RP_ML_NO, ITM, ARP_NO, ARP_OPN_ID, AMTN_CLS, AMT_CLS) "
+                     "VALUES ('2', 'M5', 1, 'P6', '', 70.70, 10.10), ('2', 'M5', 2, 'P7', NULL, 14, 2)"));
+    company.exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_NO, AMTN) VALUES ('2', '2', 'P6', 'V2', 'PCP6', 500), "
+                     "('2', '1', 'P7', 'V2', 'OPP7', 20), ('1', '2', 'P7', 'V2', 'SAP7', 20)"));
+    company.exec(Sql("UPDATE TF_QENML SET BAT_NO = CASE WHEN RP_ML_NO = 'M3' THEN 'B2' WHEN RP_ML_NO = 'M1' THEN 'B1' END "
+                     "WHERE RP_ML_NO <> 'M5'"));
+}
+}  // namespace
+
+// A line whose opening flag is empty or NULL takes the item of its side and number: its bill is
+// shown (the receivable of the same number is not its item).
+TEST_F(SimulationReportTest, ALineWithoutAnOpeningFlagShowsTheBillOfItsItem) {
+    addDollarSimulation(company(), ctx().record.UserName);
+    SimulationReport r(ctx());
+    r.frame().selectType(2);
+    r.show();
+    r.conditions.rangeFrom = r.conditions.rangeTo = "M5";
+    ASSERT_EQ(r.frame().runReport(), TFunctionButtons::RunResult::Done) << r.frame().lastError().toStdString();
+    MMemTable& t = r.frame().mainTable();
+    QStringList bills;
+    for (int i = 0; i < t.recordCount(); ++i) bills << t.rowValue(i, t.fieldIndex("BIL_NO")).toString();
+    EXPECT_EQ(bills, (QStringList{"PCP6", "OPP7"}));
+}
+
+// Each type and filter of the dialog: the rows are the stored ones on both engines.
+TEST_F(SimulationReportTest, EachSwitchGivesTheStoredRows) {
+    addDollarSimulation(company(), ctx().record.UserName);
+    const struct {
+        const char* name;
+        int type;
+        const char* kinds;
+        int approval;
+        const char* currency;
+    } cases[] = {
+        {"simulation", 0, "1;2;3;4;5;6", 0, ""},
+        {"simulation-by-staff", 1, "1;2;3;4;5;6", 0, ""},
+        {"simulation-by-number", 2, "1;2;3;4;5;6", 0, ""},
+        {"simulation-by-date", 3, "1;2;3;4;5;6", 0, ""},
+        {"simulation-by-approver", 4, "1;2;3;4;5;6", 0, ""},
+        {"simulation-by-batch", 5, "1;2;3;4;5;6", 0, ""},
+        {"simulation-cash-and-cheques", 3, "1;3", 0, ""},
+        {"simulation-approved", 3, "1;2;3;4;5;6", 1, ""},
+        {"simulation-unapproved", 3, "1;2;3;4;5;6", 2, ""},
+        {"simulation-dollars", 3, "1;2;3;4;5;6", 0, "USD"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SimulationReport r(ctx());
+        r.frame().selectType(k.type);
+        r.show();
+        r.frame().FirstRows = 0;
+        r.conditions.to = QDate(2026, 5, 31);
+        r.conditions.kinds = k.kinds;
+        r.conditions.approval = k.approval;
+        r.conditions.currency = k.currency;
+        ASSERT_EQ(r.frame().runReport(), TFunctionButtons::RunResult::Done) << r.frame().lastError().toStdString();
+        EXPECT_TRUE(test::MatchesStoredRows("writeoff", k.name, r.frame().mainTable(),
+                                            {"CUS_NO", "RP_ML_DD", "RP_ML_NO", "SAL_NO", "CHK_MAN", "BAT_NO", "CUR_NAME", "EXC_RTO",
+                                             "ARP_NO", "AMTN_CLS", "AMT_CLS", "BIL_NO", "CACC_ID", "BACC_ID", "CHK_ID", "OTH_ID",
+                                             "DF_ID", "IRP_ID"}));
     }
 }
 
