@@ -21,6 +21,7 @@
 #include "common/ReportLookups.h"
 #include "common/Rights.h"
 #include "common/SharedTables.h"
+#include "ledgers/ClearedItem.h"
 #include "ledgers/Ledger.h"
 
 namespace qen {
@@ -154,7 +155,8 @@ void LedgerReport::makeTable() {
     // groups whose key is at most that of the item after the first rows in key order (or have no
     // key); those groups are read whole, so their rows, subtotals and balances are final.
     // The date view reads the days up to the bound, and keeps its opening row only if a day has
-    // movement, so it is bounded only when that row stays anyway.
+    // movement, so it is bounded only when that row stays anyway. (The bounds are read over keys
+    // that are not NULL, so they need no NULLS FIRST, which would cost PostgreSQL the index order.)
     const QString boundColumn = !c.showCleared                      ? QString()
                                 : type == 0                         ? QStringLiteral("A.CUS_NO")
                                 : type == 1                         ? QStringLiteral("A.SAL_NO")
@@ -308,19 +310,24 @@ void LedgerReport::makeTable() {
     {
         const QString within = QStringLiteral("L.D >= ?");
         Sql lines;
-        const auto part = [&](const QString& select) {
+        // (head, the line's opening flag, the rest); a line without a flag clears the side's item
+        // of its number (the lines of the other side are left out below).
+        const auto part = [&](const QString& head, const QString& flag, const QString& rest) {
             if (!lines.text.isEmpty()) lines.add(QStringLiteral(" UNION ALL "));
-            lines.add(select);
+            lines.add(head).add(QStringLiteral("COALESCE("));
+            lines.add(ClearedItemOpening(QStringLiteral("T.") + flag, QStringLiteral("T.ARP_NO"), side));
+            lines.add(QStringLiteral(", '')")).add(rest);
             if (const Sql items = boundedItems(QStringLiteral("T.ARP_NO")); !items.isEmpty()) lines.add(QStringLiteral(" WHERE 1 = 1")).add(items);
         };
-        part(QStringLiteral("SELECT T.RP_ID AS S, COALESCE(T.ARP_OPN_ID, '') AS O, T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, "
-                            "T.AMT_CLS AS AA, B.CHK_MAN AS CM FROM TC_QEN T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO "
-                            "AND B.ITM = T.ITM"));
-        part(QStringLiteral("SELECT CASE WHEN T.RP_ID = '1' THEN '2' ELSE '1' END, COALESCE(T.OPN_ID, ''), T.ARP_NO, T.RP_DD, "
-                            "T.AMTN_CLS, T.AMT_CLS, B.CHK_MAN FROM TF_QEN2 T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO "
-                            "AND B.ITM = T.ITM"));
-        part(QStringLiteral("SELECT COALESCE(T.ARP_ID, T.RP_ID), COALESCE(T.ARP_OPN_ID, ''), T.ARP_NO, T.CLS_DD, T.AMTN_CLS, "
-                            "T.AMT_CLS, B.CHK_MAN FROM TF_CLS T JOIN MF_CLS B ON B.RP_ID = T.RP_ID AND B.CLS_NO = T.CLS_NO"));
+        part(QStringLiteral("SELECT T.RP_ID AS S, "), QStringLiteral("ARP_OPN_ID"),
+             QStringLiteral(" AS O, T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA, B.CHK_MAN AS CM FROM TC_QEN T "
+                            "JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO AND B.ITM = T.ITM"));
+        part(QStringLiteral("SELECT CASE WHEN T.RP_ID = '1' THEN '2' ELSE '1' END, "), QStringLiteral("OPN_ID"),
+             QStringLiteral(", T.ARP_NO, T.RP_DD, T.AMTN_CLS, T.AMT_CLS, B.CHK_MAN FROM TF_QEN2 T JOIN TF_QEN B ON B.RP_ID = T.RP_ID "
+                            "AND B.RP_NO = T.RP_NO AND B.ITM = T.ITM"));
+        part(QStringLiteral("SELECT COALESCE(T.ARP_ID, T.RP_ID), "), QStringLiteral("ARP_OPN_ID"),
+             QStringLiteral(", T.ARP_NO, T.CLS_DD, T.AMTN_CLS, T.AMT_CLS, B.CHK_MAN FROM TF_CLS T JOIN MF_CLS B ON B.RP_ID = T.RP_ID "
+                            "AND B.CLS_NO = T.CLS_NO"));
         Sql insert(QStringLiteral("INSERT INTO %1 (ARP_ID, OPN_ID, ARP_NO, BN, BA, IN_N, IN_A) SELECT L.S, L.O, L.N, "
                                   "%2, %3, %4, %5 FROM (")
                        .arg(K, d.sum(QStringLiteral("CASE WHEN L.D < ? OR L.D IS NULL THEN L.AN END")),
@@ -463,6 +470,11 @@ void LedgerReport::makeTable() {
 
     // ---- 3. the opening phase: one balance row per group
     if (c.includeOpening && type != 3) {
+        // Of an opening item: what was left of it at the from-date, and at the to-date.
+        const QString atFromN = d.minus(QStringLiteral("A.AMTN"), QStringLiteral("COALESCE(K.BN, 0)"));
+        const QString atFromA = d.minus(QStringLiteral("A.AMT"), QStringLiteral("COALESCE(K.BA, 0)"));
+        const QString leftN = d.minus(atFromN, QStringLiteral("COALESCE(K.IN_N, 0)"));
+        const QString leftA = d.minus(atFromA, QStringLiteral("COALESCE(K.IN_A, 0)"));
         Sql opening(QStringLiteral(" FROM MF_ARP A LEFT JOIN %1 K ON K.ARP_ID = A.ARP_ID AND K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO").arg(K));
         opening.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
         opening.add(QStringLiteral(" WHERE A.ARP_ID = ? AND (A.OPN_ID = '1' OR A.%1 < ? OR A.%1 IS NULL)").arg(dateField), {side, at(from)});
@@ -472,9 +484,7 @@ void LedgerReport::makeTable() {
             Sql hide(QStringLiteral("INSERT INTO %1 (ARP_ID, OPN_ID, ARP_NO) SELECT A.ARP_ID, A.OPN_ID, A.ARP_NO").arg(H));
             hide.add(opening);
             hide.add(notHidden(QStringLiteral("A")));
-            hide.add(QStringLiteral(" AND NOT %1 AND %2")
-                         .arg(d.isZero(QStringLiteral("A.AMTN"), places),
-                              d.isZero(QStringLiteral("A.AMTN - COALESCE(K.BN, 0) - COALESCE(K.IN_N, 0)"), places)));
+            hide.add(QStringLiteral(" AND NOT %1 AND %2").arg(d.isZero(QStringLiteral("A.AMTN"), places), d.isZero(leftN, places)));
             run(hide);
         }
         QStringList keys;   // result columns
@@ -504,15 +514,17 @@ void LedgerReport::makeTable() {
         const QString withAmt = !c.currency.trimmed().isEmpty() ? QStringLiteral("1 = 1") : c.perCurrency ? hasCur.arg(QStringLiteral("A")) : QStringLiteral("1 = 0");
         const auto amt = [&](const QString& e) { return d.sum(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(withAmt, e)); };
         ins.add(QStringLiteral(", %1, %2, %3, %4, %5, %6")
-                    .arg(d.sum(QStringLiteral("A.AMTN - COALESCE(K.BN, 0)")), amt(QStringLiteral("A.AMT - COALESCE(K.BA, 0)")),
-                         d.sum(QStringLiteral("COALESCE(K.IN_N, 0)")), amt(QStringLiteral("COALESCE(K.IN_A, 0)")),
-                         d.sum(QStringLiteral("A.AMTN - COALESCE(K.BN, 0) - COALESCE(K.IN_N, 0)")),
-                         amt(QStringLiteral("A.AMT - COALESCE(K.BA, 0) - COALESCE(K.IN_A, 0)"))));
+                    .arg(d.sum(atFromN), amt(atFromA), d.sum(QStringLiteral("COALESCE(K.IN_N, 0)")),
+                         amt(QStringLiteral("COALESCE(K.IN_A, 0)")), d.sum(leftN), amt(leftA)));
         if (!keys.isEmpty()) ins.add(QStringLiteral(", ") + exprs.join(QStringLiteral(", ")));
         if (!c.perCurrency && type == 0 && !c.currency.trimmed().isEmpty()) ins.add(QStringLiteral(", ?"), {c.currency.trimmed()});
         ins.add(opening);
         ins.add(notHidden(QStringLiteral("A")));
-        if (!exprs.isEmpty()) ins.add(QStringLiteral(" GROUP BY ") + exprs.join(QStringLiteral(", ")));
+        // A key that is a constant (no member without subordinates) is not grouped by: PostgreSQL
+        // refuses a constant there.
+        QStringList grouped = exprs;
+        grouped.removeAll(QStringLiteral("NULL"));
+        if (!grouped.isEmpty()) ins.add(QStringLiteral(" GROUP BY ") + grouped.join(QStringLiteral(", ")));
         ins.add(QStringLiteral(" HAVING COUNT(*) > 0"));
         run(ins);
         checkCancel();
@@ -535,16 +547,29 @@ void LedgerReport::makeTable() {
         f.cols << QLatin1String(c0);
         f.exprs << e;
     };
-    // Base-unit quantity and price of a line with unit kind U and product G.
+    // Base-unit quantity and price of a line with unit kind U and product G; the price at the
+    // work table's eight decimals on both engines (and of decimals on SQLite when both are whole).
     const auto packQty = [](const QString& line, const QString& prdt) {
         return QStringLiteral("%1.QTY * CASE WHEN %1.UNIT = '2' AND COALESCE(%2.PK2_QTY, 0) <> 0 THEN %2.PK2_QTY "
                               "WHEN %1.UNIT = '3' AND COALESCE(%2.PK3_QTY, 0) <> 0 THEN %2.PK3_QTY ELSE 1 END")
             .arg(line, prdt);
     };
-    const auto packUp = [](const QString& line, const QString& prdt) {
-        return QStringLiteral("%1.UP / CASE WHEN %1.UNIT = '2' AND COALESCE(%2.PK2_QTY, 0) <> 0 THEN %2.PK2_QTY "
-                              "WHEN %1.UNIT = '3' AND COALESCE(%2.PK3_QTY, 0) <> 0 THEN %2.PK3_QTY ELSE 1 END")
-            .arg(line, prdt);
+    const auto packUp = [&](const QString& line, const QString& prdt) {
+        return d.round(QStringLiteral("%1.UP * 1.0 / CASE WHEN %1.UNIT = '2' AND COALESCE(%2.PK2_QTY, 0) <> 0 THEN %2.PK2_QTY "
+                                      "WHEN %1.UNIT = '3' AND COALESCE(%2.PK3_QTY, 0) <> 0 THEN %2.PK3_QTY ELSE 1 END")
+                           .arg(line, prdt),
+                       8);
+    };
+    // A line's amount with its tax, exact on both engines.
+    const auto lineAmount = [&](const QString& net, const QString& tax) {
+        return d.plus(QStringLiteral("COALESCE(%1, 0)").arg(net), QStringLiteral("COALESCE(%1, 0)").arg(tax));
+    };
+    // A line's bill-currency amount and, when the head's tax kind is "3", its tax at the item's
+    // rate, that converted tax at the foreign amounts' decimals (so that it adds exactly).
+    const auto withForeignTax = [&](const QString& amt, const QString& tax) {
+        return d.plus(QStringLiteral("COALESCE(%1, 0)").arg(amt),
+                      QStringLiteral("CASE WHEN B.TAX_ID = '3' AND COALESCE(A.EXC_RTO, 0) <> 0 THEN %1 ELSE 0 END")
+                          .arg(d.round(QStringLiteral("COALESCE(%1, 0) * 1.0 / A.EXC_RTO").arg(tax), ctx_.record.ForeignAmtPoint)));
     };
     std::vector<Family> families;
     {
@@ -575,7 +600,7 @@ void LedgerReport::makeTable() {
         col(f, "QTY1", QStringLiteral("C.QTY1 * ") + sign);
         col(f, "UP_QTY1", QStringLiteral("C.UP_QTY1"));
         col(f, "TAX", QStringLiteral("C.TAX * ") + factor);
-        col(f, "AMTN", QStringLiteral("(COALESCE(C.AMTN_NET, 0) + COALESCE(C.TAX, 0)) * ") + factor);
+        col(f, "AMTN", lineAmount(QStringLiteral("C.AMTN_NET"), QStringLiteral("C.TAX")) + QStringLiteral(" * ") + factor);
         col(f, "AMTN_NET", QStringLiteral("C.AMTN_NET * ") + factor);
         col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
         col(f, "SOPO_NO", QStringLiteral("CASE WHEN C.OS_ID = '%1' THEN C.OS_NO END").arg(pay ? QStringLiteral("PO") : QStringLiteral("SO")));
@@ -600,11 +625,11 @@ void LedgerReport::makeTable() {
         col(f, "PRD_NAME", QStringLiteral("G.NAME"));
         col(f, "REM", QStringLiteral("B.REM"));
         col(f, "TAX", QStringLiteral("C.TAX"));
-        col(f, "AMTN", QStringLiteral("COALESCE(C.AMTN_NET, 0) + COALESCE(C.TAX, 0)"));
+        col(f, "AMTN", lineAmount(QStringLiteral("C.AMTN_NET"), QStringLiteral("C.TAX")));
         col(f, "AMTN_NET", QStringLiteral("C.AMTN_NET"));
         col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
         col(f, "CK_NO", QStringLiteral("C.CK_NO"));
-        f.amt = QStringLiteral("COALESCE(C.AMT, 0) + CASE WHEN B.TAX_ID = '3' AND COALESCE(A.EXC_RTO, 0) <> 0 THEN COALESCE(C.TAX, 0) / A.EXC_RTO ELSE 0 END");
+        f.amt = withForeignTax(QStringLiteral("C.AMT"), QStringLiteral("C.TAX"));
         families.push_back(f);
     }
     {
@@ -627,10 +652,10 @@ void LedgerReport::makeTable() {
         col(f, "QTY1", QStringLiteral("C.QTY1"));
         col(f, "UP_QTY1", QStringLiteral("C.UP_QTY1"));
         col(f, "TAX", QStringLiteral("C.TAX_RNT"));
-        col(f, "AMTN", QStringLiteral("COALESCE(C.AMTN_RNT_NET, 0) + COALESCE(C.TAX_RNT, 0)"));
+        col(f, "AMTN", lineAmount(QStringLiteral("C.AMTN_RNT_NET"), QStringLiteral("C.TAX_RNT")));
         col(f, "AMTN_NET", QStringLiteral("C.AMTN_RNT_NET"));
         col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
-        f.amt = QStringLiteral("COALESCE(C.AMT_RNT, 0) + CASE WHEN B.TAX_ID = '3' AND COALESCE(A.EXC_RTO, 0) <> 0 THEN COALESCE(C.TAX_RNT, 0) / A.EXC_RTO ELSE 0 END");
+        f.amt = withForeignTax(QStringLiteral("C.AMT_RNT"), QStringLiteral("C.TAX_RNT"));
         families.push_back(f);
     }
     {
@@ -674,11 +699,10 @@ void LedgerReport::makeTable() {
             col(f, "QTY1", QStringLiteral("C.QTY1") + sign);
             col(f, "UP_QTY1", QStringLiteral("C.UP_QTY1"));
             col(f, "TAX", QStringLiteral("C.TAX") + sign);
-            col(f, "AMTN", QStringLiteral("(COALESCE(C.AMTN_NET, 0) + COALESCE(C.TAX, 0))") + sign);
+            col(f, "AMTN", lineAmount(QStringLiteral("C.AMTN_NET"), QStringLiteral("C.TAX")) + sign);
             col(f, "AMTN_NET", QStringLiteral("C.AMTN_NET") + sign);
             col(f, "MAK_NO", QStringLiteral("B.VOH_NO"));
-            f.amt = QStringLiteral("(COALESCE(C.AMT, 0) + CASE WHEN B.TAX_ID = '3' AND COALESCE(A.EXC_RTO, 0) <> 0 THEN "
-                                   "COALESCE(C.TAX, 0) / A.EXC_RTO ELSE 0 END)") + sign;
+            f.amt = withForeignTax(QStringLiteral("C.AMT"), QStringLiteral("C.TAX")) + sign;
             families.push_back(f);
         }
     }
@@ -785,7 +809,7 @@ void LedgerReport::makeTable() {
         run(Sql(QStringLiteral("INSERT INTO %1 (ARP_ID, OPN_ID, ARP_NO) SELECT W.ARP_ID, W.ARP_OPN, W.ARP_NO FROM %2 W "
                                "WHERE W.ARP_NO IS NOT NULL GROUP BY W.ARP_ID, W.ARP_OPN, W.ARP_NO HAVING NOT %3 AND %4")
                     .arg(H, W, d.isZero(d.sum(QStringLiteral("W.AMTN")), places),
-                         d.isZero(d.sum(QStringLiteral("W.AMTN")) + QStringLiteral(" - MAX(W.AMTN_RCVED)"), places))));
+                         d.isZero(d.minus(d.sum(QStringLiteral("W.AMTN")), QStringLiteral("MAX(W.AMTN_RCVED)")), places))));
         run(Sql(QStringLiteral("UPDATE %1 SET HIDE = 1 WHERE ARP_NO IS NOT NULL AND EXISTS (SELECT 1 FROM %2 HX WHERE "
                                "HX.ARP_ID = %1.ARP_ID AND HX.OPN_ID = %1.ARP_OPN AND HX.ARP_NO = %1.ARP_NO)")
                     .arg(W, H)));
@@ -820,10 +844,11 @@ void LedgerReport::makeTable() {
             if (reval)
                 ins.add(QStringLiteral(", CASE WHEN G.CUR_ID = ? THEN A.AMT_CLS * (? - G.EXC_RTO) END"),
                         {c.revalCurrency.trimmed(), c.revalRate.toVariant()});
-            ins.add(QStringLiteral(" FROM %1 A JOIN %2 B ON %3 JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = COALESCE(%4, '') "
-                                   "AND G.ARP_NO = A.ARP_NO LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO")
-                        .arg(s.lines, s.head, s.headJoin, s.opn),
+            ins.add(QStringLiteral(" FROM %1 A JOIN %2 B ON %3 JOIN MF_ARP G ON G.ARP_ID = ? AND G.ARP_NO = A.ARP_NO AND G.OPN_ID = ")
+                        .arg(s.lines, s.head, s.headJoin),
                     {side});
+            ins.add(ClearedItemOpening(s.opn, QStringLiteral("A.ARP_NO"), side));
+            ins.add(QStringLiteral(" LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO"));
             ins.add(partyJoins(s.party, QStringLiteral("G")));
             ins.add(QStringLiteral(" WHERE A.RP_ID = ? AND %1 >= ? AND %1 < ? AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''").arg(s.date),
                     {s.rpId, at(from), at(readTo)});
@@ -854,25 +879,27 @@ void LedgerReport::makeTable() {
     checkCancel();
 
     // ---- 8. one ordered read of the work table with its names, and the rows
+    // Every key sorts empty and NULL first, the same on both engines; a text key the writer groups
+    // or totals by (party, member, salesman, batch, category, area, currency) takes NULL and
+    // empty as one value, as the writer does.
     const QString date = QStringLiteral("W.") + dateField;
-    const QString nullsFirst = sqlite ? QString() : QStringLiteral(" NULLS FIRST");
-    QString order;
-    const QString tail = QStringLiteral("%1%2, W.KIND, W.BIL_ID, W.BIL_NO, ").arg(date, nullsFirst);
+    const auto key = [](const char* f) { return QStringLiteral("COALESCE(W.%1, '')").arg(QLatin1String(f)); };
+    const QStringList tail{date, QStringLiteral("W.KIND"), QStringLiteral("W.BIL_ID"), QStringLiteral("W.BIL_NO")};
+    QStringList order;
     switch (type) {
-    case 0: order = QStringLiteral("W.CUS_UP, ") + tail + QStringLiteral("W.ITM"); break;
-    case 1: order = QStringLiteral("W.SAL_NO, ") + tail + QStringLiteral("W.PRD_NO"); break;
-    case 2: order = tail + QStringLiteral("W.ITM"); break;
-    case 3: order = QStringLiteral("W.KIND, W.BIL_ID, W.BIL_NO, W.ITM, ") + date + nullsFirst; break;
-    case 4: order = QStringLiteral("W.BAT_NO, ") + tail + QStringLiteral("W.PRD_NO"); break;
+    case 0: order = QStringList{key("CUS_UP")} + tail + QStringList{QStringLiteral("W.ITM")}; break;
+    case 1: order = QStringList{key("SAL_NO")} + tail + QStringList{QStringLiteral("W.PRD_NO")}; break;
+    case 2: order = tail + QStringList{QStringLiteral("W.ITM")}; break;
+    case 3: order = QStringList{QStringLiteral("W.KIND"), QStringLiteral("W.BIL_ID"), QStringLiteral("W.BIL_NO"), QStringLiteral("W.ITM"), date}; break;
+    case 4: order = QStringList{key("BAT_NO")} + tail + QStringList{QStringLiteral("W.PRD_NO")}; break;
     default:
-        if (category) order = QStringLiteral("W.IDX_NO, ") + tail + QStringLiteral("W.PRD_NO");
-        else order = QStringLiteral("W.AREA_NO, W.CUS_UP, ") + tail + (pay ? QStringLiteral("W.PRD_NO") : QStringLiteral("W.ITM"));
+        if (category) order = QStringList{key("IDX_NO")} + tail + QStringList{QStringLiteral("W.PRD_NO")};
+        else order = QStringList{key("AREA_NO"), key("CUS_UP")} + tail + QStringList{pay ? QStringLiteral("W.PRD_NO") : QStringLiteral("W.ITM")};
     }
-    if (!sqlite) order.replace(QStringLiteral("W.CUS_UP, "), QStringLiteral("W.CUS_UP NULLS FIRST, "))
-                     .replace(QStringLiteral("W.SAL_NO, "), QStringLiteral("W.SAL_NO NULLS FIRST, "))
-                     .replace(QStringLiteral("W.BAT_NO, "), QStringLiteral("W.BAT_NO NULLS FIRST, "))
-                     .replace(QStringLiteral("W.IDX_NO, "), QStringLiteral("W.IDX_NO NULLS FIRST, "))
-                     .replace(QStringLiteral("W.AREA_NO, "), QStringLiteral("W.AREA_NO NULLS FIRST, "));
+    // Ties end on the member, the currency, the item and its line, so that the first rows and the
+    // whole agree.
+    order << key("CUS_DW") << key("CUR_ID") << QStringLiteral("W.ARP_ID") << QStringLiteral("W.ARP_OPN") << QStringLiteral("W.ARP_NO")
+          << QStringLiteral("W.ITM") << QStringLiteral("W.PRD_NO");
     Sql read(QStringLiteral("SELECT W.*, CU.SNM AS CU_SNM, CU.NAME AS CU_NAME, CU.CUS_ARE AS CU_ARE, CD.SNM AS CD_SNM, S.NAME AS S_NAME, "
                             "CS.NAME AS CS_NAME, IX.NAME AS IX_NAME, AR.NAME AS AR_NAME, DP.NAME AS DP_NAME, P.PRD_NO AS P_NO, "
                             "P.NAME AS P_NAME, P.NAME_ENG AS P_ENG, P.SPC AS P_SPC, I1.NAME AS I1_NAME, PC.PRD_NO_SUP AS PC_SUP "
@@ -889,8 +916,7 @@ void LedgerReport::makeTable() {
     if (bounded && type == 4) read.add(QStringLiteral(" AND (W.BAT_NO IS NULL OR W.BAT_NO <= ?)"), {bound});
     if (bounded && category) read.add(QStringLiteral(" AND (W.IDX_NO IS NULL OR W.IDX_NO <= ?)"), {bound});
     if (category) read.add(categoryRange(QStringLiteral("W.IDX_NO")));
-    // Ties end on the item and its line, so that the first rows and the whole agree.
-    read.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(", W.CUS_DW, W.CUR_ID, W.ARP_ID, W.ARP_OPN, W.ARP_NO, W.ITM, W.PRD_NO"));
+    read.add(QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(" NULLS FIRST, ")) + QStringLiteral(" NULLS FIRST"));
     if (frame_.rowLimit() > 0) read.add(QStringLiteral(" LIMIT ?"), {frame_.rowLimit() + 1});
 
     // Bill kind names, once per run.

@@ -21,6 +21,7 @@
 #include "common/Lookups.h"
 #include "common/ReportLookups.h"
 #include "common/SharedTables.h"
+#include "ledgers/ClearedItem.h"
 
 namespace qen {
 
@@ -406,7 +407,9 @@ void SummaryReport::makeTable() {
 
     // A first-rows run by party (no member under a head) reads only the parties up to that of
     // about the limit's item of the period in code order, and those whole: their rows and
-    // subtotals are final. The rest is read when the whole result is.
+    // subtotals are final. The rest is read when the whole result is. (The bound is read over
+    // parties that are not NULL: the same order on both engines without NULLS FIRST, which would
+    // cost PostgreSQL the index order.)
     const bool pg = d.engine() == Engine::PostgreSQL;
     const auto ordered = [&](const QString& e) { return pg ? e + QStringLiteral(" COLLATE \"C\"") : e; };
     QVariant bound;  // null: every party
@@ -449,17 +452,22 @@ void SummaryReport::makeTable() {
                                    d.sum("CASE WHEN " + within + " THEN L.AMTN_CLS END"),
                                    twins ? d.sum("CASE WHEN " + within + " THEN L.AMT_CLS END") : QStringLiteral("NULL")),
                           twins ? QVariantList{B, B, B, E1, B, E1} : QVariantList{B, B, E1});
-        clearedSums.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS, AMT_CLS FROM TC_QEN "
-                                       "WHERE RP_ID = ? AND ARP_NO IS NOT NULL"),
-                        {sideText});
-        clearedSums.add(boundedItems(QStringLiteral("ARP_NO")));
-        clearedSums.add(QStringLiteral(" UNION ALL SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS, AMT_CLS FROM TF_QEN2 WHERE RP_ID = ?"),
-                        {other});
-        clearedSums.add(boundedItems(QStringLiteral("ARP_NO")));
-        clearedSums.add(QStringLiteral(" UNION ALL SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS FROM TF_CLS "
-                                       "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL"),
-                        {sideText});
-        clearedSums.add(boundedItems(QStringLiteral("ARP_NO")));
+        // A line without its item's opening flag clears the side's item of its number.
+        const auto line = [&](const QString& head, const QString& flag, const QString& rest, const QString& sideValue) {
+            clearedSums.add(head).add(QStringLiteral("COALESCE("));
+            clearedSums.add(ClearedItemOpening(QStringLiteral("LC.") + flag, QStringLiteral("LC.ARP_NO"), sideText));
+            clearedSums.add(QStringLiteral(", '')")).add(rest, {sideValue});
+            clearedSums.add(boundedItems(QStringLiteral("LC.ARP_NO")));
+        };
+        line(QStringLiteral("SELECT "), QStringLiteral("ARP_OPN_ID"),
+             QStringLiteral(" AS OPN_ID, LC.ARP_NO, LC.RP_DD AS D, LC.AMTN_CLS, LC.AMT_CLS FROM TC_QEN LC WHERE LC.RP_ID = ? "
+                            "AND LC.ARP_NO IS NOT NULL"),
+             sideText);
+        line(QStringLiteral(" UNION ALL SELECT "), QStringLiteral("OPN_ID"),
+             QStringLiteral(", LC.ARP_NO, LC.RP_DD, LC.AMTN_CLS, LC.AMT_CLS FROM TF_QEN2 LC WHERE LC.RP_ID = ?"), other);
+        line(QStringLiteral(" UNION ALL SELECT "), QStringLiteral("ARP_OPN_ID"),
+             QStringLiteral(", LC.ARP_NO, LC.CLS_DD, LC.AMTN_CLS, LC.AMT_CLS FROM TF_CLS LC WHERE LC.ARP_ID = ? AND LC.ARP_NO IS NOT NULL"),
+             sideText);
         clearedSums.add(QStringLiteral(") L GROUP BY L.OPN_ID, L.ARP_NO)"));
     }
     // The same for one item `g` of a row, up to the end of the period or within it, for the few
@@ -467,18 +475,18 @@ void SummaryReport::makeTable() {
     const auto itemCleared = [&](const QString& g, bool withinOnly) {
         const auto part = [&](const QString& table, const QString& sideField, const QString& sideValue, const QString& opnField,
                               const QString& dateField) {
-            Sql p(QStringLiteral("COALESCE((SELECT %5 FROM %1 WHERE %2 = ? AND %3 = %4.OPN_ID AND ARP_NO = %4.ARP_NO AND ")
-                      .arg(table, sideField, opnField, g, d.sum(QStringLiteral("AMTN_CLS"))),
+            Sql p(QStringLiteral("COALESCE((SELECT %4 FROM %1 LC WHERE LC.%2 = ? AND LC.ARP_NO = %3.ARP_NO AND %3.OPN_ID = ")
+                      .arg(table, sideField, g, d.sum(QStringLiteral("LC.AMTN_CLS"))),
                   {sideValue});
-            if (withinOnly) p.add(QStringLiteral("%1 >= ? AND %1 < ?), 0)").arg(dateField), {B, E1});
-            else p.add(QStringLiteral("(%1 < ? OR %1 IS NULL)), 0)").arg(dateField), {E1});
+            p.add(ClearedItemOpening(QStringLiteral("LC.") + opnField, QStringLiteral("LC.ARP_NO"), sideText));
+            if (withinOnly) p.add(QStringLiteral(" AND LC.%1 >= ? AND LC.%1 < ?), 0)").arg(dateField), {B, E1});
+            else p.add(QStringLiteral(" AND (LC.%1 < ? OR LC.%1 IS NULL)), 0)").arg(dateField), {E1});
             return p;
         };
-        Sql s(QStringLiteral("("));
-        s.add(part(QStringLiteral("TC_QEN"), QStringLiteral("RP_ID"), sideText, QStringLiteral("ARP_OPN_ID"), QStringLiteral("RP_DD")));
-        s.add(QStringLiteral(" + ")).add(part(QStringLiteral("TF_QEN2"), QStringLiteral("RP_ID"), other, QStringLiteral("OPN_ID"), QStringLiteral("RP_DD")));
-        s.add(QStringLiteral(" + ")).add(part(QStringLiteral("TF_CLS"), QStringLiteral("ARP_ID"), sideText, QStringLiteral("ARP_OPN_ID"), QStringLiteral("CLS_DD")));
-        return s.add(QStringLiteral(")"));
+        const Sql a = part(QStringLiteral("TC_QEN"), QStringLiteral("RP_ID"), sideText, QStringLiteral("ARP_OPN_ID"), QStringLiteral("RP_DD"));
+        const Sql b = part(QStringLiteral("TF_QEN2"), QStringLiteral("RP_ID"), other, QStringLiteral("OPN_ID"), QStringLiteral("RP_DD"));
+        const Sql k = part(QStringLiteral("TF_CLS"), QStringLiteral("ARP_ID"), sideText, QStringLiteral("ARP_OPN_ID"), QStringLiteral("CLS_DD"));
+        return Sql(d.plus(d.plus(a.text, b.text), k.text), a.values + b.values + k.values);
     };
     if (frame_.progress().cancelled()) Abort();
 
@@ -513,8 +521,9 @@ void SummaryReport::makeTable() {
     };
     const bool dropSettled = !c.listSettled && c.approval != 2;
     const auto settled = [&](const QString& g, const Sql& cleared, const Sql& set) {
-        Sql s(QStringLiteral("(ABS(%1.AMTN) >= %2 AND ABS(%1.AMTN - ").arg(g, tol));
-        return s.add(cleared).add(QStringLiteral(") < %1 AND ").arg(tol)).add(set).add(QStringLiteral(")"));
+        Sql s(QStringLiteral("(ABS(%1.AMTN) >= %2 AND ABS(%3) < %2 AND ").arg(g, tol, d.minus(g + QStringLiteral(".AMTN"), cleared.text)),
+              cleared.values);
+        return s.add(set).add(QStringLiteral(")"));
     };
     const auto settledOpening = [&](const QString& g) { return settled(g, itemCleared(g, false), openingSet(g)); };
     const auto settledPeriod = [&](const QString& g) { return settled(g, itemCleared(g, true), periodSet(g)); };
@@ -544,10 +553,11 @@ void SummaryReport::makeTable() {
         Sql u(QStringLiteral("("));
         for (const LineTable& t : tables) {
             if (t.kind > 1) u.add(QStringLiteral(" UNION ALL "));
-            u.add(QStringLiteral("SELECT %1 AS KIND, A.RP_ID AS RP_ID, %2 AS RP_NO, %3 AS ARP_OPN, A.ARP_NO AS ARP_NO, A.ITM AS O1, %4 AS O2, "
-                                 "A.AMTN_CLS AS AMTN_CLS, A.AMT_CLS AS AMT_CLS, %5 AS RP_DD, CASE WHEN %6 THEN 1 ELSE 0 END AS APPROVED "
-                                 "FROM %7 WHERE %8 = ? AND ")
-                      .arg(QString::number(t.kind), t.no, t.opn, t.itm2, t.date, approved(QStringLiteral("B")), t.from, t.sideField),
+            u.add(QStringLiteral("SELECT %1 AS KIND, A.RP_ID AS RP_ID, %2 AS RP_NO, ").arg(QString::number(t.kind), t.no));
+            u.add(ClearedItemOpening(t.opn, QStringLiteral("A.ARP_NO"), sideText));
+            u.add(QStringLiteral(" AS ARP_OPN, A.ARP_NO AS ARP_NO, A.ITM AS O1, %1 AS O2, A.AMTN_CLS AS AMTN_CLS, A.AMT_CLS AS AMT_CLS, "
+                                 "%2 AS RP_DD, CASE WHEN %3 THEN 1 ELSE 0 END AS APPROVED FROM %4 WHERE %5 = ? AND ")
+                      .arg(t.itm2, t.date, approved(QStringLiteral("B")), t.from, t.sideField),
                   {t.kind == 1 ? other : sideText});
             u.add(Sql(dated.arg(d.unindexed(t.date)), dates));
             if (withHeads) u.add(t.onHead);
@@ -602,7 +612,8 @@ void SummaryReport::makeTable() {
         sql.add(itemConditions(QStringLiteral("A"), QStringLiteral("A.CUS_NO")));
         if (dropSettled) {
             // A settled opening item is left out with its lines.
-            sql.add(QStringLiteral(" AND NOT (ABS(A.AMTN) >= %1 AND ABS(A.AMTN - COALESCE(K.NB, 0) - COALESCE(K.NP, 0)) < %1 AND ").arg(tol));
+            const QString left = d.minus(d.minus(QStringLiteral("A.AMTN"), QStringLiteral("COALESCE(K.NB, 0)")), QStringLiteral("COALESCE(K.NP, 0)"));
+            sql.add(QStringLiteral(" AND NOT (ABS(A.AMTN) >= %1 AND ABS(%2) < %1 AND ").arg(tol, left));
             sql.add(opening).add(QStringLiteral(")"));
         }
         sql.add(QStringLiteral(" GROUP BY ") + groupKey + (c.perCurrency ? QStringLiteral(", ") + cur : QString()));
@@ -653,7 +664,7 @@ void SummaryReport::makeTable() {
                                "G.DEP AS DEP, G.EXC_RTO AS EXC_RTO, U.AMTN_CLS, U.AMT_CLS, U.RP_DD, G.OPN_ID AS ITEM_OPN, U.ARP_NO, "
                                "U.APPROVED, "));
         sql.add(settledFlag).add(QStringLiteral(" AS SETTLED FROM ")).add(lineUnion(QStringLiteral("%1 >= ? AND %1 < ?"), {B, E1}));
-        sql.add(QStringLiteral(" ORDER BY U.KIND, U.RP_ID, U.RP_NO, G.CUS_NO, COALESCE(G.CUR_ID, ''), U.O1, U.O2, U.ARP_NO"));
+        sql.add(QStringLiteral(" ORDER BY U.KIND, U.RP_ID, U.RP_NO, G.CUS_NO NULLS FIRST, COALESCE(G.CUR_ID, ''), U.O1, U.O2, U.ARP_NO"));
         MQuery q(ctx_.orvDataName());
         q.setSql(sql);
         for (const char* f : {"AMTN_CLS", "AMT_CLS", "EXC_RTO"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);

@@ -149,6 +149,32 @@ TEST_F(LedgerTest, SalesDiscountsAndReturns) {
     EXPECT_EQ(dec(at(rowsOf("SB1")[0], "TAX")), "-10.00");
 }
 
+// A dollar loan of tax kind "3" carries its tax at the item's rate in its dollar amount, at the
+// foreign amounts' decimals, the same figure on both engines.
+TEST_F(LedgerTest, ALoanOfTaxKindThreeAddsItsTaxInDollarsExactly) {
+    company().exec(Sql("INSERT INTO MF_BLN (BL_ID, BL_NO, BL_DD, CUS_NO, TAX_ID) VALUES ('LN', 'L1', ?, 'C1', '3')",
+                       {day(QDate(2026, 3, 5))}));
+    company().exec(Sql("INSERT INTO TF_BLN (BL_ID, BL_NO, ITM, PRD_NO, QTY, AMTN_RNT_NET, TAX_RNT, AMT_RNT) "
+                       "VALUES ('LN', 'L1', 1, 'P1', 1, 700, 10, 100)"));
+    item("1", "2", "AL1", "C1", "LN", "L1", QDate(2026, 3, 5), "710", "USD", "100");
+    run(plain());
+    ASSERT_EQ(rowsOf("L1").size(), 1);
+    const int r = rowsOf("L1")[0];
+    EXPECT_EQ(Decimal::fromVariant(at(r, "AMTN")).toString(), "710");
+    EXPECT_EQ(Decimal::fromVariant(at(r, "Amt")).toString(), "101.43");  // 100 + 10 / 7
+}
+
+// A line sold by the package of three at 10 shows the base unit's price, whole numbers or not.
+TEST_F(LedgerTest, APackagePriceIsShownPerBaseUnitOnBothEngines) {
+    company().exec(Sql("INSERT INTO PRDT (PRD_NO, NAME, UT, PK2_QTY) VALUES ('P1', 'Pen', 'pc', 3)"));
+    trade("1", "SA", "S1", "C1", QDate(2026, 3, 5), {{"10", "0"}});
+    company().exec(Sql("UPDATE TF_PSS SET UNIT = '2', UP = 10 WHERE PS_NO = 'S1'"));
+    run(plain());
+    ASSERT_EQ(rowsOf("S1").size(), 1);
+    EXPECT_EQ(Decimal::fromVariant(at(rowsOf("S1")[0], "UP")).toString(), "3.33333333");
+    EXPECT_EQ(Decimal::fromVariant(at(rowsOf("S1")[0], "QTY")).toString(), "3");
+}
+
 TEST_F(LedgerTest, ContinuationLinesShowNoNumberButAddTheirAmounts) {
     trade("1", "SA", "S1", "C1", QDate(2026, 3, 5), {{"100", "0"}, {"50", "0"}, {"25", "0"}});
     writeOff("1", "R1", "AS1", "2", "C1", QDate(2026, 3, 20), "75");
