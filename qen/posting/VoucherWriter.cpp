@@ -60,7 +60,7 @@ std::vector<BalanceRow> balanceRows(const QString& kind, int period, const std::
     return rows;
 }
 
-// One statement per balance row: added with an upsert (col = col + value), or taken back from
+// One statement per balance row: added exactly with an upsert, or taken back from
 // an existing row (a missing row is left alone). Column names come from BalanceColumn.
 void postBalances(VoucherGeneration& g, const QString& kind, const QDate& date, const std::vector<WrittenLine>& lines,
                   bool add) {
@@ -79,11 +79,8 @@ void postBalances(VoucherGeneration& g, const QString& kind, const QDate& date, 
         for (const auto& [col, amount] : r.columns) {
             cols << col;
             amounts << amount.toVariant();
-            const QString stored = add ? QStringLiteral("%1.%2").arg(r.table, col) : col;
-            sets << QStringLiteral("%1 = %2").arg(col, d.round(QStringLiteral("COALESCE(%1, 0) %2 ?")
-                                                                     .arg(stored, add ? QStringLiteral("+")
-                                                                                      : QStringLiteral("-")),
-                                                                 8));
+            const QString stored = QStringLiteral("COALESCE(%1, 0)").arg(add ? QStringLiteral("%1.%2").arg(r.table, col) : col);
+            sets << QStringLiteral("%1 = %2").arg(col, add ? d.plus(stored, QStringLiteral("?")) : d.minus(stored, QStringLiteral("?")));
         }
         Sql sql;
         if (add) {
