@@ -333,9 +333,16 @@ TEST_F(VoucherEngineTest, LinesAreWrittenAtTheCompanysDecimalsAndBalancedAsWritt
         QStringList lines;  // empty: refused
     } cases[] = {
         {"a third decimal is rounded off", "100.004", "0", "100", {"D 1001 100 C01 100101 F", "C 1122 100 C001  F"}},
-        {"balanced only before rounding", "33.335", "66.665", "100", {}},
+        // The rounding of a side's lines goes to its largest line (the first of equal ones).
+        {"balanced before rounding", "33.335", "66.665", "100",
+         {"D 1001 33.34 C01 100101 F", "D 1002 66.66   F", "C 1122 100 C001  F"}},
+        {"a dollar receipt at 7.0001", "210.003", "280.004", "490.007",
+         {"D 1001 210 C01 100101 F", "D 1002 280.01   F", "C 1122 490.01 C001  F"}},
+        {"equal lines", "10.005", "10.005", "20.01", {"D 1001 10 C01 100101 F", "D 1002 10.01   F", "C 1122 20.01 C001  F"}},
         {"balanced after rounding", "33.334", "66.664", "99.99",
          {"D 1001 33.33 C01 100101 F", "D 1002 66.66   F", "C 1122 99.99 C001  F"}},
+        {"a cent apart", "100", "0", "100.01", {}},
+        {"exact totals a cent apart at the company's decimals", "100.004", "0", "100.006", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
