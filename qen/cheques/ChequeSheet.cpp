@@ -124,7 +124,7 @@ bool ChequeSheet::queryPayables(const PayablesQuery& c) {
           c.toSupplier.trimmed().isEmpty() ? QVariant() : QVariant(c.toSupplier.trimmed()));
     for (const auto& [on, id] : {std::pair{c.kindPB, "PB"}, {c.kindPD, "PD"}, {c.kindTC, "TC"}})
         if (!on) sql.add(QStringLiteral(" AND COALESCE(BIL_ID, '') <> ?"), {F(id)});
-    sql.add(QStringLiteral(" ORDER BY CUS_NO, ARP_NO"));
+    sql.add(QStringLiteral(" ORDER BY CUS_NO NULLS FIRST, ARP_NO"));
     auto q = select(ctx, sql);
     if (q->isEmpty()) {
         MessageDlg(text(15008), MsgDlgType::Information, mbOK);

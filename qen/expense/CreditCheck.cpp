@@ -28,10 +28,10 @@ bool CheckCustomerCredit(CompanyContext& ctx, Trust_Rec& rec) {
     }
     const bool byIndex = cust->asString(QStringLiteral("CHK_CUS_IDX")).trimmed() == u"2";
     const Dialect d = ctx.dialect();
-    QString amount = QStringLiteral("COALESCE(AMTN_ARP, 0) - COALESCE(AMTN_CLS, 0)");
-    if (cust->asString(QStringLiteral("CHK_CRD")).trimmed() == u"T") amount += QStringLiteral(" + COALESCE(AMTN_CHK, 0)");
-    if (cust->asString(QStringLiteral("SO_CRD")).trimmed() == u"T") amount += QStringLiteral(" + COALESCE(AMTN_SO, 0)");
-    if (cust->asString(QStringLiteral("CHK_FAX")).trimmed() == u"T") amount += QStringLiteral(" - COALESCE(AMTN_FAX, 0)");
+    QString amount = d.minus(QStringLiteral("COALESCE(AMTN_ARP, 0)"), QStringLiteral("COALESCE(AMTN_CLS, 0)"));
+    if (cust->asString(QStringLiteral("CHK_CRD")).trimmed() == u"T") amount = d.plus(amount, QStringLiteral("COALESCE(AMTN_CHK, 0)"));
+    if (cust->asString(QStringLiteral("SO_CRD")).trimmed() == u"T") amount = d.plus(amount, QStringLiteral("COALESCE(AMTN_SO, 0)"));
+    if (cust->asString(QStringLiteral("CHK_FAX")).trimmed() == u"T") amount = d.minus(amount, QStringLiteral("COALESCE(AMTN_FAX, 0)"));
     Sql balance(QStringLiteral("SELECT ") + d.sum(amount) + QStringLiteral(" FROM SARP WHERE ARP_ID = '1' AND CUS_NO = ?"),
                 {rec.CreditCusNo});
     if (byIndex) balance.add(QStringLiteral(" AND COALESCE(IDX_NO, '') = ?"), {rec.CreditIdxNo});

@@ -1295,12 +1295,14 @@ void ExpenseBill::checkCredit() {
         for (const auto& [itm, l] : stored_.lines) {
             if (!sums.count(l.cusNo)) continue;
             // What its automatic receipt took in, in local currency.
+            const Dialect d = ctx.dialect();
+            const QString taken = d.plus(d.plus(QStringLiteral("COALESCE(AMTN_BC, 0)"), QStringLiteral("COALESCE(AMTN_BB, 0)")),
+                                         QStringLiteral("COALESCE(AMTN_CHK1, 0)"));
             const Decimal paid =
                 l.rpNo.isEmpty() ? Decimal(0)
                                  : Decimal::fromStored(Database::scalar(
-                                       ctx.orvData(), Sql(QStringLiteral("SELECT COALESCE(AMTN_BC, 0) + COALESCE(AMTN_BB, 0) + "
-                                                                         "COALESCE(AMTN_CHK1, 0) FROM TF_QEN WHERE RP_ID = '1' "
-                                                                         "AND RP_NO = ? AND ITM = 1"),
+                                       ctx.orvData(), Sql(QStringLiteral("SELECT %1 FROM TF_QEN WHERE RP_ID = '1' AND RP_NO = ? "
+                                                                         "AND ITM = 1").arg(taken),
                                                           {l.rpNo})));
             sums[l.cusNo].second = sums[l.cusNo].second + l.net + l.tax - paid;
         }

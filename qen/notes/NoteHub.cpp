@@ -133,7 +133,7 @@ int NoteHub::query(NoteHubFilter& f) {
     if (f.approval == 1) sql.add(QStringLiteral(" AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''"));
     if (f.approval == 2) sql.add(QStringLiteral(" AND (B.CHK_MAN IS NULL OR B.CHK_MAN = '')"));
     const int sort = f.sortIndex >= 0 && f.sortIndex < int(std::size(kSortFields)) ? f.sortIndex : 0;
-    sql.add(QStringLiteral(" ORDER BY A.%1, A.CHK_NO").arg(QLatin1String(kSortFields[sort])));
+    sql.add(QStringLiteral(" ORDER BY A.%1 NULLS FIRST, A.CHK_NO").arg(QLatin1String(kSortFields[sort])));
 
     MQuery q(ctx.orvDataName());
     q.setFieldType(QStringLiteral("AMT"), FieldType::Decimal);

@@ -28,15 +28,16 @@ void RecalcLineAmounts(CompanyContext& ctx, DataSet& ds, const QString& amtField
     bool set = true;
     switch (whichChanged) {
     case 1:
+        // The local amount at the rate is rounded like any computed amount, whatever the tax kind.
         if (taxKind == 0) {
-            net = total;
+            net = total.round(a);
             tax = Decimal(0);
         } else if (taxKind == 1) {
             net = (total / (Decimal(1) + rate)).round(a);
             SplitRoundedTotal(net, tax, a, total, t);
         } else if (taxKind == 2) {
-            net = total;
-            tax = (total * rate).round(t);
+            net = total.round(a);
+            tax = (net * rate).round(t);
         } else {
             set = false;
         }

@@ -84,7 +84,6 @@ Outcome build(VoucherGeneration& g, const QString& vohId, QString& newMakNo) {
     if (!OpenBillTables(g)) return Outcome::NoTables;
     if (mode2) {
         if (vohId.isEmpty() && !templateless) {  // the bill no longer has a template
-            if (WarnVoucherDateClosed(ctx, ctx.record.AccountCloseDate, v.BilDate)) return Outcome::Kept;
             v.VohNo = storedVohNo(ctx, v.MakNo);
             RemoveOldVoucher(g);
             newMakNo.clear();
@@ -154,6 +153,12 @@ void GenerateBillVoucher(CompanyContext& ctx, const QString& vohId, const QStrin
     newMakNo.clear();
     if (BillIdIn(QStringLiteral("MB,MD"), bilId) && ctx.record.StockVoucherMode == u"1") return;
     const bool templateless = IsTemplatelessBill(bilId);
+    if (vohId.isEmpty() && !templateless && oldMakNo.isEmpty()) return;
+    // A date within the closed period keeps what the bill has, before anything is asked.
+    if (WarnVoucherDateClosed(ctx, ctx.record.AccountCloseDate, bilDate)) {
+        newMakNo = oldMakNo;
+        return;
+    }
     // Questions first: under a user operation they are asked with no transaction open.
     if (!oldMakNo.isEmpty() && (!vohId.isEmpty() || templateless)) {
         if (MessageDlg(common(ctx, 19004), MsgDlgType::Information, mbYes | mbNo) != mrYes) {
@@ -166,7 +171,6 @@ void GenerateBillVoucher(CompanyContext& ctx, const QString& vohId, const QStrin
             return;
         }
     }
-    if (vohId.isEmpty() && !templateless && oldMakNo.isEmpty()) return;
 
     BusyGuard busy(ctx);
     EngineState& st = engine(ctx);

@@ -60,7 +60,7 @@ std::vector<BalanceRow> balanceRows(const QString& kind, int period, const std::
     return rows;
 }
 
-// One statement per balance row: added with an upsert (col = col + value), or taken back from
+// One statement per balance row: added exactly with an upsert, or taken back from
 // an existing row (a missing row is left alone). Column names come from BalanceColumn.
 void postBalances(VoucherGeneration& g, const QString& kind, const QDate& date, const std::vector<WrittenLine>& lines,
                   bool add) {
@@ -79,11 +79,8 @@ void postBalances(VoucherGeneration& g, const QString& kind, const QDate& date, 
         for (const auto& [col, amount] : r.columns) {
             cols << col;
             amounts << amount.toVariant();
-            const QString stored = add ? QStringLiteral("%1.%2").arg(r.table, col) : col;
-            sets << QStringLiteral("%1 = %2").arg(col, d.round(QStringLiteral("COALESCE(%1, 0) %2 ?")
-                                                                     .arg(stored, add ? QStringLiteral("+")
-                                                                                      : QStringLiteral("-")),
-                                                                 8));
+            const QString stored = QStringLiteral("COALESCE(%1, 0)").arg(add ? QStringLiteral("%1.%2").arg(r.table, col) : col);
+            sets << QStringLiteral("%1 = %2").arg(col, add ? d.plus(stored, QStringLiteral("?")) : d.minus(stored, QStringLiteral("?")));
         }
         Sql sql;
         if (add) {
@@ -136,18 +133,55 @@ void SortLinesDebitFirst(std::vector<VoucherLine>& lines) {
     std::stable_sort(lines.begin(), lines.end(), [](const VoucherLine& a, const VoucherLine& b) { return a.Dc > b.Dc; });
 }
 
+namespace {
+
+// The side a line is written on: a negative amount turns it.
+bool writtenAsDebit(const VoucherLine& l) { return (l.Dc == u"D") != l.Amtn.isNegative(); }
+
+// The one place where a voucher's rounded lines are made to balance. Each line is at the company's
+// decimals; when the sides then differ only by fractions below those decimals (the exact totals of
+// the sides, before any line was rounded, are equal at the company's decimals), each side's total
+// becomes its exact total at those decimals, the difference going to the side's largest line (the
+// first of equal ones). Lines are on their written sides with positive amounts. False, nothing
+// changed, when the sides truly differ or a side has no line that can carry its rounding.
+bool carryRounding(std::vector<VoucherLine>& lines, const Decimal& exactDebit, const Decimal& exactCredit, int places) {
+    const Decimal total = exactDebit.round(places);
+    if (total != exactCredit.round(places)) return false;
+    std::vector<std::pair<VoucherLine*, Decimal>> carried;
+    for (const bool debit : {true, false}) {
+        Decimal side;
+        VoucherLine* largest = nullptr;
+        for (VoucherLine& l : lines) {
+            if ((l.Dc == u"D") != debit) continue;
+            side += l.Amtn;
+            if (!largest || l.Amtn > largest->Amtn) largest = &l;
+        }
+        if (side == total) continue;
+        if (!largest || (largest->Amtn + total - side).sign() <= 0) return false;
+        carried.emplace_back(largest, largest->Amtn + total - side);
+    }
+    for (auto& [line, amount] : carried) line->Amtn = amount;
+    return true;
+}
+
+}  // namespace
+
 bool CheckVoucherBalance(VoucherGeneration& g) {
     TVohVar& v = g.var;
     std::vector<VoucherLine>& lines = g.tables.Lines;
     v.LineCount = 0;
     QString control, unknown;
     std::vector<VoucherLine> kept;
-    // Every line is written at the company's decimals, and the sides are compared as written.
+    // Every line is written at the company's decimals, and the sides are compared as written; what
+    // the rounding of the lines takes off the sides is carried by carryRounding.
     const int places = g.ctx.record.AmtPoint, foreignPlaces = g.ctx.record.ForeignAmtPoint;
+    Decimal exactDebit, exactCredit;
     for (VoucherLine l : lines) {
+        if (l.AccNo.isEmpty()) continue;
+        (writtenAsDebit(l) ? exactDebit : exactCredit) += l.Amtn.abs();
         l.Amtn = l.Amtn.round(places);
         l.Amt = l.Amt.round(foreignPlaces);
-        if (l.Amtn.isZero() || l.AccNo.isEmpty()) continue;
+        if (l.Amtn.isZero()) continue;
         const auto acc = g.account(l.AccNo);
         if (!acc) {
             unknown = l.AccNo;
@@ -156,6 +190,11 @@ bool CheckVoucherBalance(VoucherGeneration& g) {
         if (acc->cls != u"0") {
             control = l.AccNo;
             break;
+        }
+        if (l.Amtn.isNegative()) {
+            l.Amtn = -l.Amtn;
+            l.Amt = -l.Amt;
+            l.Dc = l.Dc == u"D" ? QStringLiteral("C") : QStringLiteral("D");
         }
         kept.push_back(l);
     }
@@ -171,18 +210,14 @@ bool CheckVoucherBalance(VoucherGeneration& g) {
     for (VoucherLine& l : kept) {
         l.Itm = ++v.LineCount;
         if (!ownDeps && l.Flag != u"T") l.Dep = v.Dep;
-        if (l.Amtn.isNegative()) {
-            l.Amtn = -l.Amtn;
-            l.Amt = -l.Amt;
-            l.Dc = l.Dc == u"D" ? QStringLiteral("C") : QStringLiteral("D");
-        }
         if (transfer) l.Dep = l.Dc == u"D" ? v.Dep.left(semi < 0 ? v.Dep.size() : semi) : (semi < 0 ? QString() : v.Dep.mid(semi + 1));
         (l.Dc == u"D" ? debit : credit) += l.Amtn;
         if (l.ClearChkNo == u"T") l.ClsId1.clear();
     }
+    const bool balanced = debit == credit || carryRounding(kept, exactDebit, exactCredit, places);
     SortLinesDebitFirst(kept);
     lines = std::move(kept);
-    if (v.LineCount > 0 && debit == credit) return true;
+    if (v.LineCount > 0 && balanced) return true;
     MessageDlg(voucherText(g, 2), MsgDlgType::Information, mbOK);
     return false;
 }
@@ -254,8 +289,9 @@ void WriteVoucher(VoucherGeneration& g) {
     const QVariant vohDate = numbered ? QVariant(v.BilDate) : QVariant();
     insertHead(g, Sql(QStringLiteral("INSERT INTO VHED (MAK_NO, MAK_DAT, VOH_ID, VOH_NO, AMT, VOH_ITM, USR, VOH_DAT, "
                                      "POS_DAT, CHK_MAN, POS_MAN, REM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {v.BilDate, v.VoucherKind, numbered ? QVariant(v.VohNo) : QVariant(), v.AmtnTotal.toVariant(),
-                       v.LineCount, maker, vohDate, vohDate, checker, poster, rem}));
+                      {v.BilDate, v.VoucherKind, numbered ? QVariant(v.VohNo) : QVariant(),
+                       v.AmtnTotal.round(ctx.record.AmtPoint).toVariant(), v.LineCount, maker, vohDate, vohDate, checker,
+                       poster, rem}));
     MSQLTable head(ctx.orvDataName(), QStringLiteral("VHED"), QStringLiteral("MAK_NO"));
     head.keyRecordOnly = true;
     head.open();

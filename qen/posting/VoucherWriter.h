@@ -10,7 +10,9 @@ namespace qen {
 
 // Drops lines without amount or account, refuses control accounts and accounts missing from
 // ACCN, turns negative amounts to the other side, gives the lines their departments, sorts the
-// debits first and checks that debits equal credits (at the company's amount decimals). False,
+// debits first and checks that debits equal credits, every line at the company's amount decimals.
+// Sides that differ only by what the rounding of their lines took off are made equal: each side
+// totals its exact total at those decimals, the rounding carried by its largest line. False,
 // after its message, when the voucher cannot be written.
 bool CheckVoucherBalance(VoucherGeneration& g);
 // Debit lines first, each side in its previous order.

@@ -423,8 +423,8 @@ Sql PickedLines::candidateQuery() const {
                 {docSide_});
     }
     s.add(PartyCondition(QStringLiteral("A"), partyNo(), includeSub_));
-    s.add(isAdvance(kind_) ? QStringLiteral(" ORDER BY A.RP_DD, A.RP_NO, A.ITM")
-                           : QStringLiteral(" ORDER BY A.BIL_DD, A.ARP_NO, A.OPN_ID"));
+    s.add(isAdvance(kind_) ? QStringLiteral(" ORDER BY A.RP_DD NULLS FIRST, A.RP_NO, A.ITM")
+                           : QStringLiteral(" ORDER BY A.BIL_DD NULLS FIRST, A.ARP_NO, A.OPN_ID"));
     return s;
 }
 

@@ -670,9 +670,11 @@ Decimal WriteOffGrid::AvailableAdvances() const {
     const bool bc = state.billCurrencyMode;
     const QString p = bc ? QStringLiteral("AMT_") : QStringLiteral("AMTN_");
     const Dialect d = ctx_.dialect();
-    QStringList funds;
-    for (const char* f : {"BC", "BB", "LC", "DISCNT", "LOS", "TRN_CHK", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
-        funds << QStringLiteral("COALESCE(H.%1%2, 0)").arg(p, QString::fromLatin1(f));
+    QString funds;
+    for (const char* f : {"BC", "BB", "LC", "DISCNT", "LOS", "TRN_CHK", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"}) {
+        const QString fund = QStringLiteral("COALESCE(H.%1%2, 0)").arg(p, QString::fromLatin1(f));
+        funds = funds.isEmpty() ? fund : d.plus(funds, fund);
+    }
     const QString lines = QStringLiteral("(SELECT %1 FROM TF_QEN3 L WHERE L.RP_ID = H.RP_ID AND L.RP_NO = H.RP_NO AND "
                                          "L.ITM = H.ITM)")
                               .arg(d.sum(bc ? QStringLiteral("L.AMT") : QStringLiteral("L.AMTN")));
@@ -680,7 +682,7 @@ Decimal WriteOffGrid::AvailableAdvances() const {
                            "(H.RP_ID = ?) AND (H.IRP_ID = 'T') AND (NOT (H.CLS_ID = 'T') OR H.CLS_ID IS NULL) AND "
                            "NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.RP_ID = H.RP_ID AND M.RP_NO = H.RP_NO AND "
                            "M.ISMULTCUS = 'T')")
-                .arg(funds.join(QStringLiteral(" + ")), lines, p),
+                .arg(funds, lines, p),
             {side_});
     const QStringList parties = partyAndSubordinates(customer, includeSubs());
     sql.add(QStringLiteral(" AND (H.CUS_NO IN (%1))").arg(QStringList(parties.size(), QStringLiteral("?")).join(u',')));

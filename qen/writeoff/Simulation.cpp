@@ -110,7 +110,7 @@ QVector<SimulationLine> LoadSimulationItems(CompanyContext& ctx, const Simulatio
                 {bat, int(bat.size()), int(bat.size()), bat});
     if (q.foreign && !cur.isEmpty()) sql.add(QStringLiteral(" AND A.CUR_ID = ?"), {cur});
     // Sort field names come from the fixed list only.
-    sql.add(QStringLiteral(" ORDER BY A.%1, A.ARP_NO, A.OPN_ID").arg(OpenItemFilter::SortFieldOf(q.sortFld)));
+    sql.add(QStringLiteral(" ORDER BY A.%1 NULLS FIRST, A.ARP_NO, A.OPN_ID").arg(OpenItemFilter::SortFieldOf(q.sortFld)));
     const int places = ctx.record.AmtPoint;
     QSet<QString> seen(skip.begin(), skip.end());
     auto r = select(ctx, sql);

@@ -51,9 +51,10 @@ QVector<WriteOffReceiptRow> LoadWriteOffReceipts(CompanyContext& ctx, const QStr
     else
         sql.add(QStringLiteral(" AND (CUR_ID = ?)"), {curId.trimmed()});
     const QString s = rpSortFld.left(1);
-    sql.add(s == u"1"   ? QStringLiteral(" ORDER BY RP_NO, RP_DD, ITM")
-            : s == u"2" ? QStringLiteral(" ORDER BY IRP_ID DESC, RP_DD, RP_NO, ITM")
-                        : QStringLiteral(" ORDER BY RP_DD, RP_NO, ITM"));
+    // Empty and NULL lowest on both engines: first going up, last going down.
+    sql.add(s == u"1"   ? QStringLiteral(" ORDER BY RP_NO, RP_DD NULLS FIRST, ITM")
+            : s == u"2" ? QStringLiteral(" ORDER BY IRP_ID DESC NULLS LAST, RP_DD NULLS FIRST, RP_NO, ITM")
+                        : QStringLiteral(" ORDER BY RP_DD NULLS FIRST, RP_NO, ITM"));
     return readReceipts(ctx, side, sql);
 }
 

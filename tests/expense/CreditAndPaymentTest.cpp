@@ -54,6 +54,24 @@ TEST_F(CreditCheckTest, StatesOfALimitOf1000ABalanceOf700AndANewBillOf400) {
     EXPECT_EQ(check("400").CreditLeft, D("-250"));
 }
 
+// What the customer owes is added exactly: tenths that cancel out leave nothing owed, so a new bill
+// of the whole limit passes (in binary the balance came out a few 1e-17 over it).
+TEST_F(CreditCheckTest, ABalanceThatCancelsOutOwesNothing) {
+    company().exec(Sql("UPDATE CUST SET LIM_NR = 1000, CRD_ID = '1', CHK_CRD = 'T', CHK_FAX = 'T' WHERE CUS_NO = 'K1'"));
+    struct Case {
+        const char *arp, *cls, *chk, *fax;
+    };
+    for (const Case& c : {Case{"0.1", "0.3", "0.2", "0"}, Case{"0.1", "0", "0.2", "0.3"}}) {
+        company().exec(Sql("DELETE FROM SARP"));
+        company().exec(Sql("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_ARP, AMTN_CLS, AMTN_CHK, AMTN_FAX) "
+                           "VALUES ('1', 2026, 'K1', 1, '', ?, ?, ?, ?)",
+                           {D(c.arp).toVariant(), D(c.cls).toVariant(), D(c.chk).toVariant(), D(c.fax).toVariant()}));
+        const Trust_Rec t = check("1000");
+        EXPECT_EQ(t.CreditState, 0) << c.arp << " " << c.cls << " " << c.chk << " " << c.fax;
+        EXPECT_EQ(t.CreditLeft, D("0")) << c.arp << " " << c.cls << " " << c.chk << " " << c.fax;
+    }
+}
+
 TEST_F(CreditCheckTest, AnEndedCustomerIsRefusedWhateverItsLimit) {
     company().exec(Sql("UPDATE CUST SET END_DD = ?, LIM_NR = 0 WHERE CUS_NO = 'K1'", {QDateTime(kBillDate, QTime(0, 0))}));
     const Trust_Rec t = check("1");

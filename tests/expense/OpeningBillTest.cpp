@@ -210,3 +210,34 @@ TEST_F(OpeningBillTest, BatchCostsOfThePayableBillAndTheWindowsKeepTheirKinds) {
     EXPECT_FALSE(bd().key.hasRight(4));
     ctx().record.CloseDate = QDate();
 }
+
+// A dollar line at a rate of three decimals: the local amounts are at the company's decimals in
+// every tax kind, on the expense, income and both opening bills, and so is the line's open item.
+TEST_F(OpeningBillTest, ForeignLinesOfEveryTaxKindKeepLocalAmountsAtTheCompanysDecimals) {
+    company().exec(Sql("UPDATE CUR_ID SET EXC_RTO = ?, EXC_RTO_I = ?, EXC_RTO_O = ?",
+                       {D("30.123").toVariant(), D("30.123").toVariant(), D("30.123").toVariant()}));
+    company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUR) VALUES ('K3', '1', 'Overseas', 'Ovs', 'USD')"));
+    struct Bill {
+        ExpenseBill* bill;
+        const char *name, *item, *party;
+    };
+    struct Case {
+        const char *taxId, *net, *tax, *item;
+    };
+    for (const Bill& b : {Bill{&ep(), "expense", "E1", "S3"}, Bill{&er(), "income", "R1", "K3"},
+                          Bill{&bd(), "opening payable", "E1", "S3"}, Bill{&ad(), "opening receivable", "R1", "K3"}})
+        for (const Case& c : {Case{"1", "1004", "0", "1004"}, Case{"2", "956.19", "47.81", "1004"},
+                              Case{"3", "1004", "50.2", "1054.2"}}) {
+            const std::string what = std::string(b.name) + ", tax kind " + c.taxId;
+            start(*b.bill);
+            line(*b.bill, b.item, b.party, c.taxId, "33.33");
+            DataSet& l = b.bill->lines();
+            ASSERT_EQ(l.asDecimal("EXC_RTO"), D("30.123")) << what;
+            EXPECT_EQ(l.asDecimal("AMTN_NET"), D(c.net)) << what;
+            EXPECT_EQ(l.asDecimal("TAX"), D(c.tax)) << what;
+            ASSERT_EQ(saveOrWhy(*b.bill), "") << what;
+            const Sql item("SELECT AMTN FROM MF_ARP WHERE ARP_NO = ? AND BIL_NO = ?",
+                           {l.asString("ARP_NO").trimmed(), number(*b.bill)});
+            EXPECT_EQ(amount(item), D(c.item)) << what;
+        }
+}

@@ -35,6 +35,10 @@ TEST_F(LineAmounts, RecalcCases) {
         {"kind 2, tax changed stays", 3, 2, "5", "1", "200", "180", "12", 2, 2, "180", "12"},
         {"a rate of 0 clears the tax", 1, 2, "0", "1", "200", "0", "9", 2, 2, "200", "0"},
         {"foreign amount", 1, 1, "5", "7", "15", "0", "0", 2, 2, "100", "5"},
+        // A local amount at a rate is at the company's decimals whatever the tax kind.
+        {"foreign amount without tax", 1, 0, "5", "30.123", "33.33", "0", "0", 2, 2, "1004", "0"},
+        {"foreign amount, tax included", 1, 1, "5", "30.123", "33.33", "0", "0", 2, 2, "956.19", "47.81"},
+        {"foreign amount, tax added", 1, 2, "5", "30.123", "33.33", "0", "0", 2, 2, "1004", "50.2"},
         {"rate 0 of the line changes nothing", 9, 1, "5", "0", "105", "1", "2", 2, 2, "1", "2"},
         {"bad which", 9, 1, "5", "1", "105", "1", "2", 2, 2, "1", "2", "", true},
         {"product taxed on the whole amount", 1, 1, "5", "1", "105", "0", "0", 2, 2, "99.75", "5.25", "P1"},

@@ -96,6 +96,15 @@ TEST_F(ReceiptReadersTest, CashAndBankReceiptCreditsTheReceivable) {
     EXPECT_EQ(generate("RT"), (QStringList{"D 1001 100", "D 1002 200", "C 1122 300 K1"}));
 }
 
+// A dollar receipt stored with fractions of a cent (30 and 40 dollars at 7.0001): every line at the
+// company's decimals and debits equal to credits, the rounding on the larger debit line.
+TEST_F(ReceiptReadersTest, StoredFractionsOfACentGiveABalancedVoucher) {
+    bill("1", {.cash = "210.003", .bank = "280.004", .curId = "USD"});
+    company().exec(Sql("UPDATE TF_QEN SET EXC_RTO = ?, AMT_BC = 30, AMT_BB = 40", {D("7.0001").toVariant()}));
+    EXPECT_EQ(generate("RT"), (QStringList{"D 1001 210", "D 1002 280.01", "C 1122 490.01 K1"}));
+    EXPECT_EQ(amount(Sql("SELECT AMT FROM VHED")), D("490.01")) << "the voucher's amount as its lines";
+}
+
 TEST_F(ReceiptReadersTest, PaymentSwapsTheSides) {
     bill("2", {.cash = "100", .cusNo = "S1"});
     EXPECT_EQ(generate("PT"), (QStringList{"D 2202 100 S1", "C 1001 100"}));

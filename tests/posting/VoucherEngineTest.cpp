@@ -112,6 +112,14 @@ protected:
         GenerateBillVoucher(ctx(), "01", old, bilId, bilNo, kDate, 0, made);
         return made;
     }
+    // The voucher of a receipt of 100 in cash, and every row as it then is.
+    QString cashReceiptVoucher(QStringList& rows) {
+        fill = receipt(100, 0);
+        const QString mak = generate();
+        EXPECT_FALSE(mak.isEmpty());
+        rows = everything();
+        return mak;
+    }
     QString billVohNo(const QString& bilNo = "RT001") {
         return company().scalar(Sql("SELECT VOH_NO FROM MF_QEN WHERE RP_NO = ?", {bilNo})).toString();
     }
@@ -333,9 +341,16 @@ TEST_F(VoucherEngineTest, LinesAreWrittenAtTheCompanysDecimalsAndBalancedAsWritt
         QStringList lines;  // empty: refused
     } cases[] = {
         {"a third decimal is rounded off", "100.004", "0", "100", {"D 1001 100 C01 100101 F", "C 1122 100 C001  F"}},
-        {"balanced only before rounding", "33.335", "66.665", "100", {}},
+        // The rounding of a side's lines goes to its largest line (the first of equal ones).
+        {"balanced before rounding", "33.335", "66.665", "100",
+         {"D 1001 33.34 C01 100101 F", "D 1002 66.66   F", "C 1122 100 C001  F"}},
+        {"a dollar receipt at 7.0001", "210.003", "280.004", "490.007",
+         {"D 1001 210 C01 100101 F", "D 1002 280.01   F", "C 1122 490.01 C001  F"}},
+        {"equal lines", "10.005", "10.005", "20.01", {"D 1001 10 C01 100101 F", "D 1002 10.01   F", "C 1122 20.01 C001  F"}},
         {"balanced after rounding", "33.334", "66.664", "99.99",
          {"D 1001 33.33 C01 100101 F", "D 1002 66.66   F", "C 1122 99.99 C001  F"}},
+        {"a cent apart", "100", "0", "100.01", {}},
+        {"exact totals a cent apart at the company's decimals", "100.004", "0", "100.006", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -385,10 +400,9 @@ TEST_F(VoucherEngineTest, QuestionsAreAskedWithNoTransactionOpen) {
 
 TEST_F(VoucherEngineTest, ClosedPeriodIsCheckedOnTheDateTheVoucherGets) {
     ScriptedPrompter p;
-    fill = receipt(100, 0);
-    const QString mak = generate();
+    QStringList before;
+    const QString mak = cashReceiptVoucher(before);
     ASSERT_FALSE(mak.isEmpty());
-    const QStringList before = everything();
     const QDate close = kDate.addDays(-1);
     ctx().record.AccountCloseDate = close;
 
@@ -403,7 +417,8 @@ TEST_F(VoucherEngineTest, ClosedPeriodIsCheckedOnTheDateTheVoucherGets) {
     EXPECT_TRUE(p.shown[1].startsWith(text("COMMON", 10143)));
     EXPECT_EQ(everything(), before) << "the old voucher stays as it was";
 
-    // The bill is dated within the closed period, but the voucher gets its part's later date: built.
+    // The bill is dated within the closed period: kept before anything is asked, whatever later
+    // date its part would give the voucher.
     fill = [&](VoucherGeneration& g) {
         receipt(70, 0)(g);
         g.var.BilDate = kDate;
@@ -413,9 +428,9 @@ TEST_F(VoucherEngineTest, ClosedPeriodIsCheckedOnTheDateTheVoucherGets) {
     QString made;
     GenerateBillVoucher(ctx(), "01", mak, "RT", "RT001", close.addDays(-3), 0, made);
     ASSERT_EQ(made, mak);
-    EXPECT_EQ(p.shown, QStringList{text("COMMON", 19004)});
-    EXPECT_EQ(company().scalar(Sql("SELECT MAK_DAT FROM VHED WHERE MAK_NO = ?", {mak})).toDate(), kDate);
-    EXPECT_EQ(lines(mak).value(0), "D 1001 70 C01 100101 F");
+    ASSERT_EQ(p.shown.size(), 1);
+    EXPECT_TRUE(p.shown[0].startsWith(text("COMMON", 10143)));
+    EXPECT_EQ(everything(), before);
 
     // A bill that lost its template keeps its voucher within the closed period.
     p.shown.clear();
@@ -424,6 +439,36 @@ TEST_F(VoucherEngineTest, ClosedPeriodIsCheckedOnTheDateTheVoucherGets) {
     ASSERT_EQ(p.shown.size(), 1);
     EXPECT_TRUE(p.shown[0].startsWith(text("COMMON", 10143)));
     EXPECT_EQ(billVohNo(), mak);
+}
+
+TEST_F(VoucherEngineTest, ABillDatedOnOrBeforeTheCloseDateIsToldSoAndAskedNothing) {
+    ScriptedPrompter p;
+    QStringList before;
+    const QString mak = cashReceiptVoucher(before);
+    ASSERT_FALSE(mak.isEmpty());
+    struct Case {
+        const char* what;
+        QDate close;
+        const char* vohId;
+        QString old, bilNo;
+    } cases[] = {
+        {"rebuilt, dated on the close date", kDate, "01", mak, "RT001"},
+        {"rebuilt, dated before the close date", kDate.addDays(3), "01", mak, "RT001"},
+        {"its template removed", kDate, "", mak, "RT001"},
+        {"a first voucher", kDate, "01", "", "RT002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx().record.AccountCloseDate = c.close;
+        p.shown.clear();
+        p.answers = {mrYes};
+        QString made = "unset";
+        GenerateBillVoucher(ctx(), c.vohId, c.old, "RT", c.bilNo, kDate, 0, made);
+        EXPECT_EQ(made, c.old);
+        ASSERT_EQ(p.shown.size(), 1) << p.shown.join(" / ").toStdString();
+        EXPECT_TRUE(p.shown[0].startsWith(text("COMMON", 10143)));
+        EXPECT_EQ(everything(), before);
+    }
 }
 
 TEST_F(VoucherEngineTest, MultiPartySlipKeepsItsVoucherNumberOnItsPart) {

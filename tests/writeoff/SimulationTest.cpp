@@ -42,6 +42,11 @@ TEST_F(SimulationTest, ABatchOffersItsSubBatchesAndNeverMultiPartyOrClosedItems)
     EXPECT_EQ(offered("1", "B1"), QStringList({"B1 10.00"})) << "only the supplier's items";
 }
 
+TEST_F(SimulationTest, AnItemWithoutABillDateIsOfferedFirstOnEitherEngine) {
+    company().exec(Sql("UPDATE MF_ARP SET BIL_DD = NULL WHERE ARP_NO = 'P2'"));
+    EXPECT_EQ(offered("1"), QStringList({"P2 150.00", "P1 150.00"}));
+}
+
 TEST_F(SimulationTest, EveryPaymentKindSavesAndNoneIsRefusedWith19008) {
     using Kind = bool SimulationKinds::*;
     const Kind kinds[] = {&SimulationKinds::cash, &SimulationKinds::bank,   &SimulationKinds::cheque,

@@ -54,6 +54,23 @@ TEST_F(WriteOffTest, ReceiptListOffersFreeApprovedLinesOfTheHeadCurrency) {
     EXPECT_EQ(receiptKeys(LoadWriteOffReceipts(ctx(), "1", "K1", "", "", "0")), QStringList({"R1/2 150.00"}));
 }
 
+// Empty and NULL are the lowest values on both engines: first going up, last going down.
+TEST_F(WriteOffTest, ReceiptsWithoutADateOrAdvanceFlagAreOrderedAlikeOnEitherEngine) {
+    addReceipt("R0", 1, "K1", "10", "0");
+    company().exec(Sql("UPDATE TF_QEN SET RP_DD = NULL, IRP_ID = NULL WHERE RP_NO = 'R0'"));
+    addReceipt("R9", 1, "K1", "20", "0");
+    company().exec(Sql("UPDATE TF_QEN SET IRP_ID = 'T' WHERE RP_NO = 'R9'"));
+    const struct {
+        const char* sort;
+        QStringList rows;
+    } cases[] = {
+        {"0", {"R0/1 10.00", "R1/1 250.00", "R1/2 150.00", "R9/1 20.00"}},
+        {"2", {"R9/1 20.00", "R1/1 250.00", "R1/2 150.00", "R0/1 10.00"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(receiptKeys(LoadWriteOffReceipts(ctx(), "1", "K1", "", "", c.sort)), c.rows) << "sort " << c.sort;
+}
+
 TEST_F(WriteOffTest, ItemGridShowsOffsetsNegatedAndSkipsSingleReceipts) {
     company().exec(Sql("UPDATE MF_ARP SET BIL_ID = 'EP' WHERE ARP_NO = 'B'"));
     addItem("1", "C", "K1", "100");

@@ -70,7 +70,7 @@ std::optional<QString> TQenClaimReportForm::pickList(const QString& codes) {
         return PickListCodes(c, Sql(QStringLiteral("SELECT USR, NAME FROM PSWD WHERE COMPNO = ? ORDER BY USR"), {c.record.CompNo}),
                              QStringLiteral("USR"), codes, 65, true);
     case ClaimReport::Panel::PayMethods:
-        return PickListValues(c, Sql(QStringLiteral("SELECT DISTINCT PAY_ID FROM MF_BX ORDER BY PAY_ID")), QStringLiteral("PAY_ID"),
+        return PickListValues(c, Sql(QStringLiteral("SELECT DISTINCT PAY_ID FROM MF_BX ORDER BY PAY_ID NULLS FIRST")), QStringLiteral("PAY_ID"),
                               codes, 75);
     default: return std::nullopt;
     }
