@@ -539,25 +539,28 @@ void AccountStatementReport::makeTable() {
             .arg(field, noteChkId, d.limit(1));
     };
 
-    // The clearing lines L of the three kinds, with their head B and the item G they clear.
+    // The clearing lines L of the three kinds, with their head B and the item G they clear (of the
+    // side `itemSide`, by the line's flag `flag` and number).
     struct Clearing {
-        QString type, kind, number, date, table, head, item;  // item: the item `%1` a line L clears
+        QString type, kind, number, date, table, head, itemSide, flag;
         QString sideValue;
     };
     const QString onParty = QStringLiteral(" JOIN TF_QEN B ON B.RP_ID = L.RP_ID AND B.RP_NO = L.RP_NO AND B.ITM = L.ITM");
-    // The item `%1` of the side `itemSide` that a line L clears by its flag and number.
-    const auto clears = [](const QString& itemSide, const QString& lineFlag) {
-        return QStringLiteral("%1.ARP_ID = ") + itemSide + QStringLiteral(" AND %1.OPN_ID = ") +
-               ClearedItemFlag(lineFlag, itemSide, QStringLiteral("L.ARP_NO")) + QStringLiteral(" AND %1.ARP_NO = L.ARP_NO");
-    };
     const Clearing clearings[] = {
         {QStringLiteral("M"), ar ? QStringLiteral("PT") : QStringLiteral("RT"), QStringLiteral("L.RP_NO"), QStringLiteral("L.RP_DD"),
-         QStringLiteral("TF_QEN2"), onParty, clears(QStringLiteral("'%1'").arg(side), QStringLiteral("L.OPN_ID")), other},
+         QStringLiteral("TF_QEN2"), onParty, QStringLiteral("'%1'").arg(side), QStringLiteral("L.OPN_ID"), other},
         {QStringLiteral("L"), ar ? QStringLiteral("RT") : QStringLiteral("PT"), QStringLiteral("L.RP_NO"), QStringLiteral("L.RP_DD"),
-         QStringLiteral("TC_QEN"), onParty, clears(QStringLiteral("L.RP_ID"), QStringLiteral("L.ARP_OPN_ID")), side},
+         QStringLiteral("TC_QEN"), onParty, QStringLiteral("L.RP_ID"), QStringLiteral("L.ARP_OPN_ID"), side},
         {QStringLiteral("K"), ar ? QStringLiteral("CR") : QStringLiteral("CP"), QStringLiteral("L.CLS_NO"), QStringLiteral("L.CLS_DD"),
-         QStringLiteral("TF_CLS"), QStringLiteral(" JOIN MF_CLS B ON B.RP_ID = L.RP_ID AND B.CLS_NO = L.CLS_NO"),
-         clears(QStringLiteral("L.RP_ID"), QStringLiteral("L.ARP_OPN_ID")), side},
+         QStringLiteral("TF_CLS"), QStringLiteral(" JOIN MF_CLS B ON B.RP_ID = L.RP_ID AND B.CLS_NO = L.CLS_NO"), QStringLiteral("L.RP_ID"),
+         QStringLiteral("L.ARP_OPN_ID"), side},
+    };
+    const auto clearedItem = [](const Clearing& k, const QString& alias) {
+        return ClearedItemOf(k.flag, k.itemSide, QStringLiteral("L.ARP_NO"), alias);
+    };
+    // The condition on `x`: it is the item the line clears.
+    const auto isItem = [](const Clearing& k, const ClearedItem& item, const QString& x) {
+        return QStringLiteral("%1.ARP_ID = %2 AND %1.OPN_ID = %3 AND %1.ARP_NO = L.ARP_NO").arg(x, k.itemSide, item.flag);
     };
     // The lines with their head and item; within a bound only the lines of the bound's items, found
     // from them (SQLite keeps the order of a CROSS JOIN), and those of no item whose own party is in it.
@@ -566,12 +569,15 @@ void AccountStatementReport::makeTable() {
         if (bound.isEmpty()) {
             s.add(k.table);
         } else {
-            s.add(QStringLiteral("(SELECT L.* FROM MF_ARP X CROSS JOIN %1 L WHERE X.ARP_ID = ? AND ").arg(k.table), {side});
-            s.add(boundedParty(QStringLiteral("X.CUS_NO"))).add(QStringLiteral(" AND ") + k.item.arg(u"X"));
+            const ClearedItem inner = clearedItem(k, QStringLiteral("OJ"));
+            s.add(QStringLiteral("(SELECT L.* FROM MF_ARP X CROSS JOIN %1 L%2 WHERE X.ARP_ID = ? AND ").arg(k.table, inner.join), {side});
+            s.add(boundedParty(QStringLiteral("X.CUS_NO"))).add(QStringLiteral(" AND ") + isItem(k, inner, QStringLiteral("X")));
             s.add(QStringLiteral(" UNION ALL SELECT L.* FROM %1 L WHERE ").arg(k.table)).add(boundedParty(QStringLiteral("L.CUS_NO")));
-            s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MF_ARP X WHERE %1))").arg(k.item.arg(u"X")));
+            s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MF_ARP X WHERE %1))")
+                      .arg(ClearsItem(QStringLiteral("X"), k.flag, k.itemSide, QStringLiteral("L.ARP_NO"))));
         }
-        return s.add(QStringLiteral(" L") + k.head + QStringLiteral(" LEFT JOIN MF_ARP G ON ") + k.item.arg(u"G"));
+        const ClearedItem item = clearedItem(k, QStringLiteral("OI"));
+        return s.add(QStringLiteral(" L") + item.join + k.head + QStringLiteral(" LEFT JOIN MF_ARP G ON ") + isItem(k, item, QStringLiteral("G")));
     };
     // A line belongs to the party of the item it clears.
     const QString clearedParty = QStringLiteral("COALESCE(G.CUS_NO, L.CUS_NO)");

@@ -588,13 +588,14 @@ void StatisticsReport::makeTable() {
                     .arg(d.sum(QStringLiteral("CASE WHEN L.D < ? OR L.D IS NULL THEN L.AMTN_CLS END")),
                          d.sum(QStringLiteral("CASE WHEN L.D >= ? AND L.D < ? THEN L.AMTN_CLS END"))),
                 {B, B, E1});
-        sql.add(QStringLiteral("SELECT %1 AS OPN_ID, T.ARP_NO, T.RP_DD AS D, T.AMTN_CLS FROM TC_QEN T WHERE T.RP_ID = ? "
-                               "AND T.ARP_NO IS NOT NULL UNION ALL SELECT %2, T.ARP_NO, T.RP_DD, T.AMTN_CLS FROM TF_QEN2 T "
-                               "WHERE T.RP_ID = ? UNION ALL SELECT %3, T.ARP_NO, T.CLS_DD, T.AMTN_CLS FROM TF_CLS T "
+        const ClearedItem tc = ClearedItemOf(QStringLiteral("T.ARP_OPN_ID"), QStringLiteral("T.RP_ID"), QStringLiteral("T.ARP_NO"), QStringLiteral("OI"));
+        const ClearedItem tf = ClearedItemOf(QStringLiteral("T.OPN_ID"), sideLiteral, QStringLiteral("T.ARP_NO"), QStringLiteral("OI"));
+        const ClearedItem cl = ClearedItemOf(QStringLiteral("T.ARP_OPN_ID"), QStringLiteral("T.ARP_ID"), QStringLiteral("T.ARP_NO"), QStringLiteral("OI"));
+        sql.add(QStringLiteral("SELECT %1 AS OPN_ID, T.ARP_NO, T.RP_DD AS D, T.AMTN_CLS FROM TC_QEN T%2 WHERE T.RP_ID = ? "
+                               "AND T.ARP_NO IS NOT NULL UNION ALL SELECT %3, T.ARP_NO, T.RP_DD, T.AMTN_CLS FROM TF_QEN2 T%4 "
+                               "WHERE T.RP_ID = ? UNION ALL SELECT %5, T.ARP_NO, T.CLS_DD, T.AMTN_CLS FROM TF_CLS T%6 "
                                "WHERE T.ARP_ID = ? AND T.ARP_NO IS NOT NULL) L GROUP BY L.OPN_ID, L.ARP_NO) ")
-                    .arg(ClearedItemFlag(QStringLiteral("T.ARP_OPN_ID"), QStringLiteral("T.RP_ID"), QStringLiteral("T.ARP_NO")),
-                         ClearedItemFlag(QStringLiteral("T.OPN_ID"), sideLiteral, QStringLiteral("T.ARP_NO")),
-                         ClearedItemFlag(QStringLiteral("T.ARP_OPN_ID"), QStringLiteral("T.ARP_ID"), QStringLiteral("T.ARP_NO"))),
+                    .arg(tc.flag, tc.join, tf.flag, tf.join, cl.flag, cl.join),
                 {side, other, side});
         // The settled items themselves, few, which every part leaves out by their key.
         sql.add(QStringLiteral(", S AS (SELECT T.OPN_ID, T.ARP_NO FROM MF_ARP T JOIN K ON K.OPN_ID = T.OPN_ID AND K.ARP_NO = T.ARP_NO "
@@ -701,10 +702,10 @@ void StatisticsReport::makeTable() {
         f.insert(QStringLiteral("RA"), when(within, QStringLiteral("A.AMT_CLS")));
         sql.add(branch(QStringLiteral("A.CUS_NO"), g, f));
         sql.add(QStringLiteral(" FROM %1 A").arg(t.table));
-        if (lineNeedsItem)
-            sql.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO")
-                        .arg(ClearedItemFlag(QStringLiteral("A.") + t.opnField, sideLiteral, QStringLiteral("A.ARP_NO"))),
-                    {side});
+        if (lineNeedsItem) {
+            const ClearedItem item = ClearedItemOf(QStringLiteral("A.") + t.opnField, sideLiteral, QStringLiteral("A.ARP_NO"), QStringLiteral("OI"));
+            sql.add(item.join + QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO").arg(item.flag), {side});
+        }
         if (dropSettled) sql.add(QStringLiteral(" LEFT JOIN S SG ON SG.OPN_ID = G.OPN_ID AND SG.ARP_NO = G.ARP_NO"));
         sql.add(QStringLiteral(" WHERE A.%1 = ? AND A.AMTN_CLS <> 0").arg(t.sideField), {t.sideValue});
         if (c.includeOpening) sql.add(QStringLiteral(" AND (A.%1 < ? OR A.%1 IS NULL)").arg(t.dateField), {E1});

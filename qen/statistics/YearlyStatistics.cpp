@@ -307,13 +307,14 @@ void YearlyStatisticsReport::makeTable() {
         if (!first) u.add(QStringLiteral(" UNION ALL "));
         first = false;
         const QString item = needItem ? QStringLiteral("G") : QStringLiteral("A");
-        const QString flag = ClearedItemFlag(QStringLiteral("A.") + t.opnField, QStringLiteral("'1'"), QStringLiteral("A.ARP_NO"));
-        const QString opening = flag + QStringLiteral(" = '1'");
+        const ClearedItem cleared = ClearedItemOf(QStringLiteral("A.") + t.opnField, QStringLiteral("'1'"), QStringLiteral("A.ARP_NO"), QStringLiteral("OI"));
+        const QString opening = cleared.flag + QStringLiteral(" = '1'");
         u.add(QStringLiteral("SELECT %1 AS K, CASE WHEN %2 THEN 1 ELSE 0 END AS OPN, A.%3 AS D, 0 AS P, A.AMTN_CLS AS G, 0 AS AP, "
                              "A.AMT_CLS AS AG FROM %4 A")
-                  .arg(key(QStringLiteral("A.CUS_NO"), item), opening, t.dateField, t.table));
+                  .arg(key(QStringLiteral("A.CUS_NO"), item), opening, t.dateField, t.table) +
+              cleared.join);
         if (needItem)
-            u.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = '1' AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO").arg(flag));
+            u.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = '1' AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO").arg(cleared.flag));
         u.add(QStringLiteral(" WHERE A.%1 = ?").arg(t.sideField), {t.sideValue});
         u.add(kept(opening, QStringLiteral("A.") + t.dateField));
         if (c.approval == 1) u.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> '')").arg(t.head));

@@ -599,6 +599,7 @@ TEST_F(AccountStatementTest, TheFirstRowsAreTheWholeResultsFirstRows) {
     // A line of no item is its own party's; one of another party's item that party's.
     writeOff("1", "R5", "GONE", QDate(2026, 11, 15), "7", "A1");
     writeOff("1", "R6", "I06", QDate(2026, 11, 16), "4", "A1");
+    writeOff("1", "R8", "I10", QDate(2026, 11, 17), "2", "D1", "");  // its opening flag empty
     // Unapproved receipts of two customers, for the run of unapproved clearings only.
     for (const auto& [rp, arp, cus] : {std::tuple{"U1", "I03", "A1"}, std::tuple{"U2", "I10", "D1"}, std::tuple{"U3", "GONE", "A1"}}) {
         company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO) VALUES ('1', ?, 1, ?, ?)", {rp, day(QDate(2026, 11, 20)), cus}));

@@ -524,4 +524,14 @@ TEST_F(StatisticsTest, ALineWithAnEmptyOpeningFlagClearsTheItemOfItsSideAndNumbe
         EXPECT_EQ(figures(table().recordCount() == 1 ? 0 : -1), k.figures) << table().recordCount() << " rows";
         if (table().recordCount() == 1 && k.split == 1) EXPECT_EQ(val(table(), 0, "DEP"), "D1");
     }
+    // Of an opening and a regular item of one number, such a line clears the opening one, once.
+    add(OpenItem{"N9", "C9", QDate(2026, 6, 1), "50", "1", "1"});
+    add(OpenItem{"N9", "C9", kNov, "70", "1", "2"});
+    add(ClearingLine{2, "1", "R9", "N9", "C9", kNov, "50", "BOSS", ""});
+    StatisticsConditions c = plain();
+    run(c);
+    EXPECT_EQ(figuresOf({"CUS_NO", "C9"}), "50 70 50 70");
+    c.listSettled = false;
+    run(c);
+    EXPECT_EQ(figuresOf({"CUS_NO", "C9"}), "0 70 0 70") << "the opening item settled";
 }
