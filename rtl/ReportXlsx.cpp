@@ -1,9 +1,12 @@
 #include "ReportXlsx.h"
 
 #include <QHash>
+#include <algorithm>
+#include <cstdio>
 #include <xlsxwriter.h>
 
 #include "ReportFormats.h"
+#include "Zip.h"
 
 namespace qen {
 
@@ -30,6 +33,66 @@ private:
 
 void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* f) {
     if (!text.isEmpty()) worksheet_write_string(ws, row, col, text.toUtf8().constData(), f);
+}
+
+// A number cell whose value the writer cannot spell: it prints a double with 16 significant
+// digits (68816.26 comes out as 68816.25999999999) in the process's locale.
+struct ExactCell {
+    lxw_row_t row;
+    lxw_col_t col;
+    QByteArray text;
+};
+
+// The value at the number format's decimals, as the cell is to hold it; the cell is kept in
+// `exact` when the writer's spelling of it would be another number.
+double exactNumber(const Decimal& v, const QString& format, lxw_row_t row, lxw_col_t col, QVector<ExactCell>& exact) {
+    const QString text = FormatNumber(v, format).remove(u',');
+    const Decimal at = Decimal::fromString(text);
+    const double d = at.toDouble();
+    char written[64];
+    std::snprintf(written, sizeof written, "%.16G", d);
+    const std::optional<Decimal> read = Decimal::parse(QString::fromLatin1(written));
+    if (!read || *read != at) exact.append({row, col, at.toString().toLatin1()});
+    return d;
+}
+
+QString cellRef(lxw_row_t row, lxw_col_t col) {
+    QString letters;
+    for (int c = int(col) + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+// Puts the exact values into the number cells of the written sheet.
+bool spellExactly(const QString& path, QVector<ExactCell> exact, QString* error) {
+    if (exact.isEmpty()) return true;
+    std::sort(exact.begin(), exact.end(), [](const ExactCell& a, const ExactCell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    QString localError;
+    QString& err = error ? *error : localError;
+    QList<QPair<QString, QByteArray>> entries;
+    if (!ReadZip(path, &entries, &err)) return false;
+    for (auto& [name, content] : entries) {
+        if (name != u"xl/worksheets/sheet1.xml") continue;
+        QByteArray out;
+        out.reserve(content.size() + exact.size() * 4);
+        qsizetype at = 0;
+        for (const ExactCell& e : exact) {
+            const QByteArray open = "<c r=\"" + cellRef(e.row, e.col).toLatin1() + '"';
+            const qsizetype cell = content.indexOf(open, at);
+            const qsizetype v = cell < 0 ? -1 : content.indexOf("<v>", cell);
+            const qsizetype end = v < 0 ? -1 : content.indexOf("</v>", v);
+            if (end < 0) {
+                err = QStringLiteral("%1: cell %2 not found").arg(path, cellRef(e.row, e.col));
+                return false;
+            }
+            out.append(content.constData() + at, v + 3 - at).append(e.text);
+            at = end;
+        }
+        out.append(content.constData() + at, content.size() - at);
+        content = out;
+    }
+    return WriteZip(path, entries, &err);
 }
 
 }  // namespace
@@ -84,6 +147,7 @@ bool WriteReportXlsx(const TCompanyRecord& company, const DataSet& result, const
         writeText(ws, row, lxw_col_t(c), f.displayLabel.isEmpty() ? f.name : f.displayLabel, bold);
     }
     ++row;
+    QVector<ExactCell> exact;
     for (const OutputLine& l : OutputLines(company, result, out)) {
         if (l.kind == OutputLine::Kind::GroupHead) {
             for (const QString& t : l.texts) writeText(ws, row++, 0, t, bold);
@@ -95,7 +159,9 @@ bool WriteReportXlsx(const TCompanyRecord& company, const DataSet& result, const
                 std::optional<Decimal> v;
                 if (sum) v = l.sums.value(c);
                 else if (const QVariant x = result.rowValue(l.row, cols[c]); !x.isNull()) v = Decimal::fromVariant(x);
-                if (v) worksheet_write_number(ws, row, lxw_col_t(c), v->toDouble(), formats.get(numberFormat[c], sum));
+                if (v)
+                    worksheet_write_number(ws, row, lxw_col_t(c), exactNumber(*v, numberFormat[c], row, lxw_col_t(c), exact),
+                                           formats.get(numberFormat[c], sum));
                 else if (sum) writeText(ws, row, lxw_col_t(c), l.texts.value(c), bold);
             } else {
                 writeText(ws, row, lxw_col_t(c), l.texts.value(c), sum ? bold : nullptr);
@@ -110,7 +176,7 @@ bool WriteReportXlsx(const TCompanyRecord& company, const DataSet& result, const
         if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(lxw_strerror(err)));
         return false;
     }
-    return true;
+    return spellExactly(path, exact, error);
 }
 
 }  // namespace qen

@@ -19,6 +19,7 @@
 #include "common/ReportLookups.h"
 #include "common/Rights.h"
 #include "common/SharedTables.h"
+#include "statistics/ClearedItem.h"
 
 namespace qen {
 
@@ -538,21 +539,28 @@ void AccountStatementReport::makeTable() {
             .arg(field, noteChkId, d.limit(1));
     };
 
-    // The clearing lines L of the three kinds, with their head B and the item G they clear.
+    // The clearing lines L of the three kinds, with their head B and the item G they clear (of the
+    // side `itemSide`, by the line's flag `flag` and number).
     struct Clearing {
-        QString type, kind, number, date, table, head, item;  // item: the item `%1` a line L clears
+        QString type, kind, number, date, table, head, itemSide, flag;
         QString sideValue;
     };
     const QString onParty = QStringLiteral(" JOIN TF_QEN B ON B.RP_ID = L.RP_ID AND B.RP_NO = L.RP_NO AND B.ITM = L.ITM");
     const Clearing clearings[] = {
         {QStringLiteral("M"), ar ? QStringLiteral("PT") : QStringLiteral("RT"), QStringLiteral("L.RP_NO"), QStringLiteral("L.RP_DD"),
-         QStringLiteral("TF_QEN2"), onParty, QStringLiteral("%1.ARP_ID = '%2' AND %1.OPN_ID = L.OPN_ID AND %1.ARP_NO = L.ARP_NO").arg(u"%1", side),
-         other},
+         QStringLiteral("TF_QEN2"), onParty, QStringLiteral("'%1'").arg(side), QStringLiteral("L.OPN_ID"), other},
         {QStringLiteral("L"), ar ? QStringLiteral("RT") : QStringLiteral("PT"), QStringLiteral("L.RP_NO"), QStringLiteral("L.RP_DD"),
-         QStringLiteral("TC_QEN"), onParty, QStringLiteral("%1.ARP_ID = L.RP_ID AND %1.OPN_ID = L.ARP_OPN_ID AND %1.ARP_NO = L.ARP_NO"), side},
+         QStringLiteral("TC_QEN"), onParty, QStringLiteral("L.RP_ID"), QStringLiteral("L.ARP_OPN_ID"), side},
         {QStringLiteral("K"), ar ? QStringLiteral("CR") : QStringLiteral("CP"), QStringLiteral("L.CLS_NO"), QStringLiteral("L.CLS_DD"),
-         QStringLiteral("TF_CLS"), QStringLiteral(" JOIN MF_CLS B ON B.RP_ID = L.RP_ID AND B.CLS_NO = L.CLS_NO"),
-         QStringLiteral("%1.ARP_ID = L.RP_ID AND %1.OPN_ID = L.ARP_OPN_ID AND %1.ARP_NO = L.ARP_NO"), side},
+         QStringLiteral("TF_CLS"), QStringLiteral(" JOIN MF_CLS B ON B.RP_ID = L.RP_ID AND B.CLS_NO = L.CLS_NO"), QStringLiteral("L.RP_ID"),
+         QStringLiteral("L.ARP_OPN_ID"), side},
+    };
+    const auto clearedItem = [](const Clearing& k, const QString& alias) {
+        return ClearedItemOf(k.flag, k.itemSide, QStringLiteral("L.ARP_NO"), alias);
+    };
+    // The condition on `x`: it is the item the line clears.
+    const auto isItem = [](const Clearing& k, const ClearedItem& item, const QString& x) {
+        return QStringLiteral("%1.ARP_ID = %2 AND %1.OPN_ID = %3 AND %1.ARP_NO = L.ARP_NO").arg(x, k.itemSide, item.flag);
     };
     // The lines with their head and item; within a bound only the lines of the bound's items, found
     // from them (SQLite keeps the order of a CROSS JOIN), and those of no item whose own party is in it.
@@ -561,12 +569,15 @@ void AccountStatementReport::makeTable() {
         if (bound.isEmpty()) {
             s.add(k.table);
         } else {
-            s.add(QStringLiteral("(SELECT L.* FROM MF_ARP X CROSS JOIN %1 L WHERE X.ARP_ID = ? AND ").arg(k.table), {side});
-            s.add(boundedParty(QStringLiteral("X.CUS_NO"))).add(QStringLiteral(" AND ") + k.item.arg(u"X"));
+            const ClearedItem inner = clearedItem(k, QStringLiteral("OJ"));
+            s.add(QStringLiteral("(SELECT L.* FROM MF_ARP X CROSS JOIN %1 L%2 WHERE X.ARP_ID = ? AND ").arg(k.table, inner.join), {side});
+            s.add(boundedParty(QStringLiteral("X.CUS_NO"))).add(QStringLiteral(" AND ") + isItem(k, inner, QStringLiteral("X")));
             s.add(QStringLiteral(" UNION ALL SELECT L.* FROM %1 L WHERE ").arg(k.table)).add(boundedParty(QStringLiteral("L.CUS_NO")));
-            s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MF_ARP X WHERE %1))").arg(k.item.arg(u"X")));
+            s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MF_ARP X WHERE %1))")
+                      .arg(ClearsItem(QStringLiteral("X"), k.flag, k.itemSide, QStringLiteral("L.ARP_NO"))));
         }
-        return s.add(QStringLiteral(" L") + k.head + QStringLiteral(" LEFT JOIN MF_ARP G ON ") + k.item.arg(u"G"));
+        const ClearedItem item = clearedItem(k, QStringLiteral("OI"));
+        return s.add(QStringLiteral(" L") + item.join + k.head + QStringLiteral(" LEFT JOIN MF_ARP G ON ") + isItem(k, item, QStringLiteral("G")));
     };
     // A line belongs to the party of the item it clears.
     const QString clearedParty = QStringLiteral("COALESCE(G.CUS_NO, L.CUS_NO)");
@@ -707,22 +718,23 @@ void AccountStatementReport::makeTable() {
             const QString income = QStringLiteral(" JOIN TF_EXP C ON C.EP_ID = A.BIL_ID AND C.EP_NO = A.BIL_NO AND C.CUS_NO = A.CUS_NO "
                                                   "AND C.ITM = A.BIL_ITM LEFT JOIN MF_EXP H ON H.EP_ID = C.EP_ID AND H.EP_NO = C.EP_NO "
                                                   "LEFT JOIN INDX IX ON IX.IDX_NO = C.IDX_NO");
-            const QString netTax = QStringLiteral("COALESCE(C.AMTN_NET, 0) + COALESCE(C.TAX, 0)");
-            const QString notZero = QStringLiteral(" AND COALESCE(C.AMTN_NET, 0) + COALESCE(C.TAX, 0) <> 0");
+            const QString netTax = d.plus(QStringLiteral("COALESCE(C.AMTN_NET, 0)"), QStringLiteral("COALESCE(C.TAX, 0)"));
+            const QString notZero = QStringLiteral(" AND %1 <> 0").arg(netTax);
+            const QString rentTax = d.plus(QStringLiteral("COALESCE(C.AMTN_RNT_NET, 0)"), QStringLiteral("COALESCE(C.TAX_RNT, 0)"));
             if (ar) {
                 families << Lines{"('LZ')", "'1'", " JOIN TF_LZ C ON C.LZ_NO = A.BIL_NO LEFT JOIN MF_LZ H ON H.LZ_NO = C.LZ_NO",
                                   "H", netTax, "C.TAX", "C.AMT", "H.REM", {}, {}, notZero, false, {}};
                 families << Lines{"('SA', 'SB', 'SD')", "CASE A.BIL_ID WHEN 'SA' THEN '2' WHEN 'SB' THEN '3' ELSE '4' END", sales, "H",
                                   netTax, "C.TAX", "C.AMT", "C.REM", "C.PRD_NO", "C.PRD_NAME", notZero, true, "('SB', 'SD')"};
                 families << Lines{"('LN', 'LB')", "CASE A.BIL_ID WHEN 'LN' THEN '5' ELSE '6' END", loans, "H",
-                                  "COALESCE(C.AMTN_RNT_NET, 0) + COALESCE(C.TAX_RNT, 0)", "C.TAX_RNT", "C.AMT_RNT", "C.REM",
+                                  rentTax, "C.TAX_RNT", "C.AMT_RNT", "C.REM",
                                   "C.PRD_NO", "C.PRD_NAME", {}, true, {}};
                 families << Lines{"('ER')", "'7'", income, "H", netTax, "C.TAX", "C.AMT", "C.REM", "C.IDX_NO", "IX.NAME", {}, false, {}};
             } else {
                 families << Lines{"('PC', 'PB', 'PD')", "CASE A.BIL_ID WHEN 'PC' THEN '1' WHEN 'PB' THEN '2' ELSE '3' END", sales, "H",
                                   netTax, "C.TAX", "C.AMT", "C.REM", "C.PRD_NO", "C.PRD_NAME", notZero, true, "('PB', 'PD')"};
                 families << Lines{"('BN', 'BB')", "CASE A.BIL_ID WHEN 'BN' THEN '4' ELSE '5' END", loans, "H",
-                                  "COALESCE(C.AMTN_RNT_NET, 0) + COALESCE(C.TAX_RNT, 0)", "C.TAX_RNT", "C.AMT_RNT", "C.REM",
+                                  rentTax, "C.TAX_RNT", "C.AMT_RNT", "C.REM",
                                   "C.PRD_NO", "C.PRD_NAME", {}, true, {}};
                 families << Lines{"('EP')", "'6'", income, "H", netTax, "C.TAX", "C.AMT", "C.REM", "C.IDX_NO", "IX.NAME", {}, false, {}};
                 families << Lines{"('TB')", "'7'", " JOIN TF_TB C ON C.TB_NO = A.BIL_NO LEFT JOIN MF_TB H ON H.TB_NO = C.TB_NO", "H",
@@ -782,9 +794,9 @@ void AccountStatementReport::makeTable() {
                      name(lines, QStringLiteral("P.PK2_UT")), name(lines, QStringLiteral("P.PK3_UT")),
                      name(lines, QStringLiteral("PC.PRD_NO_SUP")))
                 .arg(name(c.type == 3, QStringLiteral("AR.NAME"))));
-    QStringList order{ordered(QStringLiteral("U.GK"))};
+    QStringList order{ordered(QStringLiteral("U.GK")) + QStringLiteral(" NULLS FIRST")};
     if (c.type >= 2) order << ordered(QStringLiteral("U.CUS_UP")) + QStringLiteral(" NULLS FIRST");
-    order << QStringLiteral("U.BIL_DD NULLS FIRST") << ordered(QStringLiteral("U.TYPE_ID"))
+    order << QStringLiteral("U.BIL_DD NULLS FIRST") << ordered(QStringLiteral("U.TYPE_ID")) + QStringLiteral(" NULLS FIRST")
           << ordered(QStringLiteral("U.BIL_NO")) + QStringLiteral(" NULLS FIRST")
           << ordered(QStringLiteral("U.K1")) + QStringLiteral(" NULLS FIRST") << QStringLiteral("U.K2 NULLS FIRST")
           << QStringLiteral("U.K3 NULLS FIRST");

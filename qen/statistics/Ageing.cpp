@@ -18,6 +18,7 @@
 #include "common/Lookups.h"
 #include "common/ReportLookups.h"
 #include "common/SharedTables.h"
+#include "statistics/ClearedItem.h"
 
 namespace qen {
 
@@ -438,15 +439,17 @@ void AgeingReport::makeTable() {
         Sql lines;
         const auto part = [&](const QString& select, const QString& sideField, const QString& side, const QString& dateField) {
             if (!lines.text.isEmpty()) lines.add(QStringLiteral(" UNION ALL "));
-            lines.add(select + QStringLiteral(" WHERE %1 = ? AND ARP_NO IS NOT NULL").arg(sideField), {side});
-            if (cutOff.isValid()) lines.add(QStringLiteral(" AND %1 < ?").arg(dateField), {at(cutOff.addDays(1))});
+            lines.add(select + QStringLiteral(" WHERE T.%1 = ? AND T.ARP_NO IS NOT NULL").arg(sideField), {side});
+            if (cutOff.isValid()) lines.add(QStringLiteral(" AND T.%1 < ?").arg(dateField), {at(cutOff.addDays(1))});
         };
-        part(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, AMTN_CLS, AMT_CLS FROM TC_QEN"),
-             QStringLiteral("RP_ID"), sideText, QStringLiteral("RP_DD"));
-        part(QStringLiteral("SELECT COALESCE(OPN_ID, ''), ARP_NO, AMTN_CLS, AMT_CLS FROM TF_QEN2"), QStringLiteral("RP_ID"), other,
-             QStringLiteral("RP_DD"));
-        part(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, AMTN_CLS, AMT_CLS FROM TF_CLS"), QStringLiteral("ARP_ID"),
-             sideText, QStringLiteral("CLS_DD"));
+        const auto from = [&](const QString& table, const QString& lineFlag) {
+            const ClearedItem item = ClearedItemOf(QStringLiteral("T.") + lineFlag, u'\'' + sideText + u'\'', QStringLiteral("T.ARP_NO"),
+                                                   QStringLiteral("OI"));
+            return QStringLiteral("SELECT %1 AS OPN_ID, T.ARP_NO, T.AMTN_CLS, T.AMT_CLS FROM %2 T").arg(item.flag, table) + item.join;
+        };
+        part(from(QStringLiteral("TC_QEN"), QStringLiteral("ARP_OPN_ID")), QStringLiteral("RP_ID"), sideText, QStringLiteral("RP_DD"));
+        part(from(QStringLiteral("TF_QEN2"), QStringLiteral("OPN_ID")), QStringLiteral("RP_ID"), other, QStringLiteral("RP_DD"));
+        part(from(QStringLiteral("TF_CLS"), QStringLiteral("ARP_OPN_ID")), QStringLiteral("ARP_ID"), sideText, QStringLiteral("CLS_DD"));
         Sql insert(QStringLiteral("INSERT INTO %1 (OPN_ID, ARP_NO, AMTN_CLS, AMT_CLS) SELECT L.OPN_ID, L.ARP_NO, %2, %3 FROM (")
                        .arg(cleared, d.sum(QStringLiteral("L.AMTN_CLS")), d.sum(QStringLiteral("L.AMT_CLS"))));
         insert.add(lines).add(QStringLiteral(") L GROUP BY L.OPN_ID, L.ARP_NO"));

@@ -15,6 +15,7 @@
 #include "ReportFormats.h"
 #include "ReportGraph.h"
 #include "SqlDataSets.h"
+#include "statistics/ClearedItem.h"
 #include "statistics/ResultRowWriter.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
@@ -483,6 +484,7 @@ void StatisticsReport::makeTable() {
 
     const QVariant B = at(from), E1 = at(to.addDays(1));
     const QString side = QString::number(int(side_)), other = ar ? QStringLiteral("2") : QStringLiteral("1");
+    const QString sideLiteral = u'\'' + side + u'\'';
     const QString basis = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
     const QString currency = c.currency.trimmed();
     const int places = ctx_.record.AmtPoint;
@@ -570,10 +572,13 @@ void StatisticsReport::makeTable() {
         if (c.includeOpening) {
             s.add(QStringLiteral("("))
                 .add(opening(g))
-                .add(QStringLiteral(" AND %1)").arg(d.isZero(QStringLiteral("%1.AMTN - COALESCE(%2.NB, 0) - COALESCE(%2.NP, 0)").arg(g, k), places)))
+                .add(QStringLiteral(" AND %1)").arg(d.isZero(d.minus(d.minus(g + QStringLiteral(".AMTN"), QStringLiteral("COALESCE(%1.NB, 0)").arg(k)),
+                                                                         QStringLiteral("COALESCE(%1.NP, 0)").arg(k)),
+                                                                 places)))
                 .add(QStringLiteral(" OR "));
         }
-        s.add(QStringLiteral("(")).add(period(g)).add(QStringLiteral(" AND %1)").arg(d.isZero(QStringLiteral("%1.AMTN - COALESCE(%2.NP, 0)").arg(g, k), places)));
+        s.add(QStringLiteral("(")).add(period(g)).add(QStringLiteral(" AND %1)").arg(
+            d.isZero(d.minus(g + QStringLiteral(".AMTN"), QStringLiteral("COALESCE(%1.NP, 0)").arg(k)), places)));
         return s.add(QStringLiteral(") THEN 1 ELSE 0 END = 0)"));
     };
 
@@ -583,10 +588,14 @@ void StatisticsReport::makeTable() {
                     .arg(d.sum(QStringLiteral("CASE WHEN L.D < ? OR L.D IS NULL THEN L.AMTN_CLS END")),
                          d.sum(QStringLiteral("CASE WHEN L.D >= ? AND L.D < ? THEN L.AMTN_CLS END"))),
                 {B, B, E1});
-        sql.add(QStringLiteral("SELECT COALESCE(ARP_OPN_ID, '') AS OPN_ID, ARP_NO, RP_DD AS D, AMTN_CLS FROM TC_QEN WHERE RP_ID = ? "
-                               "AND ARP_NO IS NOT NULL UNION ALL SELECT COALESCE(OPN_ID, ''), ARP_NO, RP_DD, AMTN_CLS FROM TF_QEN2 "
-                               "WHERE RP_ID = ? UNION ALL SELECT COALESCE(ARP_OPN_ID, ''), ARP_NO, CLS_DD, AMTN_CLS FROM TF_CLS "
-                               "WHERE ARP_ID = ? AND ARP_NO IS NOT NULL) L GROUP BY L.OPN_ID, L.ARP_NO) "),
+        const ClearedItem tc = ClearedItemOf(QStringLiteral("T.ARP_OPN_ID"), QStringLiteral("T.RP_ID"), QStringLiteral("T.ARP_NO"), QStringLiteral("OI"));
+        const ClearedItem tf = ClearedItemOf(QStringLiteral("T.OPN_ID"), sideLiteral, QStringLiteral("T.ARP_NO"), QStringLiteral("OI"));
+        const ClearedItem cl = ClearedItemOf(QStringLiteral("T.ARP_OPN_ID"), QStringLiteral("T.ARP_ID"), QStringLiteral("T.ARP_NO"), QStringLiteral("OI"));
+        sql.add(QStringLiteral("SELECT %1 AS OPN_ID, T.ARP_NO, T.RP_DD AS D, T.AMTN_CLS FROM TC_QEN T%2 WHERE T.RP_ID = ? "
+                               "AND T.ARP_NO IS NOT NULL UNION ALL SELECT %3, T.ARP_NO, T.RP_DD, T.AMTN_CLS FROM TF_QEN2 T%4 "
+                               "WHERE T.RP_ID = ? UNION ALL SELECT %5, T.ARP_NO, T.CLS_DD, T.AMTN_CLS FROM TF_CLS T%6 "
+                               "WHERE T.ARP_ID = ? AND T.ARP_NO IS NOT NULL) L GROUP BY L.OPN_ID, L.ARP_NO) ")
+                    .arg(tc.flag, tc.join, tf.flag, tf.join, cl.flag, cl.join),
                 {side, other, side});
         // The settled items themselves, few, which every part leaves out by their key.
         sql.add(QStringLiteral(", S AS (SELECT T.OPN_ID, T.ARP_NO FROM MF_ARP T JOIN K ON K.OPN_ID = T.OPN_ID AND K.ARP_NO = T.ARP_NO "
@@ -693,8 +702,10 @@ void StatisticsReport::makeTable() {
         f.insert(QStringLiteral("RA"), when(within, QStringLiteral("A.AMT_CLS")));
         sql.add(branch(QStringLiteral("A.CUS_NO"), g, f));
         sql.add(QStringLiteral(" FROM %1 A").arg(t.table));
-        if (lineNeedsItem)
-            sql.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = A.%1 AND G.ARP_NO = A.ARP_NO").arg(t.opnField), {side});
+        if (lineNeedsItem) {
+            const ClearedItem item = ClearedItemOf(QStringLiteral("A.") + t.opnField, sideLiteral, QStringLiteral("A.ARP_NO"), QStringLiteral("OI"));
+            sql.add(item.join + QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO").arg(item.flag), {side});
+        }
         if (dropSettled) sql.add(QStringLiteral(" LEFT JOIN S SG ON SG.OPN_ID = G.OPN_ID AND SG.ARP_NO = G.ARP_NO"));
         sql.add(QStringLiteral(" WHERE A.%1 = ? AND A.AMTN_CLS <> 0").arg(t.sideField), {t.sideValue});
         if (c.includeOpening) sql.add(QStringLiteral(" AND (A.%1 < ? OR A.%1 IS NULL)").arg(t.dateField), {E1});

@@ -12,6 +12,7 @@
 #include "Prompt.h"
 #include "ReportFormats.h"
 #include "SqlDataSets.h"
+#include "statistics/ClearedItem.h"
 #include "statistics/ResultRowWriter.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
@@ -306,12 +307,14 @@ void YearlyStatisticsReport::makeTable() {
         if (!first) u.add(QStringLiteral(" UNION ALL "));
         first = false;
         const QString item = needItem ? QStringLiteral("G") : QStringLiteral("A");
-        const QString opening = QStringLiteral("COALESCE(A.%1, '') = '1'").arg(t.opnField);
+        const ClearedItem cleared = ClearedItemOf(QStringLiteral("A.") + t.opnField, QStringLiteral("'1'"), QStringLiteral("A.ARP_NO"), QStringLiteral("OI"));
+        const QString opening = cleared.flag + QStringLiteral(" = '1'");
         u.add(QStringLiteral("SELECT %1 AS K, CASE WHEN %2 THEN 1 ELSE 0 END AS OPN, A.%3 AS D, 0 AS P, A.AMTN_CLS AS G, 0 AS AP, "
                              "A.AMT_CLS AS AG FROM %4 A")
-                  .arg(key(QStringLiteral("A.CUS_NO"), item), opening, t.dateField, t.table));
+                  .arg(key(QStringLiteral("A.CUS_NO"), item), opening, t.dateField, t.table) +
+              cleared.join);
         if (needItem)
-            u.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = '1' AND G.OPN_ID = A.%1 AND G.ARP_NO = A.ARP_NO").arg(t.opnField));
+            u.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = '1' AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO").arg(cleared.flag));
         u.add(QStringLiteral(" WHERE A.%1 = ?").arg(t.sideField), {t.sideValue});
         u.add(kept(opening, QStringLiteral("A.") + t.dateField));
         if (c.approval == 1) u.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> '')").arg(t.head));
@@ -323,10 +326,15 @@ void YearlyStatisticsReport::makeTable() {
     // Brought forward, then billed and collected per chosen month.
     Sql sql(QStringLiteral("SELECT U.K, "));
     const QString forward = QStringLiteral("U.OPN = 1 OR U.D IS NULL OR U.D < ?");
-    sql.add(d.sum(QStringLiteral("CASE WHEN %1 THEN U.P - U.G END").arg(forward)) + QStringLiteral(" AS B, "), {at(start)});
+    sql.add(d.sum(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(forward, d.minus(QStringLiteral("U.P"), QStringLiteral("U.G")))) +
+                QStringLiteral(" AS B, "),
+            {at(start)});
     // The bill-currency twins add up only within one currency.
     const bool twins = !currency.isEmpty();
-    if (twins) sql.add(d.sum(QStringLiteral("CASE WHEN %1 THEN U.AP - U.AG END").arg(forward)) + QStringLiteral(" AS BA"), {at(start)});
+    if (twins)
+        sql.add(d.sum(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(forward, d.minus(QStringLiteral("U.AP"), QStringLiteral("U.AG")))) +
+                    QStringLiteral(" AS BA"),
+                {at(start)});
     else sql.add(QStringLiteral("NULL AS BA"));
     QStringList measures{QStringLiteral("P"), QStringLiteral("G")};
     if (twins) measures << QStringLiteral("AP") << QStringLiteral("AG");
@@ -337,7 +345,9 @@ void YearlyStatisticsReport::makeTable() {
             sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("CASE WHEN %1 THEN U.%2 END").arg(in, v)) + QStringLiteral(" AS %1%2").arg(v).arg(m),
                     {lo, hi});
     }
-    sql.add(QStringLiteral(" FROM ")).add(u).add(QStringLiteral(" GROUP BY U.K ORDER BY U.K"));
+    // Codes in byte order on both engines.
+    const bool pg = d.engine() != Engine::SQLite;
+    sql.add(QStringLiteral(" FROM ")).add(u).add(QStringLiteral(" GROUP BY U.K ORDER BY U.K%1 NULLS FIRST").arg(pg ? QStringLiteral(" COLLATE \"C\"") : QString()));
 
     struct Row {
         QString key;

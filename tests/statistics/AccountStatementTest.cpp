@@ -1,6 +1,7 @@
 // The customer and supplier account movements on real databases: order within a date, signs of
 // returns, opening rows, running balances per group, subtotals, totals and page heads, the
 // settings text, the bills a cell opens, and closing balances against an independent query.
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -285,6 +286,32 @@ TEST_F(AccountStatementTest, TheCurrencyFilterHoldsInEveryPart) {
     EXPECT_EQ(val(rowOf("CUS_SNM", text(10114, "QENAF")), "AMTN_SUM"), "150");
 }
 
+// A receipt, offset or batch line whose opening flag is empty (empty text or NULL) is one of the
+// item of its side and number: it is listed and counted with that item's salesman and currency.
+TEST_F(AccountStatementTest, ALineWithAnEmptyOpeningFlagBelongsToTheItemOfItsSideAndNumber) {
+    customer("C1", "Acme");
+    add(Item{"A1", "C1", "SA", QDate(2026, 10, 2), "100", "1", "2", "S1", "USD", "14"});
+    add(Item{"A2", "C1", "SA", QDate(2026, 11, 2), "70", "1", "2", "S1", "USD", "10"});
+    add(Item{"A2", "C1", "PC", QDate(2026, 11, 2), "500", "2", "2", "S9"});  // the same number, payable
+    writeOff("1", "R1", "A1", QDate(2026, 10, 9), "20", "C1", "");
+    writeOff("1", "R2", "A2", QDate(2026, 11, 9), "30", "C1", "");
+    offset("2", "P1", "A2", QDate(2026, 11, 10), "5");
+    batch("1", "K1", "A2", QDate(2026, 11, 11), "4");
+    company().exec(Sql("UPDATE TF_QEN2 SET OPN_ID = NULL"));
+    company().exec(Sql("UPDATE TF_CLS SET ARP_OPN_ID = ''"));
+    AccountStatementConditions bySalesman = plain(2);
+    bySalesman.codes = "S1";
+    AccountStatementConditions byCurrency = plain(0);
+    byCurrency.currency = "USD";
+    for (const AccountStatementConditions& c : {bySalesman, byCurrency}) {
+        SCOPED_TRACE(c.type);
+        run(c);
+        EXPECT_EQ(column("BIL_NO").filter(QRegularExpression("^(R2|P1|K1)$")).size(), 3) << column("BIL_NO").join(' ').toStdString();
+        EXPECT_EQ(val(rowOf("BIL_NO", "R2"), "SAL_NO"), "S1");
+        EXPECT_EQ(val(rowOf("BIL_NO", text(11010)), "AMTN_SUM"), "111") << "80 brought in, 70 billed, 39 received";
+    }
+}
+
 TEST_F(AccountStatementTest, ACellOpensItsBillItsVoucherOrNothing) {
     customer("C1", "Acme");
     add(Item{"A1", "C1", "SA", QDate(2026, 11, 2), "100"});
@@ -343,13 +370,15 @@ TEST_F(AccountStatementTest, TheClosingBalancesAgreeWithAnIndependentQuery) {
     const QDate end(2026, 12, 1);
     QMap<QString, Decimal> expected;
     MQuery q(ctx().orvDataName());
-    q.setSql(Sql("SELECT A.CUS_NO, A.AMTN, "
-                 "(SELECT SUM(L.AMTN_CLS) FROM TC_QEN L WHERE L.ARP_NO = A.ARP_NO AND L.RP_DD < ?) AS C, "
-                 "(SELECT SUM(O.AMTN_CLS) FROM TF_QEN2 O WHERE O.RP_ID = '2' AND O.OPN_ID = A.OPN_ID AND O.ARP_NO = A.ARP_NO "
-                 "AND O.RP_DD < ?) AS F, "
-                 "(SELECT SUM(K.AMTN_CLS) FROM TF_CLS K WHERE K.ARP_ID = '1' AND K.ARP_OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO "
-                 "AND K.CLS_DD < ?) AS K "
-                 "FROM MF_ARP A WHERE A.ARP_ID = '1' AND (A.OPN_ID = '1' OR A.BIL_DD < ?)",
+    const Dialect d = ctx().dialect();
+    q.setSql(Sql(QStringLiteral("SELECT A.CUS_NO, A.AMTN, "
+                                "(SELECT %1 FROM TC_QEN L WHERE L.ARP_NO = A.ARP_NO AND L.RP_DD < ?) AS C, "
+                                "(SELECT %2 FROM TF_QEN2 O WHERE O.RP_ID = '2' AND O.OPN_ID = A.OPN_ID AND O.ARP_NO = A.ARP_NO "
+                                "AND O.RP_DD < ?) AS F, "
+                                "(SELECT %3 FROM TF_CLS K WHERE K.ARP_ID = '1' AND K.ARP_OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO "
+                                "AND K.CLS_DD < ?) AS K "
+                                "FROM MF_ARP A WHERE A.ARP_ID = '1' AND (A.OPN_ID = '1' OR A.BIL_DD < ?)")
+                     .arg(d.sum("L.AMTN_CLS"), d.sum("O.AMTN_CLS"), d.sum("K.AMTN_CLS")),
                  {day(end), day(end), day(end), day(end)}));
     for (const char* f : {"AMTN", "C", "F", "K"}) q.setFieldType(f, FieldType::Decimal);
     q.forEachRow([&](const DataSet& r) {
@@ -364,9 +393,12 @@ TEST_F(AccountStatementTest, TheClosingBalancesAgreeWithAnIndependentQuery) {
     run(wide);
     QMap<QString, Decimal> stored;
     MQuery b(ctx().orvDataName());
-    b.setSql(Sql("SELECT CUS_NO, COALESCE(AMTN_ARP, 0) - COALESCE(AMTN_CLS, 0) AS B FROM SARP WHERE ARP_ID = '1'"));
-    b.setFieldType("B", FieldType::Decimal);
-    b.forEachRow([&](const DataSet& r) { stored[r.value(0).toString()] += Decimal::fromVariant(r.value(1)); });
+    b.setSql(Sql("SELECT CUS_NO, AMTN_ARP, AMTN_CLS FROM SARP WHERE ARP_ID = '1'"));
+    b.setFieldType("AMTN_ARP", FieldType::Decimal);
+    b.setFieldType("AMTN_CLS", FieldType::Decimal);
+    b.forEachRow([&](const DataSet& r) {
+        stored[r.value(0).toString()] += Decimal::fromVariant(r.value(1)) - Decimal::fromVariant(r.value(2));
+    });
     checkClosing(stored, "SARP");
 
     // The spreadsheet carries the same rows.
@@ -567,6 +599,7 @@ TEST_F(AccountStatementTest, TheFirstRowsAreTheWholeResultsFirstRows) {
     // A line of no item is its own party's; one of another party's item that party's.
     writeOff("1", "R5", "GONE", QDate(2026, 11, 15), "7", "A1");
     writeOff("1", "R6", "I06", QDate(2026, 11, 16), "4", "A1");
+    writeOff("1", "R8", "I10", QDate(2026, 11, 17), "2", "D1", "");  // its opening flag empty
     // Unapproved receipts of two customers, for the run of unapproved clearings only.
     for (const auto& [rp, arp, cus] : {std::tuple{"U1", "I03", "A1"}, std::tuple{"U2", "I10", "D1"}, std::tuple{"U3", "GONE", "A1"}}) {
         company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO) VALUES ('1', ?, 1, ?, ?)", {rp, day(QDate(2026, 11, 20)), cus}));

@@ -218,6 +218,39 @@ TEST_F(AgeingTest, WriteOffsOffsetsAndBatchLinesOfTheItemClearItUpToTheCutOff) {
     }
 }
 
+// A line whose opening flag is empty (empty text or NULL) clears the item of its side and number.
+TEST_F(AgeingTest, ALineWithAnEmptyOpeningFlagClearsTheItemOfItsSideAndNumber) {
+    for (const char* side : {"1", "2"}) {
+        const QString s = QString::fromLatin1(side), other = s == "1" ? "2" : "1";
+        add({s, "A1", "C01", kBase.addDays(10), s == "1" ? "1000" : "2000", "USD", s == "1" ? "32" : "64"});
+        const Decimal unit(s.toInt());
+        company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) VALUES "
+                           "(?, 'R1', 1, 1, 'A1', '', ?, ?, ?)",
+                           {s, day(QDate(2026, 10, 1)), QVariant::fromValue(Decimal(300) * unit), QVariant::fromValue(Decimal::fromString("9.6") * unit)}));
+        company().exec(Sql("INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) VALUES "
+                           "(?, 'P1', 1, 'A1', NULL, ?, ?, ?)",
+                           {other, day(QDate(2026, 10, 31)), QVariant::fromValue(Decimal(200) * unit),
+                            QVariant::fromValue(Decimal::fromString("6.4") * unit)}));
+        company().exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) VALUES "
+                           "(?, 'B1', 1, ?, NULL, 'A1', ?, ?, ?)",
+                           {s, s, day(QDate(2026, 11, 1)), QVariant::fromValue(Decimal(100) * unit),
+                            QVariant::fromValue(Decimal::fromString("3.2") * unit)}));
+    }
+    // A line of no item at all clears nothing.
+    company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS) VALUES "
+                       "('1', 'R9', 1, 1, 'GONE', '', ?, 5)",
+                       {day(QDate(2026, 10, 1))}));
+    const struct {
+        AgeingReport::Side side;
+        const char *amtn, *amt;
+    } cases[] = {{AgeingReport::Side::Receivable, "400", "12.8"}, {AgeingReport::Side::Payable, "800", "25.6"}};
+    for (const auto& k : cases) {
+        run({}, k.side);
+        EXPECT_EQ(cell("C01", "AMTN0"), k.amtn) << int(k.side);
+        EXPECT_EQ(cell("C01", "AMT_SUM"), k.amt) << int(k.side);
+    }
+}
+
 TEST_F(AgeingTest, SubordinatesRollUpAndGroupsThatAddUpToZeroAreLeftOut) {
     customer("C10", "Parent");
     customer("C11", "Member");

@@ -254,7 +254,7 @@ TEST_F(ReportOutputTest, NumbersPrintExportAndSumInTheirFieldsFormats) {
     EXPECT_EQ(sheet.formatAt("G4"), "#,##0");
     EXPECT_EQ(sheet.formatAt("H4"), "#,##0.00");
     EXPECT_EQ(sheet.formatAt("I4"), "#,##0.0") << "the field's own format";
-    EXPECT_EQ(sheet.at("G7"), "17250.4") << "the total row";
+    EXPECT_EQ(sheet.at("G7"), "17250") << "the total row, at the field's decimals";
     EXPECT_EQ(sheet.formatAt("G7"), "#,##0");
 
     bar.showSums();
@@ -262,6 +262,54 @@ TEST_F(ReportOutputTest, NumbersPrintExportAndSumInTheirFieldsFormats) {
     EXPECT_TRUE(prompts.shown[0].contains("Qty: 1,236.750")) << prompts.shown[0].toStdString();
     EXPECT_TRUE(prompts.shown[0].contains("Amount: 17,250")) << prompts.shown[0].toStdString();
     EXPECT_TRUE(prompts.shown[0].contains("Weight: 1,236.8")) << prompts.shown[0].toStdString();
+}
+
+// The spreadsheet holds each number as the report shows it: at its field's decimals, spelled
+// exactly (not as the nearest binary double printed to 16 digits), sums included.
+TEST_F(ReportOutputTest, ExportedNumbersAreTheValuesAtTheirFieldsDecimals) {
+    TFunctionButtons frame(ctx(), "QENAJ");
+    frame.ProgramCode = "UAK";
+    MMemTable& t = frame.mainTable();
+    for (const FieldDef& f : {field("CUS_SNM", FieldType::String, "Customer"), field("AMTN", FieldType::Decimal, "Amount"),
+                              field("AMT", FieldType::Decimal, "Foreign"), field("QTY", FieldType::Decimal, "Qty")})
+        t.addField(f);
+    t.open();
+    const struct {
+        const char *cus, *amtn, *amt, *qty;
+        const char *amtnCell, *amtCell, *qtyCell;
+    } rows[] = {
+        {"Pacific", "68816", "68816.26", "1234567.125", "68816", "68816.26", "1234567.125"},
+        {"Harbour", "68898.6", "68898.6", "0.1", "68899", "68898.6", "0.1"},
+        {"Summit", "250.4", "1.005", "0.0004", "250", "1.01", "0"},
+        {"Delta", "-0.5", "-1234567890.125", "-2.0005", "-1", "-1234567890.13", "-2.001"},
+    };
+    for (const auto& r : rows) {
+        t.append();
+        t.setValue("CUS_SNM", r.cus);
+        t.setValue("AMTN", dec(r.amtn));
+        t.setValue("AMT", dec(r.amt));
+        t.setValue("QTY", dec(r.qty));
+        t.post();
+    }
+    frame.setColumnOrder({"CUS_SNM", "AMTN", "AMT", "QTY"});
+    frame.setSumColumns(2, {"AMTN", "AMT", "QTY"});
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath("exact.xlsx");
+    ASSERT_TRUE(WriteReportXlsx(ctx().record, frame.mainTable(), FrameOutput(frame), xlsx));
+    const Sheet sheet = readSheet(xlsx);
+    for (int i = 0; i < 4; ++i) {
+        const QString row = QString::number(i + 2);
+        SCOPED_TRACE(rows[i].cus);
+        EXPECT_EQ(sheet.at("B" + row), rows[i].amtnCell);
+        EXPECT_EQ(sheet.at("C" + row), rows[i].amtCell);
+        EXPECT_EQ(sheet.at("D" + row), rows[i].qtyCell);
+    }
+    // The sums of the exact values, at the decimals.
+    EXPECT_EQ(sheet.at("B6"), "137965");
+    EXPECT_EQ(sheet.at("C6"), "-1234430174.26");
+    EXPECT_EQ(sheet.at("D6"), "1234565.225");
+    EXPECT_EQ(sheet.formatAt("C6"), "#,##0.00");
+    EXPECT_EQ(sheet.at("A1"), "Customer") << "the texts are left as they were";
 }
 
 TEST_F(ReportOutputTest, GroupHeadsSubtotalsFootersAndColumnGroupsPrintAndExport) {
@@ -296,7 +344,7 @@ TEST_F(ReportOutputTest, GroupHeadsSubtotalsFootersAndColumnGroupsPrintAndExport
                                             "S2", "S2", "Total", "Checked by: ____", "Printed for the auditors"}));
     EXPECT_EQ(sheet.at("G3"), "Local currency");
     EXPECT_EQ(sheet.at("D3"), "Trade");
-    EXPECT_EQ(sheet.at("G8"), "10250.4") << "subtotal of S1";
+    EXPECT_EQ(sheet.at("G8"), "10250") << "subtotal of S1";
     EXPECT_EQ(sheet.formatAt("G8"), "#,##0");
     EXPECT_EQ(sheet.at("B8"), "Subtotal");
     EXPECT_EQ(sheet.at("H12"), "547.25") << "the second list is totalled only";

@@ -81,6 +81,11 @@ protected:
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                {l.rpId, l.rpNo, l.itm, l.itm2, l.arpNo, l.arpOpn, l.cus, date, money(l.amtn), amt}));
     }
+    // The exact sum of a money column over the rows of a table that the condition picks.
+    Decimal sumOf(const QString& table, const QString& field, const Sql& where) {
+        Sql sql(QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(ctx().dialect().sum(field), table));
+        return Decimal::fromVariant(company().scalar(sql.add(where)));
+    }
     void customer(const QString& no, const QString& snm, const QString& area = {}) {
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUS_ARE) VALUES (?, '3', ?, ?, ?)", {no, snm + " Ltd", snm, orNull(area)}));
     }

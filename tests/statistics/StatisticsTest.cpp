@@ -171,10 +171,8 @@ TEST_F(StatisticsTest, OpeningPeriodAndReceivedGiveTheClosingBalance) {
     EXPECT_EQ(Decimal::fromVariant(g.rowValue(3, 2)).toString(), "120");
     // The closing balance against the items and lines up to the period's end.
     const QVariant end = day(QDate(2026, 12, 1));
-    const Decimal independent = Decimal::fromVariant(company().scalar(Sql(
-        "SELECT (SELECT SUM(AMTN) FROM MF_ARP WHERE ARP_ID = '1' AND BIL_DD < ?) - "
-        "(SELECT SUM(AMTN_CLS) FROM TC_QEN WHERE RP_ID = '1' AND RP_DD < ?)",
-        {end, end})));
+    const Decimal independent = sumOf("MF_ARP", "AMTN", Sql("ARP_ID = '1' AND BIL_DD < ?", {end})) -
+                                sumOf("TC_QEN", "AMTN_CLS", Sql("RP_ID = '1' AND RP_DD < ?", {end}));
     EXPECT_EQ(val(table(), 0, "AMTN_NO"), independent.toString());
 
     // Without the opening part the old item's clearing still counts as received.
@@ -484,4 +482,56 @@ TEST_F(StatisticsTest, TheDateBasisTheOpeningKindAndTheDepartmentListPickTheItem
         run(c);
         EXPECT_EQ(figuresOf({"CUS_NO", "C1"}), QString(k.figures)) << k.what;
     }
+}
+
+// A clearing line may leave its item's opening flag empty (empty text or NULL: lines written by
+// another program of the suite): it clears the item of its side and number, with that item's
+// department and currency, and its lines settle it. Both sides hold items of the same numbers.
+TEST_F(StatisticsTest, ALineWithAnEmptyOpeningFlagClearsTheItemOfItsSideAndNumber) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'North')"));
+    for (const auto& [side, other, unit] : {std::tuple{"1", "2", 1}, std::tuple{"2", "1", 2}}) {
+        const auto amount = [unit = unit](int v) { return QString::number(v * unit); };
+        add(OpenItem{"O1", "C1", QDate(2026, 6, 1), amount(40), side, "1", "USD", "4", "", "D1"});
+        add(OpenItem{"A1", "C1", kNov, amount(100), side, "2", "USD", "10", "", "D1"});
+        add(ClearingLine{2, side, "R1", "O1", "C1", kOct, amount(40), "BOSS", ""});
+        add(ClearingLine{2, side, "R2", "A1", "C1", kNov, amount(30), "BOSS", ""});
+        add(ClearingLine{1, other, "R3", "A1", "C1", kNov, amount(20), "BOSS", ""});
+        add(ClearingLine{3, side, "B1", "A1", "C1", kNov, amount(50), "BOSS", ""});
+    }
+    company().exec(Sql("UPDATE TF_QEN2 SET OPN_ID = NULL"));
+    const struct {
+        const char* what;
+        StatisticsSide side;
+        QString currency;
+        bool listSettled;
+        int split;
+        const char* figures;  // the one row, "no row" when there is none
+    } cases[] = {
+        {"the currency of the item", StatisticsSide::Receivable, "USD", true, 0, "0 100 100 0"},
+        {"the department of the item", StatisticsSide::Receivable, "", true, 1, "0 100 100 0"},
+        {"the items settled by those lines", StatisticsSide::Receivable, "", false, 0, "no row"},
+        {"the currency of the item", StatisticsSide::Payable, "USD", true, 0, "0 200 200 0"},
+        {"the department of the item", StatisticsSide::Payable, "", true, 1, "0 200 200 0"},
+        {"the items settled by those lines", StatisticsSide::Payable, "", false, 0, "no row"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.what << ", side " << int(k.side));
+        StatisticsConditions c = plain();
+        c.currency = k.currency;
+        c.listSettled = k.listSettled;
+        c.departmentSplit = k.split;
+        run(c, k.side);
+        EXPECT_EQ(figures(table().recordCount() == 1 ? 0 : -1), k.figures) << table().recordCount() << " rows";
+        if (table().recordCount() == 1 && k.split == 1) EXPECT_EQ(val(table(), 0, "DEP"), "D1");
+    }
+    // Of an opening and a regular item of one number, such a line clears the opening one, once.
+    add(OpenItem{"N9", "C9", QDate(2026, 6, 1), "50", "1", "1"});
+    add(OpenItem{"N9", "C9", kNov, "70", "1", "2"});
+    add(ClearingLine{2, "1", "R9", "N9", "C9", kNov, "50", "BOSS", ""});
+    StatisticsConditions c = plain();
+    run(c);
+    EXPECT_EQ(figuresOf({"CUS_NO", "C9"}), "50 70 50 70");
+    c.listSettled = false;
+    run(c);
+    EXPECT_EQ(figuresOf({"CUS_NO", "C9"}), "0 70 0 70") << "the opening item settled";
 }

@@ -103,11 +103,9 @@ TEST_F(YearlyStatisticsTest, MonthsThreeToFiveBringJanuaryFebruaryAndEarlierForw
     // The end balance of the whole year against the items and lines of 2026 and before.
     run(months(1, 12));
     const QVariant end = day(QDate(2027, 1, 1));
-    const Decimal independent = Decimal::fromVariant(company().scalar(Sql(
-        "SELECT (SELECT SUM(AMTN) FROM MF_ARP WHERE ARP_ID = '1' AND (BIL_DD < ? OR OPN_ID = '1')) - "
-        "(SELECT SUM(AMTN_CLS) FROM TC_QEN WHERE RP_ID = '1') - (SELECT SUM(AMTN_CLS) FROM TF_QEN2 WHERE RP_ID = '2') - "
-        "(SELECT SUM(AMTN_CLS) FROM TF_CLS WHERE ARP_ID = '1')",
-        {end})));
+    const Decimal independent = sumOf("MF_ARP", "AMTN", Sql("ARP_ID = '1' AND (BIL_DD < ? OR OPN_ID = '1')", {end})) -
+                                sumOf("TC_QEN", "AMTN_CLS", Sql("RP_ID = '1'")) - sumOf("TF_QEN2", "AMTN_CLS", Sql("RP_ID = '2'")) -
+                                sumOf("TF_CLS", "AMTN_CLS", Sql("ARP_ID = '1'"));
     EXPECT_EQ(cell(0, "AMTN_E"), independent.toString());
     EXPECT_EQ(table().fieldDefs()[table().fieldIndex("AMTN_E")].displayLabel, report_->text(10062));
 }
@@ -185,4 +183,27 @@ TEST_F(YearlyStatisticsTest, TheYearIsReadInTheCompanysCalendar) {
     run(c);
     EXPECT_EQ(report_->conditions.year, QString::number(QDate::currentDate().year() - 1911));
     ctx().record.CalendarMode = 0;
+}
+
+// A collection whose opening flag is empty (empty text or NULL) is one of the item of its side
+// and number: of an opening item it is brought forward whatever its date, and it counts with
+// the item's salesman.
+TEST_F(YearlyStatisticsTest, ACollectionWithAnEmptyOpeningFlagIsOneOfTheItemOfItsNumber) {
+    company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('E1', 'Amy')"));
+    add(OpenItem{"O1", "C1", QDate(2025, 6, 1), "1000", "1", "1", "", "", "E1"});
+    add(OpenItem{"A1", "C1", QDate(2026, 3, 1), "300", "1", "2", "", "", "E1"});
+    add(OpenItem{"A1", "C1", QDate(2026, 3, 1), "777", "2", "2", "", "", "E9"});  // the same number, payable
+    add(ClearingLine{2, "1", "R1", "O1", "C1", QDate(2026, 4, 10), "100", "BOSS", ""});
+    add(ClearingLine{3, "1", "B1", "A1", "C1", QDate(2026, 4, 12), "30", "BOSS", ""});
+    add(ClearingLine{1, "2", "P1", "A1", "C1", QDate(2026, 5, 3), "20", "BOSS", ""});
+    company().exec(Sql("UPDATE TF_QEN2 SET OPN_ID = NULL"));
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        run(months(3, 5, type));
+        ASSERT_EQ(table().recordCount(), 1) << "every collection under the item's salesman";
+        EXPECT_EQ(cell(0, "AMTN_B"), "900") << "the opening item less its collection";
+        EXPECT_EQ(cell(0, "AMTN_G4"), "30");
+        EXPECT_EQ(cell(0, "AMTN_G5"), "20");
+        EXPECT_EQ(cell(0, "AMTN_E"), "1150");
+    }
 }
