@@ -15,6 +15,7 @@
 #include "posting/ArpBalances.h"
 #include "posting/BankBook.h"
 #include "posting/PostingRows.h"
+#include "posting/Takes.h"
 #include "posting/VoucherEngine.h"
 
 namespace qen {
@@ -28,15 +29,18 @@ QVariant at(const QDate& d) { return d.isValid() ? QVariant(QDateTime(d, QTime(0
 
 //                pcId  series chkId sources target textSet    dialogSet  rights  window           dialog
 const BatchSlipKind kKinds[] = {
-    {"R1", "AT", "0", "0", "1", "QENCC41", "QENCC43", "UCCB", "TQenCC41Form", "TQenCc43Form", "R0", "7,B", 10001,
+    {"R1", "AT", "0", "0", "1", "QENCC41", "QENCC43", "UCCB", "TQenCC41Form", "TQenCc43Form", "R0", 10001,
      15002, 15005, 19010, 15005, 15005, 15003, 15004, 19014},
-    {"R2", "AD", "0", "0,1", "7", "QENCC42", "QENCC44", "UCCC", "TQenCc42Form", "TQenCc44Form", "R0", "8", 10001,
+    {"R2", "AD", "0", "0,1", "7", "QENCC42", "QENCC44", "UCCC", "TQenCc42Form", "TQenCc44Form", "R0", 10001,
      15003, 15007, 19010, 15006, 15009, 15008, 15002, 19014},
-    {"R8", "TX", "0", "0", "3", "QENCC45", "QENCC43", "UCCD", "TQenCc45Form", "TQenCc46Form", "R0", "8", 10001,
+    {"R8", "TX", "0", "0", "3", "QENCC45", "QENCC43", "UCCD", "TQenCc45Form", "TQenCc46Form", "R0", 10001,
      19001, 19002, 19003, 19004, 15009, 19012, 19005, 19011},
-    {"P2", "FD", "1", "D", "7", "QENCC42", "QENCC44", "UCCE", "TQenCc421Form", "TQenCc441Form", "P0", "8", 10002,
+    {"P2", "FD", "1", "D", "7", "QENCC42", "QENCC44", "UCCE", "TQenCc421Form", "TQenCc441Form", "P0", 10002,
      15003, 15007, 19010, 15006, 15009, 15008, 15002, 19014},
 };
+
+// Message of the window's set: a note of the stored slip has moved on since the slip took it.
+constexpr int kMovedOn = 15012;
 
 // Messages of "QENCC42" for the checks the cash-in and cashing slips add.
 constexpr int kCurrencyDiffers = 15010;
@@ -126,12 +130,9 @@ bool BatchSlip::refused(int tag, const QString& field, const QString& set) {
 
 // ---------------------------------------------------------------- notes and lines
 
-BatchSlipLine BatchSlip::readNote(const QString& chkNo, bool lock) {
+BatchSlipLine BatchSlip::readNote(const QString& chkNo) {
     BatchSlipLine l;
     l.chkNo = chkNo.trimmed();
-    if (lock)
-        select(ctx, Sql(QStringLiteral("SELECT CHK_NO FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?") + forUpdate(ctx),
-                        {chkId(), l.chkNo}));
     auto q = select(ctx, Sql(QStringLiteral("SELECT N.CHK_STS, N.CUS_NO, N.BACC_NO, N.CUR_ID, N.DEP, N.CAH_DD, N.END_DD, "
                                             "N.RCV_DD, N.AMT, N.AMTN, N.EXC_RTO, C.SNM, A.ID_CODE FROM MF_CHK N LEFT JOIN "
                                             "CUST C ON C.CUS_NO = N.CUS_NO LEFT JOIN BACC A ON A.BACC_NO = N.BACC_NO "
@@ -159,7 +160,7 @@ BatchSlipLine BatchSlip::readNote(const QString& chkNo, bool lock) {
 
 bool BatchSlip::fillLine(const QString& chkNo, const QString& account, BatchSlipLine& line) {
     lastTag_ = 0;
-    const BatchSlipLine n = readNote(chkNo, false);
+    const BatchSlipLine n = readNote(chkNo);
     if (!n.found) return refused(kind.noteMissing, F("CHK_NO"));
     const QString set = kind.discount() ? F("QENCC42") : QString();
     if (!codes(kind.sources).contains(n.sts)) return refused(kind.noteStatus, F("CHK_NO"), set);
@@ -219,7 +220,7 @@ bool BatchSlip::load(const QString& pcNo, BatchSlipHead& head, QVector<BatchSlip
     auto l = select(ctx, Sql(QStringLiteral("SELECT CHK_NO FROM TF_TCHK WHERE PC_ID = ? AND PC_NO = ? ORDER BY ITM"),
                              {pcId(), head.pcNo}));
     for (l->first(); !l->eof(); l->next()) {
-        BatchSlipLine line = readNote(l->asString(F("CHK_NO")), false);
+        BatchSlipLine line = readNote(l->asString(F("CHK_NO")));
         // A note that is gone keeps its number only.
         if (!line.found) line.chkNo = l->asString(F("CHK_NO")).trimmed();
         lines << line;
@@ -229,13 +230,28 @@ bool BatchSlip::load(const QString& pcNo, BatchSlipHead& head, QVector<BatchSlip
 
 bool BatchSlip::readOnly(const BatchSlipHead& head, const QVector<BatchSlipLine>& lines) {
     if (head.pcNo.isEmpty()) return false;
-    const QDate close = ctx.record.CloseDate;
-    if (close.isValid() && head.pcDd.isValid() && head.pcDd <= close) return true;
-    if (IsApprovalFinished(ctx, head.usr, head.chkMan, series(), 0, head.pcNo) == 1) return true;
-    const QStringList locked = codes(kind.lockedStatuses);
-    for (const BatchSlipLine& l : lines)
-        if (l.found && locked.contains(l.sts)) return true;
+    if (closedOrApproved(head.pcDd, head.usr, head.chkMan, head.pcNo)) return true;
+    TakeSet notes(ctx);
+    for (const BatchSlipLine& l : lines) notes.addNote(chkId(), l.chkNo);
+    notes.read();
+    for (const BatchSlipLine& l : lines) {
+        const TakenNote& n = notes.note(chkId(), l.chkNo);
+        if (n.found && !holds(n, head.pcNo)) return true;
+    }
     return false;
+}
+
+bool BatchSlip::closedOrApproved(const QDate& pcDd, const QString& usr, const QString& chkMan, const QString& pcNo) {
+    const QDate close = ctx.record.CloseDate;
+    if (close.isValid() && pcDd.isValid() && pcDd <= close) return true;
+    return IsApprovalFinished(ctx, usr, chkMan, series(), 0, pcNo) == 1;
+}
+
+// Whether the note still stands where the slip put it: the slip's history row is its newest and
+// it is in the slip's status. A note without any history moved with the slip alone.
+bool BatchSlip::holds(const TakenNote& note, const QString& pcNo) const {
+    if (note.heldBy(pcNo, F(kind.target))) return true;
+    return note.found && note.lastItm == 0 && note.sts == F(kind.target) && note.pcFlag == pcId();
 }
 
 // ---------------------------------------------------------------- selection
@@ -369,54 +385,89 @@ void BatchSlip::checkHead(const BatchSlipHead& head, const QStringList& notes) {
         if (notes.indexOf(notes[i]) < i) refuse(kind.twice, F("CHK_NO"));
 }
 
-// What the stored slip wrote comes out, by what its rows carry: its history rows (only those of
-// this kind with the status it set), the notes back, the notes on hand, the bank document and
-// its month total. The bank document's number stays when the slip is written again.
-void BatchSlip::takeBack(const QString& pcNo, const QString& usr, bool keepBankNumber) {
-    auto stored = posting::select(ctx, Sql(QStringLiteral("SELECT CHK_NO FROM TF_TCHK WHERE PC_ID = ? AND PC_NO = ? ORDER BY ITM"),
-                                           {pcId(), pcNo}));
-    QStringList notes;
-    for (stored->first(); !stored->eof(); stored->next()) notes << stored->asString(F("CHK_NO")).trimmed();
-    for (const QString& n : notes) {
-        readNote(n, true);
-        auto row = posting::select(ctx, Sql(QStringLiteral("SELECT CHK_MAN FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? AND "
-                                                           "PZ_NO = ? AND CHK_STS = ?"),
-                                            {chkId(), n, pcNo, F(kind.target)}));
-        // A note without a row of the slip moved by the approval answer its maker had.
-        const bool posted = row->isEmpty() ? approvedAtOnce(ctx, series(), usr)
-                                           : !row->asString(F("CHK_MAN")).trimmed().isEmpty();
-        exec(ctx, Sql(QStringLiteral("DELETE FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? AND PZ_NO = ? AND CHK_STS = ?"),
-                      {chkId(), n, pcNo, F(kind.target)}));
-        releaseNote(n, posted);
+QStringList BatchSlip::slipNotes(const QString& pcNo) {
+    auto q = posting::select(ctx, Sql(QStringLiteral("SELECT CHK_NO FROM TF_TCHK WHERE PC_ID = ? AND PC_NO = ? ORDER BY ITM"),
+                                      {pcId(), pcNo}));
+    QStringList out;
+    for (q->first(); !q->eof(); q->next()) out << q->asString(F("CHK_NO")).trimmed();
+    return out;
+}
+
+// The stored slip as a save or a delete takes it back. Its notes and `more` (those the save takes
+// anew) are locked first, through the take service, and the slip's head after them: a single
+// change of a note marks the head of its collection slip once it holds the note. A slip that
+// another desk saved between the two reads, that is closed or approved, or one of whose notes has
+// moved on is refused (`refusal` of "QEN" for the closed or approved slip).
+BatchSlip::Stored BatchSlip::lockStored(const QString& pcNo, TakeSet& takes, const QStringList& more, int refusal) {
+    Stored s;
+    s.notes = slipNotes(pcNo);
+    for (const QString& n : s.notes + more) takes.addNote(chkId(), n);
+    takes.lock();
+    auto h = posting::select(ctx, Sql(QStringLiteral("SELECT USR, VOH_NO, BB_NO, CHK_MAN, PC_DD FROM MF_TCHK WHERE PC_ID = ? "
+                                                     "AND PC_NO = ?") +
+                                          forUpdate(ctx),
+                                      {pcId(), pcNo}));
+    if (h->isEmpty() || slipNotes(pcNo) != s.notes)
+        throw DbError(QStringLiteral("The record of MF_TCHK was changed or deleted by another user."));
+    s.usr = h->asString(F("USR")).trimmed();
+    s.vohNo = h->asString(F("VOH_NO")).trimmed();
+    s.bbNo = h->asString(F("BB_NO")).trimmed();
+    s.chkMan = h->asString(F("CHK_MAN")).trimmed();
+    s.pcDd = h->asDateTime(F("PC_DD")).date();
+    if (closedOrApproved(s.pcDd, s.usr, s.chkMan, pcNo)) refuse(refusal, {}, F("QEN"));
+    for (const QString& n : s.notes) {
+        const TakenNote& t = takes.note(chkId(), n);
+        if (t.found && !holds(t, pcNo)) refuse(kMovedOn, F("CHK_NO"));
+    }
+    return s;
+}
+
+// What the stored slip wrote comes out, by what its rows carry: the history row of each note it
+// holds (the note's newest), the notes back, the notes on hand as the row's stamp says they moved,
+// the bank document and its month total. The bank document's number stays when the slip is
+// written again.
+void BatchSlip::takeBack(const QString& pcNo, const Stored& stored, const TakeSet& takes, bool keepBankNumber) {
+    // A note without history moved the notes on hand as the slip's bank document was stamped.
+    bool documentPosted = false;
+    if (!stored.bbNo.isEmpty())
+        documentPosted = !Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM MF_BAC WHERE BB_ID = 'BT' "
+                                                                             "AND BB_NO = ?"),
+                                                              {stored.bbNo}))
+                              .toString()
+                              .trimmed()
+                              .isEmpty();
+    for (const QString& n : stored.notes) {
+        const TakenNote& t = takes.note(chkId(), n);
+        if (!t.found) continue;
+        if (t.lastItm > 0)
+            exec(ctx, Sql(QStringLiteral("DELETE FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? AND ITM = ?"), {chkId(), n, t.lastItm}));
+        releaseNote(n, t.lastItm > 0 ? !t.lastChkMan.isEmpty() : documentPosted);
     }
     exec(ctx, Sql(QStringLiteral("DELETE FROM TF_TCHK WHERE PC_ID = ? AND PC_NO = ?"), {pcId(), pcNo}));
-    const QVariant bb = Database::scalar(
-        ctx.orvData(), Sql(QStringLiteral("SELECT BB_NO FROM MF_TCHK WHERE PC_ID = ? AND PC_NO = ?"), {pcId(), pcNo}));
-    const QString bbNo = bb.toString().trimmed();
-    if (bbNo.isEmpty()) return;
+    if (stored.bbNo.isEmpty()) return;
     if (keepBankNumber) {
-        ReverseBankMonthTotal(ctx, bbNo);
-        exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = 'BT' AND BB_NO = ?"), {bbNo}));
-        exec(ctx, Sql(QStringLiteral("DELETE FROM MF_BAC WHERE BB_ID = 'BT' AND BB_NO = ?"), {bbNo}));
+        ReverseBankMonthTotal(ctx, stored.bbNo);
+        exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = 'BT' AND BB_NO = ?"), {stored.bbNo}));
+        exec(ctx, Sql(QStringLiteral("DELETE FROM MF_BAC WHERE BB_ID = 'BT' AND BB_NO = ?"), {stored.bbNo}));
     } else {
         TParaRec2 rec;
-        rec.BB_NO = bbNo;
+        rec.BB_NO = stored.bbNo;
         DeleteBankBookEntry(ctx, rec);
     }
 }
 
+// A released note goes back to the status of its newest remaining row; a cash-in slip's note
+// back in collection stands again on the collection slip of that row.
 void BatchSlip::releaseNote(const QString& chkNo, bool posted) {
-    const BatchSlipLine n = readNote(chkNo, false);
+    const BatchSlipLine n = readNote(chkNo);
     if (!n.found) return;
-    auto rows = posting::select(ctx, Sql(QStringLiteral("SELECT CHK_STS, PZ_NO FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? "
-                                                        "ORDER BY ITM"),
-                                         {chkId(), chkNo}));
-    QString last, flag = F("F");
-    for (rows->first(); !rows->eof(); rows->next()) {
-        last = rows->asString(F("CHK_STS")).trimmed();
-        if (kind.cashIn() && last == u"1" && !rows->asString(F("PZ_NO")).trimmed().isEmpty()) flag = F("R1");
-    }
-    Sql sql(QStringLiteral("UPDATE MF_CHK SET PC_FLAG = ?"), {flag});
+    const QVariantList newest = Database::firstRow(
+        ctx.orvData(), Sql(QStringLiteral("SELECT CHK_STS, PZ_NO FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? ORDER BY ITM DESC") +
+                               ctx.dialect().limit(1),
+                           {chkId(), chkNo}));
+    const QString last = newest.isEmpty() ? QString() : newest.at(0).toString().trimmed();
+    const bool collected = last == u"1" && !newest.at(1).toString().trimmed().isEmpty();
+    Sql sql(QStringLiteral("UPDATE MF_CHK SET PC_FLAG = ?"), {kind.cashIn() && collected ? F("R1") : F("F")});
     if (QLatin1String(kind.pcId) == u"R1") sql.add(QStringLiteral(", CHK_STS = '0', BACC_NO = ''"));
     else if (kind.payable()) sql.add(QStringLiteral(", CHK_STS = 'D'"));
     else if (!last.isEmpty()) sql.add(QStringLiteral(", CHK_STS = ?"), {last});
@@ -434,15 +485,16 @@ void BatchSlip::postNote(const BatchSlipHead& head, const BatchSlipLine& line, b
     exec(ctx, sql);
     if (approved && (kind.cashIn() || kind.discount()))
         UpdateArpBalanceField(ctx, F("-"), F("1"), line.cusNo, F("AMTN_CHK"), line.rcvDd, line.amtn, QString());
-    const int rows = Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT COUNT(*) FROM TF_CHK WHERE CHK_ID = ? AND "
-                                                                         "CHK_NO = ?"),
-                                                         {chkId(), line.chkNo}))
-                         .toInt();
-    if (rows == 0) return;
+    // The next row after the highest: rows taken back before may have left gaps.
+    const int newest = Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT MAX(ITM) FROM TF_CHK WHERE CHK_ID = ? AND "
+                                                                           "CHK_NO = ?"),
+                                                           {chkId(), line.chkNo}))
+                           .toInt();
+    if (newest == 0) return;
     const QVariant user = ctx.record.UserName;
     exec(ctx, Sql(QStringLiteral("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS, TRS_DD, TRS_MAN, VOH_NO, PZ_NO, CHK_MAN, "
                                  "CLS_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {chkId(), line.chkNo, rows + 1, F(kind.target), at(head.pcDd), user, textOrNull(head.vohNo), head.pcNo,
+                  {chkId(), line.chkNo, newest + 1, F(kind.target), at(head.pcDd), user, textOrNull(head.vohNo), head.pcNo,
                    approved ? user : QVariant(), approved ? at(head.pcDd) : QVariant()}));
 }
 
@@ -502,36 +554,33 @@ void BatchSlip::writeBankDocument(BatchSlipHead& head, const QVector<BatchSlipLi
 
 void BatchSlip::writeSlip(BatchSlipHead& head, const QStringList& notes, bool stored) {
     const QString user = ctx.record.UserName;
+    // Every note the save takes or gives back is locked and read again; what is no longer there
+    // to take is refused.
+    TakeSet takes(ctx);
     if (stored) {
-        auto h = posting::select(ctx, Sql(QStringLiteral("SELECT USR, VOH_NO, BB_NO, CHK_MAN, PC_DD FROM MF_TCHK WHERE "
-                                                         "PC_ID = ? AND PC_NO = ?") +
-                                              forUpdate(ctx),
-                                          {pcId(), head.pcNo}));
-        if (h->isEmpty()) throw DbError(QStringLiteral("The record of MF_TCHK was changed or deleted by another user."));
-        head.usr = h->asString(F("USR")).trimmed();
-        head.vohNo = h->asString(F("VOH_NO")).trimmed();
-        head.bbNo = h->asString(F("BB_NO")).trimmed();
-        head.chkMan = h->asString(F("CHK_MAN")).trimmed();
-        takeBack(head.pcNo, head.usr, true);
+        const Stored s = lockStored(head.pcNo, takes, notes, 12);
+        CheckMergedVoucher(ctx, F("1"), s.vohNo, pcId(), head.pcNo, 0);
+        head.usr = s.usr;
+        head.vohNo = s.vohNo;
+        head.bbNo = s.bbNo;
+        head.chkMan = s.chkMan;
+        takeBack(head.pcNo, s, takes, true);
     } else {
+        for (const QString& n : notes) takes.addNote(chkId(), n);
+        takes.lock();
         head.usr = user;
         head.vohNo.clear();
         head.bbNo.clear();
         head.chkMan.clear();
     }
 
-    // Every note is locked (in one order, so that two desks never wait for each other) and
-    // read again; what is no longer there to take is refused.
-    QStringList order = notes;
-    order.sort();
-    for (const QString& n : order) readNote(n, true);
     const QStringList sources = codes(kind.sources);
     QVector<BatchSlipLine> lines;
     const QString acc = head.baccNo.trimmed();
     const QString accountCurrency = BankAccountOf(ctx, acc).currency;
     const QString set = kind.discount() ? F("QENCC42") : QString();
     for (const QString& n : notes) {
-        const BatchSlipLine l = readNote(n, true);
+        const BatchSlipLine l = readNote(n);
         if (!l.found) refuse(kind.noteMissing, F("CHK_NO"));
         if (!sources.contains(l.sts)) refuse(kind.noteStatus, F("CHK_NO"), set);
         if (kind.cashIn() && l.sts == u"1" && l.baccNo != acc) refuse(kCollectedElsewhere, F("CHK_NO"));
@@ -638,12 +687,6 @@ bool BatchSlip::save(BatchSlipHead& head, const QStringList& rawNotes, const QSt
                                                        {pcId(), typed}))
                      .isEmpty())
                 refuse(10208, F("PC_NO"), F("INVAD"));
-        } else {
-            // A slip that became read-only meanwhile is not changed.
-            BatchSlipHead now;
-            QVector<BatchSlipLine> lines;
-            if (load(head.pcNo, now, lines) && readOnly(now, lines)) refuse(12, {}, F("QEN"));
-            CheckMergedVoucher(ctx, F("1"), now.vohNo, pcId(), head.pcNo, 0);
         }
         writeSlip(head, notes, stored);
     });
@@ -666,21 +709,16 @@ bool BatchSlip::remove(const QString& pcNo) {
     UserOperation op(ctx.orvData());
     op.context = &ctx;
     return op.run([&] {
-        auto h = posting::select(ctx, Sql(QStringLiteral("SELECT USR, VOH_NO FROM MF_TCHK WHERE PC_ID = ? AND PC_NO = ?") +
-                                              forUpdate(ctx),
-                                          {pcId(), no}));
-        if (h->isEmpty()) throw DbError(QStringLiteral("The record of MF_TCHK was changed or deleted by another user."));
-        const QString usr = h->asString(F("USR")).trimmed();
-        const QString voh = h->asString(F("VOH_NO")).trimmed();
-        BatchSlipHead now;
-        QVector<BatchSlipLine> lines;
-        if (load(no, now, lines) && readOnly(now, lines)) refuse(13, {}, F("QEN"));
+        TakeSet takes(ctx);
+        const Stored stored = lockStored(no, takes, {}, 13);
+        const QString usr = stored.usr;
+        const QString voh = stored.vohNo;
         const bool asksChecked = QLatin1String(kind.pcId) == u"R1" || kind.cashIn();
         if (asksChecked && !voh.isEmpty() && !IsVoucherChecked(ctx, voh, usr) &&
             MessageDlg(LoadFormResourceStr(ctx, F("COMMON"), 19044), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
             Abort();
         CheckMergedVoucher(ctx, F("2"), voh, pcId(), no, 0);
-        takeBack(no, usr, false);
+        takeBack(no, stored, takes, false);
         if (!voh.isEmpty()) {
             CheckMergedVoucher(ctx, F("0"), voh, pcId(), no, 0);
             DeleteBillVoucher(ctx, voh);

@@ -4,9 +4,11 @@
 // the cashing slip of notes payable ("P2"). A slip moves every note on it into the kind's status
 // with a history row; the cash-in, discount and cashing slips also write one bank document "BT"
 // with its monthly account total, the cash-in and discount slips take the notes out of the
-// customers' notes on hand. A save or a delete is one transaction: the stored slip is taken back
-// by what its rows carry, every note is locked and read again, and the new slip is posted.
-// Refusals show their message and leave nothing written.
+// customers' notes on hand. A save or a delete is one transaction: every note it takes or gives
+// back is locked and read again through the take service, the stored slip is taken back by what
+// its rows carry, and the new slip is posted. A slip releases only the notes it still holds; once
+// one of them has moved on (a single change, another slip) the slip is read-only. Refusals show
+// their message and leave nothing written.
 
 #include <QDate>
 #include <QString>
@@ -18,6 +20,9 @@
 #include "Sql.h"
 
 namespace qen {
+
+class TakeSet;
+struct TakenNote;
 
 struct BatchSlipKind {
     const char* pcId;         // slip kind and the notes' PC_FLAG while on it
@@ -31,7 +36,6 @@ struct BatchSlipKind {
     const char* windowClass;
     const char* dialogClass;
     const char* noteBill;     // bill id that opens a note
-    const char* lockedStatuses;  // a note in one of them makes a stored slip read-only
     int title;                // window caption (text of textSet)
     // Messages of textSet (set named otherwise).
     int noAccount, noLines, twice, noteMissing, noteStatus, accountRefused, templateRefused, staffMissing;
@@ -95,7 +99,8 @@ public:
     bool fillLine(const QString& chkNo, const QString& account, BatchSlipLine& line);
     // The stored slip and its lines, read as stored; false when it does not exist.
     bool load(const QString& pcNo, BatchSlipHead& head, QVector<BatchSlipLine>& lines);
-    // Whether the stored slip may no longer be changed (closed period, approved, a note moved on).
+    // Whether the stored slip may no longer be changed (closed period, approved, a note of it
+    // moved on).
     bool readOnly(const BatchSlipHead& head, const QVector<BatchSlipLine>& lines);
     // The sum of the lines' face amounts, rounded as the footer shows it.
     Decimal faceTotal(const QVector<BatchSlipLine>& lines) const;
@@ -131,12 +136,22 @@ private:
     [[noreturn]] void refuse(int tag, const QString& field = {}, const QString& set = {});
     bool refused(int tag, const QString& field = {}, const QString& set = {});
     void checkHead(const BatchSlipHead& head, const QStringList& notes);
-    void takeBack(const QString& pcNo, const QString& usr, bool keepBankNumber);
+    // What a save or a delete finds of the stored slip under its lock.
+    struct Stored {
+        QString usr, vohNo, bbNo, chkMan;
+        QDate pcDd;
+        QStringList notes;
+    };
+    QStringList slipNotes(const QString& pcNo);
+    Stored lockStored(const QString& pcNo, TakeSet& takes, const QStringList& more, int refusal);
+    bool closedOrApproved(const QDate& pcDd, const QString& usr, const QString& chkMan, const QString& pcNo);
+    bool holds(const TakenNote& note, const QString& pcNo) const;
+    void takeBack(const QString& pcNo, const Stored& stored, const TakeSet& takes, bool keepBankNumber);
     void releaseNote(const QString& chkNo, bool posted);
     void writeSlip(BatchSlipHead& head, const QStringList& notes, bool stored);
     void writeBankDocument(BatchSlipHead& head, const QVector<BatchSlipLine>& lines, bool approved);
     void postNote(const BatchSlipHead& head, const BatchSlipLine& line, bool approved);
-    BatchSlipLine readNote(const QString& chkNo, bool lock);
+    BatchSlipLine readNote(const QString& chkNo);
     Sql noteQuery(QVector<BatchSlipRange>& ranges, int choice, const QString& account);
     int lastTag_ = 0;
     QString lastSet_, lastField_;

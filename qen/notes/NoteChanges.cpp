@@ -6,10 +6,12 @@
 #include "Prompt.h"
 #include "common/Approval.h"
 #include "common/BillNumbering.h"
+#include "common/Formats.h"
 #include "notes/NoteCodes.h"
 #include "posting/ArpBalances.h"
 #include "posting/BankBook.h"
 #include "posting/PostingRows.h"
+#include "posting/Takes.h"
 #include "posting/VoucherEngine.h"
 
 namespace qen {
@@ -19,6 +21,8 @@ const QString F(const char* s) { return QLatin1String(s); }
 QVariant at(const QDate& d) { return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(); }
 const QString kHub = QStringLiteral("QENCC");
 const QString kUndo = QStringLiteral("QENCC12");
+// The first message of the close-date warning ("COMMON"): a change or an undo dated in the closed period.
+constexpr int kClosedPeriod = 10122;
 
 using Op = NoteOperation;
 const NoteOperationInfo kOps[kNoteOperationCount] = {
@@ -56,42 +60,43 @@ QString undoBillId(const QString& chkId, const QString& sts) {
     Abort();
 }
 
-// The note as the operation reads it under its lock.
+// The note as the operation reads it under its lock, taken (with what else the operation takes)
+// through the take service.
 struct LockedNote {
     bool found = false;
-    QString sts, cusNo, ctSup, dep, curId, baccNo, salNo, pcFlag;
+    QString sts, cusNo, ctSup, dep, curId, baccNo, salNo, pcFlag, cashId;
     QDate rcvDd;
     Decimal amt, amtn, excRto;
     int newestItm = 0;
 };
 
-LockedNote lockNote(CompanyContext& ctx, const QString& chkId, const QString& chkNo) {
+LockedNote lockNote(CompanyContext& ctx, TakeSet& takes, const QString& chkId, const QString& chkNo) {
+    takes.addNote(chkId, chkNo);
+    takes.lock();
     LockedNote n;
+    const TakenNote& t = takes.note(chkId, chkNo);
+    if (!t.found) return n;
     const auto row = posting::select(
-        ctx, Sql(QStringLiteral("SELECT CHK_STS, CUS_NO, CT_SUP, DEP, CUR_ID, BACC_NO, SAL_NO, PC_FLAG, RCV_DD, AMT, AMTN, "
-                                "EXC_RTO FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?") +
-                     posting::forUpdate(ctx),
+        ctx, Sql(QStringLiteral("SELECT CUS_NO, CT_SUP, DEP, CUR_ID, BACC_NO, SAL_NO, RCV_DD, AMT, AMTN, EXC_RTO FROM MF_CHK "
+                                "WHERE CHK_ID = ? AND CHK_NO = ?"),
                  {chkId, chkNo}));
     if (row->isEmpty()) return n;
     n.found = true;
     const auto s = [&](const char* f) { return row->asString(F(f)).trimmed(); };
-    n.sts = s("CHK_STS");
+    n.sts = t.sts;
+    n.pcFlag = t.pcFlag;
+    n.cashId = t.cashId;
+    n.newestItm = t.lastItm;
     n.cusNo = s("CUS_NO");
     n.ctSup = s("CT_SUP");
     n.dep = s("DEP");
     n.curId = s("CUR_ID");
     n.baccNo = s("BACC_NO");
     n.salNo = s("SAL_NO");
-    n.pcFlag = s("PC_FLAG");
     n.rcvDd = row->asDateTime(F("RCV_DD")).date();
     n.amt = row->asDecimal(F("AMT"));
     n.amtn = row->asDecimal(F("AMTN"));
     n.excRto = row->asDecimal(F("EXC_RTO"));
-    const auto history = posting::select(
-        ctx, Sql(QStringLiteral("SELECT ITM FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? ORDER BY ITM DESC") +
-                     posting::forUpdate(ctx),
-                 {chkId, chkNo}));
-    if (!history->isEmpty()) n.newestItm = history->asInteger(F("ITM"));
     return n;
 }
 
@@ -107,7 +112,8 @@ public:
     Change(CompanyContext& c, const NoteChangeInput& i, NoteChangeResult& o) : ctx(c), in(i), out(o) {}
 
     void run() {
-        note = lockNote(ctx, in.chkId, in.chkNo);
+        TakeSet takes(ctx);
+        note = lockNote(ctx, takes, in.chkId, in.chkNo);
         if (!note.found || note.sts != in.listStatus || !NoteOperationAllowed(in.op, in.chkId, note.sts))
             refuse(ctx, out, kHub, 19007);
         if (!NoteNewestChangeApproved(ctx, in.chkId, in.chkNo)) refuse(ctx, out, kHub, 19006);
@@ -130,6 +136,14 @@ private:
         writeNote();
         itm = note.newestItm > 0 ? note.newestItm + 1 : 0;
         if (itm) appendRow(status, itm, true);
+        // What the change posts follows the stamp its row got, which its undo reads again.
+        posted = itm ? !Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM TF_CHK WHERE CHK_ID = ? AND "
+                                                                            "CHK_NO = ? AND ITM = ?"),
+                                                            {in.chkId, in.chkNo, itm}))
+                            .toString()
+                            .trimmed()
+                            .isEmpty()
+                     : posting::approvedAtOnce(ctx, bilId, user);
         switch (in.op) {
         case Op::Collect: voucher(); break;
         case Op::CashIn:
@@ -324,7 +338,7 @@ private:
     // The notes in the customer's hand: the note leaves them.
     void notesOut() {
         if (!receivable()) return;
-        SubArpBalanceField(ctx, bilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, user, QString());
+        SubArpBalanceField(ctx, bilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, user, QString(), posted);
     }
 
     // A new open item for the note (sign -1: the endorsee's offsetting payable). A note
@@ -332,8 +346,9 @@ private:
     // item is made.
     void openItem(const QString& itemBilId, const QString& arpId, const QString& cusNo, const QString& salNo, int sign) {
         const bool leavesHand = in.op == Op::Void || in.op == Op::Endorse || in.op == Op::Return;
-        if (leavesHand) SubArpBalanceField(ctx, itemBilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, user, QString());
-        if (!in.openItem || !GetApprovalFlow(ctx, itemBilId, user).isEmpty()) return;
+        if (leavesHand)
+            SubArpBalanceField(ctx, itemBilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, user, QString(), posted);
+        if (!in.openItem || !posted) return;
         const Decimal k(sign);
         const Decimal amtn = note.amtn * k;
         const QString series = arpId == u"1" ? F("AR") : F("AP");
@@ -348,13 +363,13 @@ private:
                                         note.curId.isEmpty() ? QVariant() : (note.amt * k).toVariant(), amtn.toVariant(),
                                         amtn.toVariant(), posting::textOrNull(salNo), rem}));
             });
-        AddArpBalanceField(ctx, itemBilId, arpId, cusNo, F("AMTN_ARP"), in.date, amtn, user, QString());
+        AddArpBalanceField(ctx, itemBilId, arpId, cusNo, F("AMTN_ARP"), in.date, amtn, user, QString(), true);
         if (itm) updateRow(ctx, in.chkId, in.chkNo, itm, F("ARP_NO"), arpNo);
     }
 
     // A note held by a batch collection slip marks the slip as changed singly.
     void markSlip() {
-        if (in.pcFlag == u"F" || !receivable()) return;
+        if (note.pcFlag == u"F" || !receivable()) return;
         const QVariantList r = Database::firstRow(
             ctx.orvData(), Sql(QStringLiteral("SELECT PC_NO FROM TF_TCHK WHERE PC_ID = 'R1' AND CHK_NO = ? ORDER BY PC_ID, "
                                               "PC_NO, ITM"),
@@ -370,6 +385,7 @@ private:
     LockedNote note;
     QString user, bilId, status, name, rem;
     int itm = 0;
+    bool posted = false;
 };
 
 // The checks of the fields that write nothing when they fail.
@@ -384,6 +400,13 @@ bool inputChecks(CompanyContext& ctx, const NoteChangeInput& in, NoteChangeResul
     };
     if (!in.date.isValid()) {
         return fail(19008, "Trs_DD_Edit");
+    }
+    // A change in the closed period would post into a closed month.
+    if (WarnDateBeforeClose(ctx, in.date)) {
+        out.refusal = kClosedPeriod;
+        out.refusalSet = F("COMMON");
+        out.field = F("Trs_DD_Edit");
+        return false;
     }
     switch (in.op) {
     case Op::Collect:
@@ -418,8 +441,10 @@ struct UndoRead {
     bool itemFound = false;
 };
 
+// What the undo of the note's newest change would do. `takes` holds the note and the item of
+// its newest row under their locks (none: the plan before the transaction).
 UndoRead readUndo(CompanyContext& ctx, const QString& chkId, const QString& chkNo, const QString& current,
-                  const QString& pcFlag, const QString& cashId, bool lock) {
+                  const QString& cashId, const TakeSet* takes) {
     UndoRead u;
     NoteUndoPlan& p = u.plan;
     p.current = current;
@@ -429,18 +454,18 @@ UndoRead readUndo(CompanyContext& ctx, const QString& chkId, const QString& chkN
         p.mayUndo = false;
         return u;
     };
-    if (!pcFlag.isEmpty() && ((pcFlag == u"R1" && current == u"1") || (pcFlag == u"R2" && current == u"7") ||
-                              (pcFlag == u"P2" && current == u"7") || (pcFlag == u"R8" && current == u"3")))
-        return refused(12001);
-    if (cashId == u"T" && current == u"7") return refused(12008);
     const auto rows = posting::select(
-        ctx, Sql(QStringLiteral("SELECT ITM, CHK_STS, TRS_DD, TRS_MAN, CHK_MAN, ARP_NO, VOH_NO, BB_NO FROM TF_CHK WHERE "
-                                "CHK_ID = ? AND CHK_NO = ? ORDER BY ITM DESC") +
-                     (lock ? posting::forUpdate(ctx) : QString()),
+        ctx, Sql(QStringLiteral("SELECT ITM, CHK_STS, TRS_DD, TRS_MAN, CHK_MAN, ARP_NO, VOH_NO, BB_NO, PZ_NO FROM TF_CHK WHERE "
+                                "CHK_ID = ? AND CHK_NO = ? ORDER BY ITM DESC"),
                  {chkId, chkNo}));
-    if (rows->recordCount() < 2) return refused(12002);
     rows->first();
-    const auto s = [&](const char* f) { return rows->asString(F(f)).trimmed(); };
+    const auto s = [&](const char* f) { return rows->eof() ? QString() : rows->asString(F(f)).trimmed(); };
+    // A change a batch slip made (its row names the slip, in a status the slips give) is undone
+    // by the slip.
+    const bool slipStatus = chkId == u"1" ? current == u"7" : (current == u"1" || current == u"3" || current == u"7");
+    if (slipStatus && !s("PZ_NO").isEmpty()) return refused(12001);
+    if (cashId == u"T" && current == u"7") return refused(12008);
+    if (rows->recordCount() < 2) return refused(12002);
     u.newestItm = rows->asInteger(F("ITM"));
     u.maker = s("TRS_MAN");
     u.chkMan = s("CHK_MAN");
@@ -462,14 +487,19 @@ UndoRead readUndo(CompanyContext& ctx, const QString& chkId, const QString& chkN
         return refused(12009);
     u.arpId = chkId == u"1" || current == u"6" ? F("2") : F("1");
     if (!u.arpNo.isEmpty()) {
-        const QVariantList item = Database::firstRow(
-            ctx.orvData(), Sql(QStringLiteral("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ?") +
-                                   (lock ? posting::forUpdate(ctx) : QString()),
-                               {u.arpId, u.arpNo}));
-        if (!item.isEmpty()) {
-            u.itemFound = true;
-            if (!Decimal::fromVariant(item.at(0)).isZero()) return refused(12002);
+        Decimal received;
+        if (takes) {
+            const TakenItem& item = takes->item(u.arpId, F("2"), u.arpNo);
+            u.itemFound = item.found;
+            received = item.amtnRcv;
+        } else {
+            const QVariantList item = Database::firstRow(
+                ctx.orvData(), Sql(QStringLiteral("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = '2' AND ARP_NO = ?"),
+                                   {u.arpId, u.arpNo}));
+            u.itemFound = !item.isEmpty();
+            if (u.itemFound) received = Decimal::fromVariant(item.at(0));
         }
+        if (u.itemFound && !received.isZero()) return refused(12002);
     }
     p.mayUndo = true;
     return u;
@@ -482,11 +512,28 @@ UndoRead readUndo(CompanyContext& ctx, const QString& chkId, const QString& chkN
 }
 
 void undoBody(CompanyContext& ctx, const QString& chkId, const QString& chkNo, const QString& listStatus,
-              const QString& pcFlag, const QString& cashId, NoteUndoResult& out) {
-    const LockedNote note = lockNote(ctx, chkId, chkNo);
+              NoteUndoResult& out) {
+    // The item the newest change made is taken with the note: its number is read first and
+    // checked again once the note is locked.
+    const QVariantList peek = Database::firstRow(
+        ctx.orvData(), Sql(QStringLiteral("SELECT ARP_NO FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? ORDER BY ITM DESC") +
+                               ctx.dialect().limit(1),
+                           {chkId, chkNo}));
+    const QString arpNo = peek.isEmpty() ? QString() : peek.at(0).toString().trimmed();
+    TakeSet takes(ctx);
+    if (!arpNo.isEmpty()) takes.addItem(chkId == u"1" || listStatus == u"6" ? F("2") : F("1"), F("2"), arpNo);
+    const LockedNote note = lockNote(ctx, takes, chkId, chkNo);
     if (!note.found || note.sts != listStatus) refuseUndo(ctx, out, 12011);
-    const UndoRead u = readUndo(ctx, chkId, chkNo, listStatus, pcFlag, cashId, true);
+    // What the stored note says decides, not the list row.
+    const UndoRead u = readUndo(ctx, chkId, chkNo, listStatus, note.cashId, &takes);
+    if (u.arpNo != arpNo) refuseUndo(ctx, out, 12011);
     if (!u.plan.mayUndo) refuseUndo(ctx, out, u.plan.refusal);
+    // The change's postings are in a closed month.
+    if (WarnDateBeforeClose(ctx, u.newestTrsDd)) {
+        out.refusal = kClosedPeriod;
+        out.refusalSet = F("COMMON");
+        Abort();
+    }
     const QString current = listStatus;
     // 1. The open item the change made, with its balance: an item is written only when no
     // approval flow applied, so one that exists was posted, whatever the flow is today.
@@ -518,7 +565,7 @@ void undoBody(CompanyContext& ctx, const QString& chkId, const QString& chkNo, c
         PostBankBookEntry(ctx, del, result);
     }
     // 4. The mark on the collection slip that holds the note.
-    if (pcFlag != u"F") {
+    if (note.pcFlag != u"F") {
         const QVariantList r = Database::firstRow(
             ctx.orvData(), Sql(QStringLiteral("SELECT PC_NO FROM TF_TCHK WHERE PC_ID = 'R1' AND CHK_NO = ? ORDER BY PC_ID, "
                                               "PC_NO, ITM"),
@@ -547,7 +594,8 @@ void undoBody(CompanyContext& ctx, const QString& chkId, const QString& chkNo, c
     sql.add(QStringLiteral(" WHERE CHK_ID = ? AND CHK_NO = ?"), {chkId, chkNo});
     posting::exec(ctx, sql);
     if (chkId == u"0" && QStringList{"3", "5", "6", "7", "A", "C"}.contains(current))
-        AddArpBalanceField(ctx, u.bilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, u.maker, QString());
+        AddArpBalanceField(ctx, u.bilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, u.maker, QString(),
+                           !u.chkMan.isEmpty());
     // 8. The approval record of the change.
     if (!u.bilId.isEmpty()) DeleteApprovalRecord(ctx, u.bilId, chkNo, u.newestItm);
     out.status = u.plan.restored;
@@ -612,18 +660,18 @@ bool ChangeNoteStatus(CompanyContext& ctx, const NoteChangeInput& in, NoteChange
 }
 
 NoteUndoPlan PlanNoteUndo(CompanyContext& ctx, const QString& chkId, const QString& chkNo, const QString& listStatus,
-                          const QString& pcFlag, const QString& cashId) {
-    return readUndo(ctx, chkId, chkNo, listStatus, pcFlag, cashId, false).plan;
+                          const QString& cashId) {
+    return readUndo(ctx, chkId, chkNo, listStatus, cashId, nullptr).plan;
 }
 
 bool UndoNoteChange(CompanyContext& ctx, const QString& chkId, const QString& chkNo, const QString& listStatus,
-                    const QString& pcFlag, const QString& cashId, NoteUndoResult& out) {
+                    NoteUndoResult& out) {
     out = NoteUndoResult{};
     UserOperation op(ctx.orvData());
     op.context = &ctx;
     const bool ok = op.run([&] {
         out = NoteUndoResult{};
-        undoBody(ctx, chkId, chkNo, listStatus, pcFlag, cashId, out);
+        undoBody(ctx, chkId, chkNo, listStatus, out);
     });
     if (!ok && out.refusal == 0) out.refusal = -1;
     return ok;

@@ -102,8 +102,9 @@ struct NoteChangeResult {
 inline bool CashInAsksAccount(const QString& chkId, const QString& sts) { return chkId == u"0" && sts != u"1"; }
 
 // Runs the operation in one transaction. Input checks and refusals show their message and
-// return false with nothing written; so does a note that another desk moved on (19007 of
-// "QENCC") or whose newest change is not approved (19006).
+// return false with nothing written; so does a date in the closed period (10122 of "COMMON"), a
+// note that another desk moved on (19007 of "QENCC") or whose newest change is not approved
+// (19006). What the change posts follows the approval stamp of its history row.
 bool ChangeNoteStatus(CompanyContext& ctx, const NoteChangeInput& in, NoteChangeResult& out);
 
 // The undo of a note's newest change, as the dialog shows it.
@@ -113,19 +114,23 @@ struct NoteUndoPlan {
     bool withdrawal = false;
     QString current, currentName, restored, restoredName;
 };
-// Reads the note's history: what the undo would do, or why it refuses.
+// Reads the note's history: what the undo would do, or why it refuses. A change whose row names a
+// batch slip is the slip's (12001).
 NoteUndoPlan PlanNoteUndo(CompanyContext& ctx, const QString& chkId, const QString& chkNo, const QString& listStatus,
-                          const QString& pcFlag, const QString& cashId);
+                          const QString& cashId);
 
 struct NoteUndoResult {
     int refusal = 0;
+    QString refusalSet = QStringLiteral("QENCC12");  // "COMMON" for a change in the closed period
     QString status, statusName;
     QDate trsDd;
     bool accountCleared = false;
 };
 // Takes the newest change back in one transaction, checking the plan again under the lock of
-// the note; stops (nothing written) when its voucher cannot be removed (12010 of "QENCC12").
+// the note (by what the stored note and its newest row say, not the list row) and taking back
+// what the change posted by its row's stamp; stops (nothing written) when its voucher cannot be
+// removed (12010 of "QENCC12") or the change is dated in the closed period (10122 of "COMMON").
 bool UndoNoteChange(CompanyContext& ctx, const QString& chkId, const QString& chkNo, const QString& listStatus,
-                    const QString& pcFlag, const QString& cashId, NoteUndoResult& out);
+                    NoteUndoResult& out);
 
 }  // namespace qen

@@ -16,6 +16,7 @@
 #include "posting/ArpBalances.h"
 #include "posting/BankBook.h"
 #include "posting/PostingRows.h"
+#include "posting/Takes.h"
 
 namespace qen {
 
@@ -529,22 +530,24 @@ void NoteEntry::markPrinted() {
     Abort();
 }
 
-// At the start of a save or delete of a stored note: the note and its first history row are
-// locked and read again, so that the take-backs give back what is stored now, a second desk
-// waits for this one, and a note another desk moved on or removed meanwhile is refused.
+// At the start of a save or delete of a stored note: the note (through the take service) and its
+// history are locked and read again, so that the take-backs give back what is stored now, a
+// second desk waits for this one, and a note another desk moved on or removed meanwhile is refused.
 void NoteEntry::lockStoredNote(bool saving) {
     storedBbNo_.clear();
     lastTag_ = 0;
     if (!loaded_.exists) return;
+    TakeSet takes(ctx);
+    takes.addNote(chkId, loaded_.chkNo);
+    takes.lock();
     const auto row = posting::select(
         ctx, Sql(QStringLiteral("SELECT CUS_NO, CHK_STS, INT_STS, CASH_ID, CHK_MAN, USR, RPC_NO, RCV_DD, TRS_DD, AMTN "
-                                "FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?") +
-                     posting::forUpdate(ctx),
+                                "FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
                  {chkId, loaded_.chkNo}));
-    if (row->isEmpty()) throw DbError(QStringLiteral("The record of MF_CHK was changed or deleted by another user."));
+    if (!takes.note(chkId, loaded_.chkNo).found || row->isEmpty())
+        throw DbError(QStringLiteral("The record of MF_CHK was changed or deleted by another user."));
     const auto history = posting::select(
-        ctx, Sql(QStringLiteral("SELECT ITM, BB_NO FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? ORDER BY ITM") +
-                     posting::forUpdate(ctx),
+        ctx, Sql(QStringLiteral("SELECT ITM, BB_NO FROM TF_CHK WHERE CHK_ID = ? AND CHK_NO = ? ORDER BY ITM"),
                  {chkId, loaded_.chkNo}));
     const bool movedOn = row->asString(F("CHK_STS")).trimmed() != loaded_.chkSts ||
                          row->asString(F("INT_STS")).trimmed() != loaded_.intSts ||

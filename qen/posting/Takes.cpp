@@ -1,5 +1,6 @@
 #include "posting/Takes.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -24,9 +25,10 @@ QString noteKey(const QString& chkId, const QString& chkNo) { return chkId + u'|
 
 // The lock of a select: rows in key order on PostgreSQL; SQLite's write transaction holds the
 // whole database already (and there a sort would only cost its buffers).
-QString lockTail(CompanyContext& ctx, const QString& order) {
-    return ctx.dialect().engine() == Engine::PostgreSQL ? QStringLiteral(" ORDER BY ") + order + QStringLiteral(" FOR UPDATE")
-                                                        : QString();
+// Without `locking` (a read for the window) nothing is added.
+QString lockTail(CompanyContext& ctx, const QString& order, bool locking) {
+    if (!locking || ctx.dialect().engine() != Engine::PostgreSQL) return {};
+    return QStringLiteral(" ORDER BY ") + order + QStringLiteral(" FOR UPDATE");
 }
 
 template <typename K, typename Less, typename Same>
@@ -56,6 +58,12 @@ void TakeSet::lock() {
     lockItems();
 }
 
+void TakeSet::read() {
+    locking_ = false;
+    const auto restore = qScopeGuard([this] { locking_ = true; });
+    lock();
+}
+
 void TakeSet::lockNotes() {
     const QVector<NoteKey> keys = sortedUnique(
         std::exchange(pendingNotes_, {}),
@@ -70,7 +78,7 @@ void TakeSet::lockNotes() {
             if (i > from) sql.add(QStringLiteral(" OR "));
             sql.add(QStringLiteral("(CHK_ID = ? AND CHK_NO = ?)"), {keys[i].chkId, keys[i].chkNo});
         }
-        sql.add(lockTail(ctx_, QStringLiteral("CHK_ID, CHK_NO")));
+        sql.add(lockTail(ctx_, QStringLiteral("CHK_ID, CHK_NO"), locking_));
         QSqlQuery q = Database::exec(ctx_.orvData(), sql);
         while (q.next()) {
             auto it = notes_.find(noteKey(text(q.value(0)), text(q.value(1))));
@@ -90,7 +98,7 @@ void TakeSet::lockNotes() {
         }
         q.finish();
         // The last history row of each note (its rows are behind the note's lock).
-        Sql last(QStringLiteral("SELECT H.CHK_ID, H.CHK_NO, H.ITM, H.CHK_STS, H.PZ_NO FROM TF_CHK H WHERE ("));
+        Sql last(QStringLiteral("SELECT H.CHK_ID, H.CHK_NO, H.ITM, H.CHK_STS, H.PZ_NO, H.CHK_MAN FROM TF_CHK H WHERE ("));
         for (int i = from; i < to; ++i) {
             if (i > from) last.add(QStringLiteral(" OR "));
             last.add(QStringLiteral("(H.CHK_ID = ? AND H.CHK_NO = ?)"), {keys[i].chkId, keys[i].chkNo});
@@ -104,6 +112,7 @@ void TakeSet::lockNotes() {
             it->lastItm = h.value(2).toInt();
             it->lastSts = text(h.value(3));
             it->lastPzNo = text(h.value(4));
+            it->lastChkMan = text(h.value(5));
         }
     }
 }
@@ -128,7 +137,7 @@ void TakeSet::lockReceiptLines() {
             if (i > from) sql.add(QStringLiteral(" OR "));
             sql.add(QStringLiteral("(RP_ID = ? AND RP_NO = ? AND ITM = ?)"), {keys[i].rpId, keys[i].rpNo, keys[i].itm});
         }
-        sql.add(lockTail(ctx_, QStringLiteral("RP_ID, RP_NO, ITM")));
+        sql.add(lockTail(ctx_, QStringLiteral("RP_ID, RP_NO, ITM"), locking_));
         QSqlQuery q = Database::exec(ctx_.orvData(), sql);
         while (q.next()) {
             auto it = lines_.find(lineKey(text(q.value(0)), text(q.value(1)), q.value(2).toInt()));
@@ -175,8 +184,8 @@ void TakeSet::lockItems() {
                 sql.add(QStringLiteral("(ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?)"), {keys[i].arpId, keys[i].opnId, keys[i].arpNo});
         }
         // One order on both engines, so that an item asked for without its opening flag is the same.
-        sql.add(ctx_.dialect().engine() == Engine::PostgreSQL ? lockTail(ctx_, QStringLiteral("ARP_ID, ARP_NO, OPN_ID"))
-                                                              : QStringLiteral(" ORDER BY ARP_ID, ARP_NO, OPN_ID"));
+        const QString tail = lockTail(ctx_, QStringLiteral("ARP_ID, ARP_NO, OPN_ID"), locking_);
+        sql.add(!tail.isEmpty() ? tail : QStringLiteral(" ORDER BY ARP_ID, ARP_NO, OPN_ID"));
         QSqlQuery q = Database::exec(ctx_.orvData(), sql);
         while (q.next()) {
             TakenItem r;

@@ -56,7 +56,7 @@ struct TakenNote {
     QString sts, intSts, pcFlag, cashId, cusNo, baccNo, curId, rpcNo;
     Decimal amtn, amt;
     int lastItm = 0;
-    QString lastSts, lastPzNo;
+    QString lastSts, lastPzNo, lastChkMan;  // lastChkMan: the row's approval stamp
     // Whether the note still stands where the bill `pzNo` put it: its last history row is that
     // bill's, with the status the bill set.
     bool heldBy(const QString& pzNo, const QString& status) const {
@@ -76,6 +76,9 @@ public:
     // Locks every row added (those added since the last call), in the one order, and reads them.
     // A row that is gone reads as not found.
     void lock();
+    // Reads the rows added as lock() does, without locking them: what a window shows of a
+    // stored bill before a save takes it.
+    void read();
 
     const TakenItem& item(const QString& arpId, const QString& opnId, const QString& arpNo) const;
     const TakenReceiptLine& receiptLine(const QString& rpId, const QString& rpNo, int itm) const;
@@ -85,6 +88,7 @@ private:
     void lockNotes();
     void lockReceiptLines();
     void lockItems();
+    bool locking_ = true;
 
     CompanyContext& ctx_;
     struct ItemKey {

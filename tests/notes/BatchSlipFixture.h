@@ -4,6 +4,7 @@
 
 #include "NoteFixture.h"
 #include "notes/BatchSlip.h"
+#include "notes/NoteChanges.h"
 
 namespace qen::test {
 
@@ -73,6 +74,43 @@ protected:
     }
 
     int lastTag_ = 0;
+};
+
+// What the hub hands over for a single change of a stored note, its list row read now: dated
+// `date`, collected or cashed into B1, discounted without charge.
+inline NoteChangeInput StoredNoteChange(CompanyContext& ctx, NoteOperation op, const QString& side, const QString& no,
+                                        const QDate& date = QDate(2026, 3, 25)) {
+    const QVariantList r = Database::firstRow(
+        ctx.orvData(), Sql("SELECT CHK_STS, PC_FLAG, AMTN FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?", {side, no}));
+    NoteChangeInput in;
+    in.op = op;
+    in.chkId = side;
+    in.chkNo = no;
+    in.listStatus = r.value(0).toString().trimmed();
+    in.pcFlag = r.value(1).toString().trimmed();
+    in.date = date;
+    in.dateText = date.toString("yyyy/MM/dd");
+    in.account = "B1";
+    in.amtnCas = Decimal::fromStored(r.value(2));
+    return in;
+}
+
+// Batch slips beside the hub's single changes of their notes.
+class BatchSlipChangeTest : public BatchSlipTest {
+protected:
+    void SetUp() override {
+        BatchSlipTest::SetUp();
+        for (const char* bilId : {"R3", "R4", "R5", "R6", "R7", "R9", "P3", "P4"}) addTemplate(bilId, {"1121", "1122"});
+    }
+    // The change of the note as the hub runs it; false when it is refused.
+    bool changeNote(NoteOperation op, const QString& no, const QString& side = "0") {
+        NoteChangeResult r;
+        return ChangeNoteStatus(ctx(), StoredNoteChange(ctx(), op, side, no), r);
+    }
+    bool undoNote(const QString& no, const QString& side = "0") {
+        NoteUndoResult r;
+        return UndoNoteChange(ctx(), side, no, status(no.toLatin1().constData(), side.toLatin1().constData()), r);
+    }
 };
 
 }  // namespace qen::test

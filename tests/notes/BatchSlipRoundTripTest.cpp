@@ -1,7 +1,8 @@
 // Batch slips of the four kinds saved, edited (notes, dates across months, account) and deleted
-// at random, with the approval flow switched on and off: after every step the notes on hand, the
-// bank documents and their month totals equal a rebuild from the stored slips and notes, and once
-// every slip and note is deleted each table is back where it started.
+// at random, beside the hub's single changes of the same notes and their undo, with the approval
+// flows switched on and off: after every step the notes on hand, the open items, the bank
+// documents and their month totals equal a rebuild from the stored slips, notes and history, and
+// once every slip, change and note is taken back each table is back where it started.
 #include "BatchSlipFixture.h"
 #include "RoundTrip.h"
 
@@ -15,14 +16,16 @@ QDate someDate(RoundTripRandom& r) { return QDate(2026, 3 + r.below(3), 1 + r.be
 RoundTripTables BatchSlipRoundTripTables() {
     RoundTripTables t;
     t.tables = {{"MF_TCHK", false, {}, {}}, {"TF_TCHK", false, {}, {}}};
-    // A note receivable is in the customer's hand until a cash-in or discount that was approved
-    // at once takes it out.
+    // A note receivable is in the customer's hand until a change that takes it out (a cash-in, a
+    // discount, a void, an endorsement, a bad debt, a return; by a slip or singly) was approved at
+    // once: its history row carries the stamp.
     RoundTripRebuild sarp{"SARP", {}, 0, {1}, {}};
     sarp.parts.push_back(Sql(
-        "SELECT '1', N.RCV_DD, N.CUS_NO, '', 0, 0, N.AMTN, 0 FROM MF_CHK N WHERE N.CHK_ID = '0' AND (N.CHK_STS IN ('0', '1') "
-        "OR (N.CHK_STS IN ('3', '7') AND EXISTS (SELECT 1 FROM TF_CHK H WHERE H.CHK_ID = N.CHK_ID AND H.CHK_NO = N.CHK_NO AND "
-        "H.ITM = (SELECT MAX(L.ITM) FROM TF_CHK L WHERE L.CHK_ID = N.CHK_ID AND L.CHK_NO = N.CHK_NO) AND "
-        "COALESCE(H.CHK_MAN, '') = '')))"));
+        "SELECT '1', N.RCV_DD, N.CUS_NO, '', 0, 0, N.AMTN, 0 FROM MF_CHK N WHERE N.CHK_ID = '0' AND COALESCE(N.CHK_MAN, '') <> '' "
+        "AND NOT EXISTS (SELECT 1 FROM TF_CHK H WHERE H.CHK_ID = N.CHK_ID AND H.CHK_NO = N.CHK_NO AND H.CHK_STS IN ('3', '5', "
+        "'6', '7', 'A', 'C') AND COALESCE(H.CHK_MAN, '') <> '')"));
+    // Every open item a single change made, in the month of its date.
+    sarp.parts.push_back(Sql("SELECT A.ARP_ID, A.BIL_DD, A.CUS_NO, '', A.AMTN, 0, 0, 0 FROM MF_ARP A"));
     // The approved documents of the slips move their accounts.
     RoundTripRebuild sbac{"SBAC", {}, 0, {2}, {}};
     sbac.parts.push_back(Sql("SELECT M.BACC_NO, M.DEP, M.BB_DD, CASE WHEN L.ADD_ID = '+' THEN L.AMTN ELSE -L.AMTN END FROM "
@@ -36,6 +39,12 @@ RoundTripTables BatchSlipRoundTripTables() {
     documents.parts.push_back(Sql("SELECT S.BB_NO, CASE S.PC_ID WHEN 'R2' THEN 'AD' WHEN 'R8' THEN 'TX' ELSE 'FD' END || "
                                   "S.PC_NO, S.BACC_NO, CASE S.PC_ID WHEN 'R8' THEN S.AMTN_CAS WHEN 'R2' THEN " + notes +
                                   " ELSE -" + notes + " END FROM MF_TCHK S WHERE S.PC_ID <> 'R1'"));
+    // The documents of the single cash-ins, discounts and bounces, by their history rows.
+    documents.parts.push_back(Sql(
+        "SELECT H.BB_NO, CASE WHEN N.CHK_ID = '0' THEN 'R0' ELSE 'P0' END || N.CHK_NO, N.BACC_NO, CASE WHEN H.CHK_STS = '3' "
+        "THEN N.AMTN_CAS WHEN (H.CHK_STS = '7' AND N.CHK_ID = '0') OR (H.CHK_STS = '8' AND N.CHK_ID = '1') THEN N.AMTN ELSE "
+        "-N.AMTN END FROM TF_CHK H JOIN MF_CHK N ON N.CHK_ID = H.CHK_ID AND N.CHK_NO = H.CHK_NO WHERE COALESCE(H.BB_NO, '') "
+        "<> ''"));
     RoundTripRebuild register_{"MF_CHK", {}, 0, {}, {}};
     register_.parts.push_back(Sql("SELECT N.CHK_ID, N.CHK_NO, N.RPC_NO, N.CUS_NO, N.AMTN FROM MF_CHK N"));
     t.rebuilds = {sarp, sbac, documents, register_};
@@ -56,6 +65,13 @@ RoundTripTables BatchSlipRoundTripTables() {
         {"a voucher has its slip or note",
          Sql("SELECT V.MAK_NO FROM VHED V WHERE NOT EXISTS (SELECT 1 FROM MF_TCHK S WHERE S.VOH_NO = V.MAK_NO) AND NOT "
              "EXISTS (SELECT 1 FROM TF_CHK H WHERE H.VOH_NO = V.MAK_NO)")},
+        {"a history row's voucher exists",
+         Sql("SELECT H.CHK_NO FROM TF_CHK H LEFT JOIN VHED V ON V.MAK_NO = H.VOH_NO WHERE COALESCE(H.VOH_NO, '') <> '' "
+             "AND V.MAK_NO IS NULL")},
+        {"a history row's item exists and an item has its row",
+         Sql("SELECT H.ARP_NO FROM TF_CHK H LEFT JOIN MF_ARP A ON A.ARP_NO = H.ARP_NO WHERE COALESCE(H.ARP_NO, '') <> '' "
+             "AND A.ARP_NO IS NULL UNION SELECT A.ARP_NO FROM MF_ARP A WHERE NOT EXISTS (SELECT 1 FROM TF_CHK H WHERE "
+             "H.ARP_NO = A.ARP_NO)")},
         {"a slip's voucher exists",
          Sql("SELECT S.PC_NO FROM MF_TCHK S LEFT JOIN VHED V ON V.MAK_NO = S.VOH_NO WHERE COALESCE(S.VOH_NO, '') <> '' AND "
              "V.MAK_NO IS NULL")},
@@ -64,10 +80,12 @@ RoundTripTables BatchSlipRoundTripTables() {
 }
 
 const char* const kSeries[] = {"AT", "AD", "TX", "FD"};
+// The kinds of the single changes; under their flows a change waits for its first step.
+const char* const kChangeKinds[] = {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "RA", "P2", "P3", "P4", "P5"};
 
 }  // namespace
 
-class BatchSlipRoundTrip : public BatchSlipTest {
+class BatchSlipRoundTrip : public BatchSlipChangeTest {
 protected:
     struct Live {
         QString kind, no;
@@ -175,8 +193,57 @@ protected:
         flowOn_ = !flowOn_;
         for (const char* k : kSeries)
             if (flowOn_) addApprovalFlow(ctx().record.UserName, k);
-        if (!flowOn_) company().exec(Sql("DELETE FROM SH_USR"));
+        for (const char* k : kChangeKinds)
+            if (flowOn_) {
+                addApprovalFlow(ctx().record.UserName, k);
+                company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES (?, 'M1', 1, 'BOSS')", {k}));
+            }
+        if (!flowOn_) flowsOff();
         log = flowOn_ ? "approval flow on" : "approval flow off";
+        return true;
+    }
+    void flowsOff() {
+        company().exec(Sql("DELETE FROM SH_USR"));
+        company().exec(Sql("DELETE FROM TF_SHLC"));
+    }
+
+    // A single change of a note on or off a slip, as the hub offers it for its status.
+    bool changeOne(RoundTripRandom& r, QString& log) {
+        if (notes_.isEmpty()) return false;
+        const auto [side, no] = notes_.at(r.below(int(notes_.size())));
+        const QString sts = status(no.toLatin1().constData(), side.toLatin1().constData());
+        const QList<NoteOperation> ops = EnabledNoteOperations(side, sts);
+        if (ops.isEmpty()) return false;
+        NoteChangeInput in = StoredNoteChange(ctx(), ops.at(r.below(int(ops.size()))), side, no, someDate(r));
+        in.account = r.pick(std::vector<QString>{"B1", "B3"});
+        in.openItem = r.chance(60);
+        in.ctSup = "S1";
+        in.ctBilNo = "E1";
+        in.ctDd = in.date;
+        in.amtnDifCas = r.cents(0, 4);
+        in.amtnCas = in.amtnCas - in.amtnDifCas;
+        NoteChangeResult result;
+        prompts_.shown.clear();
+        log = QString("%1 %2 %3 %4%5").arg(no, QLatin1String(NoteOperationOf(in.op).dialogClass), sts,
+                                            in.date.toString(Qt::ISODate), in.openItem ? " item" : "");
+        log += ChangeNoteStatus(ctx(), in, result) ? " -> " + result.status : QString(" refused %1").arg(result.refusal);
+        return true;
+    }
+
+    // The undo of a note's newest change; " refused" when it may not (a slip's change among them).
+    QString undoNewest(const QString& side, const QString& no) {
+        const QString sts = status(no.toLatin1().constData(), side.toLatin1().constData());
+        const int refusal = PlanNoteUndo(ctx(), side, no, sts, {}).refusal;
+        if (refusal) return QString(" undo refused %1").arg(refusal);
+        NoteUndoResult u;
+        if (!UndoNoteChange(ctx(), side, no, sts, u))
+            throw std::runtime_error("undo of " + no.toStdString() + " failed: " + messages().toStdString());
+        return " undone to " + u.status;
+    }
+    bool undoOne(RoundTripRandom& r, QString& log) {
+        if (notes_.isEmpty()) return false;
+        const auto [side, no] = notes_.at(r.below(int(notes_.size())));
+        log = no + undoNewest(side, no);
         return true;
     }
 
@@ -197,18 +264,27 @@ protected:
             {"new slip", 4, [this](RoundTripRandom& r, QString& l) { return newSlip(r, l); }, {}},
             {"edit slip", 4, [this](RoundTripRandom& r, QString& l) { return editSlip(r, l); }, {}},
             {"delete slip", 2, [this](RoundTripRandom& r, QString& l) { return removeSlip(r, l); }, {}},
+            {"single change", 3, [this](RoundTripRandom& r, QString& l) { return changeOne(r, l); }, {}},
+            {"undo", 2, [this](RoundTripRandom& r, QString& l) { return undoOne(r, l); }, {}},
             {"flow", 1, [this](RoundTripRandom&, QString& l) { return switchFlow(l); }, {}},
         };
         d.start = [this] {
             slips_.clear();
             notes_.clear();
             flowOn_ = false;
-            company().exec(Sql("DELETE FROM SH_USR"));
+            flowsOff();
         };
         d.clearAll = [this](QString& l) {
-            company().exec(Sql("DELETE FROM SH_USR"));
-            // The newest slip first: a note cashed in after its collection holds the collection slip.
-            for (int pass = 0; pass < 3 && !slips_.empty(); ++pass)
+            flowsOff();
+            // The newest first: a slip whose note moved on is deleted once the move is taken back,
+            // by the undo of a single change or the delete of a later slip.
+            const auto changed = [this] {
+                for (const auto& [side, no] : notes_)
+                    if (count("TF_CHK", Sql("CHK_ID = ? AND CHK_NO = ?", {side, no})) > 1) return true;
+                return false;
+            };
+            for (int pass = 0; !slips_.empty() || changed(); ++pass) {
+                if (pass == 20) throw std::runtime_error("the slips and changes could not be taken back: " + l.toStdString());
                 for (int i = int(slips_.size()) - 1; i >= 0; --i) {
                     BatchSlip slip(ctx(), slips_[size_t(i)].kind);
                     prompts_.answers = {mrYes, mrYes};
@@ -217,7 +293,13 @@ protected:
                         slips_.erase(slips_.begin() + i);
                     }
                 }
-            if (!slips_.empty()) throw std::runtime_error("a slip could not be deleted: " + messages().toStdString());
+                for (const auto& [side, no] : notes_)
+                    while (count("TF_CHK", Sql("CHK_ID = ? AND CHK_NO = ?", {side, no})) > 1) {
+                        const QString undone = undoNewest(side, no);
+                        l += no + undone + " ";
+                        if (undone.contains("refused")) break;
+                    }
+            }
             for (const auto& [side, no] : notes_) l += no + removeNote(side, no) + " ";
             notes_.clear();
         };

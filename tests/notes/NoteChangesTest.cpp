@@ -106,6 +106,36 @@ TEST_F(NoteChangesTest, EveryOperationWritesItsRowsAndItsUndoTakesEveryTableBack
     }
 }
 
+// No change is dated in the closed period, and no change dated there is undone: their postings
+// are in a closed month. The day after the close date is open.
+TEST_F(NoteChangesTest, AChangeOrItsUndoInTheClosedPeriodIsRefused) {
+    int n = 0;
+    for (const ChangeCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString no = QString("Z%1").arg(++n);
+        enterNote(c, no);
+        if (HasFatalFailure()) return;
+        ctx().record.CloseDate = QDate(2026, 3, 31);
+        const RoundTripSnapshot before = snapshot();
+        NoteChangeInput in = input(c.op, c.side, no);
+        in.openItem = c.openItem;
+        in.date = QDate(2026, 3, 25);
+        NoteChangeResult r;
+        EXPECT_FALSE(change(in, &r));
+        EXPECT_EQ(r.refusal, 10122);
+        EXPECT_EQ(r.refusalSet, "COMMON");
+        if (!c.before.empty()) {
+            NoteUndoResult u;
+            EXPECT_FALSE(undo(c.side, no, &u)) << "the change before it is dated in the closed period";
+            EXPECT_EQ(u.refusal, 10122);
+        }
+        EXPECT_EQ(DiffRoundTripSnapshots(before, snapshot()), "");
+        in.date = QDate(2026, 4, 1);
+        EXPECT_TRUE(change(in)) << messages().toStdString();
+        ctx().record.CloseDate = QDate();
+    }
+}
+
 TEST_F(NoteChangesTest, ThePostingsOfTheChangesAreThoseOfTheirKinds) {
     // An endorsement's item is the endorsee's, negative, and lowers its payables.
     ASSERT_TRUE(typeNote({}));
@@ -209,9 +239,10 @@ TEST_F(NoteChangesTest, TheUndoRefusesWhatItMayNotTakeBack) {
     ASSERT_TRUE(typeNote({}));
     EXPECT_EQ(undoRefusal(), 12002);
     EXPECT_FALSE(undo());
-    // A collection made by a batch slip.
+    // A collection made by a batch slip: its row names the slip.
     ASSERT_TRUE(change(Op::Collect));
     company().exec(Sql("UPDATE MF_CHK SET PC_FLAG = 'R1'"));
+    company().exec(Sql("UPDATE TF_CHK SET PZ_NO = 'PC1' WHERE ITM = 2"));
     EXPECT_EQ(undoRefusal(), 12001);
     NoteUndoResult u;
     EXPECT_FALSE(undo("0", "N1", &u));

@@ -64,13 +64,13 @@ protected:
     bool undo(const QString& side = "0", const QString& no = "N1", NoteUndoResult* result = nullptr) {
         const Row r = row(side, no);
         NoteUndoResult u;
-        const bool ok = UndoNoteChange(ctx(), side, no, r.sts, r.pcFlag, r.cashId, u);
+        const bool ok = UndoNoteChange(ctx(), side, no, r.sts, u);
         if (result) *result = u;
         return ok;
     }
     int undoRefusal(const QString& side = "0", const QString& no = "N1") {
         const Row r = row(side, no);
-        return PlanNoteUndo(ctx(), side, no, r.sts, r.pcFlag, r.cashId).refusal;
+        return PlanNoteUndo(ctx(), side, no, r.sts, r.cashId).refusal;
     }
 
     // Every table an operation and its undo write.

@@ -416,8 +416,7 @@ TQenCc12Form::TQenCc12Form(CompanyContext& ctx, NoteHub& hub, QWidget* parent) :
 int TQenCc12Form::openOnRow() {
     const QString set = F("QENCC12");
     setWindowTitle(captionOf(ctx_, set, hub_));
-    plan_ = PlanNoteUndo(ctx_, hub_.chkId(), hub_.rowText("Chk_No"), hub_.rowText("Chk_Sts"), hub_.rowText("Pc_Flag"),
-                         hub_.rowText("Cash_ID"));
+    plan_ = PlanNoteUndo(ctx_, hub_.chkId(), hub_.rowText("Chk_No"), hub_.rowText("Chk_Sts"), hub_.rowText("Cash_ID"));
     if (!plan_.mayUndo) MLabel1->setText(LoadFormResourceStr(ctx_, set, plan_.refusal));
     else
         MLabel1->setText(LoadFormResourceStr(ctx_, set, 12004) + hub_.rowText("Chk_Sts_Name") +
@@ -431,9 +430,8 @@ void TQenCc12Form::save() {
         return;
     }
     NoteUndoResult r;
-    if (!UndoNoteChange(ctx_, hub_.chkId(), hub_.rowText("Chk_No"), hub_.rowText("Chk_Sts"), hub_.rowText("Pc_Flag"),
-                        hub_.rowText("Cash_ID"), r)) {
-        if (r.refusal > 0) MLabel1->setText(LoadFormResourceStr(ctx_, F("QENCC12"), r.refusal));
+    if (!UndoNoteChange(ctx_, hub_.chkId(), hub_.rowText("Chk_No"), hub_.rowText("Chk_Sts"), r)) {
+        if (r.refusal > 0) MLabel1->setText(LoadFormResourceStr(ctx_, r.refusalSet, r.refusal));
         plan_.mayUndo = false;
         return;
     }
