@@ -22,13 +22,12 @@ void IssueBatch::defineExtraFields(IssueLines&) {}
 
 // A note number that the register already holds for anything but this batch, on either side,
 // is refused: the batch would otherwise pass a customer's note on or take over another bill's note.
+// The notes of both sides are locked since the save began.
 void IssueBatch::checkLines() {
     IssueLines& l = lines();
     for (int r = 0; r < l.recordCount(); ++r) {
         const QString no = l.textOf(r, F("CHK_NO"));
-        auto q = posting::select(ctx, Sql(QStringLiteral("SELECT CHK_ID, BIL_ID, RPC_NO FROM MF_CHK WHERE CHK_NO = ?") +
-                                              posting::forUpdate(ctx),
-                                          {no}));
+        auto q = posting::select(ctx, Sql(QStringLiteral("SELECT CHK_ID, BIL_ID, RPC_NO FROM MF_CHK WHERE CHK_NO = ?"), {no}));
         for (q->first(); !q->eof(); q->next()) {
             const bool ours = q->asString(F("CHK_ID")).trimmed() == u"1" && q->asString(F("BIL_ID")).trimmed() == u"KM" &&
                               isStored() && q->asString(F("RPC_NO")).trimmed() == shownNumber();
