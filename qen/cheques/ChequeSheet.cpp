@@ -29,7 +29,7 @@ const IssueSheetKind kChequeSheetKind{
     {F("OPN_NO"), F("ITM"), F("CUS_NO"), F("AMTN"), F("END_DD"), F("CHK_NO"), F("CHK_SW"), F("PRT_SW"), F("PT_NO"), F("ARP_NO"),
      F("ARP_OPN_ID"), F("CHK_DD")},
     19001, 19002, 19003, 19004, 19005, 19006, 19007,
-    19021, 19022, 19023, 19025, 19024, 19028, 19029, 19034};
+    19021, 19022, 19023, 19025, 19024, 19028, 19029, 19034, 19041};
 
 ChequeSheet::ChequeSheet(CompanyContext& ctx, QObject* parent) : IssueSheet(ctx, kChequeSheetKind, parent) {}
 

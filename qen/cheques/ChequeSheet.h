@@ -47,6 +47,8 @@ protected:
     void newHeadDefaults(DataSet& head) override;
     void copiedLine(int row) override;
     void addTakes(TakeSet& set, bool saving) override;
+    // A line's cheque is its payment's.
+    bool holdsNote(int row) const override { return !stored_->textOf(row, QStringLiteral("PT_NO")).isEmpty(); }
 
 private:
     struct GenerationResult {

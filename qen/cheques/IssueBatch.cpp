@@ -14,7 +14,7 @@ const IssueSheetKind kIssueBatchKind{
     F("KM"), F("MF_KP"), F("TF_KP"), F("KP_NO"), F("KP_DD"), F("KP_MAN"), F("QENCL"), F("UCM"),
     {F("KP_NO"), F("ITM"), F("CUS_NO"), F("AMTN"), F("END_DD"), F("CHK_NO"), F("CHK_SW"), F("PRT_SW"), F("REM"), F("KP_DD")},
     19009, 19010, 19004, 19011, 19012, 19013, 19014,
-    19001, 0, 0, 19004, 19006, 19007, 19008, 19015};
+    19001, 0, 0, 19004, 19006, 19007, 19008, 19015, 19016};
 
 IssueBatch::IssueBatch(CompanyContext& ctx, QObject* parent) : IssueSheet(ctx, kIssueBatchKind, parent) {}
 

@@ -623,6 +623,7 @@ void IssueSheet::gridTableCheck() {
             l.remove();
             loading_ = was;
         }
+    keepMovedLines();
     const QDateTime date = atMidnight(sheetDate());
     for (int r = 0; r < l.recordCount(); ++r) {
         l.setRecNo(r);
@@ -649,6 +650,24 @@ void IssueSheet::gridTableCheck() {
         proposedNo_.clear();
     }
     l.first();
+}
+
+// A stored line whose note has moved on (maybe since the sheet was shown: the notes are locked)
+// stands as stored, in its place: the grid shows it read-only, and a save from an older copy that
+// changes, moves or drops it would part the note from its line.
+void IssueSheet::keepMovedLines() {
+    IssueLines& l = *lines_;
+    const IssueLines& s = *stored_;
+    for (int r = 0; r < s.recordCount(); ++r) {
+        if (!holdsNote(r) || !noteMovedOn(s.textOf(r, F("CHK_NO")))) continue;
+        const bool same = r < l.recordCount() && l.textOf(r, F("CUS_NO")) == s.textOf(r, F("CUS_NO")) &&
+                          l.textOf(r, F("CHK_NO")) == s.textOf(r, F("CHK_NO")) &&
+                          Decimal::fromVariant(l.rowValueOf(r, F("AMTN"))) == Decimal::fromVariant(s.rowValueOf(r, F("AMTN"))) &&
+                          l.rowValueOf(r, F("END_DD")).toDateTime().date() == s.rowValueOf(r, F("END_DD")).toDateTime().date();
+        if (same) continue;
+        if (r < l.recordCount()) l.setRecNo(r);
+        refuse(kind.lineMoved, F("CUS_NO"), text(kind.lineMoved).arg(r + 1));
+    }
 }
 
 // After the head's post, under the number it ends with: the lines.
