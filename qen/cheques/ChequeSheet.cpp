@@ -29,7 +29,7 @@ const IssueSheetKind kChequeSheetKind{
     {F("OPN_NO"), F("ITM"), F("CUS_NO"), F("AMTN"), F("END_DD"), F("CHK_NO"), F("CHK_SW"), F("PRT_SW"), F("PT_NO"), F("ARP_NO"),
      F("ARP_OPN_ID"), F("CHK_DD")},
     19001, 19002, 19003, 19004, 19005, 19006, 19007,
-    19021, 19022, 19023, 19025, 19024, 19028, 19029, 19034};
+    19021, 19022, 19023, 19025, 19024, 19028, 19029, 19034, 19041};
 
 ChequeSheet::ChequeSheet(CompanyContext& ctx, QObject* parent) : IssueSheet(ctx, kChequeSheetKind, parent) {}
 
@@ -168,13 +168,15 @@ bool ChequeSheet::queryPayables(const PayablesQuery& c) {
 // ---------------------------------------------------------------- save checks
 
 void ChequeSheet::checkLines() {
+    keepStoredPayments();
     IssueLines& l = lines();
     for (int r = 0; r < l.recordCount(); ++r) {
         l.setRecNo(r);
         const QString no = l.textOf(r, F("CHK_NO")), pt = l.textOf(r, F("PT_NO"));
-        // A note payable of the number that the line's own payment did not register.
+        // A note payable of the number that the line's own payment did not register (the notes
+        // are locked since the save began).
         const QVariantList note = Database::firstRow(
-            ctx.orvData(), Sql(QStringLiteral("SELECT RPC_NO FROM MF_CHK WHERE (CHK_ID = '1') AND (CHK_NO = ?)") + forUpdate(ctx), {no}));
+            ctx.orvData(), Sql(QStringLiteral("SELECT RPC_NO FROM MF_CHK WHERE (CHK_ID = '1') AND (CHK_NO = ?)"), {no}));
         if (!note.isEmpty() && (pt.isEmpty() || note.at(0).toString().trimmed() != pt)) refuse(19034, F("CHK_NO"));
     }
     for (int r = 0; r < l.recordCount(); ++r) {
@@ -187,6 +189,58 @@ void ChequeSheet::checkLines() {
         if (other.isEmpty()) continue;
         l.setRecNo(r);
         refuse(20000, F("CUS_NO"), text(19035).arg(arp, other.at(0).toString().trimmed()));
+    }
+}
+
+// The lines' payments are what is stored: a sheet generated (again) or undone on another desk since
+// it was shown is refused, as a save of the old copy would part the lines from their payments; so
+// is a save that leaves a payment with none of its lines (the payment would belong to nothing).
+void ChequeSheet::keepStoredPayments() {
+    if (!isStored()) return;
+    const int iItm = kind.storedLineFields.indexOf(F("ITM")), iPt = kind.storedLineFields.indexOf(F("PT_NO"));
+    QMap<int, QString> shown, stored;
+    for (const QVariantList& r : loaded_) shown.insert(r.at(iItm).toInt(), r.at(iPt).toString().trimmed());
+    for (int r = 0; r < stored_->recordCount(); ++r)
+        stored.insert(stored_->rowValueOf(r, F("ITM")).toInt(), stored_->textOf(r, F("PT_NO")));
+    const QString flag = Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT RP_FLAG FROM MF_CHK1 WHERE OPN_NO = ?"),
+                                                             {shownNumber()}))
+                             .toString()
+                             .trimmed();
+    if (shown != stored || flag != head().asString(F("RP_FLAG")).trimmed()) refuse(19039, F("CUS_NO"));
+    QSet<QString> carried;
+    for (int r = 0; r < lines().recordCount(); ++r) carried << lines().textOf(r, F("PT_NO"));
+    for (const QString& pt : stored)
+        if (!pt.isEmpty() && !carried.contains(pt)) refuse(19040, F("AMTN"), text(19040).arg(pt));
+}
+
+void ChequeSheet::addTakes(TakeSet& set, bool saving) {
+    // A delete undoes the payments; a save takes nothing but its lines' notes.
+    if (!saving && isStored()) addSheetTakes(set, shownNumber(), false);
+}
+
+// The notes of the lines' cheques and of the payments' (on both sides: a cheque may pass a
+// received note on), the items the payments settled and, for a generation, the lines' items.
+void ChequeSheet::addSheetTakes(TakeSet& set, const QString& sheetNo, bool withLineItems) {
+    const auto addNote = [&](const QString& no) {
+        if (no.isEmpty()) return;
+        set.addNote(F("1"), no);
+        set.addNote(F("0"), no);
+    };
+    const auto opening = [](const QString& opn) { return opn.isEmpty() ? F("2") : opn; };
+    auto lines = select(ctx, Sql(QStringLiteral("SELECT CHK_NO, ARP_NO, ARP_OPN_ID FROM TF_CHK1 WHERE OPN_NO = ?"), {sheetNo}));
+    for (lines->first(); !lines->eof(); lines->next()) {
+        addNote(lines->asString(F("CHK_NO")).trimmed());
+        const QString arp = lines->asString(F("ARP_NO")).trimmed();
+        if (withLineItems && !arp.isEmpty()) set.addItem(F("2"), opening(lines->asString(F("ARP_OPN_ID")).trimmed()), arp);
+    }
+    auto paid = select(ctx, Sql(QStringLiteral("SELECT Q.CHK1_NO, C.ARP_NO, C.ARP_OPN_ID FROM TF_QEN Q LEFT JOIN TC_QEN C ON "
+                                               "C.RP_ID = Q.RP_ID AND C.RP_NO = Q.RP_NO AND C.ITM = Q.ITM WHERE Q.RP_ID = '2' AND "
+                                               "Q.ITM = 1 AND Q.RP_NO IN (SELECT PT_NO FROM TF_CHK1 WHERE OPN_NO = ?)"),
+                                {sheetNo}));
+    for (paid->first(); !paid->eof(); paid->next()) {
+        addNote(paid->asString(F("CHK1_NO")).trimmed());
+        const QString arp = paid->asString(F("ARP_NO")).trimmed();
+        if (!arp.isEmpty()) set.addItem(F("2"), opening(paid->asString(F("ARP_OPN_ID")).trimmed()), arp);
     }
 }
 
@@ -247,10 +301,16 @@ ChequeSheet::GenerationResult ChequeSheet::generateInTransaction() {
     const QString usr = h->asString(F("USR")).trimmed(), man = h->asString(F("OPN_MAN")).trimmed();
     const QString dep = h->asString(F("DEP")).trimmed(), bacc = h->asString(F("BACC_NO")).trimmed();
     const bool flow = !GetApprovalFlow(ctx, F("KL"), usr).isEmpty();
-    const QSet<int> kept = undoIssuePayments(no);
+    // Everything the run gives back to and takes from, in the one order of every bill: the
+    // cheques' notes, then the items; read once here, before the old payments go.
+    TakeSet set(ctx);
+    addSheetTakes(set, no, true);
+    set.lock();
+    GivenBack givenBack;
+    const QSet<int> kept = undoIssuePayments(no, &givenBack);
 
     // The stored lines, locked: the cheques of the lines that keep no payment, and what each
-    // pays on its item, within the item's open amount read under the item's lock.
+    // pays on its item, within what is open on the item (with what the undo gave back).
     struct Line {
         int itm;
         QString cus, chkNo, arpNo, opnId;
@@ -265,7 +325,8 @@ ChequeSheet::GenerationResult ChequeSheet::generateInTransaction() {
         QList<Line> lines;
     };
     QList<Group> groups;
-    QHash<QString, Decimal> taken;  // by item
+    QHash<QString, Decimal> taken;  // by item, what this run's earlier lines take
+    const int places = ctx.record.AmtPoint;
     auto q = select(ctx, Sql(QStringLiteral("SELECT ITM, CUS_NO, AMTN, END_DD, CHK_NO, ARP_NO, ARP_OPN_ID FROM TF_CHK1 WHERE "
                                             "OPN_NO = ? ORDER BY ITM") +
                                  forUpdate(ctx),
@@ -277,25 +338,21 @@ ChequeSheet::GenerationResult ChequeSheet::generateInTransaction() {
         if (kept.contains(line.itm) || line.chkNo.isEmpty() || line.amtn.isZero()) continue;
         if (line.opnId.isEmpty()) line.opnId = F("2");
         if (!line.arpNo.isEmpty()) {
-            auto item = select(ctx, Sql(QStringLiteral("SELECT AMTN, AMTN_RCV, BIL_DD FROM MF_ARP WHERE ARP_ID = '2' AND OPN_ID = ? "
-                                                       "AND ARP_NO = ?") +
-                                            forUpdate(ctx),
-                                        {line.opnId, line.arpNo}));
-            if (!item->isEmpty()) {
+            const TakenItem& item = set.item(F("2"), line.opnId, line.arpNo);
+            if (item.found) {
                 line.itemFound = true;
-                line.billDate = item->asDateTime(F("BIL_DD")).date();
-                const Decimal open = (item->asDecimal(F("AMTN")) - item->asDecimal(F("AMTN_RCV"))).round(ctx.record.AmtPoint);
-                // Settled at once without a flow; under one, what earlier lines take is counted here.
+                line.billDate = item.bilDd.date();
                 const QString itemKey = line.opnId + u'|' + line.arpNo;
-                const Decimal left = flow ? open - taken.value(itemKey) : open;
+                const Decimal left = OpenForTake(item, givenBack.value(itemKey)) - taken.value(itemKey);
                 taken[itemKey] += line.amtn;
-                if (line.amtn > left) {
+                if (line.amtn.sign() > 0 && TakeBeyondOpen(line.amtn, left, std::nullopt, places)) {
                     setLastTag(19036, F("AMTN"));
-                    MessageDlg(text(19036).arg(line.itm).arg(line.arpNo, FormatNumber(left, NumberDisplayFormat(ctx.record.AmtPoint))),
+                    MessageDlg(text(19036).arg(line.itm).arg(line.arpNo, FormatNumber(left, NumberDisplayFormat(places))),
                                MsgDlgType::Error, mbOK);
                     Abort();
                 }
-                if (!flow) SettleArpItem(ctx, F("2"), line.opnId, line.arpNo, Decimal(0), Decimal(0), line.amtn, Decimal(0));
+                // Settled at once without a flow; the payment's stamp says so for its take-back.
+                if (!flow) MoveItemReceived(ctx, F("2"), line.opnId, line.arpNo, line.amtn, Decimal(0), false);
             }
         }
         Group* g = nullptr;
@@ -354,7 +411,7 @@ ChequeSheet::GenerationResult ChequeSheet::generateInTransaction() {
 }
 
 // The lines whose cheque moved on keep their payment; every other payment of the sheet goes.
-QSet<int> ChequeSheet::undoIssuePayments(const QString& sheetNo) {
+QSet<int> ChequeSheet::undoIssuePayments(const QString& sheetNo, GivenBack* givenBack) {
     QSet<int> kept;
     QStringList payments, keptPayments;
     QList<std::pair<int, QString>> rows;
@@ -378,14 +435,14 @@ QSet<int> ChequeSheet::undoIssuePayments(const QString& sheetNo) {
         if (!payments.contains(pt)) payments << pt;
     }
     for (const QString& pt : payments) {
-        deleteIssuePayment(pt);
+        deleteIssuePayment(pt, givenBack);
         exec(ctx, Sql(QStringLiteral("UPDATE TF_CHK1 SET PT_NO = NULL WHERE OPN_NO = ? AND PT_NO = ?"), {sheetNo, pt}));
     }
     return kept;
 }
 
 // What the payment settled, posted and registered comes off as its stored rows say.
-void ChequeSheet::deleteIssuePayment(const QString& pt) {
+void ChequeSheet::deleteIssuePayment(const QString& pt, GivenBack* givenBack) {
     if (pt.isEmpty()) return;
     RecycleBillNo(ctx, pt);
     auto line = select(ctx, Sql(QStringLiteral("SELECT CUS_NO, RP_DD, CHK_MAN, USR, IDX_NO FROM TF_QEN WHERE RP_ID = '2' AND RP_NO = ? "
@@ -402,8 +459,11 @@ void ChequeSheet::deleteIssuePayment(const QString& pt) {
     for (lines->first(); !lines->eof(); lines->next()) {
         const Decimal cls = lines->asDecimal(F("AMTN_CLS"));
         ReverseArpBalance(ctx, F("KL"), F("2"), cus, date, cls, Decimal(0), usr, line->asString(F("IDX_NO")).trimmed(), posted);
-        const QString arp = lines->asString(F("ARP_NO")).trimmed(), opn = lines->asString(F("ARP_OPN_ID")).trimmed();
-        if (posted && !arp.isEmpty()) TakeBackArpSettlement(ctx, F("2"), opn.isEmpty() ? F("2") : opn, arp, cls, Decimal(0));
+        const QString arp = lines->asString(F("ARP_NO")).trimmed();
+        QString opn = lines->asString(F("ARP_OPN_ID")).trimmed();
+        if (opn.isEmpty()) opn = F("2");
+        if (!posted || arp.isEmpty()) continue;
+        if (TakeBackArpSettlement(ctx, F("2"), opn, arp, cls, Decimal(0)) && givenBack) (*givenBack)[opn + u'|' + arp] += cls;
     }
     exec(ctx, Sql(QStringLiteral("DELETE FROM TC_QEN WHERE RP_ID = '2' AND RP_NO = ? AND ITM = 1"), {pt}));
     if (!Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT 1 FROM MF_QEN WHERE RP_ID = '2' AND RP_NO = ?"), {pt})).isEmpty()) {

@@ -46,15 +46,23 @@ protected:
     void deleteSheet() override;
     void newHeadDefaults(DataSet& head) override;
     void copiedLine(int row) override;
+    void addTakes(TakeSet& set, bool saving) override;
+    // A line's cheque is its payment's.
+    bool holdsNote(int row) const override { return !stored_->textOf(row, QStringLiteral("PT_NO")).isEmpty(); }
 
 private:
     struct GenerationResult {
         QStringList payments;
     };
     GenerationResult generateInTransaction();
+    // The notes and items the sheet's lines and payments take from: locked with the lines'.
+    void addSheetTakes(TakeSet& set, const QString& sheetNo, bool withLineItems);
+    void keepStoredPayments();
+    // What a take-back gave back to each item (by its opening flag and number).
+    using GivenBack = QHash<QString, Decimal>;
     // Removes the sheet's payments whose cheque has not moved on; the lines that keep theirs.
-    QSet<int> undoIssuePayments(const QString& sheetNo);
-    void deleteIssuePayment(const QString& paymentNo);
+    QSet<int> undoIssuePayments(const QString& sheetNo, GivenBack* givenBack = nullptr);
+    void deleteIssuePayment(const QString& paymentNo, GivenBack* givenBack);
     QDate sourceChequeDate(const QString& bilId, const QString& bilNo);
 };
 

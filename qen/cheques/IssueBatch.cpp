@@ -14,7 +14,7 @@ const IssueSheetKind kIssueBatchKind{
     F("KM"), F("MF_KP"), F("TF_KP"), F("KP_NO"), F("KP_DD"), F("KP_MAN"), F("QENCL"), F("UCM"),
     {F("KP_NO"), F("ITM"), F("CUS_NO"), F("AMTN"), F("END_DD"), F("CHK_NO"), F("CHK_SW"), F("PRT_SW"), F("REM"), F("KP_DD")},
     19009, 19010, 19004, 19011, 19012, 19013, 19014,
-    19001, 0, 0, 19004, 19006, 19007, 19008, 19015};
+    19001, 0, 0, 19004, 19006, 19007, 19008, 19015, 19016};
 
 IssueBatch::IssueBatch(CompanyContext& ctx, QObject* parent) : IssueSheet(ctx, kIssueBatchKind, parent) {}
 
@@ -22,13 +22,12 @@ void IssueBatch::defineExtraFields(IssueLines&) {}
 
 // A note number that the register already holds for anything but this batch, on either side,
 // is refused: the batch would otherwise pass a customer's note on or take over another bill's note.
+// The notes of both sides are locked since the save began.
 void IssueBatch::checkLines() {
     IssueLines& l = lines();
     for (int r = 0; r < l.recordCount(); ++r) {
         const QString no = l.textOf(r, F("CHK_NO"));
-        auto q = posting::select(ctx, Sql(QStringLiteral("SELECT CHK_ID, BIL_ID, RPC_NO FROM MF_CHK WHERE CHK_NO = ?") +
-                                              posting::forUpdate(ctx),
-                                          {no}));
+        auto q = posting::select(ctx, Sql(QStringLiteral("SELECT CHK_ID, BIL_ID, RPC_NO FROM MF_CHK WHERE CHK_NO = ?"), {no}));
         for (q->first(); !q->eof(); q->next()) {
             const bool ours = q->asString(F("CHK_ID")).trimmed() == u"1" && q->asString(F("BIL_ID")).trimmed() == u"KM" &&
                               isStored() && q->asString(F("RPC_NO")).trimmed() == shownNumber();

@@ -93,7 +93,7 @@ IssueSheet::IssueSheet(CompanyContext& c, const IssueSheetKind& k, QObject* pare
             if (lines_->isEditing()) lines_->post();
             linesAtStart_ = lines_->allRows();
         }
-        if (button == MHBKey::Save || button == MHBKey::Delete) lockStored();
+        if (button == MHBKey::Save || button == MHBKey::Delete) lockStored(button == MHBKey::Save);
         if (button == MHBKey::Delete) deleteGuard();
     };
     key.recCheck = [this](MHBKey&) { recordCheck(); };
@@ -226,6 +226,7 @@ bool IssueSheet::newSheet() {
     head_.filter = Sql(kind.keyField + QStringLiteral(" = ?"), {QStringLiteral("")});
     head_.refresh();
     loadedNo_.clear();
+    loaded_.clear();
     storedUsr_.clear();
     readOnly_ = false;
     key.rightsMask.clear();
@@ -262,16 +263,19 @@ void IssueSheet::loadLines(const QString& no) {
     IssueLines& l = *lines_;
     loading_ = true;
     QVector<QVariantList> rows;
+    loaded_.clear();
     auto q = posting::select(ctx, Sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY ITM")
                                           .arg(kind.storedLineFields.join(QStringLiteral(", ")), kind.lineTable, kind.keyField),
                                       {no}));
     for (q->first(); !q->eof(); q->next()) {
-        QVariantList row;
+        QVariantList row, stored;
         for (int i = 0; i < l.fieldDefs().size(); ++i) {
             const int j = q->fieldIndex(l.fieldDefs().at(i).name);
             row << (j >= 0 ? q->value(j) : QVariant());
         }
+        for (const QString& f : kind.storedLineFields) stored << q->value(q->fieldIndex(f));
         rows << row;
+        loaded_ << stored;
     }
     l.setAllRows(rows);
     loading_ = false;
@@ -546,26 +550,42 @@ QString IssueSheet::noteProgram(const QString& chkNo) {
     Abort();
 }
 
-// A stored sheet's head and lines are locked and read again at the start of its save or delete.
-void IssueSheet::lockStored() {
+// A stored sheet's head and lines are locked and read again at the start of its save or delete,
+// then, in the one order of every bill, the notes of its stored and its new lines on both sides
+// (a number may pass a received note on) and what the kind takes besides.
+void IssueSheet::lockStored(bool saving) {
     stored_->setAllRows({});
-    if (loadedNo_.isEmpty()) return;
-    const QVariantList h = Database::firstRow(
-        ctx.orvData(), Sql(QStringLiteral("SELECT USR FROM %1 WHERE %2 = ?").arg(kind.headTable, kind.keyField) + posting::forUpdate(ctx),
-                           {loadedNo_}));
-    if (h.isEmpty()) throw DbError(QStringLiteral("The record of %1 was changed or deleted by another user.").arg(kind.headTable));
-    storedUsr_ = h.at(0).toString().trimmed();
-    auto q = posting::select(ctx, Sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY ITM")
-                                          .arg(kind.storedLineFields.join(QStringLiteral(", ")), kind.lineTable, kind.keyField) +
-                                          posting::forUpdate(ctx),
-                                      {loadedNo_}));
-    QVector<QVariantList> rows;
-    for (q->first(); !q->eof(); q->next()) {
-        QVariantList row;
-        for (const QString& f : kind.storedLineFields) row << q->value(q->fieldIndex(f));
-        rows << row;
+    TakeSet set(ctx);
+    const auto addNotes = [&](const IssueLines& l) {
+        for (int r = 0; r < l.recordCount(); ++r) {
+            const QString no = l.textOf(r, F("CHK_NO"));
+            if (no.isEmpty()) continue;
+            set.addNote(F("1"), no);
+            set.addNote(F("0"), no);
+        }
+    };
+    if (saving) addNotes(*lines_);
+    if (!loadedNo_.isEmpty()) {
+        const QVariantList h = Database::firstRow(
+            ctx.orvData(), Sql(QStringLiteral("SELECT USR FROM %1 WHERE %2 = ?").arg(kind.headTable, kind.keyField) + posting::forUpdate(ctx),
+                               {loadedNo_}));
+        if (h.isEmpty()) throw DbError(QStringLiteral("The record of %1 was changed or deleted by another user.").arg(kind.headTable));
+        storedUsr_ = h.at(0).toString().trimmed();
+        auto q = posting::select(ctx, Sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY ITM")
+                                              .arg(kind.storedLineFields.join(QStringLiteral(", ")), kind.lineTable, kind.keyField) +
+                                              posting::forUpdate(ctx),
+                                          {loadedNo_}));
+        QVector<QVariantList> rows;
+        for (q->first(); !q->eof(); q->next()) {
+            QVariantList row;
+            for (const QString& f : kind.storedLineFields) row << q->value(q->fieldIndex(f));
+            rows << row;
+        }
+        stored_->setAllRows(rows);
+        addNotes(*stored_);
     }
-    stored_->setAllRows(rows);
+    addTakes(set, saving);
+    set.lock();
 }
 
 void IssueSheet::recordCheck() {
@@ -603,6 +623,7 @@ void IssueSheet::gridTableCheck() {
             l.remove();
             loading_ = was;
         }
+    keepMovedLines();
     const QDateTime date = atMidnight(sheetDate());
     for (int r = 0; r < l.recordCount(); ++r) {
         l.setRecNo(r);
@@ -631,6 +652,24 @@ void IssueSheet::gridTableCheck() {
     l.first();
 }
 
+// A stored line whose note has moved on (maybe since the sheet was shown: the notes are locked)
+// stands as stored, in its place: the grid shows it read-only, and a save from an older copy that
+// changes, moves or drops it would part the note from its line.
+void IssueSheet::keepMovedLines() {
+    IssueLines& l = *lines_;
+    const IssueLines& s = *stored_;
+    for (int r = 0; r < s.recordCount(); ++r) {
+        if (!holdsNote(r) || !noteMovedOn(s.textOf(r, F("CHK_NO")))) continue;
+        const bool same = r < l.recordCount() && l.textOf(r, F("CUS_NO")) == s.textOf(r, F("CUS_NO")) &&
+                          l.textOf(r, F("CHK_NO")) == s.textOf(r, F("CHK_NO")) &&
+                          Decimal::fromVariant(l.rowValueOf(r, F("AMTN"))) == Decimal::fromVariant(s.rowValueOf(r, F("AMTN"))) &&
+                          l.rowValueOf(r, F("END_DD")).toDateTime().date() == s.rowValueOf(r, F("END_DD")).toDateTime().date();
+        if (same) continue;
+        if (r < l.recordCount()) l.setRecNo(r);
+        refuse(kind.lineMoved, F("CUS_NO"), text(kind.lineMoved).arg(r + 1));
+    }
+}
+
 // After the head's post, under the number it ends with: the lines.
 void IssueSheet::writeLines() {
     const QString no = number();
@@ -650,12 +689,20 @@ void IssueSheet::writeLines() {
     }
 }
 
+QString IssueSheet::storedVoucher() {
+    return Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT VOH_NO FROM %1 WHERE %2 = ?").arg(kind.headTable, kind.keyField),
+                                               {keyText(number())}))
+        .toString()
+        .trimmed();
+}
+
+// The voucher replaces the stored one: a generation on another desk may have made it after the
+// sheet was shown.
 void IssueSheet::buildVoucher() {
     const QString usr = head_.asString(F("USR")).trimmed();
     if (!IsAutoVoucher(ctx, kind.series, usr)) return;
     QString made;
-    GenerateBillVoucher(ctx, head_.asString(F("VOH_ID")).trimmed(), head_.asString(F("VOH_NO")).trimmed(), kind.series, number(),
-                        sheetDate(), 0, made);
+    GenerateBillVoucher(ctx, head_.asString(F("VOH_ID")).trimmed(), storedVoucher(), kind.series, number(), sheetDate(), 0, made);
 }
 
 void IssueSheet::dataFlush() {
@@ -668,7 +715,7 @@ void IssueSheet::dataFlush() {
 }
 
 void IssueSheet::deleteGuard() {
-    const QString voh = head_.asString(F("VOH_NO")).trimmed();
+    const QString voh = storedVoucher();
     if (!voh.isEmpty() && !IsVoucherChecked(ctx, voh, ctx.record.UserName) &&
         MessageDlg(LoadFormResourceStr(ctx, F("COMMON"), 19044), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         Abort();
@@ -676,15 +723,8 @@ void IssueSheet::deleteGuard() {
 }
 
 void IssueSheet::tableDelete() {
-    QString voh = Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT VOH_NO FROM %1 WHERE %2 = ?").arg(kind.headTable, kind.keyField),
-                                                      {loadedNo_}))
-                      .toString()
-                      .trimmed();
-    CheckMergedVoucher(ctx, F("0"), voh, kind.series, loadedNo_, 0);
-    voh = Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT VOH_NO FROM %1 WHERE %2 = ?").arg(kind.headTable, kind.keyField),
-                                              {loadedNo_}))
-              .toString()
-              .trimmed();
+    CheckMergedVoucher(ctx, F("0"), storedVoucher(), kind.series, loadedNo_, 0);
+    const QString voh = storedVoucher();
     if (!voh.isEmpty()) DeleteBillVoucher(ctx, voh);
     deleteSheet();
     RecycleBillNo(ctx, loadedNo_);

@@ -20,6 +20,7 @@
 #include "MHBKey.h"
 #include "SqlDataSets.h"
 #include "common/LineTable.h"
+#include "posting/Takes.h"
 
 namespace qen {
 
@@ -44,6 +45,7 @@ struct IssueSheetKind {
     int noNumber, noAccount, noDue, closed, badMan, badAccount, badTemplate;
     // Messages of the line checks; 0 where the kind has no such check.
     int lineSupplier, lineAmount, lineNumber, lineDue, noLines, numberTwice, twoNumbers, numberTaken;
+    int lineMoved;  // a line whose note moved on changed or gone (formatted with the line)
 };
 
 // Numbers the approved lines after `start` from the number on line `start` (the F11 and F5
@@ -138,20 +140,27 @@ protected:
     virtual void deleteSheet() {}
     virtual void newHeadDefaults(DataSet&) {}
     virtual void copiedLine(int) {}
+    // Whether stored line `row` stands for its note (registered by the sheet or its payment).
+    virtual bool holdsNote(int /*row*/) const { return true; }
+    // What the kind's save or delete takes from or gives back to besides the lines' notes.
+    virtual void addTakes(TakeSet&, bool /*saving*/) {}
     // The sheet's voucher from its template, when the kind builds vouchers on save.
     void buildVoucher();
+    QString storedVoucher();  // the head's VOH_NO as stored
     QString storedUsr_;
     std::optional<QString> accountCurrency_;  // of the bank account last entered in the window
     std::unique_ptr<IssueLines> stored_;  // the stored lines, read under a lock at the save's start
+    QVector<QVariantList> loaded_;        // the stored lines as the sheet was shown (stored fields)
 
 private:
     void defineLines();
     void setUpEvents();
     void loadLines(const QString& no);
     void afterShown();
-    void lockStored();
+    void lockStored(bool saving);
     void recordCheck();
     void gridTableCheck();
+    void keepMovedLines();
     void writeLines();
     void dataFlush();
     void deleteGuard();

@@ -30,6 +30,13 @@ QDateTime atMidnight(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
 bool exists(CompanyContext& ctx, const Sql& sql) { return !Database::firstRow(ctx.orvData(), sql).isEmpty(); }
 
+// What a batch write-off, or a receipt using an advance, writes into a line.
+const char* kTakeFields[] = {"CLS_ID", "CLS_NO", "AMTN_CLS", "AMT_CLS"};
+// The amounts of a line that a take is made of.
+const char* kTakenAmounts[] = {"EXC_RTO",   "AMTN_BC",   "AMT_BC",    "AMTN_BB",   "AMT_BB",    "AMTN_CHK1", "AMTN_CHK2",
+                               "AMTN_CHK3", "AMTN_CHK4", "AMTN_CHK5", "AMT_CHK1",  "AMT_CHK2",  "AMT_CHK3",  "AMT_CHK4",
+                               "AMT_CHK5"};
+
 // The columns of a line that TF_QEN stores.
 const char* kStored[] = {"RP_ID",     "RP_NO",     "ITM",       "RP_DD",     "CUS_NO",    "DEP",       "CUR_ID",
                          "EXC_RTO",   "CACC_NO",   "AMTN_BC",   "AMT_BC",    "BC_NO",     "BACC_NO",   "AMTN_BB",
@@ -111,7 +118,7 @@ SlipBill::SlipBill(CompanyContext& c, const QString& s, QObject* parent)
             linesAtStart_ = lines_->allRows();
             otherAtStart_ = other_->allRows();
         }
-        if (button == MHBKey::Save || button == MHBKey::Delete) lockStoredSlip();
+        if (button == MHBKey::Save || button == MHBKey::Delete) lockStoredSlip(button == MHBKey::Save);
         if (button == MHBKey::Delete) deleteGuard();
     };
     key.recCheck = [this](MHBKey&) { recordCheck(); };
@@ -338,7 +345,7 @@ void SlipBill::loadLines(const QString& rpNo) {
                                  {side, rpNo}));
     loadNoteStates();
     // Lines whose advance a receipt or payment has used since.
-    if (exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE IRP_NO = ?"), {rpNo})))
+    if (advancesUsed(rpNo))
         for (int r = 0; r < lines_->recordCount(); ++r)
             if (lines_->rowValue(r, lines_->fieldIndex(F("IRP_ID"))).toString().trimmed() == u"T")
                 lines_->setRowValue(r, F("FLAG"), F("T"));
@@ -804,20 +811,63 @@ Decimal SlipBill::otherTotalOfLine(bool foreign) {
     Abort();
 }
 
-// At the start of a save or delete of a stored slip its head and lines are locked and read
-// again: the take-backs give back what is stored now, and a second desk waits for this one.
-void SlipBill::lockStoredSlip() {
+// At the start of a save or delete the slip's rows are locked and read again, in the one order
+// of every bill: the stored head first (a second desk on this slip waits there), then the notes of
+// the stored and the new lines on both sides, and the stored lines. The take-backs give back what
+// is stored now, and what other bills took from the lines since the slip was shown stays taken.
+void SlipBill::lockStoredSlip(bool saving) {
     stored_->setAllRows({});
+    storedTakes_.clear();
+    storedAdvancesUsed_ = false;
+    const Sql storedLines(QStringLiteral("SELECT ") + storedColumns() +
+                              QStringLiteral(" FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? ORDER BY ITM"),
+                          {side, keyText(loadedNo_)});
+    if (!loadedNo_.isEmpty()) {
+        const QVariantList h = Database::firstRow(
+            ctx.orvData(), Sql(QStringLiteral("SELECT USR, CHK_MAN FROM MF_QEN WHERE RP_ID = ? AND RP_NO = ?") + posting::forUpdate(ctx),
+                               {side, loadedNo_}));
+        if (h.isEmpty()) throw DbError(QStringLiteral("The record of MF_QEN was changed or deleted by another user."));
+        storedUsr_ = h.at(0).toString().trimmed();
+        // Its lines and their notes as the slip's last save wrote them: no other slip save runs now.
+        appendRows(ctx, *stored_, storedLines);
+    }
+    TakeSet set(ctx);
+    const QString otherSide = noteSide == u"0" ? F("1") : F("0");
+    const auto addNotes = [&](const DataSet& l) {
+        for (int r = 0; r < l.recordCount(); ++r)
+            for (int n = 1; n <= 5; ++n) {
+                const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
+                if (no.isEmpty()) continue;
+                set.addNote(noteSide, no);
+                set.addNote(otherSide, no);
+            }
+    };
+    addNotes(*stored_);
+    if (saving) addNotes(*lines_);
+    const DataSet& s = *stored_;
+    for (int r = 0; r < s.recordCount(); ++r) set.addReceiptLine(side, loadedNo_, s.rowValue(r, s.fieldIndex(F("ITM"))).toInt());
+    set.lock();
     if (loadedNo_.isEmpty()) return;
-    const QVariantList h = Database::firstRow(
-        ctx.orvData(), Sql(QStringLiteral("SELECT USR, CHK_MAN FROM MF_QEN WHERE RP_ID = ? AND RP_NO = ?") + posting::forUpdate(ctx),
-                           {side, loadedNo_}));
-    if (h.isEmpty()) throw DbError(QStringLiteral("The record of MF_QEN was changed or deleted by another user."));
-    storedUsr_ = h.at(0).toString().trimmed();
-    appendRows(ctx, *stored_, Sql(QStringLiteral("SELECT ") + storedColumns() +
-                                      QStringLiteral(" FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? ORDER BY ITM") +
-                                      posting::forUpdate(ctx),
-                                  {side, loadedNo_}));
+    // Read again under the lock: a write-off or a receipt may have taken from a line meanwhile.
+    stored_->setAllRows({});
+    appendRows(ctx, *stored_, storedLines);
+    for (int r = 0; r < s.recordCount(); ++r) {
+        const int itm = s.rowValue(r, s.fieldIndex(F("ITM"))).toInt();
+        storedTakes_.insert(itm, set.receiptLine(side, loadedNo_, itm));
+    }
+    storedAdvancesUsed_ = advancesUsed(loadedNo_);
+}
+
+// An advance of the slip that a receipt or payment uses (TF_QEN1 names the slip).
+bool SlipBill::advancesUsed(const QString& rpNo) {
+    return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE RP_ID = ? AND IRP_NO = ?"), {side, rpNo}));
+}
+
+// Stored line `itm` is another bill's to take back: written off, or an advance in use.
+bool SlipBill::lineTaken(int itm) const {
+    const auto t = storedTakes_.constFind(itm);
+    if (t == storedTakes_.constEnd()) return false;
+    return t->taken() || (storedAdvancesUsed_ && t->irpId == u"T");
 }
 
 void SlipBill::recordCheck() {
@@ -904,7 +954,56 @@ void SlipBill::gridTableCheck() {
         head_.setValue(F("CHK_MAN"), QVariant());
         head_.setValue(F("CLS_DATE"), QVariant());
     }
+    keepStoredTakes();
     l.first();
+}
+
+// The write-off fields of every line are what is stored, never the screen's copy: a batch
+// write-off or a receipt using an advance writes them, maybe after the slip was shown. A line
+// another bill took keeps its place, party, currency, amounts and approval: a save that changes
+// or removes it is refused.
+void SlipBill::keepStoredTakes() {
+    SlipTable& l = *lines_;
+    const SlipTable& s = *stored_;
+    QHash<int, int> storedRow;  // by ITM
+    for (int r = 0; r < s.recordCount(); ++r) {
+        const int itm = s.rowValue(r, s.fieldIndex(F("ITM"))).toInt();
+        storedRow.insert(itm, r);
+        if (!lineTaken(itm) || (itm <= l.recordCount() && lineUnchanged(itm - 1, r))) continue;
+        if (itm <= l.recordCount()) l.setRecNo(itm - 1);
+        refuse(19026, F("CUS_NO"), LoadFormResourceStr(ctx, F("QENAB"), 19026).arg(itm));
+    }
+    for (int r = 0; r < l.recordCount(); ++r) {
+        const auto it = storedRow.constFind(r + 1);
+        for (const char* f : kTakeFields)
+            l.setRowValue(r, F(f), it != storedRow.constEnd() ? s.rowValue(*it, s.fieldIndex(F(f)))
+                                   : qstrcmp(f, "CLS_ID") == 0 ? QVariant(F("F"))
+                                                               : QVariant());
+    }
+}
+
+// Line `row` as the save writes it is stored line `storedRow` in all that a take depends on.
+bool SlipBill::lineUnchanged(int row, int storedRow) {
+    const SlipTable& l = *lines_;
+    const SlipTable& s = *stored_;
+    const auto now = [&](const char* f) { return l.rowValue(row, l.fieldIndex(F(f))); };
+    const auto was = [&](const char* f) { return s.rowValue(storedRow, s.fieldIndex(F(f))); };
+    for (const char* f : {"CUS_NO", "CUR_ID", "IRP_ID"})
+        if (now(f).toString().trimmed() != was(f).toString().trimmed()) return false;
+    for (const char* f : kTakenAmounts)
+        if (Decimal::fromVariant(now(f)) != Decimal::fromVariant(was(f))) return false;
+    if (now("CHK_MAN").toString().trimmed().isEmpty() != was("CHK_MAN").toString().trimmed().isEmpty()) return false;
+    // The other-account rows: in the line's currency (the rate is the stored one).
+    const QString amount = now("CUR_ID").toString().trimmed().isEmpty() ? F("AMTN") : F("AMT");
+    const int itm = row + 1;
+    Decimal other;
+    for (int r = 0; r < other_->recordCount(); ++r)
+        if (other_->rowValue(r, other_->fieldIndex(F("ITM"))).toInt() == itm)
+            other += Decimal::fromVariant(other_->rowValue(r, other_->fieldIndex(amount)));
+    auto q = posting::select(ctx, Sql(QStringLiteral("SELECT %1 FROM TF_QEN3 WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?").arg(amount),
+                                      {side, loadedNo_, itm}));
+    for (q->first(); !q->eof(); q->next()) other -= q->asDecimal(amount);
+    return other.isZero();
 }
 
 // The five note places of the current line.
@@ -933,13 +1032,13 @@ void SlipBill::checkNotes(const QStringList& otherLines) {
             if (line.split(u';').contains(no))
                 refuse(19017, chkNo(n), LoadFormResourceStr(ctx, F("QENAB"), 19017).arg(no));
     }
-    // A note of this side that another bill registered (another kind, or another number).
+    // A note of this side that another bill registered (another kind, or another number); the notes
+    // are locked since the save began.
     for (int n = 1; n <= 5; ++n) {
         const QString no = l.asString(chkNo(n)).trimmed();
         if (no.isEmpty()) continue;
         const QVariantList note = Database::firstRow(
-            ctx.orvData(), Sql(QStringLiteral("SELECT BIL_ID, RPC_NO FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?") +
-                                   posting::forUpdate(ctx),
+            ctx.orvData(), Sql(QStringLiteral("SELECT BIL_ID, RPC_NO FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
                                {noteSide, no}));
         if (note.isEmpty()) continue;
         const QString bilId = note.at(0).toString().trimmed(), rpcNo = note.at(1).toString().trimmed();
@@ -1164,7 +1263,8 @@ void SlipBill::deleteGuard() {
     if (writeOffState_ != 1) refuse(19025, F("CLS_ID"));
     SlipTable& s = *stored_;
     for (int r = 0; r < s.recordCount(); ++r) {
-        if (!Decimal::fromVariant(s.rowValue(r, s.fieldIndex(F("AMTN_CLS")))).isZero()) refuse(19025, F("CLS_ID"));
+        // Also written off since the slip was shown: the stored lines are read under the lock.
+        if (storedTakes_.value(s.rowValue(r, s.fieldIndex(F("ITM"))).toInt()).taken()) refuse(19025, F("CLS_ID"));
         for (int n = 1; n <= 5; ++n) {
             const QString no = s.rowValue(r, s.fieldIndex(chkNo(n))).toString().trimmed();
             if (!no.isEmpty() && NoteStatusAllowsEdit(ctx, noteSide, no))
@@ -1172,8 +1272,7 @@ void SlipBill::deleteGuard() {
         }
     }
     // An advance of the slip that a receipt or payment has used stays with its slip.
-    if (exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE RP_ID = ? AND IRP_NO = ?"), {side, loadedNo_})))
-        refuse(10654, F("IRP_ID"), LoadFormResourceStr(ctx, F("QENAA"), 10654).arg(loadedNo_));
+    if (storedAdvancesUsed_) refuse(10654, F("IRP_ID"), LoadFormResourceStr(ctx, F("QENAA"), 10654).arg(loadedNo_));
     bool asked = false;
     for (int r = 0; r < s.recordCount(); ++r) {
         const QString voh = s.rowValue(r, s.fieldIndex(F("VOH_NO"))).toString().trimmed();

@@ -18,6 +18,7 @@
 #include "SqlDataSets.h"
 #include "common/LineTable.h"
 #include "common/Rights.h"
+#include "posting/Takes.h"
 
 namespace qen {
 
@@ -135,7 +136,11 @@ private:
     [[noreturn]] void refuse(int tag, const QString& field, const QString& text = {});
 
     // The tool bar's events.
-    void lockStoredSlip();
+    void lockStoredSlip(bool saving);
+    bool advancesUsed(const QString& rpNo);
+    bool lineTaken(int itm) const;
+    void keepStoredTakes();
+    bool lineUnchanged(int row, int storedRow);
     void recordCheck();
     void gridTableCheck();
     void checkNotes(const QStringList& otherLines);
@@ -166,6 +171,9 @@ private:
     QString lastTagField_;
     DataSet::EditSnapshot saveStart_;
     QVector<QVariantList> linesAtStart_, otherAtStart_;
+    // What other bills took from the stored lines, read under the lock of the save or delete.
+    QHash<int, TakenReceiptLine> storedTakes_;
+    bool storedAdvancesUsed_ = false;
 };
 
 }  // namespace qen

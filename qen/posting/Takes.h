@@ -46,6 +46,11 @@ struct TakenReceiptLine {
     bool freeFor(const QString& ownClsNo) const {
         return clsId != QLatin1String("T") || (!ownClsNo.isEmpty() && clsNo == ownClsNo);
     }
+    // Another bill took from it: a write-off (CLS_ID "T", its CLS_NO) or a receipt using the
+    // advance in part (AMTN_CLS, AMT_CLS).
+    bool taken() const {
+        return found && (clsId == QLatin1String("T") || !clsNo.isEmpty() || !amtnCls.isZero() || !amtCls.isZero());
+    }
 };
 
 // A note as read under the lock, with the last row of its history: the bill that moved it last

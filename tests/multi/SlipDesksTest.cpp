@@ -204,27 +204,11 @@ TEST_F(SlipDesksTest, ADeskInAnotherProcessDoesNotRegisterTheSameNote) {
 TEST(SlipDeskChild, SavesWhenTold) {
     const auto setup = DeskChild();
     if (!setup) GTEST_SKIP() << "runs as the second desk of SlipDesksTest";
-    RegisterReceiptReaders();
-    RegisterBankReaders();
-    ScriptedPrompter messages;
-    TCompanyRecord record;
-    record.UserName = QStringLiteral("ADMIN");
-    record.CompNo = QStringLiteral("01");
-    record.VoucherOnSave = QString(20, u'T');
-    QString out;
-    {
-        Desk desk(setup->company, record, QStringLiteral("_slipchild"));
-        CompanyContext::setCurrent(desk.ctx.get());
-        prepare(*desk.bill, childPlan());
-        ASSERT_TRUE(DeskChildReady(*desk.ctx));
-        const bool saved = desk.bill->save();
-        out = saved ? QStringLiteral("saved") : QStringLiteral("refused %1").arg(desk.bill->lastTag());
-        CompanyContext::setCurrent(nullptr);
-    }
-    RegisterBillReader("ReadReceiptPayment", nullptr);
-    RegisterBillReader("ReadBatchWriteOff", nullptr);
-    RegisterBillReader("ReadBankDocument", nullptr);
-    PrintDeskResult(out);
+    RunSlipChildDesk(*setup, [](SlipBill& bill) {
+        prepare(bill, childPlan());
+        if (!DeskChildReady(bill.ctx)) return QStringLiteral("no go");
+        return bill.save() ? QStringLiteral("saved") : QStringLiteral("refused %1").arg(bill.lastTag());
+    });
 }
 
 TEST_F(SlipDesksTest, TwoDesksChangingOneSlipTakeBackWhatIsStored) {

@@ -6,9 +6,26 @@
 #include <gtest/gtest.h>
 
 #include "../receipts/ReceiptBillFixture.h"
+#include "DeskProcess.h"
 #include "multi/SlipBill.h"
 
 namespace qen::test {
+
+// The second desk of a slip test in another process: a receipt slip on the parent's company for
+// the user ADMIN (vouchers on save), with the bill readers registered while `work` runs; prints
+// what `work` gives.
+inline void RunSlipChildDesk(const DeskChildSetup& setup, const std::function<QString(SlipBill&)>& work) {
+    RegisterReceiptReaders();
+    RegisterBankReaders();
+    ScriptedPrompter messages;
+    TCompanyRecord record = ChildDeskRecord();
+    record.VoucherOnSave = QString(20, u'T');
+    RunChildDesk(setup, record, [&](CompanyContext& c) {
+        SlipBill bill(c, QStringLiteral("1"));
+        return work(bill);
+    });
+    for (const char* reader : {"ReadReceiptPayment", "ReadBatchWriteOff", "ReadBankDocument"}) RegisterBillReader(reader, nullptr);
+}
 
 class SlipTest : public PostingTest {
 protected:

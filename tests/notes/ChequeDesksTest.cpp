@@ -120,21 +120,11 @@ TEST(ChequeDeskChild, GeneratesWhenTold) {
     if (!setup) GTEST_SKIP() << "runs as the second desk of ChequeDesksTest";
     DeskPrompter messages;
     setPrompter(&messages);
-    TCompanyRecord record;
-    record.UserName = QStringLiteral("ADMIN");
-    record.CompNo = QStringLiteral("01");
-    QString out;
-    {
-        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
-        CompanyContext::setCurrent(ctx.get());
-        {
-            ChequeSheet s(*ctx);
-            ASSERT_TRUE(s.showSheet(setup->plan));
-            ASSERT_TRUE(DeskChildReady(*ctx));
-            out = s.generate() ? QStringLiteral("generated") : QStringLiteral("refused %1").arg(s.lastTag());
-        }
-        CompanyContext::setCurrent(nullptr);
-    }
+    RunChildDesk(*setup, ChildDeskRecord(), [&](CompanyContext& c) {
+        ChequeSheet s(c);
+        if (!s.showSheet(setup->plan)) return QStringLiteral("no sheet");
+        if (!DeskChildReady(c)) return QStringLiteral("no go");
+        return s.generate() ? QStringLiteral("generated") : QStringLiteral("refused %1").arg(s.lastTag());
+    });
     setPrompter(nullptr);
-    PrintDeskResult(out);
 }

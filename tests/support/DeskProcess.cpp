@@ -61,4 +61,23 @@ void PrintDeskResult(const QString& result) {
     fflush(stdout);
 }
 
+TCompanyRecord ChildDeskRecord() {
+    TCompanyRecord record;
+    record.UserName = QStringLiteral("ADMIN");
+    record.CompNo = QStringLiteral("01");
+    return record;
+}
+
+void RunChildDesk(const DeskChildSetup& setup, const TCompanyRecord& record,
+                  const std::function<QString(CompanyContext&)>& work) {
+    QString out;
+    {
+        auto ctx = OpenDesk(setup.company, record, QStringLiteral("_child"));
+        CompanyContext::setCurrent(ctx.get());
+        out = work(*ctx);
+        CompanyContext::setCurrent(nullptr);
+    }
+    PrintDeskResult(out);
+}
+
 }  // namespace qen::test

@@ -31,4 +31,11 @@ std::optional<DeskChildSetup> DeskChild();
 bool DeskChildReady(CompanyContext& ctx);
 void PrintDeskResult(const QString& result);
 
+// The record of the child's desk: the user ADMIN of company 01.
+TCompanyRecord ChildDeskRecord();
+// In the child test: opens the parent's company with `record` as the current context while `work`
+// runs, and prints what `work` gives as the desk's result.
+void RunChildDesk(const DeskChildSetup& setup, const TCompanyRecord& record,
+                  const std::function<QString(CompanyContext&)>& work);
+
 }  // namespace qen::test
