@@ -9,6 +9,7 @@
 #include "SqlDataSets.h"
 #include "common/BillChecks.h"
 #include "posting/OpenItems.h"
+#include "posting/Takes.h"
 #include "receipts/CandidateList.h"
 #include "receipts/ReceiptTypes.h"
 
@@ -164,16 +165,6 @@ void settle(CompanyContext& ctx, PickedKind k, const QString& docSide, const QSt
                            : ArpItemClosed(d.totalN, d.usedN, ctx.record.AmtPoint);
     run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET CLS_ID = ? WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
                  {closed ? QStringLiteral("T") : QStringLiteral("F"), docSide, key, sub.toInt()}));
-}
-
-// The document's row stays locked until the bill's transaction ends, so that two bills saved at
-// once cannot both take what is left of it.
-void lockDoc(CompanyContext& ctx, PickedKind k, const QString& docSide, const QString& key, const QVariant& sub) {
-    if (isAdvance(k))
-        run(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET CLS_ID = CLS_ID WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
-                     {docSide, key, sub.toInt()}));
-    else
-        run(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET CLOSE_ID = CLOSE_ID WHERE ARP_ID = ? AND ARP_NO = ?"), {docSide, key}));
 }
 
 struct Col {
@@ -608,13 +599,22 @@ void SavePickedLines(CompanyContext& ctx, PickedLines& logic, DataSet& head, boo
     const QString modeField = cm ? QStringLiteral("AMT_CLS") : QStringLiteral("AMTN_CLS");
     const QString otherField = cm ? QStringLiteral("AMTN_CLS") : QStringLiteral("AMT_CLS");
 
+    // The documents stay locked until the bill's transaction ends, so that two bills saved at once
+    // cannot both take what is left of them (in the one order of every bill's takes).
+    TakeSet takes(ctx);
+    for (int r = 0; r < chosen.recordCount(); ++r) {
+        const QVariant line = chosen.rowValue(r, chosen.fieldIndex(sub));
+        const QString no = chosen.rowValue(r, chosen.fieldIndex(key)).toString();
+        if (advance) takes.addReceiptLine(docSide, no, line.toInt());
+        else takes.addItem(docSide, QString(), no);
+    }
+    takes.lock();
     // What vanished, stopped being an advance, belongs to another party or to a multi-party bill
     // drops out; what is beyond what the document allows is cut to it.
     for (int r = 0; r < chosen.recordCount();) {
         chosen.setRecNo(r);
         const QString no = chosen.asString(key);
         const QVariant line = chosen.value(sub);
-        lockDoc(ctx, kind, docSide, no, line);
         const Doc d = readDoc(ctx, kind, docSide, no, line);
         bool keep = d.found && (advance ? d.irpId == u"T" : d.multi != u"T") &&
                     IsPartyOrSubordinate(ctx, party, d.cusNo, includeSub);

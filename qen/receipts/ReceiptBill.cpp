@@ -35,13 +35,6 @@ QVariant keyText(const QString& s) { return s.isNull() ? QVariant(QStringLiteral
 
 bool exists(CompanyContext& ctx, const Sql& sql) { return !Database::firstRow(ctx.orvData(), sql).isEmpty(); }
 
-// A read that locks its rows until the save's transaction ends; SQLite's write transaction holds
-// the whole database already.
-QVariantList lockedRow(CompanyContext& ctx, Sql sql) {
-    if (ctx.dialect().engine() == Engine::PostgreSQL) sql.add(QStringLiteral(" FOR UPDATE"));
-    return Database::firstRow(ctx.orvData(), sql);
-}
-
 // Written-off lines of a bill in the order of their line numbers.
 void defineLineFields(MMemTable& t) {
     const auto text = [&](const char* n, int size) { t.addField(FieldOf(F(n), FieldType::String, size)); };
@@ -379,7 +372,7 @@ void ReceiptBill::afterShown() {
                      IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, bilId, 0, rpNo) == 1 ||
                      (!loaded_.sourceNo.isEmpty() && !fromVoucher) ||
                      (h.asString(F("IRP_ID")).trimmed() == u"T" &&
-                      exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE IRP_NO = ?"), {rpNo})));
+                      exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE RP_ID = ? AND IRP_NO = ?"), {side, rpNo})));
     }
     setRestricted(restricted);
     refreshTotals();
@@ -1004,7 +997,9 @@ void ReceiptBill::refuseUsedAdvanceDelete() {
     if (h.asString(F("IRP_ID")).trimmed() == u"T") advance = h.asString(F("RP_NO")).trimmed();
     else if (h.asString(F("CS_ID")).trimmed() == u"2") advance = h.asString(F("IRP_NO")).trimmed();
     if (advance.isEmpty()) return;
-    lockedRow(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"), {side, advance}));
+    TakeSet takes(ctx);
+    takes.addReceiptLine(side, advance, 1);
+    takes.lock();
     if (exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE RP_ID = ? AND IRP_NO = ?"), {side, advance})))
         refuseText(10654, F("CS_ID"), LoadFormResourceStr(ctx, F("QENAA"), 10654).arg(advance));
 }
