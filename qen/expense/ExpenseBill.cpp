@@ -131,16 +131,8 @@ QString ExpenseBill::textOf(int number) const { return LoadFormResourceStr(ctx, 
 
 QDate ExpenseBill::billDate() { return head().isEmpty() ? QDate() : head().asDateTime(F("EP_DD")).date(); }
 
-// The approval flow that holds a bill of the maker. An opening bill whose flow has no first
-// step is approved at once by the approval service, and so posts as one without a flow.
-QString ExpenseBill::flowOf(const QString& maker) {
-    const QString flow = GetApprovalFlow(ctx, kind.approvalKind, maker);
-    if (!kind.opening || flow.isEmpty()) return flow;
-    return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_SHLC WHERE BIL_ID = ? AND MOB_ID = ? AND ITM = 1"),
-                           {kind.approvalKind, flow}))
-               ? flow
-               : QString();
-}
+// The approval flow that holds a bill of the maker.
+QString ExpenseBill::flowOf(const QString& maker) { return GetApprovalFlow(ctx, kind.approvalKind, maker); }
 
 QString ExpenseBill::usr() {
     const QString u = head().isEmpty() ? QString() : head().asString(F("USR")).trimmed();

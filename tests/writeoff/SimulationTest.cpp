@@ -177,7 +177,6 @@ TEST_F(SimulationTest, ANumberTakenMeanwhileGivesTheNextAndAnotherUserSeesItLock
 
 TEST_F(SimulationTest, WithAFlowItWaitsForApprovalAndTheDeleteFreesItsNumberAndRecord) {
     addApprovalFlow(ctx().record.UserName, "CM");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('CM', 'M1', 1, 'BOSS')"));
     const QString no = saveSim({{"P1", "150"}});
     EXPECT_TRUE(text(Sql("SELECT CHK_MAN FROM TF_QENML")).isEmpty());
     EXPECT_EQ(count("SH_DJ", Sql("BIL_ID = 'CM' AND BIL_NO = ?", {no})), 1);
