@@ -279,3 +279,56 @@ TEST_F(ExpenseBillTest, AFlowWithoutAFirstStepHoldsNoBill) {
     }
 }
 
+// What another bill took after the bill was shown is read again under the lock of the save: a
+// payment at once beyond what another bill left open on the item, or a note another bill holds,
+// is refused and nothing is written.
+TEST_F(ExpenseBillTest, WhatAnotherBillTookMeanwhileIsNotTakenAgain) {
+    const struct {
+        const char* what;
+        const char* paidElsewhere;  // on the item, after the bill was shown
+        const char *cash, *note;    // paid at once now; a note number taken elsewhere meanwhile
+        int refused;
+        const char* field;
+    } cases[] = {
+        {"beyond what is left on the item", "70", "40", "", 10213, "AMT_RP"},
+        {"within what is left", "70", "30", "", 0, ""},
+        {"a note another bill holds", "0", "10", "N1", 19005, "AMT_RP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(er());
+        line(er(), "R1", "K1", "1", "100");
+        ASSERT_EQ(saveOrWhy(er()), "");
+        const QString no = number(er()), arpNo = er().lines().asString("ARP_NO").trimmed();
+        ASSERT_TRUE(er().showBill(no));
+        company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = ? WHERE ARP_ID = '1' AND ARP_NO = ?", {D(c.paidElsewhere).toVariant(), arpNo}));
+        if (*c.note)
+            company().exec(Sql("INSERT INTO MF_CHK (CHK_ID, CHK_NO, RPC_NO, CHK_STS, AMTN) VALUES ('0', ?, 'RT9', '0', 10)", {c.note}));
+        er().editHead();
+        PayParams p = er().paymentParams();
+        p.CashAmt = D(c.cash);
+        p.CashAcc = "C1";
+        if (*c.note) {
+            p.CashAmt = Decimal();
+            p.NoteAmt = D(c.cash);
+            p.NoteNo = c.note;
+            p.NoteBank = "BK1";
+            p.NoteDueDate = kBillDate.addDays(30);
+        }
+        er().takePayment(p);
+        const QString why = saveOrWhy(er());
+        EXPECT_EQ(er().lastTag(), c.refused) << why.toStdString();
+        EXPECT_EQ(er().lastTagField(), c.field);
+        const Decimal expected = D(c.paidElsewhere) + (c.refused ? Decimal() : D(c.cash));
+        EXPECT_EQ(received("1", qPrintable(arpNo)), expected);
+        EXPECT_EQ(count("MF_QEN"), c.refused ? 0 : 1);
+        // What the other bill took goes again, and the bill with all it posted.
+        company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = ? WHERE ARP_ID = '1' AND ARP_NO = ?",
+                           {(expected - D(c.paidElsewhere)).toVariant(), arpNo}));
+        company().exec(Sql("DELETE FROM MF_CHK"));
+        er().cancelEdit();
+        ASSERT_TRUE(er().showBill(no));
+        ASSERT_TRUE(er().remove()) << prompts_.shown.join("/").toStdString();
+        for (const char* t : {"MF_ARP", "MF_QEN", "TF_QEN"}) EXPECT_EQ(count(t), 0) << t;
+    }
+}
