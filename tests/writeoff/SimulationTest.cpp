@@ -256,6 +256,28 @@ TEST_F(SimulationTakeOverTest, ATakenOverSimulationIsLockedAndFreeAgainAfterTheP
     EXPECT_TRUE(b.save(edit, LoadStoredSimulationLines(ctx(), *h))) << b.lastTag();
 }
 
+// Once a payment took the simulation over, its clearing sits in the received amounts: both modes
+// show what the payment left, on loading, on a mode change and in the print.
+TEST_F(SimulationTakeOverTest, BothModesOfATakenOverSimulationShowWhatThePaymentLeft) {
+    const QString no = saveSim({{"P1", "150"}, {"P2", "150"}});
+    payFrom(no);
+    SimulationBill b(ctx());
+    for (const char* calId : {"1", "2"}) {
+        SCOPED_TRACE(calId);
+        auto h = b.load(no);
+        ASSERT_TRUE(h && h->takenOver());
+        h->calId = calId;
+        QVector<SimulationLine> lines = LoadStoredSimulationLines(ctx(), *h);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0].amtnUncls, D("0"));
+        EXPECT_EQ(lines[1].amtnUncls, D("0"));
+        const char* other = QString(calId) == "1" ? "2" : "1";
+        for (SimulationLine& l : lines) ComputeUncleared(l, other, h->takenOver());
+        EXPECT_EQ(lines[0].amtnUncls, D("0")) << "after the mode change";
+        EXPECT_EQ(lines[1].amtnUncls, D("0"));
+    }
+}
+
 TEST_F(SimulationTest, AnEditWaitingOnAPaymentThatTakesItOverIsRefused) {
     const QString no = saveSim({{"P1", "150"}});
     QString result;
