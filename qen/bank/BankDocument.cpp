@@ -118,6 +118,8 @@ BankDocument::BankDocument(CompanyContext& c, TQenOutBankData& d, const QString&
             if (loaded_.exists) {
                 stored_ = ReadStoredBankDocument(ctx, kind, loaded_.bbNo);
                 if (!stored_) throw DbError(QStringLiteral("The record of MF_BAC was changed or deleted by another user."));
+                // A half of a transfer between group companies goes only with its other half.
+                if (isGroupTransferHalf(loaded_.bbNo)) refuse(12001, {});
             }
         }
         if (button == MHBKey::Delete) deleteGuard();
@@ -198,6 +200,13 @@ void BankDocument::rememberLoaded() {
     loaded_.usr = h.asString(F("USR")).trimmed();
     loaded_.bilNo = h.asString(F("BIL_NO")).trimmed();
     loaded_.bbDd = h.asDateTime(F("BB_DD")).date();
+    loaded_.groupHalf = isGroupTransferHalf(loaded_.bbNo);
+}
+
+// A deposit/withdrawal document that the transfer between group companies wrote: its BAC_GRP row
+// names the other company's half.
+bool BankDocument::isGroupTransferHalf(const QString& bbNo) {
+    return !transfer() && exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BAC_GRP WHERE BB_NO = ?"), {bbNo}));
 }
 
 bool BankDocument::move(int button) {
@@ -241,7 +250,7 @@ void BankDocument::afterShown() {
     if (loaded_.exists) {
         const QDate close = ctx.record.CloseDate;
         restricted = (close.isValid() && loaded_.bbDd.isValid() && loaded_.bbDd <= close) ||
-                     (!loaded_.bilNo.isEmpty() && !fromVoucher) ||
+                     (!loaded_.bilNo.isEmpty() && !fromVoucher) || loaded_.groupHalf ||
                      IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, kind, 0, loaded_.bbNo) == 1;
     }
     readOnly_ = restricted;

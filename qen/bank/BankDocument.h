@@ -41,6 +41,7 @@ public:
         bool exists = false;
         QString bbNo, chkMan, usr, bilNo;
         QDate bbDd;
+        bool groupHalf = false;  // a half of a transfer between group companies: read-only here
     };
     const Loaded& loaded() const { return loaded_; }
 
@@ -133,6 +134,7 @@ private:
     bool leaveHeadCode(const char* field, const char* table, const char* keyField, int masterIndex, int tag,
                        const QString& onEntry);
     void lockClaims();
+    bool isGroupTransferHalf(const QString& bbNo);
 
     void recordCheck();
     void gridTableCheck();

@@ -82,7 +82,7 @@ bool GroupTransfer::openCompany(Side side, const QString& compNo) {
     s.company.reset();
     s.compNo = compNo.trimmed();
     users_[side].clear();
-    written_ = {};
+    written_ = unpaired_ = {};
     try {
         const auto setting = companySetting(ctx, s.compNo);
         if (!setting) return false;
@@ -105,7 +105,7 @@ void GroupTransfer::clearEntry() {
     feeAccNo.clear();
     entry = {};
     previewed = {};
-    written_ = {};
+    written_ = unpaired_ = {};
 }
 
 QList<GroupTransfer::Currency> GroupTransfer::commonCurrencies() const {
@@ -425,8 +425,62 @@ bool GroupTransfer::takeBackHalf(Side side, const Written& w) {
     return true;
 }
 
+// The probe inserts the half's link key in a savepoint that is always rolled back: an insert of a
+// key another desk has written but not yet committed waits for that desk, which a read does not.
+bool GroupTransfer::halfStands(Side side, const Written& w) {
+    CompanyContext& c = *company(side);
+    const QString no = w.no[side];
+    if (no.isEmpty()) return false;
+    {
+        Transaction probe(c.orvData());
+        try {
+            exec(c, Sql(QStringLiteral("INSERT INTO BAC_GRP (BB_NO, GRP_ID, OTH_COMP, OTH_BB_NO) VALUES (?, '-', '-', '-')"),
+                        {no}));
+            probe.rollback();
+            return false;
+        } catch (const DuplicateKeyError&) {
+            probe.rollback();
+        }
+    }
+    const QVariantList link =
+        Database::firstRow(c.orvData(), Sql(QStringLiteral("SELECT OTH_COMP, OTH_BB_NO FROM BAC_GRP WHERE BB_NO = ?"), {no}));
+    return !link.isEmpty() && link[0].toString().trimmed() == companyNo(other(side)) &&
+           link[1].toString().trimmed() == w.no[other(side)];
+}
+
+bool GroupTransfer::findUnpaired() {
+    unpaired_ = {};
+    if (!company(Out) || !company(In)) return false;
+    // Per side: its halves linked to the other company, by number: the other half's number, the date.
+    std::array<std::map<QString, std::pair<QString, QDate>>, 2> links;
+    try {
+        for (Side s : {Out, In}) {
+            auto q = select(*company(s), Sql(QStringLiteral("SELECT BB_NO, OTH_BB_NO, BB_DD FROM BAC_GRP WHERE OTH_COMP = ?"),
+                                             {companyNo(other(s))}));
+            for (q->first(); !q->eof(); q->next())
+                links[s][q->asString(QStringLiteral("BB_NO")).trimmed()] = {
+                    q->asString(QStringLiteral("OTH_BB_NO")).trimmed(), q->asDateTime(QStringLiteral("BB_DD")).date()};
+        }
+    } catch (const DbError&) {
+        return false;
+    }
+    for (Side s : {Out, In})
+        for (const auto& [no, link] : links[s]) {
+            const auto partner = links[other(s)].find(link.first);
+            if (partner != links[other(s)].end() && partner->second.first == no) continue;
+            unpaired_.no[s] = no;
+            unpaired_.no[other(s)] = link.first;
+            unpaired_.date = link.second;
+            unpairedSide_ = s;
+            return true;
+        }
+    return false;
+}
+
 bool GroupTransfer::undo() {
-    if (!written_.exists() || !company(Out) || !company(In)) return false;
+    const bool alone = !written_.exists();
+    const Written w = alone ? unpaired_ : written_;
+    if (!w.exists() || !company(Out) || !company(In)) return false;
     for (Side s : {Out, In})
         if (!rightOf(s, kDeleteLetter)) {
             refuse(10066, s == Out ? QStringLiteral("OutComp") : QStringLiteral("InComp"), nullptr);
@@ -435,21 +489,26 @@ bool GroupTransfer::undo() {
     bool secondCommitted = false;
     const bool ok = runOnBoth(
         [&](Side first, Side second) {
-            const bool a = takeBackHalf(first, written_);
-            const bool b = takeBackHalf(second, written_);
-            if (!a && !b) {
+            bool taken = false, partnerStands = false;
+            for (Side s : {first, second}) {
+                if (alone && s != unpairedSide_)
+                    partnerStands = halfStands(s, w);
+                else
+                    taken = takeBackHalf(s, w) || taken;
+            }
+            if (!taken || partnerStands) {
                 refuse(10068, {}, nullptr);
                 Abort();
             }
         },
         &secondCommitted);
     if (ok) {
-        written_ = {};
+        (alone ? unpaired_ : written_) = {};
         return true;
     }
-    if (secondCommitted) {
+    if (secondCommitted && !alone) {
         const Side first = lockOrder()[0];
-        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("QENDI"), 10067).arg(written_.no[first], companyNo(first)),
+        MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("QENDI"), 10067).arg(w.no[first], companyNo(first)),
                    MsgDlgType::Error, mbOK);
     }
     return false;

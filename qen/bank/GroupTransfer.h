@@ -8,7 +8,9 @@
 //
 // Both halves are written in one transaction per company; the second company commits first and
 // the first one after it. Should the first commit fail, the second company's half is taken back
-// again. Each half keeps a row in BAC_GRP naming the other half, so that the undo finds both.
+// again. Each half keeps a row in BAC_GRP naming the other half, so that the undo finds both, and
+// a half left without its other half (a take-back that failed too, a process that ended between
+// the two commits) is found there and undone alone.
 
 #include <QDate>
 #include <QList>
@@ -90,7 +92,13 @@ public:
         bool exists() const { return !no[Out].isEmpty() || !no[In].isEmpty(); }
     };
     const Written& written() const { return written_; }
-    // Takes the written transfer back in both companies (after the question the window asks);
+    // Looks for a half of a transfer between the two open companies whose other half is missing
+    // (the first by side and number); empty when every half has its other half.
+    bool findUnpaired();
+    const Written& unpaired() const { return unpaired_; }
+    Side unpairedSide() const { return unpairedSide_; }
+    // Takes the written transfer back in both companies, or when none was written the unpaired half
+    // found last, as long as its other half is still missing (after the question the window asks);
     // false after the message shown.
     bool undo();
 
@@ -115,11 +123,14 @@ private:
     void writeHalf(Side side, const Amounts& a, const Written& w);
     // Takes the side's half of `w` back; false when there is none left to take.
     bool takeBackHalf(Side side, const Written& w);
+    // Whether the side's half of `w` stands, also one that another desk is committing just now.
+    bool halfStands(Side side, const Written& w);
     bool runOnBoth(const std::function<void(Side first, Side second)>& body, bool* secondCommitted);
 
     std::array<SideState, 2> sides_;
     std::array<QString, 2> users_;
-    Written written_;
+    Written written_, unpaired_;
+    Side unpairedSide_ = Out;
     int lastTag_ = 0;
 };
 

@@ -115,6 +115,11 @@ FlowsOfTransaction& flowsOfTransaction(CompanyContext& ctx) {
     return ctx.cache<FlowsOfTransaction>(kSettingsDerivedCache, [] { return new FlowsOfTransaction; });
 }
 
+// The first step of a flow, positioned on its row; false when the flow has none.
+bool findFirstStep(CompanyContext& ctx, const QString& bilId, const QString& mobId) {
+    return sharedTables(ctx).table(QStringLiteral("TF_SHLC")).findKey({bilId, mobId, 1});
+}
+
 // A failed write leaves the shared object clean for the next bill.
 void postOrCancel(DataSet& ds) {
     try {
@@ -169,6 +174,9 @@ QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString
     if (!s.isChkLimNrSH || s.isOutLimNrDisCnt) {
         MSQLTable& flows = sharedTables(ctx).table(QStringLiteral("SH_USR"));
         if (flows.findKey({user, bilId})) flow = flows.asString(QStringLiteral("MOB_ID"));
+        // A flow without a first step holds no bill: RegisterForApproval approves the bill at
+        // once, so its postings are made as without a flow.
+        if (!flow.isEmpty() && !findFirstStep(ctx, bilId, flow)) flow.clear();
     }
     if (serial != 0) known.flows.insert(key, flow);
     return flow;
@@ -192,7 +200,7 @@ void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QStrin
     QString dep = DepartmentOfUser(ctx);
     if (dep.isEmpty()) dep = QStringLiteral("0000");
     MSQLTable& steps = sharedTables(ctx).table(QStringLiteral("TF_SHLC"));
-    if (!steps.findKey({bilId, mobId, 1})) {
+    if (!findFirstStep(ctx, bilId, mobId)) {
         approveAtOnce(ctx, bilId, date, bill, wasBrowse, hasRecord);
         return;
     }

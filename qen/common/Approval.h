@@ -30,7 +30,8 @@ ApprovalSwitches ReadApprovalSwitches(CompanyContext& ctx);
 // false when they were stored already or there is no such file. The file is not read afterwards.
 bool MigrateApprovalIni(CompanyContext& ctx, const QString& iniPath);
 
-// The flow that applies to the user's (empty: the current user's) bills of a kind; empty for none.
+// The flow that applies to the user's (empty: the current user's) bills of a kind; empty for none,
+// also for a flow that has no first step (such a bill is approved at once).
 QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString& usr = {});
 
 // After a bill (line) is saved: approves it at once when no flow applies (CLS_DATE := date,

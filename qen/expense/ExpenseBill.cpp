@@ -24,6 +24,7 @@
 #include "posting/LineAmounts.h"
 #include "posting/OpenItems.h"
 #include "posting/PostingRows.h"
+#include "posting/Takes.h"
 #include "posting/VoucherEngine.h"
 
 namespace qen {
@@ -131,16 +132,8 @@ QString ExpenseBill::textOf(int number) const { return LoadFormResourceStr(ctx, 
 
 QDate ExpenseBill::billDate() { return head().isEmpty() ? QDate() : head().asDateTime(F("EP_DD")).date(); }
 
-// The approval flow that holds a bill of the maker. An opening bill whose flow has no first
-// step is approved at once by the approval service, and so posts as one without a flow.
-QString ExpenseBill::flowOf(const QString& maker) {
-    const QString flow = GetApprovalFlow(ctx, kind.approvalKind, maker);
-    if (!kind.opening || flow.isEmpty()) return flow;
-    return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_SHLC WHERE BIL_ID = ? AND MOB_ID = ? AND ITM = 1"),
-                           {kind.approvalKind, flow}))
-               ? flow
-               : QString();
-}
+// The approval flow that holds a bill of the maker.
+QString ExpenseBill::flowOf(const QString& maker) { return GetApprovalFlow(ctx, kind.approvalKind, maker); }
 
 QString ExpenseBill::usr() {
     const QString u = head().isEmpty() ? QString() : head().asString(F("USR")).trimmed();
@@ -890,7 +883,8 @@ void ExpenseBill::readStored(const QString& epNo, bool lock) {
         if (!sl.rpNo.isEmpty()) {
             ReceiptPayInfo info;
             GetReceiptPayInfo(ctx, kind.expense ? F("2") : F("1"), sl.rpNo, info);
-            sl.noteMoved = !info.ChkNo.trimmed().isEmpty() && NoteStatusAllowsEdit(ctx, kind.noteChkId, info.ChkNo.trimmed());
+            sl.chkNo = info.ChkNo.trimmed();
+            sl.noteMoved = !sl.chkNo.isEmpty() && NoteStatusAllowsEdit(ctx, kind.noteChkId, sl.chkNo);
         }
         s.lines[sl.itm] = sl;
     }
@@ -1187,6 +1181,7 @@ void ExpenseBill::gridTableCheck() {
         exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {kind.bilId, typed})))
         refuse(10200, F("EP_NO"));
     checkLines();
+    lockTakes();
     if (!kind.expense && !kind.opening) checkCredit();
     if (inserting && (typed.isEmpty() || typed == peeked_)) {
         const QString taken = TakeNextBillNo(ctx, kind.bilId, 0, billDate());
@@ -1223,55 +1218,106 @@ void ExpenseBill::checkLines() {
             refuse(10215, F("DEP"));
         if (!v("CUR_ID").isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {v("CUR_ID")})))
             refuse(10201, F("CUR_ID"));
-        // What was paid on the line's item is read under a lock: the lines may not go below it.
-        const QString arpNo = v("ARP_NO");
-        if (!arpNo.isEmpty()) {
-            const QVariantList item = Database::firstRow(
-                ctx.orvData(), Sql(QStringLiteral("SELECT AMTN_RCV FROM MF_ARP WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?") +
-                                       forUpdate(ctx),
-                                   {kind.arpId, kind.opnId, arpNo}));
-            // What the bill's own automatic bills settled on it is made again by this save.
-            const Decimal own = Decimal::fromStored(Database::scalar(
-                ctx.orvData(),
-                Sql(QStringLiteral("SELECT ") + ctx.dialect().sum(QStringLiteral("C.AMTN_CLS")) +
-                        QStringLiteral(" FROM TC_QEN C JOIN MF_QEN M ON M.RP_ID = C.RP_ID AND M.RP_NO = C.RP_NO "
-                                       "WHERE C.RP_ID = ? AND C.ARP_NO = ? AND M.BIL_ID = ? AND M.BIL_NO = ?"),
-                    {kind.expense ? F("2") : F("1"), arpNo, kind.bilId, stored_.epNo})));
-            const Decimal rcv = (item.isEmpty() ? Decimal(0) : Decimal::fromStored(item.at(0))) - own;
-            if (kind.opening && rcv.round(ctx.record.AmtPoint).isZero() && approvalFlow.isEmpty()) {
-                // An unpaid opening item is written anew (not while an approval flow keeps the items).
-                lines_.edit();
-                lines_.setValue(F("ARP_NO"), QVariant());
-                lines_.post();
-            } else if (!rcv.round(ctx.record.AmtPoint).isZero()) {
-                Decimal sum;
-                for (int r = 0; r < lines_.recordCount(); ++r)
-                    if (lines_.rowValue(r, lines_.fieldIndex(F("ARP_NO"))).toString().trimmed() == arpNo)
-                        sum = sum + Decimal::fromVariant(lines_.rowValue(r, lines_.fieldIndex(F("AMTN_NET")))) +
-                              Decimal::fromVariant(lines_.rowValue(r, lines_.fieldIndex(F("TAX"))));
-                if (CompareFloat(sum, rcv, ctx.record.AmtPoint) < 0) refuse(10213, F("AMT"));
-            }
-        }
         // What is paid at once stays within the line's gross.
         if (CompareFloat(lines_.asDecimal(F("AMT_RP")), grossInCurrency(lines_, ctx.record.ForeignAmtPoint),
                          ctx.record.ForeignAmtPoint) > 0)
             refuse(10213, F("AMT_RP"));
-        // The note of an immediate payment, on one line only and not yet another bill's.
+        // The note of an immediate payment, on one line only (another bill's: lockTakes).
         const QString note = v("CHK_NO");
         if (!Decimal::fromVariant(lines_.value(F("MF_AMT"))).isZero() && !note.isEmpty()) {
-            const int itm = lines_.asInteger(F("ITM"));
             if (notes.count(note))
                 refuse(19005, F("AMT_RP"), F("QENEXR"),
                        LoadFormResourceStr(ctx, F("QENEXR"), 19005).arg(note).arg(notes[note]));
-            notes[note] = itm;
-            const QVariantList holder = Database::firstRow(
-                ctx.orvData(), Sql(QStringLiteral("SELECT M.BIL_ID, M.BIL_NO FROM MF_CHK C JOIN MF_QEN M ON M.RP_NO = C.RPC_NO "
-                                                  "AND M.RP_ID = ? WHERE C.CHK_ID = ? AND C.CHK_NO = ?"),
-                                   {kind.expense ? F("2") : F("1"), kind.noteChkId, note}));
-            if (!holder.isEmpty() && !(holder.at(0).toString().trimmed() == kind.bilId &&
-                                       holder.at(1).toString().trimmed() == stored_.epNo && stored_.exists))
-                refuse(19005, F("AMT_RP"), F("QENEXR"), LoadFormResourceStr(ctx, F("QENEXR"), 19005).arg(note).arg(itm));
+            notes[note] = lines_.asInteger(F("ITM"));
         }
+    }
+    lines_.first();
+}
+
+// The rows the stored bill's take-back gives back to: the notes and rows of its automatic bills
+// and its items.
+void ExpenseBill::addStoredTakes(TakeSet& set) {
+    for (const auto& [itm, l] : stored_.lines) {
+        if (!l.chkNo.isEmpty()) set.addNote(kind.noteChkId, l.chkNo);
+        if (!l.rpNo.isEmpty()) set.addReceiptLine(kind.expense ? F("2") : F("1"), l.rpNo, 1);
+        if (!l.arpNo.isEmpty()) set.addItem(kind.arpId, kind.opnId, l.arpNo);
+    }
+}
+
+// What the save takes is locked and read again with what its take-back gives back to, in the one
+// order of every bill: the notes its lines pay with, its automatic bills, the items of its lines.
+// A note another bill holds is refused. Of an item of the bill, what other bills settled on it
+// stays covered: the lines sharing it may not total less, nor pay at once more than the rest.
+// What the bill's own automatic bills settled on it is taken back by this save when they posted
+// it (their stored stamp).
+void ExpenseBill::lockTakes() {
+    const QString side = kind.expense ? F("2") : F("1");
+    const int places = ctx.record.AmtPoint;
+    TakeSet set(ctx);
+    addStoredTakes(set);
+    const auto cell = [&](int r, const char* f) { return lines_.rowValue(r, lines_.fieldIndex(F(f))); };
+    for (int r = 0; r < lines_.recordCount(); ++r) {
+        const QString note = cell(r, "CHK_NO").toString().trimmed(), arpNo = cell(r, "ARP_NO").toString().trimmed();
+        if (!note.isEmpty() && !Decimal::fromVariant(cell(r, "MF_AMT")).isZero()) set.addNote(kind.noteChkId, note);
+        if (!arpNo.isEmpty()) set.addItem(kind.arpId, kind.opnId, arpNo);
+    }
+    set.lock();
+
+    QStringList ownBills;
+    for (const auto& [itm, l] : stored_.lines)
+        if (!l.rpNo.isEmpty()) ownBills << l.rpNo;
+    std::map<QString, Decimal> ownSettled;  // item: what the posted automatic bills settled on it
+    if (!ownBills.isEmpty()) {
+        const auto q = posting::select(
+            ctx, Sql(QStringLiteral("SELECT C.ARP_NO, ") + ctx.dialect().sum(QStringLiteral("C.AMTN_CLS")) +
+                         QStringLiteral(" AS AMTN_CLS FROM TC_QEN C JOIN MF_QEN M ON M.RP_ID = C.RP_ID AND M.RP_NO = C.RP_NO "
+                                        "JOIN TF_QEN T ON T.RP_ID = C.RP_ID AND T.RP_NO = C.RP_NO AND T.ITM = 1 "
+                                        "WHERE C.RP_ID = ? AND M.BIL_ID = ? AND M.BIL_NO = ? AND COALESCE(T.CHK_MAN, '') <> '' "
+                                        "GROUP BY C.ARP_NO"),
+                     {side, kind.bilId, stored_.epNo}));
+        for (q->first(); !q->eof(); q->next())
+            ownSettled[q->asString(F("ARP_NO")).trimmed()] = q->asDecimal(F("AMTN_CLS"));
+    }
+    Guard g(loading_);
+    std::set<QString> done;
+    for (int row = 0; row < lines_.recordCount(); ++row) {
+        lines_.setRecNo(row);
+        const QString note = lines_.asString(F("CHK_NO")).trimmed();
+        if (!note.isEmpty() && !lines_.asDecimal(F("MF_AMT")).isZero()) {
+            const TakenNote& n = set.note(kind.noteChkId, note);
+            if (n.found && !ownBills.contains(n.rpcNo))
+                refuse(19005, F("AMT_RP"), F("QENEXR"),
+                       LoadFormResourceStr(ctx, F("QENEXR"), 19005).arg(note).arg(lines_.asInteger(F("ITM"))));
+        }
+        const QString arpNo = lines_.asString(F("ARP_NO")).trimmed();
+        if (arpNo.isEmpty() || done.count(arpNo)) continue;
+        done.insert(arpNo);
+        const TakenItem& item = set.item(kind.arpId, kind.opnId, arpNo);
+        // Only an item of this bill is written again (writeOpenItems); any other gets a new one.
+        if (!item.found || item.bilId != kind.bilId || item.bilNo != stored_.epNo) continue;
+        const Decimal others = item.amtnRcv - ownSettled[arpNo];
+        if (kind.opening && others.round(places).isZero() && approvalFlow.isEmpty()) {
+            // An unpaid opening item is written anew (not while an approval flow keeps the items).
+            for (int r = row; r < lines_.recordCount(); ++r) {
+                if (cell(r, "ARP_NO").toString().trimmed() != arpNo) continue;
+                lines_.setRecNo(r);
+                lines_.edit();
+                lines_.setValue(F("ARP_NO"), QVariant());
+                lines_.post();
+            }
+            lines_.setRecNo(row);
+            continue;
+        }
+        Decimal gross, paidNow;
+        for (int r = 0; r < lines_.recordCount(); ++r) {
+            if (cell(r, "ARP_NO").toString().trimmed() != arpNo) continue;
+            gross = gross + Decimal::fromVariant(cell(r, "AMTN_NET")) + Decimal::fromVariant(cell(r, "TAX"));
+            const Decimal rate = Decimal::fromVariant(cell(r, "EXC_RTO")).isZero() ? Decimal(1) : Decimal::fromVariant(cell(r, "EXC_RTO"));
+            for (const char* f : {"CASH_AMT", "BACC_AMT", "MF_AMT"})
+                paidNow = paidNow + (Decimal::fromVariant(cell(r, f)) * rate).round(places);
+        }
+        if (!others.round(places).isZero() && CompareFloat(gross, others, places) < 0) refuse(10213, F("AMT"));
+        if (approvalFlow.isEmpty() && TakeBeyondOpen(paidNow, gross - others, std::nullopt, places)) refuse(10213, F("AMT_RP"));
     }
     lines_.first();
 }
@@ -1746,6 +1792,10 @@ void ExpenseBill::deleteGuard() {
 
 void ExpenseBill::tableDelete() {
     const QString epNo = stored_.epNo;
+    // What the delete gives back to is locked in the one order first (after the questions).
+    TakeSet takes(ctx);
+    addStoredTakes(takes);
+    takes.lock();
     RecycleBillNo(ctx, epNo);
     // The automatic bills go first: what they paid on the items goes with them (an opening bill
     // has none).

@@ -27,6 +27,8 @@
 
 namespace qen {
 
+class TakeSet;
+
 // What sets the two bills apart.
 struct ExpenseKind {
     QString bilId;        // "EP", "ER"
@@ -147,6 +149,7 @@ private:
     struct StoredLine {
         int itm = 0;
         QString cusNo, arpNo, invNo, rpNo, batNo;
+        QString chkNo;  // the note of its automatic bill
         Decimal net, tax;
         bool noteMoved = false;
     };
@@ -189,6 +192,8 @@ private:
     void recordCheck();
     void gridTableCheck();
     void checkLines();
+    void lockTakes();
+    void addStoredTakes(TakeSet& set);
     void checkCredit();
     void afterPost();
     void afterOpeningPost();

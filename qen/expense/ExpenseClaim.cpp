@@ -687,7 +687,7 @@ void ExpenseClaim::gridTableCheck() {
         }
     loading_ = false;
     if (lines_.isEmpty()) refuse(19039, F("ACC_NO"));
-    // Every stored line that was paid is still there.
+    // Every stored line that was paid is still there, for no less than was paid on it (as stored now).
     int maxItm = storedMaxItm_;
     std::map<int, int> rowOfItm;
     for (int row = 0; row < lines_.recordCount(); ++row) {
@@ -695,8 +695,15 @@ void ExpenseClaim::gridTableCheck() {
         if (itm > 0) rowOfItm[itm] = row;
         maxItm = std::max(maxItm, itm);
     }
-    for (const auto& [itm, s] : stored_)
-        if (!s.paid.isZero() && !rowOfItm.count(itm)) refuse(11031, F("ACC_NO"));
+    for (const auto& [itm, s] : stored_) {
+        if (s.paid.isZero()) continue;
+        const auto row = rowOfItm.find(itm);
+        if (row == rowOfItm.end()) refuse(11031, F("ACC_NO"));
+        if (CompareFloat(dec(lines_, row->second, "AMTN"), s.paid, ctx.record.AmtPoint) < 0) {
+            lines_.setRecNo(row->second);
+            refuse(11031, F("AMT"));
+        }
+    }
     const bool inserting = head_.state() == DataSetState::Insert;
     const QDate date = head_.asDateTime(F("BX_DD")).date();
     if (inserting && head_.asString(F("BX_NO")).trimmed() == proposedNo_) {

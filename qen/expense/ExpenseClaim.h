@@ -6,8 +6,9 @@
 //
 // The bank documents that pay a claim write only the paid amount of its lines (BX_AMT) and its
 // closed flag (CLS_ID). A save locks the stored claim and reads both again: the paid amounts are
-// kept as stored, a paid line is never dropped, and a claim closed or approved meanwhile is not
-// overwritten. A claim that stays closed takes no change; a save recomputes no local amount.
+// kept as stored, a paid line is never dropped nor lowered below what was paid, and a claim
+// closed or approved meanwhile is not overwritten. A claim that stays closed takes no change; a
+// save recomputes no local amount.
 
 #include <QDate>
 #include <QObject>

@@ -78,8 +78,8 @@ void ComputeUncleared(SimulationLine& l, const QString& calId, bool takenOver) {
         l.amtnUncls = l.amtn + l.amtnOld - l.amtnMlClsed - l.amtnCls;
         l.amtUncls = l.amt + l.amtOld - l.amtMlClsed - l.amtCls;
     } else {
-        l.amtnUncls = l.amtn - l.amtnClsed - (takenOver ? Decimal() : l.amtnCls);
-        l.amtUncls = l.amt - l.amtClsed - (takenOver ? Decimal() : l.amtCls);
+        l.amtnUncls = l.amtn - l.amtnClsed - l.amtnCls + (takenOver ? l.amtnOld : Decimal());
+        l.amtUncls = l.amt - l.amtClsed - l.amtCls + (takenOver ? l.amtOld : Decimal());
     }
 }
 
@@ -146,8 +146,9 @@ QVector<SimulationLine> LoadStoredSimulationLines(CompanyContext& ctx, const Sim
         l->curId = s->asString(F("CUR_ID")).trimmed();
         l->amtnCls = s->asDecimal(F("AMTN_CLS"));
         l->amtCls = s->asDecimal(F("AMT_CLS"));
-        // What the approved sums already hold of this line.
-        if (head.counted()) {
+        // What is already counted of this line: in the approved sums, or, once a payment took
+        // the simulation over, in the item's received amount.
+        if (head.counted() || head.takenOver()) {
             l->amtnOld = l->amtnCls;
             l->amtOld = l->amtCls;
         }

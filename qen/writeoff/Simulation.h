@@ -5,12 +5,13 @@
 // writes its number into RP_NO (receipts/SimulatedPayments.h); from then on it is locked here.
 //
 // The uncleared amount of a line is reckoned by the head's mode (CAL_ID):
-//   "1" actual:    AMTN - AMTN_CLSED - AMTN_CLS (a taken-over line: AMTN - AMTN_CLSED, the
-//                  payment's clearing already sits in the received amount)
+//   "1" actual:    AMTN - AMTN_CLSED - AMTN_CLS, plus OLDAMTN_CLS on a taken-over line
 //   "2" simulated: AMTN + OLDAMTN_CLS - AMTN_ML_CLSED - AMTN_CLS
 // where AMTN_CLSED is the item's received amount, AMTN_ML_CLSED that plus the lines of approved
 // simulations no payment has taken, and OLDAMTN_CLS the part of this line already counted in that
-// sum. The same formula serves the load, the mode change, the amount entry and the print.
+// sum: in the approved sums while the simulation is counted there, in the received amount once a
+// payment took it over (both modes then show what the payment left). The same formula serves the
+// load, the mode change, the amount entry and the print.
 
 #include <QDate>
 #include <QString>

@@ -299,6 +299,42 @@ TEST_F(BankTest, ADocumentMadeByAnotherBillIsNotDeletedHere) {
     EXPECT_TRUE(totals("C1").isEmpty());
 }
 
+// A half of a transfer between group companies opens read-only; changed or deleted here it is
+// refused (12001) also when the tool bar would allow it: only the transfer undoes it. A transfer
+// document ("BM") of the same number is no such half.
+TEST_F(BankTest, AHalfOfAGroupTransferIsUndoneOnlyByTheTransfer) {
+    start(dca(), "C1");
+    line(dca(), "-", "80");
+    ASSERT_TRUE(save(dca()));
+    const QString bb = no(dca());
+    const QStringList before = totals("C1");
+    company().exec(Sql("INSERT INTO BAC_GRP (BB_NO, GRP_ID, OTH_COMP, OTH_BB_NO) VALUES (?, 'O', '02', 'BT9')", {bb}));
+    ASSERT_TRUE(dca().showDocument(bb));
+    EXPECT_TRUE(dca().readOnly());
+    EXPECT_EQ(dca().key.rights().mid(2, 1), "N");
+    EXPECT_EQ(dca().key.rights().mid(4, 1), "N");
+    dca().key.rightsMask.clear();
+    EXPECT_FALSE(dca().remove());
+    EXPECT_EQ(dca().lastTag(), 12001);
+    ASSERT_TRUE(dca().showDocument(bb));
+    dca().key.rightsMask.clear();
+    dca().editHead();
+    dca().head().setValue("REM", "changed");
+    EXPECT_FALSE(save(dca()));
+    EXPECT_EQ(dca().lastTag(), 12001);
+    EXPECT_EQ(count("MF_BAC"), 1);
+    EXPECT_EQ(text(Sql("SELECT COALESCE(REM, '') FROM MF_BAC WHERE BB_NO = ?", {bb})), "");
+    EXPECT_EQ(totals("C1"), before);
+
+    start(dcb(), "B1");
+    dcb().head().setValue("AMTN", D("30").toVariant());
+    line(dcb(), "C1", "30");
+    ASSERT_TRUE(save(dcb())) << prompts_.shown.join(" / ").toStdString();
+    company().exec(Sql("UPDATE BAC_GRP SET BB_NO = ?", {no(dcb())}));
+    ASSERT_TRUE(dcb().showDocument(no(dcb())));
+    EXPECT_FALSE(dcb().readOnly());
+}
+
 // A transfer line's foreign amount fine-tuned: 0.0300 on 100.0000 gives 100.0300, then 0.0100
 // instead gives 100.0100; the local amount follows at the line's rate.
 TEST_F(BankTest, AForeignAmountAdjustmentReplacesTheEarlierOne) {

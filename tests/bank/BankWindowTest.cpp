@@ -138,6 +138,28 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    // A deposit of 500 on C1 typed and saved with F8; its number.
+    QString savedDeposit() {
+        open();
+        type("BACC_NOEdit", "C1");
+        typeLine({{"ADD_ID", "+"}, {"ACC_NO", "6601"}, {"AMTN", "500"}});
+        const QString bb = no(doc());
+        key(Qt::Key_F8);
+        EXPECT_TRUE(prompts_.shown.isEmpty()) << prompts_.shown.join(" / ").toStdString();
+        return bb;
+    }
+    // The window opened again and moved to the last document, `bb`: shown read-only, printable.
+    void opensReadOnly(const QString& bb) {
+        open();
+        QTest::mouseClick(w().LastBtn, Qt::LeftButton);
+        ASSERT_EQ(no(doc()), bb);
+        EXPECT_TRUE(doc().readOnly());
+        EXPECT_TRUE(edit("REMEdit")->isReadOnly());
+        EXPECT_FALSE(w().DeleteBtn->isEnabled());
+        EXPECT_FALSE(w().hasCellButton(0, "ACC_NO")) << "no lookup on a locked line";
+        EXPECT_TRUE(w().PrintBtn->isEnabled()) << "it still prints";
+    }
+
     std::unique_ptr<TQenBankForm> window_;
 };
 
@@ -568,20 +590,15 @@ TEST_F(BankWindowTest, AnAmountWiderThanItsCellShowsAsStars) {
 }
 
 TEST_F(BankWindowTest, ADocumentOfAClosedPeriodOpensReadOnly) {
-    open();
-    type("BACC_NOEdit", "C1");
-    typeLine({{"ADD_ID", "+"}, {"ACC_NO", "6601"}, {"AMTN", "500"}});
-    const QString bb = no(doc());
-    key(Qt::Key_F8);
-    ASSERT_TRUE(prompts_.shown.isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    const QString bb = savedDeposit();
     ctx().record.CloseDate = QDate::currentDate();
-    open();
-    QTest::mouseClick(w().LastBtn, Qt::LeftButton);
-    ASSERT_EQ(no(doc()), bb);
-    EXPECT_TRUE(doc().readOnly());
-    EXPECT_TRUE(edit("REMEdit")->isReadOnly());
-    EXPECT_FALSE(w().DeleteBtn->isEnabled());
-    EXPECT_FALSE(w().hasCellButton(0, "ACC_NO")) << "no lookup on a locked line";
-    EXPECT_TRUE(w().PrintBtn->isEnabled()) << "it still prints";
+    opensReadOnly(bb);
     ctx().record.CloseDate = QDate();
+}
+
+// A half of a transfer between group companies opens read-only in the window.
+TEST_F(BankWindowTest, AHalfOfAGroupTransferOpensReadOnly) {
+    const QString bb = savedDeposit();
+    company().exec(Sql("INSERT INTO BAC_GRP (BB_NO, GRP_ID, OTH_COMP, OTH_BB_NO) VALUES (?, 'I', '02', 'BT9')", {bb}));
+    opensReadOnly(bb);
 }

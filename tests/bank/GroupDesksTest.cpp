@@ -13,6 +13,16 @@ class GroupDesksTest : public GroupTest {};
 
 QString numbers(const GroupTransfer& t) { return t.written().no[GroupTransfer::Out] + u' ' + t.written().no[GroupTransfer::In]; }
 
+// The child's desk in company 01 for the user the parent names, made the current company.
+std::unique_ptr<CompanyContext> OpenChildDesk(const DeskChildSetup& setup) {
+    TCompanyRecord record;
+    record.UserName = setup.plan;
+    record.CompNo = QStringLiteral("01");
+    auto ctx = OpenDesk(setup.company, record, QStringLiteral("_child"));
+    CompanyContext::setCurrent(ctx.get());
+    return ctx;
+}
+
 }  // namespace
 
 TEST_F(GroupDesksTest, TwoProcessesEachTakeTheirOwnNumbers) {
@@ -38,13 +48,9 @@ TEST(GroupDeskChild, TransfersWhenTold) {
     const auto setup = DeskChild();
     if (!setup) GTEST_SKIP() << "runs as the second desk of TwoProcessesEachTakeTheirOwnNumbers";
     ScriptedPrompter messages;
-    TCompanyRecord record;
-    record.UserName = setup->plan;
-    record.CompNo = QStringLiteral("01");
     QString out;
     {
-        auto ctx = OpenDesk(setup->company, record, QStringLiteral("_child"));
-        CompanyContext::setCurrent(ctx.get());
+        auto ctx = OpenChildDesk(*setup);
         {
             GroupTransfer t(*ctx);
             GroupTest::fill(t, "40");
@@ -57,4 +63,38 @@ TEST(GroupDeskChild, TransfersWhenTold) {
         CompanyContext::setCurrent(nullptr);
     }
     PrintDeskResult(out);
+}
+
+// A desk whose process ends between the two companies' commits leaves the second company's half
+// alone; the next transfer between the two finds it and undoes it.
+TEST_F(GroupDesksTest, AHalfLeftByADeskThatEndedIsFoundAndUndone) {
+    const QString result = RunDeskChild(company(), "GroupDeskChild.EndsBetweenTheCommits", ctx().record.UserName, [] {});
+    EXPECT_EQ(result, "ending");
+    EXPECT_TRUE(book(company().orv()).isEmpty());
+    ASSERT_FALSE(book(bctx().orvData()).isEmpty());
+    fill(gt(), "1");
+    ASSERT_TRUE(gt().findUnpaired());
+    ASSERT_EQ(gt().checkUsers("ADMIN", "pa", "BUSR", "pb"), 0);
+    ASSERT_TRUE(gt().undo()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_TRUE(book(bctx().orvData()).isEmpty());
+    EXPECT_TRUE(book(company().orv()).isEmpty());
+}
+
+// The other process of the test above: it ends when the second company has committed.
+TEST(GroupDeskChild, EndsBetweenTheCommits) {
+    const auto setup = DeskChild();
+    if (!setup) GTEST_SKIP() << "runs as the second desk of AHalfLeftByADeskThatEndedIsFoundAndUndone";
+    ScriptedPrompter messages;
+    auto ctx = OpenChildDesk(*setup);
+    GroupTransfer t(*ctx);
+    GroupTest::fill(t, "40");
+    const bool checked = t.checkUsers("ADMIN", "pa", "BUSR", "pb") == 0;
+    DeskChildReady(*ctx);
+    t.beforeFirstCommit = [] {
+        PrintDeskResult(QStringLiteral("ending"));
+        std::_Exit(0);
+    };
+    const bool written = checked && t.execute();
+    CompanyContext::setCurrent(nullptr);
+    PrintDeskResult(written ? QStringLiteral("written") : QStringLiteral("refused ") + messages.shown.join(QStringLiteral(" / ")));
 }

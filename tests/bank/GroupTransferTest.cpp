@@ -265,3 +265,60 @@ TEST_F(GroupTransferTest, TwoDesksTakeTheirNumbersAtTheExecute) {
     EXPECT_EQ(rows(company().orv(), Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'B1'")), QStringList{"-40.00"});
     EXPECT_EQ(rows(bctx().orvData(), Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'G1'")), QStringList{"40.00"});
 }
+
+// The first company's commit fails and so does the take-back of the second company's half: that
+// half stands alone and the desk that wrote it holds nothing to undo. A transfer between the two
+// companies finds it through BAC_GRP and undoes it alone, once.
+TEST_F(GroupTransferTest, AHalfLeftAloneIsFoundAndUndone) {
+    fill(gt(), "1000", "USD", "2.5", "6601");
+    gt().beforeFirstCommit = [this] {
+        b(Sql("ALTER TABLE TF_BAC RENAME TO TF_BAC_AWAY"));
+        throw DbError("commit refused");
+    };
+    EXPECT_FALSE(run(gt()));
+    gt().beforeFirstCommit = nullptr;
+    b(Sql("ALTER TABLE TF_BAC_AWAY RENAME TO TF_BAC"));
+    EXPECT_FALSE(gt().written().exists());
+    EXPECT_TRUE(book(company().orv()).isEmpty());
+    ASSERT_FALSE(book(bctx().orvData()).isEmpty()) << "the second company's half stays";
+
+    GroupTransfer t(ctx());
+    fill(t, "1");
+    ASSERT_TRUE(t.findUnpaired());
+    EXPECT_EQ(t.unpairedSide(), kIn);
+    const QString no = t.unpaired().no[kIn];
+    EXPECT_EQ(rows(bctx().orvData(), Sql("SELECT OTH_BB_NO FROM BAC_GRP WHERE BB_NO = ?", {no})),
+              QStringList{t.unpaired().no[kOut]});
+    ASSERT_EQ(t.checkUsers("ADMIN", "pa", "BUSR", "pb"), 0);
+    ASSERT_TRUE(t.undo()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_TRUE(book(bctx().orvData()).isEmpty()) << book(bctx().orvData()).join("\n").toStdString();
+    EXPECT_EQ(vouchers(bctx().orvData()), 0);
+    EXPECT_EQ(Database::scalar(bctx().orvData(), Sql("SELECT COUNT(*) FROM BILD WHERE SQNO = ?", {no})).toInt(), 1);
+    EXPECT_TRUE(book(company().orv()).isEmpty());
+    EXPECT_FALSE(t.findUnpaired());
+    EXPECT_FALSE(t.undo());
+}
+
+// A whole transfer is no half alone: nothing is found, and a half whose other half came back
+// meanwhile is not undone alone.
+TEST_F(GroupTransferTest, AWholeTransferIsNotUndoneAsAHalf) {
+    fill(gt(), "100");
+    ASSERT_TRUE(run(gt()));
+    const QStringList out = book(company().orv()), in = book(bctx().orvData());
+    GroupTransfer t(ctx());
+    fill(t, "1");
+    EXPECT_FALSE(t.findUnpaired());
+    // The receiving half's link away while the other desk looks (as if it were not yet committed),
+    // then back: the paying half looks alone and is not undone.
+    const QString inNo = gt().written().no[kIn];
+    b(Sql("UPDATE BAC_GRP SET BB_NO = 'AWAY' WHERE BB_NO = ?", {inNo}));
+    ASSERT_TRUE(t.findUnpaired());
+    EXPECT_EQ(t.unpairedSide(), kOut);
+    b(Sql("UPDATE BAC_GRP SET BB_NO = ? WHERE BB_NO = 'AWAY'", {inNo}));
+    ASSERT_EQ(t.checkUsers("ADMIN", "pa", "BUSR", "pb"), 0);
+    prompts_.shown.clear();
+    EXPECT_FALSE(t.undo());
+    EXPECT_EQ(t.lastTag(), 10068);
+    EXPECT_EQ(book(company().orv()), out);
+    EXPECT_EQ(book(bctx().orvData()), in);
+}

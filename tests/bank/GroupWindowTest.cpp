@@ -144,3 +144,42 @@ TEST_F(GroupWindowTest, AnIncompleteEntryAsksForNoUser) {
     EXPECT_EQ(prompts_.shown[0], LoadFormResourceStr(ctx(), "QENDI", 10034));
     EXPECT_TRUE(book(company().orv()).isEmpty());
 }
+
+// A half that a failed commit left alone: the window finds it when the companies are chosen,
+// shows its number and takes it back with F4 after the question and the user check.
+TEST_F(GroupWindowTest, AHalfLeftAloneIsOfferedToF4) {
+    fill(gt(), "100");
+    gt().beforeFirstCommit = [this] {
+        b(Sql("ALTER TABLE TF_BAC RENAME TO TF_BAC_AWAY"));
+        throw DbError("commit refused");
+    };
+    EXPECT_FALSE(run(gt()));
+    b(Sql("ALTER TABLE TF_BAC_AWAY RENAME TO TF_BAC"));
+    const QStringList half = rows(bctx().orvData(), Sql("SELECT BB_NO FROM MF_BAC"));
+    ASSERT_EQ(half.size(), 1);
+
+    TQENDIForm w(ctx());
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.DeleteBtn->isEnabled());
+    EXPECT_TRUE(w.SaveBtn->isEnabled()) << "a new transfer may still be entered";
+    EXPECT_EQ(w.Side[kIn].number->text(), half[0]);
+    // Chosen again, the companies name the half in a message.
+    prompts_.shown.clear();
+    w.Side[kIn].company->setCurrentIndex(1);
+    w.Side[kIn].company->setCurrentIndex(0);
+    ASSERT_FALSE(prompts_.shown.isEmpty());
+    EXPECT_EQ(prompts_.shown.last(), LoadFormResourceStr(ctx(), "QENDI", 10069).arg(half[0], "02"));
+    bool asked = false;
+    const auto check = answer("pa", "pb");
+    w.runUserCheck = [&](TQENDI1Form& c) {
+        asked = true;
+        return check(c);
+    };
+    prompts_.answers = {mrOK};
+    QTest::keyClick(&w, Qt::Key_F4);
+    EXPECT_TRUE(asked) << "the users of both companies are checked";
+    EXPECT_TRUE(book(bctx().orvData()).isEmpty()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_TRUE(book(company().orv()).isEmpty());
+    EXPECT_FALSE(w.DeleteBtn->isEnabled());
+}

@@ -93,6 +93,10 @@ protected:
 TEST_F(ApprovalTest, FlowOfUserAndKindUnlessTheSwitchesTurnFlowsOff) {
     flow("U01", "SA", "M1");
     flow("ADMIN", "SA", "M2");
+    step("SA", "M1", 1, "CHK1");
+    step("SA", "M2", 1, "CHK2");
+    flow("U03", "SA", "M3");  // a flow whose steps do not start at 1 holds no bill
+    step("SA", "M3", 2, "CHK2");
     struct Case {
         const char* chk;
         const char* out;
@@ -106,6 +110,7 @@ TEST_F(ApprovalTest, FlowOfUserAndKindUnlessTheSwitchesTurnFlowsOff) {
         EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), c.flowsApply ? "M2" : "") << "an empty user is the current user";
         EXPECT_EQ(GetApprovalFlow(ctx(), "PC", "U01"), "");
         EXPECT_EQ(GetApprovalFlow(ctx(), "", "U01"), "");
+        EXPECT_EQ(GetApprovalFlow(ctx(), "SA", "U03"), "") << "no first step";
     }
 }
 
@@ -316,9 +321,11 @@ TEST_F(ApprovalTest, AutoVoucherByGroupSwitchUnlessAFlowApplies) {
     ctx().record.VoucherOnSave = QString(20, u'T');
     for (const Case& c : cases) EXPECT_EQ(IsAutoVoucher(ctx(), c.bilId, "U01"), c.allOn) << c.bilId;
     flow("U01", "DR", "M1");
+    step("DR", "M1", 1, "CHK1");
     EXPECT_FALSE(IsAutoVoucher(ctx(), "DR", "U01")) << "a flow applies";
     EXPECT_TRUE(IsAutoVoucher(ctx(), "DR", "U02"));
     flow("ADMIN", "CR", "M1");
+    step("CR", "M1", 1, "CHK1");
     EXPECT_FALSE(IsAutoVoucher(ctx(), "CR")) << "the current user's flow";
 }
 
@@ -356,6 +363,7 @@ TEST_F(ApprovalTest, IniFileIsTakenOverOnceAndNeverReadAgain) {
         f.write(text);
     };
     flow("ADMIN", "SA", "M1");
+    step("SA", "M1", 1, "CHK1");
     EXPECT_FALSE(MigrateApprovalIni(ctx(), dir.path())) << "no file yet";
     EXPECT_EQ(company().count("QEN_SETTING"), 0);
 
@@ -376,6 +384,7 @@ TEST_F(ApprovalTest, IniFileIsTakenOverOnceAndNeverReadAgain) {
 // later changes of the file have no effect.
 TEST_F(ApprovalTest, SwitchesOfTheCompanyFoldersIniCountFromTheCompanysOpening) {
     flow("ADMIN", "SA", "M1");
+    step("SA", "M1", 1, "CHK1");
     const QString folder = company().setting().folder;
     if (folder.isEmpty()) {
         // A company on a server has no folder: its switches are the stored ones alone.
@@ -508,6 +517,7 @@ TEST_F(ApprovalTest, FlowAnswerLastsOneTransaction) {
     user("ADMIN", "", "T");
     EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "");
     flow("ADMIN", "SA", "M1");
+    step("SA", "M1", 1, "CHK1");
     EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "M1") << "outside a transaction nothing is kept";
     {
         Transaction t(ctx().orvData());

@@ -68,7 +68,6 @@ TEST_F(ExpenseBillTest, LinesOfOneInvoiceShareTheirItem) {
 
 TEST_F(ExpenseBillTest, UnderAnApprovalFlowTheSaveWritesNoItem) {
     addApprovalFlow(ctx().record.UserName, "EP");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('EP', 'M1', 1, 'BOSS')"));
     start(ep());
     line(ep(), "E1", "S1", "1", "100");
     ASSERT_EQ(saveOrWhy(ep()), "");
@@ -239,4 +238,97 @@ TEST_F(ExpenseBillTest, LineRulesOfShareMethodsInvoicesAndPaidItems) {
     EXPECT_THROW(ep().deleteLine(), EAbort);
     EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "QENEXR", 10212));
     EXPECT_EQ(ep().lines().recordCount(), 2);
+}
+
+// A flow whose steps do not begin with a first one holds no bill: the bill is approved at once
+// and posts as one without a flow, its automatic bill as well; the delete takes it all back.
+TEST_F(ExpenseBillTest, AFlowWithoutAFirstStepHoldsNoBill) {
+    const struct {
+        const char *bilId, *item, *party, *arpId;
+    } cases[] = {{"EP", "E1", "S1", "2"}, {"ER", "R1", "K1", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bilId);
+        ExpenseBill& b = QString(c.bilId) == "EP" ? ep() : er();
+        company().exec(Sql("INSERT INTO SH_USR (USR, BIL_ID, MOB_ID) VALUES (?, ?, 'M1')", {ctx().record.UserName, c.bilId}));
+        company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES (?, 'M1', 2, 'BOSS')", {c.bilId}));
+        start(b);
+        line(b, c.item, c.party, "1", "100");
+        PayParams p = b.paymentParams();
+        p.CashAmt = D("40");
+        p.CashAcc = "C1";
+        b.takePayment(p);
+        ASSERT_EQ(saveOrWhy(b), "");
+        EXPECT_EQ(text(Sql("SELECT CHK_MAN FROM MF_EXP WHERE EP_ID = ? AND EP_NO = ?", {c.bilId, number(b)})),
+                  ctx().record.UserName);
+        EXPECT_EQ(count("SH_DJ"), 0);
+        const QString arpNo = b.lines().asString("ARP_NO").trimmed();
+        ASSERT_FALSE(arpNo.isEmpty()) << "the line keeps its item";
+        EXPECT_EQ(amount(Sql("SELECT AMTN FROM MF_ARP WHERE ARP_ID = ? AND ARP_NO = ?", {c.arpId, arpNo})), D("100"));
+        EXPECT_EQ(received(c.arpId, qPrintable(arpNo)), D("40"));
+        const Sql billed("SELECT SUM(AMTN_ARP) FROM SARP WHERE ARP_ID = ? AND CUS_NO = ?", {c.arpId, c.party});
+        const Sql settled("SELECT SUM(AMTN_CLS) FROM SARP WHERE ARP_ID = ? AND CUS_NO = ?", {c.arpId, c.party});
+        EXPECT_EQ(amount(billed), D("100"));
+        EXPECT_EQ(amount(settled), D("40"));
+        EXPECT_EQ(count("TF_QEN", Sql("COALESCE(CHK_MAN, '') <> ''")), 1) << "its automatic bill is approved";
+        ASSERT_TRUE(b.remove()) << prompts_.shown.join("/").toStdString();
+        for (const char* t : {"MF_EXP", "TF_EXP", "MF_ARP", "MF_QEN", "TF_QEN", "TC_QEN"}) EXPECT_EQ(count(t), 0) << t;
+        EXPECT_EQ(amount(billed), D("0"));
+        EXPECT_EQ(amount(settled), D("0"));
+        company().exec(Sql("DELETE FROM SH_USR"));
+        company().exec(Sql("DELETE FROM TF_SHLC"));
+    }
+}
+
+// What another bill took after the bill was shown is read again under the lock of the save: a
+// payment at once beyond what another bill left open on the item, or a note another bill holds,
+// is refused and nothing is written.
+TEST_F(ExpenseBillTest, WhatAnotherBillTookMeanwhileIsNotTakenAgain) {
+    const struct {
+        const char* what;
+        const char* paidElsewhere;  // on the item, after the bill was shown
+        const char *cash, *note;    // paid at once now; a note number taken elsewhere meanwhile
+        int refused;
+        const char* field;
+    } cases[] = {
+        {"beyond what is left on the item", "70", "40", "", 10213, "AMT_RP"},
+        {"within what is left", "70", "30", "", 0, ""},
+        {"a note another bill holds", "0", "10", "N1", 19005, "AMT_RP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(er());
+        line(er(), "R1", "K1", "1", "100");
+        ASSERT_EQ(saveOrWhy(er()), "");
+        const QString no = number(er()), arpNo = er().lines().asString("ARP_NO").trimmed();
+        ASSERT_TRUE(er().showBill(no));
+        company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = ? WHERE ARP_ID = '1' AND ARP_NO = ?", {D(c.paidElsewhere).toVariant(), arpNo}));
+        if (*c.note)
+            company().exec(Sql("INSERT INTO MF_CHK (CHK_ID, CHK_NO, RPC_NO, CHK_STS, AMTN) VALUES ('0', ?, 'RT9', '0', 10)", {c.note}));
+        er().editHead();
+        PayParams p = er().paymentParams();
+        p.CashAmt = D(c.cash);
+        p.CashAcc = "C1";
+        if (*c.note) {
+            p.CashAmt = Decimal();
+            p.NoteAmt = D(c.cash);
+            p.NoteNo = c.note;
+            p.NoteBank = "BK1";
+            p.NoteDueDate = kBillDate.addDays(30);
+        }
+        er().takePayment(p);
+        const QString why = saveOrWhy(er());
+        EXPECT_EQ(er().lastTag(), c.refused) << why.toStdString();
+        EXPECT_EQ(er().lastTagField(), c.field);
+        const Decimal expected = D(c.paidElsewhere) + (c.refused ? Decimal() : D(c.cash));
+        EXPECT_EQ(received("1", qPrintable(arpNo)), expected);
+        EXPECT_EQ(count("MF_QEN"), c.refused ? 0 : 1);
+        // What the other bill took goes again, and the bill with all it posted.
+        company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = ? WHERE ARP_ID = '1' AND ARP_NO = ?",
+                           {(expected - D(c.paidElsewhere)).toVariant(), arpNo}));
+        company().exec(Sql("DELETE FROM MF_CHK"));
+        er().cancelEdit();
+        ASSERT_TRUE(er().showBill(no));
+        ASSERT_TRUE(er().remove()) << prompts_.shown.join("/").toStdString();
+        for (const char* t : {"MF_ARP", "MF_QEN", "TF_QEN"}) EXPECT_EQ(count(t), 0) << t;
+    }
 }

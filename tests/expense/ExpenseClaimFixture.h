@@ -34,7 +34,6 @@ protected:
     // Claims of `usr` need approval by the boss.
     void addClaimFlow(const QString& usr) {
         addApprovalFlow(usr, "BX");
-        company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('BX', 'M1', 1, 'BOSS')"));
     }
     void makeClaim() { claim_ = std::make_unique<ExpenseClaim>(ctx()); }
     ExpenseClaim& claim() { return *claim_; }

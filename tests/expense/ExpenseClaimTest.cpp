@@ -217,6 +217,40 @@ TEST_F(ExpenseClaimTest, WhatTheBankPaidIsKeptAndPaidLinesAndClaimsStay) {
     EXPECT_EQ(claim().lastTag(), 10212);
 }
 
+// A line the bank has paid goes no lower than what was paid, as stored when the claim is saved:
+// also when the payment came while the claim was on screen.
+TEST_F(ExpenseClaimTest, APaidLineIsNotLoweredBelowWhatWasPaid) {
+    const struct {
+        const char* what;
+        bool paidBeforeShown;
+        const char* amount;
+        bool saved;
+    } cases[] = {
+        {"below the payment", true, "10", false},
+        {"below a payment made while shown", false, "10", false},
+        {"to the payment", false, "50", true},
+        {"above it", true, "70", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString no = storedClaim({{"6601", "100"}});
+        if (c.paidBeforeShown) pay(no, 1, "50");
+        ASSERT_TRUE(claim().showClaim(no));
+        if (!c.paidBeforeShown) pay(no, 1, "50");
+        lines().edit();
+        lines().setValue("AMT", D(c.amount).toVariant());
+        lines().post();
+        EXPECT_EQ(save(), c.saved) << saveText().toStdString();
+        const QString kept = c.saved ? D(c.amount).toString(2) : QString("100.00");
+        EXPECT_EQ(storedLines(no), QStringList{"1:1:" + kept + ":50.00"});
+        if (!c.saved) {
+            EXPECT_EQ(claim().lastTag(), 11031);
+            EXPECT_EQ(claim().lastTagField(), "AMT");
+            claim().cancelEdit();
+        }
+    }
+}
+
 TEST_F(ExpenseClaimTest, ACopyStartsUnpaidUnapprovedAndOpen) {
     const QString no = storedClaim({{"6601", "100"}, {"6602", "50"}});
     ASSERT_TRUE(claim().showClaim(no));

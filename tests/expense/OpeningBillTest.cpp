@@ -45,7 +45,6 @@ TEST_F(OpeningBillTest, ReceivableTotalsFollowASaveAReSaveAndADelete) {
 
     // Under an approval flow of "E1" none of it happens.
     addApprovalFlow(ctx().record.UserName, "E1");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('E1', 'M1', 1, 'BOSS')"));
     start(ad());
     line(ad(), "R1", "K1", "3", "1000");
     ASSERT_EQ(saveOrWhy(ad()), "");

@@ -226,6 +226,7 @@ TEST_F(HostTest, ApprovalSwitchesAreSetByABoss) {
     EXPECT_TRUE(ReadApprovalSwitches(ctx()).isChkLimNrSH);
     EXPECT_FALSE(ReadApprovalSwitches(ctx()).isOutLimNrDisCnt);
     company().exec(Sql("INSERT INTO SH_USR (USR, BIL_ID, MOB_ID) VALUES (?, ?, ?)", {"AMY", "SA", "M1"}));
+    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('SA', 'M1', 1, 'BOSS')"));
     EXPECT_EQ(GetApprovalFlow(ctx(), "SA"), "") << "in effect at once";
     qenhost::ApprovalSwitchesDialog again(ctx());
     EXPECT_TRUE(again.approveOnSave->isChecked());

@@ -131,7 +131,6 @@ protected:
         flowOn_ = !flowOn_;
         if (flowOn_) {
             addApprovalFlow(ctx().record.UserName, kind);
-            company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES (?, 'M1', 1, 'BOSS')", {kind}));
         } else {
             company().exec(Sql("DELETE FROM SH_USR WHERE BIL_ID = ?", {kind}));
             company().exec(Sql("DELETE FROM TF_SHLC WHERE BIL_ID = ?", {kind}));

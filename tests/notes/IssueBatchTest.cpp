@@ -83,7 +83,6 @@ TEST_F(IssueBatchTest, AnEditReplacesTheUntouchedNotesAndADeleteTakesThemBack) {
 
 TEST_F(IssueBatchTest, AnApprovedBatchOpensReadOnly) {
     addApprovalFlow(ctx().record.UserName, "KM");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('KM', 'M1', 1, 'BOSS')"));
     ASSERT_TRUE(saveSheet(batch(), {{"S1", "10", "N1"}})) << messages().toStdString();
     const QString no = batch().shownNumber();
     EXPECT_TRUE(isNull(Sql("SELECT CHK_MAN FROM MF_KP WHERE KP_NO = ?", {no})));

@@ -172,7 +172,6 @@ TEST_F(NoteChangesTest, ThePostingsOfTheChangesAreThoseOfTheirKinds) {
     ASSERT_TRUE(typeNote(p2));
     ASSERT_TRUE(change(Op::CashIn, "1", "P2"));
     addApprovalFlow(ctx().record.UserName, "P3");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('P3', 'M1', 1, 'BOSS')"));
     in = input(Op::Bounce, "1", "P2");
     in.openItem = true;
     ASSERT_TRUE(change(in));

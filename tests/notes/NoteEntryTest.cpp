@@ -223,7 +223,6 @@ TEST_F(NoteEntryTest, APledgedOpeningNoteHoldsNothing) {
 // operation is refused until the newest history row is approved.
 TEST_F(NoteEntryTest, AnUnapprovedNewestChangeShutsTheGate) {
     addApprovalFlow(ctx().record.UserName, "R0");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('R0', 'M1', 1, 'BOSS')"));
     Typed t;
     ASSERT_TRUE(typeNote(t)) << messages().toStdString();
     EXPECT_TRUE(isNull(Sql("SELECT CHK_MAN FROM TF_CHK WHERE CHK_NO = 'N1'")));

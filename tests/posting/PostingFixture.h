@@ -36,9 +36,12 @@ protected:
         postings();
         t.commit();
     }
-    // Bills of `bilId` made by `usr` need approval.
+    // Bills of `bilId` made by `usr` need approval: flow "M1", whose first step the boss approves.
     void addApprovalFlow(const QString& usr, const QString& bilId) {
         company().exec(Sql("INSERT INTO SH_USR (USR, BIL_ID, MOB_ID) VALUES (?, ?, 'M1')", {usr, bilId}));
+        company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES (?, 'M1', 1, 'BOSS') "
+                           "ON CONFLICT (BIL_ID, MOB_ID, ITM) DO NOTHING",
+                           {bilId}));
     }
 
     // An open item of an ordinary bill line (OPN_ID "2").

@@ -143,7 +143,6 @@ TEST_F(ReceiptBillTest, ChangingTheCustomerMovesNotesAndFaxAmounts) {
 
 TEST_F(ReceiptBillTest, UnderAnApprovalFlowNothingIsPosted) {
     addApprovalFlow("ADMIN", "RT");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('RT', 'M1', 1, 'BOSS')"));
     start();
     bill().distribute();
     ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
@@ -167,7 +166,6 @@ TEST_F(ReceiptBillTest, AFlowSetUpAfterThePostingTakesBackByTheStoredStamp) {
     const Decimal first = received("1", "A1");
     ASSERT_FALSE(first.isZero());
     addApprovalFlow("ADMIN", "RT");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('RT', 'M1', 1, 'BOSS')"));
     ASSERT_TRUE(bill().showBill(no));
     head().edit();
     head().setValue("AMTN_BB", D("0").toVariant());

@@ -316,6 +316,7 @@ TEST_F(WriteOffGridTest, WriteOffsMoveAndReopenTheItems) {
 
     // Under an approval flow the lines are stamped but the items stay as they are.
     company().exec(Sql("INSERT INTO SH_USR (USR, BIL_ID, MOB_ID) VALUES ('ADMIN', 'RT', 'M1')"));
+    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('RT', 'M1', 1, 'BOSS')"));
     post(false, nullptr, lines);
     EXPECT_EQ(itemField("A1", "AMTN_RCV"), D("0"));
     EXPECT_EQ(closeId("A1"), "F");
@@ -584,6 +585,7 @@ TEST_F(WriteOffGridTest, UnapprovedWriteOffsOfOtherBillsUnderAnApprovalFlow) {
         bool flow, option;
         const char* a1;
     } cases[] = {{false, true, "0"}, {true, false, "0"}, {true, true, "20"}};
+    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('RT', 'M1', 1, 'BOSS')"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.flow) + std::to_string(c.option));
         company().exec(Sql("DELETE FROM SH_USR"));

@@ -182,7 +182,6 @@ TEST_F(SimulationTest, ANumberTakenMeanwhileGivesTheNextAndAnotherUserSeesItLock
 
 TEST_F(SimulationTest, WithAFlowItWaitsForApprovalAndTheDeleteFreesItsNumberAndRecord) {
     addApprovalFlow(ctx().record.UserName, "CM");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('CM', 'M1', 1, 'BOSS')"));
     const QString no = saveSim({{"P1", "150"}});
     EXPECT_TRUE(text(Sql("SELECT CHK_MAN FROM TF_QENML")).isEmpty());
     EXPECT_EQ(count("SH_DJ", Sql("BIL_ID = 'CM' AND BIL_NO = ?", {no})), 1);
@@ -260,6 +259,28 @@ TEST_F(SimulationTakeOverTest, ATakenOverSimulationIsLockedAndFreeAgainAfterTheP
     EXPECT_FALSE(b.isLocked(*h));
     edit = *h;
     EXPECT_TRUE(b.save(edit, LoadStoredSimulationLines(ctx(), *h))) << b.lastTag();
+}
+
+// Once a payment took the simulation over, its clearing sits in the received amounts: both modes
+// show what the payment left, on loading, on a mode change and in the print.
+TEST_F(SimulationTakeOverTest, BothModesOfATakenOverSimulationShowWhatThePaymentLeft) {
+    const QString no = saveSim({{"P1", "150"}, {"P2", "150"}});
+    payFrom(no);
+    SimulationBill b(ctx());
+    for (const char* calId : {"1", "2"}) {
+        SCOPED_TRACE(calId);
+        auto h = b.load(no);
+        ASSERT_TRUE(h && h->takenOver());
+        h->calId = calId;
+        QVector<SimulationLine> lines = LoadStoredSimulationLines(ctx(), *h);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0].amtnUncls, D("0"));
+        EXPECT_EQ(lines[1].amtnUncls, D("0"));
+        const char* other = QString(calId) == "1" ? "2" : "1";
+        for (SimulationLine& l : lines) ComputeUncleared(l, other, h->takenOver());
+        EXPECT_EQ(lines[0].amtnUncls, D("0")) << "after the mode change";
+        EXPECT_EQ(lines[1].amtnUncls, D("0"));
+    }
 }
 
 TEST_F(SimulationTest, AnEditWaitingOnAPaymentThatTakesItOverIsRefused) {

@@ -210,6 +210,26 @@ TEST_F(SimulationWindowTest, ATakenOverSimulationIsReadOnlyAndNamesItsPayment) {
     EXPECT_TRUE(w.SaveBtn->isEnabled());
 }
 
+// A payment took the simulation over and cleared its line: both modes show what it left open.
+TEST_F(SimulationWindowTest, BothModesOfATakenOverSimulationShowWhatThePaymentLeft) {
+    const QString no = saveSim({{"P1", "50"}});
+    company().exec(Sql("UPDATE TF_QENML SET RP_NO = 'PT77', ITM = 1"));
+    company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 50 WHERE ARP_NO = 'P1'"));
+    for (const char* stored : {"1", "2"}) {
+        SCOPED_TRACE(stored);
+        company().exec(Sql("UPDATE TF_QENML SET CAL_ID = ?", {stored}));
+        TQenBRForm w(ctx());
+        w.show();
+        ASSERT_TRUE(w.showSimulation(no));
+        EXPECT_EQ(at(w, "P1", TQenBRForm::ColUncls), "100.00") << "as loaded";
+        for (int mode : {0, 1}) {
+            chooseMode(w, mode);
+            EXPECT_EQ(at(w, "P1", TQenBRForm::ColUncls), "100.00") << "mode " << mode + 1;
+            EXPECT_EQ(w.AMTN_UNCLSTotal->text(), "100.00");
+        }
+    }
+}
+
 TEST_F(SimulationWindowTest, F12ShowsTheItemCurrencyColumnsAndAnAmountThereSetsTheLocalOne) {
     company().exec(Sql("UPDATE MF_ARP SET CUR_ID = 'USD', AMT = 20, EXC_RTO = 7.5 WHERE ARP_NO = 'P1'"));
     TQenBRForm w(ctx());

@@ -85,7 +85,6 @@ TEST_F(WriteOffTest, AReceiptLineIsWrittenOffOnce) {
 
 TEST_F(WriteOffTest, UnderAnApprovalFlowOnlyTheReceiptLinesAreMarked) {
     addApprovalFlow(ctx().record.UserName, "CR");
-    company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('CR', 'M1', 1, 'BOSS')"));
     WriteOffBill bill(ctx(), "1");
     WriteOffHead h = head();
     ASSERT_TRUE(bill.save(h, {item("1", "A", "400")}, {{"R1", 1}, {"R1", 2}})) << bill.lastTag();

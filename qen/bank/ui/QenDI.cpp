@@ -248,6 +248,15 @@ void TQENDIForm::chooseCompany(S side, bool quiet) {
     if (on) loadCurrencies();
     takeEntry();
     transfer_->previewNumbers();
+    // A half of an earlier transfer between the two that stands without its other half is offered
+    // to the undo.
+    if (on && transfer_->findUnpaired()) {
+        enableEntry(on);
+        const S alone = transfer_->unpairedSide();
+        if (!quiet)
+            MessageDlg(LoadFormStr(10069).arg(transfer_->unpaired().no[alone], transfer_->companyNo(alone)),
+                       MsgDlgType::Information, mbOK);
+    }
     showNumbers();
 }
 
@@ -277,7 +286,7 @@ void TQENDIForm::enableEntry(bool on) {
     for (QWidget* f : fields) f->setEnabled(on);
     NewBtn->setEnabled(on);
     SaveBtn->setEnabled(on && !transfer_->written().exists());
-    DeleteBtn->setEnabled(on && transfer_->written().exists());
+    DeleteBtn->setEnabled(on && (transfer_->written().exists() || transfer_->unpaired().exists()));
 }
 
 void TQENDIForm::loadCurrencies() {
@@ -342,7 +351,7 @@ void TQENDIForm::takeEntry() {
 }
 
 void TQENDIForm::showNumbers() {
-    const GroupTransfer::Written& w = transfer_->written();
+    const GroupTransfer::Written& w = transfer_->written().exists() ? transfer_->written() : transfer_->unpaired();
     for (S s : {kOut, kIn}) {
         Side[s].number->setText(w.exists() ? w.no[s] : transfer_->previewed[s]);
         Side[s].remark->setText(transfer_->entry[s].remark);
@@ -397,9 +406,7 @@ void TQENDIForm::SaveBtnClick() {
         focusField(field);
         return;
     }
-    TQENDI1Form check(ctx(), *transfer_, this);
-    const bool passed = runUserCheck ? runUserCheck(check) : check.run() == mrOK;
-    if (!passed) return;
+    if (!userCheckPassed()) return;
     SaveBtn->setEnabled(false);
     bool done = false;
     {
@@ -408,12 +415,20 @@ void TQENDIForm::SaveBtnClick() {
     }
     showNumbers();
     SaveBtn->setEnabled(!done);
-    DeleteBtn->setEnabled(done);
+    DeleteBtn->setEnabled(done || transfer_->unpaired().exists());
+}
+
+bool TQENDIForm::userCheckPassed() {
+    TQENDI1Form check(ctx(), *transfer_, this);
+    return runUserCheck ? runUserCheck(check) : check.run() == mrOK;
 }
 
 void TQENDIForm::DeleteBtnClick() {
-    if (!DeleteBtn->isEnabled() || !transfer_->written().exists()) return;
+    const bool alone = !transfer_->written().exists();
+    if (!DeleteBtn->isEnabled() || (alone && !transfer_->unpaired().exists())) return;
     if (MessageDlg(LoadFormStr(10032), MsgDlgType::Confirmation, mbOK | mbCancel) != mrOK) return;
+    // A half found alone was written by no user checked here: both companies' users are asked.
+    if (alone && !transfer_->usersChecked() && !userCheckPassed()) return;
     bool done = false;
     {
         BusyCursor busy;

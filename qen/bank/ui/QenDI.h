@@ -1,7 +1,8 @@
 #pragma once
 // The transfer between group companies: the paying company's side and the receiving company's
-// side of one transfer, F2 new entry, F4 undo of the transfer written last, F8 execute after the
-// user check of both companies, Esc close. TQENDI1Form is the user check.
+// side of one transfer, F2 new entry, F4 undo of the transfer written last (or of a half found
+// without its other half), F8 execute after the user check of both companies, Esc close.
+// TQENDI1Form is the user check.
 
 #include <array>
 #include <functional>
@@ -88,6 +89,7 @@ private:
     void takeEntry();
     void showNumbers();
     void focusField(const QString& field);
+    bool userCheckPassed();
     QWidget* fieldWidget(const QString& field) const;
 
     std::unique_ptr<GroupTransfer> transfer_;
