@@ -194,10 +194,7 @@ protected:
         for (const char* k : kSeries)
             if (flowOn_) addApprovalFlow(ctx().record.UserName, k);
         for (const char* k : kChangeKinds)
-            if (flowOn_) {
-                addApprovalFlow(ctx().record.UserName, k);
-                company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES (?, 'M1', 1, 'BOSS')", {k}));
-            }
+            if (flowOn_) addApprovalFlow(ctx().record.UserName, k);
         if (!flowOn_) flowsOff();
         log = flowOn_ ? "approval flow on" : "approval flow off";
         return true;

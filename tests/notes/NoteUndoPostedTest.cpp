@@ -12,10 +12,7 @@ using Op = NoteOperation;
 class NoteUndoPostedTest : public NoteHubTest {
 protected:
     // An approval flow with a first step for the kind: its changes wait for approval.
-    void flowOn(const QString& bilId) {
-        addApprovalFlow(ctx().record.UserName, bilId);
-        company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES (?, 'M1', 1, 'BOSS')", {bilId}));
-    }
+    void flowOn(const QString& bilId) { addApprovalFlow(ctx().record.UserName, bilId); }
     void flowOff() {
         company().exec(Sql("DELETE FROM SH_USR"));
         company().exec(Sql("DELETE FROM TF_SHLC"));
