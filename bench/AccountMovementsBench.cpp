@@ -9,6 +9,7 @@
 // Counter peak_rss_mb is the process's peak memory.
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "TestCompany.h"
@@ -20,10 +21,7 @@ using namespace qen;
 
 namespace {
 
-int lineCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_BANK_LINES");
-    return n > 0 ? n : 1000000;
-}
+int lineCount() { return qen::bench::CountFromEnv("QEN_BANK_LINES", 1000000); }
 
 test::TestCompany& book() {
     static test::TestCompany* c = [] {
@@ -35,49 +33,24 @@ test::TestCompany& book() {
             made->exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, DEP, ACC_NO, CURID) VALUES (?, ?, '1', ?, '1002', ?)",
                            {QString("A%1").arg(i, 2, 10, QChar('0')), QString("Account %1").arg(i), QString("D%1").arg(i % 4),
                             i == 7 ? QString("USD") : QString()}));
-        if (made->ctx().dialect().engine() == Engine::SQLite) {
-            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BACC_NO, DEP, CUR_ID, EXC_RTO, AMTN, AMT, OPN_ID, USR, CHK_MAN) "
-                               "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, printf('%08d', I), "
-                               "datetime('2024-01-01', '+' || (I % 1095) || ' days'), printf('A%02d', I % 20), printf('D%d', I % 4), "
-                               "CASE WHEN I % 20 = 7 THEN 'USD' ELSE '' END, 1, "
-                               "CASE WHEN I % 5 <> 0 AND I % 3 = 0 THEN -1 ELSE 1 END * ((I % 1000) + 0.5), "
-                               "CASE WHEN I % 20 = 7 THEN (I % 100) + 0.25 END, "
-                               "CASE WHEN I % 5 = 0 THEN '' WHEN I % 100 = 3 THEN 'T' ELSE 'F' END, 'U1', "
-                               "CASE WHEN I % 17 = 0 THEN NULL ELSE 'BOSS' END FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, BB_DD, ADD_ID, BACC_NO, DEP, CUR_ID, AMTN, AMT, CUS_NO, REM) "
-                               "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, printf('%08d', I), 1, "
-                               "datetime('2024-01-01', '+' || (I % 1095) || ' days'), "
-                               "CASE WHEN I % 5 = 0 OR I % 3 = 0 THEN '-' ELSE '+' END, "
-                               "CASE WHEN I % 5 = 0 THEN printf('A%02d', (I + 1) % 20) ELSE '' END, printf('D%d', (I + 1) % 4), "
-                               "CASE WHEN I % 5 = 0 AND (I + 1) % 20 = 7 THEN 'USD' WHEN I % 20 = 7 THEN 'USD' ELSE '' END, "
-                               "(I % 1000) + 0.5, CASE WHEN I % 20 = 7 OR (I % 5 = 0 AND (I + 1) % 20 = 7) THEN (I % 100) + 0.25 END, "
-                               "printf('C%04d', I % 5000), 'line' FROM N",
-                           {n}));
-        } else {
-            made->exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BACC_NO, DEP, CUR_ID, EXC_RTO, AMTN, AMT, OPN_ID, USR, CHK_MAN) "
-                           "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, lpad(I::text, 8, '0'), "
-                           "timestamp '2024-01-01' + (I % 1095) * interval '1 day', 'A' || lpad((I % 20)::text, 2, '0'), "
-                           "'D' || (I % 4), CASE WHEN I % 20 = 7 THEN 'USD' ELSE '' END, 1, "
-                           "CASE WHEN I % 5 <> 0 AND I % 3 = 0 THEN -1 ELSE 1 END * ((I % 1000) + 0.5), "
-                           "CASE WHEN I % 20 = 7 THEN (I % 100) + 0.25 END, "
-                           "CASE WHEN I % 5 = 0 THEN '' WHEN I % 100 = 3 THEN 'T' ELSE 'F' END, 'U1', "
-                           "CASE WHEN I % 17 = 0 THEN NULL ELSE 'BOSS' END FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, BB_DD, ADD_ID, BACC_NO, DEP, CUR_ID, AMTN, AMT, CUS_NO, REM) "
-                           "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, lpad(I::text, 8, '0'), 1, "
-                           "timestamp '2024-01-01' + (I % 1095) * interval '1 day', "
-                           "CASE WHEN I % 5 = 0 OR I % 3 = 0 THEN '-' ELSE '+' END, "
-                           "CASE WHEN I % 5 = 0 THEN 'A' || lpad(((I + 1) % 20)::text, 2, '0') ELSE '' END, 'D' || ((I + 1) % 4), "
-                           "CASE WHEN I % 5 = 0 AND (I + 1) % 20 = 7 THEN 'USD' WHEN I % 20 = 7 THEN 'USD' ELSE '' END, "
-                           "(I % 1000) + 0.5, CASE WHEN I % 20 = 7 OR (I % 5 = 0 AND (I + 1) % 20 = 7) THEN (I % 100) + 0.25 END, "
-                           "'C' || lpad((I % 5000)::text, 4, '0'), 'line' FROM generate_series(1, ?) AS I",
-                           {n}));
-            for (const char* t : {"MF_BAC", "TF_BAC"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
-        }
+        const qen::bench::BenchRows r(*made);
+        r.insert(QStringLiteral("MF_BAC (BB_ID, BB_NO, BB_DD, BACC_NO, DEP, CUR_ID, EXC_RTO, AMTN, AMT, OPN_ID, USR, CHK_MAN)"),
+                 "CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, " + r.code("", 8) + ", " + r.day("2024-01-01", "I % 1095") + ", " +
+                     r.code("A", 2, "I % 20") + ", 'D' || (I % 4), CASE WHEN I % 20 = 7 THEN 'USD' ELSE '' END, 1, "
+                     "CASE WHEN I % 5 <> 0 AND I % 3 = 0 THEN -1 ELSE 1 END * ((I % 1000) + 0.5), "
+                     "CASE WHEN I % 20 = 7 THEN (I % 100) + 0.25 END, "
+                     "CASE WHEN I % 5 = 0 THEN '' WHEN I % 100 = 3 THEN 'T' ELSE 'F' END, 'U1', "
+                     "CASE WHEN I % 17 = 0 THEN NULL ELSE 'BOSS' END",
+                 n);
+        r.insert(QStringLiteral("TF_BAC (BB_ID, BB_NO, ITM, BB_DD, ADD_ID, BACC_NO, DEP, CUR_ID, AMTN, AMT, CUS_NO, REM)"),
+                 "CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, " + r.code("", 8) + ", 1, " + r.day("2024-01-01", "I % 1095") +
+                     ", CASE WHEN I % 5 = 0 OR I % 3 = 0 THEN '-' ELSE '+' END, CASE WHEN I % 5 = 0 THEN " + r.code("A", 2, "(I + 1) % 20") +
+                     " ELSE '' END, 'D' || ((I + 1) % 4), "
+                     "CASE WHEN I % 5 = 0 AND (I + 1) % 20 = 7 THEN 'USD' WHEN I % 20 = 7 THEN 'USD' ELSE '' END, "
+                     "(I % 1000) + 0.5, CASE WHEN I % 20 = 7 OR (I % 5 = 0 AND (I + 1) % 20 = 7) THEN (I % 100) + 0.25 END, " +
+                     r.code("C", 4, "I % 5000") + ", 'line'",
+                 n);
+        r.analyze({"MF_BAC", "TF_BAC"});
         if (AccountTotalsRebuild(made->ctx()).run({2024, 1}, {2026, 12}, true) != AccountTotalsRebuild::Result::Done) std::abort();
         return made;
     }();

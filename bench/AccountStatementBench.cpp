@@ -8,6 +8,7 @@
 // opening, subtotal, total).
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "TestCompany.h"
@@ -17,52 +18,26 @@ using namespace qen;
 
 namespace {
 
-int itemCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_MOVEMENT_ITEMS");
-    return n > 0 ? n : 1000000;
-}
+int itemCount() { return qen::bench::CountFromEnv("QEN_MOVEMENT_ITEMS", 1000000); }
 
 test::TestCompany& company() {
     static test::TestCompany* c = [] {
         auto* made = new test::TestCompany;
         const int n = itemCount();
-        if (made->ctx().dialect().engine() == Engine::SQLite) {
-            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, AMTN) "
-                               "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 10000), 'SA', printf('SA%08d', I), "
-                               "datetime('2025-01-01', '+' || (I % 730) || ' days'), printf('S%02d', I % 40), "
-                               "(ABS(RANDOM()) % 10000000) / 100.0 + 1000 FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN, VOH_NO) "
-                               "SELECT '1', printf('R%08d', I), 1, datetime('2025-01-20', '+' || (I * 2 % 730) || ' days'), "
-                               "printf('C%05d', I * 2 % 10000), 'BOSS', printf('V%08d', I) FROM N",
-                           {n / 2}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
-                               "SELECT '1', printf('R%08d', I), 1, 1, printf('A%08d', I * 2), '2', printf('C%05d', I * 2 % 10000), "
-                               "datetime('2025-01-20', '+' || (I * 2 % 730) || ' days'), (I % 50000) / 100.0 FROM N",
-                           {n / 2}));
-        } else {
-            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, AMTN) "
-                           "SELECT '1', '2', 'A' || lpad(I::text, 8, '0'), 'C' || lpad((I % 10000)::text, 5, '0'), 'SA', "
-                           "'SA' || lpad(I::text, 8, '0'), timestamp '2025-01-01' + (I % 730) * interval '1 day', "
-                           "'S' || lpad((I % 40)::text, 2, '0'), ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) + 1000 "
-                           "FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN, VOH_NO) "
-                           "SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, timestamp '2025-01-20' + (I * 2 % 730) * interval '1 day', "
-                           "'C' || lpad((I * 2 % 10000)::text, 5, '0'), 'BOSS', 'V' || lpad(I::text, 8, '0') "
-                           "FROM generate_series(1, ?) AS I",
-                           {n / 2}));
-            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
-                           "SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, 1, 'A' || lpad((I * 2)::text, 8, '0'), '2', "
-                           "'C' || lpad((I * 2 % 10000)::text, 5, '0'), timestamp '2025-01-20' + (I * 2 % 730) * interval '1 day', "
-                           "(I % 50000) / 100.0 FROM generate_series(1, ?) AS I",
-                           {n / 2}));
-            for (const char* t : {"MF_ARP", "TF_QEN", "TC_QEN"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
-        }
+        const qen::bench::BenchRows r(*made);
+        r.insert(QStringLiteral("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, SAL_NO, AMTN)"),
+                 "'1', '2', " + r.code("A", 8) + ", " + r.code("C", 5, "I % 10000") + ", 'SA', " + r.code("SA", 8) + ", " +
+                     r.day("2025-01-01", "I % 730") + ", " + r.code("S", 2, "I % 40") + ", " + r.randomAmount(),
+                 n);
+        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN, VOH_NO)"),
+                 "'1', " + r.code("R", 8) + ", 1, " + r.day("2025-01-20", "I * 2 % 730") + ", " + r.code("C", 5, "I * 2 % 10000") +
+                     ", 'BOSS', " + r.code("V", 8),
+                 n / 2);
+        r.insert(QStringLiteral("TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS)"),
+                 "'1', " + r.code("R", 8) + ", 1, 1, " + r.code("A", 8, "I * 2") + ", '2', " + r.code("C", 5, "I * 2 % 10000") + ", " +
+                     r.day("2025-01-20", "I * 2 % 730") + ", (I % 50000) / 100.0",
+                 n / 2);
+        r.analyze({"MF_ARP", "TF_QEN", "TC_QEN"});
         return made;
     }();
     return *c;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "TestCompany.h"
@@ -17,65 +18,32 @@ namespace {
 
 const QDate kBase(2026, 11, 30);
 
-int itemCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_AGEING_ITEMS");
-    return n > 0 ? n : 1000000;
-}
+int itemCount() { return qen::bench::CountFromEnv("QEN_AGEING_ITEMS", 1000000); }
 
 test::TestCompany& ledger() {
     static test::TestCompany* c = [] {
         auto* made = new test::TestCompany;
         const int n = itemCount();
-        if (made->ctx().dialect().engine() == Engine::SQLite) {
-            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN) "
-                               "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 10000), "
-                               "datetime('2025-01-01', '+' || (I % 600) || ' days'), "
-                               "CASE WHEN I % 50 = 0 THEN NULL ELSE datetime('2025-03-01', '+' || (I % 800) || ' days') END, "
-                               "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
-                               "(ABS(RANDOM()) % 10000000) / 100.0 + 1000 FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '1', printf('R%08d', I), 1, 1, printf('A%08d', I), '2', "
-                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 50000) / 100.0, NULL FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '2', printf('P%08d', I), 1, printf('A%08d', I * 2), '2', "
-                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 30000) / 100.0, NULL FROM N",
-                           {n / 2}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '1', printf('B%08d', I), 1, '1', '2', printf('A%08d', I * 2 - 1), "
-                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 20000) / 100.0, NULL FROM N",
-                           {n / 2}));
-        } else {
-            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN) "
-                           "SELECT '1', '2', 'A' || lpad(I::text, 8, '0'), 'C' || lpad((I % 10000)::text, 5, '0'), "
-                           "timestamp '2025-01-01' + (I % 600) * interval '1 day', "
-                           "CASE WHEN I % 50 = 0 THEN NULL ELSE timestamp '2025-03-01' + (I % 800) * interval '1 day' END, "
-                           "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
-                           "ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) + 1000 FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
-                           "SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, 1, 'A' || lpad(I::text, 8, '0'), '2', "
-                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 50000) / 100.0, NULL "
-                           "FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
-                           "SELECT '2', 'P' || lpad(I::text, 8, '0'), 1, 'A' || lpad((I * 2)::text, 8, '0'), '2', "
-                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 30000) / 100.0, NULL "
-                           "FROM generate_series(1, ?) AS I",
-                           {n / 2}));
-            made->exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
-                           "SELECT '1', 'B' || lpad(I::text, 8, '0'), 1, '1', '2', 'A' || lpad((I * 2 - 1)::text, 8, '0'), "
-                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 20000) / 100.0, NULL "
-                           "FROM generate_series(1, ?) AS I",
-                           {n / 2}));
-            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
-        }
+        const qen::bench::BenchRows r(*made);
+        r.insert(QStringLiteral("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN)"),
+                 "'1', '2', " + r.code("A", 8) + ", " + r.code("C", 5, "I % 10000") + ", " + r.day("2025-01-01", "I % 600") +
+                     ", CASE WHEN I % 50 = 0 THEN NULL ELSE " + r.day("2025-03-01", "I % 800") +
+                     " END, CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, " +
+                     r.randomAmount(),
+                 n);
+        r.insert(QStringLiteral("TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, RP_DD, AMTN_CLS, AMT_CLS)"),
+                 "'1', " + r.code("R", 8) + ", 1, 1, " + r.code("A", 8) + ", '2', " + r.day("2025-06-01", "I % 500") +
+                     ", (I % 50000) / 100.0, NULL",
+                 n);
+        r.insert(QStringLiteral("TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS)"),
+                 "'2', " + r.code("P", 8) + ", 1, " + r.code("A", 8, "I * 2") + ", '2', " + r.day("2025-06-01", "I % 500") +
+                     ", (I % 30000) / 100.0, NULL",
+                 n / 2);
+        r.insert(QStringLiteral("TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS)"),
+                 "'1', " + r.code("B", 8) + ", 1, '1', '2', " + r.code("A", 8, "I * 2 - 1") + ", " + r.day("2025-06-01", "I % 500") +
+                     ", (I % 20000) / 100.0, NULL",
+                 n / 2);
+        r.analyze({"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"});
         return made;
     }();
     return *c;

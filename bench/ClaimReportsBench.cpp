@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <chrono>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Calendar.h"
 #include "Database.h"
@@ -20,10 +21,7 @@ using namespace qen;
 
 namespace {
 
-int lineCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_CLAIM_LINES");
-    return n > 0 ? n : 1000000;
-}
+int lineCount() { return qen::bench::CountFromEnv("QEN_CLAIM_LINES", 1000000); }
 
 test::TestCompany& company() {
     static test::TestCompany* c = [] {
@@ -36,73 +34,32 @@ test::TestCompany& company() {
             made->exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES (?, ?)", {QString("S%1").arg(i, 3, 10, QChar('0')), QString("Staff %1").arg(i)}));
         for (int i = 0; i < 40; ++i)
             made->exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS) VALUES (?, ?, '0')", {QString("66%1").arg(i, 2, 10, QChar('0')), QString("Expense %1").arg(i)}));
-        const bool sqlite = made->ctx().dialect().engine() == Engine::SQLite;
-        if (sqlite) {
-            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_BX (BX_NO, BX_DD, DEP, USR_NO, PAY_ID, CHK_MAN, CLS_ID, CUR_ID, EXC_RTO, REM) "
-                               "SELECT printf('X%08d', I), datetime('2026-01-01', '+' || (I % 365) || ' days'), 'D' || (I % 4), "
-                               "printf('S%03d', I % 200), CASE I % 3 WHEN 0 THEN 'Bank' WHEN 1 THEN 'Cash' ELSE 'Card' END, "
-                               "CASE WHEN I % 5 = 0 THEN NULL ELSE 'BOSS' END, CASE WHEN I % 7 = 0 THEN 'T' ELSE 'F' END, "
-                               "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN 7 ELSE 1 END, 'claim' FROM N",
-                           {n / 4}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_BX (BX_NO, ITM, ACC_NO, AMT, AMTN, AMT_SH, AMTN_SH, BX_AMT, BX_ITM, REM) "
-                               "SELECT printf('X%08d', (I + 3) / 4), (I - 1) % 4 + 1, printf('66%02d', I % 40), (I % 5000) / 10.0 + 1, "
-                               "(I % 5000) / 10.0 + 1, (I % 4000) / 10.0, (I % 4000) / 10.0, "
-                               "CASE WHEN I % 3 = 0 THEN (I % 7000) / 10.0 END, (I - 1) % 4 + 1, 'line' FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM) "
-                               "SELECT 'ER', printf('R%08d', I), datetime('2026-01-01', '+' || (I % 365) || ' days'), '2', "
-                               "'D' || (I % 4), printf('S%03d', I % 200), 'BOSS', NULL, 'bill' FROM N",
-                           {n / 4}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, TAX_ID, AMTN_NET, TAX, DEP, AMT_RP, RP_NO, REM) "
-                               "SELECT 'ER', printf('R%08d', (I + 3) / 4), (I - 1) % 4 + 1, 'R1', printf('C%04d', I % 5000), '1', "
-                               "(I % 9000) / 10.0, (I % 900) / 10.0, 'D' || (I % 4), CASE WHEN I % 4 = 0 THEN (I % 900) / 10.0 END, "
-                               "CASE WHEN I % 4 = 0 THEN printf('T%08d', I) END, 'line' FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, BB_NO, BC_NO) SELECT '1', printf('T%08d', I * 4), 1, "
-                               "printf('B%08d', I), printf('C%08d', I) FROM N",
-                           {n / 4}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_BAC (BB_ID, BB_NO, BACC_NO) SELECT 'BT', printf('B%08d', I), 'BK01' FROM N "
-                               "UNION ALL SELECT 'BT', printf('C%08d', I), 'CS01' FROM N",
-                           {n / 4}));
-        } else {
-            made->exec(Sql("INSERT INTO MF_BX (BX_NO, BX_DD, DEP, USR_NO, PAY_ID, CHK_MAN, CLS_ID, CUR_ID, EXC_RTO, REM) "
-                           "SELECT 'X' || lpad(I::text, 8, '0'), timestamp '2026-01-01' + (I % 365) * interval '1 day', 'D' || (I % 4), "
-                           "'S' || lpad((I % 200)::text, 3, '0'), CASE I % 3 WHEN 0 THEN 'Bank' WHEN 1 THEN 'Cash' ELSE 'Card' END, "
-                           "CASE WHEN I % 5 = 0 THEN NULL ELSE 'BOSS' END, CASE WHEN I % 7 = 0 THEN 'T' ELSE 'F' END, "
-                           "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN 7 ELSE 1 END, 'claim' "
-                           "FROM generate_series(1, ?) AS I",
-                           {n / 4}));
-            made->exec(Sql("INSERT INTO TF_BX (BX_NO, ITM, ACC_NO, AMT, AMTN, AMT_SH, AMTN_SH, BX_AMT, BX_ITM, REM) "
-                           "SELECT 'X' || lpad(((I + 3) / 4)::text, 8, '0'), (I - 1) % 4 + 1, '66' || lpad((I % 40)::text, 2, '0'), "
-                           "(I % 5000) / 10.0 + 1, (I % 5000) / 10.0 + 1, (I % 4000) / 10.0, (I % 4000) / 10.0, "
-                           "CASE WHEN I % 3 = 0 THEN (I % 7000) / 10.0 END, (I - 1) % 4 + 1, 'line' FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM) "
-                           "SELECT 'ER', 'R' || lpad(I::text, 8, '0'), timestamp '2026-01-01' + (I % 365) * interval '1 day', '2', "
-                           "'D' || (I % 4), 'S' || lpad((I % 200)::text, 3, '0'), 'BOSS', NULL, 'bill' FROM generate_series(1, ?) AS I",
-                           {n / 4}));
-            made->exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, TAX_ID, AMTN_NET, TAX, DEP, AMT_RP, RP_NO, REM) "
-                           "SELECT 'ER', 'R' || lpad(((I + 3) / 4)::text, 8, '0'), (I - 1) % 4 + 1, 'R1', 'C' || lpad((I % 5000)::text, 4, '0'), "
-                           "'1', (I % 9000) / 10.0, (I % 900) / 10.0, 'D' || (I % 4), CASE WHEN I % 4 = 0 THEN (I % 900) / 10.0 END, "
-                           "CASE WHEN I % 4 = 0 THEN 'T' || lpad(I::text, 8, '0') END, 'line' FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, BB_NO, BC_NO) SELECT '1', 'T' || lpad((I * 4)::text, 8, '0'), 1, "
-                           "'B' || lpad(I::text, 8, '0'), 'C' || lpad(I::text, 8, '0') FROM generate_series(1, ?) AS I",
-                           {n / 4}));
-            made->exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BACC_NO) SELECT 'BT', 'B' || lpad(I::text, 8, '0'), 'BK01' "
-                           "FROM generate_series(1, ?) AS I UNION ALL SELECT 'BT', 'C' || lpad(I::text, 8, '0'), 'CS01' "
-                           "FROM generate_series(1, ?) AS I",
-                           {n / 4, n / 4}));
-            for (const char* t : {"MF_BX", "TF_BX", "MF_EXP", "TF_EXP", "TF_QEN", "MF_BAC", "DEPT_CHK"})
-                made->exec(Sql(QStringLiteral("ANALYZE ") + t));
-        }
+        const qen::bench::BenchRows r(*made);
+        r.insert(QStringLiteral("MF_BX (BX_NO, BX_DD, DEP, USR_NO, PAY_ID, CHK_MAN, CLS_ID, CUR_ID, EXC_RTO, REM)"),
+                 r.code("X", 8) + ", " + r.day("2026-01-01", "I % 365") + ", 'D' || (I % 4), " + r.code("S", 3, "I % 200") +
+                     ", CASE I % 3 WHEN 0 THEN 'Bank' WHEN 1 THEN 'Cash' ELSE 'Card' END, "
+                     "CASE WHEN I % 5 = 0 THEN NULL ELSE 'BOSS' END, CASE WHEN I % 7 = 0 THEN 'T' ELSE 'F' END, "
+                     "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN 7 ELSE 1 END, 'claim'",
+                 n / 4);
+        r.insert(QStringLiteral("TF_BX (BX_NO, ITM, ACC_NO, AMT, AMTN, AMT_SH, AMTN_SH, BX_AMT, BX_ITM, REM)"),
+                 r.code("X", 8, "(I + 3) / 4") + ", (I - 1) % 4 + 1, " + r.code("66", 2, "I % 40") +
+                     ", (I % 5000) / 10.0 + 1, (I % 5000) / 10.0 + 1, (I % 4000) / 10.0, (I % 4000) / 10.0, "
+                     "CASE WHEN I % 3 = 0 THEN (I % 7000) / 10.0 END, (I - 1) % 4 + 1, 'line'",
+                 n);
+        r.insert(QStringLiteral("MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID, DEP, USR_NO, CHK_MAN, PC_NO, REM)"),
+                 "'ER', " + r.code("R", 8) + ", " + r.day("2026-01-01", "I % 365") + ", '2', 'D' || (I % 4), " + r.code("S", 3, "I % 200") +
+                     ", 'BOSS', NULL, 'bill'",
+                 n / 4);
+        r.insert(QStringLiteral("TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, TAX_ID, AMTN_NET, TAX, DEP, AMT_RP, RP_NO, REM)"),
+                 "'ER', " + r.code("R", 8, "(I + 3) / 4") + ", (I - 1) % 4 + 1, 'R1', " + r.code("C", 4, "I % 5000") +
+                     ", '1', (I % 9000) / 10.0, (I % 900) / 10.0, 'D' || (I % 4), CASE WHEN I % 4 = 0 THEN (I % 900) / 10.0 END, "
+                     "CASE WHEN I % 4 = 0 THEN " + r.code("T", 8) + " END, 'line'",
+                 n);
+        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, BB_NO, BC_NO)"),
+                 "'1', " + r.code("T", 8, "I * 4") + ", 1, " + r.code("B", 8) + ", " + r.code("C", 8), n / 4);
+        r.insert(QStringLiteral("MF_BAC (BB_ID, BB_NO, BACC_NO)"), "'BT', " + r.code("B", 8) + ", 'BK01'", n / 4);
+        r.insert(QStringLiteral("MF_BAC (BB_ID, BB_NO, BACC_NO)"), "'BT', " + r.code("C", 8) + ", 'CS01'", n / 4);
+        r.analyze({"MF_BX", "TF_BX", "MF_EXP", "TF_EXP", "TF_QEN", "MF_BAC", "DEPT_CHK"});
         made->exec(Sql("INSERT INTO INDX1 (IDX1, NAME) VALUES ('R1', 'Commission')"));
         return made;
     }();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "SqlDataSets.h"
@@ -29,37 +30,20 @@ constexpr const char* kColumns = "BL_NO,ITM,PRD_NO,BL_DD,QTY,UP,AMT,REM";
 
 void createLines(test::TestCompany& c, const QString& table, int count) {
     QSqlDatabase db = c.orv();
-    const bool lite = Database::engineOf(db) == Engine::SQLite;
     c.exec(Sql(QStringLiteral("CREATE TABLE %1 (BL_NO VARCHAR(20) NOT NULL, ITM INTEGER NOT NULL, PRD_NO VARCHAR(30), "
                               "BL_DD TIMESTAMP, QTY NUMERIC(28,8), UP NUMERIC(28,8), AMT NUMERIC(28,8), "
                               "REM VARCHAR(60), PRIMARY KEY (BL_NO, ITM))")
                    .arg(table)));
     Transaction tx(db);
-    if (lite) {
-        c.exec(Sql(QStringLiteral(
-                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
-                       "INSERT INTO %1 (%2) SELECT 'SA' || substr('0000000' || (i / 8), -7), i % 8 + 1, "
-                       "'P' || substr('00000' || ((i * 7919) % 20000), -5), "
-                       "strftime('%Y-%m-%d %H:%M:%S', '2023-01-01', '+' || ((i / 8) % 730) || ' days', "
-                       "'+' || (CASE WHEN i % 5 = 0 THEN i % 36000 ELSE 0 END) || ' seconds'), "
-                       "((i * 37) % 100000) / 100.0, ((i * 113) % 5000000) / 10000.0, "
-                       "round(((i * 37) % 100000) / 100.0 * (((i * 113) % 5000000) / 10000.0), 2), "
-                       "'line ' || i FROM n")
-                       .arg(table, QLatin1String(kColumns)),
-                   {count}));
-    } else {
-        c.exec(Sql(QStringLiteral(
-                       "INSERT INTO %1 (%2) SELECT 'SA' || lpad((i / 8)::text, 7, '0'), i % 8 + 1, "
-                       "'P' || lpad(((i * 7919) % 20000)::text, 5, '0'), "
-                       "TIMESTAMP '2023-01-01' + ((i / 8) % 730) * INTERVAL '1 day' + "
-                       "(CASE WHEN i % 5 = 0 THEN i % 36000 ELSE 0 END) * INTERVAL '1 second', "
-                       "((i * 37) % 100000) / 100.0, ((i * 113) % 5000000) / 10000.0, "
-                       "round(((i * 37) % 100000) / 100.0 * (((i * 113) % 5000000) / 10000.0), 2), "
-                       "'line ' || i FROM generate_series(0::bigint, CAST(? AS BIGINT) - 1) AS g(i)")
-                       .arg(table, QLatin1String(kColumns)),
-                   {count}));
-        c.exec(Sql(QStringLiteral("ANALYZE %1").arg(table)));
-    }
+    // The lines are numbered from 0: i = I - 1.
+    const qen::bench::BenchRows r(c);
+    r.insert(QStringLiteral("%1 (%2)").arg(table, QLatin1String(kColumns)),
+             r.code("SA", 7, "(I - 1) / 8") + ", (I - 1) % 8 + 1, " + r.code("P", 5, "((I - 1) * 7919) % 20000") + ", " +
+                 r.day("2023-01-01", "((I - 1) / 8) % 730", "CASE WHEN (I - 1) % 5 = 0 THEN (I - 1) % 36000 ELSE 0 END") +
+                 ", (((I - 1) * 37) % 100000) / 100.0, (((I - 1) * 113) % 5000000) / 10000.0, "
+                 "round((((I - 1) * 37) % 100000) / 100.0 * ((((I - 1) * 113) % 5000000) / 10000.0), 2), 'line ' || (I - 1)",
+             count);
+    r.analyze({table});
     tx.commit();
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "TestCompany.h"
@@ -20,72 +21,32 @@ namespace {
 // batch, 5 by category ...), by customer when unset.
 int view() { return qEnvironmentVariableIntValue("QEN_LEDGER_VIEW"); }
 
-int itemCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_LEDGER_ITEMS");
-    return n > 0 ? n : 300000;
-}
+int itemCount() { return qen::bench::CountFromEnv("QEN_LEDGER_ITEMS", 300000); }
 
 test::TestCompany& company() {
     static test::TestCompany* c = [] {
         auto* made = new test::TestCompany;
         const int n = itemCount(), receipts = n / 3;
-        if (made->ctx().dialect().engine() == Engine::SQLite) {
-            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
-            made->exec(Sql(numbers + "INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT printf('C%05d', I), '1', "
-                                     "printf('Customer %d', I), printf('C%d', I) FROM N",
-                           {2000}));
-            made->exec(Sql(numbers + "INSERT INTO PRDT (PRD_NO, NAME, IDX1) SELECT printf('P%02d', I - 1), printf('Product %d', I), "
-                                     "printf('X%02d', I - 1) FROM N",
-                           {50}));
-            made->exec(Sql(numbers + "INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, DIS_CNT) SELECT 'SA', printf('S%08d', I), "
-                                     "datetime('2025-01-01', '+' || (I % 365) || ' days'), printf('C%05d', I % 2000), 0 FROM N",
-                           {n}));
-            made->exec(Sql(numbers + "INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) SELECT 'SA', "
-                                     "printf('S%08d', I), 1, printf('P%02d', I % 50), 1, (I % 90000) / 10.0 + 100, 0 FROM N",
-                           {n}));
-            made->exec(Sql(numbers + "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN, BAT_NO) "
-                                     "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 2000), 'SA', printf('S%08d', I), "
-                                     "datetime('2025-01-01', '+' || (I % 365) || ' days'), "
-                                     "datetime('2025-02-01', '+' || (I % 365) || ' days'), (I % 90000) / 10.0 + 100, "
-                                     "printf('B%04d', I % 1000) FROM N",
-                           {n}));
-            made->exec(Sql(numbers + "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '1', printf('R%08d', I), 1, "
-                                     "datetime('2025-01-20', '+' || (I % 340) || ' days'), printf('C%05d', I % 2000), 'ADMIN' FROM N",
-                           {receipts}));
-            made->exec(Sql(numbers + "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
-                                     "SELECT '1', printf('R%08d', (I + 2) / 3), 1, (I % 3) + 1, printf('A%08d', I), '2', "
-                                     "printf('C%05d', I % 2000), datetime('2025-01-20', '+' || (((I + 2) / 3) % 340) || ' days'), "
-                                     "(I % 50000) / 100.0 FROM N",
-                           {receipts * 3}));
-        } else {
-            made->exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT 'C' || lpad(I::text, 5, '0'), '1', "
-                           "'Customer ' || I, 'C' || I FROM generate_series(1, 2000) AS I"));
-            made->exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, DIS_CNT) SELECT 'SA', 'S' || lpad(I::text, 8, '0'), "
-                           "timestamp '2025-01-01' + (I % 365) * interval '1 day', 'C' || lpad((I % 2000)::text, 5, '0'), 0 "
-                           "FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX) SELECT 'SA', 'S' || lpad(I::text, 8, '0'), "
-                           "1, 'P' || lpad((I % 50)::text, 2, '0'), 1, (I % 90000) / 10.0 + 100, 0 FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO PRDT (PRD_NO, NAME, IDX1) SELECT 'P' || lpad(I::text, 2, '0'), 'Product ' || I, "
-                           "'X' || lpad(I::text, 2, '0') FROM generate_series(0, 49) AS I"));
-            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN, BAT_NO) "
-                           "SELECT '1', '2', 'A' || lpad(I::text, 8, '0'), 'C' || lpad((I % 2000)::text, 5, '0'), 'SA', "
-                           "'S' || lpad(I::text, 8, '0'), timestamp '2025-01-01' + (I % 365) * interval '1 day', "
-                           "timestamp '2025-02-01' + (I % 365) * interval '1 day', (I % 90000) / 10.0 + 100, "
-                           "'B' || lpad((I % 1000)::text, 4, '0') FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, "
-                           "timestamp '2025-01-20' + (I % 340) * interval '1 day', 'C' || lpad((I % 2000)::text, 5, '0'), 'ADMIN' "
-                           "FROM generate_series(1, ?) AS I",
-                           {receipts}));
-            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS) "
-                           "SELECT '1', 'R' || lpad(((I + 2) / 3)::text, 8, '0'), 1, (I % 3) + 1, 'A' || lpad(I::text, 8, '0'), '2', "
-                           "'C' || lpad((I % 2000)::text, 5, '0'), timestamp '2025-01-20' + (((I + 2) / 3) % 340) * interval '1 day', "
-                           "(I % 50000) / 100.0 FROM generate_series(1, ?) AS I",
-                           {receipts * 3}));
-            for (const char* t : {"CUST", "PRDT", "MF_PSS", "TF_PSS", "MF_ARP", "TF_QEN", "TC_QEN"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
-        }
+        const qen::bench::BenchRows r(*made);
+        r.insert(QStringLiteral("CUST (CUS_NO, OBJ_ID, NAME, SNM)"), r.code("C", 5) + ", '1', 'Customer ' || I, 'C' || I", 2000);
+        r.insert(QStringLiteral("PRDT (PRD_NO, NAME, IDX1)"), r.code("P", 2, "I - 1") + ", 'Product ' || I, " + r.code("X", 2, "I - 1"), 50);
+        r.insert(QStringLiteral("MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, DIS_CNT)"),
+                 "'SA', " + r.code("S", 8) + ", " + r.day("2025-01-01", "I % 365") + ", " + r.code("C", 5, "I % 2000") + ", 0", n);
+        r.insert(QStringLiteral("TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, QTY, AMTN_NET, TAX)"),
+                 "'SA', " + r.code("S", 8) + ", 1, " + r.code("P", 2, "I % 50") + ", 1, (I % 90000) / 10.0 + 100, 0", n);
+        r.insert(QStringLiteral("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN, BAT_NO)"),
+                 "'1', '2', " + r.code("A", 8) + ", " + r.code("C", 5, "I % 2000") + ", 'SA', " + r.code("S", 8) + ", " +
+                     r.day("2025-01-01", "I % 365") + ", " + r.day("2025-02-01", "I % 365") + ", (I % 90000) / 10.0 + 100, " +
+                     r.code("B", 4, "I % 1000"),
+                 n);
+        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN)"),
+                 "'1', " + r.code("R", 8) + ", 1, " + r.day("2025-01-20", "I % 340") + ", " + r.code("C", 5, "I % 2000") + ", 'ADMIN'",
+                 receipts);
+        r.insert(QStringLiteral("TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS)"),
+                 "'1', " + r.code("R", 8, "(I + 2) / 3") + ", 1, (I % 3) + 1, " + r.code("A", 8) + ", '2', " + r.code("C", 5, "I % 2000") +
+                     ", " + r.day("2025-01-20", "((I + 2) / 3) % 340") + ", (I % 50000) / 100.0",
+                 receipts * 3);
+        r.analyze({"CUST", "PRDT", "MF_PSS", "TF_PSS", "MF_ARP", "TF_QEN", "TC_QEN"});
         return made;
     }();
     return *c;

@@ -10,6 +10,7 @@
 // Counter peak_rss_mb is the process's peak memory.
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Calendar.h"
 #include "Database.h"
@@ -23,64 +24,51 @@ using namespace qen;
 
 namespace {
 
-int lineCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_RECON_LINES");
-    return n > 0 ? n : 1000000;
-}
-
-// INSERT ... SELECT over the numbers 1..n as I, on either engine.
-void series(test::TestCompany& c, const QString& insert, const QString& select, int n) {
-    if (c.ctx().dialect().engine() == Engine::SQLite)
-        c.exec(Sql(QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ") + insert + u' ' +
-                       select + QStringLiteral(" FROM N"),
-                   {n}));
-    else
-        c.exec(Sql(insert + u' ' + select + QStringLiteral(" FROM generate_series(1, ?) AS I"), {n}));
-}
+int lineCount() { return qen::bench::CountFromEnv("QEN_RECON_LINES", 1000000); }
 
 test::TestCompany& book() {
     static test::TestCompany* c = [] {
         auto* made = new test::TestCompany;
         const int n = lineCount(), m = std::max(n / 10, 1);
         const Dialect d = made->ctx().dialect();
+        const qen::bench::BenchRows r(*made);
         const QString day0 = d.engine() == Engine::SQLite ? QStringLiteral("'2024-01-01'") : QStringLiteral("TIMESTAMP '2024-01-01'");
         const auto dayOf = [&](const QString& days) { return d.addDays(day0, days); };
         made->exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
         for (int i = 0; i < 20; ++i)
             made->exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, DEP, ACC_NO) VALUES (?, ?, ?, '', '1002')",
                            {QString("A%1").arg(i), QString("Account %1").arg(i), i == 19 ? QString("2") : QString("1")}));
-        series(*made, "INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BACC_NO, DEP, CUR_ID, EXC_RTO, AMTN, AMT, OPN_ID, USR, CHK_MAN)",
-               "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, CAST(I AS VARCHAR(20)), " + dayOf("I % 1095") +
-                   ", 'A' || (I % 20), '', '', 1, CASE WHEN I % 5 <> 0 AND I % 3 = 0 THEN -1 ELSE 1 END * ((I % 1000) + 0.5), "
-                   "NULL, CASE WHEN I % 5 = 0 THEN '' WHEN I % 100 = 3 THEN 'T' ELSE 'F' END, 'U1', "
-                   "CASE WHEN I % 17 = 0 THEN NULL ELSE 'BOSS' END",
-               n);
-        series(*made, "INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, BB_DD, ADD_ID, BACC_NO, DEP, CUR_ID, AMTN, CUS_NO, REM)",
-               "SELECT CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, CAST(I AS VARCHAR(20)), 1, " + dayOf("I % 1095") +
-                   ", CASE WHEN I % 5 = 0 OR I % 3 = 0 THEN '-' ELSE '+' END, "
-                   "CASE WHEN I % 5 = 0 THEN 'A' || ((I + 1) % 20) ELSE '' END, '', '', (I % 1000) + 0.5, 'C' || (I % 5000), 'line'",
-               n);
-        series(*made, "INSERT INTO MF_CHK (CHK_ID, CHK_NO, END_DD, CAH_DD, CHK_STS, CUS_NO, DEP, BACC_NO, AMTN, CHK_MAN)",
-               "SELECT CASE WHEN I % 2 = 0 THEN '0' ELSE '1' END, CAST(I AS VARCHAR(20)), " + dayOf("I % 1095") + ", " +
-                   dayOf("(I % 1095) + 2") +
-                   ", CASE WHEN I % 2 = 0 THEN CASE WHEN I % 3 = 0 THEN '0' ELSE '1' END ELSE CASE WHEN I % 7 = 0 THEN '9' ELSE 'D' END END, "
-                   "'C' || (I % 5000), '', 'A' || (I % 20), (I % 500) + 0.25, CASE WHEN I % 13 = 0 THEN NULL ELSE 'BOSS' END",
-               m);
-        series(*made, "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN, CLOSE_ID)",
-               "SELECT CASE WHEN I % 2 = 0 THEN '1' ELSE '2' END, '2', CAST(I AS VARCHAR(10)), 'C' || (I % 5000), 'SA', "
-               "CAST(I AS VARCHAR(20)), " + dayOf("I % 1095") + ", " + dayOf("(I % 1095) + 30") + ", (I % 800) + 0.75, 'F'",
-               m);
-        series(*made, "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN)",
-               "SELECT CASE WHEN I % 2 = 0 THEN '1' ELSE '2' END, CAST(I AS VARCHAR(20)), 1, " + dayOf("I % 1095") +
-                   ", 'C' || (I % 5000), CASE WHEN I % 11 = 0 THEN NULL ELSE 'BOSS' END",
-               m / 2);
-        series(*made, "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, CUS_NO, AMTN_CLS, RP_DD)",
-               "SELECT CASE WHEN (I % " + QString::number(std::max(m / 2, 1)) + " + 1) % 2 = 0 THEN '1' ELSE '2' END, CAST(I % " +
-                   QString::number(std::max(m / 2, 1)) + " + 1 AS VARCHAR(20)), 1, I, CAST(I AS VARCHAR(10)), 'C' || (I % 5000), "
-                   "(I % 300) + 0.5, " + dayOf("I % 1095"),
-               m);
-        if (d.engine() == Engine::PostgreSQL)
-            for (const char* t : {"MF_BAC", "TF_BAC", "MF_CHK", "MF_ARP", "TF_QEN", "TC_QEN"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        r.insert("MF_BAC (BB_ID, BB_NO, BB_DD, BACC_NO, DEP, CUR_ID, EXC_RTO, AMTN, AMT, OPN_ID, USR, CHK_MAN)",
+                 "CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, CAST(I AS VARCHAR(20)), " + dayOf("I % 1095") +
+                     ", 'A' || (I % 20), '', '', 1, CASE WHEN I % 5 <> 0 AND I % 3 = 0 THEN -1 ELSE 1 END * ((I % 1000) + 0.5), "
+                     "NULL, CASE WHEN I % 5 = 0 THEN '' WHEN I % 100 = 3 THEN 'T' ELSE 'F' END, 'U1', "
+                     "CASE WHEN I % 17 = 0 THEN NULL ELSE 'BOSS' END",
+                 n);
+        r.insert("TF_BAC (BB_ID, BB_NO, ITM, BB_DD, ADD_ID, BACC_NO, DEP, CUR_ID, AMTN, CUS_NO, REM)",
+                 "CASE WHEN I % 5 = 0 THEN 'BM' ELSE 'BT' END, CAST(I AS VARCHAR(20)), 1, " + dayOf("I % 1095") +
+                     ", CASE WHEN I % 5 = 0 OR I % 3 = 0 THEN '-' ELSE '+' END, "
+                     "CASE WHEN I % 5 = 0 THEN 'A' || ((I + 1) % 20) ELSE '' END, '', '', (I % 1000) + 0.5, 'C' || (I % 5000), 'line'",
+                 n);
+        r.insert("MF_CHK (CHK_ID, CHK_NO, END_DD, CAH_DD, CHK_STS, CUS_NO, DEP, BACC_NO, AMTN, CHK_MAN)",
+                 "CASE WHEN I % 2 = 0 THEN '0' ELSE '1' END, CAST(I AS VARCHAR(20)), " + dayOf("I % 1095") + ", " +
+                     dayOf("(I % 1095) + 2") +
+                     ", CASE WHEN I % 2 = 0 THEN CASE WHEN I % 3 = 0 THEN '0' ELSE '1' END ELSE CASE WHEN I % 7 = 0 THEN '9' ELSE 'D' END END, "
+                     "'C' || (I % 5000), '', 'A' || (I % 20), (I % 500) + 0.25, CASE WHEN I % 13 = 0 THEN NULL ELSE 'BOSS' END",
+                 m);
+        r.insert("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, AMTN, CLOSE_ID)",
+                 "CASE WHEN I % 2 = 0 THEN '1' ELSE '2' END, '2', CAST(I AS VARCHAR(10)), 'C' || (I % 5000), 'SA', "
+                 "CAST(I AS VARCHAR(20)), " + dayOf("I % 1095") + ", " + dayOf("(I % 1095) + 30") + ", (I % 800) + 0.75, 'F'",
+                 m);
+        r.insert("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN)",
+                 "CASE WHEN I % 2 = 0 THEN '1' ELSE '2' END, CAST(I AS VARCHAR(20)), 1, " + dayOf("I % 1095") +
+                     ", 'C' || (I % 5000), CASE WHEN I % 11 = 0 THEN NULL ELSE 'BOSS' END",
+                 m / 2);
+        r.insert("TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, CUS_NO, AMTN_CLS, RP_DD)",
+                 "CASE WHEN (I % " + QString::number(std::max(m / 2, 1)) + " + 1) % 2 = 0 THEN '1' ELSE '2' END, CAST(I % " +
+                     QString::number(std::max(m / 2, 1)) + " + 1 AS VARCHAR(20)), 1, I, CAST(I AS VARCHAR(10)), 'C' || (I % 5000), "
+                     "(I % 300) + 0.5, " + dayOf("I % 1095"),
+                 m);
+        r.analyze({"MF_BAC", "TF_BAC", "MF_CHK", "MF_ARP", "TF_QEN", "TC_QEN"});
         if (AccountTotalsRebuild(made->ctx()).run({2024, 1}, {2026, 12}, true) != AccountTotalsRebuild::Result::Done) std::abort();
         return made;
     }();

@@ -5,6 +5,7 @@
 // Counter peak_rss_mb is the process's peak memory, rows the result rows.
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "TestCompany.h"
@@ -14,55 +15,26 @@ using namespace qen;
 
 namespace {
 
-int lineCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_SIMULATION_LINES");
-    return n > 0 ? n : 1000000;
-}
+int lineCount() { return qen::bench::CountFromEnv("QEN_SIMULATION_LINES", 1000000); }
 
 test::TestCompany& company() {
     static test::TestCompany* c = [] {
         auto* made = new test::TestCompany;
         const int n = lineCount(), heads = n / 10;
-        if (made->ctx().dialect().engine() == Engine::SQLite) {
-            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
-            made->exec(Sql(numbers + "INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT printf('V%04d', I), '2', "
-                                     "printf('Vendor %d', I), printf('V%d', I) FROM N",
-                           {2000}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, RP_ML_DD, CUS_NO, USR_NO, DEP, CHK_MAN, CACC_ID, BACC_ID, "
-                               "CHK_ID, OTH_ID, DF_ID, IRP_ID, USR) SELECT '2', printf('M%08d', I), "
-                               "datetime('2026-01-01', '+' || (I % 365) || ' days'), printf('V%04d', I % 2000), '', '0000', "
-                               "CASE WHEN I % 3 = 0 THEN '' ELSE 'BOSS' END, CASE WHEN I % 2 = 0 THEN 'T' ELSE 'F' END, "
-                               "CASE WHEN I % 4 = 1 THEN 'T' ELSE 'F' END, 'F', 'F', 'T', 'F', 'ADMIN' FROM N",
-                           {heads}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_CLSML (RP_ML_ID, RP_ML_NO, ITM, ARP_NO, ARP_OPN_ID, AMTN_CLS, AMT_CLS) "
-                               "SELECT '2', printf('M%08d', (I - 1) / 10 + 1), (I - 1) % 10 + 1, printf('P%08d', I), '2', "
-                               "(I % 100000) / 100.0, NULL FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, AMTN) "
-                               "SELECT '2', '2', printf('P%08d', I), printf('V%04d', I % 2000), 'PC', printf('PC%08d', I), 1000 FROM N",
-                           {n}));
-        } else {
-            made->exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT 'V' || lpad(I::text, 4, '0'), '2', "
-                           "'Vendor ' || I, 'V' || I FROM generate_series(1, 2000) AS I"));
-            made->exec(Sql("INSERT INTO TF_QENML (RP_ML_ID, RP_ML_NO, RP_ML_DD, CUS_NO, USR_NO, DEP, CHK_MAN, CACC_ID, BACC_ID, "
-                           "CHK_ID, OTH_ID, DF_ID, IRP_ID, USR) SELECT '2', 'M' || lpad(I::text, 8, '0'), "
-                           "timestamp '2026-01-01' + (I % 365) * interval '1 day', 'V' || lpad((I % 2000)::text, 4, '0'), '', "
-                           "'0000', CASE WHEN I % 3 = 0 THEN '' ELSE 'BOSS' END, CASE WHEN I % 2 = 0 THEN 'T' ELSE 'F' END, "
-                           "CASE WHEN I % 4 = 1 THEN 'T' ELSE 'F' END, 'F', 'F', 'T', 'F', 'ADMIN' FROM generate_series(1, ?) AS I",
-                           {heads}));
-            made->exec(Sql("INSERT INTO TF_CLSML (RP_ML_ID, RP_ML_NO, ITM, ARP_NO, ARP_OPN_ID, AMTN_CLS, AMT_CLS) "
-                           "SELECT '2', 'M' || lpad(((I - 1) / 10 + 1)::text, 8, '0'), (I - 1) % 10 + 1, 'P' || lpad(I::text, 8, '0'), "
-                           "'2', (I % 100000) / 100.0, NULL FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, AMTN) "
-                           "SELECT '2', '2', 'P' || lpad(I::text, 8, '0'), 'V' || lpad((I % 2000)::text, 4, '0'), 'PC', "
-                           "'PC' || lpad(I::text, 8, '0'), 1000 FROM generate_series(1, ?) AS I",
-                           {n}));
-            for (const char* t : {"CUST", "TF_QENML", "TF_CLSML", "MF_ARP"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
-        }
+        const qen::bench::BenchRows r(*made);
+        r.insert(QStringLiteral("CUST (CUS_NO, OBJ_ID, NAME, SNM)"), r.code("V", 4) + ", '2', 'Vendor ' || I, 'V' || I", 2000);
+        r.insert(QStringLiteral("TF_QENML (RP_ML_ID, RP_ML_NO, RP_ML_DD, CUS_NO, USR_NO, DEP, CHK_MAN, CACC_ID, BACC_ID, CHK_ID, "
+                                "OTH_ID, DF_ID, IRP_ID, USR)"),
+                 "'2', " + r.code("M", 8) + ", " + r.day("2026-01-01", "I % 365") + ", " + r.code("V", 4, "I % 2000") +
+                     ", '', '0000', CASE WHEN I % 3 = 0 THEN '' ELSE 'BOSS' END, CASE WHEN I % 2 = 0 THEN 'T' ELSE 'F' END, "
+                     "CASE WHEN I % 4 = 1 THEN 'T' ELSE 'F' END, 'F', 'F', 'T', 'F', 'ADMIN'",
+                 heads);
+        r.insert(QStringLiteral("TF_CLSML (RP_ML_ID, RP_ML_NO, ITM, ARP_NO, ARP_OPN_ID, AMTN_CLS, AMT_CLS)"),
+                 "'2', " + r.code("M", 8, "(I - 1) / 10 + 1") + ", (I - 1) % 10 + 1, " + r.code("P", 8) + ", '2', (I % 100000) / 100.0, NULL",
+                 n);
+        r.insert(QStringLiteral("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, AMTN)"),
+                 "'2', '2', " + r.code("P", 8) + ", " + r.code("V", 4, "I % 2000") + ", 'PC', " + r.code("PC", 8) + ", 1000", n);
+        r.analyze({"CUST", "TF_QENML", "TF_CLSML", "MF_ARP"});
         return made;
     }();
     return *c;

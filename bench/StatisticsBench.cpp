@@ -7,6 +7,7 @@
 // is QEN_STATISTICS_ITEMS (default 1,000,000). Counter peak_rss_mb is the process's peak memory.
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "TestCompany.h"
@@ -17,66 +18,33 @@ using namespace qen;
 
 namespace {
 
-int itemCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_STATISTICS_ITEMS");
-    return n > 0 ? n : 1000000;
-}
+int itemCount() { return qen::bench::CountFromEnv("QEN_STATISTICS_ITEMS", 1000000); }
 
 test::TestCompany& ledger() {
     static test::TestCompany* c = [] {
         auto* made = new test::TestCompany;
         const int n = itemCount();
-        if (made->ctx().dialect().engine() == Engine::SQLite) {
-            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN, SAL_NO, DEP) "
-                               "SELECT '1', CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, printf('A%08d', I), printf('C%05d', I % 10000), "
-                               "'SA', datetime('2025-01-01', '+' || (I % 600) || ' days'), datetime('2025-03-01', '+' || (I % 800) || ' days'), "
-                               "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
-                               "(ABS(RANDOM()) % 10000000) / 100.0 + 1000, printf('E%02d', I % 50), printf('D%d', I % 5) FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '1', printf('R%08d', I), 1, 1, printf('A%08d', I), CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, "
-                               "printf('C%05d', I % 10000), datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 50000) / 100.0, NULL FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '2', printf('P%08d', I), 1, printf('A%08d', I * 2), CASE WHEN I % 10 = 0 THEN '1' ELSE '2' END, "
-                               "printf('C%05d', (I * 2) % 10000), datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 30000) / 100.0, NULL FROM N",
-                           {n / 2}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '1', printf('B%08d', I), 1, '1', '2', printf('A%08d', I * 2 - 1), printf('C%05d', (I * 2 - 1) % 10000), "
-                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 20000) / 100.0, NULL FROM N",
-                           {n / 2}));
-        } else {
-            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN, SAL_NO, DEP) "
-                           "SELECT '1', CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, 'A' || lpad(I::text, 8, '0'), "
-                           "'C' || lpad((I % 10000)::text, 5, '0'), 'SA', timestamp '2025-01-01' + (I % 600) * interval '1 day', "
-                           "timestamp '2025-03-01' + (I % 800) * interval '1 day', CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, "
-                           "CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) + 1000, "
-                           "'E' || lpad((I % 50)::text, 2, '0'), 'D' || (I % 5)::text FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
-                           "SELECT '1', 'R' || lpad(I::text, 8, '0'), 1, 1, 'A' || lpad(I::text, 8, '0'), "
-                           "CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, 'C' || lpad((I % 10000)::text, 5, '0'), "
-                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 50000) / 100.0, NULL FROM generate_series(1, ?) AS I",
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
-                           "SELECT '2', 'P' || lpad(I::text, 8, '0'), 1, 'A' || lpad((I * 2)::text, 8, '0'), "
-                           "CASE WHEN I % 10 = 0 THEN '1' ELSE '2' END, 'C' || lpad(((I * 2) % 10000)::text, 5, '0'), "
-                           "timestamp '2025-06-01' + (I % 500) * interval '1 day', (I % 30000) / 100.0, NULL FROM generate_series(1, ?) AS I",
-                           {n / 2}));
-            made->exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
-                           "SELECT '1', 'B' || lpad(I::text, 8, '0'), 1, '1', '2', 'A' || lpad((I * 2 - 1)::text, 8, '0'), "
-                           "'C' || lpad(((I * 2 - 1) % 10000)::text, 5, '0'), timestamp '2025-06-01' + (I % 500) * interval '1 day', "
-                           "(I % 20000) / 100.0, NULL FROM generate_series(1, ?) AS I",
-                           {n / 2}));
-        }
+        const qen::bench::BenchRows r(*made);
+        r.insert(QStringLiteral("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN, SAL_NO, DEP)"),
+                 "'1', CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, " + r.code("A", 8) + ", " + r.code("C", 5, "I % 10000") + ", 'SA', " +
+                     r.day("2025-01-01", "I % 600") + ", " + r.day("2025-03-01", "I % 800") +
+                     ", CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, " +
+                     r.randomAmount() + ", " + r.code("E", 2, "I % 50") + ", 'D' || (I % 5)",
+                 n);
+        r.insert(QStringLiteral("TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS)"),
+                 "'1', " + r.code("R", 8) + ", 1, 1, " + r.code("A", 8) + ", CASE WHEN I % 20 = 0 THEN '1' ELSE '2' END, " +
+                     r.code("C", 5, "I % 10000") + ", " + r.day("2025-06-01", "I % 500") + ", (I % 50000) / 100.0, NULL",
+                 n);
+        r.insert(QStringLiteral("TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS)"),
+                 "'2', " + r.code("P", 8) + ", 1, " + r.code("A", 8, "I * 2") + ", CASE WHEN I % 10 = 0 THEN '1' ELSE '2' END, " +
+                     r.code("C", 5, "(I * 2) % 10000") + ", " + r.day("2025-06-01", "I % 500") + ", (I % 30000) / 100.0, NULL",
+                 n / 2);
+        r.insert(QStringLiteral("TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, CLS_DD, AMTN_CLS, AMT_CLS)"),
+                 "'1', " + r.code("B", 8) + ", 1, '1', '2', " + r.code("A", 8, "I * 2 - 1") + ", " + r.code("C", 5, "(I * 2 - 1) % 10000") +
+                     ", " + r.day("2025-06-01", "I % 500") + ", (I % 20000) / 100.0, NULL",
+                 n / 2);
         // Statistics first: without them PostgreSQL scans the lines for every item updated below.
-        if (made->ctx().dialect().engine() != Engine::SQLite)
-            for (const char* t : {"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"}) made->exec(Sql(QStringLiteral("ANALYZE ") + t));
+        r.analyze({"MF_ARP", "TC_QEN", "TF_QEN2", "TF_CLS"});
         // Every 40th item is cleared whole by its lines up to the end of the period of the runs,
         // so that leaving out settled items leaves some out.
         const QVariant end = QDateTime(QDate(2026, 4, 1), QTime(0, 0));
@@ -87,7 +55,7 @@ test::TestCompany& ledger() {
                        "L.ARP_NO = MF_ARP.ARP_NO AND L.ARP_OPN_ID = MF_ARP.OPN_ID AND L.CLS_DD < ?), 0) "
                        "WHERE ARP_ID = '1' AND CAST(SUBSTR(ARP_NO, 2) AS INTEGER) % 40 = 0",
                        {end, end, end}));
-        if (made->ctx().dialect().engine() != Engine::SQLite) made->exec(Sql("ANALYZE MF_ARP"));
+        r.analyze({"MF_ARP"});
         return made;
     }();
     return *c;

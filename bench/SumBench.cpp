@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "TestCompany.h"
@@ -18,21 +19,14 @@ test::TestCompany& ledger() {
     static test::TestCompany* c = [] {
         auto* made = new test::TestCompany;
         made->exec(Sql("CREATE TABLE T_LEDGER (ID INTEGER NOT NULL, AMT NUMERIC(28,8), PRIMARY KEY (ID))"));
-        if (made->ctx().dialect().engine() == Engine::SQLite) {
-            // SQLite stores what a bound amount becomes: a double (or an integer when whole).
-            made->exec(Sql("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) "
-                           "INSERT INTO T_LEDGER (ID, AMT) SELECT I, "
-                           "CASE WHEN I % 10 = 0 THEN (ABS(RANDOM()) % 100000000) / 10000.0 "
-                           "ELSE (ABS(RANDOM()) % 10000000) / 100.0 END * (CASE WHEN I % 7 = 0 THEN -1 ELSE 1 END) "
-                           "FROM N",
-                           {kAmounts}));
-        } else {
-            made->exec(Sql("INSERT INTO T_LEDGER (ID, AMT) SELECT I, "
-                           "CASE WHEN I % 10 = 0 THEN ROUND(CAST(RANDOM() * 10000 AS NUMERIC), 4) "
-                           "ELSE ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) END * "
-                           "(CASE WHEN I % 7 = 0 THEN -1 ELSE 1 END) FROM generate_series(1, ?) AS I",
-                           {kAmounts}));
-        }
+        const qen::bench::BenchRows r(*made);
+        // SQLite stores what a bound amount becomes: a double (or an integer when whole).
+        r.insert(QStringLiteral("T_LEDGER (ID, AMT)"),
+                 r.sqlite() ? QStringLiteral("I, CASE WHEN I % 10 = 0 THEN (ABS(RANDOM()) % 100000000) / 10000.0 "
+                                             "ELSE (ABS(RANDOM()) % 10000000) / 100.0 END * (CASE WHEN I % 7 = 0 THEN -1 ELSE 1 END)")
+                            : QStringLiteral("I, CASE WHEN I % 10 = 0 THEN ROUND(CAST(RANDOM() * 10000 AS NUMERIC), 4) "
+                                             "ELSE ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) END * (CASE WHEN I % 7 = 0 THEN -1 ELSE 1 END)"),
+                 kAmounts);
         return made;
     }();
     return *c;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
 #include "TestCompany.h"
@@ -20,95 +21,45 @@ namespace {
 
 const QDate kFrom(2026, 6, 1), kTo(2026, 6, 30);
 
-int itemCount() {
-    const int n = qEnvironmentVariableIntValue("QEN_SUMMARY_ITEMS");
-    return n > 0 ? n : 1000000;
-}
+int itemCount() { return qen::bench::CountFromEnv("QEN_SUMMARY_ITEMS", 1000000); }
 
 test::TestCompany& ledger() {
     static test::TestCompany* c = [] {
         auto* made = new test::TestCompany;
         const int n = itemCount();
-        if (made->ctx().dialect().engine() == Engine::SQLite) {
-            const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
-            made->exec(Sql(numbers +
-                               "INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN) "
-                               "SELECT '1', '2', printf('A%08d', I), printf('C%05d', I % 10000), 'SA', printf('S%08d', I), "
-                               "datetime('2025-01-01', '+' || (I % 600) || ' days'), datetime('2025-03-01', '+' || (I % 600) || ' days'), "
-                               "CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
-                               "(ABS(RANDOM()) % 10000000) / 100.0 + 1000 FROM N",
-                           {n}));
-            made->exec(Sql(numbers + "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) "
-                                     "SELECT '1', printf('R%08d', I), 1, datetime('2025-06-01', '+' || (I % 500) || ' days'), "
-                                     "printf('C%05d', I % 10000), 'BOSS' FROM N",
-                           {n}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '1', printf('R%08d', I), 1, 1, printf('A%08d', I), '2', printf('C%05d', I % 10000), "
-                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 50000) / 100.0, NULL FROM N",
-                           {n}));
-            made->exec(Sql(numbers + "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) "
-                                     "SELECT '2', printf('P%08d', I), 1, datetime('2025-06-01', '+' || (I % 500) || ' days'), "
-                                     "printf('C%05d', (I * 2) % 10000), 'BOSS' FROM N",
-                           {n / 2}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '2', printf('P%08d', I), 1, printf('A%08d', I * 2), '2', "
-                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 30000) / 100.0, NULL FROM N",
-                           {n / 2}));
-            made->exec(Sql(numbers + "INSERT INTO MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO, CHK_MAN) "
-                                     "SELECT '1', printf('B%08d', I), datetime('2025-06-01', '+' || (I % 500) || ' days'), "
-                                     "printf('C%05d', (I * 2 - 1) % 10000), 'BOSS' FROM N",
-                           {n / 2}));
-            made->exec(Sql(numbers +
-                               "INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) "
-                               "SELECT '1', printf('B%08d', I), 1, '1', '2', printf('A%08d', I * 2 - 1), "
-                               "datetime('2025-06-01', '+' || (I % 500) || ' days'), (I % 20000) / 100.0, NULL FROM N",
-                           {n / 2}));
-            made->exec(Sql(numbers + "INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT printf('C%05d', I - 1), '1', "
-                                     "printf('Customer %05d Ltd', I - 1), printf('Cust %05d', I - 1) FROM N",
-                           {10000}));
-            made->exec(Sql("ANALYZE"));
-        } else {
-            const QString series = QStringLiteral(" FROM generate_series(1, ?) AS I");
-            const auto no = [](const char* p, const char* e) {
-                return QStringLiteral("'%1' || lpad((%2)::text, %3, '0')").arg(QLatin1String(p), QLatin1String(e)).arg(*p == 'C' ? 5 : 8);
-            };
-            const auto dd = [](const char* base, const char* mod) {
-                return QStringLiteral("timestamp '%1' + (I % %2) * interval '1 day'").arg(QLatin1String(base), QLatin1String(mod));
-            };
-            made->exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN) SELECT '1', '2', " +
-                               no("A", "I") + ", " + no("C", "I % 10000") + ", 'SA', " + no("S", "I") + ", " + dd("2025-01-01", "600") + ", " +
-                               dd("2025-03-01", "600") +
-                               ", CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, "
-                               "ROUND(CAST(RANDOM() * 100000 AS NUMERIC), 2) + 1000" + series,
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '1', " + no("R", "I") + ", 1, " +
-                               dd("2025-06-01", "500") + ", " + no("C", "I % 10000") + ", 'BOSS'" + series,
-                           {n}));
-            made->exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS) SELECT '1', " +
-                               no("R", "I") + ", 1, 1, " + no("A", "I") + ", '2', " + no("C", "I % 10000") + ", " + dd("2025-06-01", "500") +
-                               ", (I % 50000) / 100.0, NULL" + series,
-                           {n}));
-            made->exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN) SELECT '2', " + no("P", "I") + ", 1, " +
-                               dd("2025-06-01", "500") + ", " + no("C", "(I * 2) % 10000") + ", 'BOSS'" + series,
-                           {n / 2}));
-            made->exec(Sql("INSERT INTO TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS) SELECT '2', " + no("P", "I") +
-                               ", 1, " + no("A", "I * 2") + ", '2', " + dd("2025-06-01", "500") + ", (I % 30000) / 100.0, NULL" + series,
-                           {n / 2}));
-            made->exec(Sql("INSERT INTO MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO, CHK_MAN) SELECT '1', " + no("B", "I") + ", " +
-                               dd("2025-06-01", "500") + ", " + no("C", "(I * 2 - 1) % 10000") + ", 'BOSS'" + series,
-                           {n / 2}));
-            made->exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) SELECT '1', " +
-                               no("B", "I") + ", 1, '1', '2', " + no("A", "I * 2 - 1") + ", " + dd("2025-06-01", "500") +
-                               ", (I % 20000) / 100.0, NULL" + series,
-                           {n / 2}));
-            made->exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) SELECT " + no("C", "I - 1") + ", '1', 'Customer ' || I, 'Cust ' || I" +
-                               series,
-                           {10000}));
-            for (const char* t : {"MF_ARP", "TF_QEN", "TC_QEN", "TF_QEN2", "MF_CLS", "TF_CLS", "CUST"})
-                made->exec(Sql(QStringLiteral("ANALYZE ") + t));
-        }
+        const qen::bench::BenchRows r(*made);
+        r.insert(QStringLiteral("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, CUR_ID, AMT, AMTN)"),
+                 "'1', '2', " + r.code("A", 8) + ", " + r.code("C", 5, "I % 10000") + ", 'SA', " + r.code("S", 8) + ", " +
+                     r.day("2025-01-01", "I % 600") + ", " + r.day("2025-03-01", "I % 600") +
+                     ", CASE WHEN I % 10 = 0 THEN 'USD' ELSE '' END, CASE WHEN I % 10 = 0 THEN (I % 100000) / 100.0 END, " +
+                     r.randomAmount(),
+                 n);
+        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN)"),
+                 "'1', " + r.code("R", 8) + ", 1, " + r.day("2025-06-01", "I % 500") + ", " + r.code("C", 5, "I % 10000") + ", 'BOSS'", n);
+        r.insert(QStringLiteral("TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, RP_DD, AMTN_CLS, AMT_CLS)"),
+                 "'1', " + r.code("R", 8) + ", 1, 1, " + r.code("A", 8) + ", '2', " + r.code("C", 5, "I % 10000") + ", " +
+                     r.day("2025-06-01", "I % 500") + ", (I % 50000) / 100.0, NULL",
+                 n);
+        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, CHK_MAN)"),
+                 "'2', " + r.code("P", 8) + ", 1, " + r.day("2025-06-01", "I % 500") + ", " + r.code("C", 5, "(I * 2) % 10000") + ", 'BOSS'",
+                 n / 2);
+        r.insert(QStringLiteral("TF_QEN2 (RP_ID, RP_NO, ITM, ARP_NO, OPN_ID, RP_DD, AMTN_CLS, AMT_CLS)"),
+                 "'2', " + r.code("P", 8) + ", 1, " + r.code("A", 8, "I * 2") + ", '2', " + r.day("2025-06-01", "I % 500") +
+                     ", (I % 30000) / 100.0, NULL",
+                 n / 2);
+        r.insert(QStringLiteral("MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO, CHK_MAN)"),
+                 "'1', " + r.code("B", 8) + ", " + r.day("2025-06-01", "I % 500") + ", " + r.code("C", 5, "(I * 2 - 1) % 10000") + ", 'BOSS'",
+                 n / 2);
+        r.insert(QStringLiteral("TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS)"),
+                 "'1', " + r.code("B", 8) + ", 1, '1', '2', " + r.code("A", 8, "I * 2 - 1") + ", " + r.day("2025-06-01", "I % 500") +
+                     ", (I % 20000) / 100.0, NULL",
+                 n / 2);
+        r.insert(QStringLiteral("CUST (CUS_NO, OBJ_ID, NAME, SNM)"),
+                 r.code("C", 5, "I - 1") + ", '1', 'Customer ' || " + r.code("", 5, "I - 1") + " || ' Ltd', 'Cust ' || " +
+                     r.code("", 5, "I - 1"),
+                 10000);
+        if (r.sqlite()) made->exec(Sql("ANALYZE"));
+        r.analyze({"MF_ARP", "TF_QEN", "TC_QEN", "TF_QEN2", "MF_CLS", "TF_CLS", "CUST"});
         return made;
     }();
     return *c;

@@ -164,16 +164,9 @@ std::optional<MovementParam> ParseMovementParam(const QString& text) {
 // ---------------------------------------------------------------- the shared logic
 
 AccountMovementReport::AccountMovementReport(CompanyContext& ctx, const QString& formRcId, QObject* parent)
-    : QObject(parent), ctx_(ctx), frame_(ctx, formRcId, this) {
+    : FrameReport(ctx, formRcId, parent) {
     frame_.F2LabelsID = 10011;
     frame_.ReportTypeID = 10000;
-}
-
-QString AccountMovementReport::text(int number) const {
-    // The window's texts, read once.
-    auto it = texts_.constFind(number);
-    if (it == texts_.constEnd()) it = texts_.insert(number, LoadFormStr(ctx_, formRcId(), number));
-    return *it;
 }
 
 std::optional<MovementPeriod> AccountMovementReport::readPeriod() {
@@ -354,15 +347,12 @@ AccountMovementDetail::AccountMovementDetail(CompanyContext& ctx, QObject* paren
                                     QStringLiteral("5.chk,TCOMBOBOX,COMBOCHK")};
     frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
                               fbNext, fbLast, fbClose});
-    frame_.LoadUserData = [this](const QString& t, int) { loadUserData(t); };
-    frame_.SaveUserData = [this](QString& t) { t = MovementDetailSettingsText(conditions); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.OnMakeTable = [this] { makeTable(); };
     frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
-void AccountMovementDetail::loadUserData(const QString& text) {
+void AccountMovementDetail::saveUserData(QString& text) { text = MovementDetailSettingsText(conditions); }
+
+void AccountMovementDetail::loadUserData(const QString& text, int) {
     ReadMovementDetailSettings(text, conditions);
     frame_.PageSwitch1 = frame_.PageSwitch2 = conditions.pagePerAccount ? 0 : 1;
 }
@@ -779,12 +769,10 @@ AccountMovementSummary::AccountMovementSummary(CompanyContext& ctx, QObject* par
     // The chart is always shown under the grid.
     frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
                               fbNext, fbLast, fbClose});
-    frame_.LoadUserData = [this](const QString& t, int) { ReadMovementSummarySettings(t, conditions); };
-    frame_.SaveUserData = [this](QString& t) { t = MovementSummarySettingsText(conditions); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.OnMakeTable = [this] { makeTable(); };
 }
+
+void AccountMovementSummary::loadUserData(const QString& text, int) { ReadMovementSummarySettings(text, conditions); }
+void AccountMovementSummary::saveUserData(QString& text) { text = MovementSummarySettingsText(conditions); }
 
 void AccountMovementSummary::initValue(DialogControl& c, const QString&) {
     if (initShared(c, QStringLiteral("QENDE"))) return;

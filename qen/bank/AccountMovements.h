@@ -18,7 +18,7 @@
 
 #include "CompanyContext.h"
 #include "Database.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 #include "Sql.h"
 
 namespace qen {
@@ -91,18 +91,11 @@ struct MovementPeriod {
 };
 
 // The shared part of both windows' logic: the frame, the conditions and the dates.
-class AccountMovementReport : public QObject {
+class AccountMovementReport : public FrameReport {
     Q_OBJECT
 public:
     AccountMovementReport(CompanyContext& ctx, const QString& formRcId, QObject* parent = nullptr);
-    CompanyContext& ctx() const { return ctx_; }
-    TFunctionButtons& frame() { return frame_; }
-    QString text(int number) const;
-    QString formRcId() const { return frame_.formRcId(); }
     MovementConditions conditions;
-
-    // Called when the run completed or swapped the dates (the window shows them again).
-    std::function<void()> onConditionsChanged;
 
 protected:
     // Completes an empty date with the first or last day of today's month and puts a reversed
@@ -124,10 +117,6 @@ protected:
     // lines (on their own), each kind with its `window` (date window and filters, by kind): one
     // pass over the lines, or with a bound one arm per kind that reads its accounts by index.
     Sql lineRows(const QString& select, const std::function<Sql(bool transfer)>& window, const AccountBound& bound);
-
-    CompanyContext& ctx_;
-    TFunctionButtons frame_;
-    mutable QHash<int, QString> texts_;
 };
 
 class AccountMovementDetail : public AccountMovementReport {
@@ -146,13 +135,16 @@ public:
     // the cell is empty or the column opens nothing.
     std::optional<std::pair<QString, QString>> drillTarget(const QString& field);
 
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void makeTable() override;
+
 private:
-    void makeTable();
     // The bound of a run that shows its first rows, and whether accounts follow it.
     AccountBound firstRowsBound(const MovementPeriod& p, bool& laterAccounts);
-    void loadUserData(const QString& text);
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
     QString typeCaption(const QString& typeId, const QString& bilNo) const;
 };
 
@@ -165,10 +157,12 @@ public:
     // The parameter text that opens the detail of the current row's account.
     QString detailParam();
 
-private:
-    void makeTable();
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void makeTable() override;
 };
 
 }  // namespace qen

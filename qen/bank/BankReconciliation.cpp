@@ -55,7 +55,7 @@ bool isBankItem(const DataSet& t, int row) {
 }  // namespace
 
 BankReconciliation::BankReconciliation(CompanyContext& ctx, QObject* parent)
-    : QObject(parent), ctx_(ctx), frame_(ctx, QStringLiteral("QENDH"), this), worksheet_(this) {
+    : FrameReport(ctx, QStringLiteral("QENDH"), parent), worksheet_(this) {
     frame_.ProgramCode = QStringLiteral("UDG");
     // One kind of report, named after the window.
     frame_.ReportTypeID = 10000;
@@ -64,17 +64,10 @@ BankReconciliation::BankReconciliation(CompanyContext& ctx, QObject* parent)
     frame_.InVisibleFlds = QStringLiteral("BIL_ID");
     frame_.F12SwitchTable = {QStringLiteral("BACC_NO;BACC_NAME"), QStringLiteral("CUS_NO;CUS_NAME"), QStringLiteral("DEP;DEP_NAME")};
     frame_.setVisibleButtons({fbRun, fbExport, fbPreview, fbPrint, fbFirst, fbPrior, fbNext, fbLast, fbClose});
-    frame_.OnMakeTable = [this] { makeTable(); };
     // Export, preview and print show the statement of the worksheet as it stands.
     frame_.OnClick = [this](int button) {
         if (button == fbExport || button == fbPreview || button == fbPrint) buildStatement();
     };
-}
-
-QString BankReconciliation::text(int number) const {
-    auto it = texts_.constFind(number);
-    if (it == texts_.constEnd()) it = texts_.insert(number, LoadFormStr(ctx_, QStringLiteral("QENDH"), number));
-    return *it;
 }
 
 void BankReconciliation::show() {

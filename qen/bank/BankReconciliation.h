@@ -24,7 +24,7 @@
 
 #include "CompanyContext.h"
 #include "Decimal.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 
 namespace qen {
 
@@ -41,13 +41,10 @@ struct SavedWorksheet {
     QDate from, to;
 };
 
-class BankReconciliation : public QObject {
+class BankReconciliation : public FrameReport {
     Q_OBJECT
 public:
     explicit BankReconciliation(CompanyContext& ctx, QObject* parent = nullptr);
-    CompanyContext& ctx() const { return ctx_; }
-    TFunctionButtons& frame() { return frame_; }
-    QString text(int number) const;
     ReconciliationConditions conditions;
 
     // FormShow: the worksheet and statement fields.
@@ -94,20 +91,14 @@ public:
     // Deletes a saved worksheet after asking; false when the clerk said no or it failed.
     bool removeSavedWorksheet(const QString& name);
 
-    // Called when a load or a run wrote conditions back (the window shows them again).
-    std::function<void()> onConditionsChanged;
-    // Called when the worksheet's shown columns changed.
-    std::function<void()> onLayoutChanged;
+protected:
+    void makeTable() override;
 
 private:
-    void makeTable();
     std::optional<std::pair<QDate, QDate>> readPeriod();
     QString accountIdCode(const QString& account) const;
 
-    CompanyContext& ctx_;
-    TFunctionButtons frame_;
     MMemTable worksheet_;
-    mutable QHash<int, QString> texts_;
 };
 
 }  // namespace qen

@@ -61,12 +61,10 @@ BankFundsForecast::BankFundsForecast(CompanyContext& ctx, QObject* parent)
                                     QStringLiteral("3.date,TCOMBOBOX,COMBO_DATE"), QStringLiteral("4.chk,TCOMBOBOX,COMBOCHK")};
     frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
                               fbNext, fbLast, fbClose});
-    frame_.LoadUserData = [this](const QString& t, int) { ReadFundsSettings(t, conditions, dateBasis); };
-    frame_.SaveUserData = [this](QString& t) { t = FundsSettingsText(conditions, dateBasis); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.OnMakeTable = [this] { makeTable(); };
 }
+
+void BankFundsForecast::loadUserData(const QString& text, int) { ReadFundsSettings(text, conditions, dateBasis); }
+void BankFundsForecast::saveUserData(QString& text) { text = FundsSettingsText(conditions, dateBasis); }
 
 void BankFundsForecast::initValue(DialogControl& c, const QString&) {
     if (initShared(c, QStringLiteral("QENDE"))) return;

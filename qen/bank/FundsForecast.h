@@ -28,10 +28,12 @@ public:
     // The note a double click on `field` of the current row opens: ("R0"/"P0", CHK_NO).
     std::optional<std::pair<QString, QString>> drillTarget(const QString& field);
 
-private:
-    void makeTable();
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void makeTable() override;
 };
 
 }  // namespace qen

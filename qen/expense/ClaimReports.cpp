@@ -85,7 +85,7 @@ QVariant at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 }  // namespace
 
 ClaimReport::ClaimReport(CompanyContext& ctx, Kind kind, QObject* parent)
-    : QObject(parent), ctx_(ctx), kind_(kind), frame_(ctx, kind == Kind::Detail ? "QENDN" : "QENDO", this) {
+    : FrameReport(ctx, kind == Kind::Detail ? "QENDN" : "QENDO", parent), kind_(kind) {
     frame_.ProgramCode = rightsCode();
     if (kind == Kind::Detail) {
         frame_.ReportTypeID = 10001;
@@ -109,17 +109,11 @@ ClaimReport::ClaimReport(CompanyContext& ctx, Kind kind, QObject* parent)
     }
     frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
                               fbNext, fbLast, fbClose});
-    frame_.LoadUserData = [this](const QString& t, int type) { readSettings(kind_, t, type, conditions); };
-    frame_.SaveUserData = [this](QString& t) { t = settingsText(kind_, conditions); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.OnMakeSelectType = [this](int t) { selectType(t); };
-    frame_.OnMakeTable = [this] { makeTable(); };
 }
 
-QString ClaimReport::formRcId() const { return kind_ == Kind::Detail ? QStringLiteral("QENDN") : QStringLiteral("QENDO"); }
 QString ClaimReport::rightsCode() const { return kind_ == Kind::Detail ? QStringLiteral("UDAB") : QStringLiteral("UDAC"); }
-QString ClaimReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
+void ClaimReport::loadUserData(const QString& text, int type) { readSettings(kind_, text, type, conditions); }
+void ClaimReport::saveUserData(QString& text) { text = settingsText(kind_, conditions); }
 QString ClaimReport::claimText(int number) const { return LoadFormStr(ctx_, QStringLiteral("QENDN"), number); }
 
 // ---------------------------------------------------------------- settings

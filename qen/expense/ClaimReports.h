@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "CompanyContext.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 #include "Sql.h"
 #include "expense/ReportBasics.h"
 
@@ -37,7 +37,7 @@ struct ClaimConditions : ReportPanelConditions {
     bool listHoldsPayMethods = false;  // summary view 3: the list edit holds payment methods
 };
 
-class ClaimReport : public QObject {
+class ClaimReport : public FrameReport {
     Q_OBJECT
 public:
     enum class Kind { Detail, Summary };
@@ -46,13 +46,9 @@ public:
 
     ClaimReport(CompanyContext& ctx, Kind kind, QObject* parent = nullptr);
 
-    CompanyContext& ctx() const { return ctx_; }
     Kind kind() const { return kind_; }
-    QString formRcId() const;    // "QENDN" / "QENDO"
     QString rightsCode() const;  // "UDAB" / "UDAC"
-    QString text(int number) const;                    // of the window's set
-    QString claimText(int number) const;               // of the detail's set
-    TFunctionButtons& frame() { return frame_; }
+    QString claimText(int number) const;  // of the detail's set
     ClaimConditions conditions;
 
     // FormShow: the result (and graph) tables and the current view's layout.
@@ -66,9 +62,6 @@ public:
     // The claim number of the current row's cell `field` to open, when it is one.
     std::optional<QString> drillTarget(const QString& field);
 
-    // Called when the view was laid out again or the run wrote conditions back.
-    std::function<void()> onLayoutChanged, onConditionsChanged;
-
     // The settings text of the frame (six fields) and its reading.
     static QString settingsText(Kind kind, const ClaimConditions& c);
     static void readSettings(Kind kind, const QString& text, int type, ClaimConditions& c);
@@ -76,22 +69,24 @@ public:
     // The conditions shared by both reports on MF_BX A joined with TF_BX B (" AND ...").
     Sql claimConditionsSql(const QDate& from, const QDate& to) const;
 
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void selectType(int type) override;
+    void makeTable() override;
+
 private:
     void defineDetailFields();
     void defineSummaryFields();
     void defineGraphTable();
-    void selectType(int type);
     void layoutView();
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
-    void makeTable();
     void makeDetail(const QDate& from, const QDate& to);
     void makeSummary(const QDate& from, const QDate& to);
     QString listHeading() const;
 
-    CompanyContext& ctx_;
     Kind kind_;
-    TFunctionButtons frame_;
 };
 
 }  // namespace qen

@@ -76,7 +76,7 @@ QVariant at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 }  // namespace
 
 IncomeExpenseReport::IncomeExpenseReport(CompanyContext& ctx, Side side, QObject* parent)
-    : QObject(parent), ctx_(ctx), side_(side), frame_(ctx, side == Side::Income ? "QENFC" : "QENFD", this) {
+    : FrameReport(ctx, side == Side::Income ? "QENFC" : "QENFD", parent), side_(side) {
     frame_.ProgramCode = rightsCode();
     frame_.ReportTypeID = 10100;
     frame_.ReportTypeCount = 6;
@@ -90,21 +90,15 @@ IncomeExpenseReport::IncomeExpenseReport(CompanyContext& ctx, Side side, QObject
                                     QStringLiteral("5.審核,TComboBox,COMBOCHK"), QStringLiteral("6.單據類別,TComboBox,COMBO_OPN_ID")};
     frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
                               fbNext, fbLast, fbClose});
-    frame_.LoadUserData = [this](const QString& t, int type) { readSettings(t, type, conditions); };
-    frame_.SaveUserData = [this](QString& t) {
-        t = settingsText(conditions);
-        frame_.NeedRebuild = true;
-    };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.OnMakeSelectType = [this](int t) { selectType(t); };
-    frame_.OnMakeTable = [this] { makeTable(); };
     frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
-QString IncomeExpenseReport::formRcId() const { return side_ == Side::Income ? QStringLiteral("QENFC") : QStringLiteral("QENFD"); }
 QString IncomeExpenseReport::rightsCode() const { return side_ == Side::Income ? QStringLiteral("UFC") : QStringLiteral("UFD"); }
-QString IncomeExpenseReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
+void IncomeExpenseReport::loadUserData(const QString& text, int type) { readSettings(text, type, conditions); }
+void IncomeExpenseReport::saveUserData(QString& text) {
+    text = settingsText(conditions);
+    frame_.NeedRebuild = true;
+}
 
 // ---------------------------------------------------------------- settings
 

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "CompanyContext.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 #include "Sql.h"
 #include "expense/ReportBasics.h"
 
@@ -33,7 +33,7 @@ struct IncomeExpenseConditions : ReportPanelConditions {
     int billKind = 0;                             // COMBO_OPN_ID: 0 regular bills, 1 opening bills
 };
 
-class IncomeExpenseReport : public QObject {
+class IncomeExpenseReport : public FrameReport {
     Q_OBJECT
 public:
     enum class Side { Income, Expense };
@@ -41,12 +41,8 @@ public:
 
     IncomeExpenseReport(CompanyContext& ctx, Side side, QObject* parent = nullptr);
 
-    CompanyContext& ctx() const { return ctx_; }
     Side side() const { return side_; }
-    QString formRcId() const;    // "QENFC" / "QENFD"
     QString rightsCode() const;  // "UFC" / "UFD"
-    QString text(int number) const;
-    TFunctionButtons& frame() { return frame_; }
     IncomeExpenseConditions conditions;
 
     void show();
@@ -55,25 +51,25 @@ public:
     // The bill kind and number the current row's cell `field` opens, when there is one.
     std::optional<std::pair<QString, QString>> drillTarget(const QString& field);
 
-    std::function<void()> onLayoutChanged, onConditionsChanged;
-
     // Seven fields: type, approval, departments, department mode, currencies, bill kind,
     // department source.
     static QString settingsText(const IncomeExpenseConditions& c);
     static void readSettings(const QString& text, int type, IncomeExpenseConditions& c);
 
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void selectType(int type) override;
+    void makeTable() override;
+
 private:
     void defineFields();
-    void selectType(int type);
     void layoutType();
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
-    void makeTable();
     Sql lineQuery(const QDate& from, const QDate& to) const;
 
-    CompanyContext& ctx_;
     Side side_;
-    TFunctionButtons frame_;
 };
 
 }  // namespace qen

@@ -64,7 +64,7 @@ const char* const kDialogKinds[] = {"Tedit,BTNDEP", "TComboBox", "TCheckBox", "T
 }  // namespace
 
 LedgerReport::LedgerReport(CompanyContext& ctx, LedgerSide side, QObject* parent)
-    : QObject(parent), ctx_(ctx), side_(side), frame_(ctx, side == LedgerSide::Receivable ? "QENAF" : "QENBF", this) {
+    : FrameReport(ctx, side == LedgerSide::Receivable ? "QENAF" : "QENBF", parent), side_(side) {
     frame_.ReportTypeID = 10041;
     frame_.ReportTypeCount = typeCount();
     frame_.F2LabelsID = 10021;
@@ -82,22 +82,12 @@ LedgerReport::LedgerReport(CompanyContext& ctx, LedgerSide side, QObject* parent
         frame_.F2LabelToolFunctionID << QStringLiteral("%1.%2,%3,%4")
                                             .arg(QChar(keys[i]))
                                             .arg(text(10021 + i), QLatin1String(kDialogKinds[i]), QLatin1String(kDialogNames[i]));
-    frame_.LoadUserData = [this](const QString& t, int type) { loadUserData(t, type); };
-    frame_.SaveUserData = [this](QString& t) { saveUserData(t); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.F2UserCheck = [] {};
-    frame_.F2ClickF8 = [](const QString&, bool&) {};
-    frame_.OnMakeSelectType = [this](int t) { selectType(t); };
-    frame_.OnMakeTable = [this] { makeTable(); };
     frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
 LedgerReport::~LedgerReport() = default;
 
-QString LedgerReport::formRcId() const { return receivable() ? QStringLiteral("QENAF") : QStringLiteral("QENBF"); }
 QString LedgerReport::rightsCode() const { return receivable() ? QStringLiteral("UAG") : QStringLiteral("UBG"); }
-QString LedgerReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
 
 void LedgerReport::show() {
     defineResultTables();

@@ -20,7 +20,7 @@
 
 #include "CompanyContext.h"
 #include "Decimal.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 
 namespace qen {
 
@@ -97,19 +97,15 @@ struct LedgerDrillState {
     QString marker;
 };
 
-class LedgerReport : public QObject {
+class LedgerReport : public FrameReport {
     Q_OBJECT
 public:
     LedgerReport(CompanyContext& ctx, LedgerSide side, QObject* parent = nullptr);
     ~LedgerReport() override;
 
-    CompanyContext& ctx() const { return ctx_; }
     LedgerSide side() const { return side_; }
     bool receivable() const { return side_ == LedgerSide::Receivable; }
-    QString formRcId() const;   // "QENAF" / "QENBF"
     QString rightsCode() const; // "UAG" / "UBG"
-    QString text(int number) const;
-    TFunctionButtons& frame() { return frame_; }
     int typeCount() const { return receivable() ? 7 : 6; }
     // The area view: type 6 of the receivable ledger, type 5 of the payable one.
     bool areaView(int type) const { return type == (receivable() ? 6 : 5); }
@@ -130,25 +126,23 @@ public:
     std::optional<std::pair<QString, QString>> drillOutTarget(int row, const QString& field);
     bool drillOut(int row, const QString& field);
 
-    std::function<void()> onLayoutChanged;
-
     // Counts of the statements of the last run (the bench and the tests read it).
     int statementsOfLastRun() const { return statements_; }
+
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void selectType(int type) override;
+    void makeTable() override;
 
 private:
     void defineResultTables();
     void layoutType();
-    void loadUserData(const QString& text, int type);
-    void saveUserData(QString& text);
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
-    void selectType(int type);
     void normalizeConditions();
-    void makeTable();
 
-    CompanyContext& ctx_;
     LedgerSide side_;
-    TFunctionButtons frame_;
     bool defined_ = false;
     int statements_ = 0;
     LedgerDrillState drillForRest_;  // the drill-in of a first-rows run whose rest is unread

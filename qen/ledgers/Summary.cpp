@@ -108,7 +108,7 @@ QString offsetKind(SummaryReport::Side s) { return s == SummaryReport::Side::Rec
 }  // namespace
 
 SummaryReport::SummaryReport(CompanyContext& ctx, Side side, QObject* parent)
-    : QObject(parent), ctx_(ctx), side_(side), frame_(ctx, side == Side::Receivable ? "QENAG" : "QENBG", this) {
+    : FrameReport(ctx, side == Side::Receivable ? "QENAG" : "QENBG", parent), side_(side) {
     frame_.ReportTypeID = 10041;
     frame_.ReportTypeCount = 3;
     frame_.F2LabelsID = 10021;
@@ -135,22 +135,12 @@ SummaryReport::SummaryReport(CompanyContext& ctx, Side side, QObject* parent)
         QStringLiteral("8.幣別,Tedit,CurIDQWin,CURID_EDIT"),
         QStringLiteral("9.審核列示,TCOMBOBOX,COMBOCHK"),
         QStringLiteral("A.分幣別合計,TCheckBox,CHK_CUR_ID")};
-    frame_.LoadUserData = [this](const QString& t, int v) { loadUserData(t, v); };
-    frame_.SaveUserData = [this](QString& t) { saveUserData(t); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.F2UserCheck = [] {};
-    frame_.F2ClickF8 = [](const QString&, bool&) {};
-    frame_.OnMakeSelectType = [this](int v) { selectType(v); };
-    frame_.OnMakeTable = [this] { makeTable(); };
     frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
 SummaryReport::~SummaryReport() = default;
 
-QString SummaryReport::formRcId() const { return side_ == Side::Receivable ? QStringLiteral("QENAG") : QStringLiteral("QENBG"); }
 QString SummaryReport::rightsCode() const { return side_ == Side::Receivable ? QStringLiteral("UAH") : QStringLiteral("UBH"); }
-QString SummaryReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
 QString SummaryReport::dateField() const { return conditions.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD"); }
 QString SummaryReport::groupField() const {
     return conditions.view == 1 ? QStringLiteral("SAL_NO") : conditions.view == 2 ? QStringLiteral("AREA_NO") : QStringLiteral("CUS_UP");

@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "CompanyContext.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 
 namespace qen {
 
@@ -50,19 +50,15 @@ QString SummarySettingsText(const SummaryConditions& c);
 // keeps its value). Fields that are missing take their defaults.
 void ReadSummarySettings(const QString& text, int view, SummaryConditions& c);
 
-class SummaryReport : public QObject {
+class SummaryReport : public FrameReport {
     Q_OBJECT
 public:
     enum class Side { Receivable = 1, Payable = 2 };
     SummaryReport(CompanyContext& ctx, Side side, QObject* parent = nullptr);
     ~SummaryReport() override;
 
-    CompanyContext& ctx() const { return ctx_; }
     Side side() const { return side_; }
-    QString formRcId() const;    // "QENAG" / "QENBG"
     QString rightsCode() const;  // "UAH" / "UBH"
-    QString text(int number) const;
-    TFunctionButtons& frame() { return frame_; }
     SummaryConditions conditions;
 
     // FormShow: the result and page-head tables and the view's layout.
@@ -73,24 +69,19 @@ public:
     // The first result column of the view's group ("CUS_UP", "SAL_NO", "AREA_NO").
     QString groupField() const;
 
-    // Called after the columns or their layout changed, and after the dialog (the panel).
-    std::function<void()> onLayoutChanged;
-    // Called when the run wrote the ordered period or range back.
-    std::function<void()> onConditionsChanged;
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void selectType(int type) override;
+    void makeTable() override;
 
 private:
     void defineResultFields();
     void layoutView();
-    void loadUserData(const QString& text, int view);
-    void saveUserData(QString& text);
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
-    void selectType(int view);
-    void makeTable();
 
-    CompanyContext& ctx_;
     Side side_;
-    TFunctionButtons frame_;
     bool defined_ = false;
     bool dateSecond_ = false;  // the dialog put the basis date second
     int periodLabel_ = 10001;

@@ -100,7 +100,7 @@ FieldDef textField(const QString& name, int size) {
 }  // namespace
 
 AccountStatementReport::AccountStatementReport(CompanyContext& ctx, Side side, QObject* parent)
-    : QObject(parent), ctx_(ctx), side_(side), frame_(ctx, side == Side::Receivable ? "QENAJ" : "QENBJ", this) {
+    : FrameReport(ctx, side == Side::Receivable ? "QENAJ" : "QENBJ", parent), side_(side) {
     frame_.ReportTypeID = 10010;
     frame_.ReportTypeCount = receivable() ? 4 : 3;
     frame_.F2LabelsID = 10021;
@@ -124,22 +124,12 @@ AccountStatementReport::AccountStatementReport(CompanyContext& ctx, Side side, Q
         ar ? QStringLiteral("5.含下屬客戶,TCheckBox,INCLUDESON") : QStringLiteral("5.含下屬廠商,TCheckBox,INCLUDESON"),
         QStringLiteral("6.幣別,Tedit,CurIDQWin,CURID_EDIT"),
         QStringLiteral("7.審核列示,TCOMBOBOX,COMBOCHK")};
-    frame_.LoadUserData = [this](const QString& t, int type) { loadUserData(t, type); };
-    frame_.SaveUserData = [this](QString& t) { saveUserData(t); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.F2UserCheck = [] {};
-    frame_.F2ClickF8 = [](const QString&, bool&) {};
-    frame_.OnMakeSelectType = [this](int type) { selectType(type); };
-    frame_.OnMakeTable = [this] { makeTable(); };
     frame_.FirstRows = TFunctionButtons::kFirstRows;
 }
 
 AccountStatementReport::~AccountStatementReport() = default;
 
-QString AccountStatementReport::formRcId() const { return receivable() ? QStringLiteral("QENAJ") : QStringLiteral("QENBJ"); }
 QString AccountStatementReport::rightsCode() const { return receivable() ? QStringLiteral("UAK") : QStringLiteral("UBK"); }
-QString AccountStatementReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
 QString AccountStatementReport::groupField() const {
     return conditions.type == 2 ? QStringLiteral("SAL_NO") : conditions.type == 3 ? QStringLiteral("AREA_NO") : QStringLiteral("CUS_UP");
 }

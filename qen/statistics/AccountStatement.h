@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "CompanyContext.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 
 namespace qen {
 
@@ -50,20 +50,16 @@ struct MovementDrill {
     bool isEmpty() const { return kind.trimmed().isEmpty() || number.trimmed().isEmpty(); }
 };
 
-class AccountStatementReport : public QObject {
+class AccountStatementReport : public FrameReport {
     Q_OBJECT
 public:
     enum class Side { Receivable = 1, Payable = 2 };
     AccountStatementReport(CompanyContext& ctx, Side side, QObject* parent = nullptr);
     ~AccountStatementReport() override;
 
-    CompanyContext& ctx() const { return ctx_; }
     Side side() const { return side_; }
     bool receivable() const { return side_ == Side::Receivable; }
-    QString formRcId() const;    // "QENAJ" / "QENBJ"
     QString rightsCode() const;  // "UAK" / "UBK"
-    QString text(int number) const;
-    TFunctionButtons& frame() { return frame_; }
     AccountStatementConditions conditions;
 
     // FormShow: the result and page-head tables and the type's layout.
@@ -73,26 +69,22 @@ public:
     // The bill behind a result cell: BIL_NO its bill, VOH_NO the voucher ("MK"), CK_NO the CK bill.
     MovementDrill drillAt(int row, const QString& field) const;
 
-    // Called after the columns or their layout changed.
-    std::function<void()> onLayoutChanged;
     // Called when a type is chosen, the same one again too, before its layout.
     std::function<void()> onTypeSelected;
-    // Called when the run wrote the ordered period or range back.
-    std::function<void()> onConditionsChanged;
+
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void selectType(int type) override;
+    void makeTable() override;
 
 private:
     void defineResultFields();
     void layoutType();
-    void loadUserData(const QString& text, int type);
-    void saveUserData(QString& text);
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
-    void selectType(int type);
-    void makeTable();
 
-    CompanyContext& ctx_;
     Side side_;
-    TFunctionButtons frame_;
     bool defined_ = false;
 };
 

@@ -136,7 +136,7 @@ QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 }  // namespace
 
 AgeingReport::AgeingReport(CompanyContext& ctx, Side side, QObject* parent)
-    : QObject(parent), ctx_(ctx), side_(side), frame_(ctx, side == Side::Receivable ? "QENAI" : "QENBI", this) {
+    : FrameReport(ctx, side == Side::Receivable ? "QENAI" : "QENBI", parent), side_(side) {
     frame_.ReportTypeID = 10010;
     frame_.ReportTypeCount = 2;
     frame_.F2LabelsID = 10021;
@@ -148,21 +148,11 @@ AgeingReport::AgeingReport(CompanyContext& ctx, Side side, QObject* parent)
         QStringLiteral("3.推算方式,TComboBox,COMBOYJ"),         QStringLiteral("4.間隔數目,Tedit,BtnNum,ED_NUM"),
         QStringLiteral("5.間隔天數(分號隔開),Tedit,BtnDays,ED_DAYS"), son + QStringLiteral(",TCheckBox,INCLUDESON"),
         QStringLiteral("7.幣別,Tedit,CurIDQWin,CURID_EDIT"),    QStringLiteral("8.截止日期,MDateEdit,ED_DATE")};
-    frame_.LoadUserData = [this](const QString& t, int type) { loadUserData(t, type); };
-    frame_.SaveUserData = [this](QString& t) { saveUserData(t); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.F2UserCheck = [] {};
-    frame_.F2ClickF8 = [this](const QString& n, bool& refuse) { checkControl(n, refuse); };
-    frame_.OnMakeSelectType = [this](int t) { selectType(t); };
-    frame_.OnMakeTable = [this] { makeTable(); };
 }
 
 AgeingReport::~AgeingReport() = default;
 
-QString AgeingReport::formRcId() const { return side_ == Side::Receivable ? QStringLiteral("QENAI") : QStringLiteral("QENBI"); }
 QString AgeingReport::rightsCode() const { return side_ == Side::Receivable ? QStringLiteral("UAJ") : QStringLiteral("UBJ"); }
-QString AgeingReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
 
 void AgeingReport::show() {
     defineResultFields();

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "CompanyContext.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 
 namespace qen {
 
@@ -77,19 +77,15 @@ QString AgeingSettingsText(const AgeingConditions& c);
 // and lengths do not agree gives the defaults of those values.
 void ReadAgeingSettings(const QString& text, int type, AgeingConditions& c);
 
-class AgeingReport : public QObject {
+class AgeingReport : public FrameReport {
     Q_OBJECT
 public:
     enum class Side { Receivable = 1, Payable = 2 };
     AgeingReport(CompanyContext& ctx, Side side, QObject* parent = nullptr);
     ~AgeingReport() override;
 
-    CompanyContext& ctx() const { return ctx_; }
     Side side() const { return side_; }
-    QString formRcId() const;   // "QENAI" / "QENBI"
     QString rightsCode() const; // "UAJ" / "UBJ"
-    QString text(int number) const;  // of the window's own set
-    TFunctionButtons& frame() { return frame_; }
     AgeingConditions conditions;
 
     // FormShow: the result, work and graph tables for the loaded N, captions and the layout.
@@ -101,29 +97,24 @@ public:
     // Text of the label beside the base date (not yet due / overdue).
     QString sideLabel() const;
 
-    // Called after the result columns or their layout changed (the window re-binds its grid).
-    std::function<void()> onLayoutChanged;
-    // Called when the run wrote the base date back (it was empty).
-    std::function<void()> onConditionsChanged;
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void checkControl(const QString& name, bool& refuse) override;
+    void selectType(int type) override;
+    void makeTable() override;
 
 private:
     void defineResultFields();
     void defineGraphTable();
     void layoutType();
-    void loadUserData(const QString& text, int type);
-    void saveUserData(QString& text);
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
-    void checkControl(const QString& name, bool& refuse);
-    void selectType(int type);
-    void makeTable();
     // The date of a condition text (null for a blank one); nothing, after its message, when it
     // cannot be read.
     std::optional<QDate> readDate(const QString& text, int message) const;
 
-    CompanyContext& ctx_;
     Side side_;
-    TFunctionButtons frame_;
     int builtCount_ = -1;       // N the tables were built for
     QString daysBefore_;        // ED_DAYS, N and COMBOYJ when the dialog opened
     int countBefore_ = 0, overdueBefore_ = 0;

@@ -166,7 +166,7 @@ QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 }  // namespace
 
 StatisticsReport::StatisticsReport(CompanyContext& ctx, StatisticsSide side, QObject* parent)
-    : QObject(parent), ctx_(ctx), side_(side), frame_(ctx, side == StatisticsSide::Receivable ? "QENAH" : "QENBH", this) {
+    : FrameReport(ctx, side == StatisticsSide::Receivable ? "QENAH" : "QENBH", parent), side_(side) {
     const bool ar = receivable();
     frame_.ReportTypeID = 10041;
     frame_.ReportTypeCount = viewCount();
@@ -188,21 +188,11 @@ StatisticsReport::StatisticsReport(CompanyContext& ctx, StatisticsSide side, QOb
         QStringLiteral("9.列示本期未衝為零,TCheckBox,CHK_UNCLS"),
         QStringLiteral("A.帳款已衝完列示否,TCHECKBOX,CHK_CLS"),
         QStringLiteral("B.分部門統計,TComboBox,COMBOXDEP")};
-    frame_.LoadUserData = [this](const QString& t, int v) { loadUserData(t, v); };
-    frame_.SaveUserData = [this](QString& t) { saveUserData(t); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.F2UserCheck = [] {};
-    frame_.F2ClickF8 = [](const QString&, bool&) {};
-    frame_.OnMakeSelectType = [this](int v) { selectType(v); };
-    frame_.OnMakeTable = [this] { makeTable(); };
 }
 
 StatisticsReport::~StatisticsReport() = default;
 
-QString StatisticsReport::formRcId() const { return receivable() ? QStringLiteral("QENAH") : QStringLiteral("QENBH"); }
 QString StatisticsReport::rightsCode() const { return receivable() ? QStringLiteral("UAI") : QStringLiteral("UBI"); }
-QString StatisticsReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
 QString StatisticsReport::windowCaption() const {
     return text(10000) + u'(' + frame_.typeCaption(conditions.view) + u')';
 }

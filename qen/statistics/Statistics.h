@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "CompanyContext.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 
 namespace qen {
 
@@ -61,19 +61,15 @@ struct StatisticsRowKeys {
 // a field would hold the separator "," (the ledger would read every later field shifted).
 std::optional<QString> StatisticsDrillString(StatisticsSide side, const StatisticsConditions& c, const StatisticsRowKeys& row);
 
-class StatisticsReport : public QObject {
+class StatisticsReport : public FrameReport {
     Q_OBJECT
 public:
     StatisticsReport(CompanyContext& ctx, StatisticsSide side, QObject* parent = nullptr);
     ~StatisticsReport() override;
 
-    CompanyContext& ctx() const { return ctx_; }
     StatisticsSide side() const { return side_; }
     bool receivable() const { return side_ == StatisticsSide::Receivable; }
-    QString formRcId() const;    // "QENAH" / "QENBH"
     QString rightsCode() const;  // "UAI" / "UBI"
-    QString text(int number) const;
-    TFunctionButtons& frame() { return frame_; }
     int viewCount() const { return receivable() ? 5 : 4; }
     bool areaView(int view) const { return view == (receivable() ? 4 : 3); }
     bool areaView() const { return areaView(conditions.view); }
@@ -95,24 +91,20 @@ public:
 
     int statementsOfLastRun() const { return statements_; }
 
-    std::function<void()> onLayoutChanged;
-    // The run wrote the ordered period or range back.
-    std::function<void()> onConditionsChanged;
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void selectType(int type) override;
+    void makeTable() override;
 
 private:
     void defineResultFields();
     void defineGraphTable();
     void layoutView();
-    void loadUserData(const QString& text, int view);
-    void saveUserData(QString& text);
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
-    void selectType(int view);
-    void makeTable();
 
-    CompanyContext& ctx_;
     StatisticsSide side_;
-    TFunctionButtons frame_;
     bool defined_ = false;
     int statements_ = 0;
 };

@@ -63,7 +63,7 @@ QString NormalizedMonth(const QString& month, bool to) {
 }
 
 YearlyStatisticsReport::YearlyStatisticsReport(CompanyContext& ctx, QObject* parent)
-    : QObject(parent), ctx_(ctx), frame_(ctx, QStringLiteral("QENBK"), this) {
+    : FrameReport(ctx, QStringLiteral("QENBK"), parent) {
     frame_.ReportTypeID = 10070;
     frame_.ReportTypeCount = 4;
     frame_.F2LabelsID = 11001;
@@ -71,21 +71,11 @@ YearlyStatisticsReport::YearlyStatisticsReport(CompanyContext& ctx, QObject* par
     frame_.F12SwitchTable = {QStringLiteral("CUS_SNM;CUS_NO"), QStringLiteral("DNAME;DEP"), QStringLiteral("SNAME;SAL_NO"),
                              QStringLiteral("AREA_NO;AREA_NAME")};
     frame_.F2LabelToolFunctionID = {QStringLiteral("1.幣別,Tedit,CurIDQWin,CURID_EDIT"), QStringLiteral("2.審核列示,TCOMBOBOX,COMBOCHK")};
-    frame_.LoadUserData = [this](const QString& t, int type) { loadUserData(t, type); };
-    frame_.SaveUserData = [this](QString& t) { saveUserData(t); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString& n) { initValue(c, n); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString& n) { returnUser(c, n); };
-    frame_.F2UserCheck = [] {};
-    frame_.F2ClickF8 = [](const QString&, bool&) {};
-    frame_.OnMakeSelectType = [this](int t) { selectType(t); };
-    frame_.OnMakeTypeCaption = [](int) {};
-    frame_.OnMakeTable = [this] { makeTable(); };
     conditions.year = NormalizedYear(ctx_, {});
 }
 
 YearlyStatisticsReport::~YearlyStatisticsReport() = default;
 
-QString YearlyStatisticsReport::text(int number) const { return LoadFormStr(ctx_, formRcId(), number); }
 QString YearlyStatisticsReport::windowCaption() const {
     return text(10000) + u'(' + frame_.typeCaption(conditions.type) + u')';
 }

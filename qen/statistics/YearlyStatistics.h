@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "CompanyContext.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 
 namespace qen {
 
@@ -40,17 +40,13 @@ void ReadYearlySettings(const QString& text, int type, YearlyConditions& c);
 QString NormalizedYear(const CompanyContext& ctx, const QString& year);
 QString NormalizedMonth(const QString& month, bool to);
 
-class YearlyStatisticsReport : public QObject {
+class YearlyStatisticsReport : public FrameReport {
     Q_OBJECT
 public:
     explicit YearlyStatisticsReport(CompanyContext& ctx, QObject* parent = nullptr);
     ~YearlyStatisticsReport() override;
 
-    CompanyContext& ctx() const { return ctx_; }
-    QString formRcId() const { return QStringLiteral("QENBK"); }
     QString rightsCode() const { return QStringLiteral("UAO"); }
-    QString text(int number) const;
-    TFunctionButtons& frame() { return frame_; }
     YearlyConditions conditions;
 
     void show();
@@ -61,21 +57,18 @@ public:
     QStringList typeColumns() const;
     int statementsOfLastRun() const { return statements_; }
 
-    std::function<void()> onLayoutChanged;
-    std::function<void()> onConditionsChanged;
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void selectType(int type) override;
+    void makeTable() override;
 
 private:
     void defineResultFields();
     void layoutType();
-    void loadUserData(const QString& text, int type);
-    void saveUserData(QString& text);
-    void initValue(DialogControl& c, const QString& name);
-    void returnUser(DialogControl& c, const QString& name);
-    void selectType(int type);
-    void makeTable();
 
-    CompanyContext& ctx_;
-    TFunctionButtons frame_;
     bool defined_ = false;
     int definedWhole_ = -1;  // the year-end captions the fields were made with
     int statements_ = 0;

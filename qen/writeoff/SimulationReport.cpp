@@ -75,7 +75,7 @@ QStringList SimulationKindFields(const QString& kinds) {
 }
 
 SimulationReport::SimulationReport(CompanyContext& ctx, QObject* parent)
-    : QObject(parent), ctx_(ctx), frame_(ctx, QStringLiteral("QENBS"), this) {
+    : FrameReport(ctx, QStringLiteral("QENBS"), parent) {
     frame_.FirstRows = TFunctionButtons::kFirstRows;
     frame_.ReportTypeID = 10061;
     frame_.ReportTypeCount = 6;
@@ -85,22 +85,19 @@ SimulationReport::SimulationReport(CompanyContext& ctx, QObject* parent)
     frame_.F2LabelToolFunctionID = {F("1.部門代號,Tedit,BTNDEP,ED_DEP"), F("2.部門列示,TComboBox,COMBODEP"),
                                     F("3.付款方式,Tedit,BtnAMTN,ED_AMTN"), F("4.審核狀態,TComboBox,COMBOCHK"),
                                     F("5.幣別,Tedit,CurIDQWin,CUR_EDIT")};
-    frame_.LoadUserData = [this](const QString& t, int type) { ReadSimulationSettings(t, type, conditions); };
-    frame_.SaveUserData = [this](QString& t) { t = SimulationSettingsText(conditions); };
-    frame_.F2UserInitValue = [this](DialogControl& c, const QString&) { initValue(c); };
-    frame_.F2ReturnUser = [this](DialogControl& c, const QString&) { returnUser(c); };
-    frame_.OnMakeSelectType = [this](int t) {
-        if (t != conditions.type) frame_.NeedRebuild = true;
-        conditions.type = t;
-        conditions.rangeFrom.clear();
-        conditions.rangeTo.clear();
-        conditions.codes.clear();
-        if (defined_) layoutType();
-    };
-    frame_.OnMakeTable = [this] { makeTable(); };
 }
 
-QString SimulationReport::text(int number) const { return LoadFormStr(ctx_, QStringLiteral("QENBS"), number); }
+void SimulationReport::loadUserData(const QString& text, int type) { ReadSimulationSettings(text, type, conditions); }
+void SimulationReport::saveUserData(QString& text) { text = SimulationSettingsText(conditions); }
+
+void SimulationReport::selectType(int type) {
+    if (type != conditions.type) frame_.NeedRebuild = true;
+    conditions.type = type;
+    conditions.rangeFrom.clear();
+    conditions.rangeTo.clear();
+    conditions.codes.clear();
+    if (defined_) layoutType();
+}
 
 bool SimulationReport::showsRange() const { return conditions.type == 0 || conditions.type == 2 || conditions.type == 5; }
 bool SimulationReport::showsCodes() const { return conditions.type == 1 || (conditions.type == 4 && conditions.approval <= 1); }
@@ -161,7 +158,7 @@ void SimulationReport::layoutType() {
     if (onLayoutChanged) onLayoutChanged();
 }
 
-void SimulationReport::initValue(DialogControl& c) {
+void SimulationReport::initValue(DialogControl& c, const QString&) {
     if (InitDepartmentControl(frame_, c, conditions.departments, conditions.departmentMode)) return;
     if (c.is(F("ED_AMTN"))) {
         c.text = conditions.kinds;
@@ -174,7 +171,7 @@ void SimulationReport::initValue(DialogControl& c) {
     }
 }
 
-void SimulationReport::returnUser(DialogControl& c) {
+void SimulationReport::returnUser(DialogControl& c, const QString&) {
     if (ReturnDepartmentControl(c, conditions.departments, conditions.departmentMode)) return;
     if (c.is(F("ED_AMTN"))) {
         conditions.kinds = c.text.trimmed();

@@ -14,7 +14,7 @@
 #include <QString>
 
 #include "CompanyContext.h"
-#include "FunctionButtons.h"
+#include "FrameReport.h"
 
 namespace qen {
 
@@ -40,14 +40,11 @@ void ReadSimulationSettings(const QString& text, int type, SimulationReportCondi
 // The kinds' head fields of a kind list ("1;2" gives CACC_ID and BACC_ID); unknown codes are left out.
 QStringList SimulationKindFields(const QString& kinds);
 
-class SimulationReport : public QObject {
+class SimulationReport : public FrameReport {
     Q_OBJECT
 public:
     explicit SimulationReport(CompanyContext& ctx, QObject* parent = nullptr);
 
-    CompanyContext& ctx() const { return ctx_; }
-    TFunctionButtons& frame() { return frame_; }
-    QString text(int number) const;
     SimulationReportConditions conditions;
 
     // FormShow: the result table, then the current type's layout.
@@ -59,17 +56,18 @@ public:
     // The label of the type's condition.
     QString conditionLabel() const;
 
-    std::function<void()> onLayoutChanged;
+protected:
+    void loadUserData(const QString& text, int type) override;
+    void saveUserData(QString& text) override;
+    void initValue(DialogControl& c, const QString& name) override;
+    void returnUser(DialogControl& c, const QString& name) override;
+    void selectType(int type) override;
+    void makeTable() override;
 
 private:
     void defineResultFields();
     void layoutType();
-    void initValue(DialogControl& c);
-    void returnUser(DialogControl& c);
-    void makeTable();
 
-    CompanyContext& ctx_;
-    TFunctionButtons frame_;
     bool defined_ = false;
 };
 

@@ -16,7 +16,6 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
-#include "MProgressForm.h"
 #include "ReportGraphView.h"
 #include "WindowMessages.h"
 #include "common/Launching.h"
@@ -30,15 +29,11 @@ QSettings hostIni() { return QSettings(QSettings::IniFormat, QSettings::UserScop
 }  // namespace
 
 TQenMovementForm::TQenMovementForm(CompanyContext& ctx, AccountMovementReport* report, QWidget* parent)
-    : MForm(ctx, parent), base_(report) {
+    : ReportForm(ctx, parent), base_(report) {
     FormRcID = report->formRcId();
     FormName = report->frame().ProgramCode;
     setWindowTitle(LoadFormStr(10000));
     TFunctionButtons& frame = report->frame();
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(10100));
-    frame.setProgress(progress_);
-
     MDateEdit1 = new MDateEdit(ctx, this);
     MDateEdit1->setObjectName(QStringLiteral("MDateEdit1"));
     MDateEdit2 = new MDateEdit(ctx, this);
@@ -48,8 +43,7 @@ TQenMovementForm::TQenMovementForm(CompanyContext& ctx, AccountMovementReport* r
     for (QLineEdit* e : {static_cast<QLineEdit*>(MDateEdit1), static_cast<QLineEdit*>(MDateEdit2), BaccEdit})
         connect(e, &QLineEdit::textChanged, this, [this] { base_->frame().NeedRebuild = true; });
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(10100));
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->attachCodeList(CodeKind::BankAccount, BaccEdit);
     pickers_->installDialogLookups();
@@ -61,23 +55,8 @@ TQenMovementForm::TQenMovementForm(CompanyContext& ctx, AccountMovementReport* r
             dep.text = *picked;
     });
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
 
     base_->onConditionsChanged = [this] { showPanel(); };
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        bar_->applyColumns();
-    });
 }
 
 QHBoxLayout* TQenMovementForm::makePanel() {
@@ -118,16 +97,6 @@ void TQenMovementForm::showPanel() {
     BaccEdit->setText(base_->conditions.accounts);
 }
 
-void TQenMovementForm::closeEvent(QCloseEvent* e) {
-    // A running report is ended by its progress window, not by closing the window under it.
-    if (!base_->frame().mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) base_->frame().saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
-}
-
 // ---------------------------------------------------------------- the detail
 
 TQenDeForm::TQenDeForm(CompanyContext& ctx, QWidget* parent)
@@ -162,20 +131,17 @@ TQenDeForm::TQenDeForm(CompanyContext& ctx, QWidget* parent)
     report_->frame().loadSettings();
 }
 
-void TQenDeForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
+void TQenDeForm::firstShow() {
     report_->amountView = hostIni().value(QStringLiteral("QENDE/Amtn_D"), 0).toInt() == 1 ? 1 : 0;
     Amt_Btn->setChecked(report_->amountView == 1);
     Amt_Btn->setText(LoadFormStr(report_->amountView == 1 ? 10041 : 10040));
     report_->setAmountView(report_->amountView);
-    bar_->setGrid(grid_, model_);
+    ReportForm::firstShow();
     if (runArmed_) runOnce();
 }
 
 void TQenDeForm::closeEvent(QCloseEvent* e) {
-    TQenMovementForm::closeEvent(e);
+    ReportForm::closeEvent(e);
     if (e->isAccepted()) hostIni().setValue(QStringLiteral("QENDE/Amtn_D"), report_->amountView);
 }
 
@@ -209,12 +175,9 @@ TQenDgForm::TQenDgForm(CompanyContext& ctx, QWidget* parent)
     layOutWithGraph(graph_, 240, {380, 280});
 }
 
-void TQenDgForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
+void TQenDgForm::firstShow() {
     report_->show();
-    bar_->setGrid(grid_, model_);
+    ReportForm::firstShow();
     graph_->refresh();
 }
 

@@ -4,7 +4,7 @@
 // summary shows a chart of each account's opening, in, out and closing amounts and opens the
 // detail of an account on a double click, which then runs once by itself.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "bank/AccountMovements.h"
 
 class QHBoxLayout;
@@ -15,20 +15,15 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
 class MDateEdit;
-class MProgressForm;
 class ReportGraphView;
 class ReportPickers;
 
-// What both windows share: the panel, the bar, the grid and the progress window.
-class TQenMovementForm : public MForm {
+// What both windows share: the period and the accounts above the grid.
+class TQenMovementForm : public ReportForm {
     Q_OBJECT
 public:
     TQenMovementForm(CompanyContext& ctx, AccountMovementReport* report, QWidget* parent);
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
     QSize sizeHint() const override { return {1060, 700}; }
 
     MDateEdit* MDateEdit1 = nullptr;
@@ -36,21 +31,15 @@ public:
     QLineEdit* BaccEdit = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
     // The period and the accounts above the grid.
     QHBoxLayout* makePanel();
     // The bar, the panel, then the grid over the graph; the saved settings are read last.
     void layOutWithGraph(QWidget* graph, int graphHeight, const QList<int>& sizes);
-    void readPanel();
+    void readPanel() override;
     void showPanel();
 
     AccountMovementReport* base_;
-    FunctionButtonsBar* bar_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    MProgressForm* progress_;
     ReportPickers* pickers_;
-    bool shown_ = false;
 };
 
 class TQenDeForm : public TQenMovementForm {
@@ -63,7 +52,7 @@ public:
     std::optional<std::pair<QString, QString>> lastOpened;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override;
     void closeEvent(QCloseEvent* e) override;
     void windowMessage(int message, const QString& text, int sender) override;
 
@@ -81,7 +70,7 @@ public:
     ReportGraphView& graph() { return *graph_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override;
 
 private:
     AccountMovementSummary* report_;

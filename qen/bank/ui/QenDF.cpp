@@ -24,12 +24,9 @@ TQenDfForm::TQenDfForm(CompanyContext& ctx, QWidget* parent)
     layOutWithGraph(graph_, 220, {400, 260});
 }
 
-void TQenDfForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
+void TQenDfForm::firstShow() {
     report_->show();
-    bar_->setGrid(grid_, model_);
+    ReportForm::firstShow();
     graph_->refresh();
 }
 

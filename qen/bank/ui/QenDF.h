@@ -18,7 +18,7 @@ public:
     std::optional<std::pair<QString, QString>> lastOpened;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override;
 
 private:
     BankFundsForecast* report_;

@@ -18,7 +18,6 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
-#include "MProgressForm.h"
 #include "MQueryWindow.h"
 #include "common/Formats.h"
 #include "common/Launching.h"
@@ -107,16 +106,12 @@ void TQendh1Form::keyPressEvent(QKeyEvent* e) {
 
 // ---------------------------------------------------------------- the window
 
-TQenDhForm::TQenDhForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent), report_(new BankReconciliation(ctx, this)) {
+TQenDhForm::TQenDhForm(CompanyContext& ctx, QWidget* parent) : ReportForm(ctx, parent), report_(new BankReconciliation(ctx, this)) {
     FormRcID = QStringLiteral("QENDH");
     FormName = QStringLiteral("UDG");
     setObjectName(QStringLiteral("TQenDhForm"));
     setWindowTitle(LoadFormStr(10000));
     TFunctionButtons& frame = report_->frame();
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(10101));
-    frame.setProgress(progress_);
-
     MDateEdit1 = new MDateEdit(ctx, this);
     MDateEdit1->setObjectName(QStringLiteral("MDateEdit1"));
     MDateEdit2 = new MDateEdit(ctx, this);
@@ -156,8 +151,8 @@ TQenDhForm::TQenDhForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     });
     connect(PreLessAmt, &QLineEdit::editingFinished, this, [this] { report_->setEnteredBalance(PreLessAmt->value()); });
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(10101));
+    BBDBGrid = grid_;
 
     PreDBGrid = new QTableView(this);
     PreDBGrid->setObjectName(QStringLiteral("PreDBGrid"));
@@ -170,17 +165,10 @@ TQenDhForm::TQenDhForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     connect(PreDBGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid() && worksheetModel_->fieldAt(i.column()) == u"CHECK1") report_->toggleTick(i.row());
     });
-    BBDBGrid = new QTableView(this);
-    BBDBGrid->setObjectName(QStringLiteral("BBDBGrid"));
-    BBDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    BBDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    statementModel_ = new DataSetModel(&frame.mainTable(), this);
-    statementModel_->readOnly = true;
-    BBDBGrid->setModel(statementModel_);
     connect(BBDBGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (!i.isValid() || report_->frame().running()) return;
         report_->statement().setRecNo(i.row());
-        lastOpened = report_->drillTarget(statementModel_->fieldAt(i.column()));
+        lastOpened = report_->drillTarget(model_->fieldAt(i.column()));
         if (lastOpened) RunMenuProgram(report_->ctx(), lastOpened->first, lastOpened->second);
     });
     grids_ = new QStackedWidget(this);
@@ -234,16 +222,6 @@ TQenDhForm::TQenDhForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
 
     report_->onConditionsChanged = [this] { showPanel(); };
     report_->onLayoutChanged = [this] { applyWorksheetColumns(); };
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        // A run always shows its worksheet.
-        if (statementShown()) switchView();
-        applyWorksheetColumns();
-    });
     // Print, preview and export read the balance as typed.
     frame.OnClick = [this, previous = frame.OnClick](int button) {
         readPanel();
@@ -251,28 +229,24 @@ TQenDhForm::TQenDhForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     };
 }
 
-void TQenDhForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
+void TQenDhForm::firstShow() {
     report_->amountView = hostSettings().value(QStringLiteral("QENDH/Amtn_D"), 0).toInt() == 1 ? 1 : 0;
     Amt_Btn->setChecked(report_->amountView == 1);
     Amt_Btn->setText(LoadFormStr(report_->amountView == 1 ? 10041 : 10040));
     report_->show();
-    bar_->setGrid(BBDBGrid, statementModel_);
+    ReportForm::firstShow();
+    applyWorksheetColumns();
+}
+
+void TQenDhForm::afterRun(int) {
+    // A run always shows its worksheet.
+    if (statementShown()) switchView();
     applyWorksheetColumns();
 }
 
 void TQenDhForm::closeEvent(QCloseEvent* e) {
-    if (!report_->frame().mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) {
-        report_->frame().saveColumnLayout(bar_->columnLayout());
-        hostSettings().setValue(QStringLiteral("QENDH/Amtn_D"), report_->amountView);
-    }
-    MForm::closeEvent(e);
+    ReportForm::closeEvent(e);
+    if (shown_ && e->isAccepted()) hostSettings().setValue(QStringLiteral("QENDH/Amtn_D"), report_->amountView);
 }
 
 void TQenDhForm::readPanel() {

@@ -4,7 +4,7 @@
 // statement the report frame shows, prints and exports; the switch button changes between them.
 // TQendh1Form is the small dialog of saved worksheets that the save and load buttons share.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "bank/BankReconciliation.h"
 
 #include <QDialog>
@@ -17,10 +17,8 @@ class QTableView;
 namespace qen {
 
 class DataSetModel;
-class FunctionButtonsBar;
 class MCurrencyEdit;
 class MDateEdit;
-class MProgressForm;
 class MQueryWindow;
 
 class TQendh1Form : public QDialog {
@@ -44,12 +42,11 @@ private:
     QString account_;
 };
 
-class TQenDhForm : public MForm {
+class TQenDhForm : public ReportForm {
     Q_OBJECT
 public:
     explicit TQenDhForm(CompanyContext& ctx, QWidget* parent = nullptr);
     BankReconciliation& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
     QSize sizeHint() const override { return {1060, 700}; }
 
     MDateEdit* MDateEdit1 = nullptr;
@@ -71,21 +68,19 @@ public:
     void loadWorksheet();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override;
+    void readPanel() override;
+    void afterRun(int result) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void readPanel();
     void showPanel();
     void applyWorksheetColumns();
 
     BankReconciliation* report_;
-    FunctionButtonsBar* bar_;
-    DataSetModel *worksheetModel_, *statementModel_;
+    DataSetModel* worksheetModel_;
     QStackedWidget* grids_;
-    MProgressForm* progress_;
     TQendh1Form* saved_ = nullptr;
-    bool shown_ = false;
 };
 
 }  // namespace qen

@@ -1,7 +1,6 @@
 #include "expense/ui/LineReportForm.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include "Edits.h"
 #include "FunctionButtons.h"
 #include "FunctionButtonsBar.h"
-#include "MProgressForm.h"
 #include "MQueryWindow.h"
 #include "ReportGraphView.h"
 #include "common/Launching.h"
@@ -25,13 +23,9 @@ namespace qen {
 
 TQenLineReportForm::TQenLineReportForm(CompanyContext& ctx, TFunctionButtons& frame, ReportPanelConditions& panel,
                                        const QString& periodLabel, int progressCaption, int typeCaptions, QWidget* parent)
-    : MForm(ctx, parent), frame_(frame), panel_(panel), typeCaptions_(typeCaptions) {
+    : ReportForm(ctx, parent), panel_(panel), typeCaptions_(typeCaptions) {
     FormRcID = frame.formRcId();
     FormName = frame.ProgramCode;
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(progressCaption));
-    frame.setProgress(progress_);
-
     Lbl_Period = new QLabel(periodLabel, this);
     B_DD = new MDateEdit(ctx, this);
     B_DD->setObjectName(QStringLiteral("B_DD"));
@@ -48,11 +42,11 @@ TQenLineReportForm::TQenLineReportForm(CompanyContext& ctx, TFunctionButtons& fr
     ListButton = Single_Condition->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     ListButton->setObjectName(QStringLiteral("Single_ConditionButton"));
     connect(ListButton, &QAction::triggered, this, [this] {
-        if (frame_.running()) return;
+        if (frame_->running()) return;
         if (const auto picked = pickList(Single_Condition->text())) Single_Condition->setText(*picked);
     });
     for (QLineEdit* e : {static_cast<QLineEdit*>(B_DD), static_cast<QLineEdit*>(E_DD), B_Condition, E_Condition, Single_Condition})
-        connect(e, &QLineEdit::textChanged, this, [this] { frame_.NeedRebuild = true; });
+        connect(e, &QLineEdit::textChanged, this, [this] { frame_->NeedRebuild = true; });
     for (QLineEdit* e : {B_Condition, E_Condition}) {
         e->installEventFilter(this);
         e->setMaximumWidth(140);
@@ -60,34 +54,18 @@ TQenLineReportForm::TQenLineReportForm(CompanyContext& ctx, TFunctionButtons& fr
     for (QLineEdit* e : {static_cast<QLineEdit*>(B_DD), static_cast<QLineEdit*>(E_DD)}) e->setMaximumWidth(120);
     Single_Condition->setMaximumWidth(280);
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(progressCaption));
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->installDialogLookups();
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
     connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (!i.isValid() || frame_.running()) return;
-        frame_.mainTable().setRecNo(i.row());
+        if (!i.isValid() || frame_->running()) return;
+        frame_->mainTable().setRecNo(i.row());
         lastOpened = drillTarget(model_->fieldAt(i.column()));
         if (lastOpened) RunMenuProgram(this->ctx(), lastOpened->first, lastOpened->second);
     });
 
     connect(&frame, &TFunctionButtons::typeChanged, this, [this](int) { setCaption(); });
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        layoutChanged();
-    });
 }
 
 TQenLineReportForm::~TQenLineReportForm() = default;
@@ -114,7 +92,7 @@ void TQenLineReportForm::layOut(const QList<QWidget*>& extra, QWidget* graph) {
         v->addWidget(grid_, 1);
     }
     // The user's settings of the current type come before the tables are built.
-    frame_.loadSettings();
+    frame_->loadSettings();
     setCaption();
 }
 
@@ -128,30 +106,19 @@ void TQenLineReportForm::layoutChanged() {
     showPanel();
 }
 
-void TQenLineReportForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    bar_->setGrid(grid_, model_);
+void TQenLineReportForm::firstShow() {
+    ReportForm::firstShow();
     // The report runs only when the clerk asks for it.
     showReport();
 }
 
-void TQenLineReportForm::closeEvent(QCloseEvent* e) {
-    // A running report is ended by its progress window, not by closing the window under it.
-    if (!frame_.mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) frame_.saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
-}
+void TQenLineReportForm::afterRun(int) { layoutChanged(); }
 
 bool TQenLineReportForm::eventFilter(QObject* o, QEvent* e) {
     auto* edit = qobject_cast<QLineEdit*>(o);
     if (edit && (e->type() == QEvent::MouseButtonDblClick ||
                  (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9))) {
-        if (MQueryWindow* w = rangeWindow(); w && !frame_.running())
+        if (MQueryWindow* w = rangeWindow(); w && !frame_->running())
             if (const auto chosen = w->choose()) edit->setText(*chosen);
         return true;
     }

@@ -1,13 +1,13 @@
 #pragma once
 // What the claim report windows and the income and expense detail windows share: the period, the
 // range edits (their lookup opens with F9 or a double click) and the list edit (its button opens
-// the list's picker), the report frame's tool bar, the read-only result grid with its drill-down,
-// the progress window, and the guard that keeps a running report's window open.
+// the list's picker), and the drill-down of the result grid; the bar, the grid, the progress
+// window and the run's set-up are those of every report window (ReportForm).
 
 #include <optional>
 #include <utility>
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "expense/ReportBasics.h"
 
 class QAction;
@@ -18,20 +18,15 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
 class MDateEdit;
-class MProgressForm;
 class MQueryWindow;
 class ReportPickers;
 class TFunctionButtons;
 
-class TQenLineReportForm : public MForm {
+class TQenLineReportForm : public ReportForm {
     Q_OBJECT
 public:
     ~TQenLineReportForm() override;
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
     QSize sizeHint() const override { return {1060, 700}; }
     // What the last double click on the grid opened.
     std::optional<std::pair<QString, QString>> lastOpened;
@@ -68,26 +63,20 @@ protected:
     void writePanel();
     virtual void showPanel();
 
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShow() override;
+    void readPanel() override;
+    void afterRun(int result) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
-    TFunctionButtons& frame_;
     ReportPanelConditions& panel_;
-    FunctionButtonsBar* bar_;
     ReportPickers* pickers_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    MProgressForm* progress_;
     QLabel *Lbl_Period, *Lbl_Display, *Lbl_Bridge;
     QWidget* graph_ = nullptr;
 
 private:
-    void readPanel();
     void setCaption();
 
     int typeCaptions_;
-    bool shown_ = false;
 };
 
 }  // namespace qen

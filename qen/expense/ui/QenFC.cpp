@@ -42,7 +42,7 @@ TQenIncomeExpenseForm::TQenIncomeExpenseForm(CompanyContext& ctx, IncomeExpenseR
     handlers_->columnCaptions = {LoadFormResourceStr(ctx, fc, 10130), LoadFormResourceStr(ctx, fc, 10131)};
 
     bar_->dialogButtons.insert(QStringLiteral("BTNCUR"), [this](DialogControl& cur) {
-        if (frame_.running()) return;
+        if (frame_->running()) return;
         if (const auto picked = PickListCodes(this->ctx(), Sql(QStringLiteral("SELECT CUR_ID, NAME FROM CUR_ID ORDER BY CUR_ID")),
                                               QStringLiteral("CUR_ID"), cur.text, 50))
             cur.text = *picked;

@@ -1,6 +1,5 @@
 #include "ledgers/ui/QenAF.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +15,6 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
-#include "MProgressForm.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
 #include "common/CurrencyDialog.h"
@@ -26,17 +24,13 @@
 namespace qen {
 
 TQenLedgerForm::TQenLedgerForm(CompanyContext& ctx, LedgerSide side, QWidget* parent)
-    : MForm(ctx, parent), report_(new LedgerReport(ctx, side, this)) {
+    : ReportForm(ctx, parent), report_(new LedgerReport(ctx, side, this)) {
     FormRcID = report_->formRcId();
     FormName = report_->rightsCode();
     const bool receivable = side == LedgerSide::Receivable;
     setObjectName(receivable ? QStringLiteral("TQenAFForm") : QStringLiteral("TQenBFForm"));
     TFunctionButtons& frame = report_->frame();
     setWindowTitle(LoadFormStr(10000) + u'(' + frame.typeCaption(0) + u')');
-
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(10200));
-    frame.setProgress(progress_);
 
     Lbl_Period = new QLabel(this);
     B_DD = new MDateEdit(ctx, this);
@@ -99,8 +93,7 @@ TQenLedgerForm::TQenLedgerForm(CompanyContext& ctx, LedgerSide side, QWidget* pa
                 ShowLedgerMail(*this, report_->frame().mainTable(), report_->conditions.type);
         };
     }
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(10200));
     if (QToolButton* mail = bar_->button(QStringLiteral("btMail"))) {
         mail->setText(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 19010));
         mail->setToolTip(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 19011));
@@ -110,13 +103,6 @@ TQenLedgerForm::TQenLedgerForm(CompanyContext& ctx, LedgerSide side, QWidget* pa
                             LoadFormStr(10003), {LoadFormStr(10050), LoadFormStr(10052)});
     pickers_->installDialogLookups();
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
     connect(grid_, &QTableView::doubleClicked, this, &TQenLedgerForm::drillOut);
 
     auto* panel = new QHBoxLayout;
@@ -139,15 +125,6 @@ TQenLedgerForm::TQenLedgerForm(CompanyContext& ctx, LedgerSide side, QWidget* pa
         listMode_ = true;
         writePanel();
     });
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        bar_->applyColumns();
-        writePanel();
-    });
     frame.loadSettings();
 }
 
@@ -155,22 +132,15 @@ TQenLedgerForm::~TQenLedgerForm() = default;
 
 QSize TQenLedgerForm::sizeHint() const { return {1100, 680}; }
 
-void TQenLedgerForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    bar_->setGrid(grid_, model_);
+void TQenLedgerForm::firstShow() {
+    ReportForm::firstShow();
     report_->show();
     writePanel();
 }
 
-void TQenLedgerForm::closeEvent(QCloseEvent* e) {
-    if (!report_->frame().mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) report_->frame().saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
+void TQenLedgerForm::afterRun(int result) {
+    ReportForm::afterRun(result);
+    writePanel();
 }
 
 void TQenLedgerForm::showTypeConditions() {

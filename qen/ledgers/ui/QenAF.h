@@ -4,7 +4,7 @@
 // LedgerReport. A double click opens the bill, voucher, note or order of the cell; a drill-in
 // string (WM_OPENWITHPARAM) sets the conditions and makes the report.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "ledgers/Ledger.h"
 
 class QLabel;
@@ -14,20 +14,15 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
 class MDateEdit;
-class MProgressForm;
 class ReportPickers;
 
-class TQenLedgerForm : public MForm {
+class TQenLedgerForm : public ReportForm {
     Q_OBJECT
 public:
     TQenLedgerForm(CompanyContext& ctx, LedgerSide side, QWidget* parent = nullptr);
     ~TQenLedgerForm() override;
     LedgerReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
     QSize sizeHint() const override;
     // The grid's double click on a cell.
     void drillOut(const QModelIndex& index);
@@ -41,23 +36,18 @@ public:
     QPushButton* Cur_IDBtn = nullptr;  // revaluation currency (receivable)
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShow() override;
+    void readPanel() override;
+    void afterRun(int result) override;
     void windowMessage(int message, const QString& text, int sender) override;
 
 private:
     void showTypeConditions();
-    void readPanel();
     void writePanel();
 
     LedgerReport* report_;
-    FunctionButtonsBar* bar_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    MProgressForm* progress_;
     ReportPickers* pickers_;
     QLabel *Lbl_Period, *Lbl_Display, *Lbl_Bridge;
-    bool shown_ = false;
     bool listMode_ = true;  // the area view shows its area list
 };
 

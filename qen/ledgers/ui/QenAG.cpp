@@ -1,6 +1,5 @@
 #include "ledgers/ui/QenAG.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,23 +13,18 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
-#include "MProgressForm.h"
 #include "common/Launching.h"
 #include "common/ui/ReportPickers.h"
 
 namespace qen {
 
 TQenSummaryForm::TQenSummaryForm(CompanyContext& ctx, SummaryReport::Side side, QWidget* parent)
-    : MForm(ctx, parent), report_(new SummaryReport(ctx, side, this)) {
+    : ReportForm(ctx, parent), report_(new SummaryReport(ctx, side, this)) {
     FormRcID = report_->formRcId();
     FormName = report_->rightsCode();
     setObjectName(side == SummaryReport::Side::Receivable ? QStringLiteral("TQenAGForm") : QStringLiteral("TQenBGForm"));
     setWindowTitle(LoadFormStr(10000));
     TFunctionButtons& frame = report_->frame();
-
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(10200));
-    frame.setProgress(progress_);
 
     Lbl_Period = new QLabel(LoadFormStr(10001), this);
     B_DD = new MDateEdit(ctx, this);
@@ -61,8 +55,7 @@ TQenSummaryForm::TQenSummaryForm(CompanyContext& ctx, SummaryReport::Side side, 
     ctrl1->setContext(Qt::WidgetWithChildrenShortcut);
     connect(ctrl1, &QShortcut::activated, Btn, &QPushButton::click);
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(10200));
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->attachParties(side == SummaryReport::Side::Receivable ? PartySide::Customers : PartySide::Suppliers,
                             {B_Condition, E_Condition}, LoadFormStr(10121), {LoadFormStr(10122), LoadFormStr(10051)},
@@ -73,13 +66,6 @@ TQenSummaryForm::TQenSummaryForm(CompanyContext& ctx, SummaryReport::Side side, 
     pickers_->checkCodeListOnLeaving(CodeKind::Area, EditAREA, [this] { showPanel(false); });
     pickers_->installDialogLookups();
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
     connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { openBillAt(i.row(), i.column()); });
 
     auto* panel = new QHBoxLayout;
@@ -106,14 +92,6 @@ TQenSummaryForm::TQenSummaryForm(CompanyContext& ctx, SummaryReport::Side side, 
             E_Condition->setText(report_->conditions.customerTo);
         }
     };
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        bar_->applyColumns();
-    });
 
     // The user's settings of the current view come before the tables are built.
     frame.loadSettings();
@@ -123,22 +101,10 @@ TQenSummaryForm::~TQenSummaryForm() = default;
 
 QSize TQenSummaryForm::sizeHint() const { return {1100, 680}; }
 
-void TQenSummaryForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
+void TQenSummaryForm::firstShow() {
     report_->show();
-    shown_ = true;
-    bar_->setGrid(grid_, model_);
+    ReportForm::firstShow();
     showPanel(true);
-}
-
-void TQenSummaryForm::closeEvent(QCloseEvent* e) {
-    if (!report_->frame().mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) report_->frame().saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
 }
 
 // The view's condition panel; in view 2 `range` chooses between the party range and the areas.

@@ -3,7 +3,7 @@
 // (period, party range, salesmen or areas), the report frame's tool bar and the result grid,
 // bound to a SummaryReport. A double click on a bill number opens its bill.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "ledgers/Summary.h"
 
 class QLabel;
@@ -13,21 +13,16 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
 class MDateEdit;
-class MProgressForm;
 class ReportPickers;
 
-class TQenSummaryForm : public MForm {
+class TQenSummaryForm : public ReportForm {
     Q_OBJECT
 public:
     TQenSummaryForm(CompanyContext& ctx, SummaryReport::Side side, QWidget* parent = nullptr);
     ~TQenSummaryForm() override;
     SummaryReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
     ReportPickers& pickers() { return *pickers_; }
-    QTableView& grid() { return *grid_; }
     QSize sizeHint() const override;
 
     MDateEdit* B_DD = nullptr;
@@ -43,21 +38,15 @@ public:
     bool openBillAt(int row, int column);
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShow() override;
+    void readPanel() override;
 
 private:
     void showPanel(bool range);
-    void readPanel();
 
     SummaryReport* report_;
-    FunctionButtonsBar* bar_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    MProgressForm* progress_;
     ReportPickers* pickers_;
     QLabel *Lbl_Display, *Lbl_Bridge, *Lbl_Tilde;
-    bool shown_ = false;
 };
 
 class TQenAGForm : public TQenSummaryForm {

@@ -1,6 +1,5 @@
 #include "statistics/ui/QenAH.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
-#include "MProgressForm.h"
 #include "MQueryWindow.h"
 #include "ReportGraphView.h"
 #include "common/ui/ReportPickers.h"
@@ -23,17 +21,13 @@
 namespace qen {
 
 TQenStatisticsForm::TQenStatisticsForm(CompanyContext& ctx, StatisticsSide side, QWidget* parent)
-    : MForm(ctx, parent), report_(new StatisticsReport(ctx, side, this)) {
+    : ReportForm(ctx, parent), report_(new StatisticsReport(ctx, side, this)) {
     const bool ar = side == StatisticsSide::Receivable;
     FormRcID = report_->formRcId();
     FormName = report_->rightsCode();
     setObjectName(ar ? QStringLiteral("TQenAHForm") : QStringLiteral("TQenBHForm"));
     setWindowTitle(report_->windowCaption());
     TFunctionButtons& frame = report_->frame();
-
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(10200));
-    frame.setProgress(progress_);
 
     MPanel2 = new QWidget(this);
     MPanel2->setObjectName(QStringLiteral("MPanel2"));
@@ -69,8 +63,7 @@ TQenStatisticsForm::TQenStatisticsForm(CompanyContext& ctx, StatisticsSide side,
     // A double click on the panel turns the flag the receivable ledger is handed.
     if (ar) MPanel2->installEventFilter(this);
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(10200));
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->attachParties(ar ? PartySide::Customers : PartySide::Suppliers, {B_Condition, E_Condition}, LoadFormStr(10121),
                             {LoadFormStr(10122), LoadFormStr(10051)}, QStringLiteral("SNM"));
@@ -93,13 +86,6 @@ TQenStatisticsForm::TQenStatisticsForm(CompanyContext& ctx, StatisticsSide side,
         E_Condition->installEventFilter(this);
     }
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
     connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { report_->drillOut(i.row()); });
     graph_ = new ReportGraphView(frame.graphTable(), this);
 
@@ -133,15 +119,6 @@ TQenStatisticsForm::TQenStatisticsForm(CompanyContext& ctx, StatisticsSide side,
         rangeShown_ = false;
         writePanel();
     });
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        bar_->applyColumns();
-        graph_->refresh();
-    });
 
     // The user's settings of the current view come before the tables are built.
     frame.loadSettings();
@@ -151,25 +128,17 @@ TQenStatisticsForm::~TQenStatisticsForm() = default;
 
 QSize TQenStatisticsForm::sizeHint() const { return {1100, 720}; }
 
-void TQenStatisticsForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    bar_->setGrid(grid_, model_);
+void TQenStatisticsForm::firstShow() {
+    ReportForm::firstShow();
     // The report runs only when the clerk asks for it.
     report_->show();
     setWindowTitle(report_->windowCaption());
     writePanel();
 }
 
-void TQenStatisticsForm::closeEvent(QCloseEvent* e) {
-    // A running report is ended by its progress window, not by closing the window under it.
-    if (!report_->frame().mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) report_->frame().saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
+void TQenStatisticsForm::afterRun(int result) {
+    ReportForm::afterRun(result);
+    graph_->refresh();
 }
 
 bool TQenStatisticsForm::eventFilter(QObject* o, QEvent* e) {

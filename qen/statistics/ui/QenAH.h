@@ -4,7 +4,7 @@
 // result grid and the chart of its figures, bound to a StatisticsReport. A double click on a row
 // opens the detail ledger on it.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "statistics/Statistics.h"
 
 class QLabel;
@@ -14,22 +14,17 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
 class MDateEdit;
-class MProgressForm;
 class MQueryWindow;
 class ReportGraphView;
 class ReportPickers;
 
-class TQenStatisticsForm : public MForm {
+class TQenStatisticsForm : public ReportForm {
     Q_OBJECT
 public:
     TQenStatisticsForm(CompanyContext& ctx, StatisticsSide side, QWidget* parent = nullptr);
     ~TQenStatisticsForm() override;
     StatisticsReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
     ReportGraphView& graph() { return *graph_; }
     QSize sizeHint() const override;
 
@@ -44,26 +39,21 @@ public:
     QWidget* MPanel2 = nullptr;        // the condition panel
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShow() override;
+    void afterRun(int result) override;
+    void readPanel() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void showPanel();
-    void readPanel();
     void writePanel();
 
     StatisticsReport* report_;
-    FunctionButtonsBar* bar_;
-    QTableView* grid_;
-    DataSetModel* model_;
     ReportGraphView* graph_;
-    MProgressForm* progress_;
     ReportPickers* pickers_;
     MQueryWindow* categories_ = nullptr;
     QLabel *Lbl_Display, *Lbl_Bridge;
     bool rangeShown_ = false;  // the area view shows its party range (else its areas)
-    bool shown_ = false;
 };
 
 class TQenAHForm : public TQenStatisticsForm {

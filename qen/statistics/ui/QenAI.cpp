@@ -1,6 +1,5 @@
 #include "statistics/ui/QenAI.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,22 +14,17 @@
 #include "DataSetModel.h"
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
-#include "MProgressForm.h"
 #include "common/ui/ReportPickers.h"
 
 namespace qen {
 
 TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWidget* parent)
-    : MForm(ctx, parent), report_(new AgeingReport(ctx, side, this)) {
+    : ReportForm(ctx, parent), report_(new AgeingReport(ctx, side, this)) {
     FormRcID = report_->formRcId();
     FormName = report_->rightsCode();
     setObjectName(side == AgeingReport::Side::Receivable ? QStringLiteral("TQenAIForm") : QStringLiteral("TQenBIForm"));
     setWindowTitle(LoadFormStr(10000));
     TFunctionButtons& frame = report_->frame();
-
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(10100));
-    frame.setProgress(progress_);
 
     MLabel1 = new QLabel(LoadFormStr(10001), this);
     MEdit1 = new QLineEdit(this);
@@ -62,8 +56,7 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
     ctrl1->setContext(Qt::WidgetWithChildrenShortcut);
     connect(ctrl1, &QShortcut::activated, Btn, &QPushButton::click);
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(10100));
     // The lookups of the panel's edits and of the dialog's linked components.
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->attachParties(side == AgeingReport::Side::Receivable ? PartySide::Customers : PartySide::Suppliers, {MEdit1, MEdit2},
@@ -71,13 +64,6 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
     pickers_->attachCodeList(CodeKind::Salesman, SalmEdit);
     pickers_->installDialogLookups();
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
     graph_ = new ReportGraphView(frame.graphTable(), this);
 
     auto* panel = new QHBoxLayout;
@@ -105,11 +91,6 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
         MEdit1->setText(report_->conditions.customerFrom);
         MEdit2->setText(report_->conditions.customerTo);
     };
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int r) { afterRun(r); });
 
     // The user's settings of the current type come before the tables are built.
     frame.loadSettings();
@@ -119,23 +100,10 @@ QSize TQenAgeingForm::sizeHint() const { return {1060, 700}; }
 
 TQenAgeingForm::~TQenAgeingForm() = default;
 
-void TQenAgeingForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    bar_->setGrid(grid_, model_);
+void TQenAgeingForm::firstShow() {
+    ReportForm::firstShow();
     // The report runs only when the clerk asks for it.
     report_->show();
-}
-
-void TQenAgeingForm::closeEvent(QCloseEvent* e) {
-    // A running report is ended by its progress window, not by closing the window under it.
-    if (!report_->frame().mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) report_->frame().saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
 }
 
 void TQenAgeingForm::showRangeControls() {
@@ -159,10 +127,8 @@ void TQenAgeingForm::readPanel() {
 }
 
 void TQenAgeingForm::afterRun(int result) {
-    progress_->hide();
-    bar_->applyColumns();
+    ReportForm::afterRun(result);
     graph_->refresh();
-    Q_UNUSED(result);
 }
 
 }  // namespace qen

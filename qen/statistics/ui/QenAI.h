@@ -3,7 +3,7 @@
 // (party range or salesmen, base date), the report frame's tool bar, the result grid and the chart
 // of the bucket totals, bound to an AgeingReport.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "statistics/Ageing.h"
 
 class QLabel;
@@ -13,22 +13,17 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
 class MDateEdit;
-class MProgressForm;
 class ReportPickers;
 class ReportGraphView;
 
-class TQenAgeingForm : public MForm {
+class TQenAgeingForm : public ReportForm {
     Q_OBJECT
 public:
     TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWidget* parent = nullptr);
     ~TQenAgeingForm() override;
     AgeingReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
     ReportPickers& pickers() { return *pickers_; }
-    QTableView& grid() { return *grid_; }
     ReportGraphView& graph() { return *graph_; }
     QSize sizeHint() const override;
 
@@ -39,23 +34,17 @@ public:
     QPushButton* Btn = nullptr;   // range / salesmen switch (type 1)
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShow() override;
+    void readPanel() override;
+    void afterRun(int result) override;
 
 private:
     void showRangeControls();
-    void readPanel();
-    void afterRun(int result);
 
     AgeingReport* report_;
-    FunctionButtonsBar* bar_;
-    QTableView* grid_;
-    DataSetModel* model_;
     ReportGraphView* graph_;
-    MProgressForm* progress_;
     ReportPickers* pickers_;
     QLabel *MLabel1, *MLabel2, *MLabel3, *MLabel4;
-    bool shown_ = false;
 };
 
 class TQenAIForm : public TQenAgeingForm {

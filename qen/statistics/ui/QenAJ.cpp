@@ -1,6 +1,5 @@
 #include "statistics/ui/QenAJ.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,24 +12,19 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
-#include "MProgressForm.h"
 #include "common/Launching.h"
 #include "common/ui/ReportPickers.h"
 
 namespace qen {
 
 TQenAccountStatementForm::TQenAccountStatementForm(CompanyContext& ctx, AccountStatementReport::Side side, QWidget* parent)
-    : MForm(ctx, parent), report_(new AccountStatementReport(ctx, side, this)) {
+    : ReportForm(ctx, parent), report_(new AccountStatementReport(ctx, side, this)) {
     const bool ar = side == AccountStatementReport::Side::Receivable;
     FormRcID = report_->formRcId();
     FormName = report_->rightsCode();
     setObjectName(ar ? QStringLiteral("TQenAJForm") : QStringLiteral("TQenBJForm"));
     setWindowTitle(LoadFormStr(10000));
     TFunctionButtons& frame = report_->frame();
-
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(10100));
-    frame.setProgress(progress_);
 
     MLabel3 = new QLabel(LoadFormStr(10002), this);
     MDateEdit1 = new MDateEdit(ctx, this);
@@ -63,8 +57,7 @@ TQenAccountStatementForm::TQenAccountStatementForm(CompanyContext& ctx, AccountS
         connect(ctrl1, &QShortcut::activated, Btn, &QPushButton::click);
     }
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(10100));
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->attachParties(ar ? PartySide::Customers : PartySide::Suppliers, {MEdit1, MEdit2}, LoadFormStr(10111),
                             {LoadFormStr(10052), LoadFormStr(10054)});
@@ -76,13 +69,6 @@ TQenAccountStatementForm::TQenAccountStatementForm(CompanyContext& ctx, AccountS
     }
     pickers_->installDialogLookups();
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
     connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { openAt(i.row(), i.column()); });
 
     auto* panel = new QHBoxLayout;
@@ -123,14 +109,6 @@ TQenAccountStatementForm::TQenAccountStatementForm(CompanyContext& ctx, AccountS
             MEdit2->setText(report_->conditions.customerTo);
         }
     };
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        bar_->applyColumns();
-    });
 
     // The user's settings of the current type come before the tables are built.
     frame.loadSettings();
@@ -140,21 +118,9 @@ TQenAccountStatementForm::~TQenAccountStatementForm() = default;
 
 QSize TQenAccountStatementForm::sizeHint() const { return {1100, 680}; }
 
-void TQenAccountStatementForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
+void TQenAccountStatementForm::firstShow() {
     report_->show();
-    shown_ = true;
-    bar_->setGrid(grid_, model_);
-}
-
-void TQenAccountStatementForm::closeEvent(QCloseEvent* e) {
-    if (!report_->frame().mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) report_->frame().saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
+    ReportForm::firstShow();
 }
 
 // The type's condition panel; in type 3 `range` chooses between the customer range and the areas.

@@ -4,7 +4,7 @@
 // result grid, bound to an AccountStatementReport. A double click on a bill number opens its
 // bill, on a voucher number its voucher, on a CK number its CK bill.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "statistics/AccountStatement.h"
 
 class QLabel;
@@ -14,20 +14,15 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
 class MDateEdit;
-class MProgressForm;
 class ReportPickers;
 
-class TQenAccountStatementForm : public MForm {
+class TQenAccountStatementForm : public ReportForm {
     Q_OBJECT
 public:
     TQenAccountStatementForm(CompanyContext& ctx, AccountStatementReport::Side side, QWidget* parent = nullptr);
     ~TQenAccountStatementForm() override;
     AccountStatementReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
     QSize sizeHint() const override;
 
     MDateEdit* MDateEdit1 = nullptr;  // period from
@@ -42,22 +37,16 @@ public:
     bool openAt(int row, int column);
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShow() override;
+    void readPanel() override;
 
 private:
     void showPanel(bool range);
-    void readPanel();
 
     AccountStatementReport* report_;
-    FunctionButtonsBar* bar_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    MProgressForm* progress_;
     ReportPickers* pickers_;
     QLabel *MLabel1, *MLabel2, *MLabel3, *MLabelTilde;
     int shownType_ = -1;
-    bool shown_ = false;
 };
 
 class TQenAJForm : public TQenAccountStatementForm {

@@ -1,7 +1,6 @@
 #include "statistics/ui/QenBK.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include "DataSetModel.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
-#include "MProgressForm.h"
 #include "common/ui/ReportPickers.h"
 
 namespace qen {
@@ -24,15 +22,11 @@ namespace {
 CodeKind kindOf(int type) { return type == 1 ? CodeKind::Salesman : type == 2 ? CodeKind::Department : CodeKind::Area; }
 }  // namespace
 
-TQenbkForm::TQenbkForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent), report_(new YearlyStatisticsReport(ctx, this)) {
+TQenbkForm::TQenbkForm(CompanyContext& ctx, QWidget* parent) : ReportForm(ctx, parent), report_(new YearlyStatisticsReport(ctx, this)) {
     FormRcID = report_->formRcId();
     FormName = report_->rightsCode();
     setObjectName(QStringLiteral("TQenbkForm"));
     TFunctionButtons& frame = report_->frame();
-
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormStr(10011));
-    frame.setProgress(progress_);
 
     LYEARS = new QLabel(LoadFormStr(10002), this);
     BYEARS = new QLineEdit(this);
@@ -86,20 +80,11 @@ TQenbkForm::TQenbkForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
         Dep_Sal_No->setFocus();
     });
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormStr(10011));
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->attachParties(PartySide::Customers, {BCus_No, ECus_No}, LoadFormStr(10008), {LoadFormStr(10009), LoadFormStr(10010)},
                             QStringLiteral("SNM"));
     pickers_->installDialogLookups();
-
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
 
     auto* panel = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{LYEARS, BYEARS, LMONTHS, BMONTHS, new QLabel(QStringLiteral("---"), this), EMONTHS,
@@ -120,14 +105,6 @@ TQenbkForm::TQenbkForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
         rangeShown_ = false;
         writePanel();
     });
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        bar_->applyColumns();
-    });
 
     frame.loadSettings();
     setWindowTitle(report_->windowCaption());
@@ -137,23 +114,11 @@ TQenbkForm::~TQenbkForm() = default;
 
 QSize TQenbkForm::sizeHint() const { return {1100, 640}; }
 
-void TQenbkForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    bar_->setGrid(grid_, model_);
+void TQenbkForm::firstShow() {
+    ReportForm::firstShow();
     report_->show();
     bar_->applyColumns();
     writePanel();
-}
-
-void TQenbkForm::closeEvent(QCloseEvent* e) {
-    if (!report_->frame().mayClose()) {
-        e->ignore();
-        return;
-    }
-    if (shown_) report_->frame().saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
 }
 
 bool TQenbkForm::eventFilter(QObject* o, QEvent* e) {

@@ -3,7 +3,7 @@
 // salesmen, departments or areas of the type, the report frame's tool bar and the result grid,
 // bound to a YearlyStatisticsReport.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "statistics/YearlyStatistics.h"
 
 class QLabel;
@@ -13,19 +13,14 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
-class MProgressForm;
 class ReportPickers;
 
-class TQenbkForm : public MForm {
+class TQenbkForm : public ReportForm {
     Q_OBJECT
 public:
     explicit TQenbkForm(CompanyContext& ctx, QWidget* parent = nullptr);
     ~TQenbkForm() override;
     YearlyStatisticsReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
     QSize sizeHint() const override;
 
     QLineEdit* BYEARS = nullptr;
@@ -37,25 +32,19 @@ public:
     QPushButton* Btn = nullptr;       // range / areas switch of type 3
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShow() override;
+    void readPanel() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void showPanel();
-    void readPanel();
     void writePanel();
     void pickCodes();
 
     YearlyStatisticsReport* report_;
-    FunctionButtonsBar* bar_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    MProgressForm* progress_;
     ReportPickers* pickers_;
     QLabel *LYEARS, *LMONTHS, *P_C_S_Lab, *MLabel2;
     bool rangeShown_ = false;  // type 3 shows its customer range (else its areas)
-    bool shown_ = false;
 };
 
 }  // namespace qen

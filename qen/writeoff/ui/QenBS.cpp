@@ -1,6 +1,5 @@
 #include "writeoff/ui/QenBS.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +9,6 @@
 #include "DataSetModel.h"
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
-#include "MProgressForm.h"
 #include "MQueryWindow.h"
 #include "common/ConditionLists.h"
 #include "common/Launching.h"
@@ -24,16 +22,12 @@ namespace {
 const QString F(const char* s) { return QLatin1String(s); }
 }  // namespace
 
-TQENBSForm::TQENBSForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent), report_(new SimulationReport(ctx, this)) {
+TQENBSForm::TQENBSForm(CompanyContext& ctx, QWidget* parent) : ReportForm(ctx, parent), report_(new SimulationReport(ctx, this)) {
     FormRcID = F("QENBS");
     FormName = F("UBQ");
     setObjectName(F("TQENBSForm"));
     setWindowTitle(LoadFormStr(10000));
     TFunctionButtons& frame = report_->frame();
-
-    progress_ = new MProgressForm(ctx, this);
-    progress_->setCaption(LoadFormResourceStr(ctx, F("QENBE"), 10200));
-    frame.setProgress(progress_);
 
     B_DD = new MDateEdit(ctx, this);
     B_DD->setObjectName(F("B_DD"));
@@ -65,8 +59,7 @@ TQENBSForm::TQENBSForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     for (QLineEdit* e : {B_Condition, E_Condition}) new EditHook(e, {}, [this, e] { lookUpRange(e); });
     new EditHook(EditPRD_DSC, {}, [this] { pickCodes(); });
 
-    bar_ = new FunctionButtonsBar(frame, this);
-    bar_->title = LoadFormStr(10000);
+    setUpFrame(frame, LoadFormResourceStr(ctx, F("QENBE"), 10200));
     pickers_ = new ReportPickers(ctx, *bar_, this);
     pickers_->installDialogLookups();
     // The payment kinds of the condition dialog from their two-list picker.
@@ -77,13 +70,6 @@ TQENBSForm::TQENBSForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
         if (SelectItemsDialog(this->ctx(), available, selected, 15)) kinds.text = ConditionListToCodes2(true, selected);
     });
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(F("BBDBGrid"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model_ = new DataSetModel(&frame.mainTable(), this);
-    model_->readOnly = true;
-    grid_->setModel(model_);
     connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
         const auto [kind, no] = drillDown(at.row(), at.column());
         if (!kind.isEmpty()) RunMenuProgram(this->ctx(), kind, no);
@@ -111,44 +97,28 @@ TQENBSForm::TQENBSForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
         EditPRD_DSC->clear();
         setWindowTitle(LoadFormStr(10000) + u'(' + report_->frame().typeCaption(report_->frame().reportType()) + u')');
     });
-    connect(&frame, &TFunctionButtons::runStarted, this, [this] {
-        readPanel();
-        progress_->show();
-    });
-    connect(&frame, &TFunctionButtons::runFinished, this, [this](int) {
-        progress_->hide();
-        bar_->applyColumns();
-        // The dates and the range as the run read them.
-        const QSignalBlocker b1(B_DD), b2(E_DD), b3(B_Condition), b4(E_Condition);
-        const SimulationReportConditions& c = report_->conditions;
-        B_DD->setDate(c.from);
-        E_DD->setDate(c.to);
-        if (report_->showsRange()) {
-            B_Condition->setText(c.rangeFrom);
-            E_Condition->setText(c.rangeTo);
-        }
-    });
     frame.loadSettings();
 }
 
 TQENBSForm::~TQENBSForm() = default;
 
-void TQENBSForm::showEvent(QShowEvent* e) {
-    MForm::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    bar_->setGrid(grid_, model_);
+void TQENBSForm::firstShow() {
+    ReportForm::firstShow();
     report_->show();
     setWindowTitle(LoadFormStr(10000) + u'(' + report_->frame().typeCaption(report_->frame().reportType()) + u')');
 }
 
-void TQENBSForm::closeEvent(QCloseEvent* e) {
-    if (!report_->frame().mayClose()) {
-        e->ignore();
-        return;
+void TQENBSForm::afterRun(int result) {
+    ReportForm::afterRun(result);
+    // The dates and the range as the run read them.
+    const QSignalBlocker b1(B_DD), b2(E_DD), b3(B_Condition), b4(E_Condition);
+    const SimulationReportConditions& c = report_->conditions;
+    B_DD->setDate(c.from);
+    E_DD->setDate(c.to);
+    if (report_->showsRange()) {
+        B_Condition->setText(c.rangeFrom);
+        E_Condition->setText(c.rangeTo);
     }
-    if (shown_) report_->frame().saveColumnLayout(bar_->columnLayout());
-    MForm::closeEvent(e);
 }
 
 void TQENBSForm::showConditionControls() {

@@ -4,7 +4,7 @@
 // the report frame's tool bar and the result grid, bound to a SimulationReport. A double click
 // opens the payment, the simulation, the item's or the bill's program.
 
-#include "MForm.h"
+#include "ReportForm.h"
 #include "writeoff/SimulationReport.h"
 
 class QLabel;
@@ -13,21 +13,16 @@ class QTableView;
 
 namespace qen {
 
-class DataSetModel;
-class FunctionButtonsBar;
 class MDateEdit;
-class MProgressForm;
 class MQueryWindow;
 class ReportPickers;
 
-class TQENBSForm : public MForm {
+class TQENBSForm : public ReportForm {
     Q_OBJECT
 public:
     explicit TQENBSForm(CompanyContext& ctx, QWidget* parent = nullptr);
     ~TQENBSForm() override;
     SimulationReport& report() { return *report_; }
-    FunctionButtonsBar& bar() { return *bar_; }
-    QTableView& grid() { return *grid_; }
     QSize sizeHint() const override { return {1060, 640}; }
 
     MDateEdit *B_DD = nullptr, *E_DD = nullptr;
@@ -38,23 +33,18 @@ public:
     std::pair<QString, QString> drillDown(int row, int column) const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShow() override;
+    void readPanel() override;
+    void afterRun(int result) override;
 
 private:
     void showConditionControls();
     void lookUpRange(QLineEdit* edit);
     void pickCodes();
-    void readPanel();
 
     SimulationReport* report_;
-    FunctionButtonsBar* bar_;
-    QTableView* grid_;
-    DataSetModel* model_;
-    MProgressForm* progress_;
     ReportPickers* pickers_;
     MQueryWindow *suppliers_, *numbers_, *batches_, *users_;
-    bool shown_ = false;
 };
 
 }  // namespace qen
