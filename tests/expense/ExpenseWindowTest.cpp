@@ -117,7 +117,10 @@ TEST_F(ExpenseWindowTest, PaymentDialogTypedFromTheLine) {
             return;
         }
         const auto fill = [&](QLineEdit* e, const char* t) {
-            e->setText(QString::fromLatin1(t));
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::fromLatin1(t));
+            QTest::keyClick(e, Qt::Key_Return);
         };
         fill(dlg->Amt_Cash, "300");
         fill(dlg->Cash_Acc, "C1");
