@@ -404,6 +404,8 @@ std::optional<std::pair<QString, QString>> BankReconciliation::drillTarget(const
 
 namespace {
 constexpr int kNameLength = 20;
+// A worksheet's name as saved, loaded and cleared: trimmed, and cut to the width of QENDH.
+QString savedName(const QString& typed) { return typed.trimmed().left(kNameLength).trimmed(); }
 QString savedColumns() {
     QStringList cols;
     for (const auto& f : kWorksheetFields) cols << QLatin1String(f.name);
@@ -425,11 +427,11 @@ QVector<SavedWorksheet> BankReconciliation::savedWorksheets(const QString& accou
 }
 
 QString BankReconciliation::proposedSaveName() const {
-    return (conditions.account.trimmed() + conditions.from.trimmed()).left(kNameLength);
+    return savedName(conditions.account.trimmed() + conditions.from.trimmed());
 }
 
 bool BankReconciliation::saveWorksheet(const QString& typedName) {
-    const QString name = typedName.trimmed().left(kNameLength);
+    const QString name = savedName(typedName);
     MMemTable& w = worksheet_;
     if (w.isEditing()) w.post();
     if (w.isEmpty() || name.isEmpty()) {
@@ -465,7 +467,7 @@ bool BankReconciliation::saveWorksheet(const QString& typedName) {
 }
 
 bool BankReconciliation::loadWorksheet(const QString& typedName) {
-    const QString name = typedName.trimmed();
+    const QString name = savedName(typedName);
     if (name.isEmpty()) {
         MessageDlg(text(10060), MsgDlgType::Information, mbOK);
         return false;
@@ -508,7 +510,7 @@ bool BankReconciliation::loadWorksheet(const QString& typedName) {
 }
 
 bool BankReconciliation::removeSavedWorksheet(const QString& typedName) {
-    const QString name = typedName.trimmed();
+    const QString name = savedName(typedName);
     if (MessageDlg(text(10068) + name + text(10069), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
     UserOperation op(ctx_.templateDb());
     op.context = &ctx_;

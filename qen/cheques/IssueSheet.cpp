@@ -629,6 +629,8 @@ void IssueSheet::gridTableCheck() {
         l.setRecNo(r);
         const QString cus = l.textOf(r, F("CUS_NO"));
         if (!exists(Sql(QStringLiteral("SELECT 1 FROM CUST WHERE CUS_NO = ?"), {keyText(cus)}))) refuse(kind.lineSupplier, F("CUS_NO"));
+        // A cheque pays: an amount below zero would register no note and pay the item back.
+        if (kind.lineAmount && Decimal::fromVariant(l.rowValueOf(r, F("AMTN"))) < Decimal(0)) refuse(kind.lineAmount, F("AMTN"));
         if (!l.rowValueOf(r, F("END_DD")).toDateTime().isValid()) refuse(kind.lineDue, F("END_DD"));
         l.setRowValue(r, kind.dateField, date);
     }

@@ -115,6 +115,12 @@ Sql DepartmentConditionSql(CompanyContext& ctx, const QString& field, const QStr
     return sql;
 }
 
+Sql OpeningItemCondition(const QString& alias, const QString& dateField, const QVariant& start) {
+    return Sql(QStringLiteral("(%1.OPN_ID = '1' OR (%1.OPN_ID <> '' AND (%1.%2 < ? OR %1.%2 IS NULL)))")
+                   .arg(RequireFieldName(alias), RequireFieldName(dateField)),
+               {start});
+}
+
 bool PickDialogDepartments(TFunctionButtons& frame, DialogControl& departments) {
     const DialogControl* mode = frame.dialogControl(QStringLiteral("COMBODEP"));
     const auto picked = PickCodeList(frame.ctx(), CodeKind::Department, departments.text, !mode || mode->itemIndex == 0);

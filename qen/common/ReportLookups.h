@@ -56,6 +56,13 @@ Sql DepartmentConditionSql(CompanyContext& ctx, const QString& field, const QStr
 // shows item 0. False when cancelled.
 bool PickDialogDepartments(TFunctionButtons& frame, DialogControl& departments);
 
+// ---- the opening set of the balance reports
+
+// The items whose balance opens a period starting at `start` (field `dateField` of the open items
+// aliased `alias`): the opening items (OPN_ID "1") at any date, and the other items dated before
+// the start or undated; an item without OPN_ID belongs to no set.
+Sql OpeningItemCondition(const QString& alias, const QString& dateField, const QVariant& start);
+
 // ---- rows of the lookup windows
 
 // The parties a receivable report looks up are those that are not only suppliers

@@ -27,7 +27,11 @@ ExpenseItems::ExpenseItems(CompanyContext& c) : ctx(c), table(c.orvDataName(), F
             d.cancel();
             Abort();
         }
+        // A stored item keeps its code: one typed over it and saved before the key column was
+        // left goes back (the bill lines name the item by it).
+        if (d.state() == DataSetState::Edit && d.value(F("IDX1")) != storedKey_) d.setValue(F("IDX1"), storedKey_);
     };
+    table.afterEdit = [this](DataSet& d) { storedKey_ = d.value(F("IDX1")); };
 }
 
 void ExpenseItems::open() {

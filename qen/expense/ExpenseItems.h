@@ -33,6 +33,7 @@ public:
 private:
     void recordCheck();
     int lastTag_ = 0;
+    QVariant storedKey_;  // the code of the row being edited, as stored
 };
 
 }  // namespace qen

@@ -289,8 +289,10 @@ Sql IncomeExpenseReport::lineQuery(const QDate& from, const QDate& to) const {
     if (income) sql.add(QStringLiteral(", B.AMT_RP, B.RP_NO, K1.BACC_NO AS BB_BACC, K2.BACC_NO AS BC_BACC"));
     sql.add(QStringLiteral(", B.ITM"));
     const QString lines = QStringLiteral(" FROM TF_EXP B JOIN MF_EXP A ON A.EP_ID = B.EP_ID AND A.EP_NO = B.EP_NO");
-    // The line's automatic receipt and the bank and cash documents it carries.
-    const QString receipts = income ? QStringLiteral(" LEFT JOIN TF_QEN R ON R.RP_ID = '1' AND R.RP_NO = B.RP_NO AND R.ITM = 1"
+    // The line's automatic receipt (its first row, whatever its number) and the bank and cash
+    // documents it carries.
+    const QString receipts = income ? QStringLiteral(" LEFT JOIN TF_QEN R ON R.RP_ID = '1' AND R.RP_NO = B.RP_NO AND R.ITM = "
+                                                     "(SELECT MIN(Q.ITM) FROM TF_QEN Q WHERE Q.RP_ID = '1' AND Q.RP_NO = B.RP_NO)"
                                                      " LEFT JOIN MF_BAC K1 ON K1.BB_ID = 'BT' AND K1.BB_NO = R.BB_NO"
                                                      " LEFT JOIN MF_BAC K2 ON K2.BB_ID = 'BT' AND K2.BB_NO = R.BC_NO")
                                     : QString();

@@ -477,7 +477,7 @@ void LedgerReport::makeTable() {
         const QString leftA = d.minus(atFromA, QStringLiteral("COALESCE(K.IN_A, 0)"));
         Sql opening(QStringLiteral(" FROM MF_ARP A LEFT JOIN %1 K ON K.ARP_ID = A.ARP_ID AND K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO").arg(K));
         opening.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
-        opening.add(QStringLiteral(" WHERE A.ARP_ID = ? AND (A.OPN_ID = '1' OR A.%1 < ? OR A.%1 IS NULL)").arg(dateField), {side, at(from)});
+        opening.add(QStringLiteral(" WHERE A.ARP_ID = ? AND "), {side}).add(OpeningItemCondition(QStringLiteral("A"), dateField, at(from)));
         opening.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
         if (!c.showCleared) {
             // Cleared in full by the to-date: hidden, with its clearings.

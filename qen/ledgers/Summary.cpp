@@ -504,7 +504,7 @@ void SummaryReport::makeTable() {
     };
     // Membership of the opening and period sets, and "settled" (left out unless listed).
     const auto openingSet = [&](const QString& g) {
-        return Sql(QStringLiteral("(%1.OPN_ID = '1' OR %1.%2 < ? OR %1.%2 IS NULL)").arg(g, basis), {B});
+        return OpeningItemCondition(g, basis, B);
     };
     const auto periodSet = [&](const QString& g) {
         return Sql(QStringLiteral("(%1.OPN_ID = '2' AND %1.%2 >= ? AND %1.%2 < ?)").arg(g, basis), {B, E1});

@@ -618,7 +618,7 @@ void AccountStatementReport::makeTable() {
             if (withAmt) p.cols[F_AMT] = QStringLiteral("A.AMT");
             p.from = Sql(QStringLiteral(" FROM MF_ARP A"));
             p.from.add(partyJoins(QStringLiteral("A.CUS_NO")));
-            p.from.add(QStringLiteral(" WHERE A.ARP_ID = ? AND (A.OPN_ID = '1' OR A.BIL_DD < ? OR A.BIL_DD IS NULL)"), {side, B});
+            p.from.add(QStringLiteral(" WHERE A.ARP_ID = ? AND "), {side}).add(OpeningItemCondition(QStringLiteral("A"), QStringLiteral("BIL_DD"), B));
             p.from.add(conditionsOn(QStringLiteral("A.CUS_NO"), QStringLiteral("A")));
             inner.add(p.select());
         }

@@ -490,6 +490,13 @@ void StatisticsReport::makeTable() {
     const bool needCur = twins;
     const bool needIdx = category && !byDep;
 
+    // The statistics read "0000" in mode 0 as the one department of that code.
+    const auto department = [&](const QString& field) {
+        if (c.departmentMode == 0 && c.departments.trimmed() == QLatin1String(kAllDepartments))
+            return AddInListCondition(field, c.departments.trimmed());
+        return DepartmentConditionSql(ctx_, field, c.departments, c.departmentMode);
+    };
+
     QStringList members, parents;
     if (c.includeSubordinates) {
         ListCustomerGroupMembers(ctx_, members, parents, c.rangeFrom, c.rangeTo);
@@ -511,13 +518,13 @@ void StatisticsReport::makeTable() {
         }
         if (c.view == 1 && !c.salesmen.trimmed().isEmpty()) s.add(AddEqualsAnyCondition(g + QStringLiteral(".SAL_NO"), SplitCodeList(c.salesmen)));
         if (!currency.isEmpty()) s.add(QStringLiteral(" AND %1.CUR_ID = ?").arg(g), {currency});
-        s.add(DepartmentConditionSql(ctx_, g + QStringLiteral(".DEP"), c.departments, c.departmentMode));
+        s.add(department(g + QStringLiteral(".DEP")));
         return s;
     };
     // The lines need their item only for its fields (keys, filters) and its settled test.
     const bool dropSettled = !c.listSettled && c.approval != 2;
     const bool lineNeedsItem = needSal || needDep || needCur || category || (c.view == 1 && !c.salesmen.trimmed().isEmpty()) ||
-                               !currency.isEmpty() || !DepartmentConditionSql(ctx_, QStringLiteral("G.DEP"), c.departments, c.departmentMode).isEmpty() ||
+                               !currency.isEmpty() || !department(QStringLiteral("G.DEP")).isEmpty() ||
                                dropSettled;
 
     // The middle category of an item's source bill: the category of its first line whose product
@@ -550,7 +557,7 @@ void StatisticsReport::makeTable() {
         return s.add(QStringLiteral(" END"));
     };
     const auto opening = [&](const QString& g) {
-        return Sql(QStringLiteral("(%1.OPN_ID = '1' OR %1.%2 < ? OR %1.%2 IS NULL)").arg(g, basis), {B});
+        return OpeningItemCondition(g, basis, B);
     };
     const auto period = [&](const QString& g) {
         return Sql(QStringLiteral("(%1.OPN_ID = '2' AND %1.%2 >= ? AND %1.%2 < ?)").arg(g, basis), {B, E1});

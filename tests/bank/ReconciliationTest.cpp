@@ -302,3 +302,20 @@ TEST_F(ReconciliationTest, EachAccountPeriodAndViewGivesTheStoredRows) {
     EXPECT_TRUE(MatchesStoredRows("bank", "reconciliation-statement", rec_->statement(),
                                   {"BB_DD", "TYPE_ID_NAME", "AMTN_D", "AMT_D", "AMTN_C", "AMT_C", "AMTN_DC", "AMT_DC", "REM", "BIL_NO"}));
 }
+
+// A name longer than the saved field is cut the same way by the save, the load and the clear.
+TEST_F(ReconciliationTest, ALongNameSavesLoadsAndClearsTheSameWorksheet) {
+    const QString typed = "March reconciliation B1";  // 23 characters
+    query("B1");
+    tick({1});
+    const QStringList sheet = worksheet();
+    ASSERT_TRUE(rec_->saveWorksheet(typed));
+    ASSERT_EQ(rec_->savedWorksheets("B1").size(), 1);
+    EXPECT_EQ(rec_->savedWorksheets("B1")[0].name, typed.left(20).trimmed());
+    query("B1", QDate(2026, 2, 1), QDate(2026, 4, 30));
+    ASSERT_TRUE(rec_->loadWorksheet(typed));
+    EXPECT_EQ(worksheet(), sheet) << "the worksheet saved under the name typed";
+    prompts_.answers = {mrYes};
+    EXPECT_TRUE(rec_->removeSavedWorksheet(typed));
+    EXPECT_TRUE(rec_->savedWorksheets({}).isEmpty());
+}

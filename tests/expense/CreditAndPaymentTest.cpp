@@ -1,4 +1,5 @@
 // The credit check of a customer and the checks of the payment-method dialog.
+#include "Calendar.h"
 #include "ExpenseBillFixture.h"
 #include "expense/CreditCheck.h"
 #include "expense/ExpenseItems.h"
@@ -92,24 +93,24 @@ TEST_F(ExpenseBillTest, PaymentDialogRefusesMoreThanIsDue) {
     dlg.open(rec);
     EXPECT_TRUE(dlg.onlyImmediateNote());
     EXPECT_TRUE(dlg.amountsEnabled());
-    dlg.cash = D("300");
-    dlg.cashAcc = "C1";
-    dlg.bank = D("200");
-    dlg.bankAcc = "B1";
+    dlg.setEntry("AMT_CASH", D("300").toVariant());
+    dlg.setEntry("CASH_ACC", "C1");
+    dlg.setEntry("AMT_BANK", D("200").toVariant());
+    dlg.setEntry("BANK_ACC", "B1");
     prompts_.shown.clear();
     EXPECT_FALSE(dlg.confirm());
     EXPECT_EQ(prompts_.shown.join("|"), LoadFormResourceStr(ctx(), "INVPAY", 14006) + "400.00!");
-    dlg.cash = D("200");
+    dlg.setEntry("AMT_CASH", D("200").toVariant());
     EXPECT_TRUE(dlg.confirm());
     EXPECT_TRUE(dlg.message.endsWith(" 400.00"));
     dlg.writeBack(rec);
     EXPECT_EQ(rec.CashAmt + rec.BankAmt, D("400"));
     EXPECT_EQ(rec.PayDate, kBillDate);
     // A cash amount needs its account, and the account must be a cash account of the currency.
-    dlg.cashAcc.clear();
+    dlg.setEntry("CASH_ACC", QVariant());
     EXPECT_FALSE(dlg.confirm());
     EXPECT_EQ(dlg.refusedField(), "CASH_ACC");
-    dlg.cashAcc = "B1";
+    dlg.setEntry("CASH_ACC", "B1");
     EXPECT_FALSE(dlg.confirm());
 }
 
@@ -124,7 +125,7 @@ TEST_F(ExpenseBillTest, PaymentDialogWithoutTheRightEntersNoAmount) {
     PayMethodDialog dlg(ctx());
     dlg.open(rec);
     EXPECT_FALSE(dlg.amountsEnabled());
-    EXPECT_TRUE(dlg.cash.isZero());
+    EXPECT_TRUE(dlg.cash().isZero());
     ASSERT_TRUE(dlg.confirm());
     dlg.writeBack(rec);
     EXPECT_TRUE(rec.CashAmt.isZero());
@@ -191,4 +192,43 @@ TEST_F(ExpenseBillTest, PaymentDialogTermsOfTheOtherMethods) {
     dlg.writeBack(rec);
     EXPECT_EQ(rec.PayMethod, "1");
     EXPECT_EQ(rec.IntDays, 45);
+}
+
+// A note paid wholly in cash leaves no note due date: the line's cheque date is the due date of
+// the terms text, after its full-width colon, and the saved line keeps it.
+TEST_F(ExpenseBillTest, PaymentDialogPaidInCashAloneKeepsTheDueDateOfItsTerms) {
+    start(er());
+    line(er(), "R1", "K1", "1", "100");
+    PayParams p = er().paymentParams();
+    PayMethodDialog dlg(ctx());
+    dlg.open(p);
+    dlg.noteDays = 31;
+    dlg.recompute();
+    dlg.setEntry("AMT_CASH", D("50").toVariant());
+    dlg.setEntry("CASH_ACC", "C1");
+    ASSERT_TRUE(dlg.confirm());
+    dlg.writeBack(p);
+    const QString due = R_ChinaToTWData(ctx(), QDate(2026, 4, 10));
+    EXPECT_EQ(p.TermsText, LoadFormResourceStr(ctx(), "ORVEA", 10611) + due + " 50.00");
+    EXPECT_TRUE(p.TermsText.contains(QChar(0xFF1A)));
+    EXPECT_FALSE(p.NoteDueDate.isValid());
+    EXPECT_EQ(p.ChkDate, QDate(2026, 4, 10));
+    er().takePayment(p);
+    ASSERT_EQ(saveOrWhy(er()), "");
+    EXPECT_TRUE(text(Sql("SELECT CHK_DD FROM TF_EXP WHERE EP_ID = 'ER'")).startsWith("2026-04-10"));
+}
+
+// A code typed over a stored item's key and saved before the key column is left changes no
+// code: the item keeps its code with the rest of what was typed.
+TEST_F(ExpenseBillTest, ItemEditorSavesAStoredItemUnderItsOwnCode) {
+    ExpenseItems items(ctx());
+    items.open();
+    ASSERT_TRUE(items.table.locate("IDX1", {"E2"}));
+    items.table.edit();
+    items.table.setValue("NAME", "Rent hall");
+    items.table.setValue("IDX1", "E7");
+    EXPECT_TRUE(items.save());
+    EXPECT_EQ(count("INDX1", Sql("IDX1 = 'E7'")), 0);
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E2'")), "Rent hall");
+    EXPECT_EQ(items.table.asString("IDX1").trimmed(), "E2");
 }

@@ -117,7 +117,10 @@ TEST_F(ExpenseWindowTest, PaymentDialogTypedFromTheLine) {
             return;
         }
         const auto fill = [&](QLineEdit* e, const char* t) {
-            e->setText(QString::fromLatin1(t));
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::fromLatin1(t));
+            QTest::keyClick(e, Qt::Key_Return);
         };
         fill(dlg->Amt_Cash, "300");
         fill(dlg->Cash_Acc, "C1");
@@ -432,6 +435,7 @@ TEST_F(ExpenseWindowTest, ItemEditorKeepsItsItemsThroughItsBar) {
         QTest::mouseClick(buttonOf(lookup, LoadFormResourceStr(ctx(), "HOST", 19)), Qt::LeftButton);
     });
     editor.MDBGrid->setCurrentIndex(m.index(row, 1));
+    QCoreApplication::processEvents();  // the refused cell takes the focus back
     EXPECT_EQ(picked, "6602");
     EXPECT_EQ(t.asString("ACC_NO").trimmed(), "6602");
     QTest::mouseClick(editor.SaveBtn, Qt::LeftButton);
@@ -466,6 +470,32 @@ TEST_F(ExpenseWindowTest, ItemEditorKeepsItsItemsThroughItsBar) {
     QTest::mouseClick(editor.DeleteBtn, Qt::LeftButton);
     EXPECT_EQ(count("INDX1", Sql("IDX1 = 'E9'")), 0);
     EXPECT_EQ(count("INDX1"), 3);
+}
+
+// The key cell's exit comes after the save: a code typed over a stored item and saved at once
+// with F8 goes back to the item's own code, and the bill lines naming the item keep it.
+TEST_F(ExpenseWindowTest, ItemEditorSavedAtOnceKeepsTheItemsCode) {
+    start(ep());
+    line(ep(), "E2", "S1", "3", "100");
+    ASSERT_EQ(saveOrWhy(ep()), "");
+    WriteEditHandOver("IDX1", "E2");
+    TQenExp1Form editor(ctx(), nullptr);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    DataSet& t = editor.items().table;
+    DataSetModel& m = *editor.MDBGrid->dataModel();
+    const int e2 = t.recNo();
+    editor.MDBGrid->setFocus();
+    editor.MDBGrid->setCurrentIndex(m.index(e2, 1));
+    ASSERT_TRUE(m.setData(m.index(e2, 1), "Rent hall", Qt::EditRole));
+    editor.MDBGrid->setCurrentIndex(m.index(e2, 0));
+    ASSERT_TRUE(m.setData(m.index(e2, 0), "E7", Qt::EditRole));
+    QTest::mouseClick(editor.SaveBtn, Qt::LeftButton);  // F8
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("INDX1", Sql("IDX1 = 'E7'")), 0) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(text(Sql("SELECT NAME FROM INDX1 WHERE IDX1 = 'E2'")), "Rent hall");
+    EXPECT_EQ(count("TF_EXP", Sql("IDX_NO = 'E2'")), 1);
+    EXPECT_EQ(count("TF_EXP", Sql("IDX_NO NOT IN (SELECT IDX1 FROM INDX1)")), 0) << "no line lost its item";
 }
 
 TEST_F(ExpenseWindowTest, ItemEditorTakesTheRightsOfItsLookup) {

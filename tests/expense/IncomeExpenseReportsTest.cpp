@@ -92,6 +92,19 @@ TEST_F(IncomeExpenseReportsTest, AnIncomeLinePaidAtOnceShowsItsReceiptWithTheBan
     EXPECT_EQ(report_->frame().mainTable().fieldIndex("BB_NO"), -1) << "the expense report has no receipt columns";
 }
 
+// The documents come from the receipt's own row, also when the receipt does not number it 1.
+TEST_F(IncomeExpenseReportsTest, AReceiptWhoseRowIsNotLineOneShowsItsDocuments) {
+    company().exec(Sql("INSERT INTO MF_EXP (EP_ID, EP_NO, EP_DD, OPN_ID) VALUES ('ER', 'R1', ?, '2')", {QDateTime(kBillDate, QTime(0, 0))}));
+    company().exec(Sql("INSERT INTO TF_EXP (EP_ID, EP_NO, ITM, IDX_NO, CUS_NO, TAX_ID, AMTN_NET, TAX, AMT_RP, RP_NO) "
+                       "VALUES ('ER', 'R1', 1, 'R1', 'K1', '1', 100, 5, 105, 'RTP1')"));
+    company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, BB_NO, BC_NO) VALUES ('1', 'RTP1', 3, 'BB1', 'BC1')"));
+    company().exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BACC_NO) VALUES ('BT', 'BB1', 'B1'), ('BT', 'BC1', 'C1')"));
+    run(IncomeExpenseReport::Side::Income, IncomeExpenseConditions());
+    EXPECT_EQ(column("RP_NO"), QStringList{"RTP1"});
+    EXPECT_EQ(column("BB_NO"), QStringList{"B1"});
+    EXPECT_EQ(column("BC_NO"), QStringList{"C1"});
+}
+
 TEST_F(IncomeExpenseReportsTest, TypesConditionsAndDepartmentsSelectTheLines) {
     company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D2', 'Other')"));
     company().exec(Sql("INSERT INTO CASN (CAS_NO, NAME) VALUES ('B02', 'Batch two')"));

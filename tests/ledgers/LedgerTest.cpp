@@ -581,3 +581,20 @@ TEST_F(LedgerTest, ACategoryRunShowsItsFirstCategoriesWholeAndTheRestOnDemand) {
 }
 
 }  // namespace
+
+// An item whose opening flag is empty is no opening item: dated before the period or undated it
+// adds nothing to the opening balance, on either side.
+TEST_F(LedgerTest, AnItemWithoutOpeningFlagOpensNothing) {
+    for (const auto side : {LedgerSide::Receivable, LedgerSide::Payable}) {
+        const QString s = side == LedgerSide::Receivable ? "1" : "2";
+        SCOPED_TRACE(s.toStdString());
+        item(s, "1", "O" + s, "C1", "AR", "O" + s, QDate(2025, 12, 1), "100");
+        item(s, "", "X" + s, "C1", "SA", "X" + s, QDate(2026, 2, 10), "70");
+        item(s, "", "Y" + s, "C1", "SA", "Y" + s, QDate(), "9");
+        run(plain(), side);
+        ASSERT_EQ(rowsOf(openingText()).size(), 1);
+        const int opening = rowsOf(openingText())[0];
+        EXPECT_EQ(dec(at(opening, "AMTN")), "100.00");
+        EXPECT_EQ(dec(at(opening, "Amtn_No")), "100.00");
+    }
+}

@@ -517,3 +517,22 @@ TEST_F(SummaryTest, AFirstRowsRunShowsTheFirstPartiesWholeAndReadsTheRestOnDeman
     EXPECT_FALSE(report_->frame().hasMoreRows());
     EXPECT_EQ(rowsWhere("CUS_SNM", total).size(), 1);
 }
+
+// An item whose opening flag is empty is neither an opening nor a period item: dated before the
+// period or undated it adds nothing to the opening and closing balances, on either side.
+TEST_F(SummaryTest, AnItemWithoutOpeningFlagShowsNowhere) {
+    customer("C1", "Acme");
+    for (const auto side : {SummaryReport::Side::Receivable, SummaryReport::Side::Payable}) {
+        const QString s = side == SummaryReport::Side::Receivable ? "1" : "2";
+        SCOPED_TRACE(s.toStdString());
+        add(Item{"A1" + s, "C1", QDate(2026, 9, 10), "100", s});
+        add(Item{"X1" + s, "C1", QDate(2026, 10, 10), "70", s, ""});
+        add(Item{"X2" + s, "C1", QDate(), "9", s, ""});
+        SummaryConditions c = plain();
+        c.listSettled = true;
+        run(c, side);
+        EXPECT_EQ(val(rowOf("BIL_NO", text(10111)), "AMTN"), "100");
+        const int total = rowOf("CUS_SNM", text(10114, "QENAF"));
+        EXPECT_EQ(val(total, "AMTN_NO"), "100");
+    }
+}

@@ -202,6 +202,35 @@ TEST_F(LedgerMail, TheSalesmanViewMailsSalesmenTheirRows) {
     EXPECT_EQ(again.SMTP->text(), sink.host());
 }
 
+// The customers typed in the customer view stay for that view, but in the salesman view only the
+// salesman edit is a recipient: with it empty nothing is checked through and nothing is sent.
+TEST_F(LedgerMail, OnlyTheRecipientEditOfTheViewShownCounts) {
+    SmtpSink sink;
+    TPEMailForm w(ctx());
+    w.SetLedgerSource(&ledger, QStringLiteral("CUS_UP"), false);
+    w.show();
+    fill(w, sink.host(), QStringLiteral("K3"));
+    w.SetLedgerSource(&ledger, QStringLiteral("SAL_NO"), true);
+    ASSERT_TRUE(w.ObjCus_No->isHidden());
+    for (Qt::Key key : {Qt::Key_F8, Qt::Key_F3}) {
+        prompts.shown.clear();
+        QTest::keyClick(&w, key);
+        EXPECT_EQ(prompts.shown, QStringList{"Choose the customers or salesmen to mail."}) << key;
+        EXPECT_EQ(w.focusWidget(), w.ObjSalm) << key;
+    }
+    EXPECT_TRUE(w.MMemo1->isHidden());
+    EXPECT_TRUE(sink.mails().isEmpty());
+
+    // Back in the customer view its customers are there again and get their mail.
+    w.SetLedgerSource(&ledger, QStringLiteral("CUS_UP"), false);
+    EXPECT_EQ(w.ObjCus_No->text(), "K3");
+    prompts.shown.clear();
+    QTest::keyClick(&w, Qt::Key_F8);
+    ASSERT_EQ(sink.mails().size(), 1);
+    EXPECT_EQ(sink.mails()[0].to, QStringList{"k3@third.example"});
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'\n').toStdString();
+}
+
 TEST_F(LedgerMail, TheLedgerButtonOffersThePartiesOfItsRowsInOneKeptWindow) {
     MForm ledgerWindow(ctx());
     EXPECT_FALSE(ShowLedgerMail(ledgerWindow, ledger, 2));

@@ -73,6 +73,9 @@ TEST_F(ChequeSheetTest, TheSaveRefusesWhatWouldMakeAWrongCheque) {
         {"one number twice without the option", false, {{"S1", "10", "C1"}, {"S1", "10", "C1"}}, 19028},
         {"one supplier and due with two numbers", true, {{"S1", "10", "C1"}, {"S1", "10", "C2"}}, 19029},
         {"lines without number or amount are dropped", true, {{"S1", "10", ""}, {"S2", "0", "C9"}}, 19024},
+        // A cheque below zero would register no note and pay its item back.
+        {"an amount below zero", true, {{"S1", "-30", "C9", kDue, true, "P1"}}, 19022},
+        {"a line below zero in a cheque above it", true, {{"S1", "50", "C9", kDue, true, "P1"}, {"S1", "-30", "C9", kDue, true, "P2"}}, 19022},
     }, "MF_CHK1", 1);
     // Once the other sheet's line is paid, its item may be used again.
     company().exec(Sql("UPDATE TF_CHK1 SET PT_NO = 'PT9' WHERE OPN_NO = 'OTHER'"));

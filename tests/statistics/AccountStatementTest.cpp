@@ -659,3 +659,22 @@ TEST_F(AccountStatementTest, TheFirstRowsAreTheWholeResultsFirstRows) {
         EXPECT_EQ(rows(first), all);
     }
 }
+
+// An item whose opening flag is empty is no opening item: dated before the period or undated it
+// adds nothing to the opening balance, on either side.
+TEST_F(AccountStatementTest, AnItemWithoutOpeningFlagAddsNothingToTheOpening) {
+    customer("C1", "Acme");
+    for (const auto side : {AccountStatementReport::Side::Receivable, AccountStatementReport::Side::Payable}) {
+        const QString s = side == AccountStatementReport::Side::Receivable ? "1" : "2";
+        SCOPED_TRACE(s.toStdString());
+        add(Item{"A0" + s, "C1", "SA", QDate(2026, 10, 1), "1000", s});
+        add(Item{"X1" + s, "C1", "SA", QDate(2026, 10, 10), "70", s, ""});
+        add(Item{"X2" + s, "C1", "SA", QDate(), "9", s, ""});
+        run(plain(), side);
+        const int opening = rowOf("TYPE", text(11001));
+        // The payable side's opening row shows only its balance.
+        EXPECT_EQ(val(opening, "AMTN"), side == AccountStatementReport::Side::Receivable ? "1000" : "");
+        EXPECT_EQ(val(opening, "AMTN_SUM"), "1000");
+        EXPECT_EQ(val(rowOf("CUS_SNM", text(10114, "QENAF")), "AMTN_SUM"), "1000");
+    }
+}

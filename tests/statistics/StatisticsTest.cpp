@@ -535,3 +535,37 @@ TEST_F(StatisticsTest, ALineWithAnEmptyOpeningFlagClearsTheItemOfItsSideAndNumbe
     run(c);
     EXPECT_EQ(figuresOf({"CUS_NO", "C9"}), "0 70 0 70") << "the opening item settled";
 }
+
+// An item whose opening flag is empty belongs to neither set: dated before the period or
+// undated it adds nothing to the opening. Department mode 0 with "0000" takes that one
+// department; mode 1 with "0000" takes every department.
+TEST_F(StatisticsTest, AnItemWithoutOpeningFlagCountsNowhereAndMode0Takes0000Alone) {
+    customer("C1", "Pacific");
+    for (const char* side : {"1", "2"}) {
+        const QString s = side;
+        add(OpenItem{"A1" + s, "C1", kOct, "80", s, "2", "", "", "", "D1"});
+        add(OpenItem{"A2" + s, "C1", kNov, "100", s, "2", "", "", "", "0000"});
+        add(OpenItem{"A3" + s, "C1", kNov, "40", s, "2", "", "", "", "D2"});
+        add(OpenItem{"X1" + s, "C1", kOct, "70", s, ""});      // no opening flag, before the period
+        add(OpenItem{"X2" + s, "C1", QDate(), "9", s, ""});    // no opening flag, undated
+        add(ClearingLine{2, s, "R1" + s, "A2" + s, "C1", kNov, "30"});
+    }
+    const struct {
+        StatisticsSide side;
+        int mode;
+        const char* figures;
+    } cases[] = {
+        {StatisticsSide::Receivable, 1, "80 140 30 190"},
+        {StatisticsSide::Receivable, 0, "0 100 30 70"},
+        {StatisticsSide::Payable, 1, "80 140 30 190"},
+        {StatisticsSide::Payable, 0, "0 100 30 70"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << int(k.side) << ", mode " << k.mode);
+        StatisticsConditions c = plain();
+        c.departments = "0000";
+        c.departmentMode = k.mode;
+        run(c, k.side);
+        EXPECT_EQ(figuresOf({"CUS_NO", "C1"}), QString(k.figures));
+    }
+}

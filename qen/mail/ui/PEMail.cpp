@@ -119,10 +119,9 @@ void TPEMailForm::SetLedgerSource(DataSet* table, const QString& keyField, bool 
         if (caption->buddy() == ObjCus_No) caption->setVisible(!salesmanView);
         if (caption->buddy() == ObjSalm) caption->setVisible(salesmanView);
     }
+    // The other view's recipients stay in their hidden edit for when that view comes back.
     ObjCus_No->setVisible(!salesmanView);
     ObjSalm->setVisible(salesmanView);
-    if (salesmanView) ObjCus_No->clear();
-    else ObjSalm->clear();
 }
 
 void TPEMailForm::showEvent(QShowEvent* e) {
@@ -133,8 +132,11 @@ void TPEMailForm::showEvent(QShowEvent* e) {
     SMTP->setText(ini.ReadString(kSection, QStringLiteral("SMTP")));
 }
 
+QStringList TPEMailForm::recipients(QLineEdit* edit) const { return edit->isHidden() ? QStringList() : MailCodeList(edit->text()); }
+
 bool TPEMailForm::recipientsEmpty() {
-    if (!ObjCus_No->text().trimmed().isEmpty() || !ObjSalm->text().trimmed().isEmpty()) return false;
+    // Only the edits offered count: a hidden one may hold the codes of the other view.
+    if (!recipients(ObjCus_No).isEmpty() || !recipients(ObjSalm).isEmpty()) return false;
     MessageDlg(LoadFormStr(19003), MsgDlgType::Information, mbOK);
     if (!ObjCus_No->isHidden()) ObjCus_No->setFocus();
     else if (!ObjSalm->isHidden()) ObjSalm->setFocus();
@@ -151,7 +153,7 @@ void TPEMailForm::preview() {
     MMemo1->show();
     MMemo1->raise();
     F3Btn->setText(LoadFormStr(11013));
-    MMemo1->setPlainText(mail_.RecipientText(MailCodeList(ObjCus_No->text()) + MailCodeList(ObjSalm->text())));
+    MMemo1->setPlainText(mail_.RecipientText(recipients(ObjCus_No) + recipients(ObjSalm)));
 }
 
 void TPEMailForm::addAttachment(const QString& fileName) { MListBox1->addItem(fileName); }
@@ -182,8 +184,8 @@ bool TPEMailForm::send() {
     request.fromName = FromName->text();
     request.fromAddress = FromADD->text().trimmed();
     request.subject = Subject->text();
-    request.customers = ObjCus_No->isHidden() ? QStringList() : MailCodeList(ObjCus_No->text());
-    request.salesmen = ObjSalm->isHidden() ? QStringList() : MailCodeList(ObjSalm->text());
+    request.customers = recipients(ObjCus_No);
+    request.salesmen = recipients(ObjSalm);
     request.bodyMode = MCheckBox1->isChecked();
     request.attachmentMode = MCheckBox2->isChecked();
     for (int i = 0; i < MListBox1->count(); ++i) {

@@ -57,6 +57,7 @@ protected:
 
 private:
     bool recipientsEmpty();  // shows 19003 and puts the focus on an empty visible edit
+    QStringList recipients(QLineEdit* edit) const;  // the codes of a recipient edit shown, else none
 
     QenLedgerMail mail_;
     MailRun run_;
