@@ -310,7 +310,8 @@ TEST_F(DemoYear, EveryBillThatPostsHasItsVoucher) {
          "COALESCE(VOH_ID, '') <> '' AND COALESCE(IRP_ID, 'F') <> 'T'"},
         {"sales and purchase bills", "SELECT COUNT(*) FROM MF_PSS WHERE COALESCE(VOH_NO, '') = ''"},
         {"bank documents of the bank window",
-         "SELECT COUNT(*) FROM MF_BAC WHERE COALESCE(BIL_NO, '') = '' AND COALESCE(VOH_NO, '') = ''"},
+         "SELECT COUNT(*) FROM MF_BAC WHERE COALESCE(BIL_NO, '') = '' AND COALESCE(OPN_ID, 'F') <> 'T' AND "
+         "COALESCE(VOH_NO, '') = ''"},
         {"other income and expense",
          "SELECT COUNT(*) FROM MF_EXP WHERE COALESCE(OPN_ID, '2') <> '1' AND COALESCE(VOH_NO, '') = ''"},
         {"note changes",

@@ -1,7 +1,8 @@
-// The bank book of each month and the expense claims: the cashier banks the cash, pays the
-// salaries, books the bank's charges and interest and moves money between the accounts (dollars
-// bought each quarter); the clerks claim their expenses, the manager approves them and the
-// cashier pays the approved claims with a withdrawal that takes their lines over.
+// The bank book of each month and the expense claims: at the start of the month the cashier puts
+// into the checking account what the month's payments need and keeps the cash float; at its end
+// she pays the approved claims with withdrawals that take their lines over, books the salaries,
+// the bank's charges and interest, banks the cash beyond the float and buys dollars each quarter.
+// The clerks claim their expenses and the manager approves them.
 #include <QSqlQuery>
 
 #include "DemoBook.h"
@@ -17,7 +18,7 @@ namespace {
 struct BankLine {
     QString addOrAccount;  // deposit/withdrawal: "+" or "-"; transfer: the receiving account
     QString accNo;         // deposit/withdrawal: the counter account
-    Decimal amount;
+    Decimal amount;        // local; a transfer into an account in currency: in its currency
     QString rem;
 };
 
@@ -31,13 +32,13 @@ void startDocument(DemoBook& b, BankDocument& d, const QString& account, const Q
 }
 
 void saveDocument(DemoBook& b, BankDocument& d, const QString& account, const QDate& date, const QList<BankLine>& lines,
-                  const QString& rem) {
+                  const QString& rem, bool opening = false) {
     const QString what = QStringLiteral("%1 document of %2 on %3").arg(d.kind, account, date.toString(Qt::ISODate));
     startDocument(b, d, account, date, what);
     d.head().setValue(QStringLiteral("REM"), rem);
+    if (opening) d.head().setValue(QStringLiteral("OPN_ID"), QStringLiteral("T"));
+    // A transfer pays out of the head's account what its lines receive, in local currency.
     Decimal total;
-    for (const BankLine& l : lines) total = total + l.amount;
-    if (d.transfer()) d.head().setValue(QStringLiteral("AMTN"), total.toVariant());
     for (const BankLine& l : lines) {
         DataSet& line = d.lines();
         line.append();
@@ -48,9 +49,15 @@ void saveDocument(DemoBook& b, BankDocument& d, const QString& account, const QD
             line.setValue(QStringLiteral("ADD_ID"), l.addOrAccount);
             line.setValue(QStringLiteral("ACC_NO"), l.accNo);
         }
-        line.setValue(QStringLiteral("AMTN"), l.amount.toVariant());
+        const bool foreign = !line.asString(QStringLiteral("CUR_ID")).trimmed().isEmpty();
+        line.setValue(foreign ? QStringLiteral("AMT") : QStringLiteral("AMTN"), l.amount.toVariant());
         line.setValue(QStringLiteral("REM"), l.rem);
+        total = total + line.asDecimal(QStringLiteral("AMTN"));
         line.post();
+    }
+    if (d.transfer()) {
+        d.editHead();
+        d.head().setValue(QStringLiteral("AMTN"), total.toVariant());
     }
     b.made(d.save(), d.kind, what);
 }
@@ -73,7 +80,61 @@ QStringList claimsToPay(DemoBook& b, const QDate& by) {
     return out;
 }
 
+
+// What the account is to receive to hold `keep`, in whole thousands; nothing when it holds it.
+Decimal topUp(DemoBook& b, const QString& account, const Decimal& keep) {
+    const Decimal missing = keep - balanceOf(b, account);
+    return missing.sign() > 0 ? ((missing / Decimal(1000)).round(0, Decimal::Round::Up) * Decimal(1000)) : Decimal();
+}
+
+// The payables of the month still open, in local currency.
+Decimal payablesDue(DemoBook& b, const QDate& by) {
+    return Decimal::fromVariant(Database::scalar(
+        b.ctx.orvData(), Sql("SELECT " + b.ctx.dialect().sum("AMTN - COALESCE(AMTN_RCV, 0)") +
+                                 " FROM MF_ARP WHERE ARP_ID = '2' AND COALESCE(CUR_ID, '') = '' AND "
+                                 "COALESCE(CLOSE_ID, 'F') <> 'T' AND PAY_DD <= ?",
+                             {at(by)})));
+}
+
 }  // namespace
+
+void MakeOpeningBalances(DemoBook& b) {
+    b.actAs(QStringLiteral("CASHIER"));
+    TQenOutBankData data(b.ctx);
+    BankDocument deposit(b.ctx, data, QStringLiteral("BT"));
+    const struct {
+        const char* account;
+        qint64 amount;  // in the account's currency
+    } balances[] = {{"BK01", 4200000}, {"BK02", 900000}, {"BK03", 15000}, {"BK04", 1800000}, {"CA01", 60000},
+                    {"CA02", 20000}};
+    for (const auto& o : balances)
+        saveDocument(b, deposit, l1(o.account), b.year.first,
+                     {{QStringLiteral("+"), QStringLiteral("3351"), Decimal(o.amount), u("期初余额")}}, u("期初余额"), true);
+}
+
+void MakeTreasury(DemoBook& b, int month) {
+    b.actAs(QStringLiteral("CASHIER"));
+    TQenOutBankData data(b.ctx);
+    BankDocument transfer(b.ctx, data, QStringLiteral("BM"));
+    const QString bank = b.depositAccount({});
+    const QDate first = b.year.month(month);
+    const QDate last = b.year.day(month, 31);
+    // The month's payments, the salaries, the company's notes falling due and a float.
+    const Decimal notesDue = Decimal::fromVariant(Database::scalar(
+        b.ctx.orvData(), Sql("SELECT " + b.ctx.dialect().sum("AMTN") +
+                                 " FROM MF_CHK WHERE CHK_ID = '1' AND CHK_STS = 'D' AND END_DD <= ?",
+                             {at(last)})));
+    const Decimal checking =
+        topUp(b, b.checkingAccount(), payablesDue(b, last) + notesDue + Decimal(650000) + Decimal(800000));
+    if (checking.sign() > 0)
+        saveDocument(b, transfer, bank, first, {{b.checkingAccount(), {}, checking, {}}}, u("支存调拨"));
+    const Decimal cash = topUp(b, b.cashAccount(), Decimal(60000));
+    if (cash.sign() > 0) saveDocument(b, transfer, bank, first, {{b.cashAccount(), {}, cash, {}}}, u("提领现金"));
+    // Petty cash topped up.
+    if (month % 2 == 0)
+        saveDocument(b, transfer, bank, b.year.day(month, 2), {{b.pettyCash(), {}, Decimal(10000), {}}},
+                     u("零用金拨补"));
+}
 
 void MakeBankDocuments(DemoBook& b, int month) {
     b.actAs(QStringLiteral("CASHIER"));
@@ -93,25 +154,21 @@ void MakeBankDocuments(DemoBook& b, int month) {
         b.made(deposit.save(), QStringLiteral("BT"), what);
     }
     // Salaries from the checking account, the bank's charges and interest.
-    saveDocument(
-        b, deposit, b.checkingAccount(), b.year.day(month, 5),
-        {{QStringLiteral("-"), QStringLiteral("610101"), Decimal(qint64(b.rnd.between(560, 620)) * 1000), u("薪资")}},
-        u("月薪发放"));
+    saveDocument(b, deposit, b.checkingAccount(), b.year.day(month, 5),
+                 {{QStringLiteral("-"), QStringLiteral("610101"), Decimal(qint64(b.rnd.between(560, 620)) * 1000), u("薪资")}},
+                 u("月薪发放"));
     QList<BankLine> fees{{QStringLiteral("-"), QStringLiteral("750103"), b.cents(100, 900), u("跨行汇款手续费")}};
-    if (month % 3 == 2)
-        fees.push_back({QStringLiteral("+"), QStringLiteral("710101"), b.cents(1500, 4000), u("活存利息")});
+    if (month % 3 == 2) fees.push_back({QStringLiteral("+"), QStringLiteral("710101"), b.cents(1500, 4000), u("活存利息")});
     saveDocument(b, deposit, bank, last, fees, u("银行手续费及利息"));
-    // The checking account is kept in funds from the deposits.
-    saveDocument(b, transfer, bank, b.year.day(month, 4),
-                 {{b.checkingAccount(), {}, Decimal(qint64(b.rnd.between(700, 1100)) * 1000), {}}}, u("支存调拨"));
-    // The cash on hand beyond a float goes to the bank at the month's end.
-    const Decimal cash = balanceOf(b, b.cashAccount()) - Decimal(20000);
+    // The cash beyond the float goes to the bank at the month's end.
+    const Decimal cash = balanceOf(b, b.cashAccount()) - Decimal(60000);
     if (cash > Decimal(1000))
         saveDocument(b, transfer, b.cashAccount(), last, {{bank, {}, b.round(cash), {}}}, u("现金存入银行"));
-    // Petty cash topped up.
-    if (month % 2 == 0)
-        saveDocument(b, transfer, bank, b.year.day(month, 2), {{b.pettyCash(), {}, Decimal(10000), {}}},
-                     u("零用金拨补"));
+    // Dollars for the coming imports, each quarter.
+    if (month % 3 == 1)
+        saveDocument(b, transfer, bank, b.year.day(month, 15),
+                     {{b.depositAccount(QStringLiteral("USD")), {}, Decimal(qint64(b.rnd.between(8, 20)) * 1000), {}}},
+                     u("购买美元"));
 }
 
 void MakeExpenseClaims(DemoBook& b, int month) {

@@ -96,6 +96,8 @@ private:
 void MakeVoucherTemplates(DemoBook& b);
 void MakeOpeningBills(DemoBook& b);
 void MakeOpeningNotes(DemoBook& b);
+void MakeOpeningBalances(DemoBook& b);
+void MakeTreasury(DemoBook& b, int month);
 void MakeTradeBills(DemoBook& b, int month);
 void MakeIncomeAndExpenseBills(DemoBook& b, int month);
 void MakeReceiptsAndPayments(DemoBook& b, int month);

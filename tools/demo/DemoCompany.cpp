@@ -140,7 +140,9 @@ DemoSummary generateDemoCompany(const ConnectionSetting& setting, const DemoOpti
         MakeVoucherTemplates(book);
         MakeOpeningBills(book);
         MakeOpeningNotes(book);
+        MakeOpeningBalances(book);
         for (int m = 0; m < year.months(); ++m) {
+            MakeTreasury(book, m);
             MakeTradeBills(book, m);
             MakeIncomeAndExpenseBills(book, m);
             MakeReceiptsAndPayments(book, m);

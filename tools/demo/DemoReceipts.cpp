@@ -105,6 +105,18 @@ int dayOf(const DemoParty& p, int first) {
 void settleParties(DemoBook& b, ReceiptBill& bill, const QList<DemoParty>& parties, int month) {
     const bool payment = bill.side == u"2";
     const QString arpId = payment ? QStringLiteral("2") : QStringLiteral("1");
+    // One domestic customer a month pays for an order in advance, early in the month.
+    const DemoParty* orders = nullptr;
+    for (int i = 0; !payment && !orders && i < parties.size(); ++i) {
+        const DemoParty& p = parties[(month * 11 + i) % parties.size()];
+        if (!p.foreign() && p.trades(b.year.day(month, 2))) orders = &p;
+    }
+    if (orders) {
+        Settlement s;
+        s.advanceOnly = true;
+        s.amount = Decimal(qint64(b.rnd.between(3, 8)) * 10000);
+        settle(b, bill, *orders, b.year.day(month, 2), s);
+    }
     for (const DemoParty& p : parties) {
         const QDate date = b.year.day(month, dayOf(p, payment ? 10 : 6));
         if (!p.trades(date) || date > b.year.last) continue;
@@ -112,27 +124,23 @@ void settleParties(DemoBook& b, ReceiptBill& bill, const QList<DemoParty>& parti
         for (const DemoOpenItem& i : OpenItemsOf(b, arpId, p.no, date))
             if (!i.batchTouched && (!i.payDd.isValid() || i.payDd <= date))
                 due = due + (p.foreign() ? i.openForeign : i.open);
+        if (due.sign() <= 0) continue;
         Settlement s;
         const bool domestic = !p.foreign();
-        if (due.sign() <= 0) {
-            // Now and then a customer pays for an order in advance.
-            if (payment || !domestic || !b.rnd.chance(4)) continue;
-            s.advanceOnly = true;
-            s.amount = Decimal(qint64(b.rnd.between(2, 8)) * 10000);
-        } else {
-            const int roll = b.rnd.below(100);
-            // Most settle in full, some in part, a few round up and leave an advance.
-            s.amount = roll < 12 ? (due * Decimal(b.rnd.between(50, 90)) / Decimal(100)).round(p.foreign() ? 2 : 0)
-                       : roll < 20 && domestic
-                           ? ((due * Decimal(105) / Decimal(100000)).round(0) + Decimal(1)) * Decimal(1000)
-                           : due;
-            s.useAdvances = !freeAdvances(b, bill.side, p.no).isZero();
-            if (domestic && p.chequeDays > 0 && b.rnd.chance(payment ? 40 : 65))
-                s.method = Method::Note;
-            else if (domestic && !payment && due < Decimal(20000) && b.rnd.chance(25))
-                s.method = Method::Cash;
-        }
-        if (s.amount.sign() <= 0) continue;
+        const int roll = b.rnd.below(100);
+        // Most settle in full, some in part, a few round up and leave an advance; what was paid in
+        // advance is used first.
+        s.amount = roll < 12 ? (due * Decimal(b.rnd.between(50, 90)) / Decimal(100)).round(p.foreign() ? 2 : 0)
+                   : roll < 20 && domestic ? ((due * Decimal(105) / Decimal(100000)).round(0) + Decimal(1)) * Decimal(1000)
+                                           : due;
+        const Decimal advances = domestic ? freeAdvances(b, bill.side, p.no) : Decimal();
+        s.useAdvances = advances.sign() > 0;
+        s.amount = s.amount - std::min(s.amount, advances);
+        if (domestic && p.chequeDays > 0 && b.rnd.chance(payment ? 40 : 65))
+            s.method = Method::Note;
+        else if (domestic && !payment && due < Decimal(20000) && b.rnd.chance(25))
+            s.method = Method::Cash;
+        if (s.amount.sign() <= 0 && !s.useAdvances) continue;
         settle(b, bill, p, date, s);
     }
 }
