@@ -100,6 +100,7 @@ void MakeOpeningBalances(DemoBook& b);
 void MakeTreasury(DemoBook& b, int month);
 void MakeTradeBills(DemoBook& b, int month);
 void MakeIncomeAndExpenseBills(DemoBook& b, int month);
+void MakeOffsets(DemoBook& b, int month);
 void MakeReceiptsAndPayments(DemoBook& b, int month);
 void MakeSlipsAndWriteOffs(DemoBook& b, int month);
 void MakeNoteChanges(DemoBook& b, int month);

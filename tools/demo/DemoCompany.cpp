@@ -107,6 +107,38 @@ const char* const kBillTables[] = {"MF_PSS",  "TF_PSS",  "MF_ARP",  "SARP",   "M
                                    "MF_BAC",  "TF_BAC",  "SBAC",    "MF_EXP", "TF_EXP", "MF_BX",   "TF_BX",
                                    "SH_DJ",   "MF_VHID", "TF_VHID", "VHED",   "VDTL"};
 
+// The master data, the year's bills and the period closes.
+void makeCompany(const ConnectionSetting& setting, const DemoYear& year, Random& rnd, bool wipe, DemoSummary& s) {
+    {
+        Connections c(setting);
+        fillMasterData(c, year, rnd, wipe, s);
+    }
+    {
+        DemoBook book(setting, year, rnd);
+        MakeVoucherTemplates(book);
+        MakeOpeningBills(book);
+        MakeOpeningNotes(book);
+        MakeOpeningBalances(book);
+        for (int m = 0; m < year.months(); ++m) {
+            MakeTreasury(book, m);
+            MakeTradeBills(book, m);
+            MakeIncomeAndExpenseBills(book, m);
+            MakeOffsets(book, m);
+            MakeReceiptsAndPayments(book, m);
+            MakeSlipsAndWriteOffs(book, m);
+            MakeNoteChanges(book, m);
+            MakeExpenseClaims(book, m);
+            MakeBankDocuments(book, m);
+        }
+        for (auto it = book.counts().begin(); it != book.counts().end(); ++it) s.bills.push_back({it.key(), it.value()});
+    }
+    Connections c(setting);
+    ClosePeriods(c.dbs[1], year);
+    for (const char* t : kBillTables)
+        s.tables.push_back({QStringLiteral("OrvData"), l1(t),
+                            Database::scalar(c.dbs[0], Sql(QStringLiteral("SELECT COUNT(*) FROM ") + l1(t))).toInt()});
+}
+
 }  // namespace
 
 DemoSummary generateDemoCompany(const ConnectionSetting& setting, const DemoOptions& options) {
@@ -133,32 +165,14 @@ DemoSummary generateDemoCompany(const ConnectionSetting& setting, const DemoOpti
                                              "Use --force to replace it with the demo company.")
                                   .arg(setting.display(), t));
         }
-        fillMasterData(c, year, rnd, options.force, s);
     }
-    {
-        DemoBook book(setting, year, rnd);
-        MakeVoucherTemplates(book);
-        MakeOpeningBills(book);
-        MakeOpeningNotes(book);
-        MakeOpeningBalances(book);
-        for (int m = 0; m < year.months(); ++m) {
-            MakeTreasury(book, m);
-            MakeTradeBills(book, m);
-            MakeIncomeAndExpenseBills(book, m);
-            MakeReceiptsAndPayments(book, m);
-            MakeSlipsAndWriteOffs(book, m);
-            MakeNoteChanges(book, m);
-            MakeExpenseClaims(book, m);
-            MakeBankDocuments(book, m);
-        }
-        for (auto it = book.counts().begin(); it != book.counts().end(); ++it)
-            s.bills.push_back({it.key(), it.value()});
+    try {
+        makeCompany(setting, year, rnd, options.force, s);
+    } catch (...) {
+        // A folder is not left with half a company that would pass for the demo.
+        if (setting.engine == Engine::SQLite) deleteDatabaseFiles(setting);
+        throw;
     }
-    Connections c(setting);
-    ClosePeriods(c.dbs[1], year);
-    for (const char* t : kBillTables)
-        s.tables.push_back({QStringLiteral("OrvData"), l1(t),
-                            Database::scalar(c.dbs[0], Sql(QStringLiteral("SELECT COUNT(*) FROM ") + l1(t))).toInt()});
     return s;
 }
 

@@ -67,8 +67,14 @@ void saveBill(DemoBook& b, ExpenseBill& bill, const QDate& date, const QList<Exp
     b.made(bill.save(), kind, QStringLiteral("%1 bill of %2").arg(kind, date.toString(Qt::ISODate)));
 }
 
-// The suppliers of services: the landlord, the utility, the carrier, the insurer.
-const DemoParty& serviceSupplier(DemoBook& b, int n) { return b.suppliers.at(n % b.suppliers.size()); }
+// The suppliers of services among the domestic suppliers: the landlord, the utility, the
+// carriers, the insurer.
+const DemoParty& serviceSupplier(DemoBook& b, int n) {
+    QList<const DemoParty*> domestic;
+    for (const DemoParty& p : b.suppliers)
+        if (p.objId == u"2" && !p.foreign()) domestic << &p;
+    return *domestic.at(n % domestic.size());
+}
 
 }  // namespace
 

@@ -120,6 +120,8 @@ void settleParties(DemoBook& b, ReceiptBill& bill, const QList<DemoParty>& parti
     for (const DemoParty& p : parties) {
         const QDate date = b.year.day(month, dayOf(p, payment ? 10 : 6));
         if (!p.trades(date) || date > b.year.last) continue;
+        // What is bought from a customer is offset against what it owes, not paid.
+        if (payment && p.customer()) continue;
         Decimal due;
         for (const DemoOpenItem& i : OpenItemsOf(b, arpId, p.no, date))
             if (!i.batchTouched && (!i.payDd.isValid() || i.payDd <= date))

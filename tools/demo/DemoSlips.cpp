@@ -1,7 +1,8 @@
 // The multi-party slips and the batch write-offs: at the month's end a receipt slip takes the
 // transfers and notes of a few customers at once and each of its lines is written off against the
-// customer's items by a batch write-off; each quarter a payment slip pays a few suppliers the same
-// way, and the parties that both buy and sell have their items offset against each other.
+// customer's items by a batch write-off, and a payment slip pays a few suppliers the same way;
+// early in the month, before they settle, the parties that both buy and sell have their items
+// offset against each other.
 #include "DemoBook.h"
 #include "multi/SlipBill.h"
 #include "writeoff/WriteOffBill.h"
@@ -121,10 +122,15 @@ void MakeSlipsAndWriteOffs(DemoBook& b, int month) {
     };
     b.actAs(QStringLiteral("ARCLERK"));
     slipAndWriteOffs(b, QStringLiteral("1"), some(b.customers, false), date);
-    for (const DemoParty& p : b.customers)
-        if (p.supplier() && p.trades(date)) offset(b, p, date);
     b.actAs(QStringLiteral("APCLERK"));
     slipAndWriteOffs(b, QStringLiteral("2"), some(b.suppliers, true), date);
+}
+
+void MakeOffsets(DemoBook& b, int month) {
+    const QDate date = b.year.day(month, 3);
+    b.actAs(QStringLiteral("ARCLERK"));
+    for (const DemoParty& p : b.customers)
+        if (p.supplier() && p.trades(date)) offset(b, p, date);
 }
 
 }  // namespace qen::demo
