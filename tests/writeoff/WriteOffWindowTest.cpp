@@ -461,6 +461,8 @@ TEST_F(WriteOffWindowTest, AmountsFitTheirColumnsAndTheNextBillStartsEmpty) {
         EXPECT_EQ(w.Grid->item(row, col)->text(), a.shown);
         EXPECT_GT(w.Grid->columnWidth(col), w.Grid->fontMetrics().horizontalAdvance(a.shown) + 6) << a.shown;
     }
+    const QString date = w.Grid->item(rowOf(w.Grid, 0, "C"), TQenACForm::ColBilDd)->text();
+    EXPECT_GT(w.Grid->columnWidth(TQenACForm::ColBilDd), w.Grid->fontMetrics().horizontalAdvance(date) + 6) << "a date whole";
     const struct {
         QLabel* total;
         int caption;

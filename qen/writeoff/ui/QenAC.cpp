@@ -75,7 +75,8 @@ const std::pair<Col, Col> kTwins[] = {
 // Shown in the local display; the user may add the others.
 const Col kShown[] = {Col::ColArpNo, Col::ColBilDd, Col::ColAmtn, Col::ColOther, Col::ColUncls, Col::ColRem, Col::ColCls};
 
-int charsWide(const QWidget* w, int chars) { return w->fontMetrics().averageCharWidth() * chars + 12; }
+// Room for `chars` digits (wider than the font's average character), dates and numbers whole.
+int charsWide(const QWidget* w, int chars) { return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12; }
 
 // In the foreign display each twin stands for the other.
 int displayed(int col, bool foreign) {
