@@ -102,6 +102,14 @@ TEST_F(DemoYear, HoldsEveryKindOfBill) {
               0);
 }
 
+TEST_F(DemoYear, NoBillWritesOffAnItemBilledAfterIt) {
+    EXPECT_EQ(number(Sql("SELECT COUNT(*) FROM TC_QEN WHERE BIL_DD > RP_DD")), 0) << "receipts and payments";
+    EXPECT_EQ(number(Sql("SELECT COUNT(*) FROM TF_CLS C JOIN MF_CLS H ON H.RP_ID = C.RP_ID AND H.CLS_NO = C.CLS_NO "
+                         "WHERE C.BIL_DD > H.CLS_DD")),
+              0)
+        << "batch write-offs";
+}
+
 TEST_F(DemoYear, EveryBalanceEqualsItsRebuild) {
     EXPECT_EQ(CheckRoundTripRebuilds(db(), DemoRoundTripTables()), QString());
     // The module's own rebuild of the monthly account totals gives what the bills posted.

@@ -88,6 +88,14 @@ void settle(DemoBook& b, ReceiptBill& bill, const DemoParty& p, const QDate& dat
         bill.advancesEdited = true;
     }
     if (!s.advanceOnly) {
+        // Items billed after the receipt day were not there for the clerk: they are not taken.
+        DataSet& items = bill.gridTable();
+        const int billed = items.fieldIndex(QStringLiteral("BIL_DD"));
+        for (int r = items.recordCount() - 1; r >= 0; --r)
+            if (dateOf(items.rowValue(r, billed)) > date) {
+                items.setRecNo(r);
+                items.remove();
+            }
         bill.distribute();
         // What is more than the listed items becomes an advance.
         if (CompareFloat(bill.receivedTotal(), bill.grid().totals().writtenOff, 2) > 0) bill.chooseOverReceipt(2);
