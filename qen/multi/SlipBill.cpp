@@ -172,6 +172,8 @@ void SlipBill::defineLines() {
         memory(N("END_DD", n), FieldType::DateTime, 0);
     }
     memory(F("FLAG"), FieldType::String, 1);
+    // Shown only: what the line takes in all (lineTotal).
+    memory(F("LINE_AMT"), FieldType::Decimal, 0);
     l.open();
     defineStored(*stored_);
     stored_->open();
@@ -530,6 +532,20 @@ void SlipBill::rateChanged() {
     rowsChanged = true;
     editHead();
     recalcTotals();
+}
+
+Decimal SlipBill::lineTotal(int row, bool foreign) const {
+    const SlipTable& l = *lines_;
+    if (row < 0 || row >= l.recordCount()) return {};
+    const QString p = foreign ? F("AMT_") : F("AMTN_");
+    const auto v = [&](const QString& f) { return Decimal::fromVariant(l.rowValue(row, l.fieldIndex(f))); };
+    Decimal t = v(p + F("BC")) + v(p + F("BB"));
+    for (int n = 1; n <= 5; ++n) t += v(p + F("CHK") + QString::number(n));
+    const int itm = l.rowValue(row, l.fieldIndex(F("ITM"))).toInt();
+    for (int r = 0; r < other_->recordCount(); ++r)
+        if (other_->rowValue(r, other_->fieldIndex(F("ITM"))).toInt() == itm)
+            t += Decimal::fromVariant(other_->rowValue(r, other_->fieldIndex(foreign ? F("AMT") : F("AMTN"))));
+    return t;
 }
 
 void SlipBill::recalcTotals() {

@@ -101,6 +101,8 @@ public:
     Decimal otherTotalOfLine(bool foreign);
     bool rowsChanged = false;
 
+    // What line `row` takes in all (cash, bank, notes and other accounts), local or foreign.
+    Decimal lineTotal(int row, bool foreign) const;
     // Head totals from the lines.
     void recalcTotals();
     // The loaded slip may not be changed (rights letters 3 and 5 taken away).

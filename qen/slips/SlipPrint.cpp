@@ -8,6 +8,7 @@
 #include "Database.h"
 #include "Decimal.h"
 #include "Language.h"
+#include "common/CompanySettings.h"
 #include "common/Rights.h"
 #include "common/SharedTables.h"
 
@@ -44,11 +45,16 @@ Sql DateRangeCondition(const CompanyContext& ctx, const QString& field, const QS
     return sql;
 }
 
-void UseCompanyTemplateFolder(const CompanyContext& ctx) {
+const char* const kTemplateFolderSetting = "TemplateFolder";
+
+QString CompanyTemplateFolder(CompanyContext& ctx) {
+    const QString named = CompanySettingText(ctx, QLatin1String(kTemplateFolderSetting)).trimmed();
+    if (!named.isEmpty()) return named;
     const ConnectionSetting& s = ctx.setting();
-    MExcelPrinter::templateFolder() =
-        s.engine == Engine::SQLite && !s.folder.isEmpty() ? QDir(s.folder).filePath(QStringLiteral("Templates")) : QString();
+    return s.engine == Engine::SQLite && !s.folder.isEmpty() ? QDir(s.folder).filePath(QStringLiteral("Templates")) : QString();
 }
+
+void UseCompanyTemplateFolder(CompanyContext& ctx) { MExcelPrinter::templateFolder() = CompanyTemplateFolder(ctx); }
 
 QenSlipPrint::QenSlipPrint(CompanyContext& ctx, const QString& side) : ctx_(ctx), side_(side) {}
 

@@ -83,9 +83,13 @@ Sql DateRangeCondition(const CompanyContext& ctx, const QString& field, const QS
 // Chinese), otherwise "yyyy/MM/dd"; empty for a null date.
 QString SlipDateText(int language, const QDate& date);
 
-// The printer's templates are read from the folder "Templates" of a company kept in a folder
-// (SQLite); a company on a server prints from the default templates.
-void UseCompanyTemplateFolder(const CompanyContext& ctx);
+// Name of the company setting that names the folder of the printer's templates.
+extern const char* const kTemplateFolderSetting;
+// The folder of the printer's templates: the one the company setting names (a folder every desk
+// of a shared company reaches), else "Templates" in the folder of a company kept in files
+// (SQLite); empty for a server company without the setting, which prints from the defaults.
+QString CompanyTemplateFolder(CompanyContext& ctx);
+void UseCompanyTemplateFolder(CompanyContext& ctx);
 
 // The default templates of the slip layouts, in the company's language.
 void RegisterSlipTemplates();

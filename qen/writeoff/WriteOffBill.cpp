@@ -170,8 +170,9 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     if (!voh.isEmpty() && missing("SELECT COUNT(*) FROM MF_VHID WHERE BIL_ID = ? AND VOH_ID = ?", {bilId, voh}))
         return refuse(19006);
     const int totalPlaces = foreignDisplay ? fplaces : places;
-    // Written off with nothing received: the totals differ.
-    if (receipts.isEmpty()) return refuse(written.round(totalPlaces).isZero() ? tagNothingChosen() : tagTotalsDiffer());
+    // Written off with nothing received: the totals differ. Offsets that come to zero need no
+    // receipt.
+    if (receipts.isEmpty() && !written.round(totalPlaces).isZero()) return refuse(tagTotalsDiffer());
     const bool stored = !head.clsNo.trimmed().isEmpty();
     const QString typed = stored ? QString() : head.typedNo.trimmed();
     // A typed number that a bill of the side already has.
@@ -225,8 +226,6 @@ void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffL
         if (l.irpId == u"T") advance = true;
         received += receivedAmount(r.rpNo, r.itm, foreignDisplay);
     }
-    if (received.round(totalPlaces).isZero())
-        refuseInside(written.round(totalPlaces).isZero() ? tagNothingChosen() : tagTotalsDiffer());
     if (written.round(totalPlaces) != received.round(totalPlaces)) refuseInside(tagTotalsDiffer());
 
     // Every item must still be there, belong to the party and have what the bill takes open:

@@ -434,6 +434,9 @@ TEST_F(BankWindowTest, ATransferLineInAnotherCurrencyIsCaptionedAndAdjustedFromI
     g->setCurrentIndex(cell(1, "AMT"));
     EXPECT_EQ(header("AMT"), "Dollar") << "the line's currency";
     EXPECT_EQ(shown(1, "BACC_NO"), "123-456") << "the account number";
+    EXPECT_EQ(model().data(cell(1, "BACC_NO"), Qt::ToolTipRole).toString(), "B3") << "the account code";
+    EXPECT_GT(g->columnWidth(cell(1, "BACC_NO").column()), g->fontMetrics().horizontalAdvance("820-05-018654-0"))
+        << "an account number of fifteen characters shows whole";
     g->setCurrentIndex(cell(0, "AMT"));
     EXPECT_EQ(header("AMT"), LoadFormResourceStr(ctx(), "QENDCB", 13001));
     EXPECT_FALSE(w().hasCellButton(0, "AMT")) << "a line in the head's currency";

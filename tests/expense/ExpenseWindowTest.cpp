@@ -144,6 +144,35 @@ TEST_F(ExpenseWindowTest, PaymentDialogTypedFromTheLine) {
     EXPECT_EQ(amount(Sql("SELECT AMTN_RCV FROM MF_ARP WHERE BIL_ID = 'EP'")), D("400"));
 }
 
+// Amounts show in the company's format, the paid amount whole beside its cell button, and the
+// total with its caption.
+TEST_F(ExpenseWindowTest, AmountsInTheirFormatAndWideEnough) {
+    open();
+    type("EP_DDEdit", "2026/03/10");
+    typeLine({"IDX_NO", "E1", "CUS_NO", "S1", "TAX_ID", "1", "AMT", "5000000"});
+    onModal([&](QWidget* m) {
+        auto* dlg = qobject_cast<TPay_Form*>(m);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Amt_Cash->setText("5000000");
+        dlg->Cash_Acc->setText("C1");
+        QTest::mouseClick(dlg->findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    pressCellButton(0, "AMT_RP");
+    ASSERT_EQ(lines().asDecimal("AMT_RP"), D("5000000")) << prompts_.shown.join(" / ").toStdString();
+    w().BodyGrid->setCurrentIndex(cell(0, "AMT_RP"));
+    const QString shown = "5,000,000.00";
+    const int buttonWidth = 18;
+    for (const char* field : {"AMT", "AMT_RP"}) {
+        EXPECT_EQ(model().data(cell(0, field), Qt::DisplayRole).toString(), shown) << field;
+        const int room = w().BodyGrid->columnWidth(cell(0, field).column()) - (field == std::string("AMT_RP") ? buttonWidth : 0);
+        EXPECT_GT(room, w().BodyGrid->fontMetrics().horizontalAdvance(shown)) << field;
+    }
+    EXPECT_EQ(w().TotalLabel->text(), shown);
+    auto* caption = w().findChild<QLabel*>("TotalCaption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), LoadFormResourceStr(ctx(), "MRPBF", 10022));
+}
+
 TEST_F(ExpenseWindowTest, FindPrintAndOtherInformationOfAStoredBill) {
     // An income bill the expense window's find does not offer.
     start(er());

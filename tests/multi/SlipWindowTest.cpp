@@ -178,6 +178,37 @@ TEST_F(SlipWindowTest, ASlipTypedSavedShownEditedAndDeleted) {
     EXPECT_EQ(count("MF_CHK"), "0");
 }
 
+// The grid shows each line's amount in all, as typed and as stored, in its column.
+TEST_F(SlipWindowTest, TheGridShowsEachLinesAmount) {
+    open();
+    typeLine("K1");
+    type("CACC_NOEdit", "C1");
+    type("AMTN_BCEdit", "100");
+    type("BACC_NOEdit", "B1");
+    type("AMTN_BBEdit", "2000");
+    type("CHK1_NOEdit", "W1");
+    type("AMTN_CHK1Edit", "30");
+    type("END_DD1Edit", QDate::currentDate().addDays(40).toString("yyyy/MM/dd"));
+    typeLine("K2");
+    type("CACC_NOEdit", "C1");
+    type("AMTN_BCEdit", "1234567.8");
+    const int col = model().columnOf("LINE_AMT");
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(model().headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), LoadFormResourceStr(ctx(), "QENAB", 13021));
+    const auto shownAmounts = [&] {
+        return QStringList{model().data(cell(0, "LINE_AMT"), Qt::DisplayRole).toString(),
+                           model().data(cell(1, "LINE_AMT"), Qt::DisplayRole).toString()};
+    };
+    const QStringList expected{"2,130.00", "1,234,567.80"};
+    EXPECT_EQ(shownAmounts(), expected);
+    EXPECT_GT(w().Grid->columnWidth(col), w().Grid->fontMetrics().horizontalAdvance(expected[1]));
+    EXPECT_FALSE(model().flags(cell(0, "LINE_AMT")) & Qt::ItemIsEditable);
+    click(w().SaveBtn);
+    ASSERT_EQ(count("MF_QEN"), "1") << prompts_.shown.join(" / ").toStdString();
+    click(w().FirstBtn);
+    EXPECT_EQ(shownAmounts(), expected) << "as stored";
+}
+
 // The payment window: a supplier line with a bank amount and other accounts through the dialog;
 // a note place cleared with Ctrl+n; a refused party keeps the grid on its cell.
 TEST_F(SlipWindowTest, PaymentSlipWithOtherAccountsAndNotePlaces) {

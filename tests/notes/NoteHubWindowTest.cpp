@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "Calendar.h"
+#include "DataSetModel.h"
 #include "Edits.h"
 #include "HostInterface.h"
 #include "HostWindow.h"
@@ -96,6 +97,22 @@ protected:
     QTemporaryDir iniDir_;
     QString savedIni_;
 };
+
+// The grid shows a note's amount as its total does, in a column wide enough for it.
+TEST_F(NoteHubWindowTest, TheGridShowsAmountsInTheirFormat) {
+    Typed big;
+    big.amount = "58000";
+    ASSERT_TRUE(typeNote(big));
+    open();
+    click("F3Btn");
+    ASSERT_EQ(w().ToTal_Rec->text(), "1");
+    DataSetModel& m = *w().Mf_Grid->dataModel();
+    const int col = m.columnOf("AMT");
+    const QString shownAmount = m.data(m.index(0, col), Qt::DisplayRole).toString();
+    EXPECT_EQ(shownAmount, "58,000.00");
+    EXPECT_EQ(w().ToTal_AmtN->text(), shownAmount);
+    EXPECT_GT(w().Mf_Grid->columnWidth(col), w().Mf_Grid->fontMetrics().horizontalAdvance("-999,999,999.00"));
+}
 
 TEST_F(NoteHubWindowTest, TheQueryListsTheSidesNotesAndEnablesTheirOperations) {
     ASSERT_TRUE(typeNote({}));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include "ScopedProgramRights.h"
 #include "SlipFixture.h"
 #include "mail/ui/Qenalbm.h"
+#include "slips/SlipPrint.h"
 #include "slips/ui/QenCB1.h"
 #include "slips/ui/QenAN.h"
 
@@ -123,6 +125,33 @@ TEST_F(SlipWindow, EmptyRangesPrintThisYearAndAMissingTemplateIsRefused) {
 
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+// A company on either engine keeps its templates in the folder its setting names: the window
+// prints template 7 from there.
+TEST_F(SlipWindow, TemplatesComeFromTheFolderTheCompanySettingNames) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    XlsxSheet sheet;
+    ASSERT_TRUE(MExcelPrinter::loadTemplate("QENBN", "1", ctx().record.LanguageNo, &sheet, nullptr));
+    sheet.setCell(0, 0, QStringLiteral("Our own slip"));
+    ASSERT_TRUE(WriteXlsxSheets(dir.filePath("QENBN_07.xlsx"), {sheet}));
+    company().exec(Sql("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, ?)", {kTemplateFolderSetting, dir.path()}));
+    EXPECT_EQ(CompanyTemplateFolder(ctx()), dir.path());
+
+    TQenBNForm w(ctx());
+    w.show();
+    EXPECT_EQ(MExcelPrinter::templateFolder(), dir.path());
+    type(w.MODAL_NO, QStringLiteral("7"));
+    type(w.B_DD, QStringLiteral("2026/03/01"));
+    type(w.E_DD, QStringLiteral("2026/03/31"));
+    MExcelPrinter::previewService() = [this](MExcelPrinter& p) {
+        for (const XlsxSheet& d : p.documents()) calls << d.cell(0, 0).toString();
+        return true;
+    };
+    QTest::mouseClick(w.MBitBtn4, Qt::LeftButton);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'\n').toStdString();
+    EXPECT_EQ(calls, QStringList{"Our own slip"});
 }
 
 TEST_F(SlipWindow, TheWindowsOpenOnlyForAUserWhoMayDisplayThem) {

@@ -1,5 +1,6 @@
-// The demo company: what it holds, that its codes fit together, its logins, and that an existing
-// company is only replaced on request.
+// The demo company: the master data it holds, that its codes fit together, its logins, that an
+// existing company is only replaced on request and that the seed decides it. One month of
+// business is enough here; DemoYearTest.cpp looks at the bills.
 #include <gtest/gtest.h>
 
 #include "DemoCompany.h"
@@ -9,6 +10,16 @@
 using namespace qen;
 
 namespace {
+
+// A month of business ending on a fixed day.
+demo::DemoSummary makeDemo(test::TestCompany& c, int seed = 1, bool force = false) {
+    demo::DemoOptions o;
+    o.seed = seed;
+    o.force = force;
+    o.through = QDate(2026, 12, 16);
+    o.months = 1;
+    return demo::generateDemoCompany(c.setting(), o);
+}
 
 int countIn(QSqlDatabase db, const QString& table, const QString& where = {}) {
     return Database::scalar(db, Sql(QStringLiteral("SELECT COUNT(*) FROM ") + table +
@@ -24,37 +35,55 @@ QString partiesText(QSqlDatabase db) {
     return out;
 }
 
+// The items with their amounts and what was received on them, and the receipts and payments: the
+// fingerprint of the bills.
+QString billsText(QSqlDatabase db) {
+    QString out;
+    QSqlQuery q = Database::exec(db, Sql("SELECT ARP_NO, CUS_NO, AMTN, AMTN_RCV FROM MF_ARP ORDER BY ARP_ID, ARP_NO"));
+    while (q.next())
+        out += q.value(0).toString() + q.value(1).toString() + Decimal::fromStored(q.value(2)).toString() +
+               Decimal::fromStored(q.value(3)).toString();
+    QSqlQuery r = Database::exec(db, Sql("SELECT RP_NO, CUS_NO, AMTN_BB, AMTN_CHK1 FROM TF_QEN ORDER BY RP_ID, RP_NO, ITM"));
+    while (r.next())
+        out += r.value(0).toString() + r.value(1).toString() + Decimal::fromStored(r.value(2)).toString() +
+               Decimal::fromStored(r.value(3)).toString();
+    return out;
+}
+
 }  // namespace
 
 TEST(DemoCompany, FillsEveryTableWithTheExpectedRows) {
     test::TestCompany c;
-    const demo::DemoSummary s = demo::generateDemoCompany(c.setting(), 1, false);
-    struct Case {
+    const demo::DemoSummary s = makeDemo(c);
+    // The master data as written, before the bills.
+    const struct Case {
         const char* table;
-        QSqlDatabase db;
         int rows;
     } cases[] = {
-        {"COMP", c.sys(), 1},     {"PSWD", c.sys(), 5},      {"PSWD1", c.sys(), 28},   {"DATAEX", c.tpl(), 8},
-        {"DEPT", c.orv(), 7},     {"DEPT_CHK", c.orv(), 9},  {"SALM", c.orv(), 10},    {"AREA", c.orv(), 6},
-        {"ACCN", c.orv(), 47},    {"BANK", c.orv(), 5},      {"BACC", c.orv(), 6},     {"CUR_ID", c.orv(), 16},
-        {"INDX", c.orv(), 5},     {"INDX1", c.orv(), 15},    {"PRDT", c.orv(), 20},    {"MY_WH", c.orv(), 3},
-        {"CASN", c.orv(), 3},     {"ALIM", c.orv(), 1},      {"BILN", c.orv(), 6},     {"CUST", c.orv(), 63},
-        {"CUST_CHK", c.orv(), 4},  {"MF_ARP", c.orv(), 780},  {"TC_QEN", c.orv(), 650},
-        {"TF_QEN", c.orv(), 650},  {"MF_QEN", c.orv(), 650},
+        {"COMP", 1},     {"PSWD", 5},     {"PSWD1", 84},  {"DATAEX", 11}, {"DEPT", 7},     {"DEPT_CHK", 9},  {"SALM", 10},
+        {"AREA", 6},     {"ACCN", 53},    {"BANK", 5},    {"BACC", 8},    {"CUR_ID", 16},  {"INDX", 5},      {"INDX1", 17},
+        {"PRDT", 20},    {"MY_WH", 3},    {"CASN", 3},    {"ALIM", 1},    {"BILN", 9},     {"CUST", 63},     {"CUST_CHK", 4},
+        {"SPC_PSWD", 1}, {"TF_SHLC", 1},  {"SH_USR", 3},  {"TF_USR", 3},
     };
-    for (const Case& k : cases) {
-        EXPECT_EQ(countIn(k.db, k.table), k.rows) << k.table;
-        EXPECT_EQ(s.rowsOf(k.table), k.rows) << k.table << " in the summary";
+    for (const Case& k : cases) EXPECT_EQ(s.rowsOf(k.table), k.rows) << k.table;
+    for (const char* t : {"CUST", "ACCN", "DEPT", "PRDT"}) EXPECT_EQ(c.count(t), s.rowsOf(t)) << t;
+    // The tables of the bills as they stand at the end.
+    for (const char* t : {"MF_PSS", "TF_PSS", "MF_ARP", "SARP", "TF_QEN", "TC_QEN", "MF_BAC", "SBAC", "MF_VHID", "VHED"}) {
+        EXPECT_EQ(c.count(t), s.rowsOf(t)) << t;
+        EXPECT_GT(s.rowsOf(t), 0) << t;
     }
-    EXPECT_EQ(size_t(s.tables.size()), std::size(cases)) << "a table filled but not checked here";
+    EXPECT_EQ(s.tables.size(), qsizetype(std::size(cases)) + 26) << "a table filled but not listed";
     EXPECT_EQ(c.count("CUST", Sql("OBJ_ID IN ('1', '3')")), 40) << "customers";
     EXPECT_EQ(c.count("CUST", Sql("OBJ_ID IN ('2', '3')")), 25) << "suppliers";
-    EXPECT_EQ(countIn(c.sys(), "COMP", "COMPNO = '01' AND CLOSE_DD = '2026-10-31 00:00:00'"), 1);
+    // The year ends on the day asked for; the module's bills are closed up to the month before.
+    EXPECT_EQ(s.first, QDate(2026, 12, 1));
+    EXPECT_EQ(s.last, QDate(2026, 12, 16));
+    EXPECT_EQ(countIn(c.sys(), "COMP", "COMPNO = '01' AND CLOSE_DD = '2026-11-30 00:00:00'"), 1);
 }
 
 TEST(DemoCompany, CodesPointAtRowsThatExist) {
     test::TestCompany c;
-    demo::generateDemoCompany(c.setting(), 1, false);
+    makeDemo(c);
     // Each query counts the rows whose code points nowhere.
     const struct {
         const char* what;
@@ -109,7 +138,7 @@ TEST(DemoCompany, CodesPointAtRowsThatExist) {
 
 TEST(DemoCompany, LoginsVerifyAndNoPasswordIsStoredInTheClear) {
     test::TestCompany c;
-    const demo::DemoSummary s = demo::generateDemoCompany(c.setting(), 1, false);
+    const demo::DemoSummary s = makeDemo(c);
     ASSERT_EQ(s.logins.size(), 5);
     EXPECT_EQ(s.logins.first().user, "ADMIN");
     for (const demo::DemoLogin& l : s.logins) {
@@ -126,10 +155,10 @@ TEST(DemoCompany, LoginsVerifyAndNoPasswordIsStoredInTheClear) {
 
 TEST(DemoCompany, AnExistingCompanyIsReplacedOnlyWithForce) {
     test::TestCompany c;
-    demo::generateDemoCompany(c.setting(), 1, false);
+    makeDemo(c);
     c.exec(Sql("INSERT INTO CUST (CUS_NO, NAME) VALUES ('ZZZ', 'kept')"));
     try {
-        demo::generateDemoCompany(c.setting(), 1, false);
+        makeDemo(c);
         FAIL() << "a second run without force was not refused";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains("already has data")) << e.message().toStdString();
@@ -138,13 +167,15 @@ TEST(DemoCompany, AnExistingCompanyIsReplacedOnlyWithForce) {
     EXPECT_EQ(c.count("CUST", Sql("CUS_NO = 'ZZZ'")), 1) << "the refused run changed the company";
     EXPECT_EQ(c.count("CUST"), 64);
 
-    demo::generateDemoCompany(c.setting(), 1, true);
+    const int bills = c.count("MF_PSS");
+    makeDemo(c, 1, true);
     // A folder's files were replaced under the fixture's connections: look through new ones.
     const QString name = QStringLiteral("demo_test_after_force");
     {
         QSqlDatabase db = Database::open(c.setting(), "OrvData", name);
         EXPECT_EQ(countIn(db, "CUST", "CUS_NO = 'ZZZ'"), 0);
         EXPECT_EQ(countIn(db, "CUST"), 63);
+        EXPECT_EQ(countIn(db, "MF_PSS"), bills) << "the same bills again, not twice";
     }
     Database::close(name);
 }
@@ -152,9 +183,11 @@ TEST(DemoCompany, AnExistingCompanyIsReplacedOnlyWithForce) {
 TEST(DemoCompany, TheSeedDecidesTheVariations) {
     // Connection names of their own, so that the three stay open side by side.
     test::TestCompany a("A"), b("B"), other("C");
-    demo::generateDemoCompany(a.setting(), 7, false);
-    demo::generateDemoCompany(b.setting(), 7, false);
-    demo::generateDemoCompany(other.setting(), 8, false);
+    makeDemo(a, 7);
+    makeDemo(b, 7);
+    makeDemo(other, 8);
     EXPECT_EQ(partiesText(a.orv()), partiesText(b.orv()));
     EXPECT_NE(partiesText(a.orv()), partiesText(other.orv()));
+    EXPECT_EQ(billsText(a.orv()), billsText(b.orv()));
+    EXPECT_NE(billsText(a.orv()), billsText(other.orv()));
 }

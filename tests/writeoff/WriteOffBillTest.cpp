@@ -39,6 +39,25 @@ TEST_F(WriteOffTest, OffsetBillSettlesBothItemsAndReversesOnEdit) {
     EXPECT_EQ(company().count("TF_CLS"), 0);
 }
 
+// Items of both sides that offset each other to nothing need no receipt: a bill without receipt
+// lines settles both, and its delete gives both back.
+TEST_F(WriteOffTest, AnEvenOffsetNeedsNoReceipt) {
+    WriteOffBill bill(ctx(), "1");
+    WriteOffHead h = head();
+    ASSERT_TRUE(bill.save(h, {item("1", "A", "200"), item("2", "B", "-200")}, {})) << bill.lastTag();
+    EXPECT_EQ(itemState("1", "A"), "200.00 F T");
+    EXPECT_EQ(itemState("2", "B"), "200.00 T T");
+    EXPECT_EQ(writtenOff(3).toString(2), "200.00");
+    EXPECT_EQ(writtenOff(4).toString(2), "-200.00");
+    EXPECT_EQ(receiptState(1), "F  0.00") << "no receipt line taken";
+    ASSERT_TRUE(bill.remove(h.clsNo));
+    EXPECT_EQ(itemState("1", "A"), "0.00 F F");
+    EXPECT_EQ(itemState("2", "B"), "0.00 F F");
+    EXPECT_TRUE(writtenOff(3).isZero());
+    EXPECT_TRUE(writtenOff(4).isZero());
+    EXPECT_EQ(company().count("MF_CLS"), 0);
+}
+
 TEST_F(WriteOffTest, RefusalsWriteNothing) {
     addReceipt("R2", 1, "K1", "1000", "0");
     addReceipt("R3", 1, "K1", "80", "0", "", "");  // not approved
@@ -51,7 +70,6 @@ TEST_F(WriteOffTest, RefusalsWriteNothing) {
     const Case cases[] = {
         {"totals differ by a cent", {item("1", "A", "600"), item("1", "C", "399.99")}, {{"R2", 1}}, 19008},
         {"nothing received", {item("1", "A", "600")}, {}, 19008},
-        {"nothing received, offsets even", {item("1", "A", "200"), item("2", "B", "-200")}, {}, 19007},
         {"receipt not approved", {item("1", "A", "80")}, {{"R3", 1}}, 19007},
         {"item missing", {item("1", "Z", "400")}, {{"R1", 1}, {"R1", 2}}, 19007},
         {"nothing written off", {item("1", "A", "0.001")}, {{"R1", 1}}, 19001},

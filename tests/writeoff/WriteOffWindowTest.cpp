@@ -428,11 +428,62 @@ TEST_F(WriteOffWindowTest, TotalsFollowTheAmountRight) {
                                         {comp, usr, comp, usr}));
     TQenACForm receivables(ctx());
     receivables.show();
-    for (QLabel* l : {receivables.RcvTotal, receivables.AmtnTotal, receivables.Amtn_ClsTotal, receivables.AMTN_UNCLSTotal})
+    for (QLabel* l : {receivables.RcvTotal, receivables.AmtnTotal, receivables.Amtn_ClsTotal, receivables.AMTN_UNCLSTotal}) {
         EXPECT_FALSE(l->isVisible()) << l->objectName().toStdString();
+        auto* caption = receivables.findChild<QLabel*>(l->objectName() + "Caption");
+        ASSERT_NE(caption, nullptr) << l->objectName().toStdString();
+        EXPECT_FALSE(caption->isVisible()) << "its caption is hidden with it";
+    }
     TQenBCForm payables(ctx());
     payables.show();
     EXPECT_TRUE(payables.Amtn_ClsTotal->isVisible()) << "the payables window asks its own program";
+    EXPECT_TRUE(payables.findChild<QLabel*>("Amtn_ClsTotalCaption")->isVisible());
+}
+
+// Amounts show whole on one line in their format, each total has its caption, and after a save
+// the new bill starts without the previous customer's name.
+TEST_F(WriteOffWindowTest, AmountsFitTheirColumnsAndTheNextBillStartsEmpty) {
+    addItem("1", "C", "K1", "8882.07");
+    addItem("1", "D", "K1", "123456789.25");
+    TQenACForm w(ctx());
+    w.show();
+    typeParty(w, "K1");
+    ASSERT_FALSE(w.CusName->text().isEmpty());
+    const struct {
+        const char* arpNo;
+        const char* shown;
+    } amounts[] = {{"C", "8,882.07"}, {"D", "123,456,789.25"}};
+    EXPECT_FALSE(w.Grid->wordWrap());
+    for (const auto& a : amounts) {
+        const int row = rowOf(w.Grid, 0, a.arpNo);
+        ASSERT_GE(row, 0) << a.arpNo;
+        const int col = TQenACForm::ColAmtn;
+        EXPECT_EQ(w.Grid->item(row, col)->text(), a.shown);
+        EXPECT_GT(w.Grid->columnWidth(col), w.Grid->fontMetrics().horizontalAdvance(a.shown) + 6) << a.shown;
+    }
+    const QString date = w.Grid->item(rowOf(w.Grid, 0, "C"), TQenACForm::ColBilDd)->text();
+    EXPECT_GT(w.Grid->columnWidth(TQenACForm::ColBilDd), w.Grid->fontMetrics().horizontalAdvance(date) + 6) << "a date whole";
+    const struct {
+        QLabel* total;
+        int caption;
+    } totals[] = {{w.RcvTotal, 12026}, {w.AmtnTotal, 12023}, {w.Amtn_ClsTotal, 12024}, {w.AMTN_UNCLSTotal, 12025}};
+    for (const auto& t : totals) {
+        auto* caption = w.findChild<QLabel*>(t.total->objectName() + "Caption");
+        ASSERT_NE(caption, nullptr) << t.total->objectName().toStdString();
+        EXPECT_EQ(caption->text(), w.LoadFormStr(t.caption));
+        EXPECT_EQ(caption->isVisible(), t.total->isVisible()) << "shown with its total";
+    }
+    EXPECT_EQ(w.AmtnTotal->text(), "123,466,071.32");
+
+    // The two receipt lines written off against A and C; a new bill follows the save.
+    for (int r = 0; r < 2; ++r) w.toggleReceipt(r);
+    w.Grid->item(rowOf(w.Grid, 0, "A"), 4)->setText("400");
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    ASSERT_EQ(company().count("MF_CLS"), 1) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_TRUE(w.shownNumber().isEmpty());
+    EXPECT_EQ(w.CUS_NO->text(), "");
+    EXPECT_EQ(w.CusName->text(), "") << "the previous customer's name";
+    for (QLineEdit* name : {w.DepName, w.SalName, w.VohName}) EXPECT_EQ(name->text(), "") << name->objectName().toStdString();
 }
 
 

@@ -320,7 +320,7 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
     {
         // Display widths in characters.
         const QHash<QString, int> widths = transfer
-            ? QHash<QString, int>{{F("ITM"), 4}, {F("BACC_NO"), 8}, {F("DEP"), 8}, {F("CUR_ID"), 6}, {F("EXC_RTO"), 6},
+            ? QHash<QString, int>{{F("ITM"), 4}, {F("BACC_NO"), 16}, {F("DEP"), 8}, {F("CUR_ID"), 6}, {F("EXC_RTO"), 6},
                                   {F("AMT"), 10}, {F("AMTN"), 10}, {F("RCV_MAN"), 6}, {F("ACC_NO"), 6}, {F("REM"), 10},
                                   {F("INV_NO"), 10}}
             : QHash<QString, int>{{F("ITM"), 4}, {F("ADD_ID"), 2}, {F("DEP"), 8}, {F("AMT"), 10}, {F("AMTN"), 10},
@@ -341,6 +341,8 @@ TQenBankForm::TQenBankForm(CompanyContext& ctx, TQenOutBankData& data, const QSt
             if (role == Qt::ToolTipRole) {
                 if (field == u"ADD_ID") return addHint;
                 if (field == u"REM") return remHint;
+                // The account shows its number; its code is the hint.
+                if (field == u"BACC_NO" && !v(field).isEmpty()) return v(field);
                 return {};
             }
             if (role == Qt::DisplayRole) {

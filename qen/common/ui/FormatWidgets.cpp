@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "DataSet.h"
 #include "Edits.h"
 #include "ReportLayout.h"
 #include "common/Formats.h"
@@ -18,6 +19,11 @@ void InitDateRange(CompanyContext& ctx, MDateEdit* fromEdit, MDateEdit* toEdit) 
     InitDateRangeTexts(ctx, from, to, QDate::currentDate());
     fromEdit->setText(from);
     toEdit->setText(to);
+}
+
+int AmountColumnWidth(const QWidget* grid, int places, int extra) {
+    const QString widest = FormatNumber(Decimal(-999999999LL), NumberDisplayFormat(places));
+    return grid->fontMetrics().horizontalAdvance(widest) + 16 + extra;
 }
 
 void InitYearMonthRange(MYEARSMONTHSEdit* fromEdit, MYEARSMONTHSEdit* toEdit) {

@@ -29,6 +29,9 @@ void ConvertReportFonts(const CompanyContext& ctx, QWidget* report);
 void ConvertReportFonts(CompanyContext& ctx, ReportLayout& layout);
 // Moves a small form next to a control.
 void PlaceControlBelow(QWidget* control, QWidget* form);
+// The width of a grid column that shows amounts of up to nine whole digits with `places`
+// decimals in the grid's font, and `extra` pixels beside them (a cell button).
+int AmountColumnWidth(const QWidget* grid, int places, int extra = 0);
 // Centres the titles of every column of the grid.
 void CenterGridTitles(MDBGrid* grid);
 

@@ -33,6 +33,7 @@
 #include "common/ui/InvNoForm.h"
 #include "expense/ui/Pay.h"
 #include "common/ui/EditHook.h"
+#include "common/ui/FormatWidgets.h"
 #include "expense/ui/QenExp1.h"
 
 namespace qen {
@@ -115,8 +116,14 @@ public:
     static QRect buttonRect(const QRect& cell) { return {cell.right() - 17, cell.top() + 1, 17, cell.height() - 2}; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(p, option, index);
-        if (!shows_(index.row(), field(index))) return;
+        if (!shows_(index.row(), field(index))) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        // The text ends where the button begins.
+        QStyleOptionViewItem text(option);
+        text.rect.setRight(buttonRect(option.rect).left() - 1);
+        QStyledItemDelegate::paint(p, text, index);
         QStyleOptionButton b;
         b.rect = buttonRect(option.rect);
         b.text = QStringLiteral("…");
@@ -217,6 +224,23 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     BodyGrid->setDataSet(&b.lines(), columns);
     BodyGrid->setCellReadOnly([this](int row, const QString& field) { return field == u"ITM" || bill_->cellReadOnly(row, field); });
     BodyGrid->horizontalHeader()->setStretchLastSection(true);
+    // Amounts in their format, the line's currency or the company's, in columns wide enough; the
+    // paid amount beside its button.
+    const auto local = [](const QString& field) { return field == u"AMTN_NET" || field == u"TAX"; };
+    const auto amount = [local](const QString& field) { return local(field) || field == u"AMT" || field == u"AMT_RP"; };
+    BodyGrid->dataModel()->cellData = [this, local, amount](int row, const QString& field, int role) -> QVariant {
+        if (role != Qt::DisplayRole || !amount(field)) return {};
+        DataSet& l = bill_->lines();
+        const QVariant v = l.rowValue(row, l.fieldIndex(field));
+        if (v.isNull()) return QString();
+        const bool foreign = !local(field) && !l.rowValue(row, l.fieldIndex(F("CUR_ID"))).toString().trimmed().isEmpty();
+        const auto& r = this->ctx().record;
+        return FormatNumber(Decimal::fromVariant(v), NumberDisplayFormat(foreign ? r.ForeignAmtPoint : r.AmtPoint));
+    };
+    for (int c = 0; c < columns.size(); ++c)
+        if (amount(columns[c]))
+            BodyGrid->setColumnWidth(c, AmountColumnWidth(BodyGrid, std::max(ctx.record.AmtPoint, ctx.record.ForeignAmtPoint),
+                                                          columns[c] == u"AMT_RP" ? 18 : 0));
     // Hints of the tax kind, the tax (with the company's rate) and the share method.
     QStringList hints;
     for (const QString& c : columns)
@@ -267,7 +291,13 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
         totals->addStretch();
         main->addLayout(totals);
     } else {
-        main->addWidget(TotalLabel);
+        auto* total = new QHBoxLayout;
+        auto* caption = new QLabel(LoadFormResourceStr(ctx, F("MRPBF"), 10022), this);
+        caption->setObjectName(F("TotalCaption"));
+        total->addWidget(caption);
+        total->addWidget(TotalLabel);
+        total->addStretch();
+        main->addLayout(total);
     }
 
     b.onBillShown = [this] {
@@ -538,7 +568,7 @@ void TQENEXPForm::showTotals() {
         TAXLabel->setText(FormatNumber(b.total("TAX"), money));
         TotalLabel->setText(FormatNumber(b.total("GROSS"), money));
     } else {
-        TotalLabel->setText(b.total("GROSS").toString(ctx().record.AmtPoint));
+        TotalLabel->setText(FormatNumber(b.total("GROSS"), NumberDisplayFormat(ctx().record.AmtPoint)));
     }
 }
 

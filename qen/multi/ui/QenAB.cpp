@@ -27,6 +27,7 @@
 #include "common/Formats.h"
 #include "common/ui/BillWindowParts.h"
 #include "common/ui/CellExitGrid.h"
+#include "common/ui/FormatWidgets.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
 #include "common/ui/InvModelForm.h"
@@ -343,9 +344,14 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     gridView_ = linesView;
     Grid = gridView_;
     Grid->setObjectName(F("Grid"));
-    Grid->setDataSet(&lines, {F("ITM"), F("CUS_NO"), F("CUR_ID"), F("EXC_RTO"), F("IRP_ID"), F("REM"), F("VOH_NO")});
+    Grid->setDataSet(&lines,
+                     {F("ITM"), F("CUS_NO"), F("CUR_ID"), F("EXC_RTO"), F("LINE_AMT"), F("IRP_ID"), F("REM"), F("VOH_NO")});
+    Grid->dataModel()->headerCaptions = QStringList{{}, {}, {}, {}, LoadFormStr(13021)};
+    Grid->setColumnWidth(Grid->dataModel()->columnOf(F("LINE_AMT")),
+                         AmountColumnWidth(Grid, std::max(ctx.record.AmtPoint, ctx.record.ForeignAmtPoint)));
     Grid->setCellReadOnly([this](int, const QString& f) {
-        return bill_->readOnly() || bill_->lineLocked() || f == u"ITM" || f == u"CUR_ID" || f == u"VOH_NO";
+        return bill_->readOnly() || bill_->lineLocked() || f == u"ITM" || f == u"CUR_ID" || f == u"VOH_NO" ||
+               f == u"LINE_AMT";
     });
     gridView_->onCellExit = [this](const QString& field) { return gridCellExit(field); };
     gridView_->onGridExit = [this] { return gridExit(); };
@@ -364,8 +370,15 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     parties_->keyRecordOnly = true;
     parties_->open();
     Grid->dataModel()->cellData = [this](int row, const QString& field, int role) -> QVariant {
-        if (field != u"CUS_NO") return {};
         const DataSet& l = bill_->lines();
+        // The line's amount in all, in its currency.
+        if (field == u"LINE_AMT") {
+            if (role != Qt::DisplayRole || row >= l.recordCount()) return {};
+            const bool foreign = !l.rowValue(row, l.fieldIndex(F("CUR_ID"))).toString().trimmed().isEmpty();
+            return amountText(bill_->lineTotal(row, foreign),
+                              foreign ? this->ctx().record.ForeignAmtPoint : this->ctx().record.AmtPoint);
+        }
+        if (field != u"CUS_NO") return {};
         // The party of a line whose advance was used: teal on light yellow.
         if (role == Qt::BackgroundRole || role == Qt::ForegroundRole) {
             if (row >= l.recordCount() || l.rowValue(row, l.fieldIndex(F("FLAG"))).toString().trimmed() != u"T") return {};
@@ -511,7 +524,10 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
             bill_->move(code);
         });
     b.onShown = [this] { showState(); };
-    b.onTotalsChanged = [this] { showTotals(); };
+    b.onTotalsChanged = [this] {
+        showTotals();
+        Grid->viewport()->update();
+    };
     b.onFocusField = [this](const QString& f) { focusField(f); };
     connect(&lines, &DataSet::currentChanged, this, [this] { showLine(); });
     connect(&lines, &DataSet::rowChanged, this, [this](int row) {

@@ -27,6 +27,7 @@
 #include "common/Formats.h"
 #include "common/Launching.h"
 #include "common/ui/EditHook.h"
+#include "common/ui/FormatWidgets.h"
 #include "notes/ui/DialogKeys.h"
 #include "notes/ui/QenCCOps.h"
 
@@ -235,6 +236,18 @@ TQenCcForm::TQenCcForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     Mf_Grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     const int charWidth = fontMetrics().averageCharWidth();
     for (int i = 0; i < int(std::size(kColumns)); ++i) Mf_Grid->setColumnWidth(i, kColumns[i].width * charWidth + 12);
+    // A note's amount in the format of its currency, as wide as that needs.
+    Mf_Grid->dataModel()->cellData = [this](int row, const QString& field, int role) -> QVariant {
+        if (role != Qt::DisplayRole || field != u"AMT") return {};
+        const DataSet& l = hub_->List;
+        const QVariant v = l.rowValue(row, l.fieldIndex(F("AMT")));
+        if (v.isNull()) return QString();
+        const bool foreign = !l.rowValue(row, l.fieldIndex(F("CUR_ID"))).toString().trimmed().isEmpty();
+        return FormatNumber(Decimal::fromVariant(v),
+                            NumberDisplayFormat(foreign ? this->ctx().record.ForeignAmtPoint : this->ctx().record.AmtPoint));
+    };
+    Mf_Grid->setColumnWidth(Mf_Grid->dataModel()->columnOf(F("AMT")),
+                            AmountColumnWidth(Mf_Grid, std::max(ctx.record.AmtPoint, ctx.record.ForeignAmtPoint)));
     Mf_Grid->installEventFilter(this);
     main->addWidget(Mf_Grid, 1);
     connect(Mf_Grid, &QAbstractItemView::doubleClicked, this, [this] { showHistory(); });
@@ -330,7 +343,7 @@ void TQenCcForm::queryNotes() {
 
 void TQenCcForm::showTotals() {
     ToTal_Rec->setText(QString::number(hub_->List.recordCount()));
-    ToTal_AmtN->setText(FormatNumber(hub_->total(), QStringLiteral(",0.00")));
+    ToTal_AmtN->setText(FormatNumber(hub_->total(), NumberDisplayFormat(ctx().record.AmtPoint)));
 }
 
 void TQenCcForm::enableOperations() {

@@ -28,6 +28,7 @@
 #include "common/Rights.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/EditHook.h"
+#include "common/ui/FormatWidgets.h"
 #include "posting/PostingRows.h"
 #include "receipts/OpenItemFilter.h"
 #include "receipts/ReceiptTypes.h"
@@ -65,13 +66,17 @@ const std::pair<Col, int> kItemLayout[] = {
     {Col::ColUncls, 8},  {Col::ColRem, 10},     {Col::ColCls, 8},    {Col::ColAmtCls, 10}, {Col::ColBilNo, 0},
     {Col::ColInvNo, 12}, {Col::ColPayDd, 0},    {Col::ColBatNo, 0},  {Col::ColAmt, 0},    {Col::ColAmtOther, 0},
     {Col::ColAmtUncls, 0}, {Col::ColUnsh, 0}};
+// The columns of local amounts and of amounts in the item's currency.
+const Col kLocalAmounts[] = {Col::ColAmtn, Col::ColOther, Col::ColUncls, Col::ColCls};
+const Col kCurrencyAmounts[] = {Col::ColAmtCls, Col::ColAmt, Col::ColAmtOther, Col::ColAmtUncls, Col::ColUnsh};
 // Each local amount and its item-currency twin.
 const std::pair<Col, Col> kTwins[] = {
     {Col::ColAmtn, Col::ColAmt}, {Col::ColOther, Col::ColAmtOther}, {Col::ColUncls, Col::ColAmtUncls}, {Col::ColCls, Col::ColAmtCls}};
 // Shown in the local display; the user may add the others.
 const Col kShown[] = {Col::ColArpNo, Col::ColBilDd, Col::ColAmtn, Col::ColOther, Col::ColUncls, Col::ColRem, Col::ColCls};
 
-int charsWide(const QWidget* w, int chars) { return w->fontMetrics().averageCharWidth() * chars + 12; }
+// Room for `chars` digits (wider than the font's average character), dates and numbers whole.
+int charsWide(const QWidget* w, int chars) { return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12; }
 
 // In the foreign display each twin stands for the other.
 int displayed(int col, bool foreign) {
@@ -197,9 +202,13 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     QStringList rpCaptions;
     for (int i = 0; i < 8; ++i) rpCaptions << LoadFormStr((pay ? 16000 : 12000) + i);
     RPGrid->setHorizontalHeaderLabels(rpCaptions);
-    const int rpWidths[] = {0, 10, 10, 2, 12, 12, 20, 0};
+    const int rpWidths[] = {0, 10, 10, 2, 0, 0, 20, 0};
     for (int i = 0; i < 8; ++i)
         if (rpWidths[i] > 0) RPGrid->setColumnWidth(i, charsWide(RPGrid, rpWidths[i]));
+    // Amounts stay on one line, as wide as their format needs.
+    RPGrid->setWordWrap(false);
+    RPGrid->setColumnWidth(4, AmountColumnWidth(RPGrid, c.record.AmtPoint));
+    RPGrid->setColumnWidth(5, AmountColumnWidth(RPGrid, c.record.ForeignAmtPoint));
     connect(RPGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (col == 7) toggleReceipt(row);
         // The receipt's slip opens in its program.
@@ -220,11 +229,21 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     RcvTotal->setObjectName(F("RcvTotal"));
     rcv->addWidget(MCheckBox1);
     rcv->addStretch();
+    // Each total with its caption.
+    QList<std::pair<QLabel*, QLabel*>> captioned;
+    const auto caption = [&](QHBoxLayout* row, QLabel* total, int text) {
+        auto* l = new QLabel(LoadFormStr(text), this);
+        l->setObjectName(total->objectName() + F("Caption"));
+        row->addWidget(l);
+        captioned << std::pair{l, total};
+    };
+    caption(rcv, RcvTotal, pay ? 16026 : 12026);
     rcv->addWidget(RcvTotal);
     top->addLayout(rcv);
 
     Grid = new QTableWidget(0, ColCount, this);
     Grid->setObjectName(F("Grid"));
+    Grid->setWordWrap(false);
     const auto data = [&](int tag) { return LoadFormResourceStr(c, F("QenAAData"), tag); };
     Grid->setHorizontalHeaderLabels({LoadFormStr(10010), LoadFormStr(10011), LoadFormStr(10012), LoadFormStr(10013),
                                      LoadFormStr(10014), LoadFormStr(10015), LoadFormStr(10016),
@@ -260,15 +279,23 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     });
     top->addWidget(Grid);
     auto* totals = new QHBoxLayout;
-    for (auto [label, name] : {std::pair{&AmtnTotal, "AmtnTotal"}, {&Amtn_ClsTotal, "Amtn_ClsTotal"},
-                               {&AMTN_UNCLSTotal, "AMTN_UNCLSTotal"}}) {
+    for (auto [label, name, text] : {std::tuple{&AmtnTotal, "AmtnTotal", 12023}, {&Amtn_ClsTotal, "Amtn_ClsTotal", 12024},
+                                     {&AMTN_UNCLSTotal, "AMTN_UNCLSTotal", 12025}}) {
         *label = new QLabel(this);
         (*label)->setObjectName(F(name));
+        (*label)->setMinimumWidth(AmountColumnWidth(*label, c.record.AmtPoint));
+        caption(totals, *label, text);
         totals->addWidget(*label);
     }
-    // Users without the amount right of the program do not see the totals.
-    for (QLabel* l : {RcvTotal, AmtnTotal, Amtn_ClsTotal, AMTN_UNCLSTotal}) l->setProperty("qenKind", F("MLabel"));
-    ApplyFieldRights(c, this, FormName, F("RcvTotal,AmtnTotal,Amtn_ClsTotal,AMTN_UNCLSTotal"));
+    // Users without the amount right of the program do not see the totals, nor their captions.
+    QStringList hidden;
+    for (const auto& [l, total] : captioned) {
+        for (QLabel* x : {l, total}) {
+            x->setProperty("qenKind", F("MLabel"));
+            hidden << x->objectName();
+        }
+    }
+    ApplyFieldRights(c, this, FormName, hidden.join(u','));
     totals->addStretch();
     AllocBtn = BarButton(this, LoadFormStr(12021), {}, totals, "AllocBtn");
     AllocBtn->setToolTip(LoadFormStr(12022));
@@ -317,6 +344,8 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     readOptions();
     for (const auto& [col, chars] : kItemLayout)
         if (chars > 0) Grid->setColumnWidth(col, charsWide(Grid, chars));
+    for (Col col : kLocalAmounts) Grid->setColumnWidth(col, AmountColumnWidth(Grid, c.record.AmtPoint));
+    for (Col col : kCurrencyAmounts) Grid->setColumnWidth(col, AmountColumnWidth(Grid, c.record.ForeignAmtPoint));
     // "+FIELD" a column the user added, ":n" its width.
     for (const QString& entry : PropWin->option(F("GRIDCOL")).split(u';', Qt::SkipEmptyParts)) {
         const QString field = entry.section(u':', 0, 0);
@@ -469,6 +498,7 @@ bool TQenACForm::add() {
     vohNo_.clear();
     locked_ = false;
     for (QLineEdit* e : {CLS_NO, CUS_NO, BAT_NO, REM, DEP, USR_NO, VOH_ID}) e->clear();
+    showNames();
     QDate date = QDate::currentDate();
     const QDate close = ctx().record.CloseDate;
     if (close.isValid() && date <= close) date = close.addDays(1);
