@@ -27,6 +27,7 @@
 #include "bank/ui/QenDE.h"
 #include "bank/ui/QenDI.h"
 #include "bank/ui/QenDJ.h"
+#include "balances/ui/QenAK.h"
 #include "bank/ui/QenDF.h"
 #include "bank/ui/QenDH.h"
 #include "bank/ui/QenDK.h"
@@ -239,6 +240,10 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenDJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDJForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The rebuild of the receivable and payable balances.
+        qen::ClassRegistry::add(QStringLiteral("TQenAkForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAkForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The bank funds forecast, the bank reconciliation and the working-capital forecast.
         qen::ClassRegistry::add(QStringLiteral("TQenDfForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDfForm(ctx, qobject_cast<QWidget*>(parent));
@@ -388,6 +393,7 @@ QEN_EXPORT int DoQenDCB() { return qen::RunEntryPoint(QStringLiteral("DoQenDCB")
 QEN_EXPORT int DoQenDE() { return qen::RunEntryPoint(QStringLiteral("DoQenDE")); }
 QEN_EXPORT int DoQenDG() { return qen::RunEntryPoint(QStringLiteral("DoQenDG")); }
 QEN_EXPORT int DoQenDI() { return qen::RunEntryPoint(QStringLiteral("DoQenDI")); }
+QEN_EXPORT int DoQenAK() { return qen::RunEntryPoint(QStringLiteral("DoQenAK")); }
 QEN_EXPORT int DoQenDJ() { return qen::RunEntryPoint(QStringLiteral("DoQenDJ")); }
 QEN_EXPORT int DoQenDF() { return qen::RunEntryPoint(QStringLiteral("DoQenDF")); }
 QEN_EXPORT int DoQenDH() { return qen::RunEntryPoint(QStringLiteral("DoQenDH")); }

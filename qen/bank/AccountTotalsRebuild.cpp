@@ -6,6 +6,7 @@
 #include "Language.h"
 #include "Operation.h"
 #include "Prompt.h"
+#include "common/JobSettings.h"
 
 namespace qen {
 
@@ -85,24 +86,11 @@ QString AccountTotalsRebuild::BatchInfoReply(const QString& caption) {
 }
 
 std::optional<QString> AccountTotalsRebuild::storedRange(const QString& caption) const {
-    const QVariantList row = Database::firstRow(
-        ctx_.orvData(), Sql(QStringLiteral("SELECT USERDATA FROM REPORTS WHERE FORMRCID = 'QENDJ' AND RTYPE = 0 AND REPORTNAME = ?"),
-                            {caption.left(40)}));
-    if (row.isEmpty()) return std::nullopt;
-    return row[0].toString();
+    return StoredJobText(ctx_, QStringLiteral("QENDJ"), caption);
 }
 
 bool AccountTotalsRebuild::storeRange(const QString& caption, const QString& range) {
-    UserOperation op(ctx_.orvData());
-    op.context = &ctx_;
-    return op.run([&] {
-        const Sql update(QStringLiteral("UPDATE REPORTS SET USERDATA = ? WHERE FORMRCID = 'QENDJ' AND RTYPE = 0 AND REPORTNAME = ?"),
-                         {range, caption.left(40)});
-        if (Database::exec(ctx_.orvData(), update).numRowsAffected() > 0) return;
-        Database::exec(ctx_.orvData(),
-                       Sql(QStringLiteral("INSERT INTO REPORTS (FORMRCID, RTYPE, REPORTNAME, USERDATA) VALUES ('QENDJ', 0, ?, ?)"),
-                           {caption.left(40), range}));
-    });
+    return StoreJobText(ctx_, QStringLiteral("QENDJ"), caption, range);
 }
 
 }  // namespace qen
