@@ -818,6 +818,7 @@ Decimal SlipBill::otherTotalOfLine(bool foreign) {
 void SlipBill::lockStoredSlip(bool saving) {
     stored_->setAllRows({});
     storedTakes_.clear();
+    storedNotesMoved_.clear();
     storedAdvancesUsed_ = false;
     const Sql storedLines(QStringLiteral("SELECT ") + storedColumns() +
                               QStringLiteral(" FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? ORDER BY ITM"),
@@ -854,6 +855,10 @@ void SlipBill::lockStoredSlip(bool saving) {
     for (int r = 0; r < s.recordCount(); ++r) {
         const int itm = s.rowValue(r, s.fieldIndex(F("ITM"))).toInt();
         storedTakes_.insert(itm, set.receiptLine(side, loadedNo_, itm));
+        for (int n = 1; n <= 5; ++n) {
+            const QString no = s.rowValue(r, s.fieldIndex(chkNo(n))).toString().trimmed();
+            if (!no.isEmpty() && noteHasMoved(no)) storedNotesMoved_.insert(itm);
+        }
     }
     storedAdvancesUsed_ = advancesUsed(loadedNo_);
 }
@@ -863,8 +868,10 @@ bool SlipBill::advancesUsed(const QString& rpNo) {
     return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE RP_ID = ? AND IRP_NO = ?"), {side, rpNo}));
 }
 
-// Stored line `itm` is another bill's to take back: written off, or an advance in use.
+// Stored line `itm` is another bill's to take back: written off, an advance in use, or a note of
+// it moved on.
 bool SlipBill::lineTaken(int itm) const {
+    if (storedNotesMoved_.contains(itm)) return true;  // the note stands for the line's party elsewhere
     const auto t = storedTakes_.constFind(itm);
     if (t == storedTakes_.constEnd()) return false;
     return t->taken() || (storedAdvancesUsed_ && t->irpId == u"T");
