@@ -1113,6 +1113,9 @@ void ReceiptBill::postBillBankEntries() {
     rec.PAY_MAN = h.asString(F("USR_NO")).trimmed();
     rec.REM = h.asString(F("REM")).trimmed();
     rec.ADD_ID = side == u"2" ? F("-") : F("+");
+    // The documents are approved as the bill will be: an approved bill stays approved under a flow,
+    // one waiting for approval keeps waiting without one.
+    rec.Approved = ApprovedOnSave(ctx, bilId, rec.BIL_NO, 0, h);
     const auto post = [&](const char* noField, const char* accField, const char* suffix) {
         const QString acc = h.asString(F(accField)).trimmed();
         QString result;
