@@ -78,6 +78,7 @@ protected:
                     meet.arrive_and_wait();
                     write->emplace(c.orvData());
                 });
+                desk->noteSlips.othersWrite = true;
                 TakeLive(*desk, *desk_, kinds[i]);
                 return [&, desk, write, i] {
                     struct Leave {

@@ -27,6 +27,9 @@ public:
     QString supplier = QStringLiteral("S1");  // the endorsee of a single change
     // Runs just before each save, delete or generation (two desks meet there).
     std::function<void()> beforeWrite;
+    // Other desks write meanwhile: an undo whose note another desk moved since its plan is a
+    // refusal, not a fault of the steps.
+    bool othersWrite = false;
 
     static QDate someDate(RoundTripRandom& r) { return QDate(2026, 3 + r.below(3), 1 + r.below(28)); }
 
@@ -158,8 +161,10 @@ public:
         NoteUndoResult u;
         prompts_.shown.clear();
         if (beforeWrite) beforeWrite();
-        if (!UndoNoteChange(ctx_, side, no, sts, u))
+        if (!UndoNoteChange(ctx_, side, no, sts, u)) {
+            if (othersWrite) return " undo refused " + prompts_.shown.join(" / ");
             throw std::runtime_error("undo of " + no.toStdString() + " failed: " + prompts_.shown.join(" / ").toStdString());
+        }
         return " undone to " + u.status;
     }
     bool undoOne(RoundTripRandom& r, QString& log) {
