@@ -113,21 +113,37 @@ public:
         }
         SlipTable& l = lines();
         const int what = r.below(4);
+        // The grid refuses (with its message) a line added or removed while a write-off names
+        // the slip's lines.
+        const auto refused = [&](const std::function<void()>& change) {
+            prompts_.shown.clear();
+            try {
+                change();
+                return false;
+            } catch (const EAbort&) {
+                log += " refused " + prompts_.shown.join(" / ");
+                bill().cancelEdit();
+                return true;
+            }
+        };
         if (what == 0 && l.recordCount() > 1) {
             const int at = r.below(l.recordCount());
             l.setRecNo(at);
             if (!bill().lineLocked() && bill().notePlaceOpen(1)) {
-                l.remove();
+                if (refused([&] { l.remove(); })) return true;
                 log += QString(" line %1 removed").arg(at + 1);
             }
         } else if (what == 1) {
             const int at = r.below(l.recordCount() + 1);
-            if (at < l.recordCount()) {
-                l.setRecNo(at);
-                l.insert();
-            } else {
-                l.append();
-            }
+            if (refused([&] {
+                    if (at < l.recordCount()) {
+                        l.setRecNo(at);
+                        l.insert();
+                    } else {
+                        l.append();
+                    }
+                }))
+                return true;
             log += QString(" line inserted at %1").arg(at + 1) + fillCurrent(r, date);
         } else {
             l.setRecNo(r.below(l.recordCount()));
