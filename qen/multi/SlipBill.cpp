@@ -868,10 +868,8 @@ bool SlipBill::advancesUsed(const QString& rpNo) {
     return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE RP_ID = ? AND IRP_NO = ?"), {side, rpNo}));
 }
 
-// Stored line `itm` is another bill's to take back: written off, an advance in use, or a note of
-// it moved on.
+// Stored line `itm` is another bill's to take back: written off, or an advance in use.
 bool SlipBill::lineTaken(int itm) const {
-    if (storedNotesMoved_.contains(itm)) return true;  // the note stands for the line's party elsewhere
     const auto t = storedTakes_.constFind(itm);
     if (t == storedTakes_.constEnd()) return false;
     return t->taken() || (storedAdvancesUsed_ && t->irpId == u"T");
@@ -967,8 +965,8 @@ void SlipBill::gridTableCheck() {
 
 // The write-off fields of every line are what is stored, never the screen's copy: a batch
 // write-off or a receipt using an advance writes them, maybe after the slip was shown. A line
-// another bill took keeps its place, party, currency, amounts and approval: a save that changes
-// or removes it is refused.
+// another bill took keeps its place, party, currency, amounts and approval, a line a note of which
+// moved on its place, party, currency and notes: a save that changes or removes it is refused.
 void SlipBill::keepStoredTakes() {
     SlipTable& l = *lines_;
     const SlipTable& s = *stored_;
@@ -976,8 +974,11 @@ void SlipBill::keepStoredTakes() {
     for (int r = 0; r < s.recordCount(); ++r) {
         const int itm = s.rowValue(r, s.fieldIndex(F("ITM"))).toInt();
         storedRow.insert(itm, r);
-        if (!lineTaken(itm) || (itm <= l.recordCount() && lineUnchanged(itm - 1, r))) continue;
-        if (itm <= l.recordCount()) l.setRecNo(itm - 1);
+        const bool taken = lineTaken(itm), moved = storedNotesMoved_.contains(itm);
+        if (!taken && !moved) continue;
+        const bool there = itm <= l.recordCount();
+        if (there && (!taken || lineUnchanged(itm - 1, r)) && (!moved || notesKept(itm - 1, r))) continue;
+        if (there) l.setRecNo(itm - 1);
         refuse(19026, F("CUS_NO"), LoadFormResourceStr(ctx, F("QENAB"), 19026).arg(itm));
     }
     for (int r = 0; r < l.recordCount(); ++r) {
@@ -987,6 +988,19 @@ void SlipBill::keepStoredTakes() {
                                    : qstrcmp(f, "CLS_ID") == 0 ? QVariant(F("F"))
                                                                : QVariant());
     }
+}
+
+// Line `row` as the save writes it has stored line `storedRow`'s party, currency and notes: a note
+// of it that moved on stands for that party elsewhere.
+bool SlipBill::notesKept(int row, int storedRow) {
+    const SlipTable& l = *lines_;
+    const SlipTable& s = *stored_;
+    QStringList fields{F("CUS_NO"), F("CUR_ID")};
+    for (int n = 1; n <= 5; ++n) fields << chkNo(n);
+    for (const QString& f : fields)
+        if (l.rowValue(row, l.fieldIndex(f)).toString().trimmed() != s.rowValue(storedRow, s.fieldIndex(f)).toString().trimmed())
+            return false;
+    return true;
 }
 
 // Line `row` as the save writes it is stored line `storedRow` in all that a take depends on.

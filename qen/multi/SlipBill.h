@@ -142,6 +142,7 @@ private:
     bool lineTaken(int itm) const;
     void keepStoredTakes();
     bool lineUnchanged(int row, int storedRow);
+    bool notesKept(int row, int storedRow);
     void recordCheck();
     void gridTableCheck();
     void checkNotes(const QStringList& otherLines);

@@ -151,7 +151,8 @@ TEST_F(SlipTakenLinesTest, ASaveKeepsWhatAnotherDeskTookOrRefusesAChangeOfIt) {
 }
 
 // A note of line 1 moves on (a collection slip takes it) after the slip was shown: the note stands
-// for K1 there, so the line keeps its party, amounts and place; the rest of the slip may change.
+// for K1 there, so the line keeps its party, notes and place; its cash and the other lines may
+// change.
 TEST_F(SlipTakenLinesTest, ALineWhoseNoteMovedOnKeepsItsParty) {
     SlipTable& l = lines();
     const struct {
@@ -159,6 +160,14 @@ TEST_F(SlipTakenLinesTest, ALineWhoseNoteMovedOnKeepsItsParty) {
         std::function<void()> edit;
         int tag;  // 0: saved
     } cases[] = {
+        {"the line's cash",
+         [&] {
+             l.first();
+             l.edit();
+             l.setValue("AMTN_BC", D("120").toVariant());
+             l.post();
+         },
+         0},
         {"another line's cash",
          [&] {
              l.setRecNo(1);
