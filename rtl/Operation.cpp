@@ -1,6 +1,7 @@
 #include "Operation.h"
 
 #include <QThread>
+#include <atomic>
 #include <optional>
 #include <random>
 
@@ -68,6 +69,15 @@ private:
     Prompter* previous_;
 };
 
+std::atomic<int> g_conflictsSeen{0}, g_deadlocks{0}, g_conflictsRetried{0};
+
+// Counts a conflict the engine reported to an outermost unit; `retried`: the unit runs again.
+void countConflict(const ConflictError& e, bool retried) {
+    ++g_conflictsSeen;
+    if (e.nativeCode() == QLatin1String("40P01")) ++g_deadlocks;
+    if (retried) ++g_conflictsRetried;
+}
+
 // A short wait before the next try, growing with the tries and spread so that two desks do not
 // meet again at once.
 void waitBeforeRetry(int attempt) {
@@ -99,6 +109,8 @@ QString ExceptionText(std::exception_ptr e, int language) {
     }
 }
 
+ConflictCounts ConflictsSoFar() { return {g_conflictsSeen.load(), g_deadlocks.load(), g_conflictsRetried.load()}; }
+
 void RunRetryingConflicts(QSqlDatabase db, const std::function<void()>& body, const std::function<void()>& beforeRetry) {
     const bool nested = Transaction::depth(db) > 0;
     for (int attempt = 1;; ++attempt) {
@@ -107,8 +119,11 @@ void RunRetryingConflicts(QSqlDatabase db, const std::function<void()>& body, co
             body();
             tx.commit();
             return;
-        } catch (const ConflictError&) {
-            if (nested || attempt >= kConflictTries) throw;
+        } catch (const ConflictError& e) {
+            if (nested) throw;  // counted by the outer unit
+            const bool again = attempt < kConflictTries;
+            countConflict(e, again);
+            if (!again) throw;
         }
         if (beforeRetry) beforeRetry();
         waitBeforeRetry(attempt);
@@ -144,8 +159,9 @@ bool UserOperation::run(const std::function<void()>& body) {
             return true;
         } catch (const QuestionDeferred& q) {
             question = q;
-        } catch (const ConflictError&) {
+        } catch (const ConflictError& e) {
             retry = transaction && !nested && ++conflicts < kConflictTries;
+            if (!nested) countConflict(e, retry);
             if (!retry) failure = ExceptionText(std::current_exception(), context ? context->language() : -1);
         } catch (...) {
             failure = ExceptionText(std::current_exception(), context ? context->language() : -1);

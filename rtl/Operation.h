@@ -46,6 +46,16 @@ constexpr int kConflictTries = 6;
 void RunRetryingConflicts(QSqlDatabase db, const std::function<void()>& body,
                           const std::function<void()>& beforeRetry = {});
 
+// The conflicts between desks the engine reported to the units of work of this process so far:
+// how many broke a unit off (deadlocks among them; the others could not be serialized), and how
+// many of those were run again (the others reached the caller).
+struct ConflictCounts {
+    int seen = 0;
+    int deadlocks = 0;
+    int retried = 0;
+};
+ConflictCounts ConflictsSoFar();
+
 // The text the user is shown for an exception (empty for an abort), in `language` (0..2; -1:
 // the current company's).
 QString ExceptionText(std::exception_ptr e, int language = -1);

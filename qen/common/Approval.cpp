@@ -182,14 +182,26 @@ QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString
     return flow;
 }
 
+namespace {
+// The user whose flow applies to the bill (line): a note's later rows are the changer's.
+QString makerOf(const QString& bilId, int itm, DataSet& bill) {
+    return inList(kNoteKinds, bilId) && itm > 1 ? textOf(bill, "TRS_MAN") : textOf(bill, "USR");
+}
+}  // namespace
+
+bool ApprovedOnSave(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm, DataSet& bill) {
+    if (!bill.value(QStringLiteral("CHK_MAN")).toString().isEmpty()) return true;
+    if (isVoucherKind(bilId) || !GetApprovalFlow(ctx, bilId, makerOf(bilId, itm, bill)).isEmpty()) return false;
+    return !sharedTables(ctx).table(QStringLiteral("SH_DJ")).findKey({bilId, bilNo, itm});
+}
+
 void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm,
                          const QDateTime& date, DataSet& bill) {
     const bool wasBrowse = bill.state() == DataSetState::Browse;
     MSQLTable& records = sharedTables(ctx).table(QStringLiteral("SH_DJ"));
     const bool hasRecord = records.findKey({bilId, bilNo, itm});
 
-    const QString maker = inList(kNoteKinds, bilId) && itm > 1 ? textOf(bill, "TRS_MAN") : textOf(bill, "USR");
-    const QString mobId = GetApprovalFlow(ctx, bilId, maker);
+    const QString mobId = GetApprovalFlow(ctx, bilId, makerOf(bilId, itm, bill));
     if (mobId.isEmpty()) {
         approveAtOnce(ctx, bilId, date, bill, wasBrowse, hasRecord);
         return;

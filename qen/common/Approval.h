@@ -40,6 +40,11 @@ QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString
 void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm,
                          const QDateTime& date, DataSet& bill);
 
+// Whether the bill (line) is approved once RegisterForApproval has run on it: it is approved
+// already, or it is approved at once (no flow applies and no approval record waits for it).
+// What a save posts before that call goes by this.
+bool ApprovedOnSave(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm, DataSet& bill);
+
 // Deletes the SH_DJ record of the bill (line), when there is one.
 void DeleteApprovalRecord(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm);
 

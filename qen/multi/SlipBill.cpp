@@ -834,6 +834,7 @@ Decimal SlipBill::otherTotalOfLine(bool foreign) {
 void SlipBill::lockStoredSlip(bool saving) {
     stored_->setAllRows({});
     storedTakes_.clear();
+    storedNotesMoved_.clear();
     storedAdvancesUsed_ = false;
     const Sql storedLines(QStringLiteral("SELECT ") + storedColumns() +
                               QStringLiteral(" FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? ORDER BY ITM"),
@@ -870,6 +871,10 @@ void SlipBill::lockStoredSlip(bool saving) {
     for (int r = 0; r < s.recordCount(); ++r) {
         const int itm = s.rowValue(r, s.fieldIndex(F("ITM"))).toInt();
         storedTakes_.insert(itm, set.receiptLine(side, loadedNo_, itm));
+        for (int n = 1; n <= 5; ++n) {
+            const QString no = s.rowValue(r, s.fieldIndex(chkNo(n))).toString().trimmed();
+            if (!no.isEmpty() && noteHasMoved(no)) storedNotesMoved_.insert(itm);
+        }
     }
     storedAdvancesUsed_ = advancesUsed(loadedNo_);
 }
@@ -976,8 +981,8 @@ void SlipBill::gridTableCheck() {
 
 // The write-off fields of every line are what is stored, never the screen's copy: a batch
 // write-off or a receipt using an advance writes them, maybe after the slip was shown. A line
-// another bill took keeps its place, party, currency, amounts and approval: a save that changes
-// or removes it is refused.
+// another bill took keeps its place, party, currency, amounts and approval, a line a note of which
+// moved on its place, party, currency and notes: a save that changes or removes it is refused.
 void SlipBill::keepStoredTakes() {
     SlipTable& l = *lines_;
     const SlipTable& s = *stored_;
@@ -985,8 +990,11 @@ void SlipBill::keepStoredTakes() {
     for (int r = 0; r < s.recordCount(); ++r) {
         const int itm = s.rowValue(r, s.fieldIndex(F("ITM"))).toInt();
         storedRow.insert(itm, r);
-        if (!lineTaken(itm) || (itm <= l.recordCount() && lineUnchanged(itm - 1, r))) continue;
-        if (itm <= l.recordCount()) l.setRecNo(itm - 1);
+        const bool taken = lineTaken(itm), moved = storedNotesMoved_.contains(itm);
+        if (!taken && !moved) continue;
+        const bool there = itm <= l.recordCount();
+        if (there && (!taken || lineUnchanged(itm - 1, r)) && (!moved || notesKept(itm - 1, r))) continue;
+        if (there) l.setRecNo(itm - 1);
         refuse(19026, F("CUS_NO"), LoadFormResourceStr(ctx, F("QENAB"), 19026).arg(itm));
     }
     for (int r = 0; r < l.recordCount(); ++r) {
@@ -996,6 +1004,19 @@ void SlipBill::keepStoredTakes() {
                                    : qstrcmp(f, "CLS_ID") == 0 ? QVariant(F("F"))
                                                                : QVariant());
     }
+}
+
+// Line `row` as the save writes it has stored line `storedRow`'s party, currency and notes: a note
+// of it that moved on stands for that party elsewhere.
+bool SlipBill::notesKept(int row, int storedRow) {
+    const SlipTable& l = *lines_;
+    const SlipTable& s = *stored_;
+    QStringList fields{F("CUS_NO"), F("CUR_ID")};
+    for (int n = 1; n <= 5; ++n) fields << chkNo(n);
+    for (const QString& f : fields)
+        if (l.rowValue(row, l.fieldIndex(f)).toString().trimmed() != s.rowValue(storedRow, s.fieldIndex(f)).toString().trimmed())
+            return false;
+    return true;
 }
 
 // Line `row` as the save writes it is stored line `storedRow` in all that a take depends on.

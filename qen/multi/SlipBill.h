@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -143,6 +144,7 @@ private:
     bool lineTaken(int itm) const;
     void keepStoredTakes();
     bool lineUnchanged(int row, int storedRow);
+    bool notesKept(int row, int storedRow);
     void recordCheck();
     void gridTableCheck();
     void checkNotes(const QStringList& otherLines);
@@ -176,6 +178,7 @@ private:
     // What other bills took from the stored lines, read under the lock of the save or delete.
     QHash<int, TakenReceiptLine> storedTakes_;
     bool storedAdvancesUsed_ = false;
+    QSet<int> storedNotesMoved_;  // stored lines (ITM) a note of which moved on
 };
 
 }  // namespace qen

@@ -122,7 +122,7 @@ void PostBankBookEntry(CompanyContext& ctx, const TParaRec2& in, QString& result
     }
     if (rec.Action != 0) return;
     result.clear();
-    const bool approved = approvedAtOnce(ctx, rec.FLOW_BIL_ID, rec.USR);
+    const bool approved = rec.Approved ? *rec.Approved : approvedAtOnce(ctx, rec.FLOW_BIL_ID, rec.USR);
 
     const StoredDocument stored = findDocument(ctx, rec.BB_NO);
     if (stored.found) ReverseBankMonthTotal(ctx, rec.BB_NO);

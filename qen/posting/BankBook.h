@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 #include <QVariant>
 
 #include "CompanyContext.h"
@@ -32,6 +33,7 @@ struct TParaRec2 {
     QString REM;
     int Action = 0;       // 0 post, 1 delete
     QString FLOW_BIL_ID;  // kind whose approval flow decides whether the document is approved
+    std::optional<bool> Approved;  // the source bill's approval once saved, when it decides instead of the flow
     QString USR;          // empty: the current user
 };
 

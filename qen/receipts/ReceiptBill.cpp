@@ -901,7 +901,7 @@ void ReceiptBill::gridTableCheck() {
     if (inserting_ && !simulation.isEmpty()) LinkSimulatedPayment(ctx, simulation, h.asString(F("RP_NO")).trimmed());
 }
 
-// What the bill takes is locked and read again, in the one order of every bill: the advances it
+// What the bill takes is locked and read again, in the one order of every bill: its notes, the advances it
 // uses and the items it writes off (and the items its stored lines and offsets give back to). What
 // another bill took since the grid showed it is no longer there to take: an item less open than
 // the grid showed and the bill takes, an advance with less left than the bill takes. The bill's
@@ -936,6 +936,16 @@ QHash<QString, QString> ReceiptBill::lockTakes(bool withAdvances) {
     }
     for (int r = 0; r < stored.recordCount(); ++r)
         set.addItem(side, stored.rowValue(r, iOpn).toString(), stored.rowValue(r, iArp).toString());
+    // The notes the bill held and holds now, on both sides: none moves on between the checks and
+    // the save's own register rows.
+    const QString otherSide = noteSide == u"0" ? F("1") : F("0");
+    for (int i = 0; i < 5; ++i)
+        for (const QString& no : {loaded_.exists ? loaded_.noteNo[i] : QString(),
+                                  head().asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed()})
+            if (!no.isEmpty()) {
+                set.addNote(noteSide, no);
+                set.addNote(otherSide, no);
+            }
     if (offsetsEdited && offsets_) {
         MMemTable& chosen = offsets_->chosen();
         for (int r = 0; r < chosen.recordCount(); ++r)
@@ -1074,7 +1084,12 @@ void ReceiptBill::postBillNotes() {
         Decimal amt = h.asDecimal(QStringLiteral("AMT_CHK%1").arg(i + 1));
         if (amt.isZero()) amt = (h.asDecimal(QStringLiteral("AMTN_CHK%1").arg(i + 1)) / rate).round(8);
         rec.AMT = amt;
-        if (UnregisterNote(ctx, noteSide, oldNo, bilId, usr, loaded_.exists ? loaded_.rpNo : QString()) == 0) continue;
+        if (UnregisterNote(ctx, noteSide, oldNo, bilId, usr, loaded_.exists ? loaded_.rpNo : QString()) == 0) {
+            // The stored note moved on (maybe since the bill was shown): it stays the bill's, so its
+            // place keeps it.
+            if (newNo != oldNo) refuse(12002, F("CHK1_NO"), F("QENCHECK"));
+            continue;
+        }
         rec.CHK_NO = newNo;
         if (!newNo.isEmpty()) RegisterNote(ctx, rec);
     }
@@ -1113,6 +1128,9 @@ void ReceiptBill::postBillBankEntries() {
     rec.PAY_MAN = h.asString(F("USR_NO")).trimmed();
     rec.REM = h.asString(F("REM")).trimmed();
     rec.ADD_ID = side == u"2" ? F("-") : F("+");
+    // The documents are approved as the bill will be: an approved bill stays approved under a flow,
+    // one waiting for approval keeps waiting without one.
+    rec.Approved = ApprovedOnSave(ctx, bilId, rec.BIL_NO, 0, h);
     const auto post = [&](const char* noField, const char* accField, const char* suffix) {
         const QString acc = h.asString(F(accField)).trimmed();
         QString result;

@@ -743,7 +743,9 @@ void WriteOffGrid::DistributeReceipt(bool convertCurrencies) {
         const Decimal n = bcm ? nBill : nLocal;
         if (n.isNegative()) budget -= n;
 
-        // The part of the budget a row takes; a budget equal to the open amount leaves 0.
+        // The part of the budget a row takes; a budget equal to the open amount leaves 0. A budget
+        // below 0 (the bill's other lines take more than it received) gives no row anything: the
+        // row would be written off by a negative amount.
         auto take = [](Decimal& v, Decimal& fromBudget, int places) {
             const int c = CompareFloat(fromBudget, v, places);
             if (c > 0) {
@@ -751,7 +753,7 @@ void WriteOffGrid::DistributeReceipt(bool convertCurrencies) {
             } else if (c == 0) {
                 fromBudget = Decimal(0);
             } else {
-                v = fromBudget;
+                v = fromBudget.isNegative() ? Decimal(0) : fromBudget;
                 fromBudget = Decimal(0);
             }
         };

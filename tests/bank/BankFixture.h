@@ -16,7 +16,6 @@
 
 namespace qen::test {
 
-inline QDateTime at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 inline const QDate kMar(2026, 3, 10);
 
 class BankTest : public PostingTest {
@@ -114,9 +113,9 @@ protected:
                                 QString("trip %1").arg(itm), itm}));
         }
     }
-    // The claims the claim-number lookup offers the deposit/withdrawal document now.
-    QStringList offeredClaims() {
-        ClaimImport pick(dca());
+    // The claims the claim-number lookup offers the deposit/withdrawal document (dca()) now.
+    QStringList offeredClaims(BankDocument* doc = nullptr) {
+        ClaimImport pick(doc ? *doc : dca());
         MQuery q(ctx().orvDataName());
         Sql sql("SELECT BX_NO FROM MF_BX WHERE ");
         sql += pick.condition();

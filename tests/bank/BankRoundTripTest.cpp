@@ -4,6 +4,7 @@
 // from the stored documents, and after the last document is deleted every table is back where
 // it started.
 #include "BankFixture.h"
+#include "BankRoundTripSteps.h"
 #include "RoundTrip.h"
 #include "bank/ClaimImport.h"
 
@@ -17,8 +18,7 @@ QDate someDate(RoundTripRandom& r) { return QDate(2026, 1 + r.below(4), 1 + r.be
 // What the bank windows post to, and how it is rebuilt from their documents.
 RoundTripTables BankRoundTripTables() {
     RoundTripTables t = PostingRoundTripTables();
-    // The documents of other bills have one line each; these have many, and their own rebuild.
-    std::erase_if(t.rules, [](const RoundTripRule& r) { return r.name.startsWith("a bank document has its one line"); });
+    // These documents have their own rebuild.
     std::erase_if(t.rebuilds, [](const RoundTripRebuild& r) { return r.name == "SBAC" || r.name == "MF_BAC"; });
     for (const char* name : {"MF_BX", "TF_BX"}) t.tables.push_back({name, false, {}, {}});
     const QString approved = "COALESCE(M.CHK_MAN, '') <> ''";
@@ -38,10 +38,6 @@ RoundTripTables BankRoundTripTables() {
     claims.parts.push_back(Sql("SELECT L.BX_NO, L.BX_ITM, L.AMTN" + join + "L.OS_ID = 'BX' AND " + approved));
     t.rebuilds.push_back(sbac);
     t.rebuilds.push_back(claims);
-    t.rules.push_back({"a deposit/withdrawal head holds the net of its lines",
-                       Sql("SELECT M.BB_NO FROM MF_BAC M WHERE M.BB_ID = 'BT' AND ABS(COALESCE(M.AMTN, 0) - COALESCE((SELECT "
-                           "SUM(CASE WHEN L.ADD_ID = '+' THEN L.AMTN ELSE -L.AMTN END) FROM TF_BAC L WHERE L.BB_ID = M.BB_ID "
-                           "AND L.BB_NO = M.BB_NO), 0)) > 0.005"), {}});
     t.rules.push_back({"a claim is closed exactly when every line has its approved amount",
                        Sql("SELECT H.BX_NO FROM MF_BX H WHERE (H.CLS_ID = 'T') <> NOT EXISTS (SELECT 1 FROM TF_BX L "
                            "WHERE L.BX_NO = H.BX_NO AND COALESCE(L.BX_AMT, 0) < L.AMTN_SH - 0.005)"), {}});
@@ -59,104 +55,27 @@ protected:
             addClaim(qPrintable(QString("BX%1").arg(i)), {{"120", i % 2 ? "100" : "120"}, {"35.50", "35.50"}});
         company().exec(Sql("INSERT INTO TF_SHLC (BIL_ID, MOB_ID, ITM, USR) VALUES ('BT', 'M1', 1, 'BOSS'), "
                            "('BM', 'M1', 1, 'BOSS')"));
+        steps_ = std::make_unique<DepositSteps>(ctx(), prompts_);
+        steps_->beforeLines = [this](RoundTripRandom& r, const char* account) { return importClaim(r, account); };
+    }
+    void TearDown() override {
+        steps_.reset();
+        BankTest::TearDown();
     }
 
-    QString saveDoc(BankDocument& d, QStringList& live) {
-        prompts_.shown.clear();
-        prompts_.answers = {mrNo, mrNo, mrNo};
-        if (d.save()) {
-            ++saved_;
-            if (!live.contains(no(d))) live << no(d);
-            return " saved " + no(d);
-        }
-        const QString why = QString(" refused %1 %2").arg(d.lastTag()).arg(prompts_.shown.join(" / "));
-        d.cancelEdit();
-        return why;
-    }
-
-    QString depositLines(RoundTripRandom& r) {
-        QString log;
-        const int n = 1 + r.below(3);
-        for (int i = 0; i < n; ++i) {
-            const char* add = r.chance(50) ? "+" : "-";
-            const Decimal amt = r.cents(1, 300);
-            DataSet& l = dca().lines();
-            l.append();
-            l.setValue("ADD_ID", add);
-            l.setValue("ACC_NO", "6601");
-            if (!dca().head().asString("CUR_ID").trimmed().isEmpty()) l.setValue("AMT", amt.toVariant());
-            else l.setValue("AMTN", amt.toVariant());
-            l.post();
-            log += QString(" %1%2").arg(add, amt.toString());
-        }
-        return log;
-    }
-
-    QString importClaim(RoundTripRandom& r) {
-        const QStringList offered = offeredClaims();
+    QString importClaim(RoundTripRandom& r, const char* account) {
+        if (QString(account) == "B3" || !r.chance(35)) return {};
+        const QStringList offered = offeredClaims(&steps_->doc());
         if (offered.isEmpty()) return {};
         QStringList chosen{offered.at(r.below(int(offered.size())))};
         if (offered.size() > 1 && r.chance(30)) chosen << offered.last();
         chosen.removeDuplicates();
-        ClaimImport pick(dca());
+        ClaimImport pick(steps_->doc());
         if (!pick.fill(chosen)) return {};
         if (r.chance(30)) pick.toggle(0);
         if (!pick.confirm()) return {};
         pick.apply();
         return " claims " + chosen.join(",");
-    }
-
-    bool createDeposit(RoundTripRandom& r, QString& log) {
-        const QDate date = someDate(r);
-        const char* acc = r.pick(std::vector<const char*>{"C1", "B1", "B3"});
-        start(dca(), acc, date);
-        log = QString("%1 %2").arg(acc, date.toString(Qt::ISODate));
-        if (r.chance(15)) {
-            dca().head().setValue("OPN_ID", "T");
-            log += " opening";
-        }
-        if (QString(acc) != "B3" && r.chance(35)) log += importClaim(r);
-        if (dca().lines().isEmpty()) log += depositLines(r);
-        log += saveDoc(dca(), deposits_);
-        return true;
-    }
-
-    bool editDeposit(RoundTripRandom& r, QString& log) {
-        if (deposits_.isEmpty()) return false;
-        const QString bb = deposits_.at(r.below(int(deposits_.size())));
-        if (!dca().showDocument(bb)) throw std::runtime_error("document " + bb.toStdString() + " is gone");
-        dca().editHead();
-        log = bb;
-        if (r.chance(35)) {
-            const QDate date = someDate(r);
-            dca().head().setValue("BB_DD", at(date));
-            log += " date " + date.toString(Qt::ISODate);
-        }
-        if (r.chance(20)) {
-            const QString before = dca().head().asString("BACC_NO").trimmed();
-            const char* acc = r.pick(std::vector<const char*>{"C1", "B1"});
-            dca().head().setValue("BACC_NO", acc);
-            dca().leaveAccount(before);
-            log += QString(" account ") + acc;
-        }
-        DataSet& l = dca().lines();
-        if (r.chance(40) && !l.isEmpty()) {
-            l.setRecNo(r.below(l.recordCount()));
-            if (l.asString("IMPORTED").trimmed() != "T") {
-                const Decimal amt = r.cents(1, 300);
-                l.setValue(l.asString("CUR_ID").trimmed().isEmpty() ? "AMTN" : "AMT", amt.toVariant());
-                l.post();
-                log += " amount " + amt.toString();
-            }
-        }
-        if (r.chance(20) && l.recordCount() > 1) {
-            l.setRecNo(r.below(l.recordCount()));
-            l.remove();
-            log += " line removed";
-        }
-        if (r.chance(20)) log += depositLines(r);
-        log += saveDoc(dca(), deposits_);
-        return true;
     }
 
     QString transferLines(RoundTripRandom& r) {
@@ -183,7 +102,7 @@ protected:
         dcb().head().setValue("AMTN", out.toVariant());
         dcb().head().setValue("ACC_NO_EXCHANGE", "6603");
         log = "B1 " + date.toString(Qt::ISODate) + " out " + out.toString() + transferLines(r);
-        log += saveDoc(dcb(), transfers_);
+        log += SaveBankDocument(dcb(), prompts_, transfers_, saved_);
         return true;
     }
 
@@ -204,27 +123,17 @@ protected:
             log += " out " + out.toString();
         }
         if (r.chance(40)) log += transferLines(r);
-        log += saveDoc(dcb(), transfers_);
+        log += SaveBankDocument(dcb(), prompts_, transfers_, saved_);
         return true;
     }
 
     bool removeOne(RoundTripRandom& r, QString& log) {
-        const bool transfer = !transfers_.isEmpty() && (deposits_.isEmpty() || r.chance(40));
-        QStringList& live = transfer ? transfers_ : deposits_;
-        if (live.isEmpty()) return false;
-        const QString bb = live.at(r.below(int(live.size())));
-        log = bb + removeDoc(transfer ? dcb() : dca(), live, bb);
+        QStringList& deposits = steps_->live;
+        const bool transfer = !transfers_.isEmpty() && (deposits.isEmpty() || r.chance(40));
+        if (!transfer) return steps_->remove(r, log);
+        const QString bb = transfers_.at(r.below(int(transfers_.size())));
+        log = bb + RemoveBankDocument(dcb(), prompts_, transfers_, bb);
         return true;
-    }
-
-    QString removeDoc(BankDocument& d, QStringList& live, const QString& bb) {
-        if (!d.showDocument(bb)) throw std::runtime_error("document " + bb.toStdString() + " is gone");
-        prompts_.shown.clear();
-        prompts_.answers = {mrYes, mrYes};
-        if (!d.remove())
-            throw std::runtime_error("deleting " + bb.toStdString() + " refused: " + prompts_.shown.join(" / ").toStdString());
-        live.removeAll(bb);
-        return " deleted";
     }
 
     bool switchFlow(RoundTripRandom&, QString& log) {
@@ -244,27 +153,28 @@ protected:
         d.tables = BankRoundTripTables();
         d.db = company().orv();
         d.ops = {
-            {"deposit/withdrawal", 4, [this](RoundTripRandom& r, QString& l) { return createDeposit(r, l); }, {}},
-            {"edit deposit/withdrawal", 4, [this](RoundTripRandom& r, QString& l) { return editDeposit(r, l); }, {}},
+            {"deposit/withdrawal", 4, [this](RoundTripRandom& r, QString& l) { return steps_->create(r, l); }, {}},
+            {"edit deposit/withdrawal", 4, [this](RoundTripRandom& r, QString& l) { return steps_->change(r, l); }, {}},
             {"transfer", 2, [this](RoundTripRandom& r, QString& l) { return createTransfer(r, l); }, {}},
             {"edit transfer", 2, [this](RoundTripRandom& r, QString& l) { return editTransfer(r, l); }, {}},
             {"delete", 2, [this](RoundTripRandom& r, QString& l) { return removeOne(r, l); }, {}},
             {"flow", 1, [this](RoundTripRandom& r, QString& l) { return switchFlow(r, l); }, {}},
         };
         d.start = [this] {
-            deposits_.clear();
+            steps_->live.clear();
             transfers_.clear();
             flowOn_ = false;
             company().exec(Sql("DELETE FROM SH_USR WHERE BIL_ID IN ('BT', 'BM')"));
         };
         d.clearAll = [this](QString& l) {
-            for (const QString& bb : QStringList(deposits_)) l += bb + removeDoc(dca(), deposits_, bb) + " ";
-            for (const QString& bb : QStringList(transfers_)) l += bb + removeDoc(dcb(), transfers_, bb) + " ";
+            for (const QString& bb : QStringList(steps_->live)) l += bb + steps_->removeDoc(bb) + " ";
+            for (const QString& bb : QStringList(transfers_)) l += bb + RemoveBankDocument(dcb(), prompts_, transfers_, bb) + " ";
         };
         return d;
     }
 
-    QStringList deposits_, transfers_;
+    std::unique_ptr<DepositSteps> steps_;
+    QStringList transfers_;
     bool flowOn_ = false;
     int saved_ = 0;
 };
@@ -274,5 +184,5 @@ protected:
 TEST_F(BankRoundTrip, RandomSavesEditsAndDeletesGiveBackWhatTheyPosted) {
     RoundTripDriver d = driver();
     EXPECT_TRUE(RunRoundTrip(d, {21, 22, 23}, 40));
-    EXPECT_GT(saved_, 40) << "most saves go through";
+    EXPECT_GT(saved_ + steps_->saved, 40) << "most saves go through";
 }

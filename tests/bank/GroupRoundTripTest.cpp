@@ -12,7 +12,6 @@ namespace {
 
 RoundTripTables GroupRoundTripTables() {
     RoundTripTables t = PostingRoundTripTables();
-    std::erase_if(t.rules, [](const RoundTripRule& r) { return r.name.startsWith("a bank document has its one line"); });
     std::erase_if(t.rebuilds, [](const RoundTripRebuild& r) { return r.name == "SBAC" || r.name == "MF_BAC"; });
     t.tables.push_back({"BAC_GRP", false, {}, {"SYS_DATE"}});
     RoundTripRebuild sbac{"SBAC", Sql("SELECT BACC_NO, DEP, OPN_ID, YEARS, MONTHS, AMTN, AMT FROM SBAC"), 5, {3}, {}};

@@ -41,21 +41,22 @@ protected:
 inline void SetUpExpenseCompany(TestCompany& company, CompanyContext& ctx) {
     RegisterIncomeExpenseReaders();
     ctx.record.VoucherOnSave = QString(20, u'T');
-    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T') ON CONFLICT DO NOTHING",
                                       {ctx.record.CompNo, ctx.record.UserName}));
     company.exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
                      "('1002', 'Bank', '0', NULL), ('1129', 'Receivable', '0', NULL), ('2209', 'Payable', '0', NULL), "
                      "('2221', 'Input tax', '0', NULL), ('6602', 'Other expense', '0', NULL), "
-                     "('6051', 'Other income', '0', NULL), ('1121', 'Notes', '0', NULL)"));
+                     "('6051', 'Other income', '0', NULL), ('1121', 'Notes', '0', NULL) ON CONFLICT DO NOTHING"));
     company.exec(Sql("INSERT INTO INDX1 (IDX1, NAME, ACC_NO) VALUES ('E1', 'Freight', '6602'), ('E2', 'Rent', '6602'), "
                      "('R1', 'Commission', '6051')"));
-    company.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
-    company.exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller')"));
+    company.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales') ON CONFLICT DO NOTHING"));
+    company.exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller') ON CONFLICT DO NOTHING"));
     company.exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES "
-                     "('USD', ?, 'Dollar', 30, 30, 30)",
+                     "('USD', ?, 'Dollar', 30, 30, 30) ON CONFLICT DO NOTHING",
                      {QDateTime(QDate(2025, 12, 1), QTime(0, 0))}));
-    company.exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUR) VALUES ('S3', '2', 'Abroad', 'Abr', 'USD')"));
-    company.exec(Sql("INSERT INTO CASN (CAS_NO, NAME) VALUES ('B01', 'Batch one')"));
+    company.exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUR) VALUES ('S3', '2', 'Abroad', 'Abr', 'USD') "
+                     "ON CONFLICT DO NOTHING"));
+    company.exec(Sql("INSERT INTO CASN (CAS_NO, NAME) VALUES ('B01', 'Batch one') ON CONFLICT DO NOTHING"));
     for (const char* bilId : {"EP", "ER"}) {
         company.exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES (?, '01', 'T')", {bilId}));
         const QStringList accounts = QString(bilId) == "EP" ? QStringList{"6602", "2221", "2209", "1001", "1002", "1121"}

@@ -54,6 +54,36 @@ protected:
         return log + "]";
     }
 
+    // Part of the current line paid at once (cash, now and then part of it by a note), or, on a
+    // line paid before, sometimes nothing paid now.
+    QString payAtOnce(RoundTripRandom& r, ExpenseBill& b) {
+        DataSet& l = b.lines();
+        if (!r.chance(40)) {
+            if (!l.asDecimal("AMT_RP").isZero() && r.chance(50)) {
+                b.takePayment(PayParams{});  // paid at once no more
+                return " pays nothing now";
+            }
+            return {};
+        }
+        PayParams p = b.paymentParams();
+        const Decimal due = p.AmountDue.round(2);
+        const bool dollars = !l.asString("CUR_ID").trimmed().isEmpty();
+        p.CashAmt = r.chance(50) ? due : (due * r.cents(1, 99) / Decimal(100)).round(2);
+        p.CashAcc = dollars ? "C2" : "C1";
+        p.BankAmt = Decimal(0);
+        p.NoteAmt = Decimal(0);
+        p.BankAcc.clear();
+        if (!dollars && r.chance(30)) {
+            p.NoteAmt = (p.CashAmt * D("0.4")).round(2);
+            p.CashAmt = p.CashAmt - p.NoteAmt;
+            p.NoteNo = notePrefix_ + QString::number(++notes_);
+            p.NoteBank = b.kind.bilId == "ER" ? "BK1" : "B1";
+            p.NoteDueDate = kBillDate.addDays(30);
+        }
+        b.takePayment(p);
+        return QString(" pays %1 + note %2").arg(p.CashAmt.toString(), p.NoteAmt.toString());
+    }
+
     QString save(ExpenseBill& b) {
         this->prompts_.shown.clear();
         if (b.save()) {
@@ -97,7 +127,11 @@ protected:
         if (r.chance(30) && l.recordCount() > 1) {
             l.setRecNo(r.below(l.recordCount()));
             log += " drops line " + l.asString("ITM");
-            b.deleteLine();
+            try {
+                b.deleteLine();
+            } catch (const EAbort&) {
+                log += " (refused: its item was paid otherwise)";  // as the grid keeps the line
+            }
         }
         if (r.chance(50) && !l.isEmpty()) {
             l.setRecNo(r.below(l.recordCount()));
@@ -119,20 +153,24 @@ protected:
         return true;
     }
 
-    QString removeBill(const QString& key) {
+    // Deletes a bill of `live_`; throws when it is refused unless `mayRefuse`.
+    QString removeBill(const QString& key, bool mayRefuse = false) {
         ExpenseBill& b = bill(key.left(2));
         if (!b.showBill(key.mid(2))) throw std::runtime_error("bill " + key.toStdString() + " is gone");
         this->prompts_.shown.clear();
-        if (!b.remove())
-            throw std::runtime_error("deleting " + key.toStdString() + " refused: " + this->prompts_.shown.join(" / ").toStdString());
+        if (!b.remove()) {
+            const QString why = this->prompts_.shown.join(" / ");
+            if (!mayRefuse) throw std::runtime_error("deleting " + key.toStdString() + " refused: " + why.toStdString());
+            return " refused " + why;
+        }
         live_.removeAll(key);
         return " deleted";
     }
 
-    bool remove(RoundTripRandom& r, QString& log) {
+    bool remove(RoundTripRandom& r, QString& log, bool mayRefuse = false) {
         if (live_.isEmpty()) return false;
         const QString key = live_.at(r.below(int(live_.size())));
-        log = key + removeBill(key);
+        log = key + removeBill(key, mayRefuse);
         return true;
     }
 
@@ -173,7 +211,8 @@ protected:
     bool partyOnInvoiceLines_ = true;  // an edit may change the party of a line with an invoice
     int shareInvoice_ = 25;  // percent of new lines that take the invoice of the line before
     QString invoicePrefix_ = QStringLiteral("IV");
-    int saved_ = 0, invoices_ = 0;
+    QString notePrefix_ = QStringLiteral("N");
+    int saved_ = 0, invoices_ = 0, notes_ = 0;
 };
 
 }  // namespace qen::test

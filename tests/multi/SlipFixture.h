@@ -27,6 +27,16 @@ inline void RunSlipChildDesk(const DeskChildSetup& setup, const std::function<QS
     for (const char* reader : {"ReadReceiptPayment", "ReadBatchWriteOff", "ReadBankDocument"}) RegisterBillReader(reader, nullptr);
 }
 
+// Note place n of the slip's current line: number, amount (the line's currency), bank and due date.
+inline void SetSlipNote(SlipBill& bill, int n, const QString& no, const char* amount, const QDate& due) {
+    SlipTable& l = bill.lines();
+    const bool foreign = !l.asString("CUR_ID").trimmed().isEmpty();
+    l.setValue(QString("CHK%1_NO").arg(n), no);
+    l.setValue(QString(foreign ? "AMT_CHK%1" : "AMTN_CHK%1").arg(n), D(amount).toVariant());
+    l.setValue(QString("BACC_NO%1").arg(n), bill.side == "2" ? (foreign ? "B2" : "B1") : "BK1");
+    l.setValue(QString("END_DD%1").arg(n), at(due));
+}
+
 class SlipTest : public PostingTest {
 protected:
     void SetUp() override {
@@ -93,12 +103,7 @@ protected:
         l.post();
     }
     void setNote(int n, const QString& no, const char* amount, const QDate& due = kDate.addDays(30)) {
-        SlipTable& l = lines();
-        const bool foreign = !l.asString("CUR_ID").trimmed().isEmpty();
-        l.setValue(QString("CHK%1_NO").arg(n), no);
-        l.setValue(QString(foreign ? "AMT_CHK%1" : "AMTN_CHK%1").arg(n), D(amount).toVariant());
-        l.setValue(QString("BACC_NO%1").arg(n), side_ == "2" ? (foreign ? "B2" : "B1") : "BK1");
-        l.setValue(QString("END_DD%1").arg(n), at(due));
+        SetSlipNote(bill(), n, no, amount, due);
     }
     bool save() {
         prompts_.shown.clear();

@@ -150,6 +150,73 @@ TEST_F(SlipTakenLinesTest, ASaveKeepsWhatAnotherDeskTookOrRefusesAChangeOfIt) {
     }
 }
 
+// A note of line 1 moves on (a collection slip takes it) after the slip was shown: the note stands
+// for K1 there, so the line keeps its party, notes and place; its cash and the other lines may
+// change.
+TEST_F(SlipTakenLinesTest, ALineWhoseNoteMovedOnKeepsItsParty) {
+    SlipTable& l = lines();
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        int tag;  // 0: saved
+    } cases[] = {
+        {"the line's cash",
+         [&] {
+             l.first();
+             l.edit();
+             l.setValue("AMTN_BC", D("120").toVariant());
+             l.post();
+         },
+         0},
+        {"another line's cash",
+         [&] {
+             l.setRecNo(1);
+             l.edit();
+             l.setValue("AMTN_BC", D("25").toVariant());
+             l.post();
+         },
+         0},
+        {"the line's party",
+         [&] {
+             l.first();
+             l.edit();
+             l.setValue("CUS_NO", "K2");
+             EXPECT_TRUE(bill().leaveParty());
+             l.post();
+         },
+         19026},
+        {"the line removed",
+         [&] {
+             l.first();
+             l.remove();
+         },
+         19026},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString note = QString("N%1").arg(++n);
+        start();
+        line("K1", "100", "", note, "50");
+        line("K2", "20", "");
+        ASSERT_TRUE(save()) << saveText().toStdString();
+        const QString slip = number();
+        ASSERT_TRUE(bill().showSlip(slip));
+        company().exec(Sql("UPDATE MF_CHK SET CHK_STS = '4' WHERE CHK_ID = '0' AND CHK_NO = ?", {note}));
+        const QStringList before = linesOf(slip);
+        c.edit();
+        if (c.tag) {
+            EXPECT_FALSE(save());
+            EXPECT_EQ(bill().lastTag(), c.tag);
+            EXPECT_EQ(linesOf(slip), before) << "nothing is written";
+        } else {
+            EXPECT_TRUE(save()) << saveText().toStdString();
+        }
+        EXPECT_EQ(text(Sql("SELECT CUS_NO FROM TF_QEN WHERE RP_ID = '1' AND RP_NO = ? AND CHK1_NO = ?", {slip, note})), "K1");
+        EXPECT_EQ(text(Sql("SELECT CUS_NO FROM MF_CHK WHERE CHK_ID = '0' AND CHK_NO = ?", {note})), "K1");
+    }
+}
+
 TEST_F(SlipTakenLinesTest, ASlipWhoseLineWasTakenSinceItWasShownIsNotDeleted) {
     int n = 0;
     for (const Taker taker : {Taker::WriteOff, Taker::Advance}) {

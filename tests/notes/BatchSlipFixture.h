@@ -23,6 +23,21 @@ inline void SetUpBatchSlipCompany(TestCompany& company) {
     }
 }
 
+// Saves a new slip of the kind (or the stored one) with the notes, its questions answered yes; its
+// number, empty when refused (`lastTag` names the message).
+inline QString SaveBatchSlip(CompanyContext& ctx, ScriptedPrompter& prompts, const QString& kind, BatchSlipHead& h,
+                             const QStringList& notes, const QString& stored, int& lastTag) {
+    BatchSlip slip(ctx, kind);
+    prompts.shown.clear();
+    prompts.answers = {mrYes, mrYes, mrYes};
+    if (!slip.save(h, notes, stored)) {
+        lastTag = slip.lastTag();
+        return {};
+    }
+    lastTag = 0;
+    return h.pcNo;
+}
+
 class BatchSlipTest : public NoteTest {
 protected:
     void SetUp() override {
@@ -52,15 +67,7 @@ protected:
 
     // Saves a new slip of the kind (or the stored one) with the notes; its number, empty when refused.
     QString saveSlip(const QString& kind, BatchSlipHead h, const QStringList& notes, const QString& stored = {}) {
-        BatchSlip slip(ctx(), kind);
-        prompts_.shown.clear();
-        prompts_.answers = {mrYes, mrYes, mrYes};
-        if (!slip.save(h, notes, stored)) {
-            lastTag_ = slip.lastTag();
-            return {};
-        }
-        lastTag_ = 0;
-        return h.pcNo;
+        return SaveBatchSlip(ctx(), prompts_, kind, h, notes, stored, lastTag_);
     }
 
     QString status(const char* no, const char* side = "0") {

@@ -13,6 +13,51 @@ inline const QDate kSheetDate(2026, 3, 10);
 inline const QDate kDue(2026, 4, 30);
 
 class ChequeTest : public NoteTest {
+public:
+    // A line as typed: supplier, amount, cheque number, due date, approved, payable paid.
+    struct Line {
+        QString cus;
+        const char* amount = "0";
+        QString chkNo;
+        QDate due = kDue;
+        bool approved = false;
+        QString arpNo;
+    };
+    // A new sheet or batch typed head field by head field, then its lines.
+    static void typeHead(IssueSheet& s) {
+        s.newSheet();
+        MSQLTable& h = s.head();
+        s.enterDate();
+        h.setValue(s.kind.dateField, at(kSheetDate));
+        s.leaveDate();
+        h.setValue("BACC_NO", "B1");
+        s.leaveAccount();
+        h.setValue("END_DD", at(kDue));
+        s.enterIssuer();
+        s.leaveIssuer();
+        s.enterDepartment();
+        h.setValue("DEP", "D1");
+        s.leaveDepartment();
+        s.enterTemplate();
+    }
+    static void typeLines(IssueSheet& s, const std::vector<Line>& lines) {
+        IssueLines& l = s.lines();
+        for (const Line& line : lines) {
+            l.append();
+            l.setValue("CUS_NO", line.cus);
+            s.leaveSupplier();
+            l.setValue("AMTN", D(line.amount).toVariant());
+            l.setValue("END_DD", at(line.due));
+            if (!line.chkNo.isEmpty()) l.setValue("CHK_NO", line.chkNo);
+            if (line.approved) l.setValue("CHK_SW", "Y");
+            if (!line.arpNo.isEmpty()) {
+                l.setValue("ARP_NO", line.arpNo);
+                l.setValue("ARP_OPN_ID", "2");
+            }
+            l.post();
+        }
+    }
+
 protected:
     void SetUp() override {
         NoteTest::SetUp();
@@ -42,49 +87,6 @@ protected:
         return *batch_;
     }
 
-    // A line as typed: supplier, amount, cheque number, due date, approved, payable paid.
-    struct Line {
-        QString cus;
-        const char* amount = "0";
-        QString chkNo;
-        QDate due = kDue;
-        bool approved = false;
-        QString arpNo;
-    };
-    // A new sheet or batch typed head field by head field, then its lines.
-    void typeHead(IssueSheet& s) {
-        s.newSheet();
-        MSQLTable& h = s.head();
-        s.enterDate();
-        h.setValue(s.kind.dateField, at(kSheetDate));
-        s.leaveDate();
-        h.setValue("BACC_NO", "B1");
-        s.leaveAccount();
-        h.setValue("END_DD", at(kDue));
-        s.enterIssuer();
-        s.leaveIssuer();
-        s.enterDepartment();
-        h.setValue("DEP", "D1");
-        s.leaveDepartment();
-        s.enterTemplate();
-    }
-    void typeLines(IssueSheet& s, const std::vector<Line>& lines) {
-        IssueLines& l = s.lines();
-        for (const Line& line : lines) {
-            l.append();
-            l.setValue("CUS_NO", line.cus);
-            s.leaveSupplier();
-            l.setValue("AMTN", D(line.amount).toVariant());
-            l.setValue("END_DD", at(line.due));
-            if (!line.chkNo.isEmpty()) l.setValue("CHK_NO", line.chkNo);
-            if (line.approved) l.setValue("CHK_SW", "Y");
-            if (!line.arpNo.isEmpty()) {
-                l.setValue("ARP_NO", line.arpNo);
-                l.setValue("ARP_OPN_ID", "2");
-            }
-            l.post();
-        }
-    }
     bool saveSheet(IssueSheet& s, const std::vector<Line>& lines) {
         typeHead(s);
         typeLines(s, lines);

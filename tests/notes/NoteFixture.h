@@ -19,22 +19,22 @@
 namespace qen::test {
 
 inline const QDate kNoteDate(2026, 3, 2);
-inline QDateTime at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
 inline void SetUpNoteCompany(TestCompany& company, CompanyContext& ctx) {
     RegisterNoteReaders();
     ctx.record.VoucherOnSave = QString(20, u'T');
-    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Administrator', 'T')",
+    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Administrator', 'T') "
+                                      "ON CONFLICT DO NOTHING",
                                       {ctx.record.CompNo, ctx.record.UserName}));
     company.exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1002', 'Bank', '0', NULL), "
                      "('1121', 'Notes receivable', '0', NULL), ('1122', 'Receivable', '0', '2'), "
-                     "('2201', 'Notes payable', '0', NULL), ('2202', 'Payable', '0', '2')"));
-    company.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
+                     "('2201', 'Notes payable', '0', NULL), ('2202', 'Payable', '0', '2') ON CONFLICT DO NOTHING"));
+    company.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales') ON CONFLICT DO NOTHING"));
     company.exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES "
-                     "('USD', ?, 'Dollar', 7, 7, 7)",
+                     "('USD', ?, 'Dollar', 7, 7, 7) ON CONFLICT DO NOTHING",
                      {QDate(2025, 12, 1)}));
     company.exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, DEP, ACC_NO, BNK_NO, CURID) VALUES "
-                     "('B2', 'Dollar bank', '1', 'D2', '1002', 'BK1', 'USD')"));
+                     "('B2', 'Dollar bank', '1', 'D2', '1002', 'BK1', 'USD') ON CONFLICT DO NOTHING"));
     const struct {
         const char* bilId;
         const char* accounts[2];

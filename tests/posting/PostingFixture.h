@@ -16,6 +16,7 @@ namespace qen::test {
 
 inline Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
 inline QDate day(int y, int m, int d) { return QDate(y, m, d); }
+inline QDateTime at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
 class PostingTest : public CompanyTest {
 protected:

@@ -58,7 +58,7 @@ TEST_F(RoundTripCheck, PostingsWithoutTheBillsThatMakeThemAreReported) {
     company().exec(Sql("UPDATE MF_ARP SET AMTN_RCV = 60"));
     company().exec(Sql("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN) VALUES (2026, 'C1', 'D1', 3, 'F', 60)"));
     company().exec(Sql("INSERT INTO MF_BAC (BB_ID, BB_NO, BIL_NO, BACC_NO, AMTN) VALUES ('BT', 'BT1', 'RTR1', 'C1', 60)"));
-    company().exec(Sql("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, AMTN) VALUES ('BT', 'BT1', 1, 60)"));
+    company().exec(Sql("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, AMTN) VALUES ('BT', 'BT1', 1, '+', 60)"));
     company().exec(Sql("UPDATE TF_QEN SET BC_NO = 'BT1'"));
     EXPECT_EQ(problems(), "");
     company().exec(Sql("UPDATE SARP SET MONTHS = 3"));

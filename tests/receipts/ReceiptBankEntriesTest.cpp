@@ -99,6 +99,43 @@ TEST_F(ReceiptBankEntries, CashAndBankKeepTheirOwnDocumentsWhenFreedNumbersAreRe
     EXPECT_EQ(company().scalar(Sql("SELECT COUNT(*) FROM MF_BAC WHERE BB_ID = 'BT'")).toInt(), 2);
 }
 
+// The documents of a bill saved again are approved as the bill is: an approved bill stays approved
+// when a flow came meanwhile, one waiting for approval keeps waiting when its flow went.
+TEST_F(ReceiptBankEntries, DocumentsOfABillSavedAgainAreApprovedAsTheBillIs) {
+    const struct {
+        const char* name;
+        bool flowAtSave;
+        const char* sbac;  // the cash month total after the edit
+    } cases[] = {{"approved, then a flow", false, "80"}, {"waiting, then no flow", true, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        company().exec(Sql("DELETE FROM SH_USR"));
+        if (c.flowAtSave) addApprovalFlow(ctx().record.UserName, "RT");
+        bill_->newBill();
+        head().setValue("RP_DD", QDateTime(QDate(2026, 2, 10), QTime(0, 0)));
+        bill_->leaveDate();
+        head().setValue("CUS_NO", "K1");
+        ASSERT_TRUE(bill_->leaveCustomer());
+        setAmounts("100", "0");
+        save();
+        const QString rpNo = head().asString("RP_NO").trimmed();
+        if (c.flowAtSave) company().exec(Sql("DELETE FROM SH_USR"));
+        else addApprovalFlow(ctx().record.UserName, "RT");
+        ASSERT_TRUE(bill_->showBill(rpNo));
+        head().edit();
+        setAmounts("80", "0");
+        save();
+        const QString approved = company().scalar(Sql("SELECT CHK_MAN FROM TF_QEN WHERE RP_ID = '1' AND RP_NO = ?", {rpNo})).toString();
+        EXPECT_EQ(approved.isEmpty(), c.flowAtSave);
+        EXPECT_EQ(company().scalar(Sql("SELECT CHK_MAN FROM MF_BAC WHERE BB_NO = ?", {head().asString("BC_NO")})).toString(),
+                  approved);
+        EXPECT_EQ(Decimal::fromStored(company().scalar(Sql("SELECT SUM(AMTN) FROM SBAC WHERE BACC_NO = 'C1'"))).round(2).toString(),
+                  c.sbac);
+        ASSERT_TRUE(bill_->showBill(rpNo));
+        ASSERT_TRUE(bill_->remove());
+    }
+}
+
 // 13.22 dollars at 7 leave 22.53 over the item's 70.01, which is no whole number of cents in
 // dollars: the advance bill takes the over-receipt line's own local figure.
 TEST_F(ReceiptBankEntries, DollarAdvanceHoldsTheOverReceiptLinesLocalAmount) {

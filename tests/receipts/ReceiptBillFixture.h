@@ -21,8 +21,6 @@ namespace qen::test {
 
 inline const QDate kDate(2026, 3, 10);
 
-inline QDateTime at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
-
 // The receipt readers, a boss holding every right, the accounts, a department, a salesman of every
 // party and the receipt's voucher template: RT 1 cash, 2 bank, 3 notes, 5 other accounts (debits);
 // 9 receivable, 10 advances (credits).
@@ -30,13 +28,13 @@ inline void SetUpReceiptCompany(TestCompany& company, CompanyContext& ctx) {
     RegisterReceiptReaders();
     RegisterBankReaders();
     ctx.record.VoucherOnSave = QString(20, u'T');
-    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T') ON CONFLICT DO NOTHING",
                                       {ctx.record.CompNo, ctx.record.UserName}));
     company.exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
                      "('1002', 'Bank', '0', NULL), ('1121', 'Notes', '0', NULL), ('1122', 'Receivable', '0', '2'), "
-                     "('2203', 'Advances', '0', '2'), ('6605', 'Other', '0', NULL)"));
-    company.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales')"));
-    company.exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller')"));
+                     "('2203', 'Advances', '0', '2'), ('6605', 'Other', '0', NULL) ON CONFLICT DO NOTHING"));
+    company.exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'Sales') ON CONFLICT DO NOTHING"));
+    company.exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('SM1', 'Seller') ON CONFLICT DO NOTHING"));
     company.exec(Sql("UPDATE CUST SET SAL = 'SM1'"));
     company.exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('RT', '01', 'Receipts')"));
     int itm = 0;

@@ -214,6 +214,26 @@ TEST_F(ReceiptBillTest, OverReceiptChoiceMakesAnAdvanceAndDroppingItRemovesIt) {
     EXPECT_EQ(count("TF_QEN", Sql("RP_NO = ?", {advance})), 0);
 }
 
+// Received lowered below the advance the bill made: F5 has a budget below 0 (the advance line
+// stays) and writes nothing off; no item is received below 0 by the save.
+TEST_F(ReceiptBillTest, SpreadOfLessThanTheAdvanceLineWritesNoItemOffNegative) {
+    ASSERT_FALSE(saveWithOverReceiptAdvance().isEmpty());
+    head().edit();
+    amounts("20", "10");
+    bill().amountsChanged();
+    bill().distribute();
+    DataSet& grid = bill().gridTable();
+    for (int i = 0; i < grid.recordCount(); ++i)
+        EXPECT_FALSE(Decimal::fromVariant(grid.rowValue(i, grid.fieldIndex("AMTN_CLS"))).isNegative())
+            << grid.rowValue(i, grid.fieldIndex("ARP_NO")).toString().toStdString();
+    bill().chooseOverReceipt(2);
+    EXPECT_FALSE(bill().save());
+    EXPECT_EQ(bill().lastTag(), 19001);
+    bill().cancelEdit();
+    EXPECT_EQ(received("1", "A1"), D("150"));
+    EXPECT_EQ(received("1", "A2"), D("150"));
+}
+
 // The payment: the receipt's twin on the payable side.
 class PaymentBillTest : public ReceiptBillTest {
 protected:

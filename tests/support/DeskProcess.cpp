@@ -4,36 +4,71 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "Database.h"
 
 namespace qen::test {
 
-QString RunDeskChild(TestCompany& company, const QString& childTest, const QString& plan,
-                     const std::function<void()>& meanwhile) {
+namespace {
+
+// Starts the children, runs `meanwhile` once every one is ready, tells them to go and gathers
+// their results.
+QStringList runChildren(TestCompany& company, const QString& childTest, const QString& plan, int count, int seconds,
+                        const std::function<void()>& meanwhile) {
     company.exec(Sql(QStringLiteral("CREATE TABLE DESK_SYNC (STEP VARCHAR(10))")));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QEN_DESK_PLAN"), plan);
-    env.insert(QStringLiteral("QEN_DESK_COMPANY"), DeskCompanyText(company.setting()));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
-    EXPECT_TRUE(child.waitForStarted(10000));
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < count; ++i) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QEN_DESK_PLAN"), plan);
+        env.insert(QStringLiteral("QEN_DESK_INDEX"), QString::number(i));
+        env.insert(QStringLiteral("QEN_DESK_COMPANY"), DeskCompanyText(company.setting()));
+        child->setProcessEnvironment(env);
+        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
+        EXPECT_TRUE(child->waitForStarted(10000));
+        children.push_back(std::move(child));
+    }
+    const auto running = [&] {
+        int n = 0;
+        for (auto& c : children) {
+            c->waitForFinished(0);
+            n += c->state() != QProcess::NotRunning;
+        }
+        return n;
+    };
     const bool ready = WaitForDesk([&] {
-        child.waitForFinished(0);
-        return company.count(QStringLiteral("DESK_SYNC"), Sql(QStringLiteral("STEP = 'ready'"))) > 0 ||
-               child.state() == QProcess::NotRunning;
+        return company.count(QStringLiteral("DESK_SYNC"), Sql(QStringLiteral("STEP = 'ready'"))) >= count ||
+               running() < count;
     }, 120000);
-    EXPECT_TRUE(ready && child.state() != QProcess::NotRunning) << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(ready && running() == count) << "every desk got ready";
     meanwhile();
     company.exec(Sql(QStringLiteral("INSERT INTO DESK_SYNC (STEP) VALUES ('go')")));
-    EXPECT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    for (const QString& line : out.split(u'\n'))
-        if (line.startsWith(QStringLiteral("DESK RESULT: "))) return line.mid(13).trimmed();
-    ADD_FAILURE() << out.toStdString() << child.readAllStandardError().toStdString();
-    return {};
+    QStringList results;
+    for (auto& c : children) {
+        EXPECT_TRUE(c->waitForFinished(seconds * 1000));
+        const QString out = QString::fromUtf8(c->readAllStandardOutput());
+        QString result;
+        for (const QString& line : out.split(u'\n'))
+            if (line.startsWith(QStringLiteral("DESK RESULT: "))) result = line.mid(13).trimmed();
+        if (result.isEmpty()) ADD_FAILURE() << out.toStdString() << c->readAllStandardError().toStdString();
+        results << result;
+    }
+    return results;
+}
+
+}  // namespace
+
+QString RunDeskChild(TestCompany& company, const QString& childTest, const QString& plan,
+                     const std::function<void()>& meanwhile) {
+    return runChildren(company, childTest, plan, 1, 120, meanwhile).value(0);
+}
+
+QStringList RunDeskChildren(TestCompany& company, const QString& childTest, const QString& plan, int count,
+                            int seconds) {
+    return runChildren(company, childTest, plan, count, seconds, [] {});
 }
 
 std::optional<DeskChildSetup> DeskChild() {
@@ -45,7 +80,7 @@ std::optional<DeskChildSetup> DeskChild() {
         ADD_FAILURE() << error.toStdString();
         return std::nullopt;
     }
-    return DeskChildSetup{plan, *setting};
+    return DeskChildSetup{plan, *setting, qEnvironmentVariableIntValue("QEN_DESK_INDEX")};
 }
 
 bool DeskChildReady(CompanyContext& ctx) {

@@ -5,6 +5,7 @@
 // those of the two-desk threads (TwoDesks.h).
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -19,12 +20,18 @@ namespace qen::test {
 // empty (with a failure) when it printed none.
 QString RunDeskChild(TestCompany& company, const QString& childTest, const QString& plan,
                      const std::function<void()>& meanwhile);
+// Runs `count` children of `childTest` at once, each with its index (0 ..) besides the plan; once
+// all are ready, tells them to go and waits for them up to `seconds`. Their results in the order
+// of their indexes, empty (with a failure) where one printed none.
+QStringList RunDeskChildren(TestCompany& company, const QString& childTest, const QString& plan, int count,
+                            int seconds);
 
-// In the child test: its plan and the parent's company; nothing when the test program runs by
-// itself (the child test then skips).
+// In the child test: its plan, its index among the children and the parent's company; nothing
+// when the test program runs by itself (the child test then skips).
 struct DeskChildSetup {
     QString plan;
     ConnectionSetting company;
+    int index = 0;
 };
 std::optional<DeskChildSetup> DeskChild();
 // The child's bill is prepared: says so and waits for the parent's go; false when none came.

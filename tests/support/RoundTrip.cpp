@@ -109,9 +109,15 @@ RoundTripRebuild& RoundTripTables::rebuild(const QString& name) {
 
 RoundTripTables& RoundTripTables::operator+=(const RoundTripTables& o) {
     for (const RoundTripTable& t : o.tables) {
-        bool known = false;
-        for (const RoundTripTable& mine : tables) known = known || mine.name == t.name;
-        if (!known) tables.push_back(t);
+        RoundTripTable* mine = nullptr;
+        for (RoundTripTable& m : tables)
+            if (m.name == t.name) mine = &m;
+        if (!mine) {
+            tables.push_back(t);
+            continue;
+        }
+        for (const QString& column : t.ignore)
+            if (!mine->ignore.contains(column)) mine->ignore << column;
     }
     for (const RoundTripRebuild& r : o.rebuilds) {
         RoundTripRebuild* mine = nullptr;
@@ -127,7 +133,20 @@ RoundTripTables& RoundTripTables::operator+=(const RoundTripTables& o) {
         }
         mine->parts.insert(mine->parts.end(), r.parts.begin(), r.parts.end());
     }
-    rules.insert(rules.end(), o.rules.begin(), o.rules.end());
+    for (const RoundTripRule& r : o.rules) {
+        RoundTripRule* mine = nullptr;
+        for (RoundTripRule& m : rules)
+            if (r.joint && m.joint && m.name == r.name) mine = &m;
+        if (!mine) {
+            rules.push_back(r);
+            continue;
+        }
+        // The rows of both selects, each as its own table (a compound member keeps its own order).
+        const int n = int(rules.size());
+        mine->violations = Sql(QStringLiteral("SELECT * FROM (")) + mine->violations +
+                           Sql(QStringLiteral(") J%1A INTERSECT SELECT * FROM (").arg(n)) + r.violations +
+                           Sql(QStringLiteral(") J%1B").arg(n));
+    }
     return *this;
 }
 
@@ -160,9 +179,12 @@ RoundTripTables PostingRoundTripTables() {
         {"an item is closed when it is fully received and open while something is left",
          Sql("SELECT ARP_ID, ARP_NO FROM MF_ARP WHERE AMTN <> 0 AND ((CLOSE_ID = 'T' AND COALESCE(AMTN_RCV, 0) < AMTN - 0.005) "
              "OR (COALESCE(CLOSE_ID, '') <> 'T' AND ABS(AMTN - COALESCE(AMTN_RCV, 0)) < 0.005))")},
-        {"a bank document has its one line, of its amount",
-         Sql("SELECT M.BB_NO FROM MF_BAC M LEFT JOIN TF_BAC L ON L.BB_ID = M.BB_ID AND L.BB_NO = M.BB_NO AND L.ITM = 1 "
-             "WHERE L.BB_NO IS NULL OR ABS(ABS(M.AMTN) - L.AMTN) > 0.005")},
+        // A document's lines are positive with their direction; the head holds their net.
+        {"a bank document holds the net of its lines",
+         Sql("SELECT M.BB_NO FROM MF_BAC M WHERE M.BB_ID = 'BT' AND ABS(COALESCE(M.AMTN, 0) - COALESCE((SELECT "
+             "SUM(CASE WHEN L.ADD_ID = '+' THEN L.AMTN ELSE -L.AMTN END) FROM TF_BAC L WHERE L.BB_ID = M.BB_ID "
+             "AND L.BB_NO = M.BB_NO), 0)) > 0.005 OR NOT EXISTS (SELECT 1 FROM TF_BAC L WHERE L.BB_ID = M.BB_ID "
+             "AND L.BB_NO = M.BB_NO)")},
         {"a bank document line has its document",
          Sql("SELECT L.BB_NO FROM TF_BAC L LEFT JOIN MF_BAC M ON M.BB_ID = L.BB_ID AND M.BB_NO = L.BB_NO "
              "WHERE M.BB_NO IS NULL")},
@@ -188,10 +210,27 @@ RoundTripTables PostingRoundTripTables() {
     return t;
 }
 
+void AddCashAndBankRebuilds(RoundTripRebuild& sbac, RoundTripRebuild& documents, const QString& receiptKind,
+                            const QString& paymentKind, const QString& rows, const QString& approved) {
+    for (const auto& [no, acc, amtn] : {std::tuple{"BC_NO", "CACC_NO", "AMTN_BC"}, std::tuple{"BB_NO", "BACC_NO", "AMTN_BB"}}) {
+        const QString signedAmount = QStringLiteral("CASE WHEN T.RP_ID = '1' THEN T.%1 ELSE -T.%1 END").arg(amtn);
+        sbac.parts.push_back(Sql(QStringLiteral("SELECT T.%1, COALESCE(A.DEP, ''), T.RP_DD, %2 FROM TF_QEN T LEFT JOIN BACC A "
+                                                "ON A.BACC_NO = T.%1 WHERE COALESCE(T.%3, 0) <> 0 AND ")
+                                     .arg(acc, signedAmount, amtn) +
+                                 rows + " AND " + approved));
+        documents.parts.push_back(Sql(QStringLiteral("SELECT T.%1, CASE WHEN T.RP_ID = '1' THEN '%4' ELSE '%5' END || T.RP_NO, "
+                                                     "T.%2, %3 FROM TF_QEN T WHERE COALESCE(T.%1, '') <> '' AND ")
+                                          .arg(no, acc, signedAmount, receiptKind, paymentKind) +
+                                      rows));
+    }
+}
+
 RoundTripTables ReceiptRoundTripTables() {
     RoundTripTables t;
     for (const char* name : {"MF_QEN", "TF_QEN", "TC_QEN", "TF_QEN1", "TF_QEN2", "TF_QEN3"}) t.tables.push_back({name, false, {}, {}});
     const QString approved = QStringLiteral("COALESCE(T.CHK_MAN, '') <> ''");
+    // The lines of single bills: a multi-party slip's lines post by the slip's rules.
+    const QString single = QStringLiteral("COALESCE(T.ISMULTCUS, '') <> 'T'");
     const QString lineHead = QStringLiteral(" JOIN TF_QEN T ON T.RP_ID = C.RP_ID AND T.RP_NO = C.RP_NO AND T.ITM = C.ITM WHERE ");
     QString notes;
     for (int i = 1; i <= 5; ++i) notes += QStringLiteral("%1COALESCE(T.AMTN_CHK%2, 0)").arg(i > 1 ? " + " : "").arg(i);
@@ -209,7 +248,7 @@ RoundTripTables ReceiptRoundTripTables() {
                              "COALESCE(T.AMTN_CHK1, 0) + COALESCE(T.AMTN_IRP, 0), 0, 0 FROM TF_QEN T WHERE " +
                              approved + " AND " + automatic));
     sarp.parts.push_back(Sql("SELECT T.RP_ID, T.RP_DD, T.CUS_NO, T.IDX_NO, 0, 0, " + notes +
-                             ", -COALESCE(T.AMTN_FAX, 0) FROM TF_QEN T WHERE T.RP_ID = '1' AND " + approved));
+                             ", -COALESCE(T.AMTN_FAX, 0) FROM TF_QEN T WHERE T.RP_ID = '1' AND " + single + " AND " + approved));
     // What approved write-off lines and offsets settled on each item.
     RoundTripRebuild received{"MF_ARP received", {}, 0, {}, {}};
     received.parts.push_back(Sql("SELECT C.RP_ID, COALESCE(NULLIF(C.ARP_OPN_ID, ''), '2'), C.ARP_NO, C.AMTN_CLS FROM TC_QEN C" +
@@ -219,23 +258,15 @@ RoundTripTables ReceiptRoundTripTables() {
     // Cash and bank move money in on a receipt and out on a payment; the month total only when approved.
     RoundTripRebuild sbac{"SBAC", {}, 0, {2}, {}};
     RoundTripRebuild documents{"MF_BAC", {}, 0, {}, {}};
-    for (const auto& [no, acc, amtn] : {std::tuple{"BC_NO", "CACC_NO", "AMTN_BC"}, std::tuple{"BB_NO", "BACC_NO", "AMTN_BB"}}) {
-        const QString signedAmount = QStringLiteral("CASE WHEN T.RP_ID = '1' THEN T.%1 ELSE -T.%1 END").arg(amtn);
-        sbac.parts.push_back(Sql(QStringLiteral("SELECT T.%1, COALESCE(A.DEP, ''), T.RP_DD, %2 FROM TF_QEN T LEFT JOIN BACC A "
-                                                "ON A.BACC_NO = T.%1 WHERE COALESCE(T.%3, 0) <> 0 AND ")
-                                     .arg(acc, signedAmount, amtn) +
-                                 approved));
-        documents.parts.push_back(Sql(QStringLiteral("SELECT T.%1, CASE WHEN T.RP_ID = '1' THEN 'RT' ELSE 'PT' END || T.RP_NO, "
-                                                     "T.%2, %3 FROM TF_QEN T WHERE COALESCE(T.%1, '') <> ''")
-                                          .arg(no, acc, signedAmount)));
-    }
+    AddCashAndBankRebuilds(sbac, documents, QStringLiteral("RT"), QStringLiteral("PT"), single, approved);
     // Every note of a bill is registered to it, approved or not.
     RoundTripRebuild register_{"MF_CHK", {}, 0, {}, {}};
     for (int i = 1; i <= 5; ++i)
         register_.parts.push_back(Sql(QStringLiteral("SELECT CASE WHEN T.RP_ID = '1' THEN '0' ELSE '1' END, T.CHK%1_NO, T.RP_NO, "
                                                      "T.CUS_NO, T.AMTN_CHK%1 FROM TF_QEN T WHERE COALESCE(T.CHK%1_NO, '') <> '' "
-                                                     "AND COALESCE(T.AMTN_CHK%1, 0) > 0")
-                                          .arg(i)));
+                                                     "AND COALESCE(T.AMTN_CHK%1, 0) > 0 AND ")
+                                          .arg(i) +
+                                      single));
     // The advance bill of an over-receipt holds what its source booked off as the surplus.
     RoundTripRebuild advances{"advance bills",
                               Sql("SELECT A.RP_ID, A.RP_NO, M.BIL_NO, L.AMTN FROM TF_QEN A JOIN TF_QEN3 L ON L.RP_ID = A.RP_ID "
@@ -254,7 +285,9 @@ RoundTripTables ReceiptRoundTripTables() {
         {"a voucher has its bill",
          Sql("SELECT V.MAK_NO FROM VHED V WHERE NOT EXISTS (SELECT 1 FROM TF_QEN T WHERE T.VOH_NO = V.MAK_NO) "
              "AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.VOH_NO = V.MAK_NO) "
-             "AND NOT EXISTS (SELECT 1 FROM MF_EXP E WHERE E.VOH_NO = V.MAK_NO)")},
+             "AND NOT EXISTS (SELECT 1 FROM MF_EXP E WHERE E.VOH_NO = V.MAK_NO)"),
+         {},
+         true},
         {"a summary row has its head",
          Sql("SELECT M.RP_NO FROM MF_QEN M LEFT JOIN TF_QEN T ON T.RP_ID = M.RP_ID AND T.RP_NO = M.RP_NO AND T.ITM = 1 "
              "WHERE T.RP_NO IS NULL")},
@@ -389,6 +422,9 @@ QString CheckRoundTripRebuilds(QSqlDatabase db, const RoundTripTables& tables) {
             } catch (const std::exception& e) {
                 log << QStringLiteral("%1 ...: %2").arg(step).arg(line);
                 return fail(step, QStringLiteral("error: ") + QString::fromUtf8(e.what()));
+            } catch (...) {
+                log << QStringLiteral("%1 ...: %2").arg(step).arg(line);
+                return fail(step, QStringLiteral("an abort or a question left the step"));
             }
             const QString problems = CheckRoundTripRebuilds(driver.db, driver.tables);
             if (!problems.isEmpty()) return fail(step, problems);

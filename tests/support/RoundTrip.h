@@ -47,11 +47,14 @@ struct RoundTripRebuild {
 };
 
 // A rule every state keeps: the select gives the rows that break it. `leftOut` names the known
-// fault that keeps it out of the check.
+// fault that keeps it out of the check. A joint rule is one that each bill kind states of its own
+// rows (a voucher has its bill): where several kinds post, a row breaks it only when it breaks
+// every kind's select.
 struct RoundTripRule {
     QString name;
     Sql violations;
     QString leftOut;
+    bool joint = false;
 };
 
 // What a bill kind posts to.
@@ -59,10 +62,18 @@ struct RoundTripTables {
     std::vector<RoundTripTable> tables;
     std::vector<RoundTripRebuild> rebuilds;
     std::vector<RoundTripRule> rules;
-    // Adds the other's tables, rules and rebuilds; a rebuild of the same name gets its parts.
+    // Adds the other's tables, rules and rebuilds; a table of the same name leaves out the other's
+    // columns too, a rebuild of the same name gets its parts and a joint rule of the same name
+    // keeps the rows that break both.
     RoundTripTables& operator+=(const RoundTripTables& o);
     RoundTripRebuild& rebuild(const QString& name);
 };
+
+// The month totals (`sbac`, approved rows) and documents of the cash and bank of the TF_QEN rows T
+// that `rows` picks, a receipt's documents named `receiptKind` and the row's number, a payment's
+// `paymentKind`.
+void AddCashAndBankRebuilds(RoundTripRebuild& sbac, RoundTripRebuild& documents, const QString& receiptKind,
+                            const QString& paymentKind, const QString& rows, const QString& approved);
 
 // The shared posting tables (balances, items, bank book, notes, vouchers, approvals).
 RoundTripTables PostingRoundTripTables();
