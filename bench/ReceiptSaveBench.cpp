@@ -76,51 +76,32 @@ struct Typed {
 // The statements of one save, written straight.
 class Baseline {
 public:
-    Baseline(QSqlDatabase db, const QString& side) : db_(db), side_(side), engine_(Database::engineOf(db)) {
-        const Dialect d(engine_);
-        head_ = prepare(QStringLiteral(
-            "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, DEP, EXC_RTO, CACC_NO, AMTN_BC, BC_NO, BACC_NO, "
-            "AMTN_BB, BB_NO, AMTN_CLS, CLS_ID, IRP_ID, INCLUDESON, USR, PRT_SW, CHK_MAN, CLS_DATE) VALUES (?, ?, 1, ?, ?, "
-            "'0000', 1, 'C1', 100, ?, 'B1', 200, ?, 300, 'T', 'F', 'F', 'ADMIN', 'N', 'ADMIN', ?)"));
-        summary_ = prepare(QStringLiteral("INSERT INTO MF_QEN (RP_ID, RP_NO, RP_DD, DEP, AMTN, AMTN_ARP, AMTN_REST) "
-                                          "VALUES (?, ?, ?, '0000', 300, 10000, 300)"));
-        line_ = prepare(QStringLiteral("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, BIL_DD, "
-                                       "AMTN_CLS, AMT_CLS, RP_DD) VALUES (?, ?, 1, ?, ?, '2', ?, ?, 100, 0, ?)"));
-        item_ = prepare(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = ") + d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")) +
-                        QStringLiteral(", CLOSE_ID = 'T' WHERE ARP_ID = ? AND ARP_NO = ? AND OPN_ID = '2'"));
-        bankHead_ = prepare(QStringLiteral(
-            "INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, PAY_MAN, USR, OPN_ID, BACC_NO, DEP, ACC_NO, CUR_ID, EXC_RTO, "
-            "AMTN, PRT_SW, CHK_MAN, CLS_DATE) VALUES ('BT', ?, ?, ?, ?, 'ADMIN', 'F', ?, 'D1', ?, ?, 1, ?, 'N', 'ADMIN', ?)"));
-        bankLine_ = prepare(QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, CUR_ID, EXC_RTO, AMTN, DEP, "
-                                           "CUS_NO, INV_NO, REM) VALUES ('BT', ?, 1, ?, ?, ?, 1, ?, '0000', ?, ?, ?)"));
-        bankTotal_ = prepare(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN) VALUES "
-                                            "(2026, ?, 'D1', 3, 'F', ?) ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) "
-                                            "DO UPDATE SET AMTN = ") +
-                             d.plus(QStringLiteral("SBAC.AMTN"), QStringLiteral("excluded.AMTN")));
-        balance_ = prepare(QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CLS) VALUES "
-                                          "(?, ?, ?, ?, '', ?) ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) "
-                                          "DO UPDATE SET AMTN_CLS = ") +
-                           d.plus(QStringLiteral("SARP.AMTN_CLS"), QStringLiteral("excluded.AMTN_CLS")));
-        // A receipt makes sure of the party's row of its own month.
-        month_ = prepare(QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CLS, AMTN_CHK, "
-                                        "AMTN_FAX) VALUES (?, 2026, ?, 3, '', 0, 0, 0) ON CONFLICT (ARP_ID, YEARS, CUS_NO, "
-                                        "MONTHS, IDX_NO) DO NOTHING"));
-        counter_ = prepare(QStringLiteral("UPDATE BILN1 SET SQ = SQ + 1 WHERE PAT = ? RETURNING SQ"));
-    }
+    Baseline(QSqlDatabase db, const QString& side) : bare_(db), side_(side) {}
     void save(const Typed& t) {
+        const Dialect d = bare_.dialect();
         const bool payment = side_ == u"2";
         const QString kind = payment ? QStringLiteral("PT") : QStringLiteral("RT");
         const QVariant date = QDateTime(QDate(2026, 3, 10), QTime(0, 0));
-        Transaction tx(db_);
-        const QString no = number(kind + QStringLiteral("6310"));
-        const QString bc = number(QStringLiteral("BT2603")), bb = number(QStringLiteral("BT2603"));
-        run(*head_, {side_, no, date, t.party, bc, bb, date});
-        run(*summary_, {side_, no, date});
+        Transaction tx(bare_.db());
+        const QString no = bare_.number(kind + QStringLiteral("6310NNNN"));
+        const QString bc = bare_.number(QStringLiteral("BT2603NNNN")), bb = bare_.number(QStringLiteral("BT2603NNNN"));
+        bare_.run(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, DEP, EXC_RTO, CACC_NO, AMTN_BC, "
+                                 "BC_NO, BACC_NO, AMTN_BB, BB_NO, AMTN_CLS, CLS_ID, IRP_ID, INCLUDESON, USR, PRT_SW, "
+                                 "CHK_MAN, CLS_DATE) VALUES (?, ?, 1, ?, ?, '0000', 1, 'C1', 100, ?, 'B1', 200, ?, 300, "
+                                 "'T', 'F', 'F', 'ADMIN', 'N', 'ADMIN', ?)"),
+                  {side_, no, date, t.party, bc, bb, date});
+        bare_.run(QStringLiteral("INSERT INTO MF_QEN (RP_ID, RP_NO, RP_DD, DEP, AMTN, AMTN_ARP, AMTN_REST) "
+                                 "VALUES (?, ?, ?, '0000', 300, 10000, 300)"),
+                  {side_, no, date});
         // The items' write-offs by the month of their bills.
         std::map<std::pair<int, int>, Decimal> months;
         for (int i = 0; i < t.items.size(); ++i) {
-            run(*line_, {side_, no, i + 1, t.items[i], t.party, t.itemDates[i], date});
-            run(*item_, {Decimal(100).toVariant(), side_, t.items[i]});
+            bare_.run(QStringLiteral("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, BIL_DD, "
+                                     "AMTN_CLS, AMT_CLS, RP_DD) VALUES (?, ?, 1, ?, ?, '2', ?, ?, 100, 0, ?)"),
+                      {side_, no, i + 1, t.items[i], t.party, t.itemDates[i], date});
+            bare_.run(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = ") + d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")) +
+                          QStringLiteral(", CLOSE_ID = 'T' WHERE ARP_ID = ? AND ARP_NO = ? AND OPN_ID = '2'"),
+                      {Decimal(100).toVariant(), side_, t.items[i]});
             Decimal& m = months[{t.itemDates[i].date().year(), t.itemDates[i].date().month()}];
             m = m + Decimal(100);
         }
@@ -133,42 +114,38 @@ public:
         for (const auto& e : entries) {
             const QVariant amount = Decimal(e.amount).toVariant();
             const QVariant signedAmount = Decimal(payment ? -e.amount : e.amount).toVariant();
-            // The empty texts bound as the save binds them (NULL on PostgreSQL, empty on SQLite).
+            // The empty texts bound as the save binds them (NULL).
             const QString none;
-            run(*bankHead_, {e.no, date, kind + no, none, QLatin1String(e.account), QLatin1String(e.ledger), none,
-                             signedAmount, date});
-            run(*bankLine_, {e.no, payment ? QStringLiteral("-") : QStringLiteral("+"), date, none, amount, t.party, none, none});
-            run(*bankTotal_, {QLatin1String(e.account), signedAmount});
+            bare_.run(QStringLiteral("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, PAY_MAN, USR, OPN_ID, BACC_NO, DEP, "
+                                     "ACC_NO, CUR_ID, EXC_RTO, AMTN, PRT_SW, CHK_MAN, CLS_DATE) VALUES ('BT', ?, ?, ?, ?, "
+                                     "'ADMIN', 'F', ?, 'D1', ?, ?, 1, ?, 'N', 'ADMIN', ?)"),
+                      {e.no, date, kind + no, none, QLatin1String(e.account), QLatin1String(e.ledger), none,
+                       signedAmount, date});
+            bare_.run(QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, CUR_ID, EXC_RTO, AMTN, DEP, "
+                                     "CUS_NO, INV_NO, REM) VALUES ('BT', ?, 1, ?, ?, ?, 1, ?, '0000', ?, ?, ?)"),
+                      {e.no, payment ? QStringLiteral("-") : QStringLiteral("+"), date, none, amount, t.party, none, none});
+            bare_.run(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN) VALUES (2026, ?, 'D1', "
+                                     "3, 'F', ?) ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET AMTN = ") +
+                          d.plus(QStringLiteral("SBAC.AMTN"), QStringLiteral("excluded.AMTN")),
+                      {QLatin1String(e.account), signedAmount});
         }
-        if (!payment) run(*month_, {side_, t.party});
+        // A receipt makes sure of the party's row of its own month.
+        if (!payment)
+            bare_.run(QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CLS, AMTN_CHK, AMTN_FAX) "
+                                     "VALUES (?, 2026, ?, 3, '', 0, 0, 0) ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) "
+                                     "DO NOTHING"),
+                      {side_, t.party});
         for (const auto& [month, amount] : months)
-            run(*balance_, {side_, month.first, t.party, month.second, amount.toVariant()});
+            bare_.run(QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CLS) VALUES (?, ?, ?, "
+                                     "?, '', ?) ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) DO UPDATE SET AMTN_CLS = ") +
+                          d.plus(QStringLiteral("SARP.AMTN_CLS"), QStringLiteral("excluded.AMTN_CLS")),
+                      {side_, month.first, t.party, month.second, amount.toVariant()});
         tx.commit();
     }
 
 private:
-    std::unique_ptr<QSqlQuery> prepare(const QString& text) {
-        auto q = std::make_unique<QSqlQuery>(db_);
-        if (!q->prepare(text)) Database::raise(q->lastError(), text);
-        return q;
-    }
-    void run(QSqlQuery& q, const QVariantList& values) {
-        StatementLog::record(db_, q.lastQuery(), values);
-        for (int v = 0; v < values.size(); ++v) q.bindValue(v, Database::bindable(values[v], engine_));
-        if (!q.exec()) Database::raise(q.lastError(), q.lastQuery());
-    }
-    // The next number of the counter of a mask ("RT6310" and four digits).
-    QString number(const QString& mask) {
-        run(*counter_, {mask + QStringLiteral("NNNN")});
-        if (!counter_->next()) throw DbError(QStringLiteral("no counter row for ") + mask);
-        const qint64 sq = counter_->value(0).toLongLong();
-        counter_->finish();
-        return mask + QStringLiteral("%1").arg(sq, 4, 10, QChar(u'0'));
-    }
-    QSqlDatabase db_;
+    bench::BareStatements bare_;
     QString side_;
-    Engine engine_;
-    std::unique_ptr<QSqlQuery> head_, summary_, line_, item_, bankHead_, bankLine_, bankTotal_, balance_, month_, counter_;
 };
 
 // The party's three oldest open items, as the distribution takes them.
@@ -235,12 +212,9 @@ void SaveSide(benchmark::State& state, const QString& side) {
 void SaveReceipts(benchmark::State& state) { SaveSide(state, QStringLiteral("1")); }
 void SavePayments(benchmark::State& state) { SaveSide(state, QStringLiteral("2")); }
 
-int saves() {
-    const int n = qEnvironmentVariableIntValue("QEN_RECEIPT_SAVES");
-    return n > 0 ? n : 200;
-}
+const int saves = bench::SaveCount("QEN_RECEIPT_SAVES", 200);
 
 }  // namespace
 
-BENCHMARK(SaveReceipts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(saves());
-BENCHMARK(SavePayments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(saves());
+BENCHMARK(SaveReceipts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(saves);
+BENCHMARK(SavePayments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(saves);

@@ -13,11 +13,19 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "Database.h"
 #include "Decimal.h"
 
 namespace qen::bench {
+
+// The number of saves a bench runs: the environment variable's, or `byDefault`.
+inline int SaveCount(const char* variable, int byDefault) {
+    const int n = qEnvironmentVariableIntValue(variable);
+    return n > 0 ? n : byDefault;
+}
 
 // The tables the logged statements write to.
 inline QStringList WrittenTables(const QStringList& statements) {
@@ -31,6 +39,41 @@ inline QStringList WrittenTables(const QStringList& statements) {
     out.sort();
     return out;
 }
+
+// The bare statements of a baseline: each text prepared once, its values bound as the database
+// layer binds them, each run logged for the check.
+class BareStatements {
+public:
+    explicit BareStatements(QSqlDatabase db) : db_(db), engine_(Database::engineOf(db)) {}
+    Dialect dialect() const { return Dialect(engine_); }
+    QSqlDatabase db() const { return db_; }
+    // Runs the statement; its rows (of a RETURNING) are the caller's until the next run.
+    QSqlQuery& run(const QString& text, const QVariantList& values = {}) {
+        std::unique_ptr<QSqlQuery>& q = prepared_[text];
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(db_);
+            if (!q->prepare(text)) Database::raise(q->lastError(), text);
+        }
+        StatementLog::record(db_, text, values);
+        for (int v = 0; v < values.size(); ++v) q->bindValue(v, Database::bindable(values[v], engine_));
+        if (!q->exec()) Database::raise(q->lastError(), text);
+        return *q;
+    }
+    // The next number of a counter mask ("BT2603NNNN"), the counter advanced in one statement.
+    QString number(const QString& mask) {
+        QSqlQuery& q = run(QStringLiteral("UPDATE BILN1 SET SQ = SQ + 1 WHERE PAT = ? RETURNING SQ"), {mask});
+        if (!q.next()) throw DbError(QStringLiteral("no counter row for ") + mask);
+        const qint64 sq = q.value(0).toLongLong();
+        q.finish();
+        const int digits = int(mask.size() - QString(mask).remove(u'N').size());
+        return mask.left(mask.size() - digits) + QStringLiteral("%1").arg(sq, digits, 10, QChar(u'0'));
+    }
+
+private:
+    QSqlDatabase db_;
+    Engine engine_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+};
 
 // Every row of the tables as "TABLE|value|value...", sorted.
 inline QStringList TableRows(QSqlDatabase db, const QStringList& tables) {

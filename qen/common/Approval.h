@@ -40,6 +40,12 @@ QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString
 void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm,
                          const QDateTime& date, DataSet& bill);
 
+// Before a new bill's first post: when no flow applies to its maker (USR), stamps it approved as
+// RegisterForApproval would after the post (the insert then carries the stamp) and returns
+// true; false, with nothing done, when a flow applies: RegisterForApproval after the post writes
+// its record then. A new bill has no approval record of its own.
+bool ApproveNewBillAtOnce(CompanyContext& ctx, const QString& bilId, const QDateTime& date, DataSet& bill);
+
 // Deletes the SH_DJ record of the bill (line), when there is one.
 void DeleteApprovalRecord(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm);
 

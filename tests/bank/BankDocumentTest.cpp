@@ -240,6 +240,59 @@ TEST_F(BankTest, ANewLineTakesItsDefaultsAndAStoredDocumentIsShownAsStored) {
     EXPECT_EQ(amount(Sql("SELECT AMT FROM SBAC WHERE BACC_NO = 'B3'")), D("101.01"));
 }
 
+// What a document shows after its save is what a fresh load of it reads: the head (its voucher
+// number too), the lines and whether it can be changed, for a deposit in the local currency and in
+// dollars and for a transfer, new and changed.
+TEST_F(BankTest, ASavedDocumentShowsWhatWasStored) {
+    const auto shown = [](BankDocument& d) {
+        const auto text = [](const QVariant& v) {
+            if (v.isNull()) return QStringLiteral("<null>");
+            if (v.metaType() == QMetaType::fromType<Decimal>()) return Decimal::fromVariant(v).toString();
+            if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().toString(Qt::ISODate);
+            return v.toString().trimmed();
+        };
+        QStringList out{QStringLiteral("read only %1").arg(d.readOnly())};
+        DataSet& h = d.head();
+        for (const FieldDef& f : h.fieldDefs()) out << f.name + u'=' + text(h.value(f.name));
+        DataSet& l = d.lines();
+        for (int r = 0; r < l.recordCount(); ++r)
+            for (const QString& f : BankLineFields())
+                out << QStringLiteral("%1 %2=").arg(r).arg(f) + text(l.rowValue(r, l.fieldIndex(f)));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool transfer;
+        const char* account;
+    } cases[] = {{"deposit", false, "C1"}, {"dollar deposit", false, "B3"}, {"transfer", true, "B1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BankDocument& d = c.transfer ? dcb() : dca();
+        start(d, c.account);
+        if (c.transfer) {
+            d.head().setValue("AMTN", D("1000").toVariant());
+            line(d, "C1", "1000");
+        } else {
+            line(d, "+", "500");
+            line(d, "-", "200", "6602");
+        }
+        ASSERT_TRUE(save(d)) << prompts_.shown.join(" / ").toStdString();
+        QStringList kept = shown(d);
+        ASSERT_TRUE(d.showDocument(no(d)));
+        EXPECT_EQ(kept, shown(d));
+        // Changed and saved again.
+        d.editHead();
+        d.lines().setRecNo(0);
+        d.lines().setValue("AMTN", D("900").toVariant());
+        d.lines().post();
+        if (c.transfer) d.head().setValue("AMTN", D("900").toVariant());
+        ASSERT_TRUE(save(d)) << prompts_.shown.join(" / ").toStdString();
+        kept = shown(d);
+        ASSERT_TRUE(d.showDocument(no(d)));
+        EXPECT_EQ(kept, shown(d)) << "after a change";
+    }
+}
+
 // A month total is the exact figure of its postings, whatever their order: +10.10, +20.20 and
 // -30.30 leave 0, a dollar deposit of 702.31 and a transfer of 350 out leave 352.31; the stored
 // value itself is compared, in SQL, not a rounded reading of it.
