@@ -2,6 +2,7 @@
 // object: the head amount, the monthly account totals, the checks of a save and the reply to the
 // window that opened the document.
 #include "BankFixture.h"
+#include "ShownRows.h"
 #include "WindowMessages.h"
 #include "bank/BankTotals.h"
 
@@ -245,20 +246,7 @@ TEST_F(BankTest, ANewLineTakesItsDefaultsAndAStoredDocumentIsShownAsStored) {
 // dollars and for a transfer, new and changed.
 TEST_F(BankTest, ASavedDocumentShowsWhatWasStored) {
     const auto shown = [](BankDocument& d) {
-        const auto text = [](const QVariant& v) {
-            if (v.isNull()) return QStringLiteral("<null>");
-            if (v.metaType() == QMetaType::fromType<Decimal>()) return Decimal::fromVariant(v).toString();
-            if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().toString(Qt::ISODate);
-            return v.toString().trimmed();
-        };
-        QStringList out{QStringLiteral("read only %1").arg(d.readOnly())};
-        DataSet& h = d.head();
-        for (const FieldDef& f : h.fieldDefs()) out << f.name + u'=' + text(h.value(f.name));
-        DataSet& l = d.lines();
-        for (int r = 0; r < l.recordCount(); ++r)
-            for (const QString& f : BankLineFields())
-                out << QStringLiteral("%1 %2=").arg(r).arg(f) + text(l.rowValue(r, l.fieldIndex(f)));
-        return out;
+        return QStringList{QStringLiteral("read only %1").arg(d.readOnly())} + ShownRows(d.head()) + ShownRows(d.lines());
     };
     struct Case {
         const char* name;
