@@ -5,31 +5,46 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
-#include <QFile>
-
 #include <chrono>
 #include <functional>
 
 namespace qen::bench {
 
-// Runs `project` and `baseline` (each doing `opsPerCall` operations) alternately while the state
-// runs; the reported time is the project's, with counters project_ns, baseline_ns and ratio.
+// Runs `project` and `baseline` (each doing `opsPerCall` operations) in turn while the state
+// runs, the side that goes first changing from one turn to the next (so that neither always finds
+// what the other left warm or has to clean up after it); `prepare`, when given, runs untimed
+// before each turn. The reported time is the project's, with counters project_ns, baseline_ns and
+// ratio. An exception of either side stops the state with its text.
 inline void Paired(benchmark::State& state, const std::function<void()>& project,
-                   const std::function<void()>& baseline, double opsPerCall = 1) {
+                   const std::function<void()>& baseline, double opsPerCall = 1,
+                   const std::function<void()>& prepare = {}) {
     using clock = std::chrono::steady_clock;
+    const auto timed = [](const std::function<void()>& side) {
+        const auto t0 = clock::now();
+        side();
+        return std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    };
     double projectNs = 0, baselineNs = 0;
     long calls = 0;
-    for (auto _ : state) {
-        auto t0 = clock::now();
-        project();
-        auto t1 = clock::now();
-        baseline();
-        auto t2 = clock::now();
-        const double p = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        projectNs += p;
-        baselineNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-        state.SetIterationTime(p / 1e9);
-        ++calls;
+    try {
+        for (auto _ : state) {
+            if (prepare) prepare();
+            double p, b;
+            if (calls % 2 == 0) {
+                p = timed(project);
+                b = timed(baseline);
+            } else {
+                b = timed(baseline);
+                p = timed(project);
+            }
+            projectNs += p;
+            baselineNs += b;
+            state.SetIterationTime(p / 1e9);
+            ++calls;
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
     if (calls == 0) return;
     const double ops = opsPerCall * double(calls);

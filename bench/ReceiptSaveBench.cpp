@@ -1,18 +1,19 @@
-// Single-customer receipts saved through the bill object on a company with 100,000 open items
-// (1,000 customers with 100 items each): each receipt takes cash 100 and bank 200 and writes off
-// the customer's three oldest items of 100. Against the bare statements one such save needs (the
-// head, the summary row, three lines, three item updates, two bank documents with one line each,
-// their two monthly totals, the month's balance row and the three number counters), prepared and
-// run in one transaction. Only the save is timed; the window's work before it (new bill, party,
-// grid load and distribution) is not.
+// Single-party receipts (payments) saved through the bill object on a company with 100,000 open
+// items (1,000 customers, or suppliers, with 100 items each): each takes cash 100 and bank 200 and
+// writes off the party's three oldest items of 100. Against the bare statements that write the
+// same rows: the head, the summary row, three lines, three item updates, two bank documents with
+// one line each, their two monthly totals, the month's balance row and the three number counters,
+// prepared and run in one transaction. Only the save is timed; the window's work before it (new
+// bill, party, grid load and distribution) is not.
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <chrono>
+#include <map>
 
 #include "BenchSupport.h"
 #include "Database.h"
 #include "Prompt.h"
+#include "SaveSupport.h"
 #include "TestCompany.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ReceiptBill.h"
@@ -21,158 +22,199 @@ using namespace qen;
 
 namespace {
 
-constexpr int kCustomers = 1000;
+constexpr int kParties = 1000;
 constexpr int kItemsEach = 100;
 
-QString customer(int i) { return QStringLiteral("C%1").arg(i, 5, 10, QChar(u'0')); }
+QString party(int i) { return QStringLiteral("C%1").arg(i, 5, 10, QChar(u'0')); }
 
-void fill(test::TestCompany& c) {
+// Side "1": customers and receivable items; "2": suppliers and payable items.
+void fill(test::TestCompany& c, const QString& side) {
     // The clerk holds every right on the bills.
     Database::exec(c.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                 {c.ctx().record.CompNo, c.ctx().record.UserName}));
     c.exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, DEP, ACC_NO) VALUES ('C1', 'Cash', '2', 'D1', '1001'), "
                "('B1', 'Bank', '1', 'D1', '1002')"));
     c.exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID, XG_ID) VALUES ('RT', 'RTYMDDNNNN', 'N', 'N'), "
-               "('BT', 'BTYYMMNNNN', 'N', 'N')"));
+               "('PT', 'PTYMDDNNNN', 'N', 'N'), ('BT', 'BTYYMMNNNN', 'N', 'N')"));
+    c.exec(Sql("INSERT INTO BILN1 (PAT, SQ) VALUES ('RT6310NNNN', 0), ('PT6310NNNN', 0), ('BT2603NNNN', 0)"));
     QSqlDatabase db = c.orv();
+    const Engine engine = Database::engineOf(db);
     Transaction t(db);
     QSqlQuery cust(db), item(db);
-    cust.prepare(QStringLiteral("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME) VALUES (?, '1', ?)"));
+    cust.prepare(QStringLiteral("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME) VALUES (?, ?, ?)"));
     item.prepare(QStringLiteral("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, PAY_DD, "
-                                "AMTN, CLOSE_ID) VALUES ('1', '2', ?, ?, 'SA', ?, ?, ?, 100, 'F')"));
+                                "AMTN, CLOSE_ID) VALUES (?, '2', ?, ?, ?, ?, ?, ?, 100, 'F')"));
     int n = 0;
-    for (int k = 0; k < kCustomers; ++k) {
-        cust.bindValue(0, customer(k));
-        cust.bindValue(1, QStringLiteral("Customer %1").arg(k));
+    for (int k = 0; k < kParties; ++k) {
+        cust.bindValue(0, party(k));
+        cust.bindValue(1, side);
+        cust.bindValue(2, QStringLiteral("Party %1").arg(k));
         if (!cust.exec()) Database::raise(cust.lastError(), cust.lastQuery());
         for (int i = 0; i < kItemsEach; ++i) {
             const QString no = QStringLiteral("A%1").arg(++n, 8, 10, QChar(u'0'));
             const QDate d = QDate(2026, 1, 1).addDays(i * 3);
-            item.bindValue(0, no);
-            item.bindValue(1, customer(k));
-            item.bindValue(2, QStringLiteral("SA%1").arg(n, 8, 10, QChar(u'0')));
-            item.bindValue(3, QDateTime(d, QTime(0, 0)));
-            item.bindValue(4, QDateTime(d.addDays(30), QTime(0, 0)));
+            const QVariantList values{side, no, party(k), side == u"1" ? QStringLiteral("SA") : QStringLiteral("PC"),
+                                      QStringLiteral("SA%1").arg(n, 8, 10, QChar(u'0')), QDateTime(d, QTime(0, 0)),
+                                      QDateTime(d.addDays(30), QTime(0, 0))};
+            for (int v = 0; v < values.size(); ++v) item.bindValue(v, Database::bindable(values[v], engine));
             if (!item.exec()) Database::raise(item.lastError(), item.lastQuery());
         }
     }
     cust.finish();
     item.finish();
     t.commit();
-    Database::exec(db, Sql(Database::engineOf(db) == Engine::SQLite ? "ANALYZE" : "ANALYZE MF_ARP"));
+    Database::exec(db, Sql(engine == Engine::SQLite ? "ANALYZE" : "ANALYZE MF_ARP"));
 }
+
+// What the clerk typed in: the party and the items the distribution wrote off, with their dates.
+struct Typed {
+    QString party;
+    QStringList items;
+    QList<QDateTime> itemDates;
+};
 
 // The statements of one save, written straight.
 class Baseline {
 public:
-    explicit Baseline(QSqlDatabase db) : db_(db) {
-        const char* texts[] = {
-            "INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, DEP, CACC_NO, AMTN_BC, BACC_NO, AMTN_BB, BC_NO, "
-            "BB_NO, AMTN_CLS, CLS_ID, USR, CHK_MAN, CLS_DATE) VALUES ('9', ?, 1, ?, ?, '0000', 'C1', 100, 'B1', 200, ?, "
-            "?, 300, 'T', 'ADMIN', 'ADMIN', ?)",
-            "INSERT INTO MF_QEN (RP_ID, RP_NO, RP_DD, DEP, AMTN, AMTN_ARP, AMTN_REST) VALUES ('9', ?, ?, '0000', 300, "
-            "10000, 300)",
-            "INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, BIL_DD, AMTN_CLS, RP_DD) "
-            "VALUES ('9', ?, 1, ?, ?, '2', ?, ?, 100, ?)",
-            "UPDATE MF_ARP SET AMTN_RCV = COALESCE(AMTN_RCV, 0) + 100, CLOSE_ID = CASE WHEN AMTN = COALESCE(AMTN_RCV, 0) + "
-            "100 THEN 'T' ELSE 'F' END WHERE ARP_ID = '1' AND ARP_NO = ?",
-            "INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, BACC_NO, DEP, AMTN, USR, CHK_MAN, CLS_DATE) VALUES "
-            "('B9', ?, ?, ?, ?, 'D1', ?, 'ADMIN', 'ADMIN', ?)",
-            "INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, AMTN, CUS_NO) VALUES ('B9', ?, 1, '+', ?, ?, ?)",
-            "INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN) VALUES (9999, ?, 'D1', 1, 'F', ?) "
-            "ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET AMTN = SBAC.AMTN + excluded.AMTN",
-            "INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CLS) VALUES ('9', 9999, ?, 1, '', 300) "
-            "ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) DO UPDATE SET AMTN_CLS = SARP.AMTN_CLS + excluded.AMTN_CLS",
-            "UPDATE BILN SET DEL_ID = DEL_ID WHERE BIL_ID = ?",
-        };
-        for (const char* text : texts) {
-            auto q = std::make_unique<QSqlQuery>(db_);
-            if (!q->prepare(QLatin1String(text))) Database::raise(q->lastError(), QLatin1String(text));
-            q_.push_back(std::move(q));
-        }
-    }
-    void save(int bill, const QString& cus, const QStringList& items) {
-        const QString no = QStringLiteral("X%1").arg(bill, 9, 10, QChar(u'0'));
+    Baseline(QSqlDatabase db, const QString& side) : bare_(db), side_(side) {}
+    void save(const Typed& t) {
+        const Dialect d = bare_.dialect();
+        const bool payment = side_ == u"2";
+        const QString kind = payment ? QStringLiteral("PT") : QStringLiteral("RT");
         const QVariant date = QDateTime(QDate(2026, 3, 10), QTime(0, 0));
-        Transaction t(db_);
-        run(8, {QStringLiteral("RT")});
-        run(8, {QStringLiteral("BT")});
-        run(8, {QStringLiteral("BT")});
-        run(0, {no, date, cus, no + "C", no + "B", date});
-        run(1, {no, date});
-        for (int i = 0; i < items.size(); ++i) {
-            run(2, {no, i + 1, items[i], cus, date, date});
-            run(3, {items[i]});
+        Transaction tx(bare_.db());
+        const QString no = bare_.number(kind + QStringLiteral("6310NNNN"));
+        const QString bc = bare_.number(QStringLiteral("BT2603NNNN")), bb = bare_.number(QStringLiteral("BT2603NNNN"));
+        bare_.run(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, DEP, EXC_RTO, CACC_NO, AMTN_BC, "
+                                 "BC_NO, BACC_NO, AMTN_BB, BB_NO, AMTN_CLS, CLS_ID, IRP_ID, INCLUDESON, USR, PRT_SW, "
+                                 "CHK_MAN, CLS_DATE) VALUES (?, ?, 1, ?, ?, '0000', 1, 'C1', 100, ?, 'B1', 200, ?, 300, "
+                                 "'T', 'F', 'F', 'ADMIN', 'N', 'ADMIN', ?)"),
+                  {side_, no, date, t.party, bc, bb, date});
+        bare_.run(QStringLiteral("INSERT INTO MF_QEN (RP_ID, RP_NO, RP_DD, DEP, AMTN, AMTN_ARP, AMTN_REST) "
+                                 "VALUES (?, ?, ?, '0000', 300, 10000, 300)"),
+                  {side_, no, date});
+        // The items' write-offs by the month of their bills.
+        std::map<std::pair<int, int>, Decimal> months;
+        for (int i = 0; i < t.items.size(); ++i) {
+            bare_.run(QStringLiteral("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, CUS_NO, BIL_DD, "
+                                     "AMTN_CLS, AMT_CLS, RP_DD) VALUES (?, ?, 1, ?, ?, '2', ?, ?, 100, 0, ?)"),
+                      {side_, no, i + 1, t.items[i], t.party, t.itemDates[i], date});
+            bare_.run(QStringLiteral("UPDATE MF_ARP SET AMTN_RCV = ") + d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?")) +
+                          QStringLiteral(", CLOSE_ID = 'T' WHERE ARP_ID = ? AND ARP_NO = ? AND OPN_ID = '2'"),
+                      {Decimal(100).toVariant(), side_, t.items[i]});
+            Decimal& m = months[{t.itemDates[i].date().year(), t.itemDates[i].date().month()}];
+            m = m + Decimal(100);
         }
-        for (const char* s : {"C", "B"}) {
-            const QString bb = no + QLatin1String(s);
-            run(4, {bb, date, "RT" + no, QLatin1String(s) + QStringLiteral("1"), 100, date});
-            run(5, {bb, date, 100, cus});
-            run(6, {QLatin1String(s) + QStringLiteral("1"), 100});
+        const struct {
+            const QString& no;
+            const char* account;
+            const char* ledger;
+            int amount;
+        } entries[] = {{bc, "C1", "1001", 100}, {bb, "B1", "1002", 200}};
+        for (const auto& e : entries) {
+            const QVariant amount = Decimal(e.amount).toVariant();
+            const QVariant signedAmount = Decimal(payment ? -e.amount : e.amount).toVariant();
+            // The empty texts bound as the save binds them (NULL).
+            const QString none;
+            bare_.run(QStringLiteral("INSERT INTO MF_BAC (BB_ID, BB_NO, BB_DD, BIL_NO, PAY_MAN, USR, OPN_ID, BACC_NO, DEP, "
+                                     "ACC_NO, CUR_ID, EXC_RTO, AMTN, PRT_SW, CHK_MAN, CLS_DATE) VALUES ('BT', ?, ?, ?, ?, "
+                                     "'ADMIN', 'F', ?, 'D1', ?, ?, 1, ?, 'N', 'ADMIN', ?)"),
+                      {e.no, date, kind + no, none, QLatin1String(e.account), QLatin1String(e.ledger), none,
+                       signedAmount, date});
+            bare_.run(QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM, ADD_ID, BB_DD, CUR_ID, EXC_RTO, AMTN, DEP, "
+                                     "CUS_NO, INV_NO, REM) VALUES ('BT', ?, 1, ?, ?, ?, 1, ?, '0000', ?, ?, ?)"),
+                      {e.no, payment ? QStringLiteral("-") : QStringLiteral("+"), date, none, amount, t.party, none, none});
+            bare_.run(QStringLiteral("INSERT INTO SBAC (YEARS, BACC_NO, DEP, MONTHS, OPN_ID, AMTN) VALUES (2026, ?, 'D1', "
+                                     "3, 'F', ?) ON CONFLICT (YEARS, BACC_NO, DEP, MONTHS, OPN_ID) DO UPDATE SET AMTN = ") +
+                          d.plus(QStringLiteral("SBAC.AMTN"), QStringLiteral("excluded.AMTN")),
+                      {QLatin1String(e.account), signedAmount});
         }
-        run(7, {cus});
-        t.commit();
+        // A receipt makes sure of the party's row of its own month.
+        if (!payment)
+            bare_.run(QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CLS, AMTN_CHK, AMTN_FAX) "
+                                     "VALUES (?, 2026, ?, 3, '', 0, 0, 0) ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) "
+                                     "DO NOTHING"),
+                      {side_, t.party});
+        for (const auto& [month, amount] : months)
+            bare_.run(QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CLS) VALUES (?, ?, ?, "
+                                     "?, '', ?) ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) DO UPDATE SET AMTN_CLS = ") +
+                          d.plus(QStringLiteral("SARP.AMTN_CLS"), QStringLiteral("excluded.AMTN_CLS")),
+                      {side_, month.first, t.party, month.second, amount.toVariant()});
+        tx.commit();
     }
 
 private:
-    void run(int i, const QVariantList& values) {
-        QSqlQuery& q = *q_[i];
-        for (int v = 0; v < values.size(); ++v) q.bindValue(v, values[v]);
-        if (!q.exec()) Database::raise(q.lastError(), q.lastQuery());
-    }
-    QSqlDatabase db_;
-    std::vector<std::unique_ptr<QSqlQuery>> q_;
+    bench::BareStatements bare_;
+    QString side_;
 };
 
-void SaveReceipts(benchmark::State& state) {
+// The party's three oldest open items, as the distribution takes them.
+Typed openItems(QSqlDatabase db, const QString& side, const QString& cus) {
+    Typed t;
+    t.party = cus;
+    QSqlQuery q = Database::exec(db, Sql(QStringLiteral("SELECT ARP_NO, BIL_DD FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO = ? "
+                                                        "AND CLOSE_ID = 'F' ORDER BY BIL_DD, ARP_NO LIMIT 3"),
+                                         {side, cus}));
+    while (q.next()) {
+        t.items << q.value(0).toString();
+        t.itemDates << q.value(1).toDateTime();
+    }
+    return t;
+}
+
+void SaveSide(benchmark::State& state, const QString& side) {
     test::TestCompany c;
-    fill(c);
+    fill(c, side);
     TQenAAData data(c.ctx());
-    ReceiptBill bill(c.ctx(), data, QStringLiteral("1"));
+    ReceiptBill bill(c.ctx(), data, side);
     bill.options.LessPay = true;
-    Baseline baseline(c.orv());
+    Baseline baseline(c.orv(), side);
     ScriptedPrompter prompts;
-    using clock = std::chrono::steady_clock;
-    double projectNs = 0, baselineNs = 0;
-    long calls = 0;
     int k = 0;
-    for (auto _ : state) {
-        const QString cus = customer(k++ % kCustomers);
+    Typed typed;
+    const auto type = [&] {
+        typed.party = party(k % kParties);
         bill.newBill();
         MSQLTable& h = bill.head();
         h.setValue(QStringLiteral("RP_DD"), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
         bill.leaveDate();
-        h.setValue(QStringLiteral("CUS_NO"), cus);
+        h.setValue(QStringLiteral("CUS_NO"), typed.party);
         bill.leaveCustomer();
         h.setValue(QStringLiteral("CACC_NO"), QStringLiteral("C1"));
         h.setValue(QStringLiteral("AMTN_BC"), Decimal(100).toVariant());
         h.setValue(QStringLiteral("BACC_NO"), QStringLiteral("B1"));
         h.setValue(QStringLiteral("AMTN_BB"), Decimal(200).toVariant());
         bill.distribute();
-        QStringList items;
+        typed.items.clear();
+        typed.itemDates.clear();
         DataSet& g = bill.gridTable();
-        for (int r = 0; r < g.recordCount() && items.size() < 3; ++r)
-            items << g.rowValue(r, g.fieldIndex(QStringLiteral("ARP_NO"))).toString();
-        const auto t0 = clock::now();
-        if (!bill.save()) {
-            state.SkipWithError(("the receipt was not saved: " + prompts.shown.join(" / ")).toStdString().c_str());
-            break;
+        for (int r = 0; r < g.recordCount() && typed.items.size() < 3; ++r) {
+            typed.items << g.rowValue(r, g.fieldIndex(QStringLiteral("ARP_NO"))).toString();
+            typed.itemDates << g.rowValue(r, g.fieldIndex(QStringLiteral("BIL_DD"))).toDateTime();
         }
-        const auto t1 = clock::now();
-        baseline.save(int(calls), cus, items);
-        const auto t2 = clock::now();
-        const double p = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        projectNs += p;
-        baselineNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-        state.SetIterationTime(p / 1e9);
-        ++calls;
-    }
-    if (calls == 0) return;
-    state.counters["project_ns"] = projectNs / double(calls);
-    state.counters["baseline_ns"] = baselineNs / double(calls);
-    state.counters["ratio"] = baselineNs > 0 ? projectNs / baselineNs : 0;
+    };
+    const auto save = [&] {
+        if (!bill.save()) throw std::runtime_error(("the bill was not saved: " + prompts.shown.join(" / ")).toStdString());
+    };
+    // The check: the baseline writes what the save of the same bill writes. In the loop it takes
+    // another party's oldest open items, so that the two sides never take the same item.
+    if (!bench::SameWrites(state, c.orv(), type, save, [&] { baseline.save(typed); })) return;
+    Typed other;
+    bench::Paired(
+        state, save, [&] { baseline.save(other); }, 1,
+        [&] {
+            ++k;
+            type();
+            other = openItems(c.orv(), side, party((k + kParties / 2) % kParties));
+        });
 }
+
+void SaveReceipts(benchmark::State& state) { SaveSide(state, QStringLiteral("1")); }
+void SavePayments(benchmark::State& state) { SaveSide(state, QStringLiteral("2")); }
+
+const int saves = bench::SaveCount("QEN_RECEIPT_SAVES", 200);
 
 }  // namespace
 
-BENCHMARK(SaveReceipts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(qEnvironmentVariableIntValue("QEN_RECEIPT_SAVES") > 0 ? qEnvironmentVariableIntValue("QEN_RECEIPT_SAVES") : 200);
+BENCHMARK(SaveReceipts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(saves);
+BENCHMARK(SavePayments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(saves);

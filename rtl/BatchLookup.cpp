@@ -102,6 +102,7 @@ QHash<QString, QVariantList> BatchLookup::fetch(const QStringList& keys) {
             q.bindValue(i, k.isNull() ? QStringLiteral("") : k);
         }
         ++statements_;
+        StatementLog::record(db_, q.lastQuery());
         if (!q.exec()) Database::raise(q.lastError(), q.lastQuery());
         while (q.next()) {
             QVariantList values;

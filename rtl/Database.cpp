@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -874,7 +875,8 @@ bool runSqliteWrite(QSqlQuery& q, const QString& text, const QVariantList& value
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         int rc;
-        if (v.isNull()) {
+        // A null text is NULL, as Qt binds it (and as the statement's first run through Qt wrote it).
+        if (v.isNull() || (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isNull())) {
             rc = sqlite3_bind_null(stmt, i + 1);
         } else if (v.typeId() == QMetaType::QString) {
             const QString& t = *static_cast<const QString*>(v.constData());
@@ -1035,6 +1037,7 @@ QVariantList bindableValues(const Sql& sql, Engine engine) {
 
 QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
     if (!db.isOpen()) throw DbError(QStringLiteral("The database \"%1\" is not open.").arg(db.connectionName()));
+    StatementLog::record(db, sql.text, sql.values);
     const Engine engine = engineOf(db);
     if (!sql.values.isEmpty()) {
         // A kept write needs no second look at its text (kept statements never change the schema).
@@ -1057,6 +1060,7 @@ QSqlQuery Database::exec(QSqlDatabase db, const Sql& sql) {
 QSqlQuery Database::stream(QSqlDatabase db, const Sql& sql) {
     if (!db.isOpen()) throw DbError(QStringLiteral("The database \"%1\" is not open.").arg(db.connectionName()));
     if (sql.values.isEmpty() || changesSchema(sql.text) || isPlainWrite(sql.text)) return exec(db, sql);
+    StatementLog::record(db, sql.text, sql.values);
     return execFresh(db, sql, bindableValues(sql, engineOf(db)));
 }
 
@@ -1079,6 +1083,7 @@ QVariantList readFirstRow(QSqlDatabase db, const Sql& sql, int columns) {
         QSqlQuery q = Database::exec(db, sql);
         return read(q);
     }
+    StatementLog::record(db, sql.text, sql.values);
     const Engine engine = Database::engineOf(db);
     // The query stays in the cache: it is read here and finished before anyone can run it again.
     QSqlQuery q = execCached(db, sql, bindableValues(sql, engine), engine);
@@ -1095,6 +1100,64 @@ QVariant Database::scalar(QSqlDatabase db, const Sql& sql) {
 }
 
 QVariantList Database::firstRow(QSqlDatabase db, const Sql& sql) { return readFirstRow(db, sql, -1); }
+
+// ---------------------------------------------------------------- statement log
+
+namespace {
+
+struct StatementLogs {
+    QMutex lock;
+    std::vector<StatementLog*> logs;
+    std::atomic<int> count{0};
+    static StatementLogs& get() {
+        static StatementLogs l;
+        return l;
+    }
+};
+
+}  // namespace
+
+StatementLog::StatementLog() {
+    StatementLogs& all = StatementLogs::get();
+    QMutexLocker l(&all.lock);
+    all.logs.push_back(this);
+    all.count.store(int(all.logs.size()));
+}
+
+StatementLog::~StatementLog() {
+    StatementLogs& all = StatementLogs::get();
+    QMutexLocker l(&all.lock);
+    all.logs.erase(std::remove(all.logs.begin(), all.logs.end(), this), all.logs.end());
+    all.count.store(int(all.logs.size()));
+}
+
+QList<StatementLog::Entry> StatementLog::entries() const {
+    QMutexLocker l(&lock_);
+    return entries_;
+}
+
+QStringList StatementLog::texts(const QString& connection) const {
+    QMutexLocker l(&lock_);
+    QStringList out;
+    for (const Entry& e : entries_)
+        if (connection.isEmpty() || e.connection == connection) out << e.text;
+    return out;
+}
+
+void StatementLog::clear() {
+    QMutexLocker l(&lock_);
+    entries_.clear();
+}
+
+void StatementLog::record(const QSqlDatabase& db, const QString& text, const QVariantList& values) {
+    StatementLogs& all = StatementLogs::get();
+    if (all.count.load(std::memory_order_relaxed) == 0) return;
+    QMutexLocker l(&all.lock);
+    for (StatementLog* log : all.logs) {
+        QMutexLocker own(&log->lock_);
+        log->entries_.push_back({db.connectionName(), text, values});
+    }
+}
 
 // ---------------------------------------------------------------- transaction
 

@@ -2,9 +2,13 @@
 // Connections of one company and the engine differences the module needs.
 // The aliases keep their names: OrvData (company), JxxSystem (system), Template (shared).
 
+#include <QList>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -152,6 +156,33 @@ public:
     static bool inTransaction(const QSqlDatabase& db);
     // Turns a Qt error of a statement into our error types.
     [[noreturn]] static void raise(const QSqlError& err, const QString& statement);
+};
+
+// The statements sent to the engines while it lives, in order, with the connection each went
+// to (transaction statements included): what benches and tests count of a piece of work. Logs
+// may nest; each records everything sent while it lives, from any thread.
+class StatementLog {
+public:
+    struct Entry {
+        QString connection;
+        QString text;
+        QVariantList values;
+    };
+    StatementLog();
+    ~StatementLog();
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+
+    QList<Entry> entries() const;
+    // The texts sent on the connection (all connections when empty).
+    QStringList texts(const QString& connection = {}) const;
+    void clear();
+    // Called by the database layer for each statement it sends.
+    static void record(const QSqlDatabase& db, const QString& text, const QVariantList& values = {});
+
+private:
+    mutable QMutex lock_;
+    QList<Entry> entries_;
 };
 
 // One unit of work on a connection. The outermost guard begins and commits the transaction; inner

@@ -112,6 +112,7 @@ BankDocument::BankDocument(CompanyContext& c, TQenOutBankData& d, const QString&
         if (button == MHBKey::Save) {
             saveStart_ = head().snapshot();
             keepLines();
+            approvedOnPost_ = false;
         }
         if (button == MHBKey::Save || button == MHBKey::Delete) {
             stored_.reset();
@@ -135,6 +136,8 @@ BankDocument::BankDocument(CompanyContext& c, TQenOutBankData& d, const QString&
         if (saveStart_.state == DataSetState::Insert && h.state() != DataSetState::Insert) {
             if (h.isEditing()) h.cancel();
             h.restore(saveStart_);
+        } else if (approvedOnPost_ && h.state() == DataSetState::Insert) {
+            h.restore(saveStart_);  // without the approval stamp of the failed post
         }
     };
     connect(&key, &MHBKey::saved, this, [this] { saved(); });
@@ -192,7 +195,7 @@ void BankDocument::loadLines(const QString& bbNo) {
     l.enableControls();
 }
 
-void BankDocument::rememberLoaded() {
+void BankDocument::rememberLoaded(bool savedHere) {
     MSQLTable& h = head();
     loaded_.exists = true;
     loaded_.bbNo = h.asString(F("BB_NO")).trimmed();
@@ -200,7 +203,8 @@ void BankDocument::rememberLoaded() {
     loaded_.usr = h.asString(F("USR")).trimmed();
     loaded_.bilNo = h.asString(F("BIL_NO")).trimmed();
     loaded_.bbDd = h.asDateTime(F("BB_DD")).date();
-    loaded_.groupHalf = isGroupTransferHalf(loaded_.bbNo);
+    // A half of a transfer between group companies is never saved here (its save is refused).
+    loaded_.groupHalf = !savedHere && isGroupTransferHalf(loaded_.bbNo);
 }
 
 // A deposit/withdrawal document that the transfer between group companies wrote: its BAC_GRP row
@@ -244,14 +248,15 @@ bool BankDocument::copyDocument() {
     return true;
 }
 
-void BankDocument::afterShown() {
+void BankDocument::afterShown(bool noApprovalRecord) {
     dateChanged = false;
     bool restricted = false;
     if (loaded_.exists) {
         const QDate close = ctx.record.CloseDate;
         restricted = (close.isValid() && loaded_.bbDd.isValid() && loaded_.bbDd <= close) ||
                      (!loaded_.bilNo.isEmpty() && !fromVoucher) || loaded_.groupHalf ||
-                     IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, kind, 0, loaded_.bbNo) == 1;
+                     (noApprovalRecord ? !CanActForUser(ctx, loaded_.usr, kind)
+                                       : IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, kind, 0, loaded_.bbNo) == 1);
     }
     readOnly_ = restricted;
     key.rightsMask = restricted ? QStringLiteral("YYNYNY") : QString();
@@ -711,6 +716,8 @@ void BankDocument::gridTableCheck() {
         h.setValue(F("AMT"), h.asString(F("CUR_ID")).trimmed().isEmpty() ? QVariant() : netForeign.toVariant());
         lockClaims();
     }
+    // A new document that no approval flow holds goes in approved: its head is written once.
+    approvedOnPost_ = h.state() == DataSetState::Insert && ApproveNewBillAtOnce(ctx, kind, QDateTime(date, QTime(0, 0)), h);
 }
 
 // The claims the lines pay are locked and read again: a claim that another document pays, or
@@ -753,7 +760,8 @@ void BankDocument::takeOutStored() {
 void BankDocument::writeLines() {
     MSQLTable& h = head();
     const QString no = h.asString(F("BB_NO")).trimmed();
-    posting::exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = ? AND BB_NO = ?"), {kind, no}));
+    // A new document's number has no lines yet.
+    if (loaded_.exists) posting::exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = ? AND BB_NO = ?"), {kind, no}));
     QString text = QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM");
     QString marks = QStringLiteral("?, ?, ?");
     for (const char* c : kLineColumns) {
@@ -764,19 +772,53 @@ void BankDocument::writeLines() {
     const Engine engine = ctx.dialect().engine();
     MMemTable& l = *lines_;
     int itm = 0;
+    const Guard g(data.syncing);
     for (l.first(); !l.eof(); l.next()) {
-        QVariantList values{kind, no, ++itm};
-        for (const char* c : kLineColumns) {
-            QVariant v = l.value(F(c));
-            if (std::string_view(c) == "AMT" && l.asString(F("CUR_ID")).trimmed().isEmpty()) v = QVariant();
-            values << Database::bindable(v, engine, F(c));
-        }
-        Database::exec(ctx.orvData(), Sql(text, values));
-        const Guard g(data.syncing);
+        // The line holds what is written: its number, and no foreign amount without a currency.
         l.edit();
-        l.setValue(F("ITM"), itm);
+        l.setValue(F("ITM"), ++itm);
+        if (l.asString(F("CUR_ID")).trimmed().isEmpty()) l.setValue(F("AMT"), QVariant());
         l.post();
+        QVariantList values{kind, no, itm};
+        for (const char* c : kLineColumns) values << Database::bindable(l.value(F(c)), engine, F(c));
+        Database::exec(ctx.orvData(), Sql(text, values));
     }
+}
+
+BankTotalsDocument BankDocument::written() {
+    MSQLTable& h = head();
+    const auto text = [](const DataSet& d, const char* f) { return d.asString(F(f)).trimmed(); };
+    BankTotalsDocument d;
+    d.bbId = kind;
+    d.bbNo = text(h, "BB_NO");
+    d.date = h.asDateTime(F("BB_DD")).date();
+    d.baccNo = text(h, "BACC_NO");
+    d.dep = text(h, "DEP");
+    d.opnId = text(h, "OPN_ID");
+    d.curId = text(h, "CUR_ID");
+    d.chkMan = text(h, "CHK_MAN");
+    d.usr = text(h, "USR");
+    d.bilNo = text(h, "BIL_NO");
+    d.vohNo = text(h, "VOH_NO");
+    d.amtn = h.asDecimal(F("AMTN"));
+    d.amt = h.asDecimal(F("AMT"));
+    MMemTable& l = *lines_;
+    for (l.first(); !l.eof(); l.next()) {
+        BankTotalsLine line;
+        line.addId = text(l, "ADD_ID");
+        line.baccNo = text(l, "BACC_NO");
+        line.dep = text(l, "DEP");
+        line.curId = text(l, "CUR_ID");
+        line.date = l.asDateTime(F("BB_DD")).date();
+        line.amtn = l.asDecimal(F("AMTN"));
+        line.amt = l.asDecimal(F("AMT"));
+        line.osId = text(l, "OS_ID");
+        line.bxNo = text(l, "BX_NO");
+        line.bxItm = l.value(F("BX_ITM")).isNull() ? 0 : l.asInteger(F("BX_ITM"));
+        d.lines << line;
+    }
+    l.first();
+    return d;
 }
 
 void BankDocument::dataFlush() {
@@ -786,16 +828,15 @@ void BankDocument::dataFlush() {
     takeOutStored();
     writeLines();
     if (invoiceWork) invoiceWork->store();
-    RegisterForApproval(ctx, kind, no, 0, QDateTime(date, QTime(0, 0)), h);
+    if (!approvedOnPost_) RegisterForApproval(ctx, kind, no, 0, QDateTime(date, QTime(0, 0)), h);
     if (h.isEditing()) h.post();
-    // The new contents go in when the document is approved (no approval flow for its maker).
+    // The new contents go in when the document is approved (no approval flow for its maker), as
+    // the head and the lines hold them: they were just written.
     if (!h.asString(F("CHK_MAN")).trimmed().isEmpty()) {
-        const auto now = ReadStoredBankDocument(ctx, kind, no);
-        if (now) {
-            for (const BankTotalsLine& l : now->lines)
-                if (!l.osId.isEmpty()) data.AddClaimPaidAmountAndClose(QStringLiteral("BX"), l.bxNo, l.bxItm, l.amtn);
-            PostBankDocumentTotals(ctx, *now, 1);
-        }
+        const BankTotalsDocument now = written();
+        for (const BankTotalsLine& l : now.lines)
+            if (!l.osId.isEmpty()) data.AddClaimPaidAmountAndClose(QStringLiteral("BX"), l.bxNo, l.bxItm, l.amtn);
+        PostBankDocumentTotals(ctx, now, 1);
     }
     makeVoucher();
     savedResult_ = kind + u'&' + no + u';' + h.asDecimal(F("AMTN")).abs().toString();
@@ -807,22 +848,37 @@ void BankDocument::makeVoucher() {
     const QString no = h.asString(F("BB_NO")).trimmed();
     const QString voh = h.asString(F("VOH_NO")).trimmed();
     const bool opening = !transfer() && h.asString(F("OPN_ID")).trimmed() == u"T";
+    // The head keeps the voucher number as stored (it is shown after the save, not read back).
+    const auto storeVoucherNo = [&h](const QString& makNo) {
+        h.edit();
+        h.setValue(F("VOH_NO"), makNo.isEmpty() ? QVariant() : QVariant(makNo));
+        h.post();
+    };
     if (opening) {
         // An opening entry has no voucher; one of its earlier regular contents goes.
-        if (!voh.isEmpty() && DeleteBillVoucher(ctx, voh))
-            posting::exec(ctx, Sql(QStringLiteral("UPDATE MF_BAC SET VOH_NO = NULL WHERE BB_ID = ? AND BB_NO = ?"), {kind, no}));
+        if (!voh.isEmpty() && DeleteBillVoucher(ctx, voh)) storeVoucherNo({});
         return;
     }
     if (!IsAutoVoucher(ctx, kind, h.asString(F("USR")).trimmed())) return;
     QString newMakNo;
     GenerateBillVoucher(ctx, QString(), voh, kind, no, h.asDateTime(F("BB_DD")).date(), 0, newMakNo);
+    if (newMakNo != voh) storeVoucherNo(newMakNo);
 }
 
 void BankDocument::saved() {
     saveStart_ = {};
     stored_.reset();
     if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, savedResult_);
-    showDocument(head().asString(F("BB_NO")).trimmed());
+    // The head and the lines hold what the save wrote: they are kept, not read back.
+    const QString no = head().asString(F("BB_NO")).trimmed();
+    if (!data.keepSavedDocument(kind, no)) {
+        showDocument(no);
+        return;
+    }
+    lines_->first();
+    rememberLoaded(/*savedHere=*/true);
+    // A new document approved on its insert has no approval record.
+    afterShown(/*noApprovalRecord=*/approvedOnPost_);
 }
 
 // ---------------------------------------------------------------- delete

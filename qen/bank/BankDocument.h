@@ -122,9 +122,9 @@ public:
     void dateValidated() override;
 
 private:
-    void afterShown();
+    void afterShown(bool noApprovalRecord = false);
     void loadLines(const QString& bbNo);
-    void rememberLoaded();
+    void rememberLoaded(bool savedHere = false);
     void keepLines();
     void restoreLines();
     void lineCurrencyFollowsHead(bool dropImports);
@@ -140,6 +140,8 @@ private:
     void gridTableCheck();
     void dataFlush();
     void writeLines();
+    // The document as the head and the lines hold it (after writeLines: as written).
+    BankTotalsDocument written();
     void makeVoucher();
     void deleteGuard();
     void tableDelete();
@@ -152,6 +154,7 @@ private:
     std::optional<BankTotalsDocument> stored_;  // read under a lock at the start of a save or delete
     QVector<QVariantList> keptLines_;
     DataSet::EditSnapshot saveStart_;
+    bool approvedOnPost_ = false;  // this save stamped the new head approved before its insert
     bool readOnly_ = false;
     int lastTag_ = 0;
     QString lastTagField_;

@@ -76,6 +76,7 @@ void TQenOutBankData::setUpHead(MSQLTable& head, const QString& kind) {
         if (!isTransfer(kind)) d.setValue(F("OPN_ID"), F("F"));
     };
     // A duplicate key on a new document: the next number of the series, and the post again.
+    head.postRetriesDuplicatesOnly = true;
     head.onPostError = [this, kind](DataSet& d, const DbError& e, DataAction& action) {
         if (d.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
         const QDate date = d.asDateTime(F("BB_DD")).date();
@@ -108,6 +109,13 @@ bool TQenOutBankData::loadDocument(const QString& kind, const QString& bbNo) {
     h.filter = Sql(QStringLiteral("BB_ID = ? AND BB_NO = ?"), {kind, keyText(bbNo)});
     h.refresh();
     return !h.isEmpty();
+}
+
+bool TQenOutBankData::keepSavedDocument(const QString& kind, const QString& bbNo) {
+    MSQLTable& h = head(kind);
+    if (h.isEditing() || h.recordCount() != 1 || h.asString(F("BB_NO")).trimmed() != bbNo) return false;
+    h.filter = Sql(QStringLiteral("BB_ID = ? AND BB_NO = ?"), {kind, keyText(bbNo)});
+    return true;
 }
 
 void TQenOutBankData::headRateChanged(DataSet& d, const QString& kind) {

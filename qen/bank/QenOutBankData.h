@@ -48,6 +48,9 @@ public:
     // Positions the kind's head on one document (false when there is none); an empty number
     // empties it.
     bool loadDocument(const QString& kind, const QString& bbNo);
+    // After a save: the head keeps the document it posted (not read back); false, with nothing
+    // done, when it holds another.
+    bool keepSavedDocument(const QString& kind, const QString& bbNo);
     // The amount and rate events of a document's lines grid.
     void attachLines(const QString& kind, DataSet& lines);
     // Guard of the amount, rate and currency recomputations (the window's Syncing).

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <functional>
 
 #include "common/BillGroups.h"
 #include "common/CompanySettings.h"
@@ -69,13 +70,14 @@ QHash<QString, bool> readIniBooleans(const QString& file, const QString& section
     return out;
 }
 
-// Stamps the bill approved by the saver; the approver is kept when set or when an approval record exists.
+// Stamps the bill approved by the saver; the approver is kept when set or when an approval record
+// exists (asked only then).
 void approveAtOnce(CompanyContext& ctx, const QString& bilId, const QDateTime& date, DataSet& bill, bool wasBrowse,
-                   bool hasRecord) {
+                   const std::function<bool()>& hasRecord) {
     if (isVoucherKind(bilId)) return;
     bill.edit();
     bill.setValue(QStringLiteral("CLS_DATE"), date);
-    if (!hasRecord && bill.value(QStringLiteral("CHK_MAN")).toString().isEmpty())
+    if (bill.value(QStringLiteral("CHK_MAN")).toString().isEmpty() && !hasRecord())
         bill.setValue(QStringLiteral("CHK_MAN"), ctx.record.UserName);
     if (wasBrowse) bill.post();
 }
@@ -199,7 +201,7 @@ void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QStrin
                          const QDateTime& date, DataSet& bill) {
     const bool wasBrowse = bill.state() == DataSetState::Browse;
     MSQLTable& records = sharedTables(ctx).table(QStringLiteral("SH_DJ"));
-    const bool hasRecord = records.findKey({bilId, bilNo, itm});
+    const auto hasRecord = [&] { return records.findKey({bilId, bilNo, itm}); };
 
     const QString mobId = GetApprovalFlow(ctx, bilId, makerOf(bilId, itm, bill));
     if (mobId.isEmpty()) {
@@ -216,7 +218,7 @@ void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QStrin
         approveAtOnce(ctx, bilId, date, bill, wasBrowse, hasRecord);
         return;
     }
-    if (hasRecord) {
+    if (hasRecord()) {
         records.edit();
         records.setValue(QStringLiteral("BIL_DD"), date);
         setLinks(bilId, bill, records, /*clearEmpty=*/true);
@@ -235,6 +237,12 @@ void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QStrin
     setLinks(bilId, bill, records, /*clearEmpty=*/false);
     records.setValue(QStringLiteral("OTHUSR"), steps.value(QStringLiteral("OTHUSR")));
     postOrCancel(records);
+}
+
+bool ApproveNewBillAtOnce(CompanyContext& ctx, const QString& bilId, const QDateTime& date, DataSet& bill) {
+    if (!GetApprovalFlow(ctx, bilId, textOf(bill, "USR")).isEmpty()) return false;
+    approveAtOnce(ctx, bilId, date, bill, /*wasBrowse=*/false, [] { return false; });
+    return true;
 }
 
 void DeleteApprovalRecord(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm) {

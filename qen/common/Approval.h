@@ -45,6 +45,12 @@ void RegisterForApproval(CompanyContext& ctx, const QString& bilId, const QStrin
 // What a save posts before that call goes by this.
 bool ApprovedOnSave(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm, DataSet& bill);
 
+// Before a new bill's first post: when no flow applies to its maker (USR), stamps it approved as
+// RegisterForApproval would after the post (the insert then carries the stamp) and returns
+// true; false, with nothing done, when a flow applies: RegisterForApproval after the post writes
+// its record then. A new bill has no approval record of its own.
+bool ApproveNewBillAtOnce(CompanyContext& ctx, const QString& bilId, const QDateTime& date, DataSet& bill);
+
 // Deletes the SH_DJ record of the bill (line), when there is one.
 void DeleteApprovalRecord(CompanyContext& ctx, const QString& bilId, const QString& bilNo, int itm);
 

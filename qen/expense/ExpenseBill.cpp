@@ -101,6 +101,7 @@ ExpenseBill::ExpenseBill(CompanyContext& c, TQENEXPDATA& d, const QString& bilId
     key.programCode = kind.program;
     key.onClick = [this](MHBKey&, int button) {
         saveStart_ = button == MHBKey::Save ? head().snapshot() : DataSet::EditSnapshot{};
+        approvedOnPost_ = false;
         if (button == MHBKey::Save || button == MHBKey::Delete) {
             if (stored_.exists) readStored(stored_.epNo, true);
         }
@@ -117,6 +118,8 @@ ExpenseBill::ExpenseBill(CompanyContext& c, TQENEXPDATA& d, const QString& bilId
         if (saveStart_.state == DataSetState::Insert && h.state() != DataSetState::Insert) {
             if (h.isEditing()) h.cancel();
             h.restore(saveStart_);
+        } else if (approvedOnPost_ && h.state() == DataSetState::Insert) {
+            h.restore(saveStart_);  // without the approval stamp of the failed post
         }
         if (stored_.exists) readStored(stored_.epNo, false);
     };
@@ -1192,31 +1195,50 @@ void ExpenseBill::gridTableCheck() {
     // The batch costs of the stored lines come out whatever the save changes (before the head
     // takes its new values: the stored stamp says whether they went in).
     if (kind.expense && stored_.exists) unpostStoredBatchCost();
+    // A new bill of its own that no approval flow holds goes in approved: its head is written once.
+    const QStringList sourceKinds = kind.expense ? QStringList{F("SA"), F("PC"), F("LN")} : QStringList{F("SA"), F("PC"), F("BN")};
+    approvedOnPost_ = inserting && !kind.opening && approvalFlow.isEmpty() &&
+                      !sourceKinds.contains(h.asString(F("BIL_ID")).trimmed()) &&
+                      ApproveNewBillAtOnce(ctx, kind.bilId, QDateTime(billDate(), QTime(0, 0)), h);
 }
 
 // The checks of every line, also of what the entry checked (masters may have changed since).
 void ExpenseBill::checkLines() {
     const QDateTime date(billDate(), QTime(0, 0));
     std::map<QString, int> notes;
+    // Each master code is checked once a save; the items' names are kept for their open items.
+    std::set<QString> checked;
+    const auto first = [&checked](const char* table, const QString& code) {
+        return checked.insert(QLatin1String(table) + u'|' + code).second;
+    };
+    itemNames_.clear();
     Guard g(loading_);
     for (lines_.first(); !lines_.eof(); lines_.next()) {
         const auto v = [&](const char* f) { return lines_.asString(F(f)).trimmed(); };
         const QString taxId = v("TAX_ID");
         if (taxId.size() != 1 || taxId < u"1" || taxId > u"3") refuse(10202, F("TAX_ID"));
         if (v("CUS_NO").isEmpty()) refuse(10206, F("CUS_NO"));
-        if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM INDX1 WHERE IDX1 = ?"), {v("IDX_NO")}))) refuse(10203, F("IDX_NO"));
-        const QVariantList party =
-            Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID FROM CUST WHERE CUS_NO = ?"), {v("CUS_NO")}));
-        if (party.isEmpty() || !kind.partyFits(party.at(0).toString().trimmed())) refuse(10204, F("CUS_NO"));
-        if (CheckMasterExpired(ctx, kind.partyExpiry, v("CUS_NO"), date)) stopAt(F("CUS_NO"));
-        if (!v("ACC_NO").isEmpty()) {
+        if (first("INDX1", v("IDX_NO"))) {
+            const QVariantList item =
+                Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT NAME FROM INDX1 WHERE IDX1 = ?"), {v("IDX_NO")}));
+            if (item.isEmpty()) refuse(10203, F("IDX_NO"));
+            itemNames_[v("IDX_NO")] = item.at(0).toString().trimmed();
+        }
+        if (first("CUST", v("CUS_NO"))) {
+            const QVariantList party =
+                Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID FROM CUST WHERE CUS_NO = ?"), {v("CUS_NO")}));
+            if (party.isEmpty() || !kind.partyFits(party.at(0).toString().trimmed())) refuse(10204, F("CUS_NO"));
+            if (CheckMasterExpired(ctx, kind.partyExpiry, v("CUS_NO"), date)) stopAt(F("CUS_NO"));
+        }
+        if (!v("ACC_NO").isEmpty() && first("ACCN", v("ACC_NO"))) {
             if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM ACCN WHERE ACC_NO = ?"), {v("ACC_NO")}))) refuse(19003, F("ACC_NO"));
             if (CheckMasterExpired(ctx, 7, v("ACC_NO"), date)) stopAt(F("ACC_NO"));
         }
-        if (!v("DEP").isEmpty() && v("DEP") != u"0000" &&
+        if (!v("DEP").isEmpty() && v("DEP") != u"0000" && first("DEPT", v("DEP")) &&
             !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM DEPT WHERE DEP = ?"), {v("DEP")})))
             refuse(10215, F("DEP"));
-        if (!v("CUR_ID").isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {v("CUR_ID")})))
+        if (!v("CUR_ID").isEmpty() && first("CUR_ID", v("CUR_ID")) &&
+            !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {v("CUR_ID")})))
             refuse(10201, F("CUR_ID"));
         // What is paid at once stays within the line's gross.
         if (CompareFloat(lines_.asDecimal(F("AMT_RP")), grossInCurrency(lines_, ctx.record.ForeignAmtPoint),
@@ -1468,11 +1490,17 @@ void ExpenseBill::takeStoredFromReceivableTotals() {
 void ExpenseBill::addLinesToReceivableTotals() {
     if (!approvalFlow.isEmpty()) return;
     const QDate date = billDate();
+    // One change of a party's row for all its lines.
+    QStringList parties;
+    std::map<QString, Decimal> billed;
     for (int r = 0; r < lines_.recordCount(); ++r) {
         const auto v = [&](const char* f) { return lines_.rowValue(r, lines_.fieldIndex(F(f))); };
-        AddArpBalanceField(ctx, kind.bilId, kind.arpId, v("CUS_NO").toString().trimmed(), F("AMTN_ARP"), date,
-                           Decimal::fromVariant(v("AMTN_NET")) + Decimal::fromVariant(v("TAX")), usr(), QString(), true);
+        const QString cus = v("CUS_NO").toString().trimmed();
+        if (!billed.count(cus)) parties << cus;
+        billed[cus] = billed[cus] + Decimal::fromVariant(v("AMTN_NET")) + Decimal::fromVariant(v("TAX"));
     }
+    for (const QString& cus : parties)
+        AddArpBalanceField(ctx, kind.bilId, kind.arpId, cus, F("AMTN_ARP"), date, billed[cus], usr(), QString(), true);
 }
 
 // Lines of the stored bill that the saved one no longer has: their billed amount leaves the
@@ -1527,37 +1555,50 @@ void ExpenseBill::writeOpenItems() {
                                                      forUpdate(ctx),
                                                  {kind.arpId, kind.opnId, arpNo, kind.bilId, epNo, stored_.epNo}))
                               .isEmpty();
-        if (!own)
-            arpNo = posting::writeUnderFreeNumber(ctx, TakeNextBillNo(ctx, kind.itemSeries, 0, date), kind.itemSeries, date,
-                                                  [&](const QString& no) {
-                                                      Database::exec(ctx.orvData(),
-                                                                     Sql(QStringLiteral("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, "
-                                                                                        "AMTN_RCV, CLOSE_ID) VALUES (?, ?, ?, 0, 'F')"),
-                                                                         {kind.arpId, kind.opnId, no}));
-                                                  });
         const QString cur = lines_.asString(F("CUR_ID")).trimmed();
         const QString idx = lines_.asString(F("IDX_NO")).trimmed();
+        const auto named = itemNames_.find(idx);
         const QString itemName =
-            Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT NAME FROM INDX1 WHERE IDX1 = ?"), {idx})).toString().trimmed();
+            named != itemNames_.end()
+                ? named->second
+                : Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT NAME FROM INDX1 WHERE IDX1 = ?"), {idx})).toString().trimmed();
         QString sal = lines_.asString(F("SAL_NO")).trimmed();
         if (sal.isEmpty()) sal = h.asString(F("USR_NO")).trimmed();
         const Decimal amtn = net + tax;
         const int places = ctx.record.AmtPoint;
-        const QString closed = QStringLiteral("CASE WHEN %1 = %2 THEN 'T' ELSE 'F' END")
-                                   .arg(d.round(QStringLiteral("COALESCE(AMTN_RCV, 0)"), places), d.round(QStringLiteral("?"), places));
-        Database::exec(ctx.orvData(),
-                       Sql(QStringLiteral("UPDATE MF_ARP SET BIL_ID = ?, BIL_NO = ?, BIL_ITM = ?, BIL_DD = ?, PAY_DD = ?, "
-                                          "INV_NO = ?, REM = ?, CUS_NO = ?, DEP = ?, SAL_NO = ?, CUR_ID = ?, AMT = ?, "
-                                          "AMTN_NET = ?, TAX = ?, AMTN = ?, EXC_RTO = ?, BAT_NO = ?, PAY_REM = ?, CLOSE_ID = ") +
-                               closed + QStringLiteral(" WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
-                           {kind.bilId, epNo, lines_.asInteger(F("ITM")), day(date), lines_.value(F("PAY_DD")),
-                            kind.opening ? QVariant() : text(inv),
-                            (itemName + QStringLiteral(";") + lines_.asString(F("REM")).trimmed()).left(120),
-                            lines_.asString(F("CUS_NO")).trimmed(), h.asString(F("DEP")).trimmed(), text(sal), text(cur),
-                            cur.isEmpty() ? QVariant() : gross.toVariant(), net.toVariant(), tax.toVariant(),
-                            amtn.toVariant(), lines_.asDecimal(F("EXC_RTO")).toVariant(), text(lines_.asString(F("BAT_NO")).trimmed()),
-                            kind.opening ? QVariant() : text(lines_.asString(F("PAY_REM")).trimmed()), amtn.toVariant(),
-                            kind.arpId, kind.opnId, arpNo}));
+        // The item's columns, in the order of the statements below.
+        const QVariantList values{kind.bilId, epNo, lines_.asInteger(F("ITM")), day(date), lines_.value(F("PAY_DD")),
+                                  kind.opening ? QVariant() : text(inv),
+                                  (itemName + QStringLiteral(";") + lines_.asString(F("REM")).trimmed()).left(120),
+                                  lines_.asString(F("CUS_NO")).trimmed(), h.asString(F("DEP")).trimmed(), text(sal), text(cur),
+                                  cur.isEmpty() ? QVariant() : gross.toVariant(), net.toVariant(), tax.toVariant(),
+                                  amtn.toVariant(), lines_.asDecimal(F("EXC_RTO")).toVariant(),
+                                  text(lines_.asString(F("BAT_NO")).trimmed()),
+                                  kind.opening ? QVariant() : text(lines_.asString(F("PAY_REM")).trimmed())};
+        static const QString columns = QStringLiteral("BIL_ID, BIL_NO, BIL_ITM, BIL_DD, PAY_DD, INV_NO, REM, CUS_NO, DEP, "
+                                                      "SAL_NO, CUR_ID, AMT, AMTN_NET, TAX, AMTN, EXC_RTO, BAT_NO, PAY_REM");
+        if (!own) {
+            // A new item is written whole, nothing received on it yet.
+            const QString closed = amtn.round(places).isZero() ? QStringLiteral("T") : QStringLiteral("F");
+            arpNo = posting::writeUnderFreeNumber(
+                ctx, TakeNextBillNo(ctx, kind.itemSeries, 0, date), kind.itemSeries, date, [&](const QString& no) {
+                    Database::exec(ctx.orvData(),
+                                   Sql(QStringLiteral("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, AMTN_RCV, CLOSE_ID, ") +
+                                           columns +
+                                           QStringLiteral(") VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                                          "?, ?, ?, ?, ?)"),
+                                       QVariantList{kind.arpId, kind.opnId, no, closed} + values));
+                });
+        } else {
+            const QString closed = QStringLiteral("CASE WHEN %1 = %2 THEN 'T' ELSE 'F' END")
+                                       .arg(d.round(QStringLiteral("COALESCE(AMTN_RCV, 0)"), places), d.round(QStringLiteral("?"), places));
+            Database::exec(ctx.orvData(),
+                           Sql(QStringLiteral("UPDATE MF_ARP SET BIL_ID = ?, BIL_NO = ?, BIL_ITM = ?, BIL_DD = ?, PAY_DD = ?, "
+                                              "INV_NO = ?, REM = ?, CUS_NO = ?, DEP = ?, SAL_NO = ?, CUR_ID = ?, AMT = ?, "
+                                              "AMTN_NET = ?, TAX = ?, AMTN = ?, EXC_RTO = ?, BAT_NO = ?, PAY_REM = ?, CLOSE_ID = ") +
+                                   closed + QStringLiteral(" WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
+                               values + QVariantList{amtn.toVariant(), kind.arpId, kind.opnId, arpNo}));
+        }
         lines_.setValue(F("ARP_NO"), arpNo);
         lines_.post();
         written << arpNo;
@@ -1655,8 +1696,10 @@ void ExpenseBill::removeItem(const QString& arpNo) {
 void ExpenseBill::writeLines() {
     MSQLTable& h = head();
     const QString epNo = h.asString(F("EP_NO")).trimmed();
-    Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ?"),
-                                      {kind.bilId, stored_.exists ? stored_.epNo : epNo}));
+    // A new bill's number has no lines yet.
+    if (stored_.exists)
+        Database::exec(ctx.orvData(),
+                       Sql(QStringLiteral("DELETE FROM TF_EXP WHERE EP_ID = ? AND EP_NO = ?"), {kind.bilId, stored_.epNo}));
     QStringList names, marks;
     QVector<int> cols;
     for (int c = 0; c < lines_.fieldDefs().size(); ++c) {
@@ -1710,10 +1753,11 @@ void ExpenseBill::dataFlush() {
         h.setValue(F("CHK_MAN"), QVariant());
         h.setValue(F("CLS_DATE"), QVariant());
     }
-    // Without a flow the bill is approved at once, also when an earlier save left it waiting.
-    if (approvalFlow.isEmpty()) DeleteApprovalRecord(ctx, kind.bilId, epNo, 0);
+    // Without a flow the bill is approved at once, also when an earlier save left it waiting (a
+    // new bill has no approval record).
+    if (approvalFlow.isEmpty() && stored_.exists) DeleteApprovalRecord(ctx, kind.bilId, epNo, 0);
     if (!sourceKinds.contains(source)) {
-        RegisterForApproval(ctx, kind.bilId, epNo, 0, QDateTime(date, QTime(0, 0)), h);
+        if (!approvedOnPost_) RegisterForApproval(ctx, kind.bilId, epNo, 0, QDateTime(date, QTime(0, 0)), h);
     } else if (GetApprovalFlow(ctx, source, usr()).isEmpty()) {
         if (!h.isEditing()) h.edit();
         h.setValue(F("CLS_DATE"), day(date));

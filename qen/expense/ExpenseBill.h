@@ -222,6 +222,8 @@ private:
 
     MMemTable lines_;
     Stored stored_;
+    bool approvedOnPost_ = false;                // this save stamped the new head approved before its insert
+    std::map<QString, QString> itemNames_;       // of the lines' items, read by the save's checks
     Remembered remembered_;
     ReplyTotals reply_;
     QStringList lockedItems_;

@@ -141,6 +141,7 @@ ExpenseClaim::ExpenseClaim(CompanyContext& c, QObject* parent) : QObject(parent)
         lastTagField_.clear();
         if (button == MHBKey::Save || button == MHBKey::Delete) {
             saveStart_ = head_.snapshot();
+            approvedOnPost_ = false;
             proposedAtStart_ = proposedNo_;
             if (lines_.isEditing()) lines_.post();
             linesAtStart_ = lines_.allRows();
@@ -158,6 +159,8 @@ ExpenseClaim::ExpenseClaim(CompanyContext& c, QObject* parent) : QObject(parent)
         if (saveStart_.state == DataSetState::Insert && head_.state() != DataSetState::Insert) {
             if (head_.isEditing()) head_.cancel();
             head_.restore(saveStart_);
+        } else if (approvedOnPost_ && head_.state() == DataSetState::Insert) {
+            head_.restore(saveStart_);  // without the approval stamp of the failed post
         }
         proposedNo_ = proposedAtStart_;
         loading_ = true;
@@ -167,7 +170,19 @@ ExpenseClaim::ExpenseClaim(CompanyContext& c, QObject* parent) : QObject(parent)
     connect(&key, &MHBKey::saved, this, [this] {
         saveStart_ = {};
         linesAtStart_.clear();
-        showClaim(head_.asString(F("BX_NO")).trimmed());
+        // The head and the lines hold what the save wrote: they are kept, not read back.
+        const QString no = head_.asString(F("BX_NO")).trimmed();
+        if (head_.isEditing() || head_.recordCount() != 1) {
+            showClaim(no);
+            return;
+        }
+        head_.filter = Sql(QStringLiteral("BX_NO = ?"), {keyText(no)});
+        loading_ = true;
+        for (int r = 0; r < lines_.recordCount(); ++r) lines_.setRowValue(r, F("ACC_NO1"), lines_.rowValue(r, lines_.fieldIndex(F("ACC_NO"))));
+        loading_ = false;
+        lines_.last();
+        // A new claim approved on its insert has no approval record.
+        shown(/*noApprovalRecord=*/approvedOnPost_);
     });
     connect(&key, &MHBKey::deleted, this, [this] {
         const QString gone = loadedNo_;
@@ -208,7 +223,9 @@ void ExpenseClaim::setUpEvents() {
         h.setValue(F("EXC_RTO"), Decimal(1).toVariant());
         h.setValue(F("USR"), ctx.record.UserName);
     };
-    // A new claim whose number another desk took meanwhile takes the next one.
+    // A new claim whose number another desk took meanwhile takes the next one (the key in use is
+    // found without a failed statement).
+    head_.postRetriesDuplicatesOnly = true;
     head_.onPostError = [this](DataSet& d, const DbError& e, DataAction& action) {
         if (d.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
         const QString no = TakeNextBillNo(ctx, QStringLiteral("BX"), 0, d.asDateTime(F("BX_DD")).date());
@@ -311,15 +328,19 @@ bool ExpenseClaim::showClaim(const QString& bxNo) {
     head_.filter = Sql(QStringLiteral("BX_NO = ?"), {keyText(bxNo)});
     head_.refresh();
     if (head_.isEmpty()) return false;
+    loadLines(head_.asString(F("BX_NO")).trimmed());
+    shown();
+    return true;
+}
+
+void ExpenseClaim::shown(bool noApprovalRecord) {
     loadedNo_ = head_.asString(F("BX_NO")).trimmed();
     loadedClsId_ = head_.asString(F("CLS_ID")).trimmed();
     loadedChkMan_ = head_.asString(F("CHK_MAN")).trimmed();
     loadedHead_ = head_.currentValues();
     proposedNo_.clear();
-    loadLines(loadedNo_);
     loadedLines_ = lines_.allRows();
-    afterShown();
-    return true;
+    afterShown(noApprovalRecord);
 }
 
 bool ExpenseClaim::move(int button) {
@@ -355,7 +376,7 @@ void ExpenseClaim::loadLines(const QString& bxNo) {
     lines_.last();
 }
 
-void ExpenseClaim::afterShown() {
+void ExpenseClaim::afterShown(bool noApprovalRecord) {
     guard_ = false;
     enterDate();
     bool locked = false;
@@ -363,7 +384,9 @@ void ExpenseClaim::afterShown() {
     if (!loadedNo_.isEmpty()) {
         const QDate close = ctx.record.CloseDate, date = head_.asDateTime(F("BX_DD")).date();
         locked = (close.isValid() && date <= close) ||
-                 IsApprovalFinished(ctx, usr, head_.asString(F("CHK_MAN")).trimmed(), QStringLiteral("BX"), 0, loadedNo_) == 1;
+                 (noApprovalRecord ? !CanActForUser(ctx, usr, QStringLiteral("BX"))
+                                   : IsApprovalFinished(ctx, usr, head_.asString(F("CHK_MAN")).trimmed(), QStringLiteral("BX"), 0,
+                                                        loadedNo_) == 1);
     }
     readOnly_ = locked;
     key.rightsMask = locked ? QStringLiteral("YYNYNY") : QString();
@@ -727,6 +750,8 @@ void ExpenseClaim::gridTableCheck() {
         lines_.setRowValue(row, F("BX_AMT"), (s == stored_.end() ? Decimal() : s->second.paid).toVariant());
     }
     flow_ = GetApprovalFlow(ctx, QStringLiteral("BX"), head_.asString(F("USR")).trimmed());
+    // A new claim that no approval flow holds goes in approved: its head is written once.
+    approvedOnPost_ = inserting && !readOnly_ && !closed() && ApproveNewBillAtOnce(ctx, QStringLiteral("BX"), atMidnight(date), head_);
 }
 
 void ExpenseClaim::writeLines() {
@@ -747,7 +772,7 @@ void ExpenseClaim::writeLines() {
 
 // The claim as stored now (under the lock) is registered for approval.
 void ExpenseClaim::dataFlush() {
-    if (readOnly_ || closed()) return;
+    if (readOnly_ || closed() || approvedOnPost_) return;
     const QString no = head_.asString(F("BX_NO")).trimmed();
     MSQLTable stored(ctx.orvDataName(), F("MF_BX"), F("BX_NO"));
     stored.filter = Sql(QStringLiteral("BX_NO = ?"), {no});

@@ -126,7 +126,9 @@ private:
     void defineLines();
     void setUpEvents();
     void loadLines(const QString& bxNo);
-    void afterShown();
+    void afterShown(bool noApprovalRecord = false);
+    // The head and lines as they stand are the stored claim.
+    void shown(bool noApprovalRecord = false);
     void lineAmountChanged(const char* field, const char* local);
     void roundEntered(const char* field);
     bool changedWhileClosed() const;
@@ -157,6 +159,7 @@ private:
     int lastTag_ = 0;
     QString lastTagField_;
     DataSet::EditSnapshot saveStart_;
+    bool approvedOnPost_ = false;  // this save stamped the new head approved before its insert
     QVector<QVariantList> linesAtStart_;
     QVariantList loadedHead_;          // the shown claim as stored
     QVector<QVariantList> loadedLines_;

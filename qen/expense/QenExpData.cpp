@@ -32,6 +32,8 @@ void TQENEXPDATA::setUpHead(MSQLTable& head, const QString& bilId) {
     };
     if (bilId == u"EP" && !opening_)
         head.beforeEdit = [this](DataSet& d) { sourceBillChecks(d); };
+    // A duplicate key on a new bill: the next number, and the post again.
+    head.postRetriesDuplicatesOnly = true;
     head.onPostError = [this, bilId](DataSet& d, const DbError& e, DataAction& action) {
         if (d.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
         action = renumber(this->head(bilId), bilId) ? DataAction::Retry : DataAction::Fail;

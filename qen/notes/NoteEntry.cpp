@@ -49,6 +49,7 @@ NoteEntry::NoteEntry(CompanyContext& c, TQENOUTDATA& d, const QString& side, QOb
     key.onClick = [this](MHBKey&, int button) {
         if (button == MHBKey::Save) {
             saveStart_ = head().snapshot();
+            approvedOnPost_ = false;
             historyStart_ = history().isEmpty() ? QVariantList() : history().currentValues();
         }
         if (button == MHBKey::Save || button == MHBKey::Delete) lockStoredNote(button == MHBKey::Save);
@@ -64,6 +65,8 @@ NoteEntry::NoteEntry(CompanyContext& c, TQENOUTDATA& d, const QString& side, QOb
         if (saveStart_.state == DataSetState::Insert && head().state() != DataSetState::Insert) {
             if (head().isEditing()) head().cancel();
             head().restore(saveStart_);
+        } else if (approvedOnPost_ && head().state() == DataSetState::Insert) {
+            head().restore(saveStart_);  // without the approval stamp of the failed post
         }
         // The grid's first row as it was before the save.
         if (!historyStart_.isEmpty() && !h.isEmpty()) {
@@ -73,7 +76,9 @@ NoteEntry::NoteEntry(CompanyContext& c, TQENOUTDATA& d, const QString& side, QOb
             h.post();
         }
     };
-    // Two desks typing the same new number: the second is told, nothing is written.
+    // Two desks typing the same new number: the second is told, nothing is written (the key in
+    // use is found without a failed statement).
+    head().postRetriesDuplicatesOnly = true;
     head().onPostError = [this](DataSet& ds, const DbError& e, DataAction& action) {
         if (ds.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
         lastTag_ = 15005;
@@ -661,6 +666,9 @@ void NoteEntry::gridTableCheck() {
         setRow1(F("CHK_MAN"), ctx.record.UserName);
         setRow1(F("CLS_DATE"), h.value(F("RCV_DD")));
     }
+    // A new note that no approval flow holds (and no record of its entry waits for) goes in
+    // approved: its head is written once.
+    approvedOnPost_ = inserting_ && !pending && ApproveNewBillAtOnce(ctx, entryBillId(), h.value(F("RCV_DD")).toDateTime(), h);
     postCashBankEntry();
 }
 
@@ -722,7 +730,8 @@ void NoteEntry::writeHistory() {
                                   v("PZ_NO"),   v("BB_NO"),  v("CHK_MAN"), v("CLS_DATE")};
         QVariantList update = values;
         update << chkId << chkNo << itm;
-        if (posting::exec(ctx, Sql(QStringLiteral("UPDATE TF_CHK SET CHK_STS = ?, TRS_DD = ?, TRS_MAN = ?, CHK_REM = ?, "
+        // A new note has no history yet: its first row goes in.
+        if (!inserting_ && posting::exec(ctx, Sql(QStringLiteral("UPDATE TF_CHK SET CHK_STS = ?, TRS_DD = ?, TRS_MAN = ?, CHK_REM = ?, "
                                                   "VOH_ID = ?, PZ_NO = ?, BB_NO = ?, CHK_MAN = ?, CLS_DATE = ? WHERE "
                                                   "CHK_ID = ? AND CHK_NO = ? AND ITM = ?"),
                                    update)) > 0)
@@ -748,11 +757,13 @@ void NoteEntry::moveNotesBalance(bool add) {
                            !loaded_.chkMan.isEmpty());
     if (!add) return;
     if (h.asString(F("CHK_STS")).trimmed() == u"2" || h.asString(F("CASH_ID")).trimmed() == u"T") return;
-    const QString chkMan = Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CHK WHERE CHK_ID = ? "
-                                                                              "AND CHK_NO = ?"),
-                                                               {chkId, h.asString(F("CHK_NO")).trimmed()}))
-                               .toString()
-                               .trimmed();
+    // The stamp as stored: the head holds it when it went in with the insert.
+    const QString chkMan = approvedOnPost_ ? h.asString(F("CHK_MAN")).trimmed()
+                                           : Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CHK WHERE "
+                                                                                                "CHK_ID = ? AND CHK_NO = ?"),
+                                                                                 {chkId, h.asString(F("CHK_NO")).trimmed()}))
+                                                 .toString()
+                                                 .trimmed();
     AddArpBalanceField(ctx, F("R0"), F("1"), h.asString(F("CUS_NO")).trimmed(), F("AMTN_CHK"),
                        h.asDateTime(F("RCV_DD")).date(), h.asDecimal(F("AMTN")), usr, QString(), !chkMan.isEmpty());
 }
@@ -772,7 +783,7 @@ void NoteEntry::dataFlush() {
     // A note entered under another initial status leaves no approval record of its old kind.
     if (loaded_.exists && NoteEntryBillId(chkId, loaded_.intSts) != entryBillId())
         DeleteApprovalRecord(ctx, NoteEntryBillId(chkId, loaded_.intSts), chkNo, 1);
-    if (data.Mf_Chk.findKey({chkId, chkNo}))
+    if (!approvedOnPost_ && data.Mf_Chk.findKey({chkId, chkNo}))
         RegisterForApproval(ctx, entryBillId(), chkNo, 1, h.value(F("RCV_DD")).toDateTime(), data.Mf_Chk);
     moveNotesBalance(true);
     data.RebuildHistoryVouchers(chkId, fromVoucher);

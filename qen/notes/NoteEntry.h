@@ -145,6 +145,7 @@ private:
     int statusIndex_ = 0;
     bool locked_ = false, closedLock_ = false, approvalLock_ = false, afterClose_ = true, kindFree_ = false, cashDateButton_ = false;
     bool inserting_ = false;
+    bool approvedOnPost_ = false;  // this save stamped the new head approved before its insert
     int lastTag_ = 0;
     QString lastTagField_;
     QString savedResult_;

@@ -73,10 +73,13 @@ void add(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
         sets << QStringLiteral("%1 = ").arg(f) + d.plus(QStringLiteral("COALESCE(SARP.%1, 0)").arg(f), QStringLiteral("excluded.") + f);
         values.bind(dec(roundAmount(ctx, v)));
     }
+    // Only zeros to add: the row is made sure of, an existing one stays as it is.
+    bool zeros = true;
+    for (const auto& [f, v] : amounts) zeros = zeros && roundAmount(ctx, v).isZero();
     values.text = QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, %1) VALUES (?, ?, ?, ?, ?%2) "
-                                 "ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) DO UPDATE SET %3")
-                      .arg(cols.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(int(cols.size())),
-                           sets.join(QStringLiteral(", ")));
+                                 "ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) DO ")
+                      .arg(cols.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(int(cols.size()))) +
+                  (zeros ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", ")));
     exec(ctx, values);
 }
 

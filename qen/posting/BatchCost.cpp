@@ -54,10 +54,19 @@ void forEachBatchLine(DataSet& lines, Fn fn) {
 
 const QString kBatchKey = QStringLiteral(" WHERE BAT_NO = ? AND PRD_NO = '' AND WH = '' AND PRD_MARK = ''");
 
+// Whether a line names a batch (nothing to post or take out otherwise, and nothing to read).
+bool hasBatchLine(const DataSet& lines) {
+    const int col = lines.fieldIndex(QStringLiteral("BAT_NO"));
+    if (col < 0 || lines.isEditing()) return true;  // the pass over the lines decides
+    for (int r = 0; r < lines.recordCount(); ++r)
+        if (!lines.rowValue(r, col).toString().isEmpty()) return true;
+    return false;
+}
+
 }  // namespace
 
 void PostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, const QString& bilNo, const QString& usr) {
-    if (!postsBatchCost(ctx, bilId, bilNo, usr)) return;
+    if (!hasBatchLine(lines) || !postsBatchCost(ctx, bilId, bilNo, usr)) return;
     forEachBatchLine(lines, [&](const QString& batch, const Decimal& amount) {
         exec(ctx, Sql(QStringLiteral("INSERT INTO Bat_Rec1 (BAT_NO, PRD_NO, WH, PRD_MARK, CST, CLS_ID) "
                                      "VALUES (?, '', '', '', ?, 'F') ON CONFLICT (BAT_NO, PRD_NO, WH, PRD_MARK) "
@@ -73,7 +82,7 @@ void PostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, co
 
 void UnpostBatchCost(CompanyContext& ctx, DataSet& lines, const QString& bilId, const QString& bilNo,
                      const QString&) {
-    if (!postedBatchCost(ctx, bilId, bilNo)) return;
+    if (!hasBatchLine(lines) || !postedBatchCost(ctx, bilId, bilNo)) return;
     forEachBatchLine(lines, [&](const QString& batch, const Decimal& amount) {
         exec(ctx, Sql(QStringLiteral("UPDATE Bat_Rec1 SET CST = ") +
                                   ctx.dialect().minus(QStringLiteral("COALESCE(CST, 0)"), QStringLiteral("?")) + kBatchKey, {dec(amount), batch}));

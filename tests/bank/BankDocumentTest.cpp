@@ -2,6 +2,7 @@
 // object: the head amount, the monthly account totals, the checks of a save and the reply to the
 // window that opened the document.
 #include "BankFixture.h"
+#include "ShownRows.h"
 #include "WindowMessages.h"
 #include "bank/BankTotals.h"
 
@@ -238,6 +239,46 @@ TEST_F(BankTest, ANewLineTakesItsDefaultsAndAStoredDocumentIsShownAsStored) {
     EXPECT_EQ(dca().head().asDecimal("AMTN"), D("3030.30"));
     EXPECT_EQ(dca().head().asDecimal("AMT"), D("101.01"));
     EXPECT_EQ(amount(Sql("SELECT AMT FROM SBAC WHERE BACC_NO = 'B3'")), D("101.01"));
+}
+
+// What a document shows after its save is what a fresh load of it reads: the head (its voucher
+// number too), the lines and whether it can be changed, for a deposit in the local currency and in
+// dollars and for a transfer, new and changed.
+TEST_F(BankTest, ASavedDocumentShowsWhatWasStored) {
+    const auto shown = [](BankDocument& d) {
+        return QStringList{QStringLiteral("read only %1").arg(d.readOnly())} + ShownRows(d.head()) + ShownRows(d.lines());
+    };
+    struct Case {
+        const char* name;
+        bool transfer;
+        const char* account;
+    } cases[] = {{"deposit", false, "C1"}, {"dollar deposit", false, "B3"}, {"transfer", true, "B1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BankDocument& d = c.transfer ? dcb() : dca();
+        start(d, c.account);
+        if (c.transfer) {
+            d.head().setValue("AMTN", D("1000").toVariant());
+            line(d, "C1", "1000");
+        } else {
+            line(d, "+", "500");
+            line(d, "-", "200", "6602");
+        }
+        ASSERT_TRUE(save(d)) << prompts_.shown.join(" / ").toStdString();
+        QStringList kept = shown(d);
+        ASSERT_TRUE(d.showDocument(no(d)));
+        EXPECT_EQ(kept, shown(d));
+        // Changed and saved again.
+        d.editHead();
+        d.lines().setRecNo(0);
+        d.lines().setValue("AMTN", D("900").toVariant());
+        d.lines().post();
+        if (c.transfer) d.head().setValue("AMTN", D("900").toVariant());
+        ASSERT_TRUE(save(d)) << prompts_.shown.join(" / ").toStdString();
+        kept = shown(d);
+        ASSERT_TRUE(d.showDocument(no(d)));
+        EXPECT_EQ(kept, shown(d)) << "after a change";
+    }
 }
 
 // A month total is the exact figure of its postings, whatever their order: +10.10, +20.20 and

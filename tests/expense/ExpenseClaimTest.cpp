@@ -9,6 +9,7 @@
 #include "ExpenseDesks.h"
 #include "Language.h"
 #include "Schema.h"
+#include "ShownRows.h"
 #include "posting/PostingRows.h"
 
 using namespace qen;
@@ -44,6 +45,30 @@ TEST(ExpenseClaimRules, OutstandingNeverBelowZero) {
     EXPECT_EQ(ClaimLineOutstanding(D("100"), D("120")), Decimal());
     EXPECT_EQ(ClaimLineOutstanding(D("100"), D("100")), Decimal());
     EXPECT_EQ(ClaimLineOutstanding(D("100"), D("30")), D("70"));
+}
+
+// What a claim shows after its save is what a fresh load of it reads: the head, the lines and
+// whether it can be changed, new and changed.
+TEST_F(ExpenseClaimTest, ASavedClaimShowsWhatWasStored) {
+    const auto shown = [this] {
+        return QStringList{QStringLiteral("read only %1").arg(claim().readOnly())} + ShownRows(head()) + ShownRows(lines());
+    };
+    start();
+    line("6601", "300");
+    line("6602", "120");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    QStringList kept = shown();
+    ASSERT_TRUE(claim().showClaim(number()));
+    EXPECT_EQ(kept, shown());
+    claim().editHead();
+    lines().first();
+    lines().edit();
+    lines().setValue("AMT", D("350").toVariant());
+    lines().post();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    kept = shown();
+    ASSERT_TRUE(claim().showClaim(number()));
+    EXPECT_EQ(kept, shown()) << "after a change";
 }
 
 TEST_F(ExpenseClaimTest, LineIdentitiesStayWhenALineIsDeletedAndANewOneGetsTheNext) {
