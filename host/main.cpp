@@ -15,6 +15,7 @@
 #include "HostWindow.h"
 #include "Language.h"
 #include "Prompt.h"
+#include "StandardTexts.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -60,6 +61,7 @@ bool askLogin(const CompanyContext& ctx, const QStringList& companies, QString& 
     form->addRow(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 17), usr);
     form->addRow(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 18), pwd);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    CaptionStandardButtons(*buttons, ctx.language());
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
@@ -88,6 +90,8 @@ public:
         for (const auto& [ours, theirs] : map)
             if (buttons & ours) std |= theirs;
         box.setStandardButtons(std ? std : QMessageBox::StandardButtons(QMessageBox::Ok));
+        const CompanyContext* ctx = CompanyContext::current();
+        CaptionStandardButtons(box, ctx ? ctx->language() : 0);
         const int r = box.exec();
         for (const auto& [ours, theirs] : map)
             if (r == theirs) return ours;
