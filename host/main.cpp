@@ -41,10 +41,13 @@ QString readPassword(bool fromStdin) {
         QTextStream in(stdin);
         return in.readLine();
     }
-    bool ok = false;
-    const QString pw = QInputDialog::getText(nullptr, QStringLiteral("Qen"), QStringLiteral("Password:"),
-                                             QLineEdit::Password, {}, &ok);
-    return ok ? pw : QString();
+    QInputDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Qen"));
+    dlg.setLabelText(LoadFormResourceStr(QStringLiteral("HOST"), 18));
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setOkButtonText(LoadFormResourceStr(QStringLiteral("HOST"), 19));
+    dlg.setCancelButtonText(LoadFormResourceStr(QStringLiteral("HOST"), 25));
+    return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
 }
 
 // Company, user and password asked for at start.
