@@ -23,6 +23,7 @@
 #include "ClassRegistry.h"
 #include "HostInterface.h"
 #include "Language.h"
+#include "StandardTexts.h"
 #include "MForm.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
@@ -133,6 +134,8 @@ void closeWhenSettled(QWidget& win, const QString& screenshot) {
 HostWindow::HostWindow(CompanyContext& ctx, QLibrary& module, QWidget* parent)
     : QMainWindow(parent), ctx_(ctx), module_(module), mdi_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("HostWindow"));
+    // Qt's own dialogs (files, edit menus) speak the company's language.
+    qen::LoadQtTranslations(ctx.language());
     setCentralWidget(mdi_);
     mdi_->setViewMode(QMdiArea::SubWindowView);
     setWindowTitle(QStringLiteral("Qen - %1 - %2").arg(ctx.record.CompName, ctx.record.UserName));

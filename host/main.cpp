@@ -15,6 +15,7 @@
 #include "HostWindow.h"
 #include "Language.h"
 #include "Prompt.h"
+#include "StandardTexts.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -40,10 +41,13 @@ QString readPassword(bool fromStdin) {
         QTextStream in(stdin);
         return in.readLine();
     }
-    bool ok = false;
-    const QString pw = QInputDialog::getText(nullptr, QStringLiteral("Qen"), QStringLiteral("Password:"),
-                                             QLineEdit::Password, {}, &ok);
-    return ok ? pw : QString();
+    QInputDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Qen"));
+    dlg.setLabelText(LoadFormResourceStr(QStringLiteral("HOST"), 18));
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setOkButtonText(LoadFormResourceStr(QStringLiteral("HOST"), 19));
+    dlg.setCancelButtonText(LoadFormResourceStr(QStringLiteral("HOST"), 25));
+    return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
 }
 
 // Company, user and password asked for at start.
@@ -60,6 +64,7 @@ bool askLogin(const CompanyContext& ctx, const QStringList& companies, QString& 
     form->addRow(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 17), usr);
     form->addRow(LoadFormResourceStr(ctx, QStringLiteral("HOST"), 18), pwd);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    CaptionStandardButtons(*buttons, ctx.language());
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
@@ -88,6 +93,8 @@ public:
         for (const auto& [ours, theirs] : map)
             if (buttons & ours) std |= theirs;
         box.setStandardButtons(std ? std : QMessageBox::StandardButtons(QMessageBox::Ok));
+        const CompanyContext* ctx = CompanyContext::current();
+        CaptionStandardButtons(box, ctx ? ctx->language() : 0);
         const int r = box.exec();
         for (const auto& [ours, theirs] : map)
             if (r == theirs) return ours;

@@ -13,6 +13,15 @@ namespace {
 
 const opencc_t kInvalid = reinterpret_cast<opencc_t>(-1);
 
+// Texts without a Chinese character (codes, numbers, English) have nothing to convert.
+bool hasHan(const QString& text)
+{
+    for (QChar ch : text)
+        if (ch.unicode() >= 0x2E80)
+            return true;
+    return false;
+}
+
 class Converter {
 public:
     Converter(std::initializer_list<const char*> configs)
@@ -33,7 +42,7 @@ public:
 
     QString convert(const QString& text)
     {
-        if (text.isEmpty() || handle_ == kInvalid)
+        if (text.isEmpty() || handle_ == kInvalid || !hasHan(text))
             return text;
         const QByteArray utf8 = text.toUtf8();
         std::lock_guard lock(mutex_);
@@ -57,9 +66,11 @@ Converter& toTraditional()
     return converter;
 }
 
+// The plain standard first: the Taiwan variants' way back turns Simplified characters both scripts
+// write into others (抬 into 擡), and Simplified text must come back as it is.
 Converter& toSimplified()
 {
-    static Converter converter{"tw2s.json", "t2s.json"};
+    static Converter converter{"t2s.json", "tw2s.json"};
     return converter;
 }
 
@@ -96,6 +107,17 @@ QString DisplayText(const QString& text)
 {
     const CompanyContext* ctx = CompanyContext::current();
     return ctx ? DisplayText(*ctx, text) : text;
+}
+
+QString InterfaceText(int language, const QString& text)
+{
+    // As stored text is shown: Big5 converted for Simplified, GB for Traditional.
+    return DisplayText(quint8(language == 0 ? 2 : language == 1 ? 1 : 0), text);
+}
+
+QString InterfaceText(const CompanyContext& ctx, const QString& text)
+{
+    return InterfaceText(ctx.language(), text);
 }
 
 }  // namespace qen

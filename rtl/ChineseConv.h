@@ -18,4 +18,10 @@ QString DisplayText(const CompanyContext& ctx, const QString& text);
 // Under the current context's display type (unchanged when there is none).
 QString DisplayText(const QString& text);
 
+// A text of the program (a caption written in one script) in the script of an interface
+// language: 0 Simplified, 1 Traditional; English and others leave it.
+QString InterfaceText(int language, const QString& text);
+// The same in the language of the context's company.
+QString InterfaceText(const CompanyContext& ctx, const QString& text);
+
 }  // namespace qen

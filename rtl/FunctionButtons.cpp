@@ -4,6 +4,7 @@
 
 #include "AccessRights.h"
 #include "Calendar.h"
+#include "ChineseConv.h"
 #include "CompanyContext.h"
 #include "Database.h"
 #include "DisabledControls.h"
@@ -289,6 +290,7 @@ QVector<DialogControl>& TFunctionButtons::openDialog() {
             const QString t = LoadFormStr(ctx_, formRcId_, F2LabelsID + i);
             if (!t.contains(u'#')) dialog_[i].label = t;
         }
+        dialog_[i].label = InterfaceText(ctx_, dialog_[i].label);
         if (F2UserInitValue) F2UserInitValue(dialog_[i], dialog_[i].name);
     }
     return dialog_;

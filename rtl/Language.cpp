@@ -26,6 +26,8 @@ struct Catalogue {
     bool indexed = false;
     QHash<QString, QString> files;  // upper-case set name -> file path
     QHash<QString, TextSet> sets;   // upper-case set name -> texts (loaded on first use)
+    bool fieldsLoaded = false;
+    QHash<QString, Texts> fields;   // upper-case field name -> its captions (FIELDS.tsv)
 };
 
 Catalogue& catalogue()
@@ -51,12 +53,13 @@ QString unescape(QStringView s)
     return out;
 }
 
-TextSet parseSet(const QString& path)
+// Calls `row` with the key and the three texts of every line of a catalogue file.
+template <typename Row>
+void readCatalogueFile(const QString& path, Row row)
 {
-    TextSet set;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return set;
+        return;
     const QString content = QString::fromUtf8(file.readAll());
     for (QStringView line : QStringView(content).split(u'\n')) {
         if (line.endsWith(u'\r'))
@@ -64,15 +67,22 @@ TextSet parseSet(const QString& path)
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
             continue;
         const auto fields = line.split(u'\t');
-        bool ok = false;
-        const int number = fields[0].trimmed().toInt(&ok);
-        if (!ok)
-            continue;
         Texts texts;
         for (int i = 0; i < 3 && i + 1 < fields.size(); ++i)
             texts[i] = unescape(fields[i + 1]);
-        set.insert(number, texts);
+        row(fields[0].trimmed(), texts);
     }
+}
+
+TextSet parseSet(const QString& path)
+{
+    TextSet set;
+    readCatalogueFile(path, [&](QStringView key, const Texts& texts) {
+        bool ok = false;
+        const int number = key.toInt(&ok);
+        if (ok)
+            set.insert(number, texts);
+    });
     return set;
 }
 
@@ -114,6 +124,41 @@ QString pick(const Texts& t, int language)
 }
 
 }  // namespace
+
+QString FieldCaption(int language, const QString& field)
+{
+    if (language < 0 || language > 2)
+        language = 0;
+    Catalogue& c = catalogue();
+    QMutexLocker lock(&c.mutex);
+    if (!c.fieldsLoaded) {
+        c.fieldsLoaded = true;
+        readCatalogueFile(QDir(c.folder).filePath(QStringLiteral("FIELDS.tsv")),
+                          [&](QStringView key, const Texts& texts) { c.fields.insert(key.toString().toUpper(), texts); });
+    }
+    const auto it = c.fields.constFind(field.trimmed().toUpper());
+    return it == c.fields.constEnd() ? QString() : pick(*it, language);
+}
+
+QString FieldCaption(const QString& field)
+{
+    const CompanyContext* ctx = CompanyContext::current();
+    return FieldCaption(ctx ? ctx->language() : 0, field);
+}
+
+QString ColumnCaption(int language, const QString& label, const QString& field)
+{
+    if (!label.isEmpty())
+        return InterfaceText(language, label);
+    const QString caption = FieldCaption(language, field);
+    return caption.isEmpty() ? field : caption;
+}
+
+QString ColumnCaption(const QString& label, const QString& field)
+{
+    const CompanyContext* ctx = CompanyContext::current();
+    return ColumnCaption(ctx ? ctx->language() : 0, label, field);
+}
 
 void InitLanguage()
 {
@@ -170,6 +215,8 @@ void SetLanguageTextFolder(const QString& folder)
     c.indexed = false;
     c.files.clear();
     c.sets.clear();
+    c.fieldsLoaded = false;
+    c.fields.clear();
 }
 
 }  // namespace qen

@@ -27,6 +27,15 @@ QString LoadFormResourceStr(const QString& set, int number);
 QString LoadFormStr(const CompanyContext& ctx, const QString& formRcId, int number);
 QString LoadFormStr(const QString& formRcId, int number);
 
+// Caption of a field a clerk sees (a grid's or a lookup's column) in `language`, from the
+// catalogue file FIELDS.tsv (one line a field name); empty when it has none.
+QString FieldCaption(int language, const QString& field);
+QString FieldCaption(const QString& field);  // in the current context's language
+// What a column of `field` is headed with: its own label in the language's script, else the
+// field's caption, else the field name.
+QString ColumnCaption(int language, const QString& label, const QString& field);
+QString ColumnCaption(const QString& label, const QString& field);  // in the current context's language
+
 // Folder of the catalogue files; ":/texts" unless changed. Changing it drops loaded sets.
 void SetLanguageTextFolder(const QString& folder);
 

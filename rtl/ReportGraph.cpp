@@ -1,5 +1,7 @@
 #include "ReportGraph.h"
 
+#include "Language.h"
+
 namespace qen {
 
 namespace {
@@ -41,7 +43,7 @@ GraphData ReadGraph(const DataSet& graph) {
     }
     if (!labelled) {
         const FieldDef& v = graph.fieldDefs()[c.value];
-        d.series << (v.displayLabel.isEmpty() ? v.name : v.displayLabel);
+        d.series << ColumnCaption(v.displayLabel, v.name);
         d.values.resize(1);
         for (const Row& row : rows) {
             if (d.categories.contains(row.measure)) continue;

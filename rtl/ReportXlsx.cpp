@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <xlsxwriter.h>
 
+#include "Language.h"
 #include "ReportFormats.h"
 #include "Zip.h"
 
@@ -144,7 +145,7 @@ bool WriteReportXlsx(const TCompanyRecord& company, const DataSet& result, const
     }
     for (int c = 0; c < cols.size(); ++c) {
         const FieldDef& f = result.fieldDefs()[cols[c]];
-        writeText(ws, row, lxw_col_t(c), f.displayLabel.isEmpty() ? f.name : f.displayLabel, bold);
+        writeText(ws, row, lxw_col_t(c), ColumnCaption(f.displayLabel, f.name), bold);
     }
     ++row;
     QVector<ExactCell> exact;

@@ -7,7 +7,7 @@ pkgs=(
   libsqlite3-dev libpq-dev libopencc-dev opencc libsodium-dev libxlsxwriter-dev libcurl4-openssl-dev zlib1g-dev
   googletest libgtest-dev libbenchmark-dev
   postgresql postgresql-client
-  fonts-wqy-microhei xvfb xauth poppler-utils
+  fonts-wqy-microhei qt6-translations-l10n xvfb xauth poppler-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -11,6 +11,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "common/SharedTables.h"
+#include "common/VoucherTemplates.h"
 
 namespace qen {
 
@@ -163,6 +164,13 @@ QString GetRemarkByLanguage(CompanyContext& ctx, const QString& key) {
     default:
         return key;
     }
+}
+
+QString BillKindName(CompanyContext& ctx, const QString& kind) {
+    const QString remark = GetRemarkByLanguage(ctx, kind);
+    if (remark != kind && !remark.trimmed().isEmpty()) return remark;
+    const int position = TemplateBillKindPosition(kind);
+    return position < 0 ? kind : TemplateBillKindName(ctx, position);
 }
 
 QString FormatCodeAndName(CompanyContext& ctx, MSQLTable& table, const QString& fieldName, const QString& fromKey,

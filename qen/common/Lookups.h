@@ -60,6 +60,9 @@ bool IsCustomerIndexChecked(CompanyContext& ctx, const QString& customerNo);
 // The remark of a bill kind in DATAEX by the context's LanguageNo (REM_GB, REM_BIG5, REM_ENG); the key itself
 // when it is missing or the language is another.
 QString GetRemarkByLanguage(CompanyContext& ctx, const QString& key);
+// The name a clerk reads for a bill kind: its remark in DATAEX, else the module's own name of
+// the kind (the voucher templates' kind list); the kind itself when neither knows it.
+QString BillKindName(CompanyContext& ctx, const QString& kind);
 
 // "From(name) - To(name)" of a code range for report headings; a code not found stands alone, an
 // empty end shows as nothing; both ends blank give COMMON 10010 ("all"). The name is the field

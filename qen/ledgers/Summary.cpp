@@ -910,7 +910,7 @@ void SummaryReport::makeTable() {
     const auto kindName = [&](const QString& kind) {
         if (kind == offsetKind(side_)) return offsetName;
         auto it = kindNames.find(kind);
-        if (it == kindNames.end()) it = kindNames.insert(kind, GetRemarkByLanguage(ctx_, kind));
+        if (it == kindNames.end()) it = kindNames.insert(kind, BillKindName(ctx_, kind));
         return *it;
     };
     const auto groupName = [&](const QString& k) {

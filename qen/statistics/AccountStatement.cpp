@@ -833,7 +833,7 @@ void AccountStatementReport::makeTable() {
         if (typeId == u"0") return text(11001);
         if (typeId == u"M") return text(11002);
         auto it = kindNames.find(kind);
-        if (it == kindNames.end()) it = kindNames.insert(kind, GetRemarkByLanguage(ctx_, kind));
+        if (it == kindNames.end()) it = kindNames.insert(kind, BillKindName(ctx_, kind));
         return *it;
     };
     const bool english = ctx_.record.LanguageNo == 2;

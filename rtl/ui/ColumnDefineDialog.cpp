@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "CompanyContext.h"
 #include "FunctionButtons.h"
 #include "Language.h"
+#include "StandardTexts.h"
 
 namespace qen {
 
@@ -26,7 +28,7 @@ ColumnDefineDialog::ColumnDefineDialog(TFunctionButtons& frame, QWidget* parent)
     const MMemTable& t = frame.mainTable();
     for (const QString& f : order) {
         const FieldDef& def = t.fieldDefs()[t.fieldIndex(f)];
-        auto* item = new QListWidgetItem(def.displayLabel.isEmpty() ? f : def.displayLabel + QStringLiteral(" (") + f + u')', list_);
+        auto* item = new QListWidgetItem(ColumnCaption(frame.ctx().language(), def.displayLabel, f), list_);
         item->setData(Qt::UserRole, f);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(shown.contains(f) ? Qt::Checked : Qt::Unchecked);
@@ -38,6 +40,7 @@ ColumnDefineDialog::ColumnDefineDialog(TFunctionButtons& frame, QWidget* parent)
     connect(up, &QPushButton::clicked, this, [this] { moveCurrent(-1); });
     connect(down, &QPushButton::clicked, this, [this] { moveCurrent(1); });
     auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    CaptionStandardButtons(*ok, frame.ctx().language());
     connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ok, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* side = new QVBoxLayout;

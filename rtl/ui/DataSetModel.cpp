@@ -1,6 +1,7 @@
 #include "DataSetModel.h"
 
 #include "Database.h"
+#include "Language.h"
 #include "MPagedQuery.h"
 #include "Prompt.h"
 
@@ -110,9 +111,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
     if (o == Qt::Vertical) return section + 1;
     const int fi = fieldIdx_.value(section, -1);
     if (fi < 0) return {};
-    if (!headerCaptions.value(section).isEmpty()) return headerCaptions.at(section);
     const FieldDef& f = ds_->fieldDefs()[fi];
-    return f.displayLabel.isEmpty() ? f.name : f.displayLabel;
+    return ColumnCaption(headerCaptions.value(section).isEmpty() ? f.displayLabel : headerCaptions.at(section), f.name);
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {

@@ -22,6 +22,7 @@
 #include "DataSetModel.h"
 #include "Edits.h"
 #include "Language.h"
+#include "StandardTexts.h"
 #include "MForm.h"
 #include "MPrintWindow.h"
 #include "Prompt.h"
@@ -137,6 +138,7 @@ void ConditionDialog::build() {
         form->addRow(c.label, w);
     }
     auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    CaptionStandardButtons(*ok, frame_.ctx().language());
     connect(ok, &QDialogButtonBox::accepted, this, [this] {
         if (confirm()) accept();
     });
@@ -388,7 +390,7 @@ void FunctionButtonsBar::showSums() {
     for (const QString& name : shownColumns(frame_))
         if (sums.contains(name.toUpper())) {
             const FieldDef& f = frame_.mainTable().fieldDefs()[frame_.mainTable().fieldIndex(name)];
-            lines << f.displayLabel + QStringLiteral(": ") +
+            lines << ColumnCaption(frame_.ctx().language(), f.displayLabel, f.name) + QStringLiteral(": ") +
                          FormatNumber(sums[name.toUpper()], FieldNumberFormat(frame_.ctx().record, f));
         }
     if (!lines.isEmpty()) MessageDlg(lines.join(u'\n'), MsgDlgType::Information, mbOK);

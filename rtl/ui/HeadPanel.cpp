@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "ChineseConv.h"
 #include "Database.h"
 #include "Edits.h"
 #include "Language.h"
@@ -35,7 +36,7 @@ void HeadPanel::place(const QString& caption, QWidget* w, int span) {
     span = std::min(std::max(1, span), columns_);
     if (cell_ % columns_ + span > columns_) cell_ += columns_ - cell_ % columns_;
     const int row = cell_ / columns_, col = (cell_ % columns_) * 2;
-    auto* cap = new QLabel(caption, this);
+    auto* cap = new QLabel(InterfaceText(ctx_, caption), this);
     cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cap->setBuddy(w);
     grid_->addWidget(cap, row, col);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ChineseConv.h"
 #include "CompanyContext.h"
 #include "Edits.h"
 #include "Language.h"
@@ -78,13 +79,15 @@ bool MPropertyWindow::execute(QWidget* parent) {
     QDialog dlg(parent);
     setKitKind(&dlg, "MPropertyWindow");
     dlg.setObjectName(formName_ + QStringLiteral("_Properties"));
-    dlg.setWindowTitle(caption);
+    dlg.setWindowTitle(InterfaceText(ctx_, caption));
     auto* form = new QFormLayout;
     // Each editor gives back the value it shows.
     QVector<std::function<QString()>> readers;
-    for (const auto& o : options_) {
+    for (auto o : options_) {
         QWidget* editor = nullptr;
         const QString value = option(o.name);
+        o.caption = InterfaceText(ctx_, o.caption);
+        for (QString& item : o.items) item = InterfaceText(ctx_, item);
         switch (o.kind) {
         case PropertyKind::Boolean: {
             auto* box = new QCheckBox(o.caption, &dlg);

@@ -10,6 +10,7 @@
 
 #include "DataSet.h"
 #include "Edits.h"
+#include "Language.h"
 
 namespace qen {
 
@@ -602,7 +603,7 @@ ReportLayout OutputReportLayout(const DataSet& result, const ReportOutput& out, 
         const int i = result.fieldIndex(name);
         if (i < 0) continue;
         const FieldDef& f = result.fieldDefs()[i];
-        ReportColumn c = ReportColumn::text(f.displayLabel.isEmpty() ? f.name : f.displayLabel, f.name,
+        ReportColumn c = ReportColumn::text(ColumnCaption(f.displayLabel, f.name), f.name,
                                             f.displayWidth > 0 ? f.displayWidth : 10);
         c.align = isNumber(f.type) ? Qt::AlignRight : Qt::AlignLeft;
         l.columns << c;

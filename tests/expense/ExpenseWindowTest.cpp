@@ -6,10 +6,13 @@
 // the item editor's rights from its lookup, the focus after a lookup pick, the source lookup.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 
 #include "ExpenseWindowFixture.h"
+#include "Language.h"
+#include "ScriptCheck.h"
 #include "MFindWindow.h"
 #include "MPrintWindow.h"
 #include "common/ui/ChkManForm.h"
@@ -93,6 +96,39 @@ TEST_F(ExpenseWindowTest, ABillTypedSavedShownEditedAndDeleted) {
     EXPECT_EQ(count("MF_EXP"), 0);
     EXPECT_EQ(count("MF_ARP"), 0);
     EXPECT_EQ(amount(Sql("SELECT SUM(AMTN_ARP) FROM SARP")), D("0"));
+}
+
+// The grid and the lookup F9 opens in it are headed in the interface's language and script: the
+// window's own labels converted, the others from the caption store, never a field name.
+TEST_F(ExpenseWindowTest, ColumnsAndLookupsAreCaptionedInTheInterfacesLanguage) {
+    static const QRegularExpression raw(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
+    for (int language : {0, 1}) {
+        ctx().record.LanguageNo = language;
+        open();
+        const auto check = [&](const QAbstractItemModel& m, const char* where) {
+            for (int c = 0; c < m.columnCount(); ++c) {
+                const QString h = m.headerData(c, Qt::Horizontal).toString();
+                EXPECT_FALSE(raw.match(h).hasMatch()) << where << " " << h.toStdString();
+                EXPECT_EQ(OtherScriptCharacters(language, h), QString()) << where << " " << h.toStdString();
+            }
+        };
+        check(model(), "grid");
+        EXPECT_EQ(model().headerData(model().columnOf("IDX_NO"), Qt::Horizontal, Qt::DisplayRole).toString(),
+                  language == 0 ? QString::fromUtf8("费用项目") : QString::fromUtf8("費用項目"));
+        EXPECT_EQ(model().headerData(model().columnOf("ITM"), Qt::Horizontal, Qt::DisplayRole).toString(), FieldCaption(language, "ITM"));
+        typeLine({"IDX_NO", "E1"});
+        w().BodyGrid->setCurrentIndex(cell(0, "CUS_NO"));
+        bool looked = false;
+        onModal([&](QWidget* m) {
+            auto* lookup = qobject_cast<MQueryWindow*>(m);
+            ASSERT_NE(lookup, nullptr);
+            looked = true;
+            check(*lookup->findChild<QTableView*>()->model(), "lookup");
+            QTest::keyClick(lookup, Qt::Key_Escape);
+        });
+        QTest::keyClick(w().BodyGrid, Qt::Key_F9);
+        EXPECT_TRUE(looked) << language;
+    }
 }
 
 TEST_F(ExpenseWindowTest, IncomeWindowAnswersAHandOverOfAMissingBill) {

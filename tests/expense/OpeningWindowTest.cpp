@@ -23,7 +23,7 @@ protected:
 TEST_F(OpeningWindowTest, AReceivableBillTypedSavedShownEditedAndDeleted) {
     open(true);
     EXPECT_EQ(w().objectName(), "TQENADForm");
-    EXPECT_EQ(w().windowTitle(), QStringLiteral("應收帳開帳單"));
+    EXPECT_EQ(w().windowTitle(), QStringLiteral("应收帐开帐单")) << "the title in the Simplified interface's script";
     EXPECT_FALSE(w().Chk_ManBtn->isEnabled()) << "no other information of a new bill";
     type("EP_DDEdit", "2026/03/10");
     type("DEPEdit", "D1");

@@ -378,7 +378,8 @@ TEST_F(BatchSlipWindowTest, ACopiedSlipIsANewSlipOfItsOwn) {
     EXPECT_EQ(win.Pc_DD_Edit->date(), QDate::currentDate());
     EXPECT_EQ(win.Voh_Id_Edit->text(), "");
     EXPECT_TRUE(win.Voh_No_Edit->isHidden());
-    EXPECT_EQ(win.Chk_ManBtn->text(), "UNCHECK");
+    EXPECT_EQ(win.Chk_ManBtn->property("picture").toString(), "UNCHECK");
+    EXPECT_EQ(win.Chk_ManBtn->text(), LoadFormResourceStr(ctx(), "QENCC41", 10031));
     EXPECT_FALSE(win.Chk_ManBtn->isEnabled());
     EXPECT_FALSE(win.DeleteBtn->isEnabled());
     EXPECT_EQ(win.Bacc_No_edit->text(), "B1");

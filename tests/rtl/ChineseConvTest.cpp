@@ -17,6 +17,7 @@ const Pair kPairs[] = {
     {"票据贴现", "票據貼現"},
     {"发票号码", "發票號碼"},
     {"AR-001 应付", "AR-001 應付"},
+    {"买方抬头", "買方抬頭"},
     {"", ""},
 };
 
@@ -28,6 +29,7 @@ TEST(ChineseConvTest, ConvertsBothWays)
         EXPECT_EQ(GBtoBIG5(s), t) << p.simplified;
         EXPECT_EQ(BIG5toGB(t), s) << p.traditional;
         EXPECT_EQ(GBtoBIG5(t), t) << "Traditional text stays: " << p.traditional;
+        EXPECT_EQ(BIG5toGB(s), s) << "Simplified text stays: " << p.simplified;
     }
 }
 

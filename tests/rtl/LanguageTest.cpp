@@ -1,5 +1,7 @@
+#include "ChineseConv.h"
 #include "CompanyContext.h"
 #include "Language.h"
+#include "ScriptCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,17 +93,26 @@ TEST_F(LanguageTest, BuiltInCatalogueIsComplete)
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         QSet<int> numbers;
+        QSet<QString> fields;  // FIELDS.tsv is keyed by field names
+        const bool byField = name == QLatin1String("FIELDS.tsv");
         for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
             if (line.trimmed().isEmpty() || line.startsWith('#'))
                 continue;
             const QStringList f = line.split('\t');
             const std::string where = (name + ": " + line).toStdString();
             ASSERT_EQ(f.size(), 4) << where;
-            bool ok = false;
-            const int number = f[0].toInt(&ok);
-            EXPECT_TRUE(ok) << where;
-            EXPECT_FALSE(numbers.contains(number)) << "duplicate " << where;
-            numbers.insert(number);
+            if (byField) {
+                static const QRegularExpression fieldName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
+                EXPECT_TRUE(fieldName.match(f[0]).hasMatch()) << where;
+                EXPECT_FALSE(fields.contains(f[0])) << "duplicate " << where;
+                fields.insert(f[0]);
+            } else {
+                bool ok = false;
+                const int number = f[0].toInt(&ok);
+                EXPECT_TRUE(ok) << where;
+                EXPECT_FALSE(numbers.contains(number)) << "duplicate " << where;
+                numbers.insert(number);
+            }
             QStringList marks[3];
             for (int i = 0; i < 3; ++i) {
                 EXPECT_FALSE(f[i + 1].trimmed().isEmpty()) << where;
@@ -111,6 +122,44 @@ TEST_F(LanguageTest, BuiltInCatalogueIsComplete)
             }
             EXPECT_EQ(marks[0], marks[1]) << where;
             EXPECT_EQ(marks[0], marks[2]) << where;
+        }
+    }
+}
+
+// The column captions of fields: in each language, the label a window gave in the interface's
+// script, the field name only when the store has no caption.
+TEST_F(LanguageTest, ColumnsAreCaptionedInTheInterfacesLanguage)
+{
+    struct Case {
+        int language;
+        const char *label, *field, *expected;
+    } cases[] = {
+        {0, "", "CUS_SNM", "客户/厂商简称"},  {1, "", "CUS_SNM", "客戶/廠商簡稱"}, {2, "", "cus_snm", "Short name"},
+        {0, "費用項目", "IDX_NO", "费用项目"}, {1, "费用项目", "IDX_NO", "費用項目"}, {2, "費用項目", "IDX_NO", "費用項目"},
+        {0, "", "NO_SUCH_FIELD", "NO_SUCH_FIELD"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColumnCaption(c.language, QString::fromUtf8(c.label), QString::fromLatin1(c.field)),
+                  QString::fromUtf8(c.expected))
+            << c.field << " language " << c.language;
+    EXPECT_TRUE(FieldCaption(0, QStringLiteral("NO_SUCH_FIELD")).isEmpty());
+}
+
+// Each script's column of the catalogue is written in that script.
+TEST_F(LanguageTest, CatalogueTextsAreInTheirLanguagesScript)
+{
+    const QDir dir(QStringLiteral(":/texts"));
+    for (const QString& name : dir.entryList({"*.tsv"}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+            if (line.trimmed().isEmpty() || line.startsWith('#'))
+                continue;
+            const QStringList f = line.split('\t');
+            if (f.size() < 3)
+                continue;
+            EXPECT_EQ(test::OtherScriptCharacters(0, f[1]), QString()) << (name + ": " + line).toStdString();
+            EXPECT_EQ(test::OtherScriptCharacters(1, f[2]), QString()) << (name + ": " + line).toStdString();
         }
     }
 }

@@ -213,3 +213,32 @@ TEST_F(AccountStatementWindowTest, ThePayableWindowBySalesman) {
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
     w.close();
 }
+
+// A bill kind the suite's list of kinds does not name is shown by the module's own name of it,
+// in the interface's language, never by its code.
+TEST_F(AccountStatementWindowTest, BillKindsAreShownByName) {
+    Database::exec(company().tpl(), Sql("DELETE FROM DATAEX WHERE BIL_ID = 'SA'"));
+    const struct {
+        int language;
+        const char *sales, *receipt;
+    } cases[] = {{0, "销货单", "收款"}, {1, "銷貨單", "收款"}, {2, "Sales", "Receipt"}};
+    for (const auto& c : cases) {
+        ctx().record.LanguageNo = c.language;
+        ScriptedPrompter prompts;
+        TQenAJForm w(ctx());
+        open(w);
+        w.MDateEdit1->setText("2026/11/01");
+        w.MDateEdit2->setText("2026/11/30");
+        w.MEdit1->setText("C01");
+        w.MEdit2->setText("C01");
+        click(w, "btF3");
+        MMemTable& t = w.report().frame().mainTable();
+        const auto* model = static_cast<DataSetModel*>(w.grid().model());
+        const int type = model->columnOf("TYPE"), item = rowOf(t, "SAA2"), receipt = rowOf(t, "RT001");
+        ASSERT_TRUE(type >= 0 && item >= 0 && receipt >= 0) << w.report().frame().lastError().toStdString();
+        EXPECT_EQ(model->index(item, type).data().toString(), QString::fromUtf8(c.sales)) << c.language;
+        EXPECT_EQ(model->index(receipt, type).data().toString(), QString::fromUtf8(c.receipt)) << c.language;
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+        w.close();
+    }
+}

@@ -177,7 +177,7 @@ TQenDAForm::TQenDAForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     AddBillBarButtons(ctx, this, bar,
                       {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
     PrintBtn = BarButton(this, LoadFormResourceStr(ctx, F("COMMON"), 10306), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
-    CopyBtn = BarButton(this, QStringLiteral("Copy"), {}, bar, "CopyBtn");
+    CopyBtn = BarButton(this, LoadFormResourceStr(ctx, F("HOST"), 34), {}, bar, "CopyBtn");
     PropBtn = BarButton(this, LoadFormStr(10140), QKeySequence(Qt::Key_F6), bar, "PropBtn");
     bar->addStretch();
     main->addLayout(bar);

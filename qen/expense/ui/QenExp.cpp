@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "ChineseConv.h"
 #include "DataSetModel.h"
 #include "Edits.h"
 #include "HeadPanel.h"
@@ -153,7 +154,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     FormRcID = b.kind.textSet;
     FormName = b.kind.program;
     RptFileName = b.kind.printLayout;
-    setWindowTitle(opening ? (expense ? QStringLiteral("應付帳開帳單") : QStringLiteral("應收帳開帳單")) : LoadFormStr(10000));
+    setWindowTitle(opening ? InterfaceText(ctx, expense ? QStringLiteral("應付帳開帳單") : QStringLiteral("應收帳開帳單")) : LoadFormStr(10000));
     MSQLTable& head = b.head();
 
     auto* main = new QVBoxLayout(this);
@@ -161,7 +162,7 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     AddBillBarButtons(ctx, this, bar,
                       {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
     PrintBtn = BarButton(this, LoadFormResourceStr(ctx, F("COMMON"), 10306), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
-    CopyBtn = BarButton(this, QStringLiteral("Copy"), {}, bar, "CopyBtn");
+    CopyBtn = BarButton(this, LoadFormResourceStr(ctx, F("HOST"), 34), {}, bar, "CopyBtn");
     PropBtn = BarButton(this, LoadFormResourceStr(ctx, F("QENEXP"), 10140), QKeySequence(Qt::Key_F6), bar, "PropBtn");
     bar->addStretch();
     main->addLayout(bar);

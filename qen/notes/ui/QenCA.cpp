@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "ChineseConv.h"
 #include "Database.h"
 #include "DataSetModel.h"
 #include "Edits.h"
@@ -141,10 +142,10 @@ TQenCaForm::TQenCaForm(CompanyContext& ctx, TQENOUTDATA& data, const QString& si
     Chk_Knd_Edit->addItems(NoteKindTexts(ctx));
     Opn_ID_Edit = new QComboBox(this);
     Opn_ID_Edit->setObjectName(F("Opn_ID_Edit"));
-    Opn_ID_Edit->addItems({QStringLiteral("一般票"), QStringLiteral("開帳票")});
+    Opn_ID_Edit->addItems({InterfaceText(ctx, QStringLiteral("一般票")), InterfaceText(ctx, QStringLiteral("開帳票"))});
     Int_Sts_edit = new QComboBox(this);
     Int_Sts_edit->setObjectName(F("Int_Sts_edit"));
-    CASH_IDCHK = new QCheckBox(QStringLiteral("現票"), this);
+    CASH_IDCHK = new QCheckBox(InterfaceText(ctx, QStringLiteral("現票")), this);
     CASH_IDCHK->setObjectName(F("CASH_IDCHK"));
     Chk_Sts_Edit = new QLabel(this);
     Chk_Sts_Edit->setObjectName(F("Chk_Sts_Edit"));

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "Calendar.h"
+#include "ChineseConv.h"
 #include "Database.h"
 #include "DataSetModel.h"
 #include "Edits.h"
@@ -138,7 +139,7 @@ TQenCcForm::TQenCcForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     Chk_Sts_Edit->setObjectName(F("Chk_Sts_Edit"));
     Chk_Knd_Box = new QComboBox(this);
     Chk_Knd_Box->setObjectName(F("Chk_Knd_Box"));
-    Chk_Knd_Box->addItems(NoteHub::KindTexts());
+    for (const QString& k : NoteHub::KindTexts()) Chk_Knd_Box->addItem(InterfaceText(ctx, k));
     F_DD_Edit = new MDateEdit(ctx, this);
     F_DD_Edit->setObjectName(F("F_DD_Edit"));
     E_DD_Edit = new MDateEdit(ctx, this);

@@ -107,7 +107,9 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     edit(Ref_No_Edit, "Ref_No_Edit", shared(10007), 1, 4);
     edit(SAL_NO_Edit, "SAL_NO_Edit", shared(10008), 2, 0);
     edit(Rem_Edit, "Rem_Edit", shared(10009), 2, 2);
-    Chk_ManBtn = new QPushButton(QStringLiteral("UNCHECK"), this);
+    // The approval picture ("CHECK" or "UNCHECK") is shown as its caption.
+    Chk_ManBtn = new QPushButton(shared(10031), this);
+    Chk_ManBtn->setProperty("picture", QStringLiteral("UNCHECK"));
     Chk_ManBtn->setObjectName(QStringLiteral("Chk_ManBtn"));
     head->addWidget(Chk_ManBtn, 2, 5);
     if (kind.discount()) {
@@ -350,7 +352,8 @@ void BatchSlipWindow::showHead(const BatchSlipHead& h) {
     Ref_No_Edit->setText(h.refNo);
     SAL_NO_Edit->setText(h.salNo);
     Rem_Edit->setText(h.rem);
-    Chk_ManBtn->setText(h.chkMan.isEmpty() ? QStringLiteral("UNCHECK") : QStringLiteral("CHECK"));
+    Chk_ManBtn->setText(LoadFormResourceStr(ctx(), F("QENCC41"), h.chkMan.isEmpty() ? 10031 : 10032));
+    Chk_ManBtn->setProperty("picture", h.chkMan.isEmpty() ? QStringLiteral("UNCHECK") : QStringLiteral("CHECK"));
     if (kind.discount()) {
         const int places = ctx().record.AmtPoint;
         Dep_Edit->setText(h.dep);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "ChineseConv.h"
 #include "DataSetModel.h"
 #include "Edits.h"
 #include "HeadPanel.h"
@@ -123,8 +124,8 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
                       {&AddBtn, &FindBtn, &DeleteBtn, &SaveBtn, &CancelBtn, &FirstBtn, &PriorBtn, &NextBtn, &LastBtn});
     PrintBtn = BarButton(this, LoadFormStr(10530), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
     CopyBtn = BarButton(this, LoadFormStr(10540), {}, bar, "CopyBtn");
-    ClearBtn = BarButton(this, QStringLiteral("沖帳"), QKeySequence(Qt::Key_F5), bar, "ClearBtn");
-    ClearBtn->setToolTip(QStringLiteral("F5 沖帳"));
+    ClearBtn = BarButton(this, InterfaceText(ctx, QStringLiteral("沖帳")), QKeySequence(Qt::Key_F5), bar, "ClearBtn");
+    ClearBtn->setToolTip(InterfaceText(ctx, QStringLiteral("F5 沖帳")));
     PropBtn = BarButton(this, LoadFormStr(10531), QKeySequence(Qt::Key_F6), bar, "PropBtn");
     bar->addStretch();
     main->addLayout(bar);
@@ -210,16 +211,15 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     main->addWidget(Head);
 
     auto* boxes = new QHBoxLayout;
-    INCLUDESON = new QCheckBox(pay ? LoadFormStr(12020) : QStringLiteral("含下屬客戶"), this);
+    INCLUDESON = new QCheckBox(pay ? LoadFormStr(12020) : InterfaceText(ctx, QStringLiteral("含下屬客戶")), this);
     INCLUDESON->setObjectName(F("INCLUDESON"));
-    IRP_ID = new QCheckBox(pay ? LoadFormStr(12018) : QStringLiteral("是預收款"), this);
+    IRP_ID = new QCheckBox(pay ? LoadFormStr(12018) : InterfaceText(ctx, QStringLiteral("是預收款")), this);
     IRP_ID->setObjectName(F("IRP_ID"));
     CS_IdBox = new QComboBox(this);
     CS_IdBox->setObjectName(F("CS_IdBox"));
-    if (pay)
-        CS_IdBox->addItems({QString(), QStringLiteral("1.轉溢付"), QStringLiteral("2.轉預付"), QStringLiteral("3.轉其他")});
-    else
-        CS_IdBox->addItems({QString(), QStringLiteral("1.轉溢收"), QStringLiteral("2.轉預收"), QStringLiteral("3.轉其他")});
+    const QStringList settles = pay ? QStringList{QString(), QStringLiteral("1.轉溢付"), QStringLiteral("2.轉預付"), QStringLiteral("3.轉其他")}
+                                    : QStringList{QString(), QStringLiteral("1.轉溢收"), QStringLiteral("2.轉預收"), QStringLiteral("3.轉其他")};
+    for (const QString& s : settles) CS_IdBox->addItem(InterfaceText(ctx, s));
     Cur_IDText = new QLabel(this);
     AMTN_IRP = new QLabel(this);
     AMTN_ARP = new QLabel(this);
@@ -251,7 +251,7 @@ TQenAAForm::TQenAAForm(CompanyContext& ctx, TQenAAData& data, const QString& sid
     OthBtn = BarButton(this, LoadFormStr(10536), QKeySequence(Qt::CTRL | Qt::Key_5), buttons, "OthBtn");
     Chk_ManBtn = BarButton(this, LoadFormStr(10537), QKeySequence(Qt::CTRL | Qt::Key_6), buttons, "Chk_ManBtn");
     BTN01 = BarButton(this, LoadFormStr(10538), QKeySequence(Qt::Key_F10), buttons, "BTN01");
-    F12Btn = BarButton(this, QStringLiteral("F12 欄位切換"), QKeySequence(Qt::Key_F12), buttons, "F12Btn");
+    F12Btn = BarButton(this, InterfaceText(ctx, QStringLiteral("F12 欄位切換")), QKeySequence(Qt::Key_F12), buttons, "F12Btn");
     BIL_NO = BarButton(this, QString(), {}, buttons, "BIL_NO");
     Voh_NoBtn = BarButton(this, QString(), {}, buttons, "Voh_NoBtn");
     if (pay) {
@@ -731,7 +731,7 @@ bool TQenAAForm::find() {
     f.table = F("TF_QEN");
     f.keyFields = F("RP_ID;RP_NO;ITM");
     f.listFields = {F("RP_NO"), F("RP_DD"), F("USR"), F("RP_ID"), F("ITM")};
-    f.title = payment() ? QStringLiteral("付款單快速查詢") : QStringLiteral("收款單快速查詢");
+    f.title = InterfaceText(ctx(), payment() ? QStringLiteral("付款單快速查詢") : QStringLiteral("收款單快速查詢"));
     f.baseFilter = Sql(QStringLiteral("RP_ID = ? AND ITM = 1 AND NOT EXISTS (SELECT 1 FROM MF_QEN M WHERE M.RP_ID = "
                                       "TF_QEN.RP_ID AND M.RP_NO = TF_QEN.RP_NO AND M.ISMULTCUS = 'T')"),
                        {side_});
