@@ -1,6 +1,7 @@
 #include "HeadPanel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -52,6 +53,7 @@ void HeadPanel::bind(QWidget* w, const QString& field) {
         connect(combo, &QComboBox::activated, this, [this, link] { writeBack(link); });
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         connect(e, &QLineEdit::editingFinished, this, [this, link] { writeBack(link); });
+        e->installEventFilter(this);
     }
     if (ds_->isOpen() && ds_->hasField(field)) {
         const FieldDef& f = ds_->fieldDefs()[ds_->fieldIndex(field)];
@@ -163,6 +165,10 @@ void HeadPanel::refresh(bool force) {
             continue;
         }
         const QVariant v = ds_->value(fi);
+        auto* line = qobject_cast<QLineEdit*>(l.widget);
+        const QString before = line ? line->text() : QString();
+        const int selStart = line ? line->selectionStart() : -1, selLength = line ? line->selectedText().size() : 0;
+        const int cursor = line ? line->cursorPosition() : 0;
         if (auto* d = qobject_cast<MDateEdit*>(l.widget)) {
             d->setDate(ds_->field(fi).asDate());
         } else if (auto* a = qobject_cast<MCurrencyEdit*>(l.widget)) {
@@ -175,8 +181,24 @@ void HeadPanel::refresh(bool force) {
         } else if (auto* e = qobject_cast<QLineEdit*>(l.widget)) {
             e->setText(ds_->field(fi).asString());
         }
+        // The same text keeps where the clerk is in it; a new one in the edit that has the focus
+        // is selected.
+        if (line && line->text() == before) {
+            if (selLength > 0) line->setSelection(selStart, selLength);
+            else line->setCursorPosition(cursor);
+        } else if (line && line->hasFocus() && !line->isReadOnly()) {
+            line->selectAll();
+        }
     }
     refreshing_ = false;
+}
+
+bool HeadPanel::eventFilter(QObject* o, QEvent* e) {
+    // A read-only edit is still reached by the mouse (to copy from it), not by Tab.
+    if (e->type() == QEvent::ReadOnlyChange)
+        if (auto* edit = qobject_cast<QLineEdit*>(o))
+            edit->setFocusPolicy(edit->isReadOnly() ? Qt::ClickFocus : Qt::StrongFocus);
+    return QWidget::eventFilter(o, e);
 }
 
 }  // namespace qen
