@@ -1,7 +1,6 @@
 #include "HeadPanel.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -53,7 +52,6 @@ void HeadPanel::bind(QWidget* w, const QString& field) {
         connect(combo, &QComboBox::activated, this, [this, link] { writeBack(link); });
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         connect(e, &QLineEdit::editingFinished, this, [this, link] { writeBack(link); });
-        e->installEventFilter(this);
     }
     if (ds_->isOpen() && ds_->hasField(field)) {
         const FieldDef& f = ds_->fieldDefs()[ds_->fieldIndex(field)];
@@ -191,14 +189,6 @@ void HeadPanel::refresh(bool force) {
         }
     }
     refreshing_ = false;
-}
-
-bool HeadPanel::eventFilter(QObject* o, QEvent* e) {
-    // A read-only edit is still reached by the mouse (to copy from it), not by Tab.
-    if (e->type() == QEvent::ReadOnlyChange)
-        if (auto* edit = qobject_cast<QLineEdit*>(o))
-            edit->setFocusPolicy(edit->isReadOnly() ? Qt::ClickFocus : Qt::StrongFocus);
-    return QWidget::eventFilter(o, e);
 }
 
 }  // namespace qen
