@@ -155,7 +155,10 @@ void HostWindow::installHostFunctions() {
     h.RunDialog = [this](const QString& c, QObject** i) { return runDialog(c, i); };
     h.RunEXE = [this](const QString& code) { runExe(code); };
     h.RunDLL = [this](const QString& p, const QString& a) { runProgram(p, a); };
-    h.RunDLL1 = [this](const QString& p, const QString& a) { runProgram(p, a); };
+    // A bill of another program of the suite: the clerk is told which program holds it.
+    h.RunDLL1 = [this](const QString& p, const QString& a) {
+        if (!runProgram(p, a)) MessageDlg(hostText(ctx_, 900).arg(a.trimmed(), p.trimmed()), MsgDlgType::Information, mbOK);
+    };
     h.RunDLL2 = [this](const QString& p, const QString& a) { runProgram(p, a); };
 }
 
@@ -353,7 +356,7 @@ void HostWindow::runExe(const QString& code) {
     w->show();
 }
 
-void HostWindow::runProgram(const QString& progName, const QString& param) {
+bool HostWindow::runProgram(const QString& progName, const QString& param) {
     // A program of this module is opened through its entry point; the window gets the
     // parameter as its open-with-parameter message.
     QString name = progName.trimmed();
@@ -362,8 +365,9 @@ void HostWindow::runProgram(const QString& progName, const QString& param) {
     for (const MenuGroup& g : menuGroups())
         for (const MenuEntry& e : g.entries)
             if (name.compare(QLatin1String(e.exportName), Qt::CaseInsensitive) == 0) exportName = QString::fromLatin1(e.exportName);
-    if (exportName.isEmpty()) return;  // another module's program: not part of this host
+    if (exportName.isEmpty()) return false;  // another module's program: not part of this host
     callEntryPoint(exportName, param);
+    return true;
 }
 
 bool HostWindow::runUnattended(const QString& exportName, int batchMode, const QString& param) {

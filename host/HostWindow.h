@@ -52,7 +52,8 @@ public:
     int runMdiChild(const QString& cls, QObject** instance, const QString& param);
     int runDialog(const QString& cls, QObject** instance);
     void runExe(const QString& code);
-    void runProgram(const QString& progName, const QString& param);
+    // false when the program is not one of this module's (another program of the suite).
+    bool runProgram(const QString& progName, const QString& param);
 
 private:
     void buildMenus();

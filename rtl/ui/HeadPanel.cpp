@@ -164,6 +164,10 @@ void HeadPanel::refresh(bool force) {
             continue;
         }
         const QVariant v = ds_->value(fi);
+        auto* line = qobject_cast<QLineEdit*>(l.widget);
+        const QString before = line ? line->text() : QString();
+        const int selStart = line ? line->selectionStart() : -1, selLength = line ? line->selectedText().size() : 0;
+        const int cursor = line ? line->cursorPosition() : 0;
         if (auto* d = qobject_cast<MDateEdit*>(l.widget)) {
             d->setDate(ds_->field(fi).asDate());
         } else if (auto* a = qobject_cast<MCurrencyEdit*>(l.widget)) {
@@ -175,6 +179,14 @@ void HeadPanel::refresh(bool force) {
             c->setCurrentIndex(c->findData(v.toString()));
         } else if (auto* e = qobject_cast<QLineEdit*>(l.widget)) {
             e->setText(ds_->field(fi).asString());
+        }
+        // The same text keeps where the clerk is in it; a new one in the edit that has the focus
+        // is selected.
+        if (line && line->text() == before) {
+            if (selLength > 0) line->setSelection(selStart, selLength);
+            else line->setCursorPosition(cursor);
+        } else if (line && line->hasFocus() && !line->isReadOnly()) {
+            line->selectAll();
         }
     }
     refreshing_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // A compact way to lay out a bill's head: rows of captions and data-aware edits bound to the
-// fields of a dataset, in tab order, with lookups on F9.
+// fields of a dataset, in tab order, with lookups on F9. A value the dataset puts into the edit
+// that has the focus (a default) is selected, so that typing replaces it.
 //
 //   HeadPanel head(ctx(), &bill, 3);
 //   auto* cus = head.text("CUS_NO", LoadFormStr(10001));
@@ -48,6 +49,7 @@ public:
     // and not yet left keeps its text.
     void refresh(bool force = true);
     QWidget* editOf(const QString& field) const;
+    DataSet* dataSet() const { return ds_; }
 
 private:
     struct Link {

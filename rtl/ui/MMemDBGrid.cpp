@@ -41,7 +41,19 @@ bool MMemDBGrid::appendLine() {
     if (!ds || !canAppend || (model_ && model_->readOnly)) return false;
     ds->append();
     setCurrentIndex(model_->index(ds->recNo(), 0));
+    addedLine_ = lastLine();
     return true;
+}
+
+QVariantList MMemDBGrid::lastLine() const {
+    DataSet* ds = dataSet();
+    QVariantList v;
+    if (!ds || ds->recordCount() == 0) return v;
+    const int row = ds->recordCount() - 1;
+    const bool current = ds->recNo() == row && ds->isEditing();
+    v << row;
+    for (int f = 0; f < ds->fieldDefs().size(); ++f) v << (current ? ds->value(f) : ds->rowValue(row, f));
+    return v;
 }
 
 bool MMemDBGrid::deleteLine() {
@@ -62,7 +74,45 @@ void MMemDBGrid::keyPressEvent(QKeyEvent* e) {
         deleteLine();
         return;
     }
+    // Down on the last line adds one, unless that line was just added and is still empty.
+    const QModelIndex cur = currentIndex();
+    if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && model_ && cur.isValid() &&
+        cur.row() == model_->rowCount() - 1) {
+        if (addedLine_.isEmpty() || lastLine() != addedLine_) {
+            const int column = cur.column();
+            if (appendLine()) setCurrentIndex(model_->index(model_->rowCount() - 1, column));
+        }
+        return;
+    }
     QTableView::keyPressEvent(e);
+}
+
+bool MMemDBGrid::commitEdit() {
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible()) continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    return true;
+}
+
+QModelIndex MMemDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if ((action != MoveNext && action != MovePrevious) || !model_ || !next.isValid()) return next;
+    // Passes over the cells that cannot be edited, in the order of the columns shown; where none
+    // can be edited, moves as a plain table does.
+    const int rows = model_->rowCount(), columns = model_->columnCount();
+    const int step = action == MoveNext ? 1 : -1;
+    QHeaderView* header = horizontalHeader();
+    int row = next.row(), visual = header->visualIndex(next.column());
+    for (int i = 0; i < rows * columns; ++i) {
+        const QModelIndex at = model_->index(row, header->logicalIndex(visual));
+        if (!isColumnHidden(at.column()) && (model_->flags(at) & Qt::ItemIsEditable)) return at;
+        visual += step;
+        if (visual >= columns) visual = 0, row = (row + 1) % rows;
+        if (visual < 0) visual = columns - 1, row = (row + rows - 1) % rows;
+    }
+    return next;
 }
 
 void MMemDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -1,5 +1,6 @@
 #include "MQueryWindow.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -59,6 +60,10 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
     layout->addLayout(filterRow);
     layout->addWidget(view_);
     layout->addLayout(buttons);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setDefault(true);  // Enter takes the highlighted row
+    // The arrows move through the rows while the filter is being typed.
+    filterEdit_->installEventFilter(this);
     connect(filterEdit_, &QLineEdit::textChanged, this, &MQueryWindow::search);
     connect(view_, &QTableView::doubleClicked, this, &MQueryWindow::pick);
     connect(ok, &QPushButton::clicked, this, &MQueryWindow::pick);
@@ -106,7 +111,7 @@ void MQueryWindow::search(const QString& filter) {
             if (role != Qt::DisplayRole) return {};
             return listText(rows_, row, field);
         };
-    if (rows_.recordCount() > 0) view_->selectRow(0);
+    if (rows_.recordCount() > 0) view_->setCurrentIndex(model_->index(0, 0));
 }
 
 QString MQueryWindow::detailOf(const QString& result) {
@@ -168,6 +173,14 @@ void MQueryWindow::attachTo(QLineEdit* edit, QLineEdit* detailDisplay) {
 }
 
 bool MQueryWindow::eventFilter(QObject* o, QEvent* e) {
+    if (o == filterEdit_ && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            QCoreApplication::sendEvent(view_, e);
+            return true;
+        }
+        return false;
+    }
     // The event's type first: an edit being destroyed still sends events, and is no edit to ask.
     const bool f9 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9;
     if ((f9 || e->type() == QEvent::MouseButtonDblClick) && o == edit_ && edit_ && !edit_->isReadOnly()) {

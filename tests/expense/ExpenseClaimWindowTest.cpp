@@ -1,6 +1,6 @@
 // The expense claim window driven through its widgets (offscreen): a claim typed field by field
 // and saved with F8, shown as stored, edited, its total typed and spread, an approved amount set
-// in the dialog, closed by its box, and deleted.
+// in the dialog, closed by its box, and deleted; the department and a line typed key by key.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -233,4 +233,39 @@ TEST_F(ExpenseClaimWindowTest, AForeignClaimsDialogUsesItsDecimals) {
     QCoreApplication::processEvents();
     EXPECT_EQ(pay->currentText(), "Bank trans") << "what is kept is what the clerk sees";
     EXPECT_EQ(c().head().asString("PAY_ID").trimmed(), "Bank trans");
+}
+
+// The department's default is replaced by what is typed, and F8 pressed in a cell of the lines
+// saves the claim with the amount typed last. Each field is reached as the focus mover reaches it
+// (no selection made by the test) and each key goes where the focus is.
+TEST_F(ExpenseClaimWindowTest, TheDepartmentTypedReplacesItsDefaultAndF8SavesFromAGridCell) {
+    open();
+    c().addAfterAdd = false;
+    ASSERT_EQ(c().head().state(), DataSetState::Insert);
+    const auto typeInto = [](QLineEdit* e, const QString& text) {
+        e->setFocus();
+        QCoreApplication::processEvents();
+        for (const QChar ch : text) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    typeInto(edit("BX_DDEdit"), "2026/03/10");
+    typeInto(edit("USR_NOEdit"), "SM1");
+    typeInto(edit("DEPEdit"), "D1");
+    EXPECT_EQ(c().head().asString("DEP").trimmed(), "D1") << "the default shown is replaced, not typed after";
+
+    MMemDBGrid* g = w().BodyGrid;
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Insert);
+    g->setCurrentIndex(cell(0, "ACC_NO"));
+    model().setData(cell(0, "ACC_NO"), "6601", Qt::EditRole);
+    g->setCurrentIndex(cell(0, "AMT"));
+    QCoreApplication::processEvents();
+    for (const QChar ch : QStringLiteral("45")) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+    ASSERT_NE(QApplication::focusWidget(), g) << "typed into the amount cell's editor";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(count("MF_BX"), 1) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(amount(Sql("SELECT AMT FROM TF_BX WHERE ITM = 1")), D("45"));
+    EXPECT_EQ(text(Sql("SELECT DEP FROM MF_BX")), "D1");
 }

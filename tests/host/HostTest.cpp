@@ -27,6 +27,7 @@
 #include "common/Approval.h"
 #include "common/CompanySettings.h"
 #include "common/EntryPoints.h"
+#include "common/Launching.h"
 #include "TestCompany.h"
 #include "WindowMessages.h"
 
@@ -278,4 +279,31 @@ TEST(HostQuitTest, ScreenshotWaitsForTheQueuedWorkThenCloses) {
     EXPECT_EQ(shot.convertToFormat(QImage::Format_RGB32), picture()) << "the picture shows the last step";
     label->setText(QStringLiteral("step 3"));
     EXPECT_NE(shot.convertToFormat(QImage::Format_RGB32), picture()) << "an earlier step looks different";
+}
+
+// A report row's source bill opens through the launcher table; a bill of another program of the
+// suite, which this host does not hold, is not passed over in silence: the clerk is told which
+// program holds it.
+TEST_F(HostTest, ABillOfAnotherProgramSaysWhichProgramHoldsIt) {
+    QLibrary none;
+    qenhost::HostWindow win(ctx(), none);
+    win.resolveExport = [](const QString& name) -> void* {
+        return name == "DoQenAA" ? reinterpret_cast<void*>(&probeEntryPoint) : nullptr;
+    };
+    win.installHostFunctions();
+    ClassRegistry::add("TProbeForm", [](CompanyContext&, QObject*) -> QObject* { return new Probe; });
+    Database::exec(company().tpl(), Sql("INSERT INTO DATAEX (BIL_ID, MENU_NAME, REM_GB, REM_BIG5, REM_ENG) VALUES "
+                                        "('SA', 'SALEA', '销货', '銷貨', 'Sales'), ('RT', 'QenAA', '收款', '收款', 'Receipt')"));
+    ScriptedPrompter prompts;
+    ASSERT_TRUE(RunMenuProgram(ctx(), "SA", "SA26030001"));
+    EXPECT_EQ(prompts.shown, QStringList{LoadFormResourceStr(ctx(), "HOST", 900).arg("SA26030001", "SALEA")});
+
+    prompts.shown.clear();
+    ASSERT_TRUE(RunMenuProgram(ctx(), "RT", "RT26030001"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << "a bill of the module opens";
+    ASSERT_NE(g_probeWindow, nullptr);
+    EXPECT_EQ(static_cast<Probe*>(g_probeWindow)->got, QStringList{"2024:RT26030001"});
+    win.mdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -233,7 +233,21 @@ TEST_F(NoteWindowTest, TheToolBarKeys) {
     key(Qt::Key_F8);
     EXPECT_EQ(count("MF_CHK", Sql("CHK_NO = 'W3'")), 1) << messages().toStdString();
     type("CHK_NOEdit", "W4");
+    prompts_.shown.clear();
+    prompts_.answers = {mrYes};
     key(Qt::Key_Escape);
+    EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 10250)}) << "asked before it goes";
     EXPECT_EQ(head().state(), DataSetState::Insert);
     EXPECT_TRUE(head().asString("CHK_NO").isEmpty()) << "a new note again";
+
+    // The amount typed last and saved at once, the focus still in the amount.
+    type("CHK_NOEdit", "W5");
+    type("CUS_NOEdit", "K1");
+    QLineEdit* amt = edit("AMTEdit");
+    amt->setFocus();
+    amt->selectAll();
+    QTest::keyClicks(amt, "58000");
+    prompts_.shown.clear();
+    key(Qt::Key_F8);
+    EXPECT_EQ(amount(Sql("SELECT AMT FROM MF_CHK WHERE CHK_NO = 'W5'")), D("58000")) << messages().toStdString();
 }

@@ -28,6 +28,13 @@ public:
     std::function<void()> onHandEdit;
     std::function<bool()> onGridExit;  // false: the focus comes back to the grid
 
+    // What is typed in the cell is taken in and the cell's exit runs, as when the cell is left.
+    bool commitEdit() override {
+        MMemDBGrid::commitEdit();
+        const QModelIndex current = currentIndex();
+        return !current.isValid() || !onCellExit || onCellExit(dataModel()->fieldAt(current.column()));
+    }
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
         // What is typed in the cell being left counts: its editor is taken in first.

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <functional>
 
+#include <QLabel>
+
+#include "BillKeys.h"
 #include "CompanyContext.h"
 #include "Language.h"
 
@@ -59,7 +62,8 @@ inline QPushButton* BarButton(QWidget* parent, const QString& caption, const QKe
 }
 
 // The moving and editing buttons of a bill tool bar, in their order and with their keys: add F2,
-// find F3, delete F4, save F8, cancel Esc, first, prior, next, last.
+// find F3, delete F4, save F8, cancel Esc, first, prior, next, last; then the keys of the lines.
+// The window's keys work wherever its focus is (BillKeys).
 struct BillBarButtons {
     QPushButton **add, **find, **remove, **save, **cancel, **first, **prior, **next, **last;
 };
@@ -74,6 +78,10 @@ inline void AddBillBarButtons(CompanyContext& ctx, QWidget* parent, QHBoxLayout*
     *b.prior = BarButton(parent, common(10246), {}, row, "PriorBtn");
     *b.next = BarButton(parent, common(10247), {}, row, "NextBtn");
     *b.last = BarButton(parent, common(10248), {}, row, "LastBtn");
+    auto* keys = new BillKeys(ctx, parent);
+    keys->lineKeysHint = new QLabel(common(10251), parent);
+    keys->lineKeysHint->setObjectName(QStringLiteral("LineKeysHint"));
+    row->addWidget(keys->lineKeysHint);
 }
 
 }  // namespace qen
