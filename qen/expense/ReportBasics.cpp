@@ -47,6 +47,12 @@ void OrderRange(QString& from, QString& to) {
     if (!from.isEmpty() && !to.isEmpty() && from.toUtf8() > to.toUtf8()) std::swap(from, to);
 }
 
+int SettingsFields::number(int i, int hi, int otherwise) const {
+    bool ok = false;
+    const int v = at(i).toInt(&ok);
+    return ok && v >= 0 && v <= hi ? v : otherwise;
+}
+
 Sql DepartmentListSql(const QString& field, const QString& departments, int mode) {
     RequireFieldName(field);
     QStringList codes = SplitCodeList(departments.trimmed());

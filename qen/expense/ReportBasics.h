@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "CompanyContext.h"
@@ -33,6 +34,15 @@ QString PeriodHeading(const QString& from, const QString& to);
 QString RangeHeading(CompanyContext& ctx, const QString& from, const QString& to);
 // The range ends in byte order.
 void OrderRange(QString& from, QString& to);
+
+// The fields of a saved settings text, "," between them, each trimmed (empty past the end); a
+// field that is no number of 0..hi gives `otherwise`.
+struct SettingsFields {
+    explicit SettingsFields(const QString& text) : fields(text.split(u',')) {}
+    QString at(int i) const { return i < fields.size() ? fields[i].trimmed() : QString(); }
+    int number(int i, int hi, int otherwise) const;
+    QStringList fields;
+};
 
 // The department list as CheckCodeInList decides it, on the column `field`: mode 0 a listed code
 // (an IsNull entry admits an empty or NULL department), mode 1 also a department DEPT_CHK places
