@@ -16,6 +16,7 @@
 #include "expense/ui/QenExp.h"
 #include "expense/ui/QenDN.h"
 #include "expense/ui/QenFC.h"
+#include "receiptreports/ui/QenAE.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
@@ -302,6 +303,12 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENDOFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENDOFORM(ctx, qobject_cast<QWidget*>(parent));
         });
+        qen::ClassRegistry::add(QStringLiteral("TQenAEForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAEForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBEForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBEForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         qen::ClassRegistry::add(QStringLiteral("TQENFCForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENFCForm(ctx, qobject_cast<QWidget*>(parent));
         });
@@ -394,6 +401,8 @@ QEN_EXPORT int DoQenDH() { return qen::RunEntryPoint(QStringLiteral("DoQenDH"));
 QEN_EXPORT int DoQenDK() { return qen::RunEntryPoint(QStringLiteral("DoQenDK")); }
 QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
+QEN_EXPORT int DoQenAE() { return qen::RunEntryPoint(QStringLiteral("DoQenAE")); }
+QEN_EXPORT int DoQenBE() { return qen::RunEntryPoint(QStringLiteral("DoQenBE")); }
 QEN_EXPORT int DoQenFC() { return qen::RunEntryPoint(QStringLiteral("DoQenFC")); }
 QEN_EXPORT int DoQenFD() { return qen::RunEntryPoint(QStringLiteral("DoQenFD")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }

@@ -500,13 +500,13 @@ Sql ReceiptDetailReport::lineQuery(const QDate& from, const QDate& to, const QVe
     if (notes) sql.add(QStringLiteral(" LEFT JOIN MF_CHK N ON N.CHK_ID = ? AND N.CHK_NO = %1").arg(noteNo), {ar ? QStringLiteral("0") : QStringLiteral("1")});
     // The items the line's write-offs took, on the first row of the line only: the write-off
     // lines of a single-party bill, the lines of the batch write-off of a multi-party line.
-    sql.add(QStringLiteral(" LEFT JOIN (SELECT T.RP_NO AS NO, 'F' AS MULT, T.ITM, T.ITM2, T.ARP_NO FROM TC_QEN T WHERE T.RP_ID = ? "
-                           "UNION ALL SELECT S.CLS_NO, 'T', S.ITM, 0, S.ARP_NO FROM TF_CLS S WHERE S.RP_ID = ?) L "
-                           "ON K.P = %1 AND L.MULT = CASE WHEN B.ISMULTCUS = 'T' THEN 'T' ELSE 'F' END "
-                           "AND L.NO = CASE WHEN B.ISMULTCUS = 'T' THEN B.CLS_NO ELSE B.RP_NO END")
+    // Each its own join on its key, so that both are read by their index.
+    sql.add(QStringLiteral(" LEFT JOIN TC_QEN T ON K.P = %1 AND (B.ISMULTCUS <> 'T' OR B.ISMULTCUS IS NULL) AND T.RP_ID = ? "
+                           "AND T.RP_NO = B.RP_NO LEFT JOIN TF_CLS S ON K.P = %1 AND B.ISMULTCUS = 'T' AND S.RP_ID = ? "
+                           "AND S.CLS_NO = B.CLS_NO")
                 .arg(firstPlace),
             {side, side});
-    sql.add(QStringLiteral(" LEFT JOIN MF_ARP W ON W.ARP_ID = ? AND W.ARP_NO = L.ARP_NO"), {side});
+    sql.add(QStringLiteral(" LEFT JOIN MF_ARP W ON W.ARP_ID = ? AND W.ARP_NO = COALESCE(T.ARP_NO, S.ARP_NO)"), {side});
     if (!userLine.isEmpty())
         sql.add(QStringLiteral(" LEFT JOIN TF_QEN_Z ON TF_QEN_Z.RP_ID = B.RP_ID AND TF_QEN_Z.RP_NO = B.RP_NO AND TF_QEN_Z.ITM = B.ITM"));
     if (!userWriteOff.isEmpty())
@@ -514,7 +514,7 @@ Sql ReceiptDetailReport::lineQuery(const QDate& from, const QDate& to, const QVe
                                "AND TC_QEN_Z.ITM2 = 1"));
     if (!userHead.isEmpty()) sql.add(QStringLiteral(" LEFT JOIN MF_QEN_Z ON MF_QEN_Z.RP_ID = A.RP_ID AND MF_QEN_Z.RP_NO = A.RP_NO"));
     if (limit <= 0) sql.add(where);
-    sql.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(", L.ITM, L.ITM2, W.OPN_ID"));
+    sql.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(", T.ITM, T.ITM2, S.ITM, W.OPN_ID"));
     return sql;
 }
 
@@ -607,6 +607,11 @@ void ReceiptDetailReport::makeTable() {
     const int width = int(report.fieldDefs().size());
     const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
     QHash<QString, QVariant> dates;
+    // The names of a party, converted once.
+    struct Party {
+        QString snm, name, address;
+    };
+    QHash<QString, Party> parties;
     const auto dateOf = [&](int i) -> QVariant {
         const QString t = q.value(i).toString();
         if (t.isEmpty()) return {};
@@ -640,14 +645,19 @@ void ReceiptDetailReport::makeTable() {
         row = QVariantList(width);
         taken.clear();
         const QString member = s(cMember);
-        row[fCusUp] = s(cCusUp);
         if (!member.isEmpty()) {
             row[fDw] = member;
             row[fDwSnm] = DisplayText(ctx_, s(cMemberSnm));
         }
-        row[fSnm] = DisplayText(ctx_, s(cSnm));
-        row[fName] = DisplayText(ctx_, s(cName));
-        row[fAdr] = DisplayText(ctx_, q.value(cAdr).toString().section(u'\n', 0, 0).trimmed());
+        const QString cusUp = s(cCusUp);
+        auto party = parties.constFind(cusUp);
+        if (party == parties.constEnd())
+            party = parties.insert(cusUp, {DisplayText(ctx_, s(cSnm)), DisplayText(ctx_, s(cName)),
+                                           DisplayText(ctx_, q.value(cAdr).toString().section(u'\n', 0, 0).trimmed())});
+        row[fCusUp] = cusUp;
+        row[fSnm] = party->snm;
+        row[fName] = party->name;
+        row[fAdr] = party->address;
         if (fCusId >= 0) row[fCusId] = s(cIdCode);
         row[fDate] = dateOf(cDate);
         row[fNo] = no;
