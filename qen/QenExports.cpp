@@ -17,6 +17,7 @@
 #include "expense/ui/QenDN.h"
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
+#include "receiptreports/ui/QenAEB.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
@@ -309,6 +310,12 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenBEForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBEForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        qen::ClassRegistry::add(QStringLiteral("Tqenaebform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenaebform(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("Tqenbebform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenbebform(ctx, qobject_cast<QWidget*>(parent));
+        });
         qen::ClassRegistry::add(QStringLiteral("TQENFCForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENFCForm(ctx, qobject_cast<QWidget*>(parent));
         });
@@ -403,6 +410,8 @@ QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
 QEN_EXPORT int DoQenAE() { return qen::RunEntryPoint(QStringLiteral("DoQenAE")); }
 QEN_EXPORT int DoQenBE() { return qen::RunEntryPoint(QStringLiteral("DoQenBE")); }
+QEN_EXPORT int DoQenAEB() { return qen::RunEntryPoint(QStringLiteral("DoQenAEB")); }
+QEN_EXPORT int DoQenBEB() { return qen::RunEntryPoint(QStringLiteral("DoQenBEB")); }
 QEN_EXPORT int DoQenFC() { return qen::RunEntryPoint(QStringLiteral("DoQenFC")); }
 QEN_EXPORT int DoQenFD() { return qen::RunEntryPoint(QStringLiteral("DoQenFD")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }

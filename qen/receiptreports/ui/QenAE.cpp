@@ -126,6 +126,7 @@ TQenDetailListForm::TQenDetailListForm(CompanyContext& ctx, ReceiptDetailReport*
         summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     layOut({}, summary_);
+    if (summary_) summary_->setMinimumHeight(90);
 }
 
 void TQenDetailListForm::afterRun(int result) {
