@@ -15,6 +15,7 @@
 #include "Database.h"
 #include "TestCompany.h"
 #include "receiptreports/ReceiptDetail.h"
+#include "receiptreports/ReceiptStatistics.h"
 
 using namespace qen;
 
@@ -31,8 +32,9 @@ test::TestCompany& company() {
         r.insert(QStringLiteral("CUST (CUS_NO, OBJ_ID, NAME, SNM)"), r.code("C", 4, "I") + ", '3', 'Customer ' || I, 'C' || I", 5000);
         r.insert(QStringLiteral("MF_QEN (RP_ID, RP_NO, RP_DD, DEP, USR_NO)"),
                  "'1', " + r.code("R", 8) + ", " + r.day("2026-01-01", "I % 365") + ", '0000', " + r.code("S", 3, "I % 200"), n / 2);
-        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, CUS_NO, AMTN_BC, AMT_BC, AMTN_BB, CHK1_NO, AMTN_CHK1, REM)"),
-                 "'1', " + r.code("R", 8, "(I + 1) / 2") + ", (I - 1) % 2 + 1, " + r.code("C", 4, "(I / 2) % 5000 + 1") +
+        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, IRP_ID, CUS_NO, AMTN_BC, AMT_BC, AMTN_BB, CHK1_NO, AMTN_CHK1, REM)"),
+                 "'1', " + r.code("R", 8, "(I + 1) / 2") + ", (I - 1) % 2 + 1, " + r.day("2026-01-01", "((I + 1) / 2) % 365") +
+                     ", CASE WHEN I % 10 = 0 THEN 'T' ELSE 'F' END, " + r.code("C", 4, "(I / 2) % 5000 + 1") +
                      ", (I % 5000) / 10.0 + 1, (I % 5000) / 10.0 + 1, CASE WHEN I % 3 = 0 THEN (I % 700) / 10.0 + 1 END, "
                      "CASE WHEN I % 5 = 0 THEN " + r.code("N", 8) + " END, CASE WHEN I % 5 = 0 THEN (I % 300) + 1 END, 'line'",
                  n);
@@ -150,10 +152,76 @@ void detail(benchmark::State& state, bool whole) {
     state.counters["bytes_per_row"] = rows ? (qen::bench::PeakRssMb() - rssBefore) * 1024 * 1024 / double(rows) : 0;
 }
 
+// The statistics by customer of the last nine months, with the receipts before them and the
+// period's advances, against the bare grouped SELECT of the same figures of each customer.
+void ReceiptStatistics(benchmark::State& state) {
+    test::TestCompany& c = company();
+    CompanyContext::setCurrent(&c.ctx());
+    ReceiptStatisticsReport report(c.ctx(), ReceiptSide::Receipt);
+    report.show();
+    const QDate from(2026, 4, 1);
+    const auto setConditions = [&] {
+        report.conditions.from = R_ChinaToTWData(c.ctx(), from);
+        report.conditions.to = R_ChinaToTWData(c.ctx(), kTo);
+    };
+    setConditions();
+    report.onConditionsChanged = setConditions;
+    const Dialect d = c.ctx().dialect();
+    // The seven figures in both currencies: before the period, cash, bank, notes, other accounts,
+    // offsets and the period's advances.
+    QStringList sums;
+    for (const char* p : {"AMTN", "AMT"}) {
+        const auto col = [&](const char* f) { return QStringLiteral("COALESCE(B.%1_%2, 0)").arg(QLatin1String(p), QLatin1String(f)); };
+        QString notes = col("CHK1");
+        for (const char* n : {"CHK2", "CHK3", "CHK4", "CHK5"}) notes = d.plus(notes, col(n));
+        const QString whole = d.plus(d.plus(d.plus(col("BC"), col("BB")), notes), col("ARP"));
+        const QString advance = d.plus(whole, col("IRP"));
+        const QString before = QStringLiteral("(B.RP_DD < ? OR B.RP_DD IS NULL)"), within = QStringLiteral("B.RP_DD >= ?");
+        sums << d.sum(QStringLiteral("CASE WHEN %1 AND B.IRP_ID <> 'T' THEN %2 WHEN %1 AND B.IRP_ID = 'T' THEN %3 END").arg(before, whole, advance));
+        for (const QString& part : {col("BC"), col("BB"), notes, QStringLiteral("0"), col("ARP")})
+            sums << d.sum(QStringLiteral("CASE WHEN %1 AND B.IRP_ID <> 'T' THEN %2 END").arg(within, part));
+        sums << d.sum(QStringLiteral("CASE WHEN %1 AND B.IRP_ID = 'T' THEN %2 END").arg(within, advance));
+    }
+    QVariantList values;
+    for (int i = 0; i < 2; ++i) values << at(from) << at(from) << at(from) << at(from) << at(from) << at(from) << at(from) << at(from);
+    values << at(kTo.addDays(1));
+    const Sql bare(QStringLiteral("SELECT B.CUS_NO, %1 FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO "
+                                  "WHERE B.RP_ID = '1' AND B.IRP_ID IS NOT NULL AND B.RP_DD < ? GROUP BY B.CUS_NO ORDER BY B.CUS_NO")
+                       .arg(sums.join(QStringLiteral(", "))),
+                   values);
+    qint64 bareRows = 0;
+    Decimal bareTotal;
+    qen::bench::Paired(
+        state,
+        [&] {
+            if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
+                state.SkipWithError(report.frame().lastError().toUtf8().constData());
+        },
+        [&] {
+            bareRows = 0;
+            bareTotal = Decimal();
+            QSqlQuery q = Database::exec(c.orv(), bare);
+            while (q.next()) {
+                ++bareRows;
+                for (int i = 1; i <= 7; ++i) bareTotal += Decimal::fromVariant(q.value(i));
+            }
+        });
+    MMemTable& t = report.frame().mainTable();
+    Decimal total;
+    for (int r = 0; r < t.recordCount(); ++r) total += Decimal::fromVariant(t.rowValue(r, t.fieldIndex(QStringLiteral("AMTN"))));
+    if (t.recordCount() != bareRows || total != bareTotal)
+        state.SkipWithError(QStringLiteral("the statistics and the bare statement differ: %1 rows of %2 against %3 of %4")
+                                .arg(t.recordCount()).arg(total.toString()).arg(bareRows).arg(bareTotal.toString())
+                                .toUtf8().constData());
+    state.counters["rows"] = t.recordCount();
+    state.counters["lines"] = lineCount();
+}
+
 void ReceiptDetail(benchmark::State& state) { detail(state, false); }
 void ReceiptDetailWhole(benchmark::State& state) { detail(state, true); }
 
 }  // namespace
 
+BENCHMARK(ReceiptStatistics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ReceiptDetail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ReceiptDetailWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
