@@ -56,6 +56,10 @@ Sql FirstRowKeys(const QString& keys, const Sql& fromWhere, const QString& order
 // NAME of every row of a master table by its key (ENG_NAME for English when it is set),
 // converted for display.
 QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, bool english = true);
+// The `fields` of the rows of `table` whose `key` is one of `codes`, by key, read in batches; the
+// statements run are added to `statements`.
+QHash<QString, QVariantList> FetchByKeys(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& fields,
+                                         const QStringList& codes, int& statements);
 // NAME of the users of the company (PSWD of the system database) by USR.
 QHash<QString, QString> CompanyUserNames(CompanyContext& ctx);
 

@@ -315,13 +315,8 @@ void AdvanceStatisticsReport::makeTable() {
         if (at >= 0) customers << parents.value(at);
         if (c.type == 1) salesmen << g.sal;
     }
-    QSqlDatabase db = ctx_.orvData();
     const auto fetch = [&](const QString& table, const QString& key, const QStringList& fields, const QStringList& codes) {
-        if (codes.isEmpty()) return QHash<QString, QVariantList>();
-        BatchLookup lookup(db, table, key, fields);
-        const QHash<QString, QVariantList> out = lookup.fetch(codes);
-        statements_ += lookup.statementsRun();
-        return out;
+        return FetchByKeys(ctx_, table, key, fields, codes, statements_);
     };
     const auto cust = fetch(QStringLiteral("CUST"), QStringLiteral("CUS_NO"), {QStringLiteral("SNM"), QStringLiteral("NAME")}, customers);
     const auto salm = fetch(QStringLiteral("SALM"), QStringLiteral("SAL_NO"), {QStringLiteral("NAME")}, salesmen);

@@ -442,13 +442,8 @@ void ReceiptStatisticsReport::makeTable() {
         if (salKey >= 0) salesmen << g.keys[salKey];
         if (ar && type >= 3) others << g.keys[0];
     }
-    QSqlDatabase db = ctx_.orvData();
     const auto fetch = [&](const QString& table, const QString& key, const QStringList& fields, const QStringList& codes) {
-        if (codes.isEmpty()) return QHash<QString, QVariantList>();
-        BatchLookup lookup(db, table, key, fields);
-        const QHash<QString, QVariantList> out = lookup.fetch(codes);
-        statements_ += lookup.statementsRun();
-        return out;
+        return FetchByKeys(ctx_, table, key, fields, codes, statements_);
     };
     const auto cust = fetch(QStringLiteral("CUST"), QStringLiteral("CUS_NO"), {QStringLiteral("SNM"), QStringLiteral("NAME")}, customers);
     const auto salm = fetch(QStringLiteral("SALM"), QStringLiteral("SAL_NO"), {QStringLiteral("NAME"), QStringLiteral("ENG_NAME")}, salesmen);
