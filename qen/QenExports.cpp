@@ -18,6 +18,7 @@
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
 #include "receiptreports/ui/QenAEB.h"
+#include "receiptreports/ui/QenAP.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
@@ -316,6 +317,12 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("Tqenbebform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::Tqenbebform(ctx, qobject_cast<QWidget*>(parent));
         });
+        qen::ClassRegistry::add(QStringLiteral("Tqenapform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenapform(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("Tqenbpform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenbpform(ctx, qobject_cast<QWidget*>(parent));
+        });
         qen::ClassRegistry::add(QStringLiteral("TQENFCForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENFCForm(ctx, qobject_cast<QWidget*>(parent));
         });
@@ -412,6 +419,8 @@ QEN_EXPORT int DoQenAE() { return qen::RunEntryPoint(QStringLiteral("DoQenAE"));
 QEN_EXPORT int DoQenBE() { return qen::RunEntryPoint(QStringLiteral("DoQenBE")); }
 QEN_EXPORT int DoQenAEB() { return qen::RunEntryPoint(QStringLiteral("DoQenAEB")); }
 QEN_EXPORT int DoQenBEB() { return qen::RunEntryPoint(QStringLiteral("DoQenBEB")); }
+QEN_EXPORT int DoQenAP() { return qen::RunEntryPoint(QStringLiteral("DoQenAP")); }
+QEN_EXPORT int DoQenBP() { return qen::RunEntryPoint(QStringLiteral("DoQenBP")); }
 QEN_EXPORT int DoQenFC() { return qen::RunEntryPoint(QStringLiteral("DoQenFC")); }
 QEN_EXPORT int DoQenFD() { return qen::RunEntryPoint(QStringLiteral("DoQenFD")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }

@@ -12,6 +12,7 @@
 #include "ReportWindowDriving.h"
 #include "ZipEntries.h"
 #include "receiptreports/ui/QenAEB.h"
+#include "receiptreports/ui/QenAP.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -94,4 +95,23 @@ TEST_F(StatisticsWindowTest, ThePaymentStatisticsHaveThreeTypesAndNoAreaSwitch) 
     ClickButton(w, "btF3");
     EXPECT_EQ(w.report().frame().mainTable().recordCount(), 2);
     w.close();
+}
+
+TEST_F(StatisticsWindowTest, TheAdvanceStatisticsRunOnF3AndDrawTheirFourFigures) {
+    line("1", "R003", 1, QDate::currentDate(), "C002", {{"AMTN_BC", money("40")}, {"IRP_ID", "T"}});
+    ScriptedPrompter prompts;
+    Tqenapform w(ctx());
+    w.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_FALSE(w.B_Condition->isHidden()) << "the customer range";
+    ClickButton(w, "btF3");
+    MMemTable& t = w.report().frame().mainTable();
+    ASSERT_EQ(t.recordCount(), 1) << w.report().frame().lastError().toStdString();
+    EXPECT_EQ(CellText(t, 0, "CUS_NO"), "C002");
+    EXPECT_EQ(CellText(t, 0, "Amtn_No"), "40");
+    EXPECT_GT(w.graph().barCount(), 0);
+    ChooseReportType(w.bar(), 1);
+    EXPECT_FALSE(w.Single_Condition->isHidden()) << "the salesmen";
+    w.close();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
 }
