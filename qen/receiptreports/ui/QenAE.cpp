@@ -15,6 +15,7 @@
 #include "HostInterface.h"
 #include "Language.h"
 #include "MQueryWindow.h"
+#include "receiptreports/ui/PartyLookup.h"
 #include "common/ConditionLists.h"
 #include "common/ReportLookups.h"
 
@@ -77,16 +78,7 @@ TQenDetailListForm::TQenDetailListForm(CompanyContext& ctx, ReceiptDetailReport*
     setObjectName(ar ? QStringLiteral("TQenAEForm") : QStringLiteral("TQenBEForm"));
     const QString ae = QStringLiteral("QENAE");
 
-    parties_ = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("SNM"), this);
-    parties_->setObjectName(QStringLiteral("QueryWinCUST"));
-    parties_->condition = PartyLookupCondition(ar ? PartySide::Customers : PartySide::Suppliers);
-    parties_->caption = report->text(10001);
-    parties_->columnCaptions = {report->text(10100), report->text(10101)};
-    parties_->allowAdd = parties_->allowEdit = parties_->allowDelete = false;
-    parties_->onEdit = [](MQueryWindow& w) {
-        w.reject();
-        if (host().RunEXE) host().RunEXE(QStringLiteral("EA"));
-    };
+    parties_ = MakePartyLookup(ctx, ar, report->text(10001), {report->text(10100), report->text(10101)}, this);
     batches_ = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("CASN"), QStringLiteral("CAS_NO"), QStringLiteral("NAME"), this);
     batches_->setObjectName(QStringLiteral("QWinBATNO"));
     batches_->condition = Sql(QStringLiteral("OPN_DAT IS NULL"));

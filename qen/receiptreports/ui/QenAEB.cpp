@@ -8,6 +8,7 @@
 #include "HostInterface.h"
 #include "Language.h"
 #include "MQueryWindow.h"
+#include "receiptreports/ui/PartyLookup.h"
 #include "ReportGraphView.h"
 #include "common/ReportLookups.h"
 
@@ -26,15 +27,7 @@ TQenReceiptStatisticsForm::TQenReceiptStatisticsForm(CompanyContext& ctx, Receip
     const bool ar = report->receipt();
     setObjectName(ar ? QStringLiteral("Tqenaebform") : QStringLiteral("Tqenbebform"));
 
-    parties_ = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("SNM"), this);
-    parties_->setObjectName(QStringLiteral("QueryWinCUST"));
-    parties_->condition = PartyLookupCondition(ar ? PartySide::Customers : PartySide::Suppliers);
-    parties_->caption = report->text(10121);
-    parties_->columnCaptions = {report->text(10050), report->text(10051)};
-    parties_->onEdit = [](MQueryWindow& w) {
-        w.reject();
-        if (host().RunEXE) host().RunEXE(QStringLiteral("EA"));
-    };
+    parties_ = MakePartyLookup(ctx, ar, report->text(10121), {report->text(10050), report->text(10051)}, this);
     if (ar) {
         const QString ae = QStringLiteral("QENAE"), ea = QStringLiteral("ORVEA");
         categories_ = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("INDX"), QStringLiteral("IDX_NO"), QStringLiteral("NAME"), this);

@@ -3,6 +3,7 @@
 #include "FunctionButtons.h"
 #include "HostInterface.h"
 #include "MQueryWindow.h"
+#include "receiptreports/ui/PartyLookup.h"
 #include "ReportGraphView.h"
 #include "common/ReportLookups.h"
 
@@ -20,15 +21,7 @@ TQenAdvanceStatisticsForm::TQenAdvanceStatisticsForm(CompanyContext& ctx, Advanc
     report->setParent(this);
     const bool ar = report->receipt();
     setObjectName(ar ? QStringLiteral("Tqenapform") : QStringLiteral("Tqenbpform"));
-    parties_ = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"), QStringLiteral("SNM"), this);
-    parties_->setObjectName(QStringLiteral("QueryWinCUST"));
-    parties_->condition = PartyLookupCondition(ar ? PartySide::Customers : PartySide::Suppliers);
-    parties_->caption = report->text(10001);
-    parties_->columnCaptions = {report->text(10020), report->text(10021)};
-    parties_->onEdit = [](MQueryWindow& w) {
-        w.reject();
-        if (host().RunEXE) host().RunEXE(QStringLiteral("EA"));
-    };
+    parties_ = MakePartyLookup(ctx, ar, report->text(10001), {report->text(10020), report->text(10021)}, this);
     chart_ = new ReportGraphView(report->frame().graphTable(), this);
     chart_->setObjectName(QStringLiteral("Graph"));
     report->onLayoutChanged = [this] { layoutChanged(); };
