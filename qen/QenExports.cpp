@@ -16,6 +16,9 @@
 #include "expense/ui/QenExp.h"
 #include "expense/ui/QenDN.h"
 #include "expense/ui/QenFC.h"
+#include "receiptreports/ui/QenAE.h"
+#include "receiptreports/ui/QenAEB.h"
+#include "receiptreports/ui/QenAP.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
 #include "notes/Qenoutdm.h"
@@ -307,6 +310,24 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENDOFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENDOFORM(ctx, qobject_cast<QWidget*>(parent));
         });
+        qen::ClassRegistry::add(QStringLiteral("TQenAEForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAEForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBEForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBEForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("Tqenaebform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenaebform(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("Tqenbebform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenbebform(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("Tqenapform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenapform(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("Tqenbpform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenbpform(ctx, qobject_cast<QWidget*>(parent));
+        });
         qen::ClassRegistry::add(QStringLiteral("TQENFCForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENFCForm(ctx, qobject_cast<QWidget*>(parent));
         });
@@ -400,6 +421,12 @@ QEN_EXPORT int DoQenDH() { return qen::RunEntryPoint(QStringLiteral("DoQenDH"));
 QEN_EXPORT int DoQenDK() { return qen::RunEntryPoint(QStringLiteral("DoQenDK")); }
 QEN_EXPORT int DoQenExp() { return qen::RunEntryPoint(QStringLiteral("DoQenExp")); }
 QEN_EXPORT int DoQenExr() { return qen::RunEntryPoint(QStringLiteral("DoQenExr")); }
+QEN_EXPORT int DoQenAE() { return qen::RunEntryPoint(QStringLiteral("DoQenAE")); }
+QEN_EXPORT int DoQenBE() { return qen::RunEntryPoint(QStringLiteral("DoQenBE")); }
+QEN_EXPORT int DoQenAEB() { return qen::RunEntryPoint(QStringLiteral("DoQenAEB")); }
+QEN_EXPORT int DoQenBEB() { return qen::RunEntryPoint(QStringLiteral("DoQenBEB")); }
+QEN_EXPORT int DoQenAP() { return qen::RunEntryPoint(QStringLiteral("DoQenAP")); }
+QEN_EXPORT int DoQenBP() { return qen::RunEntryPoint(QStringLiteral("DoQenBP")); }
 QEN_EXPORT int DoQenFC() { return qen::RunEntryPoint(QStringLiteral("DoQenFC")); }
 QEN_EXPORT int DoQenFD() { return qen::RunEntryPoint(QStringLiteral("DoQenFD")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }

@@ -122,19 +122,13 @@ void IncomeExpenseReport::readSettings(const QString& text, int type, IncomeExpe
         return;
     }
     // A text saved with fewer fields gives the defaults of the missing ones.
-    const QStringList f = text.split(u',');
-    const auto at = [&](int i) { return i < f.size() ? f[i].trimmed() : QString(); };
-    const auto number = [&](int i, int hi, int otherwise) {
-        bool ok = false;
-        const int v = at(i).toInt(&ok);
-        return ok && v >= 0 && v <= hi ? v : otherwise;
-    };
-    c.approval = number(1, 2, defaults.approval);
-    c.departments = at(2).isEmpty() ? defaults.departments : at(2);
-    c.departmentMode = number(3, 1, defaults.departmentMode);
-    c.currencies = at(4);
-    c.billKind = number(5, 1, defaults.billKind);
-    c.departmentSource = number(6, 1, defaults.departmentSource);
+    const SettingsFields f(text);
+    c.approval = f.number(1, 2, defaults.approval);
+    c.departments = f.at(2).isEmpty() ? defaults.departments : f.at(2);
+    c.departmentMode = f.number(3, 1, defaults.departmentMode);
+    c.currencies = f.at(4);
+    c.billKind = f.number(5, 1, defaults.billKind);
+    c.departmentSource = f.number(6, 1, defaults.departmentSource);
 }
 
 // ---------------------------------------------------------------- the table and the types

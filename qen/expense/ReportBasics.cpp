@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "BatchLookup.h"
 #include "Calendar.h"
 #include "ChineseConv.h"
 #include "Database.h"
@@ -45,6 +46,12 @@ QString RangeHeading(CompanyContext& ctx, const QString& from, const QString& to
 
 void OrderRange(QString& from, QString& to) {
     if (!from.isEmpty() && !to.isEmpty() && from.toUtf8() > to.toUtf8()) std::swap(from, to);
+}
+
+int SettingsFields::number(int i, int hi, int otherwise) const {
+    bool ok = false;
+    const int v = at(i).toInt(&ok);
+    return ok && v >= 0 && v <= hi ? v : otherwise;
 }
 
 Sql DepartmentListSql(const QString& field, const QString& departments, int mode) {
@@ -95,6 +102,15 @@ QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, c
     RequireFieldName(key);
     return namesOf(ctx, ctx.orvData(),
                    Sql(QStringLiteral("SELECT %1, NAME%2 FROM %3").arg(key, english ? QStringLiteral(", ENG_NAME") : QString(), table)));
+}
+
+QHash<QString, QVariantList> FetchByKeys(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& fields,
+                                         const QStringList& codes, int& statements) {
+    if (codes.isEmpty()) return {};
+    BatchLookup lookup(ctx.orvData(), table, key, fields);
+    const QHash<QString, QVariantList> out = lookup.fetch(codes);
+    statements += lookup.statementsRun();
+    return out;
 }
 
 QHash<QString, QString> CompanyUserNames(CompanyContext& ctx) {

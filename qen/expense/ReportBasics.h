@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "CompanyContext.h"
@@ -34,6 +35,15 @@ QString RangeHeading(CompanyContext& ctx, const QString& from, const QString& to
 // The range ends in byte order.
 void OrderRange(QString& from, QString& to);
 
+// The fields of a saved settings text, "," between them, each trimmed (empty past the end); a
+// field that is no number of 0..hi gives `otherwise`.
+struct SettingsFields {
+    explicit SettingsFields(const QString& text) : fields(text.split(u',')) {}
+    QString at(int i) const { return i < fields.size() ? fields[i].trimmed() : QString(); }
+    int number(int i, int hi, int otherwise) const;
+    QStringList fields;
+};
+
 // The department list as CheckCodeInList decides it, on the column `field`: mode 0 a listed code
 // (an IsNull entry admits an empty or NULL department), mode 1 also a department DEPT_CHK places
 // under a listed one, and an empty department when "0000" is listed. " AND (...)".
@@ -46,6 +56,10 @@ Sql FirstRowKeys(const QString& keys, const Sql& fromWhere, const QString& order
 // NAME of every row of a master table by its key (ENG_NAME for English when it is set),
 // converted for display.
 QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, bool english = true);
+// The `fields` of the rows of `table` whose `key` is one of `codes`, by key, read in batches; the
+// statements run are added to `statements`.
+QHash<QString, QVariantList> FetchByKeys(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& fields,
+                                         const QStringList& codes, int& statements);
 // NAME of the users of the company (PSWD of the system database) by USR.
 QHash<QString, QString> CompanyUserNames(CompanyContext& ctx);
 

@@ -24,6 +24,7 @@
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "ReportGraphView.h"
+#include "ReportWindowDriving.h"
 #include "TestCompany.h"
 #include "ZipEntries.h"
 #include "common/ConditionLists.h"
@@ -59,73 +60,16 @@ protected:
         w.show();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
     }
-    static void click(QWidget& w, const char* name) {
-        auto* b = w.findChild<QToolButton*>(name);
-        ASSERT_NE(b, nullptr) << name;
-        b->click();
-    }
-    static void chooseType(FunctionButtonsBar& bar, int type) {
-        auto* types = bar.findChild<QComboBox*>("ReportType");
-        ASSERT_NE(types, nullptr);
-        types->setCurrentIndex(type);
-        emit types->activated(type);
-    }
-    static int columnOf(const QAbstractItemModel* model, const QString& field) {
-        const auto* m = static_cast<const DataSetModel*>(model);
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->fieldAt(c) == field) return c;
-        return -1;
-    }
-    static QString cell(MMemTable& t, int row, const char* field) {
-        const int f = t.fieldIndex(field);
-        const QVariant v = t.rowValue(row, f);
-        return t.fieldDefs()[f].type == FieldType::Decimal && !v.isNull() ? Decimal::fromVariant(v).toString() : v.toString();
-    }
+    static constexpr auto click = &test::ClickButton;
+    static constexpr auto chooseType = &test::ChooseReportType;
+    static constexpr auto columnOf = &test::GridColumnOf;
+    static constexpr auto cell = &test::CellText;
 };
 
-// The two-list picker moves the items of these codes to the chosen side.
-struct PickCodes {
-    explicit PickCodes(QStringList codes) {
-        SetSelectItemsRunner([codes](ItemSelection& s) {
-            for (const QString& c : codes)
-                for (int i = 0; i < s.available.size(); ++i)
-                    if (DisplayItemCode(s.available[i]) == c || s.available[i] == c) s.include(i);
-            return true;
-        });
-    }
-    ~PickCodes() { SetSelectItemsRunner(nullptr); }
-};
-
-// The next lookup window to open takes the row of `code`.
-void pickInLookup(const QString& code) {
-    QTimer::singleShot(0, [code] {
-        auto* w = qobject_cast<MQueryWindow*>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr) << "no lookup window";
-        auto* view = w->findChild<QTableView*>();
-        for (int r = 0; r < view->model()->rowCount(); ++r) {
-            const QModelIndex i = view->model()->index(r, 0);
-            if (i.data().toString() == code) {
-                view->setCurrentIndex(i);
-                emit view->doubleClicked(i);
-                return;
-            }
-        }
-        ADD_FAILURE() << "not offered: " << code.toStdString();
-        w->reject();
-    });
-}
-
-void pressF9(QWidget* w) {
-    QKeyEvent e(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-QString pdfText(const QString& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using test::PickCodes;
+constexpr auto pickInLookup = &test::PickInLookup;
+constexpr auto pressF9 = &test::PressF9;
+constexpr auto pdfText = &test::PdfText;
 
 }  // namespace
 

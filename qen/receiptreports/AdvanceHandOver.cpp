@@ -1,0 +1,77 @@
+#include "receiptreports/AdvanceHandOver.h"
+
+#include <QStringList>
+
+#include "common/ReportLookups.h"
+
+namespace qen {
+
+namespace {
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+}  // namespace
+
+QString AdvanceStatisticsSettingsText(ReceiptSide side, const AdvanceStatisticsConditions& c) {
+    const QString deps = DepartmentsForMode(c.departments.trimmed(), c.departmentMode);
+    if (side == ReceiptSide::Receipt)
+        return QStringLiteral("%1,%2,%3,%4,%5 ,%6,%7,%8")
+            .arg(QString::number(c.type), deps, QString::number(c.departmentMode), flag(c.includeSubordinates), c.currency,
+                 QString::number(c.approval), flag(c.includeOpening), flag(c.perCurrency));
+    return QStringList{QString::number(c.type), deps, QString::number(c.departmentMode), flag(c.includeOpening),
+                       flag(c.includeSubordinates), c.currency, QString::number(c.approval), flag(c.perCurrency)}
+        .join(u',');
+}
+
+void ReadAdvanceStatisticsSettings(ReceiptSide side, const QString& text, int type, AdvanceStatisticsConditions& c) {
+    c.type = type;
+    const AdvanceStatisticsConditions d;
+    if (!text.contains(u',')) {
+        c.departments = d.departments;
+        c.departmentMode = d.departmentMode;
+        c.includeSubordinates = c.includeOpening = c.perCurrency = true;
+        return;
+    }
+    const SettingsFields fields(text);
+    const QStringList& f = fields.fields;
+    const auto raw = [&](int i) { return i < f.size() ? f[i] : QString(); };
+    const auto number = [&](int i, int hi, int otherwise) { return fields.number(i, hi, otherwise); };
+    c.departments = raw(1).trimmed().isEmpty() ? d.departments : raw(1).trimmed();
+    c.departmentMode = number(2, 1, d.departmentMode);
+    const bool receivable = side == ReceiptSide::Receipt;
+    // The currency is one code: the blank the receivable window writes after it is no part of it.
+    if (receivable) {
+        c.includeSubordinates = raw(3) == u"1";
+        c.currency = raw(4).trimmed();
+        c.approval = number(5, 2, c.approval);
+        c.includeOpening = raw(6).trimmed() == u"1";
+        c.perCurrency = QStringList(f.mid(7)).join(u',').trimmed() == u"1";
+    } else {
+        c.includeOpening = raw(3) == u"1";
+        c.includeSubordinates = raw(4) == u"1";
+        c.currency = raw(5).trimmed();
+        c.approval = number(6, 2, c.approval);
+        c.perCurrency = QStringList(f.mid(7)).join(u',').trimmed() == u"1";
+    }
+}
+
+QString AdvanceHandOverMessage(ReceiptSide side) {
+    return side == ReceiptSide::Receipt ? QStringLiteral("KTRQENAO") : QStringLiteral("KTRQENBO");
+}
+
+QString AdvanceHandOverText(ReceiptSide side, const AdvanceStatisticsConditions& c, const AdvanceRowKeys& row) {
+    const QString type = QString::number(c.type);
+    const QString code = c.type == 1 ? row.salesman : row.customer;
+    QString s = c.from + u',' + c.to + u',' + type + u',';
+    if (side == ReceiptSide::Receipt) {
+        s += code + u',' + row.customer + u',' + c.departments + u',' + QString::number(c.departmentMode) + u',' +
+             flag(c.includeSubordinates) + u',' + flag(c.perCurrency) + u',';
+        if (c.perCurrency) s += row.currency + u',';
+        return s + QStringLiteral("RunQenao,");
+    }
+    s += type + u',' + code + QStringLiteral(", ") + row.customer + u',' + c.departments + u',' + QString::number(c.departmentMode) +
+         u',' + (c.includeOpening ? QStringLiteral("1, ") : QStringLiteral("0,")) +
+         (c.includeSubordinates ? QStringLiteral("1, ") : QStringLiteral("0,")) + flag(c.perCurrency) + u',';
+    if (c.perCurrency) s += row.currency + u',';
+    return s + QStringLiteral("RUNQenBO,");
+}
+
+}  // namespace qen

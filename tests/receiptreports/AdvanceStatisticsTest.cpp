@@ -1,0 +1,81 @@
+// The advance statistics on real databases: an advance of the period and its use by a later
+// receipt, an opening balance made of earlier advances, uses and a return by the other side, a
+// member's row under its head, the currencies apart, and the hand-over text of a result row.
+#include <gtest/gtest.h>
+
+#include "Calendar.h"
+#include "ReceiptReportsFixture.h"
+#include "receiptreports/AdvanceStatistics.h"
+
+using namespace qen;
+using namespace qen::test;
+
+namespace {
+
+class AdvanceStatisticsTest : public ReceiptReportsTest {
+protected:
+    MMemTable& run(ReceiptSide side, const std::function<void(AdvanceStatisticsConditions&)>& set = {}) {
+        report_ = std::make_unique<AdvanceStatisticsReport>(ctx(), side);
+        report_->conditions.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
+        report_->conditions.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
+        report_->conditions.perCurrency = false;
+        if (set) set(report_->conditions);
+        report_->show();
+        EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
+        return report_->frame().mainTable();
+    }
+    std::unique_ptr<AdvanceStatisticsReport> report_;
+};
+
+}  // namespace
+
+TEST_F(AdvanceStatisticsTest, AdvancesUsesAndReturnsGiveTheOpeningThePeriodAndWhatIsLeft) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('C001', 'C003')"));
+    customer("C001", "North");
+    customer("C002", "South");
+    customer("C003", "East");
+    // C001: 50 advanced in February, 20 of it used then, a payment returning 5 of it; 100
+    // advanced in March, 30 of it used in March.
+    line("1", "Y01", 1, kFebruary, "C001", {{"AMTN_BC", money("50")}, {"IRP_ID", "T"}});
+    line("1", "Y02", 1, kFebruary.addDays(5), "C001", {{"AMTN_IRP", money("20")}, {"IRP_ID", "F"}});
+    line("2", "Z01", 1, kFebruary.addDays(6), "C001", {{"AMTN_IRP", money("5")}, {"IRP_ID", "F"}, {"RT_ID", "T"}});
+    line("1", "Y03", 1, kMarch3, "C001", {{"AMTN_BC", money("60")}, {"AMTN_BB", money("40")}, {"IRP_ID", "T"}});
+    line("1", "Y04", 1, kMarch20, "C001", {{"AMTN_IRP", money("30")}, {"AMTN_BC", money("9")}, {"IRP_ID", "F"}});
+    // C002: an advance of February used up in February (no row); C003 a member's advance.
+    line("1", "Y05", 1, kFebruary, "C002", {{"AMTN_BC", money("8")}, {"IRP_ID", "T"}});
+    line("1", "Y06", 1, kFebruary, "C002", {{"AMTN_IRP", money("8")}, {"IRP_ID", "F"}});
+    line("1", "Y07", 1, kMarch9, "C003", {{"AMTN_BC", money("12")}, {"AMT_BC", money("2")}, {"CUR_ID", "USD"}, {"IRP_ID", "T"}});
+
+    MMemTable& t = run(ReceiptSide::Receipt);
+    ASSERT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(column(t, "CUS_NO"), (QStringList{"C001", "C001"}));
+    EXPECT_EQ(column(t, "CUS_DW"), (QStringList{"", "C003"})) << "the member keeps a row of its own under its head";
+    EXPECT_EQ(column(t, "Amtn_No_Int"), (QStringList{"35", "0"}));
+    EXPECT_EQ(column(t, "AMTN"), (QStringList{"100", "12"}));
+    EXPECT_EQ(column(t, "Amtn_RCL"), (QStringList{"30", "0"}));
+    EXPECT_EQ(column(t, "Amtn_No"), (QStringList{"105", "12"}));
+    EXPECT_EQ(report_->frame().graphTable().recordCount(), 4) << "four chart rows a row; the member's share its head's group";
+    t.setRecNo(0);
+    EXPECT_EQ(report_->handOverText(0).value_or(""), report_->conditions.from + "," + report_->conditions.to + ",0,C001,C001,0000,1,1,0,RunQenao,");
+
+    // Without the opening balances and the members, by currency.
+    MMemTable& u = run(ReceiptSide::Receipt, [](AdvanceStatisticsConditions& c) {
+        c.includeOpening = false;
+        c.includeSubordinates = false;
+        c.perCurrency = true;
+    });
+    EXPECT_EQ(column(u, "CUS_NO"), (QStringList{"C001", "C003"}));
+    EXPECT_EQ(column(u, "CUR_ID"), (QStringList{"", "USD"}));
+    EXPECT_EQ(column(u, "Amtn_No"), (QStringList{"70", "12"}));
+    EXPECT_EQ(column(u, "AMT"), (QStringList{"0", "2"}));
+    EXPECT_EQ(report_->handOverText(1).value_or(""), report_->conditions.from + "," + report_->conditions.to + ",0,C003,C003,0000,1,0,1,USD,RunQenao,");
+
+    // The payment's return counts for the receivable side only; by salesman the receipts' own.
+    EXPECT_EQ(run(ReceiptSide::Payment).recordCount(), 0);
+    line("1", "Y08", 1, kMarch3, "C002", {{"AMTN_BC", money("7")}, {"IRP_ID", "T"}, {"USR_NO", "SM9"}}, "0000", "SM9");
+    MMemTable& s = run(ReceiptSide::Receipt, [](AdvanceStatisticsConditions& c) { c.type = 1; c.list = "SM9"; });
+    EXPECT_EQ(column(s, "CUS_NO"), QStringList{"C002"});
+    EXPECT_EQ(column(s, "SAL_NO"), QStringList{"SM9"});
+    EXPECT_EQ(report_->handOverText(0).value_or(""), report_->conditions.from + "," + report_->conditions.to + ",1,SM9,C002,0000,1,1,0,RunQenao,");
+}
