@@ -4,11 +4,15 @@
 // - the rebuild of the monthly totals of the three years against one grouped INSERT ... SELECT;
 // - the movement summary of the last quarter against one aggregate query of opening, in and out;
 // - the movement detail of the last quarter, and of the whole three years (every line a row),
-//   against the same aggregate query: the run that shows the first rows, and the whole result
-//   (the run, then the rest read as the grid reaches its end).
-// Counter peak_rss_mb is the process's peak memory.
+//   against the one bare SELECT of the same movement rows in the report's order with their names,
+//   read into memory (of the first rows, LIMIT 1001, for the run that shows the first rows): the
+//   run that shows the first rows, and the whole result (the run, then the rest read as the grid
+//   reaches its end). The bench fails when the report's movement rows are not the bare ones;
+//   aggregate_ratio is the run against the aggregate query of the summary pair.
+// Counter peak_rss_mb is the process's peak memory, row_bytes what the result holds a row.
 #include <QSqlQuery>
 
+#include "BareRows.h"
 #include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
@@ -76,6 +80,41 @@ Sql singleAggregate(const Dialect& d, const QDate& start, const QDate& end) {
     return sql;
 }
 
+// The movement rows of the detail from `start` to `end` (every approval, regular movements only),
+// with the names the report shows, in the report's order: the lines on their account (a deposit's
+// and withdrawal's on the head's, a transfer's in on its own), then one row per transfer out.
+Sql bareDetail(const QDate& start, const QDate& end, int limit) {
+    const QString window = QStringLiteral(" AND %1 >= ? AND %1 < ? AND (A.OPN_ID IS NULL OR A.OPN_ID <> 'T')");
+    Sql sql(QStringLiteral(
+                "SELECT X.ACC, X.BB_NO, X.BB_DD, X.AMTN_D, X.AMTN_C, X.AMT_D, X.AMT_C, X.CUS_NO, X.REM, X.REM_H, X.DEP, X.BB_ID, "
+                "X.TYPE_ID, BA.NAME, BA.ID_CODE, CU.SNM, CU.NAME, DP.NAME FROM ("
+                "SELECT CASE WHEN A.BB_ID = 'BT' THEN A.BACC_NO ELSE B.BACC_NO END AS ACC, A.BB_NO, A.BB_DD, A.BB_ID, B.ITM, "
+                "CASE WHEN A.BB_ID = 'BM' THEN '2' WHEN B.ADD_ID = '+' THEN '1' ELSE '3' END AS TYPE_ID, "
+                "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMTN ELSE 0 END AS AMTN_D, "
+                "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMTN ELSE 0 END AS AMTN_C, "
+                "CASE WHEN A.BB_ID = 'BM' OR B.ADD_ID = '+' THEN B.AMT ELSE 0 END AS AMT_D, "
+                "CASE WHEN A.BB_ID = 'BT' AND B.ADD_ID = '-' THEN B.AMT ELSE 0 END AS AMT_C, "
+                "B.CUS_NO, B.REM, A.REM AS REM_H, A.DEP FROM MF_BAC A JOIN TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO "
+                "WHERE (A.BB_ID = 'BT'%1) OR (A.BB_ID = 'BM'%2) "
+                "UNION ALL SELECT A.BACC_NO, A.BB_NO, A.BB_DD, A.BB_ID, 0, '4', 0, A.AMTN, 0, A.AMT, '', A.REM, A.REM, A.DEP "
+                "FROM MF_BAC A WHERE A.BB_ID = 'BM'%1) X "
+                "LEFT JOIN BACC BA ON BA.BACC_NO = X.ACC LEFT JOIN CUST CU ON CU.CUS_NO = X.CUS_NO LEFT JOIN DEPT DP ON DP.DEP = X.DEP "
+                "ORDER BY X.ACC, X.BB_DD, X.BB_NO, X.BB_ID, X.ITM, X.TYPE_ID")
+                .arg(window.arg(QStringLiteral("A.BB_DD")), window.arg(QStringLiteral("B.BB_DD"))),
+            {at(start), at(end.addDays(1)), at(start), at(end.addDays(1)), at(start), at(end.addDays(1))});
+    if (limit > 0) sql.add(QStringLiteral(" LIMIT ?"), {limit});
+    return sql;
+}
+
+// The report's movement rows (those with a document number) against the bare ones.
+bool sameMovements(MMemTable& result, const QVector<QVariantList>& bare, QString* why) {
+    return qen::bench::SameRows(
+        result, [](DataSet& t) { return !t.asString("BB_NO").isEmpty(); }, bare,
+        {{"BACC_NO", 0}, {"BB_NO", 1}, {"AMTN_D", 3, true}, {"AMTN_C", 4, true}, {"AMT_D", 5, true}, {"AMT_C", 6, true},
+         {"CUS_NO", 7}, {"DEP", 10}, {"CUS_SNM", 15}},
+        why);
+}
+
 void runAggregate(test::TestCompany& c, const Sql& sql) {
     QSqlQuery q = Database::exec(c.orv(), sql);
     while (q.next()) benchmark::DoNotOptimize(q.value(1));
@@ -86,19 +125,44 @@ void ReportPair(benchmark::State& state, const QDate& start, bool whole = false)
     test::TestCompany& c = book();
     CompanyContext::setCurrent(&c.ctx());
     const QDate end(2026, 12, 31);
+    const double before = qen::bench::ResidentKb();
     Report report(c.ctx());
     report.show();
     report.conditions.from = R_ChinaToTWData(c.ctx(), start);
     report.conditions.to = R_ChinaToTWData(c.ctx(), end);
     const Sql single = singleAggregate(c.ctx().dialect(), start, end);
-    qen::bench::Paired(
-        state,
-        [&] {
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
-                state.SkipWithError(report.frame().lastError().toUtf8().constData());
-        },
-        [&] { runAggregate(c, single); });
-    state.counters["rows"] = report.frame().mainTable().recordCount();
+    const auto run = [&] {
+        if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
+            state.SkipWithError(report.frame().lastError().toUtf8().constData());
+    };
+    constexpr bool detail = std::is_same_v<Report, AccountMovementDetail>;
+    // The detail against its bare rows (the first rows and the one after them for the first-rows
+    // run), the summary against the aggregate.
+    const Sql bare = bareDetail(start, end, whole ? 0 : TFunctionButtons::kFirstRows + 1);
+    if (detail)
+        qen::bench::Paired(state, run, [&] { benchmark::DoNotOptimize(qen::bench::ReadRows(c.orv(), bare).size()); });
+    else
+        qen::bench::Paired(state, run, [&] { runAggregate(c, single); });
+    if (state.error_occurred()) return;
+    MMemTable& result = report.frame().mainTable();
+    state.counters["rows"] = result.recordCount();
+    state.counters["row_bytes"] = result.recordCount() > 0 ? (qen::bench::ResidentKb() - before) * 1024 / result.recordCount() : 0;
+    if (detail) {
+        QString why;
+        // The first-rows run shows whole accounts up to its first rows, or stops in one.
+        QVector<QVariantList> rows = qen::bench::ReadRows(c.orv(), bare);
+        if (!whole) {
+            int shown = 0;
+            for (result.first(); !result.eof(); result.next()) shown += result.asString("BB_NO").isEmpty() ? 0 : 1;
+            rows.resize(std::min<qsizetype>(rows.size(), shown));
+        }
+        if (!sameMovements(result, rows, &why)) state.SkipWithError(("the report and the bare select differ: " + why).toUtf8().constData());
+        using clock = std::chrono::steady_clock;
+        const auto t0 = clock::now();
+        runAggregate(c, single);
+        const double aggregateNs = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+        state.counters["aggregate_ratio"] = state.counters["project_ns"] / aggregateNs;
+    }
     state.counters["more_rows"] = report.frame().hasMoreRows() ? 1 : 0;
     state.counters["lines"] = lineCount();
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
@@ -157,6 +221,7 @@ void Rebuild(benchmark::State& state) {
 BENCHMARK(Rebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SummaryLastQuarter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DetailLastQuarter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DetailAllLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The whole three years, one pair a run: --benchmark_repetitions=3 gives the median of three.
+BENCHMARK(DetailAllLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(DetailLastQuarterWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DetailAllLinesWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(DetailAllLinesWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

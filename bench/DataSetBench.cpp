@@ -1,7 +1,7 @@
 // Datasets over generated bill lines (bill number, line, product code, date, quantity, price and
 // amount as NUMERIC(28,8)), in a table of 100,000 and one of 1,000,000 lines:
 //  - OpenTable: MSQLTable opened on the whole table, against a forward-only QSqlQuery reading
-//    the same columns.
+//    the same columns; it fails unless the table holds the rows of that read, value for value.
 //  - FindKey: random keys found in the opened table (whole-table mode, and key-record mode),
 //    against a prepared SELECT by key.
 //  - ForwardPass: MQuery::forEachRow over the 1,000,000 lines, against a forward-only QSqlQuery;
@@ -100,10 +100,60 @@ int readForward(QSqlDatabase db, const QString& text) {
     return rows;
 }
 
+// Whether the opened table holds the rows of the forward read, value for value (numbers as
+// exact decimals, dates as read by the table); the first difference in `why`.
+bool sameAsRead(MSQLTable& t, QSqlDatabase db, const QString& text, QString* why) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(text)) Database::raise(q.lastError(), text);
+    const QStringList columns = QLatin1String(kColumns).toString().split(u',');
+    int row = 0;
+    for (; q.next(); ++row) {
+        if (row >= t.recordCount()) {
+            *why = QStringLiteral("the table has %1 rows, the read more").arg(t.recordCount());
+            return false;
+        }
+        for (int c = 0; c < columns.size(); ++c) {
+            const int f = t.fieldIndex(columns[c]);
+            const QVariant held = t.rowValue(row, f), read = q.value(c);
+            bool same;
+            switch (t.fieldDefs()[f].type) {
+            case FieldType::Decimal: same = Decimal::fromVariant(held) == Decimal::fromStored(read); break;
+            case FieldType::DateTime:
+                same = held.toDateTime() ==
+                       (read.typeId() == QMetaType::QString ? parseDateTimeText(read.toString()) : read.toDateTime());
+                break;
+            case FieldType::Integer: same = held.toLongLong() == read.toLongLong(); break;
+            default: same = held.toString() == read.toString();
+            }
+            if (!same) {
+                *why = QStringLiteral("row %1, %2: the table holds '%3', the read gives '%4'")
+                           .arg(row)
+                           .arg(columns[c], held.toString(), read.toString());
+                return false;
+            }
+        }
+    }
+    if (row != t.recordCount()) {
+        *why = QStringLiteral("the table has %1 rows, the read %2").arg(t.recordCount()).arg(row);
+        return false;
+    }
+    return true;
+}
+
 void OpenTable(benchmark::State& state) {
     Lines& l = lines();
     const QString connection = l.company->ctx().orvDataName();
     const QString text = QStringLiteral("SELECT %1 FROM BENCH_LINE ORDER BY BL_NO,ITM").arg(QLatin1String(kColumns));
+    {
+        MSQLTable t(connection, QStringLiteral("BENCH_LINE"), QStringLiteral("BL_NO;ITM"));
+        t.open();
+        QString why;
+        if (!sameAsRead(t, l.company->orv(), text, &why)) {
+            state.SkipWithError(("the table and the read differ: " + why).toUtf8().constData());
+            return;
+        }
+    }
     qen::bench::Paired(
         state,
         [&] {

@@ -1,12 +1,18 @@
 // The receivable detail ledger by customer (or the view QEN_LEDGER_VIEW names) over a year of sales:
-// QEN_LEDGER_ITEMS items (default 300,000), each a one-line sales bill of one of 1,000 batches and
-// 50 products of as many categories, and a third as many approved receipts writing off three items
-// each, against the single aggregate statement that gives the same closing balances per customer
-// (per batch in the batch view): the run that shows the first rows (Ledger) and the whole result
-// (LedgerWhole). Counter peak_rss_mb is the process's peak memory, rows the result rows written.
+// QEN_LEDGER_ITEMS items (default 1,000,000), each a one-line sales bill of one of 1,000 batches
+// and 50 products of as many categories, and a third as many approved receipts writing off three
+// items each: the run that shows the first rows (Ledger) and the whole result (LedgerWhole).
+// By customer, each is paired with the one bare SELECT of the same detail rows (each item's sales
+// line with what the period cleared of it, each clearing) with the names shown, in the report's
+// order, read into memory (the first rows and the one after them for the first-rows run), and
+// fails when the report's rows are not those; in another view, and as aggregate_ratio by
+// customer, with the single aggregate statement of the closing balances per customer (per batch
+// in the batch view). Counter peak_rss_mb is the process's peak memory, rows the result rows
+// written, row_bytes what the result holds a row.
 #include <QFile>
 #include <QSqlQuery>
 
+#include "BareRows.h"
 #include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
@@ -21,7 +27,7 @@ namespace {
 // batch, 5 by category ...), by customer when unset.
 int view() { return qEnvironmentVariableIntValue("QEN_LEDGER_VIEW"); }
 
-int itemCount() { return qen::bench::CountFromEnv("QEN_LEDGER_ITEMS", 300000); }
+int itemCount() { return qen::bench::CountFromEnv("QEN_LEDGER_ITEMS", 1000000); }
 
 test::TestCompany& company() {
     static test::TestCompany* c = [] {
@@ -52,6 +58,12 @@ test::TestCompany& company() {
     return *c;
 }
 
+// A row of an item's line or of a clearing (not an opening, subtotal or total row).
+bool isDetailRow(DataSet& t) {
+    const QString kind = t.asString("Bil_ID");
+    return kind == u"SA" || kind == u"RT";
+}
+
 // The closing balance of every customer (of every batch in the batch view) at the year's end in
 // one statement.
 Sql singleAggregate(const Dialect& d) {
@@ -65,13 +77,56 @@ Sql singleAggregate(const Dialect& d) {
                {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0))});
 }
 
+// The detail rows of the year by customer: each item's sales line with its customer's and
+// product's names and what the approved clearings of the year took off it, and each clearing,
+// in the report's order (`limit` rows when positive).
+Sql bareDetail(const Dialect& d, int limit) {
+    Sql sql(QStringLiteral(
+                "SELECT X.CUS, X.BIL_ID, X.BIL_NO, X.AMTN, X.RCV, X.RCVED, X.PRD_NO, X.PRD_NAME, CU.SNM, CU.NAME FROM ("
+                "SELECT A.CUS_NO AS CUS, A.BIL_DD AS D, '2' AS KIND, A.BIL_ID, A.BIL_NO, L.ITM, A.ARP_NO, L.PRD_NO, "
+                "P.NAME AS PRD_NAME, %1 AS AMTN, NULL AS RCV, COALESCE(K.C, 0) AS RCVED "
+                "FROM MF_ARP A JOIN MF_PSS H ON H.PS_ID = A.BIL_ID AND H.PS_NO = A.BIL_NO "
+                "JOIN TF_PSS L ON L.PS_ID = H.PS_ID AND L.PS_NO = H.PS_NO LEFT JOIN PRDT P ON P.PRD_NO = L.PRD_NO "
+                "LEFT JOIN (SELECT T.ARP_NO, %2 AS C FROM TC_QEN T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO "
+                "AND B.ITM = T.ITM WHERE T.RP_ID = '1' AND T.RP_DD >= ? AND T.RP_DD < ? AND B.CHK_MAN <> '' GROUP BY T.ARP_NO) K "
+                "ON K.ARP_NO = A.ARP_NO WHERE A.ARP_ID = '1' AND A.BIL_DD >= ? AND A.BIL_DD < ? "
+                "UNION ALL SELECT G.CUS_NO, T.RP_DD, '5', 'RT', T.RP_NO, T.ITM2, G.ARP_NO, NULL, NULL, NULL, T.AMTN_CLS, NULL "
+                "FROM TC_QEN T JOIN TF_QEN B ON B.RP_ID = T.RP_ID AND B.RP_NO = T.RP_NO AND B.ITM = T.ITM "
+                "JOIN MF_ARP G ON G.ARP_ID = '1' AND G.ARP_NO = T.ARP_NO "
+                "WHERE T.RP_ID = '1' AND T.RP_DD >= ? AND T.RP_DD < ? AND B.CHK_MAN <> '') X "
+                "LEFT JOIN CUST CU ON CU.CUS_NO = X.CUS ORDER BY X.CUS, X.D, X.KIND, X.BIL_ID, X.BIL_NO, X.ITM, X.ARP_NO")
+                .arg(d.plus(QStringLiteral("L.AMTN_NET"), QStringLiteral("L.TAX")), d.sum(QStringLiteral("T.AMTN_CLS"))));
+    const QVariant from = QDateTime(QDate(2025, 1, 1), QTime(0, 0)), next = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+    sql.values = {from, next, from, next, from, next};
+    if (limit > 0) sql.add(QStringLiteral(" LIMIT ?"), {limit});
+    return sql;
+}
+
+// The report's rows of items and clearings against the bare ones.
+bool sameDetail(MMemTable& result, const QVector<QVariantList>& bare, QString* why) {
+    return qen::bench::SameRows(
+        result, [](DataSet& t) { return isDetailRow(t); }, bare,
+        {{"CUS_UP", 0}, {"Bil_ID", 1}, {"BIL_NO", 2}, {"AMTN", 3, true}, {"Amtn_Rcv", 4, true}, {"Amtn_Rcved", 5, true},
+         {"PRD_NO", 6}},
+        why);
+}
+
 // The run shows its first rows; `whole` reads the rest as well, as scrolling to the end does.
 void RunLedger(benchmark::State& state, bool whole) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
+    const double before = qen::bench::ResidentKb();
     LedgerReport report(c.ctx(), LedgerSide::Receivable);
     report.show();
     const Sql single = singleAggregate(c.ctx().dialect());
+    const bool byCustomer = view() == 0;
+    const Sql bare = bareDetail(c.ctx().dialect(), whole ? 0 : TFunctionButtons::kFirstRows + 1);
+    const auto aggregate = [&] {
+        QSqlQuery q = Database::exec(c.orv(), single);
+        int rows = 0;
+        while (q.next()) ++rows;
+        benchmark::DoNotOptimize(rows);
+    };
     const auto configure = [&] {
         LedgerConditions& k = report.conditions;
         k.from = QDate(2025, 1, 1);
@@ -88,12 +143,28 @@ void RunLedger(benchmark::State& state, bool whole) {
                 state.SkipWithError(report.frame().lastError().toUtf8().constData());
         },
         [&] {
-            QSqlQuery q = Database::exec(c.orv(), single);
-            int rows = 0;
-            while (q.next()) ++rows;
-            benchmark::DoNotOptimize(rows);
+            if (byCustomer) benchmark::DoNotOptimize(qen::bench::ReadRows(c.orv(), bare).size());
+            else aggregate();
         });
-    state.counters["rows"] = report.frame().mainTable().recordCount();
+    if (state.error_occurred()) return;
+    MMemTable& result = report.frame().mainTable();
+    state.counters["row_bytes"] = result.recordCount() > 0 ? (qen::bench::ResidentKb() - before) * 1024 / result.recordCount() : 0;
+    if (byCustomer) {
+        QVector<QVariantList> rows = qen::bench::ReadRows(c.orv(), bare);
+        if (!whole) {
+            // The first-rows run shows whole customers up to its first rows.
+            int shown = 0;
+            for (result.first(); !result.eof(); result.next()) shown += isDetailRow(result) ? 1 : 0;
+            rows.resize(std::min<qsizetype>(rows.size(), shown));
+        }
+        QString why;
+        if (!sameDetail(result, rows, &why)) state.SkipWithError(("the report and the bare select differ: " + why).toUtf8().constData());
+        const auto t0 = std::chrono::steady_clock::now();
+        aggregate();
+        state.counters["aggregate_ratio"] =
+            state.counters["project_ns"] / std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["rows"] = result.recordCount();
     state.counters["items"] = itemCount();
     state.counters["view"] = view();
     state.counters["statements"] = report.statementsOfLastRun();
@@ -106,5 +177,6 @@ void LedgerWhole(benchmark::State& state) { RunLedger(state, true); }
 }  // namespace
 
 // The first-rows run goes first, so that its peak memory is its own.
-BENCHMARK(Ledger)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LedgerWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// One pair a run: --benchmark_repetitions=3 gives the median of three and their spread.
+BENCHMARK(Ledger)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LedgerWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1004,6 +1004,17 @@ void MMemTable::removeFirstRows(int count) {
     emitLayout();
 }
 
+void MMemTable::removeRowsFrom(int row) {
+    checkActive();
+    if (isEditing()) cancel();
+    row = std::max(row, 0);
+    if (row >= recordCount()) return;
+    for (int r = recordCount() - 1; r >= row; --r) eraseRow(r);
+    rowsReset();
+    setCurrentIndex(recordCount() - 1);
+    emitLayout();
+}
+
 void MMemTable::appendRow(QVariantList values) {
     checkActive();
     if (isEditing()) post();

@@ -301,6 +301,8 @@ public:
     void emptyTable();
     // Drops the first `count` rows at once, without events (a bounded history).
     void removeFirstRows(int count);
+    // Drops the rows from `row` on at once, without events (a result cut back to what stays).
+    void removeRowsFrom(int row);
     // Appends one row of values in field order (missing ones empty) without record events: a
     // report writing many result rows at once.
     void appendRow(QVariantList values);

@@ -119,7 +119,9 @@ private:
     static __int128 quotient(const Decimal& a, const Decimal& b, int* scale);
     [[noreturn]] static void throwOverflow();
 
-    __int128 m_ = 0;
+    // Aligned to 8 bytes, not 16: a Decimal of 24 bytes fits inside a QVariant, without a heap
+    // block of its own for every value a query or a result table hands over.
+    __int128 m_ __attribute__((packed, aligned(8))) = 0;
     int scale_ = 0;
 };
 
@@ -185,4 +187,6 @@ int CompareFloat(const Decimal& a, const Decimal& b, int places);
 
 }  // namespace qen
 
+static_assert(sizeof(qen::Decimal) <= 3 * sizeof(void*) && alignof(qen::Decimal) <= alignof(double),
+              "a QVariant keeps a Decimal in place");
 Q_DECLARE_METATYPE(qen::Decimal)

@@ -356,7 +356,10 @@ bool TFunctionButtons::completeResult() {
         return false;
     }
     const int row = main_.isOpen() ? main_.recNo() : -1;
-    if (run(0) != RunResult::Done) return false;
+    rest_ = ReadsRest;
+    const RunResult result = run(0);
+    rest_ = false;
+    if (result != RunResult::Done) return false;
     if (row > 0 && row < main_.recordCount()) main_.setRecNo(row);
     return true;
 }

@@ -123,6 +123,9 @@ public:
     // end, and before print, export, sort, sums and the move to the last row.
     int FirstRows = 0;
     static constexpr int kFirstRows = 1000;
+    // A report that reads in completeResult() only what its first-rows run left: it keeps the
+    // rows shown and appends the rest (readingRest()). Without it the rest is read as a whole run.
+    bool ReadsRest = false;
 
     QString typeCaption(int type) const;
     int reportType() const { return type_; }
@@ -222,8 +225,11 @@ public:
     bool setMoreRows() { return pastRowLimit(qint64(limit_) + 1); }
     // The last run stopped after its first rows.
     bool hasMoreRows() const { return more_; }
-    // Reads the whole result of a run that stopped after its first rows, as a run of its own
-    // under the same conditions; the current row stays where it was. True when the result is
+    // While OnMakeTable runs: the run is completeResult()'s of a report that ReadsRest; the result
+    // still holds the rows of the first-rows run before it.
+    bool readingRest() const { return rest_; }
+    // Reads the whole result of a run that stopped after its first rows, under the same
+    // conditions (only the rest when the report ReadsRest); the current row stays where it was. True when the result is
     // whole; false (shown like any run's failure, or cancelled; told when the conditions changed
     // since the run) otherwise.
     bool completeResult();
@@ -284,7 +290,7 @@ private:
     QStringList keyColumns_, sum1_, sum2_, columns_;
     QVector<DialogControl> dialog_;
     ProgressSink* progress_ = nullptr;
-    bool running_ = false, incomplete_ = false, more_ = false;
+    bool running_ = false, incomplete_ = false, more_ = false, rest_ = false;
     int limit_ = 0;
     QString lastError_;
     QList<int> visible_;

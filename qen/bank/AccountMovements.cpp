@@ -244,11 +244,13 @@ QString byAccountIndex(Engine engine, const char* nameAndAlias) {
 }
 }  // namespace
 
-Sql AccountBound::upTo(const QString& column) const {
-    if (last.isNull()) return {};
+Sql AccountBound::within(const QString& column) const {
+    Sql s;
     const QString& c = RequireFieldName(column);
     // An account without a code comes first in the report's order on both engines.
-    return Sql(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(c), {last});
+    if (!last.isNull()) s.add(QStringLiteral(" AND (%1 IS NULL OR %1 <= ?)").arg(c), {last});
+    if (!from.isNull()) s.add(QStringLiteral(" AND %1 %2 ?").arg(c, fromIncluded ? QStringLiteral(">=") : QStringLiteral(">")), {from});
+    return s;
 }
 
 QString AccountBound::table(const char* nameAndAlias, bool join) const {
@@ -263,19 +265,19 @@ Sql AccountMovementReport::lineRows(const QString& select, const std::function<S
     Sql sql;
     if (bound.last.isNull()) {
         sql.add(QStringLiteral("SELECT ") + select + kLineJoin + QStringLiteral(" WHERE ((A.BB_ID = 'BT'"));
-        sql.add(window(false));
+        sql.add(window(false)).add(bound.within(QStringLiteral("A.BACC_NO")));
         sql.add(QStringLiteral(") OR (A.BB_ID = 'BM'"));
-        sql.add(window(true));
+        sql.add(window(true)).add(bound.within(QStringLiteral("B.BACC_NO")));
         sql.add(QStringLiteral("))"));
         return sql;
     }
     sql.add(QStringLiteral("SELECT %1 FROM %2TF_BAC B ON B.BB_ID = A.BB_ID AND B.BB_NO = A.BB_NO WHERE A.BB_ID = 'BT'")
                 .arg(select, bound.table("MF_BAC A", true)));
-    sql.add(bound.upTo(QStringLiteral("A.BACC_NO"))).add(window(false));
+    sql.add(bound.within(QStringLiteral("A.BACC_NO"))).add(window(false));
     sql.add(QStringLiteral(" UNION ALL SELECT %1 FROM %2MF_BAC A ON A.BB_ID = B.BB_ID AND A.BB_NO = B.BB_NO "
                            "WHERE B.BB_ID = 'BM' AND A.BB_ID = 'BM'")
                 .arg(select, bound.table("TF_BAC B", true)));
-    sql.add(bound.upTo(QStringLiteral("B.BACC_NO"))).add(window(true));
+    sql.add(bound.within(QStringLiteral("B.BACC_NO"))).add(window(true));
     return sql;
 }
 
@@ -292,7 +294,7 @@ Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter,
         sql.add(QStringLiteral("SELECT BACC_NO, AMTN, AMT FROM SBAC WHERE 1 = 1"));
         sql.add(OpeningTotalsWindow(p.start));
         sql.add(DepartmentFilter(ctx_, QStringLiteral("DEP"), c.departments, c.departmentMode));
-        sql.add(AccountFilter(QStringLiteral("BACC_NO"), c.accounts)).add(bound.upTo(QStringLiteral("BACC_NO")));
+        sql.add(AccountFilter(QStringLiteral("BACC_NO"), c.accounts)).add(bound.within(QStringLiteral("BACC_NO")));
         sql.add(QStringLiteral(" UNION ALL "));
     }
     // Deposit and withdrawal lines on the head account, transfer lines on their own.
@@ -306,7 +308,7 @@ Sql AccountMovementReport::openingRows(const MovementPeriod& p, bool userFilter,
     sql.add(QStringLiteral(" UNION ALL SELECT A.BACC_NO, (-1) * A.AMTN, (-1) * A.AMT FROM ") + bound.table("MF_BAC A") +
             QStringLiteral(" WHERE A.BB_ID = 'BM'"));
     sql.add(OpeningDocumentWindow(c.approval, p.start, true, QStringLiteral("A.BB_DD"))).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(bound.upTo(QStringLiteral("A.BACC_NO")));
+    sql.add(bound.within(QStringLiteral("A.BACC_NO")));
     return sql;
 }
 
@@ -348,6 +350,7 @@ AccountMovementDetail::AccountMovementDetail(CompanyContext& ctx, QObject* paren
     frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
                               fbNext, fbLast, fbClose});
     frame_.FirstRows = TFunctionButtons::kFirstRows;
+    frame_.ReadsRest = true;
 }
 
 void AccountMovementDetail::saveUserData(QString& text) { text = MovementDetailSettingsText(conditions); }
@@ -449,14 +452,25 @@ void AccountMovementDetail::makeTable() {
     const Dialect d = ctx_.dialect();
     MMemTable& report = frame_.mainTable();
     MMemTable& heads = frame_.groupHeadTable();
-    report.emptyTable();
-    heads.emptyTable();
+    // The rest of a first-rows run keeps the whole accounts that run read and reads the others.
+    const std::optional<Rest> rest = frame_.readingRest() ? rest_ : std::nullopt;
+    rest_.reset();
+    if (rest) {
+        report.removeRowsFrom(rest->keptRows);
+    } else {
+        report.emptyTable();
+        heads.emptyTable();
+    }
 
     const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, true); };
     // A run that shows its first rows reads whole accounts up to a bound: their opening, running
     // balances and totals are those of the whole result.
     bool laterAccounts = false;
-    const AccountBound bound = firstRowsBound(p, laterAccounts);
+    AccountBound bound = firstRowsBound(p, laterAccounts);
+    if (rest) {
+        bound.from = rest->from;
+        bound.fromIncluded = rest->fromIncluded;
+    }
     const QString head = QStringLiteral("A.DEP, A.PAY_MAN, A.BAT_NO, A.BB_NO, A.BX_NO, A.BIL_NO, A.VOH_NO, A.BB_ID, A.BB_DD, A.REM");
     // The opening row of each account, then its movements; columns as in the first select.
     Sql sql(QStringLiteral("SELECT M.*, ") + d.castText(QStringLiteral("M.BB_DD")) + QStringLiteral(" AS BB_DD_TEXT FROM ("
@@ -487,7 +501,7 @@ void AccountMovementDetail::makeTable() {
             QStringLiteral(", 0, '', '', '', NULL, 0, A.AMTN, 0, A.AMT, NULL, NULL FROM ") + bound.table("MF_BAC A") +
             QStringLiteral(" WHERE A.BB_ID = 'BM'"));
     sql.add(PeriodWindow(p.start, p.end, QStringLiteral("A.BB_DD"), true)).add(filters(QStringLiteral("A.BACC_NO")));
-    sql.add(bound.upTo(QStringLiteral("A.BACC_NO")));
+    sql.add(bound.within(QStringLiteral("A.BACC_NO")));
     // The order is total, so that the first rows are those of the whole result; an account or
     // date that is empty comes first on both engines.
     sql.add(QStringLiteral(") M ORDER BY M.BACC_NO NULLS FIRST, M.ORD, M.BB_DD NULLS FIRST, M.BB_NO NULLS FIRST, "
@@ -571,6 +585,7 @@ void AccountMovementDetail::makeTable() {
     ProgressPass pass(frame_.progress(), 0, 200);
 
     struct Account {
+        QVariant stored;  // the code as the query gives it
         QString code, name, curId;
         Decimal opening, openingAmt, balance, balanceAmt, sumD, sumC, sumAD, sumAC;
         QDateTime lastDate;
@@ -618,13 +633,16 @@ void AccountMovementDetail::makeTable() {
     report.disableControls();
     qint64 rowsRead = 0;
     bool stopped = false;
+    int accountRow = 0;  // the result's first row of the account being read
     while (q.next() && !(stopped = frame_.pastRowLimit(++rowsRead))) {
         const QString code = s(qBacc);
         if (!anyAccount || code != acc.code) {
             finish(true);
             anyAccount = true;
             acc = Account();
+            acc.stored = q.value(qBacc);
             acc.code = code;
+            accountRow = report.recordCount();
             acc.name = nameOr(accounts, qBacc);
             acc.curId = trimmed(master(accounts, qBacc, 2));
         }
@@ -689,9 +707,18 @@ void AccountMovementDetail::makeTable() {
         acc.sumAC += cA;
     }
     // A run that stopped as the next account began has its last account whole.
-    finish(!stopped || s(qBacc) != acc.code);
+    const bool lastWhole = !stopped || s(qBacc) != acc.code;
+    finish(lastWhole);
     // The accounts after the bound are still to read.
     if (!stopped && laterAccounts) frame_.setMoreRows();
+    // Where the rest begins: at the account the run stopped in (its rows go), at the one after
+    // the last whole account, or after the bound. An account without a code has no place to
+    // begin at: the rest is then read as a whole run.
+    if (frame_.hasMoreRows()) {
+        if (!stopped) rest_ = Rest{bound.last, false, report.recordCount()};
+        else if (lastWhole) rest_ = Rest{q.value(qBacc), true, report.recordCount()};
+        else if (!acc.code.isEmpty()) rest_ = Rest{acc.stored, true, accountRow};
+    }
     report.first();
     report.enableControls();
     if (!c.pagePerAccount) {

@@ -73,12 +73,15 @@ struct MovementParam {
 std::optional<MovementParam> ParseMovementParam(const QString& text);
 
 // The last account a run that shows its first rows reads (accounts without a code come first
-// and are read too); every account when `last` is null.
+// and are read too); every account when `last` is null. The rest of such a run reads the
+// accounts from `from` on (after it, unless `fromIncluded`); every account when null.
 struct AccountBound {
     QVariant last;
+    QVariant from;
+    bool fromIncluded = false;
     Engine engine = Engine::SQLite;
-    // " AND ..." keeping `column` up to the bound or empty; nothing without a bound.
-    Sql upTo(const QString& column) const;
+    // " AND ..." keeping `column` within the bounds; nothing without a bound.
+    Sql within(const QString& column) const;
     // "MF_BAC A" or "TF_BAC B", read by its account index when there is a bound; with `join`,
     // followed by the join that reads the other table by its key.
     QString table(const char* nameAndAlias, bool join = false) const;
@@ -143,8 +146,16 @@ protected:
     void makeTable() override;
 
 private:
-    // The bound of a run that shows its first rows, and whether accounts follow it.
+    // The bound of a run that shows its first rows, and whether accounts follow it; for the
+    // rest of such a run, the accounts it left.
     AccountBound firstRowsBound(const MovementPeriod& p, bool& laterAccounts);
+    // Where the rest of the last first-rows run begins: its rows before `keptRows` stay.
+    struct Rest {
+        QVariant from;
+        bool fromIncluded = false;
+        int keptRows = 0;
+    };
+    std::optional<Rest> rest_;
     QString typeCaption(const QString& typeId, const QString& bilNo) const;
 };
 

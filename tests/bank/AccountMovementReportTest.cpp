@@ -236,6 +236,12 @@ TEST_F(AccountMovementReportTest, TheFirstRowsAreThoseOfTheWholeResultAndTheRest
         }
         return out;
     };
+    const auto heads = [&] {
+        QStringList out;
+        MMemTable& t = detail.frame().groupHeadTable();
+        for (t.first(); !t.eof(); t.next()) out << t.asString("GROUP") + u'|' + t.asString("TABLEHEAD3");
+        return out;
+    };
     const struct {
         const char* what;
         int firstRows, approval;
@@ -254,7 +260,7 @@ TEST_F(AccountMovementReportTest, TheFirstRowsAreThoseOfTheWholeResultAndTheRest
         detail.frame().FirstRows = 0;
         ASSERT_EQ(detail.frame().runReport(), TFunctionButtons::RunResult::Done) << detail.frame().lastError().toStdString();
         ASSERT_FALSE(detail.frame().hasMoreRows());
-        const QStringList whole = all();
+        const QStringList whole = all(), wholeHeads = heads();
         detail.frame().FirstRows = c.firstRows;
         ASSERT_EQ(detail.frame().runReport(), TFunctionButtons::RunResult::Done) << detail.frame().lastError().toStdString();
         EXPECT_TRUE(detail.frame().hasMoreRows());
@@ -272,6 +278,7 @@ TEST_F(AccountMovementReportTest, TheFirstRowsAreThoseOfTheWholeResultAndTheRest
         ASSERT_TRUE(detail.frame().completeResult());
         EXPECT_FALSE(detail.frame().hasMoreRows());
         EXPECT_EQ(all(), whole);
+        EXPECT_EQ(heads(), wholeHeads);
     }
 }
 
