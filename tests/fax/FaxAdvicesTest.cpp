@@ -131,23 +131,31 @@ TEST_F(FaxAdviceTest, RefusedChecksWriteNothing) {
 // change, whatever the window let through.
 TEST_F(FaxAdviceTest, AnAdviceTakenOverByAReceiptCannotBeDeletedOrChanged) {
     const QString no = enter("K1", "500");
-    company().exec(Sql("UPDATE FAX_DATA SET CLS_ID = 'T' WHERE FAX_ID = ?", {no}));
+    const auto takeOver = [&](const char* clsId) {
+        company().exec(Sql("UPDATE FAX_DATA SET CLS_ID = ? WHERE FAX_ID = ?", {clsId, no}));
+    };
+    takeOver("T");
     fax().table.refresh();
     ASSERT_TRUE(fax().table.locate("FAX_ID", {no}));
     EXPECT_TRUE(fax().readOnly());
     EXPECT_FALSE(fax().remove());
-    EXPECT_EQ(fax().lastTag(), 10110);
-    ASSERT_EQ(prompts_.shown.size(), 1);
-    EXPECT_EQ(prompts_.shown[0], fax().text(10110));
-    // The window's copy still says open: the stored row decides.
-    company().exec(Sql("UPDATE FAX_DATA SET CLS_ID = 'F' WHERE FAX_ID = ?", {no}));
+    // The window's copy still says open: the stored row decides, in the delete's transaction.
+    takeOver("F");
     fax().table.refresh();
     ASSERT_TRUE(fax().table.locate("FAX_ID", {no}));
-    company().exec(Sql("UPDATE FAX_DATA SET CLS_ID = 'T' WHERE FAX_ID = ?", {no}));
+    ASSERT_FALSE(fax().readOnly());
+    takeOver("T");
+    prompts_.shown.clear();
     EXPECT_FALSE(fax().remove());
     EXPECT_EQ(fax().lastTag(), 10110);
+    EXPECT_EQ(prompts_.shown, QStringList{fax().text(10110)});
+    // And a change of it.
+    takeOver("F");
+    fax().table.refresh();
+    ASSERT_TRUE(fax().table.locate("FAX_ID", {no}));
     fax().table.edit();
     fax().table.setValue("AMTN", D("9").toVariant());
+    takeOver("T");
     EXPECT_FALSE(fax().save());
     EXPECT_EQ(fax().lastTag(), 10110);
     EXPECT_EQ(company().count("FAX_DATA"), 1);

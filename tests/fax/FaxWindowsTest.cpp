@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "DataSetModel.h"
+#include "Edits.h"
 #include "FaxFixture.h"
 #include "FunctionButtonsBar.h"
 #include "HostInterface.h"
