@@ -79,7 +79,7 @@ TQenARForm::TQenARForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
         MDBGrid1->setFocus();
     });
     connect(FindBtn, &QPushButton::clicked, this, [this] {
-        MQueryWindow find(ctx(), ctx().orvDataName(), F("FAX_DATA"), F("FAX_ID"), F("FAX_DD"), this);
+        MQueryWindow find(this->ctx(), this->ctx().orvDataName(), F("FAX_DATA"), F("FAX_ID"), F("FAX_DD"), this);
         find.caption = windowTitle();
         const auto chosen = find.choose();
         if (!chosen || chosen->isEmpty()) return;
@@ -94,7 +94,7 @@ TQenARForm::TQenARForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
             MessageDlg(LoadFormStr(10110), MsgDlgType::Information, mbOK);
             return;
         }
-        if (MessageDlg(LoadFormResourceStr(ctx(), F("COMMON"), 10249), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+        if (MessageDlg(LoadFormResourceStr(this->ctx(), F("COMMON"), 10249), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
             return;
         advices_.remove();
         rowMoved();
