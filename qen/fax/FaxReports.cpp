@@ -210,6 +210,15 @@ void FaxReport::defineFields() {
     t.open();
     frame_.TableDefined = true;
     frame_.NeedRebuild = true;
+    if (kind_ != Kind::Detail) return;
+    // The heads of the pages per customer, by GROUP.
+    MMemTable& g = frame_.groupHeadTable();
+    g.close();
+    g.clearFields();
+    g.addField(FieldDef{QStringLiteral("GROUP"), FieldType::String, 30, QString()});
+    for (const char* f : {"TableHead1", "TableHead2", "TableHead3", "TableHead4", "GroupTableName"})
+        g.addField(FieldDef{QLatin1String(f), FieldType::String, 60, QString()});
+    g.open();
 }
 
 void FaxReport::defineGraphTable() {
@@ -400,9 +409,8 @@ void FaxReport::makeTable() {
     c.rangeTo = c.rangeTo.trimmed();
     OrderRange(c.rangeFrom, c.rangeTo);
     if (onConditionsChanged) onConditionsChanged();
-    frame_.mainTable().emptyTable();
-    frame_.groupHeadTable().emptyTable();
-    if (kind_ == Kind::Summary) frame_.graphTable().emptyTable();
+    for (MMemTable* t : {&frame_.mainTable(), &frame_.groupHeadTable(), &frame_.graphTable()})
+        if (t->isOpen()) t->emptyTable();
     frame_.setHeading(1, LoadFormStr(ctx_, QStringLiteral("QENAT"), 10201) + u':' + PeriodHeading(c.from, c.to));
     frame_.setHeading(3, rangeHeading());
 
@@ -428,9 +436,9 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
     sql.add(QStringLiteral(" ORDER BY ") + QLatin1String(detailType(c.type).order));
 
     const QHash<QString, QString> customers = MasterNames(ctx_, QStringLiteral("CUST"), QStringLiteral("CUS_NO"));
-    const QHash<QString, QString> items = MasterNames(ctx_, QStringLiteral("INDX"), QStringLiteral("IDX_NO"));
-    const QHash<QString, QString> banks = MasterNames(ctx_, QStringLiteral("BACC"), QStringLiteral("BACC_NO"));
-    const QHash<QString, QString> currencies = MasterNames(ctx_, QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID"));
+    const QHash<QString, QString> items = MasterNames(ctx_, QStringLiteral("INDX"), QStringLiteral("IDX_NO"), false);
+    const QHash<QString, QString> banks = MasterNames(ctx_, QStringLiteral("BACC"), QStringLiteral("BACC_NO"), false);
+    const QHash<QString, QString> currencies = MasterNames(ctx_, QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID"), false);
     const QHash<QString, QString> users = CompanyUserNames(ctx_);
     const bool mapped = c.type == 0 && c.subCustomers && !members.isEmpty();
     const QHash<QString, QString> parent = mapped ? parentOf(members, parents) : QHash<QString, QString>();
@@ -461,8 +469,9 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
             if (heads.isOpen() && heads.hasField(QStringLiteral("GROUP")) && !heads.locate(QStringLiteral("GROUP"), {runCustomer})) {
                 heads.append();
                 heads.setValue(QStringLiteral("GROUP"), runCustomer);
-                if (heads.hasField(QStringLiteral("GroupTableName")))
-                    heads.setValue(QStringLiteral("GroupTableName"), customers.value(runCustomer));
+                heads.setValue(QStringLiteral("TableHead1"), frame_.heading(1));
+                heads.setValue(QStringLiteral("TableHead3"), frame_.heading(3));
+                heads.setValue(QStringLiteral("GroupTableName"), customers.value(runCustomer));
                 heads.post();
             }
         }
@@ -590,10 +599,10 @@ void FaxReport::makeSummary(const Sql& where, const QStringList& members, const 
 
     QHash<QString, QString> names;
     if (c.type == 0) names = MasterNames(ctx_, QStringLiteral("CUST"), QStringLiteral("CUS_NO"));
-    else if (c.type == 2) names = MasterNames(ctx_, QStringLiteral("INDX"), QStringLiteral("IDX_NO"));
-    else if (c.type == 3) names = MasterNames(ctx_, QStringLiteral("BACC"), QStringLiteral("BACC_NO"));
+    else if (c.type == 2) names = MasterNames(ctx_, QStringLiteral("INDX"), QStringLiteral("IDX_NO"), false);
+    else if (c.type == 3) names = MasterNames(ctx_, QStringLiteral("BACC"), QStringLiteral("BACC_NO"), false);
     const QHash<QString, QString> currencies =
-        c.splitByCurrency ? MasterNames(ctx_, QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID")) : QHash<QString, QString>();
+        c.splitByCurrency ? MasterNames(ctx_, QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID"), false) : QHash<QString, QString>();
 
     const auto out = [&](const char* f) { return report.fieldIndex(QLatin1String(f)); };
     const int width = int(report.fieldDefs().size());
