@@ -228,3 +228,23 @@ TEST_F(FaxAdviceTest, TheBalanceFollowsTheApprovalStamp) {
     EXPECT_TRUE(fax().remove());
     EXPECT_EQ(advised(), QStringList{});
 }
+
+// Two desks on one advice, each with the copy it read before the other saved: the second save
+// takes back what the first one posted (the stored advice, read again under its lock), not what
+// its own copy says, so the balance ends at the last amount saved.
+TEST_F(FaxAdviceTest, TwoDesksChangingOneAdviceLeaveTheLastAmountInTheBalance) {
+    const QString no = enter("K1", "500");
+    auto other = OpenDesk(company().setting(), ctx().record, QStringLiteral("_fax2"));
+    FaxAdvices second(*other);
+    second.open();
+    ASSERT_TRUE(second.table.locate("FAX_ID", {no}));
+    ASSERT_TRUE(fax().table.locate("FAX_ID", {no}));
+    fax().table.edit();
+    fax().table.setValue("AMTN", D("700").toVariant());
+    ASSERT_TRUE(saveOrWhy().isEmpty());
+    second.table.edit();
+    second.table.setValue("AMTN", D("800").toVariant());
+    second.table.setValue("FAX_DD", QDateTime(QDate(2026, 5, 1), QTime(0, 0)));
+    ASSERT_TRUE(second.save()) << prompts_.shown.join(" / ").toStdString();
+    EXPECT_EQ(advised(), QStringList{"K1 2026/5  800"});
+}
