@@ -67,6 +67,14 @@ void run(benchmark::State& state, FaxReport& report, const FaxConditions& c, con
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
+// The report's rows and local total against those of its bare statement.
+void checkEqual(benchmark::State& state, FaxReport& report, int bareRows, const Decimal& bareSum) {
+    MMemTable& t = report.frame().mainTable();
+    Decimal sum;
+    for (t.first(); !t.eof(); t.next()) sum = sum + t.asDecimal(QStringLiteral("AMTN"));
+    if (t.recordCount() != bareRows || sum != bareSum) state.SkipWithError("the report differs from its bare statement");
+}
+
 // The detail by date: every approved advice of the year in date order, read whole.
 void FaxDetail(benchmark::State& state) {
     test::TestCompany& co = company();
@@ -92,10 +100,7 @@ void FaxDetail(benchmark::State& state) {
         }
     };
     run(state, report, c, bare);
-    MMemTable& t = report.frame().mainTable();
-    Decimal sum;
-    for (t.first(); !t.eof(); t.next()) sum = sum + t.asDecimal(QStringLiteral("AMTN"));
-    if (t.recordCount() != bareRows || sum != bareSum) state.SkipWithError("the detail differs from its bare rows");
+    checkEqual(state, report, bareRows, bareSum);
 }
 
 // The summary by customer: the year's approved advices summed per customer, largest first.
@@ -122,10 +127,7 @@ void FaxSummary(benchmark::State& state) {
         }
     };
     run(state, report, c, bare);
-    MMemTable& t = report.frame().mainTable();
-    Decimal sum;
-    for (t.first(); !t.eof(); t.next()) sum = sum + t.asDecimal(QStringLiteral("AMTN"));
-    if (t.recordCount() != bareRows || sum != bareSum) state.SkipWithError("the summary differs from its bare totals");
+    checkEqual(state, report, bareRows, bareSum);
 }
 
 }  // namespace

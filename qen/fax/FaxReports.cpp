@@ -1,6 +1,7 @@
 #include "fax/FaxReports.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -609,6 +610,7 @@ void FaxReport::makeSummary(const Sql& where, const QStringList& members, const 
     const int rKey = out(t.field), rName = *t.nameField ? out(t.nameField) : -1, rCurId = out("CUR_ID"),
               rCur = out("CUR_NAME"), rAmt = out("AMT"), rAmtn = out("AMTN");
     MMemTable& graph = frame_.graphTable();
+    QSet<QString> charted;
     report.disableControls();
     for (const Group& g : groups) {
         QVariantList row(width);
@@ -625,7 +627,13 @@ void FaxReport::makeSummary(const Sql& where, const QStringList& members, const 
         row[rAmt] = dec(g.amt);
         row[rAmtn] = dec(g.amtn);
         report.appendRow(std::move(row));
-        if (graph.isOpen()) graph.appendRow(QVariantList{shown, QVariant(), dec(g.amtn)});
+        // The graph's keys are unique: a second currency of a key is told by its code, a name
+        // that two keys share by the key.
+        if (!graph.isOpen()) continue;
+        QString label = shown;
+        if (charted.contains(label + u'\x1f' + g.curId)) label = g.key.toString() + u' ' + shown;
+        charted.insert(label + u'\x1f' + g.curId);
+        graph.appendRow(QVariantList{label, c.splitByCurrency ? QVariant(g.curId) : QVariant(), dec(g.amtn)});
     }
     report.first();
     report.enableControls();

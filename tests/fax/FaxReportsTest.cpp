@@ -171,7 +171,12 @@ TEST_F(FaxReportsTest, TheSummaryIsOrderedByAmountAndSplitsByCurrency) {
         rows << result().asString("CUS_NO").trimmed() + " " + result().asString("CUR_ID").trimmed() + " " +
                     result().asDecimal("AMTN").toString();
     EXPECT_EQ(rows, (QStringList{"K2 USD 300", "K1  100", "K1 USD 60", "K2  0.3"}));
-    EXPECT_EQ(report_->frame().graphTable().recordCount(), 4);
+    // One graph row per result row, each under its own key.
+    MMemTable& graph = report_->frame().graphTable();
+    QStringList keys;
+    for (graph.first(); !graph.eof(); graph.next())
+        keys << graph.asString("ITEM") + "|" + graph.asString("NULL").trimmed();
+    EXPECT_EQ(keys, (QStringList{"Member|USD", "Group head|", "Group head|USD", "Member|"}));
 }
 
 // The totals of every type equal an independent sum of the same advices.
