@@ -15,6 +15,8 @@
 #include "expense/ui/QenDA.h"
 #include "expense/ui/QenExp.h"
 #include "expense/ui/QenDN.h"
+#include "fax/ui/QENAT.h"
+#include "fax/ui/QenAR.h"
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
 #include "receiptreports/ui/QenAEB.h"
@@ -334,6 +336,16 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENFDForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENFDForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The fax remittance entry and its detail and summary reports.
+        qen::ClassRegistry::add(QStringLiteral("TQenARForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenARForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENATFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENATFORM(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENAUFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENAUFORM(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The expense claims.
         qen::ClassRegistry::add(QStringLiteral("TQenDAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDAForm(ctx, qobject_cast<QWidget*>(parent));
@@ -429,6 +441,9 @@ QEN_EXPORT int DoQenAP() { return qen::RunEntryPoint(QStringLiteral("DoQenAP"));
 QEN_EXPORT int DoQenBP() { return qen::RunEntryPoint(QStringLiteral("DoQenBP")); }
 QEN_EXPORT int DoQenFC() { return qen::RunEntryPoint(QStringLiteral("DoQenFC")); }
 QEN_EXPORT int DoQenFD() { return qen::RunEntryPoint(QStringLiteral("DoQenFD")); }
+QEN_EXPORT int DoQenAR() { return qen::RunEntryPoint(QStringLiteral("DoQenAR")); }
+QEN_EXPORT int DoQenAT() { return qen::RunEntryPoint(QStringLiteral("DoQenAT")); }
+QEN_EXPORT int DoQenAU() { return qen::RunEntryPoint(QStringLiteral("DoQenAU")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }
 QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO")); }
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }
