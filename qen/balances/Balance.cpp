@@ -160,7 +160,7 @@ void BalanceReport::layoutType() {
 void BalanceReport::selectType(int type) {
     if (type != conditions.type) frame_.NeedRebuild = true;
     conditions.type = type;
-    if (receivable() || type == 3 || type == 4) {
+    if (receivable()) {
         conditions.partyFrom.clear();
         conditions.partyTo.clear();
         conditions.salesmanFrom.clear();

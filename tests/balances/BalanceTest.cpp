@@ -38,12 +38,12 @@ TEST_F(BalanceTest, CutOffDateExcludesALaterReceipt) {
 }
 
 TEST_F(BalanceTest, PeriodItemCountsReceiptsFromThePeriodStartAndTheOpeningSetCountsThemAll) {
-    item({.no = "A1", .bilDd = QDate(2026, 2, 10), .amtn = "100"});
+    item({.no = "A1", .bilDd = QDate(2026, 2, 10), .payDd = QDate(2026, 3, 10), .amtn = "100"});
     receipt("1", "R1", "A1", QDate(2026, 2, 20), "30");
     receipt("1", "R2", "A1", QDate(2026, 3, 3), "20");
-    BalanceConditions feb = march();
-    feb.from = QDate(2026, 2, 15);
-    run(feb);
+    BalanceConditions byDueDate = march();
+    byDueDate.dateBasis = 1;
+    run(byDueDate);
     EXPECT_EQ(dec(at(rowOf("BA1"), "AMTN_RCV")), "20.00") << "the receipt before the period's start is not counted";
 
     run(march());  // dated before From: part of the opening balance with every receipt
@@ -83,7 +83,8 @@ TEST_F(BalanceTest, ZeroBalancesAreListedOnlyWhenAsked) {
     c.zeroBalances = true;
     run(c);
     EXPECT_GE(rowOf("BA1"), 0);
-    EXPECT_EQ(openingRows().size(), 2);
+    ASSERT_EQ(openingRows().size(), 1);
+    EXPECT_EQ(at(openingRows()[0], "CUS_UP").toString(), "C2");
 }
 
 // A payable item and a receivable item may carry the same number: the lines of one side never
@@ -159,7 +160,7 @@ TEST_F(BalanceTest, ClosingBalancesEqualAnIndependentQuery) {
         const QString no = QStringLiteral("A%1").arg(i);
         item({.no = no, .cus = i % 3 == 0 ? "C1" : i % 3 == 1 ? "C2" : "C3", .bilDd = QDate(2026, 1 + i % 3, 1 + i),
               .amtn = QStringLiteral("%1.25").arg(100 + i), .sal = i % 2 ? "S1" : "S2"});
-        if (i % 2) receipt("1", "R" + no, no, QDate(2026, 2, 1 + i), QStringLiteral("%1.10").arg(10 + i));
+        if (i % 2) receipt("1", "R" + no, no, QDate(2026, 1 + i % 3, 4 + i), QStringLiteral("%1.10").arg(10 + i));
         if (i % 5 == 0) batch("1", "W" + no, no, QDate(2026, 3, 2), "3.33");
         if (i % 7 == 0) offset("2", "P" + no, no, QDate(2026, 4, 9), "1");  // after the cut-off
     }

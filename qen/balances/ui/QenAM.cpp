@@ -151,7 +151,7 @@ void TQenBalanceForm::readPanel() {
 
 void TQenBalanceForm::writePanel() {
     const BalanceConditions& c = report_->conditions;
-    const QSignalBlocker b1(B_DD), b3(B_CUST), b4(E_CUST), b5(B_SALM), b6(E_SALM), b7(EditSALM), b8(EditAREA);
+    const QSignalBlocker b1(B_DD), b2(E_DD), b3(B_CUST), b4(E_CUST), b5(B_SALM), b6(E_SALM), b7(EditSALM), b8(EditAREA);
     if (c.from.isValid()) B_DD->setDate(c.from);
     else if (c.fromText.isNull()) B_DD->clear();
     if (c.to.isValid()) E_DD->setDate(c.to);
@@ -162,6 +162,7 @@ void TQenBalanceForm::writePanel() {
     E_SALM->setText(c.salesmanTo);
     EditSALM->setText(c.type == 1 ? c.list : QString());
     EditAREA->setText(c.type == 5 ? c.list : QString());
+    if (c.cutOffText.trimmed().isEmpty() && !E_DD->isEmpty()) report_->conditions.cutOffText = E_DD->text();
     showTypeConditions();
 }
 
