@@ -55,29 +55,58 @@ Sql BalanceReport::runStatement() const {
         if (!c.partyTo.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP <= ?"), {c.partyTo});
         s.add(QStringLiteral(" GROUP BY A.CUST_DW), "));
     }
-    // Lines of receipts (payments), offsets from the other side and batch write-offs; each is
-    // matched to the side's item of its number.
-    s.add(QStringLiteral("L AS (SELECT T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM TC_QEN T WHERE T.RP_ID = ? "
-                         "UNION ALL SELECT T.ARP_NO, T.RP_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_QEN2 T WHERE T.RP_ID = ? "
-                         "UNION ALL SELECT T.ARP_NO, T.CLS_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_CLS T WHERE COALESCE(T.ARP_ID, T.RP_ID) = ?), "),
-          {side, other, side});
-    // Receipt-date conditions: an opening item counts every line up to the cut-off date (and the
-    // undated ones), an item of the period the lines from the period's start to the cut-off date.
-    Sql opening(QStringLiteral("1 = 1")), period(QStringLiteral("1 = 1"));
-    if (c.to.isValid()) opening = Sql(QStringLiteral("(L.D < ? OR L.D IS NULL)"), {at(c.cutOff.addDays(1))});
-    if (c.from.isValid()) period.add(QStringLiteral(" AND L.D >= ?"), {at(c.from)});
-    if (c.to.isValid())
-        period.add(c.from.isValid() ? QStringLiteral(" AND L.D < ?") : QStringLiteral(" AND (L.D < ? OR L.D IS NULL)"),
-                   {at(c.cutOff.addDays(1))});
-    const auto sumWhen = [&](const Sql& cond, const char* column) {
-        return Sql(d.sum(QStringLiteral("CASE WHEN ") + cond.text + QStringLiteral(" THEN L.%1 END").arg(QLatin1String(column))),
-                   cond.values);
+    // Receipt-date conditions on a line's date column: an opening item counts every line up to
+    // the cut-off date (and the undated ones), an item of the period the lines from the period's
+    // start to the cut-off date.
+    const auto receiptDates = [&](const QString& col) {
+        Sql opening(QStringLiteral("1 = 1")), period(QStringLiteral("1 = 1"));
+        if (c.to.isValid()) opening = Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col), {at(c.cutOff.addDays(1))});
+        if (c.from.isValid()) period.add(QStringLiteral(" AND %1 >= ?").arg(col), {at(c.from)});
+        if (c.to.isValid())
+            period.add(c.from.isValid() ? QStringLiteral(" AND %1 < ?").arg(col) : QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(col),
+                       {at(c.cutOff.addDays(1))});
+        return std::make_pair(opening, period);
     };
-    s.add(QStringLiteral("K AS (SELECT L.N, "))
-        .add(sumWhen(opening, "AN")).add(QStringLiteral(" AS OR_N, "))
-        .add(sumWhen(opening, "AA")).add(QStringLiteral(" AS OR_A, "))
-        .add(sumWhen(period, "AN")).add(QStringLiteral(" AS PR_N, "))
-        .add(sumWhen(period, "AA")).add(QStringLiteral(" AS PR_A FROM L GROUP BY L.N), "));
+    // The lines are receipts (payments), offsets from the other side and batch write-offs; each is
+    // matched to the side's item of its number. PostgreSQL sums them per number in one grouped
+    // pass joined to the items; SQLite, which would scan that pass for every item, sums each
+    // item's lines through the tables' indexes on the number.
+    const bool perItem = d.engine() == Engine::SQLite;
+    const auto sumWhen = [&](const Sql& cond, const QString& column) {
+        return Sql(d.sum(QStringLiteral("CASE WHEN ") + cond.text + QStringLiteral(" THEN %1 END").arg(column)), cond.values);
+    };
+    if (!perItem) {
+        s.add(QStringLiteral("L AS (SELECT T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM TC_QEN T WHERE T.RP_ID = ? "
+                             "UNION ALL SELECT T.ARP_NO, T.RP_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_QEN2 T WHERE T.RP_ID = ? "
+                             "UNION ALL SELECT T.ARP_NO, T.CLS_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_CLS T WHERE COALESCE(T.ARP_ID, T.RP_ID) = ?), "),
+              {side, other, side});
+        const auto [opening, period] = receiptDates(QStringLiteral("L.D"));
+        s.add(QStringLiteral("K AS (SELECT L.N, "))
+            .add(sumWhen(opening, QStringLiteral("L.AN"))).add(QStringLiteral(" AS OR_N, "))
+            .add(sumWhen(opening, QStringLiteral("L.AA"))).add(QStringLiteral(" AS OR_A, "))
+            .add(sumWhen(period, QStringLiteral("L.AN"))).add(QStringLiteral(" AS PR_N, "))
+            .add(sumWhen(period, QStringLiteral("L.AA"))).add(QStringLiteral(" AS PR_A FROM L GROUP BY L.N), "));
+    }
+    // What the lines of the three tables took off item I (amount column AMTN_CLS or AMT_CLS).
+    const auto receivedPerItem = [&](const char* amount) {
+        const struct {
+            const char *table, *date, *sideTest;
+            QString sideValue;
+        } tables[] = {{"TC_QEN", "RP_DD", "T.RP_ID = ?", side},
+                      {"TF_QEN2", "RP_DD", "T.RP_ID = ?", other},
+                      {"TF_CLS", "CLS_DD", "COALESCE(T.ARP_ID, T.RP_ID) = ?", side}};
+        QStringList parts;
+        QVariantList values;
+        for (const auto& t : tables) {
+            const auto [opening, period] = receiptDates(QStringLiteral("T.") + QLatin1String(t.date));
+            const Sql cond = Sql(QStringLiteral("(I.KIND = '1' AND ")).add(opening).add(QStringLiteral(") OR (I.KIND = '2' AND ")).add(period).add(QStringLiteral(")"));
+            const Sql sum = sumWhen(cond, QStringLiteral("T.") + QLatin1String(amount));
+            parts << QStringLiteral("COALESCE((SELECT %1 FROM %2 T WHERE T.ARP_NO = I.ARP_NO AND %3), 0)")
+                         .arg(sum.text, QLatin1String(t.table), QLatin1String(t.sideTest));
+            values << sum.values << t.sideValue;
+        }
+        return Sql(d.plus(d.plus(parts[0], parts[1]), parts[2]), values);
+    };
 
     // The item's set: 1 the opening balance (before the period, or an opening item), 2 the period.
     Sql openingSet = c.from.isValid() ? OpeningItemCondition(QStringLiteral("A"), df, at(c.from)) : Sql(QStringLiteral("A.OPN_ID = '1'"));
@@ -129,9 +158,17 @@ Sql BalanceReport::runStatement() const {
         if (SplitCodeList(deps).contains(QString())) periodDep.add(QStringLiteral(" OR I.DEP IS NULL OR I.DEP = ''"));
         periodDep.add(QStringLiteral(")"));
     }
-    s.add(QStringLiteral("R AS (SELECT I.*, CASE WHEN I.KIND = '1' THEN K.OR_N ELSE K.PR_N END AS RN, "
-                         "CASE WHEN I.KIND = '1' THEN K.OR_A ELSE K.PR_A END AS RA FROM I LEFT JOIN K ON K.N = I.ARP_NO "
-                         "WHERE (I.KIND = '1'"))
+    if (perItem)
+        s.add(QStringLiteral("R AS (SELECT I.*, "))
+            .add(receivedPerItem("AMTN_CLS"))
+            .add(QStringLiteral(" AS RN, "))
+            .add(receivedPerItem("AMT_CLS"))
+            .add(QStringLiteral(" AS RA FROM I WHERE (I.KIND = '1'"));
+    else
+        s.add(QStringLiteral("R AS (SELECT I.*, CASE WHEN I.KIND = '1' THEN K.OR_N ELSE K.PR_N END AS RN, "
+                             "CASE WHEN I.KIND = '1' THEN K.OR_A ELSE K.PR_A END AS RA FROM I LEFT JOIN K ON K.N = I.ARP_NO "
+                             "WHERE (I.KIND = '1'"));
+    s
         .add(openingDep)
         .add(QStringLiteral(") OR (I.KIND = '2'"))
         .add(periodDep)
