@@ -55,6 +55,7 @@
 #include "statistics/ui/QenAH.h"
 #include "statistics/ui/QenBK.h"
 #include "ledgers/ui/QenAF.h"
+#include "balances/ui/QenAM.h"
 #include "ledgers/ui/QenBG.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -165,6 +166,13 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenbkForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenbkForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        // The receivable and payable balances.
+        qen::ClassRegistry::add(QStringLiteral("TQenAMForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAMForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBMForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBMForm(ctx, qobject_cast<QWidget*>(parent));
         });
         // The receivable and payable detail ledgers.
         qen::ClassRegistry::add(QStringLiteral("TQenAFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
@@ -414,6 +422,8 @@ QEN_EXPORT int DoQenBH() { return qen::RunEntryPoint(QStringLiteral("DoQenBH"));
 QEN_EXPORT int DoQenBK() { return qen::RunEntryPoint(QStringLiteral("DoQenBK")); }
 QEN_EXPORT int DoQenAF() { return qen::RunEntryPoint(QStringLiteral("DoQenAF")); }
 QEN_EXPORT int DoQenBF() { return qen::RunEntryPoint(QStringLiteral("DoQenBF")); }
+QEN_EXPORT int DoQenAM() { return qen::RunEntryPoint(QStringLiteral("DoQenAM")); }
+QEN_EXPORT int DoQenBM() { return qen::RunEntryPoint(QStringLiteral("DoQenBM")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
 QEN_EXPORT int DoQenCC() { return qen::RunEntryPoint(QStringLiteral("DoQenCC")); }

@@ -1,0 +1,407 @@
+// The computation of the balances: the one ordered statement of a run and the pass that writes
+// its rows, names and group heads into the result.
+#include <QDateTime>
+#include <QSet>
+
+#include "Calendar.h"
+#include "ChineseConv.h"
+#include "Database.h"
+#include "Language.h"
+#include "Progress.h"
+#include "Prompt.h"
+#include "SqlDataSets.h"
+#include "balances/Balance.h"
+#include "common/ConditionBuilders.h"
+#include "common/ConditionLists.h"
+#include "common/ReportLookups.h"
+
+namespace qen {
+
+namespace {
+
+QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
+
+// The columns of the statement, in its order.
+enum Col {
+    cKind, cCusNo, cSalNo, cCurId, cExcRto, cBilDd, cPayDd, cBilId, cBilNo, cInvNo, cDep, cRem, cAmtn, cAmtnRcv, cAmt, cAmtRcv,
+    cCusUp, cCusDw, cAreaNo, cUpSnm, cUpName, cDwSnm, cSalName, cDepName, cAreaName, kCols
+};
+const char* const kColNames[kCols] = {"KIND",   "CUS_NO", "SAL_NO", "CUR_ID", "EXC_RTO", "BIL_DD",  "PAY_DD",  "BIL_ID", "BIL_NO",
+                                      "INV_NO", "DEP",    "REM",    "AMTN",   "AMTN_RCV", "AMT",    "AMT_RCV", "CUS_UP", "CUS_DW",
+                                      "AREA_NO", "UP_SNM", "UP_NAME", "DW_SNM", "SAL_NAME", "DEP_NAME", "AREA_NAME"};
+
+}  // namespace
+
+// WITH G: the leaf members of the customer groups in the range, each with its (first) group;
+// L: the write-off lines of the side; K: what they took off each item number, by the receipt-date
+// condition of an opening item and of an item of the period; I: the items of the run with what
+// was received on them; then the opening sums by the type's keys and the items, named and ordered.
+Sql BalanceReport::runStatement() const {
+    const BalanceConditions& c = conditions;
+    const Dialect d = ctx_.dialect();
+    const int type = c.type;
+    const QString side = receivable() ? QStringLiteral("1") : QStringLiteral("2");
+    const QString other = receivable() ? QStringLiteral("2") : QStringLiteral("1");
+    const QString df = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
+    const bool groups = c.includeSubordinates && type != 1 && type != 2;
+    const bool partyRange = type != 1 && type != 2;
+    const bool byCurrency = !c.currency.isEmpty() && (type == 0 || type == 5);
+
+    Sql s(QStringLiteral("WITH "));
+    if (groups) {
+        s.add(QStringLiteral("G AS (SELECT MIN(A.CUST_UP) AS UP, A.CUST_DW AS DW FROM CUST_CHK A WHERE NOT EXISTS "
+                             "(SELECT 1 FROM CUST_CHK B WHERE B.CUST_UP = A.CUST_DW)"));
+        if (!c.partyFrom.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP >= ?"), {c.partyFrom});
+        if (!c.partyTo.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP <= ?"), {c.partyTo});
+        s.add(QStringLiteral(" GROUP BY A.CUST_DW), "));
+    }
+    // Receipt-date conditions on a line's date column: an opening item counts every line up to
+    // the cut-off date (and the undated ones), an item of the period the lines from the period's
+    // start to the cut-off date.
+    const auto receiptDates = [&](const QString& col) {
+        Sql opening(QStringLiteral("1 = 1")), period(QStringLiteral("1 = 1"));
+        if (c.to.isValid()) opening = Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col), {at(c.cutOff.addDays(1))});
+        if (c.from.isValid()) period.add(QStringLiteral(" AND %1 >= ?").arg(col), {at(c.from)});
+        if (c.to.isValid())
+            period.add(c.from.isValid() ? QStringLiteral(" AND %1 < ?").arg(col) : QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(col),
+                       {at(c.cutOff.addDays(1))});
+        return std::make_pair(opening, period);
+    };
+    // The lines are receipts (payments), offsets from the other side and batch write-offs; each is
+    // matched to the side's item of its number. PostgreSQL sums them per number in one grouped
+    // pass joined to the items; SQLite, which would scan that pass for every item, sums each
+    // item's lines through the tables' indexes on the number.
+    const bool perItem = d.engine() == Engine::SQLite;
+    const auto sumWhen = [&](const Sql& cond, const QString& column) {
+        return Sql(d.sum(QStringLiteral("CASE WHEN ") + cond.text + QStringLiteral(" THEN %1 END").arg(column)), cond.values);
+    };
+    if (!perItem) {
+        s.add(QStringLiteral("L AS (SELECT T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM TC_QEN T WHERE T.RP_ID = ? "
+                             "UNION ALL SELECT T.ARP_NO, T.RP_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_QEN2 T WHERE T.RP_ID = ? "
+                             "UNION ALL SELECT T.ARP_NO, T.CLS_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_CLS T WHERE COALESCE(T.ARP_ID, T.RP_ID) = ?), "),
+              {side, other, side});
+        const auto [opening, period] = receiptDates(QStringLiteral("L.D"));
+        s.add(QStringLiteral("K AS (SELECT L.N, "))
+            .add(sumWhen(opening, QStringLiteral("L.AN"))).add(QStringLiteral(" AS OR_N, "))
+            .add(sumWhen(opening, QStringLiteral("L.AA"))).add(QStringLiteral(" AS OR_A, "))
+            .add(sumWhen(period, QStringLiteral("L.AN"))).add(QStringLiteral(" AS PR_N, "))
+            .add(sumWhen(period, QStringLiteral("L.AA"))).add(QStringLiteral(" AS PR_A FROM L GROUP BY L.N), "));
+    }
+    // What the lines of the three tables took off item I (amount column AMTN_CLS or AMT_CLS).
+    const auto receivedPerItem = [&](const char* amount) {
+        const struct {
+            const char *table, *date, *sideTest;
+            QString sideValue;
+        } tables[] = {{"TC_QEN", "RP_DD", "T.RP_ID = ?", side},
+                      {"TF_QEN2", "RP_DD", "T.RP_ID = ?", other},
+                      {"TF_CLS", "CLS_DD", "COALESCE(T.ARP_ID, T.RP_ID) = ?", side}};
+        QStringList parts;
+        QVariantList values;
+        for (const auto& t : tables) {
+            const auto [opening, period] = receiptDates(QStringLiteral("T.") + QLatin1String(t.date));
+            const Sql cond = Sql(QStringLiteral("(I.KIND = '1' AND ")).add(opening).add(QStringLiteral(") OR (I.KIND = '2' AND ")).add(period).add(QStringLiteral(")"));
+            const Sql sum = sumWhen(cond, QStringLiteral("T.") + QLatin1String(amount));
+            parts << QStringLiteral("COALESCE((SELECT %1 FROM %2 T WHERE T.ARP_NO = I.ARP_NO AND %3), 0)")
+                         .arg(sum.text, QLatin1String(t.table), QLatin1String(t.sideTest));
+            values << sum.values << t.sideValue;
+        }
+        return Sql(d.plus(d.plus(parts[0], parts[1]), parts[2]), values);
+    };
+
+    // The item's set: 1 the opening balance (before the period, or an opening item), 2 the period.
+    Sql openingSet = c.from.isValid() ? OpeningItemCondition(QStringLiteral("A"), df, at(c.from)) : Sql(QStringLiteral("A.OPN_ID = '1'"));
+    Sql periodSet(QStringLiteral("A.OPN_ID = '2'"));
+    if (c.from.isValid()) periodSet.add(QStringLiteral(" AND A.%1 >= ?").arg(df), {at(c.from)});
+    if (c.to.isValid())
+        periodSet.add(c.from.isValid() ? QStringLiteral(" AND A.%1 < ?").arg(df) : QStringLiteral(" AND (A.%1 < ? OR A.%1 IS NULL)").arg(df),
+                      {at(c.to.addDays(1))});
+    s.add(QStringLiteral("I AS (SELECT A.ARP_NO, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.EXC_RTO, A.BIL_DD, A.PAY_DD, A.BIL_ID, A.BIL_NO, "
+                         "A.INV_NO, A.DEP, A.REM, A.AMTN, A.AMT, CASE WHEN "))
+        .add(openingSet)
+        .add(QStringLiteral(" THEN '1' WHEN "))
+        .add(periodSet)
+        .add(QStringLiteral(" THEN '2' END AS KIND FROM MF_ARP A WHERE A.ARP_ID = ?"), {side});
+    // The conditions of the type.
+    if (partyRange) {
+        Sql range;
+        AddRangeCondition(range, {}, QStringLiteral("A.CUS_NO"), c.partyFrom, c.partyTo, false);
+        if (!range.isEmpty() && groups)
+            s.add(QStringLiteral(" AND (A.CUS_NO IN (SELECT G.DW FROM G) OR 1 = 1")).add(range).add(QStringLiteral(")"));
+        else
+            s.add(range);
+    }
+    if (type == 1 && !c.list.trimmed().isEmpty()) s.add(AddEqualsAnyCondition(QStringLiteral("A.SAL_NO"), SplitCodeList(c.list.trimmed())));
+    if (type == 3 || type == 4) {
+        if (!c.salesmanFrom.isEmpty()) s.add(QStringLiteral(" AND A.SAL_NO >= ?"), {c.salesmanFrom});
+        if (!c.salesmanTo.isEmpty())
+            s.add(c.salesmanFrom.isEmpty() ? QStringLiteral(" AND (A.SAL_NO <= ? OR A.SAL_NO IS NULL)") : QStringLiteral(" AND A.SAL_NO <= ?"),
+                  {c.salesmanTo});
+    }
+    if (type == 5 && receivable()) {
+        QStringList items;
+        for (const QString& code : NormalizeCodeList(c.list).split(u';', Qt::SkipEmptyParts)) items << code + QStringLiteral(" --- ");
+        Sql areas;
+        AddListConditionSql(areas, items, QStringLiteral("A.CUS_NO"), QStringLiteral("CUS_NO"), QStringLiteral("CUS_ARE"), QStringLiteral("CUST"));
+        if (!areas.isEmpty()) s.add(QStringLiteral(" AND")).add(areas);
+    }
+    if (type == 0 && !c.currency.isEmpty()) s.add(QStringLiteral(" AND A.CUR_ID = ?"), {c.currency});
+    s.add(QStringLiteral("), "));
+
+    // The department: of the opening items by the statement; of the period's items the same on
+    // the payable side, while the receivable side admits items without a department in mode 1
+    // only when the list asks for them.
+    Sql openingDep = DepartmentConditionSql(ctx_, QStringLiteral("I.DEP"), c.departments, c.departmentMode);
+    Sql periodDep = openingDep;
+    const QString deps = c.departments.trimmed();
+    if (receivable() && c.departmentMode == 1 && !deps.isEmpty() && deps != QLatin1String(kAllDepartments)) {
+        periodDep = Sql(QStringLiteral(" AND (")).add(AddDeptCondition(ctx_, QStringLiteral("I.DEP"), deps));
+        if (SplitCodeList(deps).contains(QString())) periodDep.add(QStringLiteral(" OR I.DEP IS NULL OR I.DEP = ''"));
+        periodDep.add(QStringLiteral(")"));
+    }
+    if (perItem)
+        s.add(QStringLiteral("R AS (SELECT I.*, "))
+            .add(receivedPerItem("AMTN_CLS"))
+            .add(QStringLiteral(" AS RN, "))
+            .add(receivedPerItem("AMT_CLS"))
+            .add(QStringLiteral(" AS RA FROM I WHERE (I.KIND = '1'"));
+    else
+        s.add(QStringLiteral("R AS (SELECT I.*, CASE WHEN I.KIND = '1' THEN K.OR_N ELSE K.PR_N END AS RN, "
+                             "CASE WHEN I.KIND = '1' THEN K.OR_A ELSE K.PR_A END AS RA FROM I LEFT JOIN K ON K.N = I.ARP_NO "
+                             "WHERE (I.KIND = '1'"));
+    s
+        .add(openingDep)
+        .add(QStringLiteral(") OR (I.KIND = '2'"))
+        .add(periodDep)
+        .add(QStringLiteral(")), "));
+
+    // The opening sums by the keys of the type (a NULL salesman counts as the empty one).
+    QStringList keys;
+    QString cusKey = QStringLiteral("NULL"), salKey = QStringLiteral("NULL"), curKey = QStringLiteral("NULL");
+    if (type != 1 && type != 2) cusKey = QStringLiteral("R.CUS_NO"), keys << cusKey;
+    if (type == 1 || type == 3 || type == 4) salKey = QStringLiteral("COALESCE(R.SAL_NO, '')"), keys << salKey;
+    if (byCurrency) curKey = QStringLiteral("R.CUR_ID"), keys << curKey;
+    s.add(QStringLiteral("U AS (SELECT '1' AS KIND, %1 AS CUS_NO, %2 AS SAL_NO, %3 AS CUR_ID, NULL AS EXC_RTO, NULL AS BIL_DD, "
+                         "NULL AS PAY_DD, NULL AS BIL_ID, NULL AS BIL_NO, NULL AS INV_NO, NULL AS DEP, NULL AS REM, %4 AS AMTN, "
+                         "%5 AS AMTN_RCV, %6 AS AMT, %7 AS AMT_RCV FROM R WHERE R.KIND = '1'")
+              .arg(cusKey, salKey, curKey, d.sum(QStringLiteral("R.AMTN")), d.sum(QStringLiteral("R.RN")), d.sum(QStringLiteral("R.AMT")),
+                   d.sum(QStringLiteral("R.RA"))));
+    if (!keys.isEmpty()) s.add(QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", ")));
+    s.add(QStringLiteral(" UNION ALL SELECT '2', R.CUS_NO, R.SAL_NO, R.CUR_ID, R.EXC_RTO, R.BIL_DD, R.PAY_DD, R.BIL_ID, R.BIL_NO, "
+                         "R.INV_NO, R.DEP, R.REM, R.AMTN, R.RN, R.AMT, R.RA FROM R WHERE R.KIND = '2') "));
+
+    // Named and ordered; the opening row of a group comes before its items.
+    s.add(QStringLiteral("SELECT X.* FROM (SELECT U.*, %1 AS CUS_UP, %2 AS CUS_DW, C.CUS_ARE AS AREA_NO, CU.SNM AS UP_SNM, "
+                         "CU.NAME AS UP_NAME, C.SNM AS DW_SNM, S.NAME AS SAL_NAME, DP.NAME AS DEP_NAME, AR.NAME AS AREA_NAME "
+                         "FROM U%3 LEFT JOIN CUST C ON C.CUS_NO = U.CUS_NO LEFT JOIN CUST CU ON CU.CUS_NO = %1 "
+                         "LEFT JOIN SALM S ON S.SAL_NO = U.SAL_NO LEFT JOIN DEPT DP ON DP.DEP = U.DEP "
+                         "LEFT JOIN AREA AR ON AR.AREA_NO = C.CUS_ARE) X ORDER BY ")
+              .arg(groups ? QStringLiteral("COALESCE(G.UP, U.CUS_NO)") : QStringLiteral("U.CUS_NO"),
+                   groups ? QStringLiteral("CASE WHEN G.UP IS NOT NULL THEN U.CUS_NO END") : QStringLiteral("NULL"),
+                   groups ? QStringLiteral(" LEFT JOIN G ON G.DW = U.CUS_NO") : QString()));
+    const QString date = QStringLiteral("X.%1 NULLS FIRST").arg(df);
+    const QString cus = QStringLiteral("COALESCE(X.CUS_UP, '')"), sal = QStringLiteral("COALESCE(X.SAL_NO, '')");
+    const QString bil = QStringLiteral("COALESCE(X.BIL_NO, '')");
+    QStringList order;
+    switch (type) {
+    case 0: order = {cus, QStringLiteral("X.KIND"), date, bil}; break;
+    case 1: order = {sal, QStringLiteral("X.KIND"), date, bil}; break;
+    case 2: order = {date, QStringLiteral("X.KIND"), cus, bil}; break;
+    case 3: order = {cus, sal, QStringLiteral("X.KIND"), date, bil}; break;
+    case 4: order = {sal, cus, QStringLiteral("X.KIND"), date, bil}; break;
+    default: order = {QStringLiteral("COALESCE(X.AREA_NO, '')"), cus, QStringLiteral("X.KIND"), date, bil}; break;
+    }
+    if (byCurrency) order.insert(order.indexOf(QStringLiteral("X.KIND")) + 1, QStringLiteral("COALESCE(X.CUR_ID, '')"));
+    s.add(order.join(QStringLiteral(", ")));
+    if (frame_.rowLimit() > 0) s.add(QStringLiteral(" LIMIT ?"), {frame_.rowLimit() + 1});
+    return s;
+}
+
+void BalanceReport::makeTable() {
+    MMemTable& report = frame_.mainTable();
+    MMemTable& heads = frame_.groupHeadTable();
+    report.emptyTable();
+    heads.emptyTable();
+    normalizeConditions();
+    statements_ = 0;
+    const BalanceConditions& c = conditions;
+    const int type = c.type;
+    const bool dueDate = c.dateBasis == 1;
+
+    MQuery q(ctx_.orvDataName());
+    q.setSql(runStatement());
+    for (const char* f : {"AMTN", "AMTN_RCV", "AMT", "AMT_RCV", "EXC_RTO"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+    for (const char* f : {"BIL_DD", "PAY_DD"}) q.setFieldType(QLatin1String(f), FieldType::DateTime);
+    ++statements_;
+
+    const int nFields = int(report.fieldDefs().size());
+    const auto rf = [&](const char* n) { return report.fieldIndex(QLatin1String(n)); };
+    const int rCusSnm = rf("CUS_SNM"), rBilDd = rf("BIL_DD"), rBilNo = rf("BIL_NO"), rInvNo = rf("INV_NO"), rAmtn = rf("AMTN"),
+              rAmtnRcv = rf("AMTN_RCV"), rAmtnNo = rf("AMTN_NO"), rSalName = rf("SAL_NAME"), rCusUp = rf("CUS_UP"),
+              rCusName = rf("CUS_NAME"), rPayDd = rf("PAY_DD"), rSalNo = rf("SAL_NO"), rDep = rf("DEP"), rDepName = rf("DEP_NAME"),
+              rBilName = rf("Bil_NAME"), rCusDw = rf("CUS_DW"), rCusDwSnm = rf("CUS_DW_SNM"), rCurId = rf("CUR_ID"),
+              rExcRto = rf("EXC_RTO"), rAmt = rf("Amt"), rAmtRcv = rf("Amt_Rcv"), rAmtNo = rf("Amt_No"), rRem = rf("REM"),
+              rBilId = rf("BIL_ID"), rAreaNo = rf("AREA_NO"), rAreaName = rf("AREA_NAME"), rGroup = rf("GROUP");
+    const QString openingLabel = sharedText(10090);
+    const QString mark = mixedCurrencyMark();
+    const QString custLabel = text(10010).left(2);
+    const QString salLabel = sharedText(10017);
+    const QString periodText = R_ChinaToTWData(ctx_, c.from) + QStringLiteral(" -- ") + R_ChinaToTWData(ctx_, c.to);
+    const QString periodLabel = type == 3 || type == 4 ? text(10004) : sharedText(dueDate ? 10006 : 10002);
+    const QString dateLabel = sharedText(dueDate ? 10020 : 10011);
+    const auto put = [](QVariantList& out, int index, const QVariant& v) {
+        if (index >= 0) out[index] = v;
+    };
+    const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
+    const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
+    const auto shown = [&](const QVariant& v) { return DisplayText(ctx_, v.toString()); };
+
+    ProgressPass pass(frame_.progress(), 0, 200);
+    const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+    QSet<QString> headKeys;
+    QString firstKey, secondKey;
+    bool started = false;
+    int ix[kCols];
+    bool indexed = false;
+    qint64 rowsRead = 0;
+    bool stopped = false;
+    q.forEachRow([&](const DataSet& r) {
+        if (stopped) return;
+        if (!indexed) {
+            for (int i = 0; i < kCols; ++i) ix[i] = r.fieldIndex(QLatin1String(kColNames[i]));
+            indexed = true;
+        }
+        const auto v = [&](Col col) { return r.value(ix[col]); };
+        const auto str = [&](Col col) { return r.value(ix[col]).toString(); };
+        if (!pass.step(progressText + str(cBilNo))) Abort();
+        if ((stopped = frame_.pastRowLimit(++rowsRead))) return;
+        const bool openingRow = str(cKind) == u"1";
+        const Decimal amtn = dec(v(cAmtn)), amtnRcv = dec(v(cAmtnRcv)), amt = dec(v(cAmt)), amtRcv = dec(v(cAmtRcv));
+        const Decimal amtnNo = amtn - amtnRcv, amtNo = amt - amtRcv;
+        if (!c.zeroBalances && amtnNo.isZero()) return;
+        const QVariant rowDate = v(dueDate ? cPayDd : cBilDd);
+
+        // The groups of the type.
+        QString first, second;
+        switch (type) {
+        case 0: case 3: first = str(cCusUp); break;
+        case 1: case 4: first = str(cSalNo); break;
+        case 2: first = rowDate.isNull() ? QString() : rowDate.toDateTime().date().toString(Qt::ISODate); break;
+        default: first = str(cAreaNo); break;
+        }
+        if (type == 3) second = str(cSalNo);
+        if (type == 4 || type == 5) second = str(cCusUp);
+        const bool newFirst = !started || first != firstKey;
+        const bool newSecond = newFirst || second != secondKey;
+        started = true;
+        firstKey = first;
+        secondKey = second;
+
+        QVariantList out(nFields);
+        const QString cusUp = str(cCusUp), salNo = str(cSalNo);
+        put(out, rCusUp, cusUp);
+        put(out, rSalNo, salNo);
+        put(out, rAreaNo, str(cAreaNo));
+        const QString salName = shown(v(cSalName));
+        const QString upSnm = shown(v(cUpSnm));
+        if (newFirst) {
+            if (type == 1 || type == 4) put(out, rSalName, salName);
+            else if (type == 2) put(out, dueDate ? rPayDd : rBilDd, rowDate);
+            else if (type == 5) put(out, rAreaName, shown(v(cAreaName)));
+            else put(out, rCusSnm, upSnm);
+        }
+        if (newSecond && type == 3) put(out, rSalName, salName);
+        if (newSecond && (type == 4 || type == 5)) put(out, rCusSnm, upSnm);
+        if (type != 1 && type != 2) {
+            put(out, rCusDw, str(cCusDw));
+            put(out, rCusDwSnm, v(cCusDw).isNull() ? QString() : shown(v(cDwSnm)));
+        }
+        if (openingRow) {
+            put(out, rBilNo, openingLabel);
+            put(out, rAmtnNo, decv(amtnNo));
+            put(out, rAmtNo, decv(amtNo));
+            if (!amtNo.isZero()) put(out, rCurId, type == 0 && !c.currency.isEmpty() ? c.currency : mark);
+        } else {
+            put(out, rCusName, shown(v(cUpName)));
+            if (type == 1 || type == 2) put(out, rCusSnm, upSnm);
+            if (type == 0 || type == 2) put(out, rSalName, salName);
+            if (type != 5) put(out, rAreaName, shown(v(cAreaName)));
+            put(out, rDep, str(cDep));
+            put(out, rDepName, shown(v(cDepName)));
+            put(out, rInvNo, str(cInvNo));
+            const QString bilNo = str(cBilNo);
+            put(out, rBilNo, bilNo);
+            if (bilNo.size() > 2) put(out, rBilName, bilNo.left(2));
+            if (type != 2) {
+                put(out, rBilDd, v(cBilDd));
+                put(out, rPayDd, v(cPayDd));
+            }
+            put(out, rBilId, str(cBilId));
+            put(out, rRem, str(cRem));
+            const QString cur = str(cCurId);
+            put(out, rCurId, cur);
+            put(out, rExcRto, decv(cur.isEmpty() ? Decimal(1) : dec(v(cExcRto))));
+            put(out, rAmtn, decv(amtn));
+            put(out, rAmtnRcv, decv(amtnRcv));
+            put(out, rAmtnNo, decv(amtnNo));
+            put(out, rAmt, decv(amt));
+            put(out, rAmtRcv, decv(amtRcv));
+            put(out, rAmtNo, decv(amtNo));
+        }
+        if (c.pagePerGroup) {
+            const QString group = (first + (type >= 3 ? second : QString())).left(40);
+            put(out, rGroup, group);
+            if (!headKeys.contains(group)) {
+                headKeys.insert(group);
+                heads.append();
+                heads.setValue(QStringLiteral("GROUP"), group);
+                heads.setValue(QStringLiteral("TableHead1"), (periodLabel + u':' + periodText).left(60));
+                const QString cusHead = custLabel + u':' + cusUp + QStringLiteral("---") + (type == 0 ? shown(v(cUpName)) : upSnm);
+                const QString salHead = salLabel + u':' + salNo + QStringLiteral("---") + salName;
+                QString head3, head4;
+                switch (type) {
+                case 0: head3 = cusHead; break;
+                case 1: head3 = salHead; break;
+                case 2: head3 = dateLabel + u':' + (rowDate.isNull() ? QString() : R_ChinaToTWData(ctx_, rowDate.toDate())); break;
+                case 3: head3 = cusHead, head4 = salHead; break;
+                case 4: head3 = salHead, head4 = cusHead; break;
+                default:
+                    head3 = LoadFormStr(ctx_, QStringLiteral("INVJF"), 10051) + u':' + str(cAreaNo) + QStringLiteral("---") +
+                            shown(v(cAreaName));
+                    head4 = cusHead;
+                }
+                heads.setValue(QStringLiteral("TableHead3"), head3.left(60));
+                if (!head4.isEmpty()) heads.setValue(QStringLiteral("TableHead4"), head4.left(60));
+                heads.post();
+            }
+        }
+        report.appendRow(std::move(out));
+    });
+    if (!c.pagePerGroup) makeHeadingLines();
+}
+
+void BalanceReport::makeHeadingLines() {
+    const BalanceConditions& c = conditions;
+    const bool dueDate = c.dateBasis == 1;
+    const QString period = R_ChinaToTWData(ctx_, c.from) + QStringLiteral(" -- ") + R_ChinaToTWData(ctx_, c.to);
+    const QString all = sharedText(10092);
+    const auto range = [&](const QString& a, const QString& b) {
+        return a.isEmpty() && b.isEmpty() ? all : a + QStringLiteral("---") + b;
+    };
+    const QString partyLabel = text(10001);
+    frame_.setHeading(1, (c.type == 3 || c.type == 4 ? text(10004) : sharedText(dueDate ? 10006 : 10002)) + u':' + period);
+    switch (c.type) {
+    case 0: frame_.setHeading(3, partyLabel + u':' + range(c.partyFrom, c.partyTo)); break;
+    case 1: frame_.setHeading(3, sharedText(10017) + u':' + CodeListHeading(ctx_, CodeKind::Salesman, c.list)); break;
+    case 2: frame_.setHeading(3, sharedText(dueDate ? 10020 : 10011) + u':' + period); break;
+    case 3:
+    case 4:
+        frame_.setHeading(3, partyLabel + u':' + range(c.partyFrom, c.partyTo));
+        frame_.setHeading(5, text(10005) + u':' + range(c.salesmanFrom, c.salesmanTo));
+        break;
+    default:
+        frame_.setHeading(3, LoadFormStr(ctx_, QStringLiteral("INVJF"), 10051) + u':' + CodeListHeading(ctx_, CodeKind::Area, c.list));
+        frame_.setHeading(5, partyLabel + u':' + range(c.partyFrom, c.partyTo));
+    }
+}
+
+}  // namespace qen
