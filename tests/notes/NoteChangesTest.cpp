@@ -371,6 +371,22 @@ TEST_F(NoteChangesTest, TheNotesInHandLeaveWithTheNoteAndComeBackInItsMonth) {
     }
 }
 
+// A note whose bill was never approved never entered the customer's notes in hand: a change
+// that takes it out and its undo leave them as they are.
+TEST_F(NoteChangesTest, ANoteItsBillNeverPostedLeavesNothingOfTheNotesInHand) {
+    ASSERT_TRUE(typeNote({}));
+    // As an unapproved bill leaves it: registered, unstamped, not in the balance.
+    company().exec(Sql("UPDATE MF_CHK SET CHK_MAN = NULL, CLS_DATE = NULL, RPC_NO = 'RT61180001'"));
+    company().exec(Sql("UPDATE SARP SET AMTN_CHK = 0"));
+    for (Op op : {Op::CashIn, Op::Void, Op::Return, Op::Endorse}) {
+        SCOPED_TRACE(int(op));
+        ASSERT_TRUE(change(op)) << messages().toStdString();
+        EXPECT_EQ(notesHeld("K1"), D("0"));
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(notesHeld("K1"), D("0"));
+    }
+}
+
 TEST_F(NoteChangesTest, TheNewRowFollowsTheHighestLineNotTheCount) {
     ASSERT_TRUE(typeNote({}));
     ASSERT_TRUE(change(Op::Collect));
