@@ -428,6 +428,8 @@ bool inputChecks(CompanyContext& ctx, const NoteChangeInput& in, NoteChangeResul
         const QVariant amtn = Database::scalar(
             ctx.orvData(), Sql(QStringLiteral("SELECT AMTN FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"), {in.chkId, in.chkNo}));
         if ((in.amtnCas + in.amtnDifCas).round(4) != Decimal::fromVariant(amtn).round(4)) return fail(12001, "Amtn_Cas_Edit");
+        // Proceeds below zero (a charge beyond the note) would post money in as money out.
+        if (in.amtnCas < Decimal(0) || in.amtCas < Decimal(0)) return fail(12001, "Amtn_Cas_Edit");
         break;
     }
     default: break;

@@ -207,6 +207,12 @@ TEST_F(NoteChangesTest, RefusedInputWritesNothing) {
     } cases[] = {
         {"discount off by a hundredth", Op::Discount, [](NoteChangeInput& in) { in.amtnDifCas = D("5.01"); }, 12001},
         {"discount off by a ten-thousandth", Op::Discount, [](NoteChangeInput& in) { in.amtnCas = D("95.0001"); }, 12001},
+        {"discount charging beyond the note", Op::Discount,
+         [](NoteChangeInput& in) {
+             in.amtnCas = D("-1.02");
+             in.amtnDifCas = D("101.02");
+         },
+         12001},
         {"discount without account", Op::Discount, [](NoteChangeInput& in) { in.account = " "; }, 12002},
         {"collection without account", Op::Collect, [](NoteChangeInput& in) { in.account.clear(); }, 13001},
         {"cash-in without account", Op::CashIn, [](NoteChangeInput& in) { in.account.clear(); }, 15003},
