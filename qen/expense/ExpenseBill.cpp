@@ -1647,6 +1647,7 @@ void ExpenseBill::postLinePayments() {
             a.BilNo = epNo;
             a.OldTotal = oldTotal;
             a.NewTotal = newTotal;
+            a.Gross = grossInCurrency(lines_, ctx.record.ForeignAmtPoint);
             a.Usr = usr();
             if (was && rpNo.isEmpty()) {
                 a.OldCusNo = st->second.cusNo;

@@ -1,6 +1,7 @@
 #include "multi/SlipBill.h"
 
 #include <algorithm>
+#include <QSet>
 
 #include "Database.h"
 #include "Language.h"
@@ -1132,7 +1133,7 @@ void SlipBill::dataFlush() {
     SlipTable& l = *lines_;
     // The stored lines out, the new ones in.
     if (!loadedNo_.isEmpty()) {
-        unregisterLineNotes(*stored_);
+        unregisterLineNotes(*stored_, &l);
         deleteLineBankEntries(*stored_);
         if (side == u"1") postNoteBalances(F("-"), *stored_);
     }
@@ -1212,13 +1213,22 @@ void SlipBill::registerLineNotes(DataSet& l) {
     }
 }
 
-void SlipBill::unregisterLineNotes(DataSet& l) {
+void SlipBill::unregisterLineNotes(DataSet& l, const DataSet* saved) {
+    QSet<QString> named;  // the notes the save writes again
+    if (saved)
+        for (int r = 0; r < saved->recordCount(); ++r)
+            for (int n = 1; n <= 5; ++n) named.insert(saved->rowValue(r, saved->fieldIndex(chkNo(n))).toString().trimmed());
     for (int r = 0; r < l.recordCount(); ++r)
         for (int n = 1; n <= 5; ++n) {
             const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
             if (no.isEmpty() || noteHasMoved(no)) continue;
             // Only what this slip registered: the note of another bill stays.
-            UnregisterNote(ctx, noteSide, no, kind, storedUsr_, loadedNo_);
+            if (UnregisterNote(ctx, noteSide, no, kind, storedUsr_, loadedNo_) != 0 || named.contains(no)) continue;
+            // A note of this slip that moved on meanwhile stays the slip's: the slip keeps naming it.
+            if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ? AND RPC_NO = ?"),
+                                 {noteSide, no, loadedNo_})))
+                continue;
+            refuse(12002, chkNo(n), LoadFormResourceStr(ctx, F("QENCHECK"), 12002));
         }
 }
 
@@ -1330,7 +1340,7 @@ void SlipBill::tableDelete() {
         if (!voh.isEmpty()) DeleteBillVoucher(ctx, voh);
     }
     RecycleBillNo(ctx, loadedNo_);
-    unregisterLineNotes(s);
+    unregisterLineNotes(s, nullptr);
     deleteLineBankEntries(s);
     DeleteApprovalRecord(ctx, kind, loadedNo_, 0);
     if (side == u"1") postNoteBalances(F("-"), s);

@@ -157,7 +157,9 @@ private:
 
     // The postings of a set of lines (the lines as entered, or the stored ones).
     void registerLineNotes(DataSet& l);
-    void unregisterLineNotes(DataSet& l);
+    // saved: the lines the save writes (none: a delete); a note of the slip that moved on and that
+    // they no longer name is refused.
+    void unregisterLineNotes(DataSet& l, const DataSet* saved);
     void postLineBankEntries(DataSet& l);
     void deleteLineBankEntries(DataSet& l);
     void postNoteBalances(const QString& sign, DataSet& l);

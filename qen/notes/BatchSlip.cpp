@@ -473,8 +473,17 @@ void BatchSlip::releaseNote(const QString& chkNo, bool posted) {
     else if (!last.isEmpty()) sql.add(QStringLiteral(", CHK_STS = ?"), {last});
     sql.add(QStringLiteral(" WHERE CHK_ID = ? AND CHK_NO = ?"), {chkId(), chkNo});
     exec(ctx, sql);
-    if (posted && (kind.cashIn() || kind.discount()))
+    if (posted && (kind.cashIn() || kind.discount()) && arrivalPosted(chkNo))
         UpdateArpBalanceField(ctx, F("+"), F("1"), n.cusNo, F("AMTN_CHK"), n.rcvDd, n.amtn, QString());
+}
+
+// The note's arrival was posted (its register row is stamped): it is in the customer's notes in hand.
+bool BatchSlip::arrivalPosted(const QString& chkNo) {
+    return !Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
+                                                {chkId(), chkNo}))
+                .toString()
+                .trimmed()
+                .isEmpty();
 }
 
 void BatchSlip::postNote(const BatchSlipHead& head, const BatchSlipLine& line, bool approved) {
@@ -483,7 +492,7 @@ void BatchSlip::postNote(const BatchSlipHead& head, const BatchSlipLine& line, b
     if (takesAccount) sql.add(QStringLiteral(", BACC_NO = ?"), {head.baccNo.trimmed()});
     sql.add(QStringLiteral(" WHERE CHK_ID = ? AND CHK_NO = ?"), {chkId(), line.chkNo});
     exec(ctx, sql);
-    if (approved && (kind.cashIn() || kind.discount()))
+    if (approved && (kind.cashIn() || kind.discount()) && arrivalPosted(line.chkNo))
         UpdateArpBalanceField(ctx, F("-"), F("1"), line.cusNo, F("AMTN_CHK"), line.rcvDd, line.amtn, QString());
     // The next row after the highest: rows taken back before may have left gaps.
     const int newest = Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT MAX(ITM) FROM TF_CHK WHERE CHK_ID = ? AND "

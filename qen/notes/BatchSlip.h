@@ -147,6 +147,7 @@ private:
     bool closedOrApproved(const QDate& pcDd, const QString& usr, const QString& chkMan, const QString& pcNo);
     bool holds(const TakenNote& note, const QString& pcNo) const;
     void takeBack(const QString& pcNo, const Stored& stored, const TakeSet& takes, bool keepBankNumber);
+    bool arrivalPosted(const QString& chkNo);
     void releaseNote(const QString& chkNo, bool posted);
     void writeSlip(BatchSlipHead& head, const QStringList& notes, bool stored);
     void writeBankDocument(BatchSlipHead& head, const QVector<BatchSlipLine>& lines, bool approved);

@@ -68,6 +68,7 @@ struct LockedNote {
     QDate rcvDd;
     Decimal amt, amtn, excRto;
     int newestItm = 0;
+    bool held = false;  // its arrival was posted: the note is in the customer's notes balance
 };
 
 LockedNote lockNote(CompanyContext& ctx, TakeSet& takes, const QString& chkId, const QString& chkNo) {
@@ -77,8 +78,8 @@ LockedNote lockNote(CompanyContext& ctx, TakeSet& takes, const QString& chkId, c
     const TakenNote& t = takes.note(chkId, chkNo);
     if (!t.found) return n;
     const auto row = posting::select(
-        ctx, Sql(QStringLiteral("SELECT CUS_NO, CT_SUP, DEP, CUR_ID, BACC_NO, SAL_NO, RCV_DD, AMT, AMTN, EXC_RTO FROM MF_CHK "
-                                "WHERE CHK_ID = ? AND CHK_NO = ?"),
+        ctx, Sql(QStringLiteral("SELECT CUS_NO, CT_SUP, DEP, CUR_ID, BACC_NO, SAL_NO, RCV_DD, AMT, AMTN, EXC_RTO, CHK_MAN "
+                                "FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
                  {chkId, chkNo}));
     if (row->isEmpty()) return n;
     n.found = true;
@@ -97,6 +98,7 @@ LockedNote lockNote(CompanyContext& ctx, TakeSet& takes, const QString& chkId, c
     n.amt = row->asDecimal(F("AMT"));
     n.amtn = row->asDecimal(F("AMTN"));
     n.excRto = row->asDecimal(F("EXC_RTO"));
+    n.held = !s("CHK_MAN").isEmpty();
     return n;
 }
 
@@ -335,10 +337,11 @@ private:
         }
     }
 
-    // The notes in the customer's hand: the note leaves them.
+    // The notes in the customer's hand: the note leaves them, when its arrival put it there.
     void notesOut() {
         if (!receivable()) return;
-        SubArpBalanceField(ctx, bilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, user, QString(), posted);
+        SubArpBalanceField(ctx, bilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, user, QString(),
+                           posted && note.held);
     }
 
     // A new open item for the note (sign -1: the endorsee's offsetting payable). A note
@@ -347,7 +350,8 @@ private:
     void openItem(const QString& itemBilId, const QString& arpId, const QString& cusNo, const QString& salNo, int sign) {
         const bool leavesHand = in.op == Op::Void || in.op == Op::Endorse || in.op == Op::Return;
         if (leavesHand)
-            SubArpBalanceField(ctx, itemBilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, user, QString(), posted);
+            SubArpBalanceField(ctx, itemBilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, user, QString(),
+                               posted && note.held);
         if (!in.openItem || !posted) return;
         const Decimal k(sign);
         const Decimal amtn = note.amtn * k;
@@ -424,6 +428,8 @@ bool inputChecks(CompanyContext& ctx, const NoteChangeInput& in, NoteChangeResul
         const QVariant amtn = Database::scalar(
             ctx.orvData(), Sql(QStringLiteral("SELECT AMTN FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"), {in.chkId, in.chkNo}));
         if ((in.amtnCas + in.amtnDifCas).round(4) != Decimal::fromVariant(amtn).round(4)) return fail(12001, "Amtn_Cas_Edit");
+        // Proceeds below zero (a charge beyond the note) would post money in as money out.
+        if (in.amtnCas < Decimal(0) || in.amtCas < Decimal(0)) return fail(12001, "Amtn_Cas_Edit");
         break;
     }
     default: break;
@@ -595,7 +601,7 @@ void undoBody(CompanyContext& ctx, const QString& chkId, const QString& chkNo, c
     posting::exec(ctx, sql);
     if (chkId == u"0" && QStringList{"3", "5", "6", "7", "A", "C"}.contains(current))
         AddArpBalanceField(ctx, u.bilId, F("1"), note.cusNo, F("AMTN_CHK"), note.rcvDd, note.amtn, u.maker, QString(),
-                           !u.chkMan.isEmpty());
+                           !u.chkMan.isEmpty() && note.held);
     // 8. The approval record of the change.
     if (!u.bilId.isEmpty()) DeleteApprovalRecord(ctx, u.bilId, chkNo, u.newestItm);
     out.status = u.plan.restored;

@@ -113,9 +113,16 @@ bool CreateAutoReceipt(CompanyContext& ctx, const AutoReceiptLine& line, QString
 
     const bool currency = !line.CurId.isEmpty();
     const Decimal rate = rateOf(line.CurId, line.ExcRto);
-    const Decimal amtnBc = roundAmount(ctx, line.Cash * rate), amtnBb = roundAmount(ctx, line.Bank * rate),
-                  amtnChk1 = roundAmount(ctx, line.Note * rate);
+    Decimal amtnBc = roundAmount(ctx, line.Cash * rate), amtnBb = roundAmount(ctx, line.Bank * rate),
+            amtnChk1 = roundAmount(ctx, line.Note * rate);
     const Decimal paid = line.Cash + line.Bank + line.Note;
+    // A line paid in full in its currency pays its local amount exactly: the parts were rounded
+    // one by one, as were the line's net and tax, so the cash (else the bank) part takes the
+    // difference. A note keeps its amount at the rate: the notes register holds it so.
+    if (currency && !line.Gross.isZero() && paid == line.Gross && !(line.Cash + line.Bank).isZero()) {
+        Decimal& part = !line.Cash.isZero() ? amtnBc : amtnBb;
+        part = part + (line.NewTotal - (amtnBc + amtnBb + amtnChk1));
+    }
     const Decimal paidLocal = amtnBc + amtnBb + amtnChk1;
     const Decimal settled = old.amtnIrp + paidLocal;
     const Decimal settledForeign = currency ? old.amtIrp + paid : Decimal(0);
@@ -162,6 +169,8 @@ bool CreateAutoReceipt(CompanyContext& ctx, const AutoReceiptLine& line, QString
     notes.AMT_CHK[0] = line.Note;
     notes.AMT_BC = line.Cash;
     notes.AMT_BB = line.Bank;
+    notes.AMTN_BC = amtnBc;
+    notes.AMTN_BB = amtnBb;
     PostReceiptNotesAndBank(ctx, line.BilId, 1, line.NoteBank, line.EndDD, line.CashAcc, line.BankAcc, notes);
 
     // The stored bill's contribution comes off where it went; a line without one had only its
@@ -288,7 +297,7 @@ void PostReceiptNotesAndBank(CompanyContext& ctx, const QString& bilId, int mode
     row.BC_NO.clear();
     row.BB_NO.clear();
     if (mode != 1) return;
-    const auto post = [&](const QString& acc, const Decimal& amt, QString& no) {
+    const auto post = [&](const QString& acc, const Decimal& amt, const Decimal& amtn, QString& no) {
         if (!(amt > Decimal(0))) return;
         TParaRec2 d;
         d.BB_DD = row.RP_DD;
@@ -300,14 +309,15 @@ void PostReceiptNotesAndBank(CompanyContext& ctx, const QString& bilId, int mode
         d.CUR_ID = row.CUR_ID;
         d.EXC_RTO = row.EXC_RTO;
         d.AMT = amt;
+        d.AMTN = amtn;
         d.CUS_NO = row.CUS_NO;
         d.ADD_ID = receipt ? QStringLiteral("+") : QStringLiteral("-");
         d.FLOW_BIL_ID = bilId;
         d.USR = row.USR;
         PostBankBookEntry(ctx, d, no);
     };
-    post(cashAcc, row.AMT_BC, row.BC_NO);
-    post(bankAcc, row.AMT_BB, row.BB_NO);
+    post(cashAcc, row.AMT_BC, row.AMTN_BC, row.BC_NO);
+    post(bankAcc, row.AMT_BB, row.AMTN_BB, row.BB_NO);
 }
 
 void GetReceiptPayInfo(CompanyContext& ctx, const QString& rpId, const QString& rpNo, ReceiptPayInfo& info) {

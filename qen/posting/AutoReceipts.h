@@ -30,6 +30,7 @@ struct AutoReceiptLine {
     QDate EndDD;
     QString UsrNo, BilNo;
     Decimal OldTotal, NewTotal;  // the line's local amount at the previous save and now
+    Decimal Gross;               // the line's amount in its currency: paid in full, it pays NewTotal
     QString Usr, IdxNo;
     // Where and whether OldTotal went into the balances at the previous save, for a line that had
     // no automatic bill then (a stored bill's own row says it otherwise): the line's customer
@@ -67,7 +68,8 @@ struct ReceiptNotesRow {
     QString CHK_NO[5];
     Decimal AMT_CHK[5];
     Decimal AMT_BC, AMT_BB;
-    QString BC_NO, BB_NO;  // updated: the documents now posted
+    Decimal AMTN_BC, AMTN_BB;  // their local amounts; 0: at the rate
+    QString BC_NO, BB_NO;      // updated: the documents now posted
 };
 
 // Mode 1: unregisters the notes the stored row had and registers the row's notes, deletes the

@@ -139,6 +139,51 @@ TEST_F(ExpenseBillTest, PaidAtOnceTheLineMakesItsAutomaticPaymentAndTheDeleteTak
     EXPECT_EQ(amount(Sql("SELECT SUM(AMTN_ARP) FROM SARP")), D("0"));
 }
 
+// A dollar line paid in full at once pays its local amount exactly, though its net and tax were
+// rounded apart from the payment's parts: the item closes, the supplier's settled amount and the
+// cash or bank document carry the same figure.
+TEST_F(ExpenseBillTest, ADollarLinePaidInFullSettlesItsLocalAmountExactly) {
+    const struct {
+        const char* what;
+        const char *cash, *bank;  // dollars; together the line's gross
+    } cases[] = {
+        {"in cash", "28.99", "0"},
+        {"by bank", "0", "28.99"},
+        {"in cash and by bank", "10.01", "18.98"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(ep());
+        ep().appendLine();
+        DataSet& l = ep().lines();
+        l.setValue("IDX_NO", "E1");
+        l.setValue("CUS_NO", "S3");
+        l.setValue("TAX_ID", "3");
+        l.setValue("EXC_RTO", D("31.17").toVariant());
+        l.setValue("AMT", D("27.61").toVariant());
+        l.post();
+        ASSERT_EQ(l.asDecimal("AMTN_NET") + l.asDecimal("TAX"), D("903.63"));
+        PayParams p = ep().paymentParams();
+        p.CashAmt = D(c.cash);
+        p.CashAcc = "C1";
+        p.BankAmt = D(c.bank);
+        p.BankAcc = "B1";
+        ep().takePayment(p);
+        ASSERT_EQ(saveOrWhy(ep()), "");
+        const QString arpNo = l.asString("ARP_NO").trimmed(), rpNo = l.asString("RP_NO").trimmed();
+        EXPECT_EQ(received("2", qPrintable(arpNo)), D("903.63"));
+        EXPECT_EQ(text(Sql("SELECT CLOSE_ID FROM MF_ARP WHERE ARP_ID = '2' AND ARP_NO = ?", {arpNo})), "T");
+        EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM SARP WHERE ARP_ID = '2' AND CUS_NO = 'S3'")), D("903.63"));
+        EXPECT_EQ(amount(Sql("SELECT COALESCE(AMTN_BC, 0) + COALESCE(AMTN_BB, 0) FROM TF_QEN WHERE RP_ID = '2' AND RP_NO = ?",
+                             {rpNo})),
+                  D("903.63"));
+        EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM MF_BAC")), D("-903.63"));  // money out
+        ASSERT_TRUE(ep().remove()) << prompts_.shown.join("/").toStdString();
+        for (const char* t : {"MF_EXP", "MF_ARP", "MF_QEN", "TC_QEN", "MF_BAC"}) EXPECT_EQ(count(t), 0) << t;
+        EXPECT_EQ(amount(Sql("SELECT COALESCE(SUM(AMTN_CLS), 0) FROM SARP")), D("0"));
+    }
+}
+
 TEST_F(ExpenseBillTest, IncomeBillStopsAtTheCreditLimit) {
     company().exec(Sql("UPDATE CUST SET LIM_NR = 1000, CRD_ID = '1' WHERE CUS_NO = 'K1'"));
     start(er());

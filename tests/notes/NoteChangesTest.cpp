@@ -207,6 +207,12 @@ TEST_F(NoteChangesTest, RefusedInputWritesNothing) {
     } cases[] = {
         {"discount off by a hundredth", Op::Discount, [](NoteChangeInput& in) { in.amtnDifCas = D("5.01"); }, 12001},
         {"discount off by a ten-thousandth", Op::Discount, [](NoteChangeInput& in) { in.amtnCas = D("95.0001"); }, 12001},
+        {"discount charging beyond the note", Op::Discount,
+         [](NoteChangeInput& in) {
+             in.amtnCas = D("-1.02");
+             in.amtnDifCas = D("101.02");
+         },
+         12001},
         {"discount without account", Op::Discount, [](NoteChangeInput& in) { in.account = " "; }, 12002},
         {"collection without account", Op::Collect, [](NoteChangeInput& in) { in.account.clear(); }, 13001},
         {"cash-in without account", Op::CashIn, [](NoteChangeInput& in) { in.account.clear(); }, 15003},
@@ -368,6 +374,22 @@ TEST_F(NoteChangesTest, TheNotesInHandLeaveWithTheNoteAndComeBackInItsMonth) {
             EXPECT_EQ(notesHeld("K1"), march);
             EXPECT_EQ(count("SARP", Sql("MONTHS = 4 AND (AMTN_CHK <> 0 OR AMTN_ARP <> 0)")), 0);
         }
+    }
+}
+
+// A note whose bill was never approved never entered the customer's notes in hand: a change
+// that takes it out and its undo leave them as they are.
+TEST_F(NoteChangesTest, ANoteItsBillNeverPostedLeavesNothingOfTheNotesInHand) {
+    ASSERT_TRUE(typeNote({}));
+    // As an unapproved bill leaves it: registered, unstamped, not in the balance.
+    company().exec(Sql("UPDATE MF_CHK SET CHK_MAN = NULL, CLS_DATE = NULL, RPC_NO = 'RT61180001'"));
+    company().exec(Sql("UPDATE SARP SET AMTN_CHK = 0"));
+    for (Op op : {Op::CashIn, Op::Void, Op::Return, Op::Endorse}) {
+        SCOPED_TRACE(int(op));
+        ASSERT_TRUE(change(op)) << messages().toStdString();
+        EXPECT_EQ(notesHeld("K1"), D("0"));
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(notesHeld("K1"), D("0"));
     }
 }
 

@@ -209,13 +209,19 @@ RoundTripTables IncomeExpenseRoundTripTables() {
     RoundTripRebuild batches{"batch costs", Sql("SELECT BAT_NO, CST FROM Bat_Rec1 WHERE PRD_NO = ''"), 1, {},
                              {Sql("SELECT L.BAT_NO, L.AMTN_NET" + approved +
                                   " AND M.EP_ID = 'EP' AND COALESCE(M.PC_NO, '') = '' AND COALESCE(L.BAT_NO, '') <> ''")}};
-    // What each automatic bill pays is what its line says it pays.
+    // What each automatic bill pays is what its line says it pays; a dollar line paid in full
+    // with cash or bank in it pays its local amount.
+    const QString inFull = QStringLiteral(
+        "COALESCE(L.CUR_ID, '') <> '' AND COALESCE(T.AMT_BC, 0) + COALESCE(T.AMT_BB, 0) <> 0 AND ABS(L.AMT_RP - L.AMT - "
+        "CASE WHEN L.TAX_ID = '3' THEN ROUND(L.TAX / L.EXC_RTO, 2) ELSE 0 END) < 0.005");
     RoundTripRebuild paid{"automatic bills",
                           Sql("SELECT M.BIL_ID, M.BIL_NO, M.RP_NO, M.AMTN FROM MF_QEN M WHERE M.BIL_ID IN ('EP', 'ER')"),
                           3,
                           {},
-                          {Sql("SELECT L.EP_ID, L.EP_NO, L.RP_NO, ROUND(L.AMT_RP * L.EXC_RTO, 2) FROM TF_EXP L "
-                               "WHERE COALESCE(L.RP_NO, '') <> ''")}};
+                          {Sql("SELECT L.EP_ID, L.EP_NO, L.RP_NO, CASE WHEN " + inFull +
+                               " THEN COALESCE(L.AMTN_NET, 0) + COALESCE(L.TAX, 0) ELSE ROUND(L.AMT_RP * L.EXC_RTO, 2) END "
+                               "FROM TF_EXP L LEFT JOIN TF_QEN T ON T.RP_ID = CASE WHEN L.EP_ID = 'EP' THEN '2' ELSE '1' END "
+                               "AND T.RP_NO = L.RP_NO AND T.ITM = 1 WHERE COALESCE(L.RP_NO, '') <> ''")}};
     t.rebuilds = {billed, items, batches, paid};
     t.rules = {
         {"a bill under approval has no item",
