@@ -194,7 +194,7 @@ void FaxReport::defineFields() {
     t.close();
     t.clearFields();
     const auto add = [&](const ReportColumn& def) {
-        QString label = def.label ? LoadFormStr(ctx_, QStringLiteral("QENAT"), def.label) : QLatin1String(def.name);
+        QString label = def.label ? LoadFormStr(ctx_, QStringLiteral("QENAT"), def.label) : QString();  // no caption of its own: the field catalogue's
         if (def.name == std::string_view("BACC_NO")) label = LoadFormStr(ctx_, QStringLiteral("QENAR"), 11023);
         FieldDef f{QLatin1String(def.name), def.type, def.size, label};
         f.displayWidth = f.type == FieldType::Decimal ? 14 : qBound(2, f.size, 20);

@@ -189,8 +189,14 @@ TEST_F(ExpenseWindowTest, AmountsInTheirFormatAndWideEnough) {
     onModal([&](QWidget* m) {
         auto* dlg = qobject_cast<TPay_Form*>(m);
         ASSERT_NE(dlg, nullptr);
-        dlg->Amt_Cash->setText("5000000");
-        dlg->Cash_Acc->setText("C1");
+        const auto fill = [&](QLineEdit* e, const char* t) {
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::fromLatin1(t));
+            QTest::keyClick(e, Qt::Key_Return);
+        };
+        fill(dlg->Amt_Cash, "5000000");
+        fill(dlg->Cash_Acc, "C1");
         QTest::mouseClick(dlg->findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
     });
     pressCellButton(0, "AMT_RP");

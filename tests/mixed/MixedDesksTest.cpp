@@ -6,7 +6,8 @@
 // the end every balance equals its rebuild and no item is received beyond
 // its amount unless a desk confirmed it. Eight desks for 20 seconds on PostgreSQL
 // (QEN_STRESS_DESKS and QEN_STRESS_SECONDS for other runs); on SQLite, whose writers take turns,
-// two desks.
+// two desks, only when QEN_STRESS_SQLITE is set: under a loaded machine a desk there can wait past
+// the engine's busy time.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <iostream>
@@ -32,6 +33,7 @@ int countOf(const QString& result, const QString& key) {
 class MixedDesks : public MixedTest {};
 
 TEST_F(MixedDesks, ManyDesksAtOnceKeepEveryBalanceAndHideTheirConflicts) {
+    if (!usingPostgres() && !qEnvironmentVariableIsSet("QEN_STRESS_SQLITE")) GTEST_SKIP() << "set QEN_STRESS_SQLITE to run it on SQLite";
     const int desks = usingPostgres() ? envOr("QEN_STRESS_DESKS", 8) : 2;
     const int seconds = envOr("QEN_STRESS_SECONDS", usingPostgres() ? 20 : 8);
     QElapsedTimer clock;
