@@ -34,7 +34,7 @@ test::TestCompany& company() {
                      QStringLiteral("'1', %1, 1, %2, %3, '', 100, 0")
                          .arg(r.code("R", 7))
                          .arg(line)
-                         .arg(r.code("I", 7, QStringLiteral("((I * %1 + %2) % %3) + 1").arg(line == 1 ? 7919 : 104729).arg(line).arg(kItems))),
+                         .arg(r.code("I", 7, QStringLiteral("((CAST(I AS BIGINT) * %1 + %2) % %3) + 1").arg(line == 1 ? 7919 : 104729).arg(line).arg(kItems))),
                      kItems);
         r.analyze({"MF_ARP", "TF_QEN", "TC_QEN"});
         return made;
