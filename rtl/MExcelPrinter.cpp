@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "Calendar.h"
 #include "Decimal.h"
 #include "Zip.h"
 
@@ -154,10 +155,10 @@ QString cellText(const QVariant& v, const DateText& dateText = {}) {
     if (v.userType() == qMetaTypeId<Decimal>()) return Decimal::fromVariant(v).toString();
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy/MM/dd"))
-                                        : dt.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        return dt.time() == QTime(0, 0) ? R_ChinaToTWData(dt.date())
+                                        : R_ChinaToTWData(dt.date()) + dt.toString(QStringLiteral(" HH:mm"));
     }
-    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    if (v.typeId() == QMetaType::QDate) return R_ChinaToTWData(v.toDate());
     return v.toString();
 }
 

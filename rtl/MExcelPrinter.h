@@ -60,7 +60,7 @@ public:
     int LanguageID = 0;      // language of the default templates
     PrintMode Mode = PrintMode::Normal;
     bool PrintModeSetting = false;  // print straight from the preview (kept once set)
-    std::function<QString(const QDate&)> DateFormat;  // how date fields are written; none: "yyyy/MM/dd"
+    std::function<QString(const QDate&)> DateFormat;  // how date fields are written; none: the company's calendar
 
     std::function<void(MMemTable& head)> OnDefHeadFields;
     std::function<void(MMemTable& body)> OnDefBodyFields;
@@ -92,7 +92,7 @@ public:
     static void registerDefaultTemplate(const QString& rptFileName, std::function<XlsxSheet(int language)> build);
 
     // One filled document from a template, a head row and body rows (each a field -> value map).
-    // Dates are written by `dateText` ("yyyy/MM/dd" without one).
+    // Dates are written by `dateText` (the current company's calendar without one).
     static XlsxSheet fillTemplate(const XlsxSheet& tpl, const QVariantMap* head, const QList<QVariantMap>& body,
                                   const std::function<QString(const QDate&)>& dateText = {});
 

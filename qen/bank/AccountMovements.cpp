@@ -389,7 +389,6 @@ void AccountMovementDetail::show() {
         if (f.name == u"TYPE_ID_NAME" || f.name == u"RCV_MAN" || f.name == u"PAY_MAN") f.displayWidth = 8;
         else if (f.name == u"ACC_NO" || f.name == u"ACCN_NAME" || f.name == u"VOH_NO") f.displayWidth = 10;
         else f.displayWidth = f.type == FieldType::Decimal ? 14 : qBound(8, f.size, 20);
-        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         t.addField(ReportField(ctx_.record, f));
     }
     t.open();

@@ -79,7 +79,6 @@ void BankReconciliation::show() {
         f.type = kWorksheetFields[i].type;
         f.size = kWorksheetFields[i].size;
         f.displayLabel = i == 0 ? text(10210) : text(12000 + i);
-        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         f.displayWidth = f.name == u"CHECK1" ? 4 : f.name == u"BACC_NO" ? 6 : f.name == u"BACC_NAME" ? 12
                          : f.name == u"BB_DD" ? 11 : f.name == u"TYPE_ID_NAME" ? 8 : f.name == u"REM" ? 20
                          : f.type == FieldType::Decimal ? 12 : qBound(6, f.size, 20);

@@ -97,7 +97,6 @@ void BankFundsForecast::show() {
         f.size = kFields[i].size;
         f.displayLabel = f.name == u"ID_CODE" ? LoadFormStr(ctx_, QStringLiteral("QENDE"), 12025) : text(12001 + i);
         f.displayWidth = f.name == u"TYPE_NAME" ? 8 : f.type == FieldType::Decimal ? 14 : qBound(6, f.size, 20);
-        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         t.addField(ReportField(ctx_.record, f));
     }
     t.open();

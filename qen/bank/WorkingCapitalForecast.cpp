@@ -126,7 +126,7 @@ std::optional<WorkingCapitalResult> WorkingCapitalForecast::run(ProgressSink& pr
         const int places = ctx_.record.AmtPoint;
         while (q.next()) {
             const QDate date = dateValue(q.value(0)).date();
-            if (!pass.step(progressText + date.toString(Qt::ISODate))) {
+            if (!pass.step(progressText + R_ChinaToTWData(ctx_, date))) {
                 result.cancelled = true;
                 break;
             }

@@ -171,7 +171,6 @@ void ClaimReport::defineDetailFields() {
     for (int i = 0; i < int(std::size(kDetailFields)); ++i) {
         FieldDef f{QLatin1String(kDetailFields[i].name), kDetailFields[i].type, kDetailFields[i].size, text(13000 + i)};
         f.displayWidth = f.type == FieldType::Decimal ? 14 : qBound(8, f.size, 20);
-        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         if (f.name == u"EXC_RTO") f.displayFormat = KindNumberFormat(ctx_.record, ColumnKind::Rate);
         if (f.name == u"AMT" || f.name == u"AMT_SH" || f.name == u"AMT_UNSH")
             f.displayFormat = KindNumberFormat(ctx_.record, ColumnKind::CurrencyAmount);

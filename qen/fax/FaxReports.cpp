@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 
+#include "Calendar.h"
 #include "Database.h"
 #include "Language.h"
 #include "ReportFormats.h"
@@ -198,7 +199,6 @@ void FaxReport::defineFields() {
         if (def.name == std::string_view("BACC_NO")) label = LoadFormStr(ctx_, QStringLiteral("QENAR"), 11023);
         FieldDef f{QLatin1String(def.name), def.type, def.size, label};
         f.displayWidth = f.type == FieldType::Decimal ? 14 : qBound(2, f.size, 20);
-        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         if (f.name == u"EXC_RTO") f.displayFormat = KindNumberFormat(ctx_.record, ColumnKind::Rate);
         if (f.name == u"AMT") f.displayFormat = KindNumberFormat(ctx_.record, ColumnKind::CurrencyAmount);
         t.addField(ReportField(ctx_.record, f));
@@ -615,7 +615,7 @@ void FaxReport::makeSummary(const Sql& where, const QStringList& members, const 
     for (const Group& g : groups) {
         QVariantList row(width);
         row[rKey] = g.key;
-        QString shown = c.type == 1 ? g.key.toDateTime().date().toString(QStringLiteral("yyyy/MM/dd")) : g.key.toString();
+        QString shown = c.type == 1 ? R_ChinaToTWData(ctx_, g.key.toDateTime().date()) : g.key.toString();
         if (rName >= 0) {
             row[rName] = names.value(g.key.toString());
             shown = row[rName].toString();

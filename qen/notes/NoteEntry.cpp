@@ -1,5 +1,6 @@
 #include "notes/NoteEntry.h"
 
+#include "Calendar.h"
 #include "Database.h"
 #include "Language.h"
 #include "Operation.h"
@@ -626,13 +627,12 @@ void NoteEntry::recordCheck() {
 
     // Always, also after a failed check.
     if (inserting) h.setValue(F("USR"), ctx.record.UserName);
-    const QString dateText = QStringLiteral("yyyy/MM/dd");
     const QString kind = NoteKindTexts(ctx).value(kindIndex()).mid(2, 30).trimmed();
     const QString bank = LeftBytes(data.BankName(h.asString(F("BANK_NO")).trimmed()), 10).trimmed();
     if (statusListEnabled() || inserting)
         setRow1(F("CHK_REM"), LoadFormResourceStr(ctx, textSet, 13020) + u'(' + data.CustomerName(cus) + QStringLiteral("):") +
-                                  h.asDateTime(F("RCV_DD")).date().toString(dateText) + u',' + kind + u',' + bank + u',' +
-                                  h.asDateTime(F("END_DD")).date().toString(dateText));
+                                  R_ChinaToTWData(ctx, h.asDateTime(F("RCV_DD")).date()) + u',' + kind + u',' + bank + u',' +
+                                  R_ChinaToTWData(ctx, h.asDateTime(F("END_DD")).date()));
     h.setValue(F("PC_FLAG"), F("F"));
     h.setValue(F("CHK_KND"), QString::number(kindIndex()));
     if (statusListEnabled() || inserting) {

@@ -278,7 +278,6 @@ void ReceiptDetailReport::defineResultFields() {
         if (n == u"REM" || n == u"BAT_NO_NAME") f.displayWidth = 20;
         if (n == u"EXC_RTO") f.displayFormat = KindNumberFormat(ctx_.record, ColumnKind::Rate);
         if (n == u"AMT") f.displayFormat = KindNumberFormat(ctx_.record, ColumnKind::CurrencyAmount);
-        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         t.addField(f);
     };
     for (const Column& c : kHead) add(c);

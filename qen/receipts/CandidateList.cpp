@@ -36,7 +36,6 @@ void DefineCandidateTable(CompanyContext& ctx, MMemTable& list, const QString& s
         if (side == u"1" && f.name == u"CUS_NO") n = 10106;
         if (side == u"1" && f.name == u"CUS_NAME") n = 10104;
         if (n) f.displayLabel = LoadFormResourceStr(ctx, QStringLiteral("QENAA"), n);
-        if (c.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         list.addField(f);
     }
     list.open();

@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 
+#include "Calendar.h"
 #include "Database.h"
 #include "Language.h"
 #include "Prompt.h"
@@ -30,7 +31,6 @@ std::unique_ptr<MQuery> query(CompanyContext& ctx, const Sql& sql) {
 
 void run(CompanyContext& ctx, const Sql& sql) { Database::exec(ctx.orvData(), sql); }
 
-QString dayText(const QDateTime& d) { return d.isValid() ? d.date().toString(QStringLiteral("yyyy/MM/dd")) : QString(); }
 
 bool isAdvance(PickedKind k) { return k == PickedKind::Advance; }
 // The table of the bill's rows, the field naming the document and the one naming its line.
@@ -328,7 +328,7 @@ void PickedLines::appendGridRow(const QString& key, const QVariant& sub) {
         const auto put = [&](const char* field, const QVariant& v) {
             if (grid_.fieldIndex(QLatin1String(field)) >= 0) grid_.setValue(QLatin1String(field), v);
         };
-        put(isAdvance(kind_) ? "RP_DD" : "BIL_DD", dayText(d.dd));
+        put(isAdvance(kind_) ? "RP_DD" : "BIL_DD", R_ChinaToTWData(ctx_, d.dd.date()));
         put("CUS_NO", d.cusNo);
         put("EXC_RTO", d.rate.toVariant());
         put("REM", d.rem);

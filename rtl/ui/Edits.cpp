@@ -4,6 +4,8 @@
 
 #include "Calendar.h"
 #include "DataSet.h"
+#include "Language.h"
+#include "Prompt.h"
 
 namespace qen {
 
@@ -16,6 +18,19 @@ MDateEdit::MDateEdit(const CompanyContext& ctx, QWidget* parent) : QLineEdit(par
 QDate MDateEdit::date() const { return R_TWtoChina(ctx_, text()); }
 void MDateEdit::setDate(const QDate& d) { setText(R_ChinaToTWData(ctx_, d)); }
 bool MDateEdit::isEmpty() const { return DateIsEmpty(text()); }
+
+bool MDateEdit::readDate(const QString& caption, QDate* out) {
+    *out = QDate();
+    // Only blanks and separators (an empty mask) hold no date; letters are no date.
+    QString t = text();
+    t.remove(u' ').remove(u'/').remove(u'-').remove(u'.');
+    if (t.isEmpty()) return true;
+    *out = date();
+    if (out->isValid()) return true;
+    MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10343).arg(caption, text().trimmed()), MsgDlgType::Information, mbOK);
+    setFocus();
+    return false;
+}
 
 MYEARSMONTHSEdit::MYEARSMONTHSEdit(QWidget* parent) : QLineEdit(parent) {
     setKitKind(this, "MYEARSMONTHSEdit");

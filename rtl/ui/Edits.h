@@ -24,6 +24,9 @@ public:
     QDate date() const;  // null when the text holds no date
     void setDate(const QDate& d);
     bool isEmpty() const;
+    // The date typed; an empty edit gives true and a null date. A text that holds no date is
+    // refused with a message naming `caption` and the edit takes the focus.
+    bool readDate(const QString& caption, QDate* out);
 
 private:
     const CompanyContext& ctx_;

@@ -71,6 +71,7 @@ QLineEdit* HeadPanel::text(const QString& field, const QString& caption, int spa
 MDateEdit* HeadPanel::date(const QString& field, const QString& caption) {
     auto* e = new MDateEdit(ctx_, this);
     e->setObjectName(field + QStringLiteral("Edit"));
+    e->setProperty("qenCaption", caption);  // named when its text is no date
     place(caption, e, 1);
     bind(e, field);
     return e;
@@ -117,17 +118,12 @@ void HeadPanel::writeBack(const Link& link) {
     QVariant v;
     QString shown;
     if (auto* d = qobject_cast<MDateEdit*>(link.widget)) {
-        if (d->isEmpty()) {
-            v = QVariant();
-        } else {
-            const QDate date = d->date();
-            if (!date.isValid()) {
-                MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("QEN"), 16).arg(d->text()), MsgDlgType::Warning, mbOK);
-                refresh();
-                return;
-            }
-            v = date;
+        QDate date;
+        if (!d->readDate(d->property("qenCaption").toString(), &date)) {
+            refresh();
+            return;
         }
+        if (date.isValid()) v = date;
     } else if (auto* a = qobject_cast<MCurrencyEdit*>(link.widget)) {
         if (!a->text().trimmed().isEmpty())
             v = QVariant::fromValue(a->value());

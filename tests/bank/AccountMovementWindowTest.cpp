@@ -115,6 +115,37 @@ TEST_F(AccountMovementWindowTest, TheDetailRunsOnF3SwitchesToTheAccountCurrencyA
     w.close();
 }
 
+// In the ROC calendar the dates of the grid, the spreadsheet and the PDF are ROC.
+TEST_F(AccountMovementWindowTest, RocDatesOnTheGridTheSpreadsheetAndThePdf) {
+    ctx().record.CalendarMode = 1;
+    TQenDeForm w(ctx());
+    w.show();
+    settle();
+    typePeriod(w, "C1");
+    EXPECT_EQ(w.MDateEdit1->text(), "115/03/01");
+    click(w, "btF3");
+    TFunctionButtons& frame = w.report().frame();
+    ASSERT_FALSE(frame.incomplete()) << frame.lastError().toStdString();
+    const auto* model = static_cast<DataSetModel*>(w.grid().model());
+    QStringList dates;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->fieldAt(c) == "BB_DD")
+            for (int r = 0; r < model->rowCount(); ++r) dates << model->index(r, c).data().toString();
+    EXPECT_TRUE(dates.contains("115/03/20")) << dates.join(' ').toStdString();
+
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath("roc.xlsx"), pdf = dir.filePath("roc.pdf");
+    w.bar().exportXlsx(xlsx);
+    const ZipEntries zip(xlsx);
+    ASSERT_TRUE(zip.ok());
+    const QString strings = QString::fromUtf8(zip.read("xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains("115/03/20") && !strings.contains("2026/03/20")) << strings.toStdString();
+    w.bar().exportPdf(pdf);
+    const QString text = run("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.contains("115/03/20") && !text.contains("2026/03/20")) << text.toStdString();
+    w.close();
+}
+
 TEST_F(AccountMovementWindowTest, ADoubleClickOnTheSummaryRunsTheDetailOnceWithItsConditions) {
     const HostInterface saved = host();
     std::unique_ptr<TQenDeForm> detail;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "BatchSlipFixture.h"
+#include "Calendar.h"
 #include "HostInterface.h"
 #include "HostWindow.h"
 #include "WindowMessages.h"
@@ -256,6 +257,46 @@ TEST_F(BatchSlipWindowTest, SelectionDialogsFillTheSlip) {
     ASSERT_EQ(collect.lines().size(), 1);
     EXPECT_EQ(collect.lines()[0].chkNo, "N1");
     EXPECT_EQ(collect.ToTal_AmtN->text(), "100.00");
+}
+
+// In the ROC calendar the dialog's dates, the slip's date and its lines' dates are ROC; a date
+// that cannot be read is refused with its field named, not taken as no bound.
+TEST_F(BatchSlipWindowTest, TheRocCalendarAndAnUnreadableDateInTheSelection) {
+    ctx().record.CalendarMode = 1;
+    note("N1", "100", "0", {}, QDate(2026, 4, 15));
+    note("N2", "200", "0", {}, QDate(2026, 5, 10));
+    BatchSlipWindow& collect = open("R1");
+    EXPECT_EQ(collect.Pc_DD_Edit->text(), R_ChinaToTWData(QDate::currentDate(), true));
+    type(collect.Pc_DD_Edit, "115/03/20");
+    EXPECT_EQ(collect.Pc_DD_Edit->date(), QDate(2026, 3, 20));
+    const QString caption = LoadFormResourceStr(ctx(), "QENCC43", 10005);
+    bool closed = true;
+    fill_ = [&](BatchSlipSelectForm& d) {
+        type(d.range("CAH_DD")->from, "115/04/01");
+        type(d.range("CAH_DD")->to, "115/04/31");
+        prompts_.shown.clear();
+        closed = d.confirm();
+        ASSERT_EQ(prompts_.shown.size(), 1);
+        EXPECT_TRUE(prompts_.shown[0].contains(caption) && prompts_.shown[0].contains("115/04/31")) << messages().toStdString();
+        EXPECT_FALSE(closed);
+        type(d.range("CAH_DD")->to, "115/04/30");
+        closed = d.confirm();
+    };
+    QTest::keyClick(&collect, Qt::Key_F5);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(collect.lines().size(), 1);
+    EXPECT_EQ(collect.lines()[0].chkNo, "N1");
+    EXPECT_EQ(cellText(0, 2), "115/04/15");
+
+    // The slip's own date: an unreadable one is refused at save, naming it.
+    type(collect.Bacc_No_edit, "B1");
+    collect.Pc_DD_Edit->setText("115/02/30");
+    prompts_.shown.clear();
+    QTest::mouseClick(collect.SaveBtn, Qt::LeftButton);
+    EXPECT_TRUE(collect.shownNumber().isEmpty());
+    ASSERT_FALSE(prompts_.shown.isEmpty());
+    EXPECT_TRUE(prompts_.shown.last().contains(LoadFormResourceStr(ctx(), "QENCC41", 10002))) << messages().toStdString();
+    EXPECT_EQ(count("MF_TCHK"), 0);
 }
 
 TEST_F(BatchSlipWindowTest, ASlipAskedForIsShownAndABouncedNoteLocksIt) {

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "Calendar.h"
+#include "DataSet.h"
 #include "MFindWindow.h"
 #include "MPrintWindow.h"
 #include "WindowMessages.h"
@@ -125,6 +127,32 @@ TEST_F(SimulationWindowTest, NewSimulationTypedSavedShownAsStoredEditedAndDelete
     EXPECT_TRUE(w.shownNumber().isEmpty());
     EXPECT_EQ(count("TF_QENML"), 0);
     EXPECT_EQ(count("TF_CLSML"), 0);
+}
+
+// In the ROC calendar the simulation date and the grid's dates are ROC; an unreadable date is
+// refused with its field named and nothing is stored.
+TEST_F(SimulationWindowTest, RocDatesAndAnUnreadableDate) {
+    ctx().record.CalendarMode = 1;
+    TQenBRForm w(ctx());
+    w.show();
+    EXPECT_EQ(w.RP_ML_DD->text(), R_ChinaToTWData(QDate::currentDate(), true));
+    chooseMode(w, 0);
+    type(w.CUS_NO, "S1");
+    const QDate billed = parseDateTimeText(text(Sql("SELECT BIL_DD FROM MF_ARP WHERE ARP_NO = 'P1'"))).date();
+    ASSERT_TRUE(billed.isValid());
+    EXPECT_EQ(at(w, "P1", TQenBRForm::ColBilDd), R_ChinaToTWData(billed, true));
+    prompts_.shown.clear();
+    w.RP_ML_DD->setFocus();
+    w.RP_ML_DD->setText("115/02/30");
+    QMetaObject::invokeMethod(w.RP_ML_DD, "editingFinished");
+    ASSERT_EQ(prompts_.shown.size(), 1);
+    EXPECT_TRUE(prompts_.shown[0].contains(w.LoadFormStr(10002)) && prompts_.shown[0].contains("115/02/30"))
+        << prompts_.shown[0].toStdString();
+    QTest::mouseClick(w.BACC_ID, Qt::LeftButton);
+    setAmount(w, "P1", "10");
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(count("TF_QENML"), 0);
+    EXPECT_TRUE(prompts_.shown.last().contains(w.LoadFormStr(10002))) << prompts_.shown.join(" / ").toStdString();
 }
 
 TEST_F(SimulationWindowTest, TheModeDecidesWhatIsOfferedAndIsRememberedForNewSimulations) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "Calendar.h"
 #include "Edits.h"
 #include "HostInterface.h"
 #include "Language.h"
@@ -123,6 +124,30 @@ TEST_F(WriteOffWindowTest, AllocateSaveShowAndDelete) {
     EXPECT_TRUE(w.shownNumber().isEmpty());
     EXPECT_EQ(company().count("MF_CLS"), 0);
     EXPECT_EQ(itemState("1", "A"), "0.00 F F");
+}
+
+// In the ROC calendar the bill date and the grids' dates are ROC; an unreadable bill date is
+// refused with its field named and nothing is stored.
+TEST_F(WriteOffWindowTest, RocDatesAndAnUnreadableBillDate) {
+    ctx().record.CalendarMode = 1;
+    TQenACForm w(ctx());
+    w.show();
+    EXPECT_EQ(w.CLS_DD->text(), R_ChinaToTWData(QDate::currentDate(), true));
+    typeParty(w, "K1");
+    EXPECT_EQ(w.Grid->item(rowOf(w.Grid, 0, "B"), TQenACForm::ColBilDd)->text(), "115/04/01");
+    ASSERT_EQ(w.RPGrid->rowCount(), 2);
+    EXPECT_EQ(w.RPGrid->item(0, 1)->text(), "115/05/02");
+    prompts_.shown.clear();
+    w.CLS_DD->setText("115/13/01");
+    QMetaObject::invokeMethod(w.CLS_DD, "editingFinished");
+    ASSERT_EQ(prompts_.shown.size(), 1);
+    EXPECT_TRUE(prompts_.shown[0].contains(w.LoadFormStr(10002)) && prompts_.shown[0].contains("115/13/01"))
+        << prompts_.shown[0].toStdString();
+    for (int r = 0; r < 2; ++r) w.toggleReceipt(r);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(company().count("MF_CLS"), 0);
+    EXPECT_TRUE(prompts_.shown.last().contains(w.LoadFormStr(10002))) << prompts_.shown.join(" / ").toStdString();
 }
 
 TEST_F(WriteOffWindowTest, PayablesWindowWritesOffSupplierPayments) {

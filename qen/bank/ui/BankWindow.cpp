@@ -829,13 +829,12 @@ void TQenBankForm::fillPrint() {
         const int c = BodyGrid->dataModel()->columnOf(F(field));
         return c < 0 ? QString() : BodyGrid->dataModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     };
-    const QString date = QStringLiteral("yyyy/MM/dd");
     const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     const QString foreign = NumberDisplayFormat(ctx().record.ForeignAmtPoint);
     ReportLayout lay;
     lay.name = FormRcID;
     lay.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
-    QVector<ReportItem> items{ReportItem::value(LoadFormStr(11021), F("BB_DD"), date),
+    QVector<ReportItem> items{ReportItem::value(LoadFormStr(11021), F("BB_DD")),
                               ReportItem::value(LoadFormStr(11022), F("BB_NO")),
                               ReportItem::value(LoadFormStr(11023), F("BACC_NO")),
                               ReportItem::value(LoadFormStr(11024), F("BAT_NO")),

@@ -183,7 +183,9 @@ TQENDIForm::TQENDIForm(CompanyContext& ctx, QWidget* parent)
         leaveCode(FeeAccEdit, [this] { return transfer_->checkLedgerAccount(kOut, transfer_->feeAccNo); });
     });
     connect(DateEdit, &QLineEdit::editingFinished, this, [this] {
-        if (!DateEdit->date().isValid()) DateEdit->setDate(QDate::currentDate());
+        QDate typed;
+        if (!DateEdit->readDate(LoadFormStr(11001), &typed)) return;
+        if (!typed.isValid()) DateEdit->setDate(QDate::currentDate());
         takeEntry();
         loadCurrencies();
         transfer_->previewNumbers();
@@ -400,6 +402,7 @@ void TQENDIForm::NewBtnClick() {
 
 void TQENDIForm::SaveBtnClick() {
     if (!SaveBtn->isEnabled()) return;
+    if (QDate typed; !DateEdit->readDate(LoadFormStr(11001), &typed)) return;
     takeEntry();
     QString field;
     if (transfer_->checkEntry(&field) != 0) {

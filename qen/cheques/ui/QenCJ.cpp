@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "Edits.h"
 #include "HeadPanel.h"
@@ -80,6 +81,9 @@ TQenCJ1Form::~TQenCJ1Form() = default;
 int TQenCJ1Form::exec() { return runModal(B_BIL_DD); }
 
 bool TQenCJ1Form::accept() {
+    for (const auto& [from, to, caption] : {std::tuple{B_BIL_DD, E_BIL_DD, 15002}, {B_PAY_DD, E_PAY_DD, 15003}})
+        for (MDateEdit* d : {from, to})
+            if (QDate date; !d->readDate(LoadFormStr(caption), &date)) return false;
     const auto order = [](MDateEdit* from, MDateEdit* to) {
         if (from->date().isValid() && to->date().isValid() && from->date() > to->date()) {
             const QDate d = from->date();

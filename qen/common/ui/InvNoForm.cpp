@@ -56,10 +56,9 @@ ReportLayout invoiceLayout(CompanyContext& ctx, const QString& title) {
     ReportLayout l;
     l.name = QStringLiteral("INV_NO");
     l.pageHeader = ReportBand({ReportItem::text(title).bolded(14).aligned(Qt::AlignHCenter)});
-    const QString date = QStringLiteral("yyyy/MM/dd");
     l.groupHeader = ReportBand({ReportItem::value(caption(ctx, 10011), QStringLiteral("INV_ID")),
                                 ReportItem::value(caption(ctx, 10012), QStringLiteral("INV_NO")),
-                                ReportItem::value(caption(ctx, 10013), QStringLiteral("INV_DD"), date),
+                                ReportItem::value(caption(ctx, 10013), QStringLiteral("INV_DD")),
                                 ReportItem::value(caption(ctx, 10014), QStringLiteral("INV_YM")),
                                 ReportItem::value(caption(ctx, 10071), QStringLiteral("CHK_CODE")),
                                 ReportItem::value(caption(ctx, 10072), QStringLiteral("METH_ID")),
@@ -73,7 +72,6 @@ ReportLayout invoiceLayout(CompanyContext& ctx, const QString& title) {
                  ReportColumn::text(inv(ctx, 10033), QStringLiteral("TAX_ID1"), 6),
                  ReportColumn::number(inv(ctx, 10032), QStringLiteral("AMT"), 12, CurrencyEditFormat(ctx, QStringLiteral("AMT"))).summed(),
                  ReportColumn::number(inv(ctx, 10035), QStringLiteral("TAX"), 10).summed()};
-    l.columns[1].format = date;
     l.sumCaption = inv(ctx, 10041);
     return l;
 }

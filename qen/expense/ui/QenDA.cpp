@@ -598,7 +598,7 @@ void TQenDAForm::fillPrint() {
     l.name = RptFileName;
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
     const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
-    l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(11002), F("BX_DD"), QStringLiteral("yyyy/MM/dd")),
+    l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(11002), F("BX_DD")),
                                 ReportItem::value(LoadFormStr(11001), F("BX_NO")),
                                 ReportItem::value(LoadFormStr(11004), F("USR_NO")),
                                 ReportItem::value(LoadFormStr(11003), F("DEP")),

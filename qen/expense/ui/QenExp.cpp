@@ -494,9 +494,8 @@ void TQENEXPForm::fillPrint() {
     ReportLayout l;
     l.name = b.kind.printLayout;
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
-    const QString date = QStringLiteral("yyyy/MM/dd");
     const QString money = QStringLiteral(",0.") + QString(qMax(0, ctx().record.AmtPoint), u'0');
-    l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10001), F("EP_DD"), date),
+    l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10001), F("EP_DD")),
                                 ReportItem::value(LoadFormStr(10002), F("EP_NO")),
                                 ReportItem::value(LoadFormStr(b.kind.expense ? 10026 : 10003), F("DEP")),
                                 ReportItem::value(LoadFormStr(12002), F("USR_NO")),

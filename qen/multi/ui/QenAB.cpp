@@ -756,10 +756,9 @@ void TQenABForm::fillPrint() {
     ReportLayout layout;
     layout.name = RptFileName;
     layout.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
-    const QString date = QStringLiteral("yyyy/MM/dd");
     const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     layout.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10501), F("RP_NO")),
-                                     ReportItem::value(LoadFormStr(10502), F("RP_DD"), date),
+                                     ReportItem::value(LoadFormStr(10502), F("RP_DD")),
                                      ReportItem::value(LoadFormStr(10503), F("DEP_NAME")),
                                      ReportItem::value(LoadFormStr(10504), F("USR_NO_NAME")),
                                      ReportItem::value(LoadFormStr(10505), F("REM")).spanning(2)},

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "Calendar.h"
 #include "ChineseConv.h"
 #include "Database.h"
 #include "DataSetModel.h"
@@ -399,7 +400,7 @@ void TQenCaForm::showState() {
     CUR_IDBtn->setEnabled(!locked);
     Cah_DDBtn->setVisible(e.cashDateButton());
     Cah_DD_LAB->setVisible(!e.cashDateButton());
-    Cah_DD_LAB->setText(h.isEmpty() ? QString() : h.asDateTime(F("CAH_DD")).date().toString(QStringLiteral("yyyy/MM/dd")));
+    Cah_DD_LAB->setText(h.isEmpty() ? QString() : R_ChinaToTWData(ctx(), h.asDateTime(F("CAH_DD")).date()));
     Chk_ManBtn->setEnabled(h.state() != DataSetState::Insert);
     Chk_ManBtn->setText(LoadFormStr(10019) + (h.isEmpty() || h.asString(F("CHK_MAN")).trimmed().isEmpty()
                                                   ? QStringLiteral(" ✗")
@@ -476,18 +477,16 @@ void TQenCaForm::fillPrint() {
     ReportLayout l;
     l.name = FormRcID;
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
-    const QString date = QStringLiteral("yyyy/MM/dd");
     const QString money = QStringLiteral(",0.") + QString(qMax(0, ctx().record.AmtPoint), u'0');
     l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10001), F("CHK_NO")),
-                                ReportItem::value(LoadFormStr(10002), F("RCV_DD"), date),
-                                ReportItem::value(LoadFormStr(10003), F("END_DD"), date),
+                                ReportItem::value(LoadFormStr(10002), F("RCV_DD")),
+                                ReportItem::value(LoadFormStr(10003), F("END_DD")),
                                 ReportItem::value(LoadFormStr(10009), F("CUS_NO")),
                                 ReportItem::value(LoadFormStr(10015), F("AMT"), money),
                                 ReportItem::value(LoadFormStr(10016), F("AMTN"), money)},
                                3);
     l.columns = {ReportColumn::text(LoadFormStr(10030), F("CHK_STS"), 8), ReportColumn::text(LoadFormStr(10031), F("TRS_DD"), 10),
                  ReportColumn::text(LoadFormStr(10033), F("CHK_REM"), 40)};
-    l.columns[1].format = date;
     MPrintWindow1->setLayout(l);
     MPrintWindow1->data = ReportData{printHead_.get(), &entry_->history(), {}, {}};
 }

@@ -45,7 +45,10 @@ int TQenCA1Form::open(NoteEntry& entry, const QString& shownDate) {
 
 void TQenCA1Form::saveDate() {
     // The date goes into the statement as a value, never as text of a date format.
-    if (!entry_ || !entry_->setCashDate(Cah_DD->date())) return;
+    QDate date;
+    if (!entry_ || !Cah_DD->readDate(LoadFormResourceStr(ctx_, QStringLiteral("QENCA"), 10004), &date) ||
+        !entry_->setCashDate(date))
+        return;
     accept();
 }
 

@@ -319,13 +319,12 @@ void TQenCcForm::captionSide() {
 }
 
 void TQenCcForm::queryNotes() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     NoteHubFilter f;
+    if (!F_DD_Edit->readDate(End_DD_Lab->text(), &f.from) || !E_DD_Edit->readDate(End_DD_Lab->text(), &f.to)) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     f.side = Chk_ID_Edit->currentIndex();
     f.statusIndex = Chk_Sts_Edit->currentIndex();
     f.kindIndex = Chk_Knd_Box->currentIndex();
-    f.from = F_DD_Edit->date();
-    f.to = E_DD_Edit->date();
     f.dateKind = -1;
     for (int k = 0; k < 4; ++k)
         if (End_DD_Lab->text() == NoteHub::DateKindText(ctx(), f.side, k)) f.dateKind = k;
@@ -475,14 +474,12 @@ void TQenCcForm::fillPrint() {
     QVector<ReportItem> head{ReportItem::text(LoadFormStr(17023)).bolded(14).aligned(Qt::AlignHCenter)};
     for (const QString& line : printHeadings()) head << ReportItem::text(line);
     l.pageHeader = ReportBand(head);
-    const QString date = QStringLiteral("yyyy/MM/dd");
     for (const auto& c : kColumns) {
         const QString field = F(c.field);
         const QString caption = LoadFormStr(c.caption[hub_->side]);
         if (field == u"AMT") l.columns << ReportColumn::number(caption, field, c.width).summed();
         else {
             ReportColumn col = ReportColumn::text(caption, field, c.width);
-            if (field.endsWith(QStringLiteral("_DD"))) col.format = date;
             l.columns << col;
         }
     }

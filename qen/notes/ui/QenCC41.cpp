@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Calendar.h"
 #include "DataSet.h"
 #include "Language.h"
 #include "MHBKey.h"
@@ -30,8 +31,6 @@ QTableWidgetItem* cell(const QString& text, bool editable = false) {
     return it;
 }
 
-QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString(); }
-
 // The texts of a kind's window: the set, then date, number, account and total captions, then
 // the grid's captions (note, status, cash date, due date, amount, party, account).
 struct WindowTexts {
@@ -50,6 +49,10 @@ const WindowTexts& textsOf(const QString& pcId) {
     for (const WindowTexts& t : kTexts)
         if (pcId == QLatin1String(t.pcId)) return t;
     return kTexts[0];
+}
+QString dateCaption(const CompanyContext& ctx, const QString& pcId) {
+    const WindowTexts& t = textsOf(pcId);
+    return LoadFormResourceStr(ctx, QLatin1String(t.set), t.date);
 }
 
 // The ranges of a kind's dialog: column, caption (of the dialog's set), edit name stem.
@@ -89,9 +92,9 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     };
     const auto own = [&](int n) { return LoadFormResourceStr(ctx(), QLatin1String(t.set), n); };
     const auto shared = [&](int n) { return LoadFormResourceStr(ctx(), F("QENCC41"), n); };
-    Pc_DD_Edit = new QDateEdit(slip.defaultDate(), this);
+    Pc_DD_Edit = new MDateEdit(ctx(), this);
+    Pc_DD_Edit->setDate(slip.defaultDate());
     Pc_DD_Edit->setObjectName(QStringLiteral("Pc_DD_Edit"));
-    Pc_DD_Edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     label(own(t.date), 0, 0);
     head->addWidget(Pc_DD_Edit, 0, 1);
     edit(Pc_No_edit, "Pc_No_edit", own(t.number), 0, 2);
@@ -197,7 +200,7 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
         if (!shown_.vohNo.isEmpty()) RunMenuProgram(ctx(), QStringLiteral("MK"), shown_.vohNo);
     });
     connect(Chk_ManBtn, &QPushButton::clicked, this, [this] { showOtherInfo(); });
-    connect(Pc_DD_Edit, &QDateEdit::editingFinished, this, [this] { leaveDate(); });
+    connect(Pc_DD_Edit, &QLineEdit::editingFinished, this, [this] { leaveDate(); });
     connect(Pc_No_edit, &QLineEdit::editingFinished, this, [this] { leaveNumber(); });
     connect(Bacc_No_edit, &QLineEdit::editingFinished, this, [this] { leaveAccount(); });
     connect(Voh_Id_Edit, &QLineEdit::editingFinished, this, [this] { leaveTemplate(); });
@@ -437,8 +440,8 @@ void BatchSlipWindow::fillGrid() {
         const BatchSlipLine l = r < lines_.size() ? lines_[r] : BatchSlipLine{};
         Tmp_Grid->setItem(r, ColChkNo, cell(l.chkNo, !readOnly_));
         Tmp_Grid->setItem(r, ColSts, cell(l.stsName));
-        Tmp_Grid->setItem(r, ColCah, cell(dateText(l.cahDd)));
-        Tmp_Grid->setItem(r, ColEnd, cell(dateText(l.endDd)));
+        Tmp_Grid->setItem(r, ColCah, cell(R_ChinaToTWData(ctx(), l.cahDd)));
+        Tmp_Grid->setItem(r, ColEnd, cell(R_ChinaToTWData(ctx(), l.endDd)));
         Tmp_Grid->setItem(r, ColAmt, cell(l.found ? amountText(l.amt, l.curId.isEmpty() ? ctx().record.AmtPoint
                                                                                          : ctx().record.ForeignAmtPoint)
                                                   : QString()));
@@ -460,8 +463,8 @@ void BatchSlipWindow::showTotals() {
 
 void BatchSlipWindow::leaveDate() {
     if (filling_ || readOnly_) return;
-    const QDate date = Pc_DD_Edit->date();
-    if (!storedNo_.isEmpty()) return;
+    QDate date;
+    if (!Pc_DD_Edit->readDate(dateCaption(ctx(), slip.pcId()), &date) || !storedNo_.isEmpty()) return;
     if (WarnDateBeforeClose(ctx(), date)) {
         Pc_DD_Edit->setFocus();
         return;
@@ -640,19 +643,15 @@ bool BatchSlipWindow::fillPrint() {
     layout.name = RptFileName;
     layout.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter),
                                     ReportItem::value(own(t.number), F("PC_NO")),
-                                    ReportItem::value(own(t.date), F("PC_DD"), QStringLiteral("yyyy/MM/dd")),
+                                    ReportItem::value(own(t.date), F("PC_DD")),
                                     ReportItem::value(own(t.account), F("BACC_NO")),
                                     ReportItem::value(LoadFormResourceStr(ctx(), F("QENCC41"), 10005), F("VOH_NAME"))});
-    const QString date = QStringLiteral("yyyy/MM/dd");
     layout.columns << ReportColumn::text(own(t.columns[ColChkNo]), F("CHK_NO"), 24)
                    << ReportColumn::text(own(t.columns[ColParty]), F("NAME"), 30)
                    << ReportColumn::text(own(t.columns[ColSts]), F("CHK_STS_NAME"), 12)
                    << ReportColumn::number(own(t.columns[ColAmt]), F("AMTN"), 22).summed();
-    for (const auto& [caption, name] : {std::pair{t.columns[ColCah], "CAH_DD"}, {t.columns[ColEnd], "END_DD"}}) {
-        ReportColumn c = ReportColumn::text(own(caption), F(name), 18);
-        c.format = date;
-        layout.columns << c;
-    }
+    for (const auto& [caption, name] : {std::pair{t.columns[ColCah], "CAH_DD"}, {t.columns[ColEnd], "END_DD"}})
+        layout.columns << ReportColumn::text(own(caption), F(name), 18);
     MPrintWindow1->setLayout(layout);
     MPrintWindow1->data = ReportData{printHead_.get(), printLines_.get(), {}, {}};
     return true;
@@ -662,6 +661,7 @@ bool BatchSlipWindow::fillPrint() {
 
 bool BatchSlipWindow::save() {
     if (readOnly_) return false;
+    if (QDate d; !Pc_DD_Edit->readDate(dateCaption(ctx(), slip.pcId()), &d)) return false;
     BatchSlipHead h = readHead();
     QStringList notes;
     for (const BatchSlipLine& l : lines_) notes << l.chkNo;
@@ -722,15 +722,17 @@ BatchSlipSelectForm::BatchSlipSelectForm(BatchSlipWindow& slip) : QDialog(&slip)
     for (const DialogRange& d : dialogRanges(pcId)) {
         Range r;
         r.column = QLatin1String(d.column);
-        r.from = new QLineEdit(this);
-        r.to = new QLineEdit(this);
+        r.caption = text(d.caption);
+        if (r.column.endsWith(u"_DD")) {
+            r.from = new MDateEdit(slip.ctx(), this);
+            r.to = new MDateEdit(slip.ctx(), this);
+        } else {
+            r.from = new QLineEdit(this);
+            r.to = new QLineEdit(this);
+        }
         r.from->setObjectName(QStringLiteral("F_") + QLatin1String(d.stem));
         r.to->setObjectName(QStringLiteral("E_") + QLatin1String(d.stem));
-        if (r.column.endsWith(u"_DD")) {
-            r.from->setPlaceholderText(QStringLiteral("yyyy/mm/dd"));
-            r.to->setPlaceholderText(QStringLiteral("yyyy/mm/dd"));
-        }
-        grid->addWidget(new QLabel(text(d.caption), this), row, 0);
+        grid->addWidget(new QLabel(r.caption, this), row, 0);
         grid->addWidget(r.from, row, 1);
         grid->addWidget(new QLabel(QStringLiteral("~"), this), row, 2);
         grid->addWidget(r.to, row, 3);
@@ -780,21 +782,26 @@ bool BatchSlipSelectForm::confirm() {
     }
     QVector<BatchSlipRange> values;
     for (const Range& r : ranges) {
-        const auto value = [&](QLineEdit* e) -> QVariant {
-            const QString t = e->text().trimmed();
-            if (t.isEmpty()) return {};
-            if (!r.column.endsWith(u"_DD")) return t;
-            const QDate d = QDate::fromString(t, QStringLiteral("yyyy/MM/dd"));
-            return d.isValid() ? QVariant(d) : QVariant();
-        };
-        values << BatchSlipRange{r.column, value(r.from), value(r.to)};
+        QVariant ends[2];
+        QLineEdit* edits[2] = {r.from, r.to};
+        for (int i = 0; i < 2; ++i) {
+            if (auto* date = qobject_cast<MDateEdit*>(edits[i])) {
+                // A date that cannot be read is refused, not taken as no bound.
+                QDate d;
+                if (!date->readDate(r.caption, &d)) return false;
+                if (d.isValid()) ends[i] = d;
+            } else if (const QString t = edits[i]->text().trimmed(); !t.isEmpty()) {
+                ends[i] = t;
+            }
+        }
+        values << BatchSlipRange{r.column, ends[0], ends[1]};
     }
     const QStringList found = slip_.slip.selectNotes(values, Chk_StsCBX ? Chk_StsCBX->currentIndex() : 0, account);
     // A reversed range is shown as it was used.
     for (int i = 0; i < ranges.size(); ++i) {
         const auto show = [&](QLineEdit* e, const QVariant& v) {
             if (v.isNull()) return;
-            e->setText(v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy/MM/dd")) : v.toString());
+            e->setText(v.typeId() == QMetaType::QDate ? R_ChinaToTWData(slip_.ctx(), v.toDate()) : v.toString());
         };
         show(ranges[i].from, values[i].from);
         show(ranges[i].to, values[i].to);

@@ -4,7 +4,6 @@
 // the note lines (only the note number is typed; the rest comes from the note), the totals, F5
 // with the kind's selection dialog, and the save and delete through BatchSlip.
 
-#include <QDateEdit>
 #include <QDialog>
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <memory>
 
 #include "DataSet.h"
+#include "Edits.h"
 #include "MForm.h"
 #include "MPrintWindow.h"
 #include "MPropertyWindow.h"
@@ -34,7 +34,7 @@ public:
     BatchSlip slip;
     const BatchSlipKind& kind;
 
-    QDateEdit* Pc_DD_Edit = nullptr;
+    MDateEdit* Pc_DD_Edit = nullptr;
     QLineEdit *Pc_No_edit = nullptr, *Bacc_No_edit = nullptr, *Voh_Id_Edit = nullptr, *Ref_No_Edit = nullptr,
               *SAL_NO_Edit = nullptr, *Rem_Edit = nullptr;
     // Discount slip only.
@@ -151,8 +151,8 @@ public:
     explicit BatchSlipSelectForm(BatchSlipWindow& slip);
 
     struct Range {
-        QString column;
-        QLineEdit *from = nullptr, *to = nullptr;
+        QString column, caption;
+        QLineEdit *from = nullptr, *to = nullptr;  // MDateEdit for a date range
     };
     QVector<Range> ranges;
     QComboBox* Chk_StsCBX = nullptr;

@@ -762,10 +762,9 @@ void TQenAAForm::fillPrint() {
     ReportLayout l;
     l.name = F("QENAA");
     l.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
-    const QString date = QStringLiteral("yyyy/MM/dd");
     const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     l.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10501), F("RP_NO")),
-                                ReportItem::value(LoadFormStr(10502), F("RP_DD"), date),
+                                ReportItem::value(LoadFormStr(10502), F("RP_DD")),
                                 ReportItem::value(LoadFormStr(10504), F("CUS_NO")),
                                 ReportItem::value(LoadFormStr(10505), F("CUS_NAME")).spanning(2),
                                 ReportItem::value(LoadFormStr(10510), F("AMTN_BC"), money),
@@ -781,7 +780,6 @@ void TQenAAForm::fillPrint() {
                  ReportColumn::number(label(10020), F("AMTN_CLS"), 12, money).summed(),
                  ReportColumn::number(label(10017), F("AMTN_UNCLS"), 12, money).summed(),
                  ReportColumn::text(label(10018), F("REM"), 20)};
-    l.columns[1].format = date;
     MPrintWindow1->setLayout(l);
     MPrintWindow1->data = ReportData{printHead_.get(), &bill_->gridTable(), {}, {}};
 }

@@ -178,6 +178,9 @@ void TQenAA4Form::showEvent(QShowEvent* e) {
 }
 
 void TQenAA4Form::confirm() {
+    if (Chk5->isChecked())
+        for (MDateEdit* d : {B_DD, E_DD})
+            if (QDate date; !d->readDate(Chk5->text(), &date)) return;
     saveConditions();
     try {
         const bool ran = filter_.run();

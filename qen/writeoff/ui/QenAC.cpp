@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Calendar.h"
 #include "ChineseConv.h"
 #include "DataSet.h"
 #include "Database.h"
@@ -136,9 +137,9 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
             head->addWidget(*name2, row, col + 2);
         }
     };
-    CLS_DD = new QDateEdit(QDate::currentDate(), this);
+    CLS_DD = new MDateEdit(ctx(), this);
+    CLS_DD->setDate(QDate::currentDate());
     CLS_DD->setObjectName(F("CLS_DD"));
-    CLS_DD->setDisplayFormat(F("yyyy/MM/dd"));
     head->addWidget(new QLabel(LoadFormStr(10002), this), 0, 0);
     head->addWidget(CLS_DD, 0, 1);
     edit(CLS_NO, "CLS_NO", 10003, 0, 3);
@@ -389,7 +390,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     new EditHook(CLS_DD, [this] { dateOnEntry_ = CLS_DD->date(); });
     new EditHook(CLS_NO, [this] { numberOnEntry_ = CLS_NO->text().trimmed(); });
     connect(CLS_NO, &QLineEdit::editingFinished, this, [this] { leaveNumber(); });
-    connect(CLS_DD, &QDateEdit::editingFinished, this, [this] {
+    connect(CLS_DD, &QLineEdit::editingFinished, this, [this] {
         if (!leaveDate()) QTimer::singleShot(0, CLS_DD, [this] { CLS_DD->setFocus(); });
     });
     new EditHook(DEP, [this] {
@@ -525,6 +526,7 @@ bool TQenACForm::add() {
 
 bool TQenACForm::leaveDate() {
     if (!shownNo_.isEmpty() || locked_) return true;
+    if (QDate d; !CLS_DD->readDate(LoadFormStr(10002), &d)) return false;
     const QDate close = ctx().record.CloseDate;
     if (close.isValid() && billDate() <= close) {
         MessageDlg(LoadFormResourceStr(ctx(), F("QENAA"), 10810), MsgDlgType::Error, mbOK);
@@ -764,7 +766,7 @@ void TQenACForm::fillReceipts() {
     RPGrid->setRowCount(int(receipts_.size()));
     for (int i = 0; i < receipts_.size(); ++i) {
         const WriteOffReceiptRow& r = receipts_[i];
-        const QStringList texts{r.advance ? F("Y") : QString(), r.rpDd.toString(F("yyyy/MM/dd")), r.rpNo,
+        const QStringList texts{r.advance ? F("Y") : QString(), R_ChinaToTWData(ctx(), r.rpDd), r.rpNo,
                                 QString::number(r.itm), amountText(r.amtn), amountText(r.amt, true), r.rem,
                                 r.chosen ? F("Y") : QString()};
         for (int c = 0; c < texts.size(); ++c) RPGrid->setItem(i, c, cell(texts[c]));
@@ -798,7 +800,7 @@ void TQenACForm::fillItems() {
             if (d.isNegative()) it->setForeground(own ? QColor(Qt::red) : QColor(Qt::blue));
         };
         item(ColArpNo, cell(l.arpNo), false);
-        item(ColBilDd, cell(l.bilDd.toString(F("yyyy/MM/dd"))), true);
+        item(ColBilDd, cell(R_ChinaToTWData(ctx(), l.bilDd)), true);
         amount(ColAmtn, l.amtn, false, true);
         amount(ColOther, l.amtnOther, false, true);
         amount(ColCls, l.amtnCls, false, false);
@@ -811,7 +813,7 @@ void TQenACForm::fillItems() {
         item(ColCus, cell(l.cusNo), true)->setToolTip(*name);
         item(ColBilNo, cell(l.bilNo), true);
         item(ColInvNo, cell(l.invNo), true);
-        item(ColPayDd, cell(l.payDd.toString(F("yyyy/MM/dd"))), true);
+        item(ColPayDd, cell(R_ChinaToTWData(ctx(), l.payDd)), true);
         item(ColBatNo, cell(l.batNo), true);
         amount(ColAmtCls, l.amtCls, true, false);
         amount(ColAmt, l.amt, true, true);
@@ -992,6 +994,7 @@ bool TQenACForm::copy() {
 
 bool TQenACForm::save() {
     if (locked_) return false;
+    if (QDate d; !CLS_DD->readDate(LoadFormStr(10002), &d)) return false;
     WriteOffHead h;
     h.clsNo = shownNo_;
     if (shownNo_.isEmpty() && CLS_NO->text().trimmed() != peekedNo_) h.typedNo = CLS_NO->text().trimmed();
@@ -1107,17 +1110,15 @@ void TQenACForm::fillPrint() {
     ReportLayout layout;
     layout.name = RptFileName;
     layout.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
-    const QString date = F("yyyy/MM/dd");
     const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     layout.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10003), F("CLS_NO")),
-                                     ReportItem::value(LoadFormStr(10002), F("CLS_DD"), date),
+                                     ReportItem::value(LoadFormStr(10002), F("CLS_DD")),
                                      ReportItem::value(LoadFormStr(side_ == u"2" ? 10005 : 10004), F("CUS_NAME")),
                                      ReportItem::value(LoadFormStr(10017), F("DEP")),
                                      ReportItem::value(LoadFormStr(10018), F("USR_NO")),
                                      ReportItem::value(LoadFormStr(10007), F("REM"))},
                                     3);
     layout.columns = {ReportColumn::text(LoadFormStr(10010), F("ARP_NO"), 12), ReportColumn::text(LoadFormStr(10011), F("BIL_DD"), 10)};
-    layout.columns[1].format = date;
     if (receivables) layout.columns << ReportColumn::number(LoadFormStr(10012), F("AMTN"), 12, money);
     layout.columns << ReportColumn::number(LoadFormStr(10014), F("AMTN_CLS"), 12, money).summed();
     if (receivables) layout.columns << ReportColumn::number(LoadFormStr(10015), F("AMTN_UNCLS"), 12, money);

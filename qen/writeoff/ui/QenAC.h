@@ -5,7 +5,6 @@
 // through WriteOffBill.
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QHash>
 #include <QSet>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <QTableWidget>
 #include <memory>
 
+#include "Edits.h"
 #include "MForm.h"
 #include "common/ui/BillWindowParts.h"
 #include "writeoff/WriteOffBill.h"
@@ -35,7 +35,7 @@ public:
     explicit TQenACForm(CompanyContext& ctx, QWidget* parent = nullptr) : TQenACForm(ctx, QStringLiteral("1"), parent) {}
     ~TQenACForm() override;
 
-    QDateEdit* CLS_DD = nullptr;
+    MDateEdit* CLS_DD = nullptr;
     QLineEdit *CLS_NO = nullptr, *CUS_NO = nullptr, *BAT_NO = nullptr, *REM = nullptr, *DEP = nullptr, *USR_NO = nullptr,
               *VOH_ID = nullptr;
     // The names beside the codes.

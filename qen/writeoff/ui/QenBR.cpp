@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Calendar.h"
 #include "ChineseConv.h"
 #include "DataSet.h"
 #include "Database.h"
@@ -108,9 +109,9 @@ TQenBRForm::TQenBRForm(CompanyContext& c, QWidget* parent) : MForm(c, parent), b
         b->setFocusPolicy(Qt::NoFocus);
         head->addWidget(b, row, col);
     };
-    RP_ML_DD = new QDateEdit(QDate::currentDate(), this);
+    RP_ML_DD = new MDateEdit(ctx(), this);
+    RP_ML_DD->setDate(QDate::currentDate());
     RP_ML_DD->setObjectName(F("RP_ML_DD"));
-    RP_ML_DD->setDisplayFormat(F("yyyy/MM/dd"));
     head->addWidget(new QLabel(LoadFormStr(10002), this), 0, 0);
     head->addWidget(RP_ML_DD, 0, 1);
     edit(RP_ML_NO, "RP_ML_NO", 10003, 0, 3);
@@ -254,7 +255,7 @@ TQenBRForm::TQenBRForm(CompanyContext& c, QWidget* parent) : MForm(c, parent), b
             if (!no.isEmpty()) showSimulation(no);
         });
     new EditHook(RP_ML_DD, [this] { dateOnEntry_ = RP_ML_DD->date(); });
-    connect(RP_ML_DD, &QDateEdit::editingFinished, this, [this] {
+    connect(RP_ML_DD, &QLineEdit::editingFinished, this, [this] {
         if (!leaveDate()) QTimer::singleShot(0, RP_ML_DD, [this] { RP_ML_DD->setFocus(); });
     });
     OnLeave(CUS_NO, [this] { return leaveSupplier(); });
@@ -312,7 +313,9 @@ bool TQenBRForm::add() {
 
 bool TQenBRForm::leaveDate() {
     if (!head_.no.isEmpty() || locked_) return true;
-    if (!RP_ML_DD->date().isValid()) RP_ML_DD->setDate(dateOnEntry_);
+    QDate typed;
+    if (!RP_ML_DD->readDate(LoadFormStr(10002), &typed)) return false;
+    if (!typed.isValid()) RP_ML_DD->setDate(dateOnEntry_);
     const QDate close = ctx().record.CloseDate;
     if (close.isValid() && RP_ML_DD->date() <= close) {
         MessageDlg(LoadFormResourceStr(ctx(), F("QENAA"), 10810), MsgDlgType::Error, mbOK);
@@ -444,7 +447,7 @@ void TQenBRForm::fillGrid() {
             if (d.isNegative()) it->setForeground(QColor(Qt::red));
         };
         put(ColArpNo, l.arpNo, false)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        put(ColBilDd, l.bilDd.toString(F("yyyy/MM/dd")), true);
+        put(ColBilDd, R_ChinaToTWData(ctx(), l.bilDd), true);
         amount(ColAmtn, l.amtn, false);
         amount(ColAmt, l.amt, true);
         amount(ColClsed, l.amtnClsed, false);
@@ -458,7 +461,7 @@ void TQenBRForm::fillGrid() {
         amount(ColAmtMlClsed, l.amtMlClsed, true);
         put(ColBilNo, l.bilNo, true);
         put(ColInvNo, l.invNo, true);
-        put(ColPayDd, l.payDd.toString(F("yyyy/MM/dd")), true);
+        put(ColPayDd, R_ChinaToTWData(ctx(), l.payDd), true);
         put(ColBatNo, l.batNo, true);
         amount(ColUnsh, l.amtnUnsh, false);
     }
@@ -657,6 +660,7 @@ SimulationHead TQenBRForm::headFromScreen() const {
 
 bool TQenBRForm::save() {
     if (locked_) return false;
+    if (QDate d; !RP_ML_DD->readDate(LoadFormStr(10002), &d)) return false;
     // A line clearing more than is left is asked about before anything is written.
     for (int i = 0; i < lines_.size(); ++i) {
         const SimulationLine& l = lines_[i];
@@ -776,10 +780,9 @@ void TQenBRForm::fillPrint() {
     ReportLayout layout;
     layout.name = RptFileName;
     layout.pageHeader = ReportBand({ReportItem::text(windowTitle()).bolded(14).aligned(Qt::AlignHCenter)});
-    const QString date = F("yyyy/MM/dd");
     const QString money = NumberDisplayFormat(ctx().record.AmtPoint);
     layout.groupHeader = ReportBand({ReportItem::value(LoadFormStr(10003), F("RP_ML_NO")),
-                                     ReportItem::value(LoadFormStr(10002), F("RP_ML_DD"), date),
+                                     ReportItem::value(LoadFormStr(10002), F("RP_ML_DD")),
                                      ReportItem::value(LoadFormStr(10004), F("CUS_NAME")),
                                      ReportItem::value(LoadFormStr(10005), F("DEP")),
                                      ReportItem::value(LoadFormStr(10006), F("USR_NO")),
@@ -790,7 +793,6 @@ void TQenBRForm::fillPrint() {
                       ReportColumn::number(LoadFormResourceStr(ctx(), F("QenAAData"), 11002), F("AMTN"), 12, money),
                       ReportColumn::number(LoadFormStr(12009), F("AMTN_CLS"), 12, money).summed(),
                       ReportColumn::number(LoadFormResourceStr(ctx(), F("QenAAData"), 10017), F("AMTN_UNCLS"), 12, money)};
-    layout.columns[1].format = date;
     MPrintWindow1->setLayout(layout);
     MPrintWindow1->data = ReportData{printHead_.get(), printLines_.get(), {}, {}, {}};
 }

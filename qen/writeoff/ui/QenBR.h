@@ -6,13 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <memory>
 
+#include "Edits.h"
 #include "MForm.h"
 #include "common/ui/BillWindowParts.h"
 #include "writeoff/Simulation.h"
@@ -29,7 +29,7 @@ public:
     explicit TQenBRForm(CompanyContext& ctx, QWidget* parent = nullptr);
     ~TQenBRForm() override;
 
-    QDateEdit* RP_ML_DD = nullptr;
+    MDateEdit* RP_ML_DD = nullptr;
     QLineEdit *RP_ML_NO = nullptr, *CUS_NO = nullptr, *DEP = nullptr, *USR_NO = nullptr, *BAT_NO = nullptr, *REM = nullptr;
     QLineEdit *CusName = nullptr, *DepName = nullptr, *SalName = nullptr;
     QComboBox* CAL_IDBox = nullptr;
