@@ -4,13 +4,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLibrary>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -22,16 +19,15 @@
 #include <gtest/gtest.h>
 
 #include "ChineseConv.h"
-#include "ClassRegistry.h"
 #include "ColumnDefineDialog.h"
 #include "FunctionButtonsBar.h"
-#include "HostWindow.h"
 #include "Language.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "ScriptCheck.h"
 #include "StandardTexts.h"
 #include "TestCompany.h"
+#include "WindowWalk.h"
 
 using namespace qen;
 
@@ -161,24 +157,7 @@ protected:
 TEST_P(WindowTextsTest, EveryWindowSpeaksTheInterfacesLanguage) {
     ScriptedPrompter prompts;
     QStringList found;
-    QLibrary module(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libqen.so")));
-    {
-        qenhost::HostWindow host(ctx(), module);
-        host.show();
-        QApplication::processEvents();
-        found << faults(&host, QStringLiteral("host"));
-    }
-    for (const QString& name : ClassRegistry::names()) {
-        QObject* obj = ClassRegistry::create(name, ctx(), nullptr);
-        if (auto* w = qobject_cast<QWidget*>(obj)) {
-            w->setWindowModality(Qt::NonModal);
-            w->show();
-            QApplication::processEvents();
-            found << faults(w, name);
-            w->close();
-        }
-        delete obj;
-    }
+    test::WalkHostWindows(ctx(), [&](QWidget* w, const QString& name) { found << faults(w, name); });
     for (const QString& message : prompts.shown)
         if (const QString f = faultOf(GetParam(), message); !f.isEmpty())
             found << QStringLiteral("message \"%1\" is %2").arg(message, f);
