@@ -42,6 +42,7 @@
 #include "writeoff/ui/QenBS.h"
 #include "slips/SlipPrint.h"
 #include "slips/IssuePrint.h"
+#include "mail/ui/QenAL.h"
 #include "slips/ui/QenAN.h"
 #include "slips/ChequePrint.h"
 #include "slips/ui/QenCB1.h"
@@ -366,6 +367,11 @@ struct ModuleLoad {
             return new qen::TQenBNForm(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::RegisterSlipTemplates();
+        // The payment request and its default template.
+        qen::ClassRegistry::add(QStringLiteral("TQenALForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenALForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::RegisterRequestTemplates();
         qen::RegisterIssueTemplates();
         qen::ClassRegistry::add(QStringLiteral("TQenCB1Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
@@ -459,6 +465,7 @@ QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO"));
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }
 QEN_EXPORT int DoQenBD() { return qen::RunEntryPoint(QStringLiteral("DoQenBD")); }
 QEN_EXPORT int DoQenDA() { return qen::RunEntryPoint(QStringLiteral("DoQenDA")); }
+QEN_EXPORT int DoQenAL() { return qen::RunEntryPoint(QStringLiteral("DoQenAL")); }
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }
 QEN_EXPORT int DoQenBN() { return qen::RunEntryPoint(QStringLiteral("DoQenBN")); }
 QEN_EXPORT int DoQenCB1() { return qen::RunEntryPoint(QStringLiteral("DoQenCB1")); }
