@@ -16,6 +16,7 @@
 #include "Prompt.h"
 #include "ReportWindowDriving.h"
 #include "SmtpSink.h"
+#include "RequestFixture.h"
 #include "TestCompany.h"
 #include "mail/ArpRequests.h"
 #include "mail/PaymentRequest.h"
@@ -27,9 +28,6 @@ using namespace qen;
 using namespace qen::test;
 
 namespace {
-
-QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
-QString money(const QVariant& v) { return v.isNull() ? QString() : Decimal::fromStored(v).toString(); }
 
 TEST(RequestAgeing, CountsMonthsAcrossYearEnds) {
     const QDate standard(2026, 1, 15);
@@ -44,15 +42,10 @@ TEST(RequestAgeing, CountsMonthsAcrossYearEnds) {
     EXPECT_EQ(AgeingBucket({2026, 6, 1}, {2026, 3, 1}), -1);
 }
 
-class PaymentRequestTest : public CompanyTest {
+class PaymentRequestTest : public RequestTest {
 protected:
     void SetUp() override {
-        CompanyTest::SetUp();
-        ctx().record.LanguageNo = 2;
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
-                                            {ctx().record.CompNo, ctx().record.UserName}));
-        company().exec(Sql("INSERT INTO CUST (CUS_NO, NAME, ADR2, TEL1, E_MAIL) VALUES ('K1', 'East Hardware', 'Dock 1', "
-                           "'555-1', 'k1@east.example'), ('K2', 'Harbour', NULL, NULL, NULL), ('K3', 'Quiet', NULL, NULL, NULL)"));
+        RequestTest::SetUp();
         // K1: an opening item (before March) partly received before and in March, two March sales
         // both settled by receipt R9, one of them also by a batch write-off after the period.
         item("1", "A01", "K1", "SA", "S01", day(2026, 1, 20), "100");
@@ -69,22 +62,6 @@ protected:
         clearing("TC_QEN", "R2", "B01", day(2026, 2, 20), "80");
         // K3: an item after the period only.
         item("2", "C01", "K3", "SA", "S20", day(2026, 4, 5), "70");
-    }
-    void item(const char* opn, const char* no, const char* cus, const char* bil, const char* bilNo, const QDateTime& dd,
-              const char* amtn, const char* tax = "0") {
-        company().exec(Sql("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_ITM, BIL_DD, PAY_DD, AMT, AMTN, "
-                           "AMTN_NET, TAX, CLOSE_ID) VALUES ('1', ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, 'F')",
-                           {opn, no, cus, bil, bilNo, dd, dd.addDays(30), amtn, amtn, amtn, tax}));
-    }
-    void clearing(const char* table, const char* no, const char* arp, const QDateTime& dd, const char* amtn) {
-        if (QLatin1String(table) == QLatin1String("TF_CLS"))
-            company().exec(Sql("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_NO, CLS_DD, AMTN_CLS, AMT_CLS) VALUES "
-                               "('1', ?, (SELECT COUNT(*) + 1 FROM TF_CLS), '1', ?, ?, ?, ?)",
-                               {no, arp, dd, amtn, amtn}));
-        else
-            company().exec(Sql("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, RP_DD, AMTN_CLS, AMT_CLS) VALUES "
-                               "('1', ?, 1, (SELECT COUNT(*) + 1 FROM TC_QEN), ?, ?, ?, ?)",
-                               {no, arp, dd, amtn, amtn}));
     }
     void fill(QenPaymentRequest& r) {
         r.fromDate = QStringLiteral("2026/03/01"), r.toDate = QStringLiteral("2026/03/31");
