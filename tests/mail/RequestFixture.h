@@ -20,7 +20,7 @@ protected:
         Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO CUST (CUS_NO, NAME, SNM, ADR1, ADR2, TEL1, E_MAIL) VALUES ('K1', 'East Hardware', "
-                           "'East', 'Office 9', 'Dock 1', '555-1', 'k1@east.example'), ('K2', 'Harbour', 'Harb', NULL, NULL, "
+                           "'East', 'Pier 9', 'Dock 1', '555-1', 'k1@east.example'), ('K2', 'Harbour', 'Harb', NULL, NULL, "
                            "NULL, NULL), ('K3', 'Quiet', 'Quiet', NULL, NULL, NULL, NULL)"));
     }
     void item(const char* opn, const char* no, const char* cus, const char* bil, const char* bilNo, const QDateTime& dd,

@@ -59,10 +59,10 @@ QList<Column> requestColumns(bool details) {
 }
 
 QList<Column> statementColumns() {
-    return {{"BIL_DD", 16001, 10, false}, {"BIL_NO", 16002, 12, false}, {"TYPE", 16003, 9, false},
-            {"PRD_NAME", 16004, 12, false}, {"UNIT_NAME", 16005, 6, false}, {"QTY", 16006, 8, true},
-            {"UP", 16007, 8, true}, {"DIS_CNT", 16008, 7, true}, {"TAX", 16009, 8, true},
-            {"AMTN", 16010, 11, true}, {"AMTN_NO", 16011, 11, true}};
+    return {{"BIL_DD", 16001, 12, false}, {"BIL_NO", 16002, 11, false}, {"TYPE", 16003, 10, false},
+            {"PRD_NAME", 16004, 10, false}, {"UNIT_NAME", 16005, 5, false}, {"QTY", 16006, 7, true},
+            {"UP", 16007, 7, true}, {"DIS_CNT", 16008, 5, true}, {"TAX", 16009, 7, true},
+            {"AMTN", 16010, 10, true}, {"AMTN_NO", 16011, 10, true}};
 }
 
 ReportLayout layoutOf(const QString& name, const QList<Column>& columns, const QString& set, CompanyContext& ctx) {
@@ -146,7 +146,8 @@ ReportLayout StatementLayout(CompanyContext& ctx) {
     ReportLayout l = layoutOf(QStringLiteral("QENALB1"), statementColumns(), QStringLiteral("QENALB"), ctx);
     l.margins = QMarginsF(20, 4, 4, 30);
     l.pageNumbers = true;
-    l.pageNumberFormat = LoadFormResourceStr(ctx, QStringLiteral("QENALB"), 16000) + QStringLiteral("%1");
+    l.pageNumberFormat = LoadFormResourceStr(ctx, QStringLiteral("QENALB"), 16000) + QStringLiteral("%1 / %2");
+    l.pointSize = 8;
     return l;
 }
 
