@@ -122,6 +122,7 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
     for (MMemTable* t : {&head, &body}) {
         t->close();
         t->clearFields();
+        t->setPackedRows(true);  // a run over many items holds its rows packed
     }
     defineHead(head), defineBody(body);
     head.open(), body.open();

@@ -1,5 +1,6 @@
 #include "mail/ReceivableStatement.h"
 
+#include <QSet>
 #include <algorithm>
 
 #include "Calendar.h"
@@ -110,6 +111,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
     for (MMemTable* t : {&head, &body}) {
         t->close();
         t->clearFields();
+        t->setPackedRows(true);  // a run over many items holds its rows packed
     }
     defineHead(head), defineBody(body);
     head.open(), body.open();
@@ -179,7 +181,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
         return *it;
     };
 
-    QStringList withoutItems;
+    QSet<QString> withoutItems;
     int n = 0, itm = 0;
     QString current;
     for (const ArpItem& r : items) {
@@ -196,10 +198,10 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
                 h[hSAL_NAME] = salm.value(c.value(5).toString().trimmed()).value(0);
             }
             head.appendRow(h);
-            withoutItems << r.cusNo;
+            withoutItems.insert(r.cusNo);
         }
         if (!closedItems && r.closeId == u"T") continue;
-        if (leaveOutEmpty) withoutItems.removeAll(r.cusNo);
+        if (leaveOutEmpty) withoutItems.remove(r.cusNo);
         const QDate chosen = r.date(pay);
         const bool earlier = r.opnId == u"1" || (chosen.isValid() && chosen < from);
         if (earlier && !earlierItems) continue;
