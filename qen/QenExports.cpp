@@ -42,6 +42,9 @@
 #include "writeoff/ui/QenBS.h"
 #include "slips/SlipPrint.h"
 #include "slips/IssuePrint.h"
+#include "mail/ui/QenAL.h"
+#include "mail/ui/QenALB.h"
+#include "mail/ui/Qenala.h"
 #include "slips/ui/QenAN.h"
 #include "slips/ChequePrint.h"
 #include "slips/ui/QenCB1.h"
@@ -366,6 +369,17 @@ struct ModuleLoad {
             return new qen::TQenBNForm(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::RegisterSlipTemplates();
+        // The payment request and its default template.
+        qen::ClassRegistry::add(QStringLiteral("TQenALForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenALForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::RegisterRequestTemplates();
+        qen::ClassRegistry::add(QStringLiteral("TQenALAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenALAForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenALBForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenALBForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         qen::RegisterIssueTemplates();
         qen::ClassRegistry::add(QStringLiteral("TQenCB1Form"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
@@ -459,6 +473,9 @@ QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO"));
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }
 QEN_EXPORT int DoQenBD() { return qen::RunEntryPoint(QStringLiteral("DoQenBD")); }
 QEN_EXPORT int DoQenDA() { return qen::RunEntryPoint(QStringLiteral("DoQenDA")); }
+QEN_EXPORT int DoQenAL() { return qen::RunEntryPoint(QStringLiteral("DoQenAL")); }
+QEN_EXPORT int DoQenALA() { return qen::RunEntryPoint(QStringLiteral("DoQenALA")); }
+QEN_EXPORT int DoQenALB() { return qen::RunEntryPoint(QStringLiteral("DoQenALB")); }
 QEN_EXPORT int DoQenAN() { return qen::RunEntryPoint(QStringLiteral("DoQenAN")); }
 QEN_EXPORT int DoQenBN() { return qen::RunEntryPoint(QStringLiteral("DoQenBN")); }
 QEN_EXPORT int DoQenCB1() { return qen::RunEntryPoint(QStringLiteral("DoQenCB1")); }

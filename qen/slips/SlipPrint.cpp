@@ -45,17 +45,6 @@ Sql DateRangeCondition(const CompanyContext& ctx, const QString& field, const QS
     return sql;
 }
 
-const char* const kTemplateFolderSetting = "TemplateFolder";
-
-QString CompanyTemplateFolder(CompanyContext& ctx) {
-    const QString named = CompanySettingText(ctx, QLatin1String(kTemplateFolderSetting)).trimmed();
-    if (!named.isEmpty()) return named;
-    const ConnectionSetting& s = ctx.setting();
-    return s.engine == Engine::SQLite && !s.folder.isEmpty() ? QDir(s.folder).filePath(QStringLiteral("Templates")) : QString();
-}
-
-void UseCompanyTemplateFolder(CompanyContext& ctx) { MExcelPrinter::templateFolder() = CompanyTemplateFolder(ctx); }
-
 QenSlipPrint::QenSlipPrint(CompanyContext& ctx, const QString& side) : ctx_(ctx), side_(side) {}
 
 QString QenSlipPrint::text(const QString& set, int n) const { return LoadFormResourceStr(ctx_, set, n); }

@@ -15,6 +15,7 @@
 
 #include "CompanyContext.h"
 #include "MExcelPrinter.h"
+#include "mail/TemplateFolder.h"
 
 namespace qen {
 
@@ -82,14 +83,6 @@ Sql DateRangeCondition(const CompanyContext& ctx, const QString& field, const QS
 // A date as the slips and cheques show it: an ROC date text for language 1 (Traditional
 // Chinese), otherwise "yyyy/MM/dd"; empty for a null date.
 QString SlipDateText(int language, const QDate& date);
-
-// Name of the company setting that names the folder of the printer's templates.
-extern const char* const kTemplateFolderSetting;
-// The folder of the printer's templates: the one the company setting names (a folder every desk
-// of a shared company reaches), else "Templates" in the folder of a company kept in files
-// (SQLite); empty for a server company without the setting, which prints from the defaults.
-QString CompanyTemplateFolder(CompanyContext& ctx);
-void UseCompanyTemplateFolder(CompanyContext& ctx);
 
 // The default templates of the slip layouts, in the company's language.
 void RegisterSlipTemplates();

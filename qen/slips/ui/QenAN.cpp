@@ -18,19 +18,6 @@
 
 namespace qen {
 
-bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QString& printerName, bool toPrinter) {
-    printer.TemplateNo = templateNo;
-    printer.PrinterName = printerName;
-    try {
-        const bool ok = toPrinter ? printer.Print() : printer.Preview();
-        if (!ok && !printer.errorText().isEmpty()) MessageDlg(printer.errorText(), MsgDlgType::Warning, mbOK);
-        return ok;
-    } catch (const std::exception& e) {
-        MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
-        return false;
-    }
-}
-
 TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* parent)
     : MForm(ctx, parent), ctx_(ctx), slips_(ctx, side), fields_(std::make_unique<MMemTable>()) {
     const bool receipts = slips_.receipts();

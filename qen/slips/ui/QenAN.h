@@ -7,6 +7,7 @@
 
 #include "MExcelPrinter.h"
 #include "MForm.h"
+#include "mail/ui/RequestWindows.h"
 #include "slips/SlipPrint.h"
 
 class QComboBox;
@@ -19,10 +20,6 @@ class HeadPanel;
 class MDateEdit;
 class MProgressForm;
 class MQueryWindow;
-
-// The printer's preview (or print) on a template number and printer, its failures shown; false
-// when nothing went out.
-bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QString& printerName, bool toPrinter);
 
 class TQenSlipForm : public MForm {
     Q_OBJECT

@@ -1,0 +1,222 @@
+#include "mail/ArpRequests.h"
+
+#include <QSqlQuery>
+
+#include "BatchLookup.h"
+#include "Calendar.h"
+#include "DataSet.h"
+#include "Database.h"
+#include "Language.h"
+
+namespace qen {
+
+namespace {
+
+QDate dateOf(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    return parseDateTimeText(v.toString()).date();
+}
+Decimal dec(const QVariant& v) { return v.isNull() ? Decimal(0) : Decimal::fromStored(v); }
+QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); }
+QVariant at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+
+// The items of the selection, as a subquery of their numbers.
+Sql itemNumbers(const Sql& where) {
+    return Sql(QStringLiteral("SELECT A.ARP_NO FROM MF_ARP A WHERE A.ARP_ID = '1'")) + where;
+}
+
+}  // namespace
+
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy) {
+    Sql sql(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.BIL_ID, A.BIL_NO, A.INV_NO, A.BAT_NO, A.REM, A.SAL_NO, "
+                           "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
+                           "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX FROM MF_ARP A WHERE A.ARP_ID = '1'"));
+    sql += where;
+    if (!orderBy.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + orderBy);
+    QSqlQuery q = Database::stream(ctx.orvData(), sql);
+    QList<ArpItem> items;
+    while (q.next()) {
+        ArpItem i;
+        i.opnId = str(q.value(0)), i.arpNo = str(q.value(1)), i.cusNo = str(q.value(2)), i.bilId = str(q.value(3));
+        i.bilNo = str(q.value(4)), i.invNo = str(q.value(5)), i.batNo = str(q.value(6)), i.rem = str(q.value(7));
+        i.salNo = str(q.value(8)), i.dep = str(q.value(9)), i.curId = str(q.value(10)), i.closeId = str(q.value(11));
+        i.bilItm = q.value(12).toInt(), i.bilDd = dateOf(q.value(13)), i.payDd = dateOf(q.value(14));
+        i.excRto = dec(q.value(15)), i.amt = dec(q.value(16)), i.amtn = dec(q.value(17)), i.amtnNet = dec(q.value(18));
+        i.amtRcv = dec(q.value(19)), i.amtnRcv = dec(q.value(20)), i.tax = dec(q.value(21));
+        items << i;
+    }
+    return items;
+}
+
+QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo) {
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    auto branch = [&](const char* table, const char* side, const char* number, const char* date) {
+        Sql b(QStringLiteral("SELECT X.ARP_NO, X.%1 AS RP_NO, X.%2 AS RP_DD, X.AMTN_CLS, X.AMT_CLS FROM %3 X "
+                             "WHERE X.RP_ID = '%4' AND X.ARP_NO IN (")
+                  .arg(QLatin1String(number), QLatin1String(date), QLatin1String(table), QLatin1String(side)));
+        b += itemNumbers(where);
+        b.add(QStringLiteral(")"));
+        if (upTo.isValid()) b.add(QStringLiteral(" AND X.%1 < ?").arg(QLatin1String(date)), {at(upTo.addDays(1))});
+        return b;
+    };
+    Sql sql(QStringLiteral("SELECT C.ARP_NO, C.RP_NO, C.RP_DD, %1, %2 FROM (").arg(d.sum(QStringLiteral("C.AMTN_CLS")),
+                                                                               d.sum(QStringLiteral("C.AMT_CLS"))));
+    sql += branch("TC_QEN", "1", "RP_NO", "RP_DD");
+    sql.add(QStringLiteral(" UNION ALL "));
+    sql += branch("TF_QEN2", "2", "RP_NO", "RP_DD");
+    sql.add(QStringLiteral(" UNION ALL "));
+    sql += branch("TF_CLS", "1", "CLS_NO", "CLS_DD");
+    sql.add(QStringLiteral(") C GROUP BY C.ARP_NO, C.RP_NO, C.RP_DD ORDER BY C.ARP_NO, C.RP_DD, C.RP_NO"));
+    QSqlQuery q = Database::stream(ctx.orvData(), sql);
+    QHash<QString, QList<ArpClearing>> out;
+    while (q.next()) out[str(q.value(0))] << ArpClearing{str(q.value(1)), dateOf(q.value(2)), dec(q.value(3)), dec(q.value(4))};
+    return out;
+}
+
+QHash<QString, QList<SourceLine>> ReadSourceLines(CompanyContext& ctx, SourceTable table, const Sql& where,
+                                                  const QStringList& billIds) {
+    // The bill id and number columns of the lines, the select list and the head's join.
+    QString id, no, select;
+    switch (table) {
+    case SourceTable::Sales:
+        id = QStringLiteral("B.PS_ID"), no = QStringLiteral("B.PS_NO");
+        select = QStringLiteral("B.PS_ID, B.PS_NO, B.ITM, B.PRD_NO, B.PRD_NAME, B.UNIT, B.REM, H.TAX_ID, H.INV_NO, NULL, "
+                                "NULL, B.QTY, B.UP, B.AMT, B.AMTN_NET, B.TAX, H.DIS_CNT, H.PS_NO FROM TF_PSS B LEFT JOIN "
+                                "MF_PSS H ON H.PS_ID = B.PS_ID AND H.PS_NO = B.PS_NO");
+        break;
+    case SourceTable::Loans:
+        id = QStringLiteral("B.BL_ID"), no = QStringLiteral("B.BL_NO");
+        select = QStringLiteral("B.BL_ID, B.BL_NO, B.ITM, B.PRD_NO, B.PRD_NAME, B.UNIT, B.REM, H.TAX_ID, H.INV_NO, NULL, "
+                                "NULL, B.QTY, B.UP, B.AMT_RNT, B.AMTN_RNT_NET, B.TAX_RNT, NULL, H.BL_NO FROM TF_BLN B "
+                                "LEFT JOIN MF_BLN H ON H.BL_ID = B.BL_ID AND H.BL_NO = B.BL_NO");
+        break;
+    case SourceTable::Lz:
+        id = QStringLiteral("'LZ'"), no = QStringLiteral("B.LZ_NO");
+        select = QStringLiteral("'LZ', B.LZ_NO, B.ITM, B.PRD_NO, NULL, NULL, NULL, H.TAX_ID, H.INV_NO, NULL, NULL, NULL, "
+                                "NULL, B.AMT, B.AMTN_NET, B.TAX, NULL, H.LZ_NO FROM TF_LZ B LEFT JOIN MF_LZ H ON "
+                                "H.LZ_NO = B.LZ_NO");
+        break;
+    case SourceTable::Expense:
+        id = QStringLiteral("B.EP_ID"), no = QStringLiteral("B.EP_NO");
+        select = QStringLiteral("B.EP_ID, B.EP_NO, B.ITM, NULL, NULL, NULL, B.REM, B.TAX_ID, B.INV_NO, B.IDX_NO, G.NAME, "
+                                "NULL, NULL, B.AMT, B.AMTN_NET, B.TAX, NULL, B.EP_NO FROM TF_EXP B LEFT JOIN INDX1 G ON "
+                                "G.IDX1 = B.IDX_NO");
+        break;
+    }
+    Sql sql(QStringLiteral("SELECT ") + select +
+            QStringLiteral(" WHERE EXISTS (SELECT 1 FROM MF_ARP A WHERE A.ARP_ID = '1' AND A.BIL_ID = %1 AND A.BIL_NO = %2")
+                .arg(table == SourceTable::Lz ? QStringLiteral("'LZ'") : id, no));
+    sql += where;
+    sql.add(QStringLiteral(")"));
+    if (!billIds.isEmpty() && table != SourceTable::Lz) {
+        sql.add(QStringLiteral(" AND %1 IN (").arg(id));
+        for (int i = 0; i < billIds.size(); ++i) sql.add(i ? QStringLiteral(", ?") : QStringLiteral("?"), {billIds[i]});
+        sql.add(QStringLiteral(")"));
+    }
+    sql.add(table == SourceTable::Lz ? QStringLiteral(" ORDER BY B.LZ_NO, B.ITM") : QStringLiteral(" ORDER BY %1, %2, B.ITM").arg(id, no));
+    QSqlQuery q = Database::stream(ctx.orvData(), sql);
+    QHash<QString, QList<SourceLine>> out;
+    while (q.next()) {
+        SourceLine l;
+        l.itm = q.value(2).toInt(), l.prdNo = str(q.value(3)), l.prdName = str(q.value(4)), l.unit = str(q.value(5));
+        l.rem = str(q.value(6)), l.taxId = str(q.value(7)), l.invNo = str(q.value(8)), l.idxNo = str(q.value(9));
+        l.idxName = str(q.value(10));
+        l.qty = dec(q.value(11)), l.up = dec(q.value(12)), l.amt = dec(q.value(13)), l.amtnNet = dec(q.value(14));
+        l.tax = dec(q.value(15)), l.disCnt = dec(q.value(16)), l.hasHead = !q.value(17).isNull();
+        out[SourceKey(str(q.value(0)), str(q.value(1)))] << l;
+    }
+    return out;
+}
+
+QString CustomerTree::parentOf(const QString& customer) const {
+    const int i = members.indexOf(customer);
+    return i < 0 ? customer : parents.at(i);
+}
+
+QStringList CustomerTree::membersOf(const QString& parent) const {
+    QStringList out;
+    for (int i = 0; i < parents.size(); ++i)
+        if (parents[i] == parent && !out.contains(members[i])) out << members[i];
+    return out;
+}
+
+CustomerTree ReadCustomerTree(CompanyContext& ctx, const QString& from, const QString& to, bool withoutParents) {
+    Sql sql(QStringLiteral("SELECT T.CUST_DW, T.CUST_UP FROM CUST_CHK T WHERE 1 = 1"));
+    sql += CodeRangeCondition(QStringLiteral("T.CUST_UP"), from, to, false);
+    if (withoutParents) sql.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CUST_CHK P WHERE P.CUST_UP = T.CUST_DW)"));
+    sql.add(QStringLiteral(" ORDER BY T.CUST_UP, T.CUST_DW"));
+    QSqlQuery q = Database::exec(ctx.orvData(), sql);
+    CustomerTree t;
+    while (q.next()) t.members << str(q.value(0)), t.parents << str(q.value(1));
+    return t;
+}
+
+Sql CodeRangeCondition(const QString& field, const QString& from, const QString& to, bool nullWithUpperOnly) {
+    Sql s;
+    if (!from.isEmpty()) s.add(QStringLiteral(" AND (%1 >= ?)").arg(field), {from});
+    if (!to.isEmpty()) {
+        if (from.isEmpty() && nullWithUpperOnly)
+            s.add(QStringLiteral(" AND ((%1 <= ?) OR (%1 IS NULL))").arg(field), {to});
+        else
+            s.add(QStringLiteral(" AND (%1 <= ?)").arg(field), {to});
+    }
+    return s;
+}
+
+QHash<QString, QVariantList> ReadMasterRows(QSqlDatabase db, const QString& table, const QString& key,
+                                            const QStringList& fields, const QStringList& keys) {
+    if (keys.isEmpty()) return {};
+    BatchLookup lookup(db, table, key, fields);
+    return lookup.fetch(keys);
+}
+
+QString UnitTextOf(const QVariantList& productRow, const QString& unit, int utIndex) {
+    if (productRow.isEmpty() || unit.isEmpty()) return {};
+    const int k = unit.at(0).digitValue();
+    if (k < 1 || k > 3) return {};
+    return str(productRow.value(utIndex + k - 1));
+}
+
+QDate TypedDate(const CompanyContext& ctx, const QString& text) {
+    if (DateIsEmpty(text)) return {};
+    const QDate d = R_TWtoChina(ctx, text);
+    if (!d.isValid()) throw DataSetError(LoadFormResourceStr(ctx, QStringLiteral("QEN"), 16).arg(text));
+    return d;
+}
+
+QString DateText(const CompanyContext& ctx, const QDate& date) { return R_ChinaToTWData(ctx, date); }
+
+bool PrepareDateRange(const CompanyContext& ctx, QString& from, QString& to, const QDate& today) {
+    bool changed = false;
+    if (DateIsEmpty(from) && DateIsEmpty(to)) {
+        const QDate first(today.year(), today.month(), 1);
+        from = DateText(ctx, first), to = DateText(ctx, first.addMonths(1).addDays(-1));
+        changed = true;
+    }
+    const QDate f = TypedDate(ctx, from), t = TypedDate(ctx, to);
+    if (f.isValid() && t.isValid() && t < f) {
+        std::swap(from, to);
+        changed = true;
+    }
+    return changed;
+}
+
+void SwapReversed(QString& from, QString& to) {
+    if (!from.isEmpty() && !to.isEmpty() && from > to) std::swap(from, to);
+}
+
+QString PeriodHeading(const QString& from, const QString& to) {
+    const QString f = from.trimmed(), t = to.trimmed();
+    if (f.isEmpty() && t.isEmpty()) return {};
+    return QStringLiteral("%1 ~ %2").arg(f, t);
+}
+
+int AgeingBucket(const QDate& item, const QDate& standard) {
+    if (!item.isValid() || !standard.isValid()) return -1;
+    const int months = 12 * (standard.year() - item.year()) + standard.month() - item.month();
+    return months < 0 ? -1 : std::min(months, 6);
+}
+
+}  // namespace qen

@@ -1,0 +1,104 @@
+#pragma once
+// What the payment requests and the receivable statement read of the receivable open items: the
+// items themselves, their clearings and the lines of their source bills, each in one statement
+// per table for all the items of a run, plus the customer tree and the customers' names.
+//
+// An item selection is a condition on MF_ARP under the alias A (with its bound values); every
+// reader restricts its own table to the items of that selection.
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "CompanyContext.h"
+#include "Decimal.h"
+#include "Sql.h"
+
+namespace qen {
+
+// A receivable open item as the requests read it.
+struct ArpItem {
+    QString opnId, arpNo, cusNo, bilId, bilNo, invNo, batNo, rem, salNo, dep, curId, closeId;
+    int bilItm = 0;
+    QDate bilDd, payDd;
+    Decimal excRto, amt, amtn, amtnNet, amtRcv, amtnRcv, tax;
+    QDate date(bool settlementDate) const { return settlementDate ? payDd : bilDd; }
+};
+
+// The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where`, in the order given ("A.CUS_NO").
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy);
+
+// What one receipt, offset or batch write-off cleared of an item (the lines of one bill and date
+// added up).
+struct ArpClearing {
+    QString number;
+    QDate date;
+    Decimal amtn, amt;
+};
+// The clearings of every selected item by item number, in one grouped statement over the three
+// kinds: receipt write-offs (TC_QEN, side "1"), payments offset against it (TF_QEN2, side "2")
+// and batch write-offs (TF_CLS, side "1"). A valid `upTo` keeps those dated on or before it.
+QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo = {});
+
+// A line of a source bill, as far as the requests show it.
+struct SourceLine {
+    int itm = 0;
+    QString prdNo, prdName, unit, rem, taxId, invNo, idxNo, idxName;
+    Decimal qty, up, amt, amtnNet, tax, disCnt;
+    bool hasHead = false;  // the bill's head row exists
+};
+enum class SourceTable {
+    Sales,    // TF_PSS with MF_PSS, by PS_ID and PS_NO
+    Loans,    // TF_BLN with MF_BLN, by BL_ID and BL_NO (rent amounts as the line's amounts)
+    Lz,       // TF_LZ with MF_LZ, by LZ_NO
+    Expense,  // TF_EXP with the income item's name, by EP_ID and EP_NO
+};
+// The lines of the bills of the selected items whose bill id is in `billIds` (all when empty),
+// by SourceKey(bill id, bill number), in line order.
+QHash<QString, QList<SourceLine>> ReadSourceLines(CompanyContext& ctx, SourceTable table, const Sql& where,
+                                                  const QStringList& billIds = {});
+inline QString SourceKey(const QString& billId, const QString& billNo) { return billId + u'|' + billNo; }
+
+// Parent customers and their members (CUST_CHK) whose parent lies in the range.
+struct CustomerTree {
+    QStringList members, parents;  // parallel, in the order read
+    // The parent of a member at its first place, else the customer itself.
+    QString parentOf(const QString& customer) const;
+    QStringList membersOf(const QString& parent) const;
+};
+// `withoutParents`: members that are themselves parents are left out.
+CustomerTree ReadCustomerTree(CompanyContext& ctx, const QString& from, const QString& to, bool withoutParents = false);
+
+// " AND (field >= ?)" and " AND (field <= ?)" for the bounds given; with only the upper bound,
+// rows without a value pass too when `nullWithUpperOnly`.
+Sql CodeRangeCondition(const QString& field, const QString& from, const QString& to, bool nullWithUpperOnly);
+
+// Fields of master rows by key, in statements of many keys.
+QHash<QString, QVariantList> ReadMasterRows(QSqlDatabase db, const QString& table, const QString& key,
+                                            const QStringList& fields, const QStringList& keys);
+
+// A unit's text from a product's UT, PK2_UT, PK3_UT (unit "1", "2", "3").
+QString UnitTextOf(const QVariantList& productRow, const QString& unit, int utIndex);
+
+// A date typed in the company's calendar; an invalid date for an empty text; DataSetError
+// naming the text when it cannot be read.
+QDate TypedDate(const CompanyContext& ctx, const QString& text);
+// The date as the company's calendar writes it (ROC year in the ROC calendar).
+QString DateText(const CompanyContext& ctx, const QDate& date);
+
+// Both texts empty: the first and the last day of this month. A reversed range is swapped.
+// Returns true when it changed a text.
+bool PrepareDateRange(const CompanyContext& ctx, QString& from, QString& to, const QDate& today);
+// Swaps a reversed code range.
+void SwapReversed(QString& from, QString& to);
+// The period heading of the From and To texts.
+QString PeriodHeading(const QString& from, const QString& to);
+
+// The ageing bucket of an item's date against the standard date: the months between them
+// (12 x years + months), -1 for a date after the standard date's month, 6 for six months or more.
+int AgeingBucket(const QDate& item, const QDate& standard);
+
+}  // namespace qen

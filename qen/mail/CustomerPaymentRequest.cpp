@@ -1,0 +1,315 @@
+#include "mail/CustomerPaymentRequest.h"
+
+#include <algorithm>
+
+#include "Calendar.h"
+#include "Database.h"
+#include "Language.h"
+#include "common/Lookups.h"
+#include "common/Rights.h"
+#include "mail/ArpRequests.h"
+
+namespace qen {
+
+namespace {
+
+const FieldType S = FieldType::String, N = FieldType::Decimal, D = FieldType::DateTime, I = FieldType::Integer;
+
+#define HEAD_FIELDS(X)                                                                                                \
+    X(CUS_NO, S, 12) X(CUS_NAME, S, 50) X(CUS_ADR, S, 200) X(CUS_TEL, S, 20) X(CMP_NAME, S, 50) X(CMP_ADR, S, 200)   \
+    X(TableHead, S, 50) X(Standard_Date, D, 0)
+#define BODY_FIELDS(X)                                                                                                \
+    X(CUS_NO, S, 12) X(RBIL_DD, D, 0) X(RBIL_NO, S, 12) X(ARP_NO, S, 10) X(LINE, I, 0) X(PRD_NO, S, 20)               \
+    X(PRD_NAME, S, 40) X(CUS_NO1, S, 12) X(ARP_ID, S, 1) X(OPN_ID, S, 1) X(BIL_DD, D, 0) X(BIL_NO, S, 12)              \
+    X(PAY_DD, D, 0) X(TYPE, S, 10) X(BAT_NO, S, 20) X(INV_NO, S, 10) X(SAL_NO, S, 12) X(DEP, S, 4) X(AMTN, N, 0)        \
+    X(AMTN_NET, N, 0) X(TAX, N, 0) X(AMTN_BALANCE, N, 0) X(SAL_REM, S, 80) X(REM, S, 80) X(QTY, N, 0) X(UP, N, 0)      \
+    X(UNIT_NAME, S, 10) X(PRD_REM, S, 40) X(Bil_ID, S, 10) X(AMTN_Rcv, N, 0) X(Tax_Flag, S, 1) X(AMTN_Int, N, 0)      \
+    X(AMTN_Rcv_Int, N, 0) X(Bil_ITM, I, 0)
+
+enum Hf {
+#define X(name, type, size) h##name,
+    HEAD_FIELDS(X)
+#undef X
+        hCount
+};
+enum Bf {
+#define X(name, type, size) b##name,
+    BODY_FIELDS(X)
+#undef X
+        bCount
+};
+
+QVariant dec(const Decimal& d) { return d.toVariant(); }
+QVariant at(const QDate& d) { return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(); }
+Decimal decOf(const QVariant& v) { return v.isNull() ? Decimal(0) : Decimal::fromStored(v); }
+using Row = QVariantList;
+
+// Index order of a customer's rows: empty sort dates first, then sort number, item, line.
+bool before(const Row& a, const Row& b) {
+    const QDateTime da = a[bRBIL_DD].toDateTime(), db = b[bRBIL_DD].toDateTime();
+    if (da.isValid() != db.isValid()) return !da.isValid();
+    if (da != db) return da < db;
+    if (a[bRBIL_NO].toString() != b[bRBIL_NO].toString()) return a[bRBIL_NO].toString() < b[bRBIL_NO].toString();
+    return a[bARP_NO].toString() < b[bARP_NO].toString();
+}
+
+}  // namespace
+
+QenCustomerPaymentRequest::QenCustomerPaymentRequest(CompanyContext& ctx) : ctx_(ctx) {}
+
+QString QenCustomerPaymentRequest::text(const QString& set, int n) const { return LoadFormResourceStr(ctx_, set, n); }
+
+void QenCustomerPaymentRequest::defineHead(MMemTable& head) {
+#define X(name, type, size) head.addField({QStringLiteral(#name), type, size});
+    HEAD_FIELDS(X)
+#undef X
+}
+
+void QenCustomerPaymentRequest::defineBody(MMemTable& body) {
+#define X(name, type, size) body.addField({QStringLiteral(#name), type, size});
+    BODY_FIELDS(X)
+#undef X
+}
+
+bool QenCustomerPaymentRequest::PrepareConditions(const QDate& today) {
+    bool changed = false;
+    if (DateIsEmpty(fromDate) || DateIsEmpty(toDate)) {
+        const QDate first(today.year(), today.month(), 1);
+        if (DateIsEmpty(fromDate)) fromDate = DateText(ctx_, first);
+        if (DateIsEmpty(toDate)) toDate = DateText(ctx_, first.addMonths(1).addDays(-1));
+        if (TypedDate(ctx_, toDate) < TypedDate(ctx_, fromDate)) toDate = fromDate;
+        changed = true;
+    }
+    changed |= PrepareDateRange(ctx_, fromDate, toDate, today);
+    for (auto [f, t] : {std::pair{&fromCust, &toCust}, {&fromSal, &toSal}, {&fromDep, &toDep}}) {
+        const QString was = *f;
+        SwapReversed(*f, *t);
+        changed |= was != *f;
+    }
+    return changed;
+}
+
+Sql QenCustomerPaymentRequest::itemCondition() const {
+    Sql c;
+    const QDate to = TypedDate(ctx_, toDate);
+    const QString date = settlementDate ? QStringLiteral("A.PAY_DD") : QStringLiteral("A.BIL_DD");
+    if (to.isValid()) c.add(QStringLiteral(" AND (A.OPN_ID = '1' OR %1 < ?)").arg(date), {QDateTime(to.addDays(1), QTime(0, 0))});
+    c.add(QStringLiteral(" AND (A.CUS_NO IN (SELECT U.CUS_NO FROM CUST U WHERE 1 = 1"));
+    c += CodeRangeCondition(QStringLiteral("U.CUS_NO"), fromCust, toCust, false);
+    c.add(QStringLiteral(")"));
+    if (includeSons) {
+        c.add(QStringLiteral(" OR A.CUS_NO IN (SELECT T.CUST_DW FROM CUST_CHK T WHERE 1 = 1"));
+        c += CodeRangeCondition(QStringLiteral("T.CUST_UP"), fromCust, toCust, false);
+        c.add(QStringLiteral(")"));
+    }
+    c.add(QStringLiteral(")"));
+    c += CodeRangeCondition(QStringLiteral("A.SAL_NO"), fromSal, toSal, true);
+    c += CodeRangeCondition(QStringLiteral("A.DEP"), fromDep, toDep, false);
+    // A customer's characteristics tested apart, so that one with several still gives its items once.
+    if (!fromDsc.isEmpty() || !toDsc.isEmpty()) {
+        c.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM CUST_DSC G WHERE G.CUS_NO = A.CUS_NO"));
+        c += CodeRangeCondition(QStringLiteral("G.DSC_NO"), fromDsc, toDsc, false);
+        c.add(QStringLiteral(")"));
+    }
+    return c;
+}
+
+bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
+    const QString rights = GetProgramRights(ctx_, QStringLiteral("QENALA"));
+    if (rights.size() < 4 || rights[3] != u'Y')
+        throw DataSetError(text(QStringLiteral("QEN"), 14).arg(QStringLiteral("QENALA")));
+    built_ = false;
+    for (MMemTable* t : {&head, &body}) {
+        t->close();
+        t->clearFields();
+        t->setPackedRows(true);  // a run over many items holds its rows packed
+    }
+    defineHead(head), defineBody(body);
+    head.open(), body.open();
+
+    const Sql where = itemCondition();
+    const QDate from = TypedDate(ctx_, fromDate), to = TypedDate(ctx_, toDate);
+    const QList<ArpItem> items = ReadArpItems(ctx_, where, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"));
+    const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust) : CustomerTree{};
+    const auto clearings = ReadArpClearings(ctx_, where);
+    const QStringList salesIds{QStringLiteral("SA"), QStringLiteral("SB"), QStringLiteral("SD")};
+    const QStringList loanIds{QStringLiteral("LN"), QStringLiteral("LB")};
+    const auto sales = ReadSourceLines(ctx_, SourceTable::Sales, where, salesIds);
+    const auto loans = ReadSourceLines(ctx_, SourceTable::Loans, where, loanIds);
+    const auto expenses = ReadSourceLines(ctx_, SourceTable::Expense, where, {QStringLiteral("ER")});
+
+    QStringList customerKeys, productKeys;
+    QMap<QString, QList<const ArpItem*>> byCustomer;  // the request's customer
+    QHash<QString, QList<const ArpItem*>> byOwn;       // the item's own customer
+    for (const ArpItem& i : items) {
+        const QString c = includeSons ? tree.parentOf(i.cusNo) : i.cusNo;
+        if (!byCustomer.contains(c)) customerKeys << c;
+        byCustomer[c];
+        byOwn[i.cusNo] << &i;
+    }
+    for (const auto* lines : {&sales, &loans})
+        for (const QList<SourceLine>& ls : *lines)
+            for (const SourceLine& l : ls)
+                if (!l.prdNo.isEmpty()) productKeys << l.prdNo;
+    productKeys.removeDuplicates();
+    const auto cust = ReadMasterRows(ctx_.orvData(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"),
+                                     {QStringLiteral("NAME"), QStringLiteral("ADR2"), QStringLiteral("TEL1")}, customerKeys);
+    const auto prdt = ReadMasterRows(ctx_.orvData(), QStringLiteral("PRDT"), QStringLiteral("PRD_NO"),
+                                     {QStringLiteral("UT"), QStringLiteral("PK2_UT"), QStringLiteral("PK3_UT")}, productKeys);
+    const QVariantList comp = Database::firstRow(ctx_.system(), Sql("SELECT NAME, CMP_ADR FROM COMP WHERE COMPNO = ?", {ctx_.record.CompNo}));
+
+    const QString taxWord = text(QStringLiteral("ORVEI1"), 12005), received = text(QStringLiteral("QENBK"), 10059);
+    const QString broughtForward = QStringLiteral("**") + text(QStringLiteral("QENAL"), 10011) + QStringLiteral("**");
+    const QString heading = PeriodHeading(fromDate, toDate);
+    QHash<QString, QString> kinds;
+    auto kindName = [&](const QString& id) {
+        auto it = kinds.find(id);
+        if (it == kinds.end()) {
+            const QString r = GetRemarkByLanguage(ctx_, id);
+            it = kinds.insert(id, r == id ? QString() : r);
+        }
+        return *it;
+    };
+    auto line = [](const QHash<QString, QList<SourceLine>>& lines, const ArpItem& i, int itm) -> const SourceLine* {
+        auto it = lines.find(SourceKey(i.bilId, i.bilNo));
+        if (it == lines.end()) return nullptr;
+        for (const SourceLine& l : *it)
+            if (l.itm == itm) return &l;
+        return nullptr;
+    };
+    auto summaryText = [&](const ArpItem& i) -> QString {
+        const SourceLine* l = nullptr;
+        if (salesIds.contains(i.bilId)) l = line(sales, i, 1);
+        else if (loanIds.contains(i.bilId)) l = line(loans, i, 1);
+        else if (i.bilId == u"ER") {
+            l = line(expenses, i, i.bilItm);
+            return !l ? QString() : l->idxName.isEmpty() ? l->idxNo : l->idxName;
+        } else return {};
+        if (!l) return {};
+        return l->prdName + u' ' + l->qty.toString() + u' ' + UnitTextOf(prdt.value(l->prdNo), l->unit, 0);
+    };
+
+    int n = 0;
+    for (auto c = byCustomer.cbegin(); c != byCustomer.cend(); ++c, ++n) {
+        if (progress && !progress(n, int(byCustomer.size()), c.key())) return false;
+        QStringList set{c.key()};
+        for (const QString& m : tree.membersOf(c.key()))
+            if (!set.contains(m)) set << m;
+        QList<const ArpItem*> earlier, period;
+        for (const QString& s : set)
+            for (const ArpItem* i : byOwn.value(s)) {
+                const QDate d = i->date(settlementDate);
+                if (i->opnId == u"1" || (d.isValid() && d < from)) earlier << i;
+                else if (i->opnId == u"2" && d.isValid() && d >= from) period << i;
+            }
+        QList<Row> rows;
+        // Brought forward: the opening items' clearings count whenever they were, the others' up to To.
+        Decimal a(0), k(0);
+        for (const ArpItem* i : earlier) {
+            a += i->amtn;
+            for (const ArpClearing& x : clearings.value(i->arpNo))
+                if (i->opnId == u"1" || !x.date.isValid() || x.date <= to) k += x.amtn;
+        }
+        const Decimal b = a - k;
+        {
+            Row r(bCount);
+            r[bCUS_NO] = c.key(), r[bCUS_NO1] = c.key(), r[bPRD_NAME] = broughtForward;
+            if (details) {
+                r[bAMTN] = dec(a), r[bAMTN_Rcv] = dec(k), r[bAMTN_BALANCE] = dec(b), r[bAMTN_Int] = dec(a), r[bAMTN_Rcv_Int] = dec(k);
+            } else {
+                r[bSAL_REM] = broughtForward, r[bAMTN] = dec(b);
+                if (!k.isZero()) r[bREM] = received + k.toString();
+            }
+            rows << r;
+        }
+        std::stable_sort(period.begin(), period.end(), [](const ArpItem* x, const ArpItem* y) { return x->bilNo < y->bilNo; });
+        for (const ArpItem* ip : period) {
+            const ArpItem& i = *ip;
+            Decimal rcv(0);
+            for (const ArpClearing& x : clearings.value(i.arpNo))
+                if (x.date.isValid() && x.date >= from && x.date <= to) rcv += x.amtn;
+            Row r(bCount);
+            r[bCUS_NO] = c.key(), r[bRBIL_DD] = at(i.bilDd), r[bBIL_DD] = at(i.bilDd), r[bRBIL_NO] = i.bilNo, r[bBIL_NO] = i.bilNo;
+            r[bCUS_NO1] = i.cusNo, r[bTYPE] = kindName(i.bilId), r[bPAY_DD] = at(i.payDd), r[bBAT_NO] = i.batNo;
+            r[bBil_ID] = i.bilId, r[bAMTN_Rcv] = dec(rcv), r[bARP_ID] = QStringLiteral("1"), r[bOPN_ID] = i.opnId;
+            r[bARP_NO] = i.arpNo, r[bINV_NO] = i.invNo, r[bSAL_NO] = i.salNo, r[bDEP] = i.dep, r[bBil_ITM] = i.bilItm;
+            Decimal amount = i.amtnNet;
+            if (!details) {
+                r[bSAL_REM] = summaryText(i);
+                if (!rcv.isZero()) amount -= rcv, r[bREM] = received + rcv.toString();
+                else r[bREM] = i.rem;
+            }
+            r[bAMTN] = dec(amount);
+            rows << r;
+            if (i.tax.isZero()) continue;
+            Row t(bCount);
+            t[bCUS_NO] = c.key(), t[bRBIL_DD] = at(i.bilDd), t[bRBIL_NO] = i.bilNo + u'T', t[bCUS_NO1] = i.cusNo;
+            t[bAMTN] = dec(i.tax), t[bBAT_NO] = i.batNo, t[bARP_ID] = QStringLiteral("1"), t[bOPN_ID] = i.opnId;
+            t[bARP_NO] = i.arpNo, t[bSAL_NO] = i.salNo, t[bDEP] = i.dep;
+            if (details) t[bBil_ID] = i.bilId, t[bBIL_NO] = i.bilNo, t[bPRD_NAME] = u'(' + taxWord + u')', t[bTax_Flag] = QStringLiteral("T");
+            else t[bSAL_REM] = u'(' + taxWord + u')';
+            rows << t;
+        }
+        // Nothing brought forward and nothing in the period: no request, neither head nor rows.
+        if (b.isZero() && period.isEmpty()) continue;
+        std::stable_sort(rows.begin() + 1, rows.end(), before);
+
+        if (details) {
+            // Each sales, loan or other-income item becomes the lines of its bill.
+            QList<Row> lines;
+            for (const Row& r : rows) {
+                const QString id = r[bBil_ID].toString();
+                const bool expand = r[bTax_Flag].toString() != u"T" &&
+                                    (salesIds.contains(id) || loanIds.contains(id) || id == u"ER");
+                if (!expand) {
+                    lines << r;
+                    continue;
+                }
+                const Decimal s(id == u"SB" || id == u"SD" ? -1 : 1);
+                const auto& table = salesIds.contains(id) ? sales : loanIds.contains(id) ? loans : expenses;
+                for (const SourceLine& l : table.value(SourceKey(id, r[bBIL_NO].toString()))) {
+                    if (id == u"ER" && l.itm != r[bBil_ITM].toInt()) continue;
+                    Row x = r;
+                    x[bPRD_NAME] = id == u"ER" ? l.idxName : l.prdName;
+                    if (id != u"ER") x[bQTY] = dec(l.qty * s), x[bUP] = dec(l.up);
+                    x[bAMTN] = dec(l.amtnNet * s);
+                    lines << x;
+                }
+            }
+            // Each bill's rows: its balance on the last of them, what the first names cleared from the rest.
+            for (int g = 0; g < lines.size();) {
+                if (lines[g][bBIL_NO].toString().isEmpty()) {
+                    ++g;
+                    continue;
+                }
+                const QString id = lines[g][bBil_ID].toString(), no = lines[g][bBIL_NO].toString();
+                Decimal sum = decOf(lines[g][bAMTN]), rcv = decOf(lines[g][bAMTN_Rcv]);
+                int last = g;
+                while (last + 1 < lines.size() && lines[last + 1][bBil_ID].toString() == id && lines[last + 1][bBIL_NO].toString() == no) {
+                    Row& x = lines[++last];
+                    sum += decOf(x[bAMTN]);
+                    if (id == u"ER") rcv += decOf(x[bAMTN_Rcv]);
+                    else x[bAMTN_Rcv] = QVariant();
+                    x[bBIL_DD] = QVariant(), x[bBIL_NO] = QVariant(), x[bTYPE] = QVariant(), x[bAMTN_BALANCE] = QVariant();
+                }
+                Row& end = lines[last];
+                end[bAMTN_BALANCE] = dec(sum - rcv);
+                if (end[bTax_Flag].toString() == u"T") end[bBIL_DD] = QVariant(), end[bBIL_NO] = QVariant(), end[bTYPE] = QVariant();
+                g = last + 1;
+            }
+            rows = lines;
+        }
+        for (int l = 0; l < rows.size(); ++l) rows[l][bLINE] = l + 1;
+
+        Row h(hCount);
+        const QVariantList cu = cust.value(c.key());
+        h[hCUS_NO] = c.key(), h[hCUS_NAME] = cu.value(0), h[hCUS_ADR] = cu.value(1), h[hCUS_TEL] = cu.value(2);
+        h[hCMP_NAME] = comp.value(0), h[hCMP_ADR] = comp.value(1), h[hTableHead] = heading;
+        head.appendRow(h);
+        for (const Row& r : rows) body.appendRow(r);
+    }
+    built_ = true;
+    return true;
+}
+
+}  // namespace qen

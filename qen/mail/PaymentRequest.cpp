@@ -1,0 +1,403 @@
+#include "mail/PaymentRequest.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+#include "Calendar.h"
+#include "Database.h"
+#include "Language.h"
+#include "common/Lookups.h"
+#include "common/Rights.h"
+#include "mail/ArpRequests.h"
+
+namespace qen {
+
+namespace {
+
+const FieldType S = FieldType::String, N = FieldType::Decimal, D = FieldType::DateTime, I = FieldType::Integer;
+
+const FieldDef kHead[] = {
+    {QStringLiteral("CUS_NO"), S, 12},       {QStringLiteral("TableHead"), S, 50},   {QStringLiteral("Standard_Date"), D},
+    {QStringLiteral("AMTN_INT_PRE"), N},     {QStringLiteral("AMT_INT_PRE"), N},     {QStringLiteral("AMTN_PRE"), N},
+    {QStringLiteral("Amtn_Cur"), N},         {QStringLiteral("AMTN1"), N},           {QStringLiteral("AMTN2"), N},
+    {QStringLiteral("AMTN3"), N},            {QStringLiteral("AMTN4"), N},           {QStringLiteral("AMTN5"), N},
+    {QStringLiteral("AMTN6"), N},            {QStringLiteral("CUS_NAME"), S, 50},    {QStringLiteral("CUS_ADR"), S, 200},
+    {QStringLiteral("CUS_TEL"), S, 20},      {QStringLiteral("CMP_NAME"), S, 50},    {QStringLiteral("CMP_ADR"), S, 200},
+    {QStringLiteral("AMTN_IRP_TOTAL"), N},
+};
+enum H { hCUS_NO, hTableHead, hStandard_Date, hAMTN_INT_PRE, hAMT_INT_PRE, hAMTN_PRE, hCount = 19 };
+
+#define BODY_FIELDS(X)                                                                                                   \
+    X(CUS_NO, S, 12) X(RBIL_DD, D, 0) X(RBIL_NO, S, 12) X(ITM, I, 0) X(PRD_NO, S, 20) X(ARP_NO, S, 12)                    \
+    X(PRD_NAME, S, 40) X(LINE, I, 0) X(CUS_NO1, S, 12) X(ARP_ID, S, 1) X(OPN_ID, S, 1) X(BIL_DD, D, 0) X(BIL_NO, S, 12)    \
+    X(PAY_DD, D, 0) X(TYPE, S, 20) X(BAT_NO, S, 20) X(INV_NO, S, 10) X(SAL_NO, S, 12) X(DEP, S, 4) X(AMTN, N, 0)           \
+    X(AMTN_NET, N, 0) X(AMTN_RCV, N, 0) X(AMT_RCV, N, 0) X(AMTN_NO_RCV, N, 0) X(AMT_NO_RCV, N, 0) X(TAX, N, 0)             \
+    X(AMTN_C, N, 0) X(AMTN_INT, N, 0) X(AMTN_BALANCE, N, 0) X(AMTN_Rest, N, 0) X(AMT, N, 0) X(AMT_C, N, 0)                 \
+    X(AMT_INT, N, 0) X(AMT_BALANCE, N, 0) X(AMT_Rest, N, 0) X(CUR_ID, S, 4) X(SAL_REM, S, 80) X(REM, FieldType::Text, 0)  \
+    X(QTY, N, 0) X(UP, N, 0) X(UNIT_NAME, S, 10) X(PRD_REM, S, 40)
+
+enum B {
+#define X(name, type, size) b##name,
+    BODY_FIELDS(X)
+#undef X
+        bCount
+};
+const FieldDef kBody[] = {
+#define X(name, type, size) {QStringLiteral(#name), type, size},
+    BODY_FIELDS(X)
+#undef X
+};
+
+QVariant dec(const Decimal& d) { return d.toVariant(); }
+QVariant at(const QDate& d) { return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(); }
+Decimal decOf(const QVariant& v) { return v.isNull() ? Decimal(0) : Decimal::fromStored(v); }
+
+using Row = QVariantList;
+
+// Index order of the body: empty sort dates first, then the sort number, line, product and item.
+bool before(const Row& a, const Row& b) {
+    const QDateTime da = a[bRBIL_DD].toDateTime(), db = b[bRBIL_DD].toDateTime();
+    if (da.isValid() != db.isValid()) return !da.isValid();
+    if (da != db) return da < db;
+    const QString na = a[bRBIL_NO].toString(), nb = b[bRBIL_NO].toString();
+    if (na != nb) return na < nb;
+    if (a[bITM].toInt() != b[bITM].toInt()) return a[bITM].toInt() < b[bITM].toInt();
+    if (a[bPRD_NO].toString() != b[bPRD_NO].toString()) return a[bPRD_NO].toString() < b[bPRD_NO].toString();
+    return a[bARP_NO].toString() < b[bARP_NO].toString();
+}
+
+}  // namespace
+
+struct QenPaymentRequest::Customer {
+    QString cusNo;
+    Row head;
+    QList<Row> body;
+};
+
+QenPaymentRequest::QenPaymentRequest(CompanyContext& ctx) : ctx_(ctx) {}
+
+QString QenPaymentRequest::text(int n) const { return LoadFormResourceStr(ctx_, QStringLiteral("QENAL"), n); }
+
+bool QenPaymentRequest::PrepareConditions(const QDate& today) {
+    bool changed = false;
+    if (DateIsEmpty(standardDate)) standardDate = DateText(ctx_, today), changed = true;
+    TypedDate(ctx_, standardDate);
+    changed |= PrepareDateRange(ctx_, fromDate, toDate, today);
+    for (auto [f, t] : {std::pair{&fromCust, &toCust}, {&fromSal, &toSal}, {&fromDep, &toDep}}) {
+        const QString before = *f;
+        SwapReversed(*f, *t);
+        changed |= before != *f;
+    }
+    return changed;
+}
+
+void QenPaymentRequest::attach(MExcelPrinter& printer) {
+    printer.RptFileName = QStringLiteral("QENAL");
+    printer.HUniqueFldName = QStringLiteral("CUS_NO");
+    printer.LanguageID = ctx_.language();
+    printer.DateFormat = [this](const QDate& d) { return DateText(ctx_, d); };
+    printer.OnDefHeadFields = [this](MMemTable& t) { defineHead(t); };
+    printer.OnDefBodyFields = [this](MMemTable& t) { defineBody(t); };
+    printer.OnSetHeadTable = [this](MMemTable& t) { fillHead(t); };
+    printer.OnSetBodyTable = [this](MMemTable& h, MMemTable& b) { fillBody(h, b); };
+}
+
+void QenPaymentRequest::defineHead(MMemTable& head) const {
+    for (const FieldDef& f : kHead) head.addField(f);
+}
+
+void QenPaymentRequest::defineBody(MMemTable& body) const {
+    for (const FieldDef& f : kBody) body.addField(f);
+}
+
+Sql QenPaymentRequest::itemCondition() const {
+    Sql c;
+    const QDate to = TypedDate(ctx_, toDate);
+    const QString date = settlementDate ? QStringLiteral("A.PAY_DD") : QStringLiteral("A.BIL_DD");
+    if (to.isValid()) c.add(QStringLiteral(" AND %1 < ?").arg(date), {QDateTime(to.addDays(1), QTime(0, 0))});
+    // The customers of the range, and with subordinates the members of the parents in it.
+    c.add(QStringLiteral(" AND (A.CUS_NO IN (SELECT U.CUS_NO FROM CUST U WHERE 1 = 1"));
+    c += CodeRangeCondition(QStringLiteral("U.CUS_NO"), fromCust, toCust, false);
+    c.add(QStringLiteral(")"));
+    if (includeSons) {
+        c.add(QStringLiteral(" OR A.CUS_NO IN (SELECT T.CUST_DW FROM CUST_CHK T WHERE 1 = 1"));
+        c += CodeRangeCondition(QStringLiteral("T.CUST_UP"), fromCust, toCust, false);
+        c.add(QStringLiteral(")"));
+    }
+    c.add(QStringLiteral(")"));
+    c += CodeRangeCondition(QStringLiteral("A.SAL_NO"), fromSal, toSal, true);
+    c += CodeRangeCondition(QStringLiteral("A.DEP"), fromDep, toDep, true);
+    c += CodeRangeCondition(QStringLiteral("A.BAT_NO"), fromBat, toBat, true);
+    c.add(QStringLiteral(" AND A.CUS_NO IS NOT NULL AND A.CUS_NO <> ''"));
+    return c;
+}
+
+void QenPaymentRequest::fillHead(MMemTable& head) {
+    const QString rights = GetProgramRights(ctx_, QStringLiteral("QENAL"));
+    if (rights.size() < 4 || rights[3] != u'Y')
+        throw DataSetError(LoadFormResourceStr(ctx_, QStringLiteral("QEN"), 14).arg(QStringLiteral("QENAL")));
+    filled_ = false;
+    customers_.clear();
+    build();
+    for (int i = 0; i < customers_.size(); ++i) {
+        if (progress && !progress(i, int(customers_.size()), customers_[i]->cusNo)) return;
+        head.appendRow(customers_[i]->head);
+    }
+}
+
+void QenPaymentRequest::fillBody(MMemTable& head, MMemTable& body) {
+    if (head.recordCount() != customers_.size()) return;  // the head fill was cancelled
+    for (int i = 0; i < customers_.size(); ++i) {
+        if (progress && !progress(i, int(customers_.size()), customers_[i]->cusNo)) return;
+        for (const Row& r : customers_[i]->body) body.appendRow(r);
+    }
+    filled_ = true;
+}
+
+void QenPaymentRequest::build() {
+    const Sql where = itemCondition();
+    const QDate from = TypedDate(ctx_, fromDate), to = TypedDate(ctx_, toDate), standard = TypedDate(ctx_, standardDate);
+    const QList<ArpItem> items = ReadArpItems(ctx_, where, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"));
+    const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust) : CustomerTree{};
+    const auto clearings = receipts ? ReadArpClearings(ctx_, where) : QHash<QString, QList<ArpClearing>>{};
+    // The lines of the source bills: every sales line with the products, else the first lines
+    // that describe an item.
+    const auto sales = ReadSourceLines(ctx_, SourceTable::Sales, where,
+                                       products ? QStringList{} : QStringList{QStringLiteral("SA"), QStringLiteral("SB"), QStringLiteral("SD")});
+    const auto loans = ReadSourceLines(ctx_, SourceTable::Loans, where,
+                                       {QStringLiteral("BL"), QStringLiteral("LN"), QStringLiteral("BB"), QStringLiteral("LB")});
+    const auto expenses = ReadSourceLines(ctx_, SourceTable::Expense, where, {QStringLiteral("ER"), QStringLiteral("EP")});
+    const auto lz = ReadSourceLines(ctx_, SourceTable::Lz, where);
+
+    // Names in batches: customers, products, the company.
+    QStringList customerKeys, productKeys;
+    for (const ArpItem& i : items) customerKeys << (includeSons ? tree.parentOf(i.cusNo) : i.cusNo);
+    customerKeys.removeDuplicates();
+    for (const auto* lines : {&sales, &loans, &lz})
+        for (const QList<SourceLine>& ls : *lines)
+            for (const SourceLine& l : ls)
+                if (!l.prdNo.isEmpty()) productKeys << l.prdNo;
+    productKeys.removeDuplicates();
+    const auto cust = ReadMasterRows(ctx_.orvData(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"),
+                                     {QStringLiteral("NAME"), QStringLiteral("ADR2"), QStringLiteral("TEL1")}, customerKeys);
+    const auto prdt = ReadMasterRows(ctx_.orvData(), QStringLiteral("PRDT"), QStringLiteral("PRD_NO"),
+                                     {QStringLiteral("NAME"), QStringLiteral("UT"), QStringLiteral("PK2_UT"), QStringLiteral("PK3_UT")},
+                                     productKeys);
+    const QVariantList comp = Database::firstRow(ctx_.system(), Sql("SELECT NAME, CMP_ADR FROM COMP WHERE COMPNO = ?", {ctx_.record.CompNo}));
+
+    // Open advances by customer: the parts of each advance line summed apart, added exactly here.
+    QHash<QString, Decimal> advances;
+    {
+        const Dialect d = Database::dialectOf(ctx_.orvData());
+        Sql customers(QStringLiteral(" AND (B.CUS_NO IN (SELECT U.CUS_NO FROM CUST U WHERE 1 = 1"));
+        customers += CodeRangeCondition(QStringLiteral("U.CUS_NO"), fromCust, toCust, false);
+        customers.add(QStringLiteral(")"));
+        if (includeSons) {
+            customers.add(QStringLiteral(" OR B.CUS_NO IN (SELECT T.CUST_DW FROM CUST_CHK T WHERE 1 = 1"));
+            customers += CodeRangeCondition(QStringLiteral("T.CUST_UP"), fromCust, toCust, false);
+            customers.add(QStringLiteral(")"));
+        }
+        customers.add(QStringLiteral(")"));
+        const QStringList parts = {"AMTN_IRP", "AMTN_BC", "AMTN_LC", "AMTN_BB", "AMTN_ARP", "AMTN_CHK1",
+                                   "AMTN_CHK2", "AMTN_CHK3", "AMTN_CHK4", "AMTN_CHK5", "AMTN_CLS"};
+        QStringList sums;
+        for (const QString& p : parts) sums << d.sum(QStringLiteral("B.") + p);
+        Sql q(QStringLiteral("SELECT B.CUS_NO, %1 FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO "
+                             "WHERE B.RP_ID = '1' AND B.IRP_ID = 'T' AND B.CLS_ID = 'F'")
+                  .arg(sums.join(QStringLiteral(", "))));
+        q += customers;
+        q.add(QStringLiteral(" GROUP BY B.CUS_NO"));
+        QSqlQuery rows = Database::exec(ctx_.orvData(), q);
+        while (rows.next()) {
+            Decimal total(0);
+            for (int k = 0; k < parts.size(); ++k) {
+                const Decimal v = decOf(rows.value(k + 1));
+                total = k + 1 == parts.size() ? total - v : total + v;
+            }
+            const QString c = includeSons ? tree.parentOf(rows.value(0).toString().trimmed()) : rows.value(0).toString().trimmed();
+            advances[c] += total;
+        }
+        Sql o(QStringLiteral("SELECT B.CUS_NO, %1 FROM TF_QEN B JOIN TF_QEN3 C ON C.RP_ID = B.RP_ID AND C.RP_NO = B.RP_NO "
+                             "AND C.ITM = B.ITM WHERE B.RP_ID = '1' AND B.IRP_ID = 'T' AND B.CLS_ID = 'F'")
+                  .arg(d.sum(QStringLiteral("C.AMTN"))));
+        o += customers;
+        o.add(QStringLiteral(" GROUP BY B.CUS_NO"));
+        rows = Database::exec(ctx_.orvData(), o);
+        while (rows.next()) {
+            const QString c = includeSons ? tree.parentOf(rows.value(0).toString().trimmed()) : rows.value(0).toString().trimmed();
+            advances[c] += decOf(rows.value(1));
+        }
+    }
+
+    const QString openingText = text(10011), receiptText = text(10012),
+                  receiptKind = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 11017);
+    QHash<QString, QString> kinds;
+    auto kindName = [&](const QString& id) {
+        auto it = kinds.find(id);
+        if (it == kinds.end()) {
+            const QString r = GetRemarkByLanguage(ctx_, id);
+            it = kinds.insert(id, r == id ? QString() : r);
+        }
+        return *it;
+    };
+    auto firstLine = [](const QHash<QString, QList<SourceLine>>& lines, const ArpItem& i, int itm) -> const SourceLine* {
+        auto it = lines.find(SourceKey(i.bilId, i.bilNo));
+        if (it == lines.end()) return nullptr;
+        for (const SourceLine& l : *it)
+            if (l.itm == itm) return &l;
+        return nullptr;
+    };
+    auto productName = [&](const SourceLine& l) {
+        const QVariantList p = prdt.value(l.prdNo);
+        return l.prdName + u' ' + l.qty.toString() + u' ' + UnitTextOf(p, l.unit, 1);
+    };
+    auto description = [&](const ArpItem& i) -> QString {
+        const QString id = i.bilId;
+        if (id == u"SA" || id == u"SB" || id == u"SD") {
+            const SourceLine* l = firstLine(sales, i, 1);
+            return l ? productName(*l) : QString();
+        }
+        if (id == u"BL" || id == u"LN" || id == u"BB" || id == u"LB") {
+            const SourceLine* l = firstLine(loans, i, 1);
+            return l ? productName(*l) : QString();
+        }
+        if (id == u"ER" || id == u"EP") {
+            const SourceLine* l = firstLine(expenses, i, i.bilItm);
+            return !l ? QString() : l->idxName.isEmpty() ? l->idxNo : l->idxName;
+        }
+        if (id == u"LZ") {
+            const SourceLine* l = firstLine(lz, i, 1);
+            if (!l) return {};
+            const QString name = prdt.value(l->prdNo).value(0).toString();
+            return name.isEmpty() ? l->prdNo : name;
+        }
+        return {};
+    };
+
+    // The items by their request's customer, in the order read.
+    QMap<QString, QList<const ArpItem*>> byCustomer;
+    for (const ArpItem& i : items) byCustomer[includeSons ? tree.parentOf(i.cusNo) : i.cusNo] << &i;
+
+    const QString heading = PeriodHeading(fromDate, toDate);
+    for (auto c = byCustomer.cbegin(); c != byCustomer.cend(); ++c) {
+        auto customer = std::make_shared<Customer>();
+        customer->cusNo = c.key();
+        Decimal openingN(0), openingF(0), buckets[8];
+        for (Decimal& b : buckets) b = Decimal(0);
+        auto bucket = [&](const ArpItem& i) -> Decimal& { return buckets[AgeingBucket(i.date(settlementDate), standard) + 1]; };
+        auto amountOf = [&](const Decimal& local, const Decimal& foreign) { return billCurrency ? foreign : local; };
+        QList<Row>& body = customer->body;
+        QHash<QString, int> receiptRows;  // receipt number -> body row
+        auto addReceipt = [&](const ArpItem& i, const ArpClearing& k) {
+            auto it = receiptRows.find(k.number);
+            if (it == receiptRows.end()) {
+                Row r(bCount);
+                r[bCUS_NO] = customer->cusNo, r[bRBIL_DD] = at(k.date), r[bRBIL_NO] = QStringLiteral("S") + k.number;
+                r[bBIL_NO] = k.number, r[bBIL_DD] = at(k.date), r[bSAL_REM] = receiptText, r[bPRD_NAME] = receiptText;
+                r[bTYPE] = receiptKind, r[bCUS_NO1] = i.cusNo, r[bAMTN_C] = dec(Decimal(0)), r[bAMT_C] = dec(Decimal(0));
+                body << r;
+                it = receiptRows.insert(k.number, int(body.size()) - 1);
+            }
+            Row& r = body[*it];
+            r[bAMTN_C] = dec(decOf(r[bAMTN_C]) + k.amtn);
+            r[bAMT_C] = dec(decOf(r[bAMT_C]) + k.amt);
+        };
+        const auto inPeriod = [&](const QDate& d) { return d.isValid() && d >= from && (!to.isValid() || d <= to); };
+
+        bool periodItems = false;
+        QList<const ArpItem*> period;
+        for (const ArpItem* i : *c) {
+            const QDate d = i->date(settlementDate);
+            if (!d.isValid()) continue;
+            if (from.isValid() && d >= from) {
+                period << i;
+                continue;
+            }
+            if (!from.isValid()) continue;
+            openingN += i->amtn, openingF += i->amt;
+            bucket(*i) += amountOf(i->amtn, i->amt);
+            if (!receipts) continue;
+            for (const ArpClearing& k : clearings.value(i->arpNo)) {
+                if (k.date.isValid() && k.date < from) openingN -= k.amtn, openingF -= k.amt;
+                else if (inPeriod(k.date)) addReceipt(*i, k);
+                bucket(*i) -= amountOf(k.amtn, k.amt);
+            }
+        }
+        {
+            Row r(bCount);
+            r[bCUS_NO] = customer->cusNo, r[bCUS_NO1] = customer->cusNo, r[bPRD_NAME] = openingText, r[bSAL_REM] = openingText;
+            r[bAMTN_INT] = dec(openingN), r[bAMT_INT] = dec(openingF);
+            body.prepend(r);
+            for (int& k : receiptRows) ++k;
+        }
+        std::stable_sort(period.begin(), period.end(), [](const ArpItem* a, const ArpItem* b) { return a->bilNo < b->bilNo; });
+        for (const ArpItem* ip : period) {
+            const ArpItem& i = *ip;
+            periodItems = true;
+            bucket(i) += amountOf(i.amtn, i.amt);
+            QList<ArpClearing> noted;
+            if (receipts)
+                for (const ArpClearing& k : clearings.value(i.arpNo))
+                    if (!k.amtn.isZero() && inPeriod(k.date)) {
+                        noted << k;
+                        bucket(i) -= amountOf(k.amtn, k.amt);
+                    }
+            Row r(bCount);
+            r[bCUS_NO] = customer->cusNo, r[bRBIL_DD] = at(i.bilDd), r[bRBIL_NO] = i.bilNo;
+            r[bBIL_DD] = at(i.bilDd), r[bBIL_NO] = i.bilNo, r[bPAY_DD] = at(i.payDd), r[bBAT_NO] = i.batNo, r[bREM] = i.rem;
+            r[bARP_ID] = QStringLiteral("1"), r[bOPN_ID] = i.opnId, r[bARP_NO] = i.arpNo, r[bINV_NO] = i.invNo;
+            r[bSAL_NO] = i.salNo, r[bDEP] = i.dep, r[bCUR_ID] = i.curId, r[bAMTN] = dec(i.amtn), r[bAMTN_NET] = dec(i.amtnNet);
+            r[bAMTN_RCV] = dec(i.amtnRcv), r[bAMT_RCV] = dec(i.amtRcv), r[bTAX] = dec(i.tax), r[bAMT] = dec(i.amt);
+            r[bCUS_NO1] = i.cusNo, r[bAMTN_NO_RCV] = dec(i.amtn - i.amtnRcv), r[bAMT_NO_RCV] = dec(i.amt - i.amtRcv);
+            r[bTYPE] = kindName(i.bilId), r[bSAL_REM] = description(i);
+            if (products) {
+                const Decimal s(i.bilId == u"SB" || i.bilId == u"SD" ? -1 : 1);
+                const QList<SourceLine> lines = sales.value(SourceKey(i.bilId, i.bilNo));
+                for (int n = 0; n < lines.size(); ++n) {
+                    const SourceLine& l = lines[n];
+                    Row p(bCount);
+                    if (n > 0) {
+                        p[bCUS_NO] = customer->cusNo, p[bRBIL_DD] = at(i.bilDd), p[bRBIL_NO] = i.bilNo;
+                        p[bARP_NO] = i.arpNo + QString::number(n);
+                    }
+                    Row& t = n == 0 ? r : p;
+                    if (sourceLineOrder) t[bITM] = l.itm;
+                    t[bPRD_NO] = l.prdNo, t[bPRD_NAME] = l.prdName, t[bQTY] = dec(l.qty), t[bUP] = dec(l.up);
+                    t[bAMTN_NET] = dec(s * l.amtnNet), t[bTAX] = dec(s * l.tax), t[bAMTN] = dec(s * (l.amtnNet + l.tax));
+                    t[bUNIT_NAME] = UnitTextOf(prdt.value(l.prdNo), l.unit, 1), t[bPRD_REM] = l.rem;
+                    if (n > 0) body << p;
+                }
+            }
+            body << r;
+            for (const ArpClearing& k : noted) addReceipt(i, k);
+        }
+        // A customer with nothing before the period and nothing in it gets no request; with the
+        // box, one without items in the period neither.
+        if ((openingN.isZero() && !periodItems) || (leaveOutEmpty && !periodItems)) continue;
+
+        std::stable_sort(body.begin() + 1, body.end(), before);
+        Decimal balanceN = openingN, balanceF = openingF;
+        for (int n = 0; n < body.size(); ++n) {
+            Row& r = body[n];
+            if (n == 0) r[bAMTN_Rest] = dec(openingN), r[bAMT_Rest] = dec(openingF);
+            else {
+                r[bAMTN_Rest] = dec(decOf(r[bAMTN]) - decOf(r[bAMTN_C]));
+                r[bAMT_Rest] = dec(decOf(r[bAMT]) - decOf(r[bAMT_C]));
+                balanceN = decOf(r[bAMTN]) + balanceN - decOf(r[bAMTN_C]);
+                balanceF = decOf(r[bAMT]) + balanceF - decOf(r[bAMT_C]);
+            }
+            r[bAMTN_BALANCE] = dec(balanceN), r[bAMT_BALANCE] = dec(balanceF), r[bLINE] = n + 1;
+        }
+        Row& h = customer->head;
+        h = Row(hCount);
+        const QVariantList cu = cust.value(customer->cusNo);
+        h[hCUS_NO] = customer->cusNo, h[hTableHead] = heading, h[hStandard_Date] = at(standard);
+        h[hAMTN_INT_PRE] = dec(openingN), h[hAMT_INT_PRE] = dec(openingF);
+        for (int b = 0; b < 8; ++b) h[hAMTN_PRE + b] = dec(buckets[b]);
+        h[13] = cu.value(0), h[14] = cu.value(1), h[15] = cu.value(2), h[16] = comp.value(0), h[17] = comp.value(1);
+        h[18] = dec(advances.value(customer->cusNo, Decimal(0)));
+        customers_ << customer;
+    }
+}
+
+}  // namespace qen
