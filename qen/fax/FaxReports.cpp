@@ -108,6 +108,7 @@ FaxReport::FaxReport(CompanyContext& ctx, Kind kind, QObject* parent)
     frame_.F2LabelsID = 11000;
     if (kind == Kind::Detail) {
         frame_.ReportTypeCount = 6;
+        frame_.FirstRows = TFunctionButtons::kFirstRows;
         frame_.F12SwitchTable = {QStringLiteral("PRD_NO;PRD_NAME"), QStringLiteral("CUS_NO;CUS_NAME"),
                                  QStringLiteral("CHK_MAN;CHK_MAN_NAME"), QStringLiteral("BACC_NO;BACC_NAME")};
         frame_.F2LabelToolFunctionID = {QStringLiteral("1.收款方式,TComboBox,COMBOKUAN"),
@@ -435,13 +436,17 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
                            "A.BACC_NO, A.CLS_ID, A.IDX_NO, A.CHK_MAN FROM FAX_DATA A WHERE 1 = 1"));
     sql.add(where);
     sql.add(QStringLiteral(" ORDER BY ") + QLatin1String(detailType(c.type).order));
+    const bool mapped = c.type == 0 && c.subCustomers && !members.isEmpty();
+    // The first rows are the statement's first ones, one read past them to tell that more follow;
+    // members sorted in under their group's customer need the whole statement.
+    const int limit = mapped ? 0 : frame_.rowLimit();
+    if (limit > 0) sql.add(QStringLiteral(" LIMIT ?"), {limit + 1});
 
     const QHash<QString, QString> customers = MasterNames(ctx_, QStringLiteral("CUST"), QStringLiteral("CUS_NO"));
     const QHash<QString, QString> items = MasterNames(ctx_, QStringLiteral("INDX"), QStringLiteral("IDX_NO"), false);
     const QHash<QString, QString> banks = MasterNames(ctx_, QStringLiteral("BACC"), QStringLiteral("BACC_NO"), false);
     const QHash<QString, QString> currencies = MasterNames(ctx_, QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID"), false);
     const QHash<QString, QString> users = CompanyUserNames(ctx_);
-    const bool mapped = c.type == 0 && c.subCustomers && !members.isEmpty();
     const QHash<QString, QString> parent = mapped ? parentOf(members, parents) : QHash<QString, QString>();
     const QHash<QString, QString> snm = mapped ? shortNames(ctx_) : QHash<QString, QString>();
 
@@ -496,12 +501,15 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
     };
     // Members stand under their group's customer: their rows wait until the end, sorted in.
     QVector<QVariantList> moved;
+    qint64 rowsRead = 0;
+    bool stopped = false;
     report.disableControls();
     {
         QSqlQuery q = Database::stream(ctx_.orvData(), sql);
         const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
         ProgressPass pass(frame_.progress(), 0, 200);
         while (q.next()) {
+            if (limit > 0 && (stopped = frame_.pastRowLimit(++rowsRead))) break;
             QVariantList row(width);
             const QString cus = q.value(2).toString().trimmed();
             const QString id = q.value(1).toString().trimmed();
@@ -539,7 +547,8 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
                          [&](const QVariantList& a, const QVariantList& b) { return a[rCus].toString() < b[rCus].toString(); });
         for (QVariantList& row : moved) put(std::move(row));
     }
-    if (pages) closeRun();
+    // A run stopped after its first rows writes no subtotal of the customer it stopped in.
+    if (pages && !stopped) closeRun();
     report.first();
     report.enableControls();
 }
