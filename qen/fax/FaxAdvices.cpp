@@ -275,6 +275,8 @@ void FaxAdvices::recordCheck() {
     if (table.asDecimal(F("AMTN")).round(ctx.record.AmtPoint).isZero()) refuse(10115);
     if (inserting && !no.isEmpty() && no != peeked_ && exists(ctx, "SELECT 1 FROM FAX_DATA WHERE FAX_ID = ?", {no}))
         refuse(10112);
+    // A stored advice keeps its number (its balance and approval are kept under it).
+    if (!inserting && no != storedKey_) table.setValue(F("FAX_ID"), storedKey_);
     if (inserting) table.setValue(F("USR"), ctx.record.UserName);
     table.setValue(F("PRT_SW"), QString());
     // A new advice takes its number here, in the save's transaction: the number shown was only

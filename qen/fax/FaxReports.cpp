@@ -513,7 +513,8 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
             QVariantList row(width);
             const QString cus = q.value(2).toString().trimmed();
             const QString id = q.value(1).toString().trimmed();
-            if (!pass.step(progressText + id)) break;
+            // The text only where the pass shows it.
+            if (!pass.step((pass.done() + 1) % 200 == 0 ? progressText + id : QString())) break;
             row[rDd] = q.value(0);
             row[rId] = id;
             row[rCus] = cus;

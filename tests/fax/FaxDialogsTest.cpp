@@ -118,6 +118,13 @@ TEST_F(FaxDialogsTest, TheRecordDialogTypesAnAdviceAndATypedNumberMovesToAnother
     EXPECT_EQ(stored("AMTN", second).toDouble(), 120);
     EXPECT_EQ(w.MDBGrid1->currentIndex().row(), t.recNo()) << "the grid follows the dialog";
 
+    // A number no advice has, typed over a stored advice's: it keeps its own at the save.
+    type(d->PFAX_ID, "ZZ999");
+    type(d->PAmtn, "12.75");
+    QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(stored("AMTN", first).toDouble(), 12.75);
+    EXPECT_EQ(company().count("FAX_DATA"), 2);
+
     // A customer that cannot be used (a supplier) offers the lookup and keeps the advice's own.
     type(d->PAmtn, "13");
     PickInLookup("K1");

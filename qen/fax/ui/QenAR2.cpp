@@ -113,12 +113,7 @@ bool TQenAR2FORM::preview() {
 }
 
 bool TQenAR2FORM::printAdvices() {
-    TPrinterSetBakup keep;
-    keep.BakUp();
-    printer_.PrintModeSetting = RdoBox->checkedId() == 0;
-    const bool ok = preview();
-    keep.OpenBak();
-    return ok;
+    return PrintKeepingSettings(printer_, RdoBox->checkedId() == 0, [this] { return preview(); });
 }
 
 void TQenAR2FORM::keyPressEvent(QKeyEvent* e) {

@@ -31,6 +31,21 @@ bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QS
     }
 }
 
+bool PrintKeepingSettings(MExcelPrinter& printer, bool printMode, const std::function<bool()>& print) {
+    TPrinterSetBakup keep;
+    keep.BakUp();
+    printer.PrintModeSetting = printMode;
+    bool ok = false;
+    try {
+        ok = print();
+    } catch (...) {
+        keep.OpenBak();
+        throw;
+    }
+    keep.OpenBak();
+    return ok;
+}
+
 TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* parent)
     : MForm(ctx, parent), ctx_(ctx), slips_(ctx, side), fields_(std::make_unique<MMemTable>()) {
     const bool receipts = slips_.receipts();

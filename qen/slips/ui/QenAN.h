@@ -3,6 +3,7 @@
 // and ranges of date, party and slip number; F6 previews, F7 prints, F4 mails, Esc leaves. They
 // open only for a user who may display their program (QENAN, QENBN).
 
+#include <functional>
 #include <memory>
 
 #include "MExcelPrinter.h"
@@ -23,6 +24,9 @@ class MQueryWindow;
 // The printer's preview (or print) on a template number and printer, its failures shown; false
 // when nothing went out.
 bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QString& printerName, bool toPrinter);
+// The F7 button of the print windows: `print` runs with the printer's print-mode setting set to
+// `printMode` and the session printer's settings kept and put back after it, also when it fails.
+bool PrintKeepingSettings(MExcelPrinter& printer, bool printMode, const std::function<bool()>& print);
 
 class TQenSlipForm : public MForm {
     Q_OBJECT
