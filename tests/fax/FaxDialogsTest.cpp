@@ -130,6 +130,11 @@ TEST_F(FaxDialogsTest, TheRecordDialogTypesAnAdviceAndATypedNumberMovesToAnother
     PickInLookup("K1");
     type(d->PCus_No, "S1");
     EXPECT_EQ(t.asString("CUS_NO").trimmed(), "K1") << "the customer picked in the lookup";
+    QTimer::singleShot(0, [] {
+        if (auto* lookup = qobject_cast<QDialog*>(QApplication::activeModalWidget())) lookup->reject();
+    });
+    type(d->PCus_No, "S1");
+    EXPECT_EQ(t.asString("CUS_NO").trimmed(), "K1") << "the lookup cancelled, the customer the advice had comes back";
     prompts_.answers = {mrNo};
     QTest::mouseClick(w.CancelBtn, Qt::LeftButton);
     EXPECT_EQ(t.asString("CUS_NO").trimmed(), "K2");
@@ -234,9 +239,11 @@ TEST_F(FaxDialogsTest, ThePrintDialogPrintsTheRangeAsLinesOrAsLabels) {
         EXPECT_EQ(p->RdoBox->checkedId(), 1) << "whole page by default";
         // Whole page: every advice of the table, a line each, in one document.
         QTest::mouseClick(p->MSpeedButton3, Qt::LeftButton);
-        // Labels from the second advice on: one document each.
+        // Labels from the second advice on, picked in the lookup both ends share: one document each.
         QTest::mouseClick(p->RdoBox->button(0), Qt::LeftButton);
-        type(p->Start_Fax, b);
+        PickInLookup(b);
+        PressF9(p->Start_Fax);
+        EXPECT_EQ(p->Start_Fax->text(), b);
         QTest::mouseClick(p->MSpeedButton3, Qt::LeftButton);
         // The F7 key previews without touching the print-mode setting.
         type(p->End_Fax, b);
