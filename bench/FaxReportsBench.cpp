@@ -1,8 +1,9 @@
 // The fax remittance reports at 1,000,000 advices (QEN_FAX_ADVICES) over one year, 5,000
 // customers, 40 item classes, 20 bank accounts, a tenth in dollars, a fifth unapproved. Each run
 // is paired with the bare statement of the same work: the detail with the one SELECT of the same
-// rows in the same order read whole, the summary with the one grouped SELECT of the same totals;
-// each pair is checked equal first. Counter peak_rss_mb is the process's peak memory.
+// rows in the same order (its first rows, and as *Whole read whole), the summary with the one
+// grouped SELECT of the same totals; each pair is checked equal first. Counter peak_rss_mb is the
+// process's peak memory, bytes_per_row its growth over the rows held.
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -11,6 +12,7 @@
 #include "Calendar.h"
 #include "Database.h"
 #include "TestCompany.h"
+#include "FunctionButtons.h"
 #include "fax/FaxReports.h"
 
 using namespace qen;
@@ -75,17 +77,22 @@ void checkEqual(benchmark::State& state, FaxReport& report, int bareRows, const 
     if (t.recordCount() != bareRows || sum != bareSum) state.SkipWithError("the report differs from its bare statement");
 }
 
-// The detail by date: every approved advice of the year in date order, read whole.
-void FaxDetail(benchmark::State& state) {
+// The detail by date: every approved advice of the year in date order, its first rows as the
+// window shows them against the bare statement's first rows, or (whole) read whole against the
+// whole bare statement.
+void detail(benchmark::State& state, bool whole) {
     test::TestCompany& co = company();
     CompanyContext::setCurrent(&co.ctx());
     FaxReport report(co.ctx(), FaxReport::Kind::Detail);
     report.show();
+    const int firstRows = TFunctionButtons::kFirstRows;
+    report.frame().FirstRows = whole ? 0 : firstRows;
     const FaxConditions c = yearConditions(FaxReport::Kind::Detail, 1);
     Sql rows(QStringLiteral("SELECT A.FAX_DD, A.FAX_ID, A.CUS_NO, A.RT_KND, A.CUR_ID, A.AMTN, A.AMT, A.REM, A.EXC_RTO, "
                             "A.BACC_NO, A.CLS_ID, A.IDX_NO, A.CHK_MAN FROM FAX_DATA A WHERE 1 = 1") +
                  QLatin1String(kApprovedInYear) + QStringLiteral(" ORDER BY A.FAX_DD NULLS FIRST, A.FAX_ID"),
              {at(kFrom), at(kTo.addDays(1))});
+    if (!whole) rows.add(QStringLiteral(" LIMIT ?"), {firstRows + 1});
     int bareRows = 0;
     Decimal bareSum;
     const auto bare = [&] {
@@ -95,13 +102,20 @@ void FaxDetail(benchmark::State& state) {
         const int n = q.record().count();
         while (q.next()) {
             for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
+            if (!whole && bareRows == firstRows) break;
             bareSum = bareSum + Decimal::fromVariant(q.value(5));
             ++bareRows;
         }
     };
+    const double rssBefore = qen::bench::PeakRssMb();
     run(state, report, c, bare);
     checkEqual(state, report, bareRows, bareSum);
+    if (!whole && !report.frame().hasMoreRows()) state.SkipWithError("the first rows are not shown");
+    const qint64 held = report.frame().mainTable().recordCount();
+    state.counters["bytes_per_row"] = held ? (qen::bench::PeakRssMb() - rssBefore) * 1024 * 1024 / double(held) : 0;
 }
+void FaxDetail(benchmark::State& state) { detail(state, false); }
+void FaxDetailWhole(benchmark::State& state) { detail(state, true); }
 
 // The summary by customer: the year's approved advices summed per customer, largest first.
 void FaxSummary(benchmark::State& state) {
@@ -133,4 +147,5 @@ void FaxSummary(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FaxDetail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FaxDetailWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FaxSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

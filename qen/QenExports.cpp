@@ -17,6 +17,7 @@
 #include "expense/ui/QenDN.h"
 #include "fax/ui/QENAT.h"
 #include "fax/ui/QenAR.h"
+#include "fax/FaxPrint.h"
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
 #include "receiptreports/ui/QenAEB.h"
@@ -385,6 +386,7 @@ struct ModuleLoad {
             return new qen::TQenCB1Form(ctx, qobject_cast<QWidget*>(parent));
         });
         qen::RegisterChequeTemplates();
+        qen::RegisterFaxTemplates();
         // The cheque issuing worksheet and the batch issue of notes payable.
         qen::ClassRegistry::add(QStringLiteral("TQENCJForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENCJForm(ctx, qobject_cast<QWidget*>(parent));

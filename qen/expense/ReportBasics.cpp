@@ -104,6 +104,24 @@ QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, c
                    Sql(QStringLiteral("SELECT %1, NAME%2 FROM %3").arg(key, english ? QStringLiteral(", ENG_NAME") : QString(), table)));
 }
 
+QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& codes,
+                                    bool english) {
+    RequireTableName(table);
+    RequireFieldName(key);
+    QHash<QString, QString> out;
+    for (qsizetype from = 0; from < codes.size(); from += BatchLookup::kKeysPerStatement) {
+        const QStringList part = codes.mid(from, BatchLookup::kKeysPerStatement);
+        QStringList marks;
+        QVariantList values;
+        for (const QString& c : part) marks << QStringLiteral("?"), values << c;
+        out.insert(namesOf(ctx, ctx.orvData(),
+                           Sql(QStringLiteral("SELECT %1, NAME%2 FROM %3 WHERE %1 IN (%4)")
+                                   .arg(key, english ? QStringLiteral(", ENG_NAME") : QString(), table, marks.join(u',')),
+                               values)));
+    }
+    return out;
+}
+
 QHash<QString, QVariantList> FetchByKeys(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& fields,
                                          const QStringList& codes, int& statements) {
     if (codes.isEmpty()) return {};

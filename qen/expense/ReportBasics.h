@@ -56,6 +56,9 @@ Sql FirstRowKeys(const QString& keys, const Sql& fromWhere, const QString& order
 // NAME of every row of a master table by its key (ENG_NAME for English when it is set),
 // converted for display.
 QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, bool english = true);
+// The same for the given codes only, one statement per BatchLookup::kKeysPerStatement codes.
+QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& codes,
+                                    bool english = true);
 // The `fields` of the rows of `table` whose `key` is one of `codes`, by key, read in batches; the
 // statements run are added to `statements`.
 QHash<QString, QVariantList> FetchByKeys(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& fields,

@@ -7,6 +7,7 @@
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
+#include "common/CurrencyDialog.h"
 #include "common/Formats.h"
 #include "common/Lookups.h"
 #include "posting/ArpBalances.h"
@@ -164,10 +165,76 @@ bool FaxAdvices::leaveCustomer(const QString& onEntry) {
     return true;
 }
 
-void FaxAdvices::setCurrency(const QString& curId, const Decimal& rate) {
-    if (!table.isEditing()) table.edit();
-    table.setValue(F("CUR_ID"), curId);
-    table.setValue(F("EXC_RTO"), rate.toVariant());
+bool FaxAdvices::chooseCurrency() {
+    if (table.isEmpty() && !table.isEditing()) return false;
+    const bool chosen = SelectBillCurrency(ctx, table, kBill, table.asDateTime(F("FAX_DD")).date());
+    if (onRecordMoved) onRecordMoved();
+    return chosen;
+}
+
+bool FaxAdvices::moveToNumber(const QString& typed, const QString& onEntry) {
+    const QString no = typed.trimmed();
+    if (no.isEmpty() || no.compare(onEntry.trimmed(), Qt::CaseInsensitive) == 0) return false;
+    if (!exists(ctx, "SELECT 1 FROM FAX_DATA WHERE FAX_ID = ?", {no})) return false;
+    if (table.isEditing()) table.cancel();
+    // An advice another desk saved since the table was read is read with the table again.
+    if (!table.locate(F("FAX_ID"), {no}, true)) {
+        table.refresh();
+        table.locate(F("FAX_ID"), {no}, true);
+    }
+    recordMoved();
+    return true;
+}
+
+QString FaxAdvices::keepChangesQuestion() { return QStringLiteral("数据已被修改，是否存盘?"); }
+
+void FaxAdvices::askToKeepChanges() {
+    if (!table.isEditing()) return;
+    if (MessageDlg(keepChangesQuestion(), MsgDlgType::Confirmation, mbYes | mbNo) == mrYes) return;
+    table.cancel();
+    recordMoved();
+}
+
+bool FaxAdvices::postPendingOnClose() {
+    if (!table.isEditing()) return true;
+    if (table.state() == DataSetState::Insert) {
+        bool typed = false;
+        for (const char* f : {"CUS_NO", "AMT", "AMTN", "BACC_NO", "IDX_NO", "REM", "RT_KND"})
+            typed = typed || !table.asString(F(f)).trimmed().isEmpty();
+        if (!typed) {
+            table.cancel();
+            return true;
+        }
+    }
+    return save();
+}
+
+Sql FaxAdvices::customerLookupCondition() const {
+    const QDateTime date = table.isEmpty() && !table.isEditing() ? QDateTime() : table.asDateTime(F("FAX_DD"));
+    return Sql(QStringLiteral("(OBJ_ID <> '2') AND ((END_DD IS NULL) OR (END_DD > ?))"), {date});
+}
+
+Sql FaxAdvices::bankLookupCondition() const {
+    const bool has = !table.isEmpty() || table.isEditing();
+    const QDateTime date = has ? table.asDateTime(F("FAX_DD")) : QDateTime();
+    const QString cur = has ? table.asString(F("CUR_ID")).trimmed() : QString();
+    Sql c(QStringLiteral("BACC_TYPE = '1' AND (CLS_DD IS NULL OR CLS_DD > ?)"), {date});
+    if (cur.isEmpty()) c.add(QStringLiteral(" AND (CURID IS NULL OR CURID = '')"));
+    else c.add(QStringLiteral(" AND CURID = ?"), {cur});
+    return c;
+}
+
+QString FaxAdvices::currencyText() const {
+    if (table.isEmpty() && !table.isEditing()) return {};
+    const QString cur = table.asString(F("CUR_ID")).trimmed();
+    if (cur.isEmpty()) return {};
+    return cur + QStringLiteral(" : ") + table.asDecimal(F("EXC_RTO")).toString();
+}
+
+bool FaxAdvices::save() {
+    const bool saved = key.save();
+    recordMoved();
+    return saved;
 }
 
 void FaxAdvices::amountChanged(const QString& field) {
@@ -208,6 +275,8 @@ void FaxAdvices::recordCheck() {
     if (table.asDecimal(F("AMTN")).round(ctx.record.AmtPoint).isZero()) refuse(10115);
     if (inserting && !no.isEmpty() && no != peeked_ && exists(ctx, "SELECT 1 FROM FAX_DATA WHERE FAX_ID = ?", {no}))
         refuse(10112);
+    // A stored advice keeps its number (its balance and approval are kept under it).
+    if (!inserting && no != storedKey_) table.setValue(F("FAX_ID"), storedKey_);
     if (inserting) table.setValue(F("USR"), ctx.record.UserName);
     table.setValue(F("PRT_SW"), QString());
     // A new advice takes its number here, in the save's transaction: the number shown was only
@@ -255,6 +324,7 @@ void FaxAdvices::recordMoved() {
                                        kBill, 0, table.asString(F("FAX_ID")).trimmed()) == 1;
     }
     key.rightsMask = readOnly_ ? QStringLiteral("YYNYNY") : QString();
+    if (onRecordMoved) onRecordMoved();
 }
 
 }  // namespace qen

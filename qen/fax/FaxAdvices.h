@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 #include "CompanyContext.h"
 #include "Decimal.h"
@@ -39,9 +40,28 @@ public:
     // The customer was left with a value other than `onEntry`: false for a customer that cannot
     // be used (unknown, a supplier, expired); a customer in another currency brings its rate.
     bool leaveCustomer(const QString& onEntry);
-    // The currency dialog's choice.
-    void setCurrency(const QString& curId, const Decimal& rate);
-    bool save() { return key.save(); }
+    // The currency dialog on the current advice: its choice writes the currency and the rate,
+    // which recomputes the local amount. False when cancelled.
+    bool chooseCurrency();
+    // A number typed over the current advice's (`onEntry` when the edit was entered) that names
+    // another stored advice: the current changes are dropped and that advice shown. False when
+    // the number stays in the row as typed.
+    bool moveToNumber(const QString& typed, const QString& onEntry);
+    // Leaving the grid or the bar with a change pending: the clerk is asked whether to keep it;
+    // No drops it, Yes leaves it pending for the save.
+    void askToKeepChanges();
+    static QString keepChangesQuestion();
+    // Closing the window: a change pending is saved (a new advice nothing was typed into is
+    // dropped). False when the save was refused or failed; the window stays open then.
+    bool postPendingOnClose();
+    // The conditions of the customer and bank-account lookups for the current advice.
+    Sql customerLookupCondition() const;
+    Sql bankLookupCondition() const;
+    // The currency and rate as shown ("USD : 30"), empty in local currency.
+    QString currencyText() const;
+    // Runs after the current advice changed (moved, saved, cancelled).
+    std::function<void()> onRecordMoved;
+    bool save();
     bool remove() { return key.remove(); }
     // Whether the current advice may not be changed by this user (the bar's rights mask says so).
     bool readOnly() const { return readOnly_; }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 
 #include "Calendar.h"
@@ -109,6 +110,7 @@ FaxReport::FaxReport(CompanyContext& ctx, Kind kind, QObject* parent)
     frame_.F2LabelsID = 11000;
     if (kind == Kind::Detail) {
         frame_.ReportTypeCount = 6;
+        frame_.FirstRows = TFunctionButtons::kFirstRows;
         frame_.F12SwitchTable = {QStringLiteral("PRD_NO;PRD_NAME"), QStringLiteral("CUS_NO;CUS_NAME"),
                                  QStringLiteral("CHK_MAN;CHK_MAN_NAME"), QStringLiteral("BACC_NO;BACC_NAME")};
         frame_.F2LabelToolFunctionID = {QStringLiteral("1.收款方式,TComboBox,COMBOKUAN"),
@@ -435,13 +437,38 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
                            "A.BACC_NO, A.CLS_ID, A.IDX_NO, A.CHK_MAN FROM FAX_DATA A WHERE 1 = 1"));
     sql.add(where);
     sql.add(QStringLiteral(" ORDER BY ") + QLatin1String(detailType(c.type).order));
-
-    const QHash<QString, QString> customers = MasterNames(ctx_, QStringLiteral("CUST"), QStringLiteral("CUS_NO"));
-    const QHash<QString, QString> items = MasterNames(ctx_, QStringLiteral("INDX"), QStringLiteral("IDX_NO"), false);
-    const QHash<QString, QString> banks = MasterNames(ctx_, QStringLiteral("BACC"), QStringLiteral("BACC_NO"), false);
-    const QHash<QString, QString> currencies = MasterNames(ctx_, QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID"), false);
-    const QHash<QString, QString> users = CompanyUserNames(ctx_);
     const bool mapped = c.type == 0 && c.subCustomers && !members.isEmpty();
+    // The first rows are the statement's first ones, one read past them to tell that more follow;
+    // members sorted in under their group's customer need the whole statement.
+    const int limit = mapped ? 0 : frame_.rowLimit();
+    if (limit > 0) sql.add(QStringLiteral(" LIMIT ?"), {limit + 1});
+
+    // The first rows are read before the names, which are then read for their codes alone.
+    QVector<QVariantList> firstRows;
+    if (limit > 0) {
+        QSqlQuery q = Database::stream(ctx_.orvData(), sql);
+        const int n = q.record().count();
+        while (q.next()) {
+            QVariantList r(n);
+            for (int i = 0; i < n; ++i) r[i] = q.value(i);
+            firstRows << std::move(r);
+        }
+    }
+    const auto names = [&](const char* table, const char* key, int column, bool english) {
+        if (limit <= 0) return MasterNames(ctx_, QLatin1String(table), QLatin1String(key), english);
+        QSet<QString> seen;
+        QStringList codes;
+        for (const QVariantList& r : firstRows) {
+            const QString code = r[column].toString().trimmed();
+            if (!code.isEmpty() && !seen.contains(code)) seen.insert(code), codes << code;
+        }
+        return MasterNames(ctx_, QLatin1String(table), QLatin1String(key), codes, english);
+    };
+    const QHash<QString, QString> customers = names("CUST", "CUS_NO", 2, true);
+    const QHash<QString, QString> items = names("INDX", "IDX_NO", 11, false);
+    const QHash<QString, QString> banks = names("BACC", "BACC_NO", 9, false);
+    const QHash<QString, QString> currencies = names("CUR_ID", "CUR_ID", 4, false);
+    const QHash<QString, QString> users = CompanyUserNames(ctx_);
     const QHash<QString, QString> parent = mapped ? parentOf(members, parents) : QHash<QString, QString>();
     const QHash<QString, QString> snm = mapped ? shortNames(ctx_) : QHash<QString, QString>();
 
@@ -496,17 +523,21 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
     };
     // Members stand under their group's customer: their rows wait until the end, sorted in.
     QVector<QVariantList> moved;
+    qint64 rowsRead = 0;
+    bool stopped = false;
     report.disableControls();
     {
-        QSqlQuery q = Database::stream(ctx_.orvData(), sql);
         const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
         ProgressPass pass(frame_.progress(), 0, 200);
-        while (q.next()) {
+        // One advice of the statement; false once reading stops.
+        const auto take = [&](const auto& value) {
+            if (limit > 0 && (stopped = frame_.pastRowLimit(++rowsRead))) return false;
             QVariantList row(width);
-            const QString cus = q.value(2).toString().trimmed();
-            const QString id = q.value(1).toString().trimmed();
-            if (!pass.step(progressText + id)) break;
-            row[rDd] = q.value(0);
+            const QString cus = value(2).toString().trimmed();
+            const QString id = value(1).toString().trimmed();
+            // The text only where the pass shows it.
+            if (!pass.step((pass.done() + 1) % 200 == 0 ? progressText + id : QString())) return false;
+            row[rDd] = value(0);
             row[rId] = id;
             row[rCus] = cus;
             row[rName] = customers.value(cus);
@@ -515,23 +546,32 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
                 row[rDw] = cus;
                 row[rDwSnm] = snm.value(cus);
             }
-            row[rKnd] = q.value(3).toString().trimmed();
-            row[rCur] = currencies.value(q.value(4).toString().trimmed());
-            row[rAmtn] = dec(Decimal::fromVariant(q.value(5)));
-            row[rAmt] = dec(Decimal::fromVariant(q.value(6)));
-            row[rRem] = q.value(7).toString().trimmed();
-            row[rRto] = dec(Decimal::fromVariant(q.value(8)));
-            const QString bacc = q.value(9).toString().trimmed(), idx = q.value(11).toString().trimmed(),
-                          chk = q.value(12).toString().trimmed();
+            row[rKnd] = value(3).toString().trimmed();
+            row[rCur] = currencies.value(value(4).toString().trimmed());
+            row[rAmtn] = dec(Decimal::fromVariant(value(5)));
+            row[rAmt] = dec(Decimal::fromVariant(value(6)));
+            row[rRem] = value(7).toString().trimmed();
+            row[rRto] = dec(Decimal::fromVariant(value(8)));
+            const QString bacc = value(9).toString().trimmed(), idx = value(11).toString().trimmed(),
+                          chk = value(12).toString().trimmed();
             row[rBacc] = bacc;
             row[rBaccName] = banks.value(bacc);
-            row[rCls] = q.value(10).toString().trimmed();
+            row[rCls] = value(10).toString().trimmed();
             row[rIdx] = idx;
             row[rIdxName] = items.value(idx);
             row[rChk] = chk;
             row[rChkName] = users.value(chk);
             if (mapped) moved << std::move(row);
             else put(std::move(row));
+            return true;
+        };
+        if (limit > 0) {
+            for (const QVariantList& r : firstRows)
+                if (!take([&r](int i) -> const QVariant& { return r[i]; })) break;
+        } else {
+            QSqlQuery q = Database::stream(ctx_.orvData(), sql);
+            while (q.next())
+                if (!take([&q](int i) { return q.value(i); })) break;
         }
     }
     if (mapped) {
@@ -539,7 +579,8 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
                          [&](const QVariantList& a, const QVariantList& b) { return a[rCus].toString() < b[rCus].toString(); });
         for (QVariantList& row : moved) put(std::move(row));
     }
-    if (pages) closeRun();
+    // A run stopped after its first rows writes no subtotal of the customer it stopped in.
+    if (pages && !stopped) closeRun();
     report.first();
     report.enableControls();
 }

@@ -163,12 +163,11 @@ std::optional<QString> MQueryWindow::choose(const QString& initialFilter) {
 }
 
 void MQueryWindow::attachTo(QLineEdit* edit, QLineEdit* detailDisplay) {
-    edit_ = edit;
-    detail_ = detailDisplay;
+    edits_ << QPointer<QLineEdit>(edit);
     edit->installEventFilter(this);
     if (detailDisplay)
-        connect(edit, &QLineEdit::editingFinished, this, [this] {
-            if (edit_ && detail_) detail_->setText(detailOf(edit_->text().trimmed()));
+        connect(edit, &QLineEdit::editingFinished, detailDisplay, [this, edit, detailDisplay] {
+            detailDisplay->setText(detailOf(edit->text().trimmed()));
         });
 }
 
@@ -183,10 +182,11 @@ bool MQueryWindow::eventFilter(QObject* o, QEvent* e) {
     }
     // The event's type first: an edit being destroyed still sends events, and is no edit to ask.
     const bool f9 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F9;
-    if ((f9 || e->type() == QEvent::MouseButtonDblClick) && o == edit_ && edit_ && !edit_->isReadOnly()) {
+    auto* edit = (f9 || e->type() == QEvent::MouseButtonDblClick) ? qobject_cast<QLineEdit*>(o) : nullptr;
+    if (edit && edits_.contains(edit) && !edit->isReadOnly()) {
         if (auto v = choose()) {
-            edit_->setText(*v);
-            emit edit_->editingFinished();
+            edit->setText(*v);
+            emit edit->editingFinished();
             if (onChosen) onChosen(*v);
         }
         return true;

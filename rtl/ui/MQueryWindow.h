@@ -58,7 +58,8 @@ public:
     QStringList chosenList() const { return chosenList_; }
     // The detail text of a result value (empty when it does not exist).
     QString detailOf(const QString& result);
-    // Lets an edit open this window with F9 or a double click and take its result.
+    // Lets an edit open this window with F9 or a double click and take its result; several
+    // edits may share one window.
     void attachTo(QLineEdit* edit, QLineEdit* detailDisplay = nullptr);
 
     // The result value of the highlighted row; empty when none is highlighted.
@@ -80,7 +81,7 @@ private:
     DataSetModel* model_ = nullptr;
     QString chosen_;
     QStringList chosenList_;
-    QPointer<QLineEdit> edit_, detail_;
+    QList<QPointer<QLineEdit>> edits_;
 };
 
 }  // namespace qen

@@ -49,8 +49,9 @@ protected:
                                {text(a.no), day(a.date), text(a.cus), text(a.kind), text(a.cur), money(a.amt),
                                 money(a.amtn), text(a.bacc), text(a.idx), text(a.chk), text(a.cls)}));
     }
-    FaxReport& run(FaxReport::Kind kind, FaxConditions c) {
+    FaxReport& run(FaxReport::Kind kind, FaxConditions c, int firstRows = -1) {
         report_ = std::make_unique<FaxReport>(ctx(), kind);
+        if (firstRows >= 0) report_->frame().FirstRows = firstRows;
         report_->conditions = c;
         if (c.from.isEmpty()) report_->conditions.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
         if (c.to.isEmpty()) report_->conditions.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
@@ -177,6 +178,55 @@ TEST_F(FaxReportsTest, TheSummaryIsOrderedByAmountAndSplitsByCurrency) {
     for (graph.first(); !graph.eof(); graph.next())
         keys << graph.asString("ITEM") + "|" + graph.asString("NULL").trimmed();
     EXPECT_EQ(keys, (QStringList{"Member|USD", "Group head|", "Group head|USD", "Member|"}));
+}
+
+// The detail shows its first rows at once: in every type, with and without pages per customer,
+// they are the start of the whole result, and reading the rest gives the whole result; members
+// sorted in under their group's customer are read whole.
+TEST_F(FaxReportsTest, TheDetailShowsItsFirstRowsAndReadsTheRestWhenAsked) {
+    EXPECT_EQ(FaxReport(ctx(), FaxReport::Kind::Detail).frame().FirstRows, TFunctionButtons::kFirstRows);
+    EXPECT_EQ(FaxReport(ctx(), FaxReport::Kind::Summary).frame().FirstRows, 0);
+    const auto rows = [this] {
+        QStringList out;
+        MMemTable& t = result();
+        for (int r = 0; r < t.recordCount(); ++r) {
+            QStringList cells;
+            for (const char* f : {"FAX_ID", "CUS_NO", "AMTN", "GROUP"})
+                cells << t.rowValue(r, t.fieldIndex(QLatin1String(f))).toString();
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    for (int type = 0; type < 6; ++type)
+        for (const bool pages : {true, false})
+            for (const bool members : {false, true}) {
+                if (type != 0 && (pages || members)) continue;
+                FaxConditions c = defaults(FaxReport::Kind::Detail);
+                c.type = type;
+                c.pagePerCustomer = pages;
+                c.subCustomers = members;
+                c.approval = 0;
+                const std::string name = std::to_string(type) + (pages ? " pages" : "") + (members ? " members" : "");
+                run(FaxReport::Kind::Detail, c, 0);
+                const QStringList whole = rows();
+                ASSERT_GE(whole.size(), 7) << name;
+                run(FaxReport::Kind::Detail, c, 3);
+                const QStringList first = rows();
+                if (members) {
+                    EXPECT_EQ(first, whole) << name;
+                    EXPECT_FALSE(report_->frame().hasMoreRows());
+                    continue;
+                }
+                ASSERT_GE(first.size(), 3) << name;
+                EXPECT_EQ(first, whole.mid(0, first.size())) << name;
+                EXPECT_TRUE(report_->frame().hasMoreRows()) << name;
+                ASSERT_TRUE(report_->frame().completeResult()) << name;
+                EXPECT_EQ(rows(), whole) << name;
+                EXPECT_FALSE(report_->frame().hasMoreRows());
+                run(FaxReport::Kind::Detail, c, 7);
+                EXPECT_EQ(rows(), whole) << name << ": seven advices and a limit of seven";
+                EXPECT_FALSE(report_->frame().hasMoreRows()) << name;
+            }
 }
 
 // The totals of every type equal an independent sum of the same advices.

@@ -2,16 +2,20 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "BillKeys.h"
 #include "DataSetModel.h"
 #include "Language.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "common/ui/CellExitGrid.h"
 #include "common/ui/EditHook.h"
+#include "fax/ui/QenAR1.h"
+#include "fax/ui/QenAR2.h"
 
 namespace qen {
 
@@ -52,21 +56,26 @@ TQenARForm::TQenARForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     MDBGrid1->onCellExit = [this](const QString& field) { return cellExit(field); };
     main->addWidget(MDBGrid1, 1);
 
-    const auto texts = [this](int first) { return QStringList{LoadFormStr(first + 1), LoadFormStr(first + 2)}; };
-    CusQWin = new MQueryWindow(ctx, ctx.orvDataName(), F("CUST"), F("CUS_NO"), F("NAME"), this);
-    CusQWin->setObjectName(F("CusQWin"));
-    CusQWin->caption = LoadFormStr(10105);
-    CusQWin->columnCaptions = texts(10105);
-    CusQWin->editProgram = F("EA");
-    IDXQWin = new MQueryWindow(ctx, ctx.orvDataName(), F("INDX"), F("IDX_NO"), F("NAME"), this);
-    IDXQWin->setObjectName(F("IDXQWin"));
-    IDXQWin->caption = LoadFormStr(10102);
-    IDXQWin->columnCaptions = texts(10102);
-    Bacc_Win = new MQueryWindow(ctx, ctx.orvDataName(), F("BACC"), F("BACC_NO"), F("NAME"), this);
-    Bacc_Win->setObjectName(F("Bacc_Win"));
-    Bacc_Win->caption = LoadFormStr(11022);
-    Bacc_Win->columnCaptions = texts(11022);
-    Bacc_Win->editProgram = F("EMB");
+    const FaxLookups lookups = MakeFaxLookups(advices_, this);
+    CusQWin = lookups.customers, IDXQWin = lookups.items, Bacc_Win = lookups.banks;
+    PrintBtn = BarButton(this, LoadFormStr(10022), QKeySequence(Qt::Key_F7), bar, "PrintBtn");
+    bar->removeWidget(PrintBtn);
+    bar->insertWidget(3, PrintBtn);
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { print(); });
+    advices_.key.detailWindow = [this](MDBKey&) { showRecordDialog(); };
+    advices_.onRecordMoved = [this] { rowMoved(); };
+    connect(MDBGrid1->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int row) {
+        if (advices_.table.isEditing() && row != advices_.table.recNo()) return;
+        if (!advices_.table.isEditing()) advices_.table.setRecNo(row);
+        advices_.key.showDetail();
+    });
+    // Esc asks the window's own question, not the bar's.
+    if (auto* keys = findChild<BillKeys*>()) keys->hasChanges = [] { return false; };
+    MDBGrid1->onGridExit = [this] {
+        advices_.askToKeepChanges();
+        rowMoved();
+        return true;
+    };
 
     connect(AddBtn, &QPushButton::clicked, this, [this] {
         if (!advices_.key.hasRight(1) || advices_.table.isEditing()) return;
@@ -101,11 +110,12 @@ TQenARForm::TQenARForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     });
     connect(SaveBtn, &QPushButton::clicked, this, [this] {
         if (QWidget* f = focusWidget()) f->clearFocus();
-        if (advices_.table.isEditing()) advices_.save();
+        if (advices_.table.isEditing() && advices_.save() && record_)
+            record_->addKind(advices_.table.asString(F("RT_KND")));
         rowMoved();
     });
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        if (advices_.table.isEditing()) advices_.table.cancel();
+        advices_.askToKeepChanges();
         rowMoved();
     });
     const std::pair<QPushButton*, int> moves[] = {
@@ -124,6 +134,10 @@ void TQenARForm::showEvent(QShowEvent* e) {
 }
 
 void TQenARForm::rowMoved() {
+    DataSet& t = advices_.table;
+    const QModelIndex at = MDBGrid1->currentIndex();
+    if (!t.isEmpty() && t.state() == DataSetState::Browse && (!at.isValid() || at.row() != t.recNo()))
+        MDBGrid1->setCurrentIndex(MDBGrid1->dataModel()->index(t.recNo(), std::max(0, at.column())));
     const bool readOnly = advices_.readOnly() && advices_.table.state() != DataSetState::Insert;
     MDBGrid1->setReadOnly(readOnly);
     DeleteBtn->setEnabled(!readOnly);
@@ -168,19 +182,16 @@ bool TQenARForm::cellExit(const QString& field) {
 bool TQenARForm::lookUp() {
     DataSet& t = advices_.table;
     const QString field = MDBGrid1->dataModel()->fieldAt(MDBGrid1->currentIndex().column());
-    const QDateTime date = t.isEmpty() ? QDateTime() : t.asDateTime(F("FAX_DD"));
+    if (field == u"CUR_ID") return advices_.chooseCurrency();
     MQueryWindow* w = nullptr;
     if (field == u"CUS_NO") {
         w = CusQWin;
-        w->condition = Sql(QStringLiteral("(OBJ_ID <> '2') AND ((END_DD IS NULL) OR (END_DD > ?))"), {date});
+        w->condition = advices_.customerLookupCondition();
     } else if (field == u"IDX_NO") {
         w = IDXQWin;
     } else if (field == u"BACC_NO") {
         w = Bacc_Win;
-        const QString cur = t.isEmpty() ? QString() : t.asString(F("CUR_ID")).trimmed();
-        w->condition = Sql(QStringLiteral("BACC_TYPE = '1' AND (CLS_DD IS NULL OR CLS_DD > ?)"), {date});
-        if (cur.isEmpty()) w->condition.add(QStringLiteral(" AND (CURID IS NULL OR CURID = '')"));
-        else w->condition.add(QStringLiteral(" AND CURID = ?"), {cur});
+        w->condition = advices_.bankLookupCondition();
     }
     if (!w) return false;
     const auto chosen = w->choose();
@@ -189,6 +200,44 @@ bool TQenARForm::lookUp() {
     t.setValue(field, chosen->trimmed());
     if (field == u"CUS_NO") advices_.leaveCustomer(customerOnEntry_);
     return true;
+}
+
+TQenAR1Form* TQenARForm::recordDialog() {
+    if (!record_) record_ = new TQenAR1Form(advices_, this);
+    return record_;
+}
+
+void TQenARForm::showRecordDialog() {
+    TQenAR1Form* d = recordDialog();
+    d->show();
+    d->raise();
+    d->activateWindow();
+}
+
+void TQenARForm::print() {
+    TQenAR2FORM* d = TQenAR2FORM::instance();
+    if (!d) d = new TQenAR2FORM(ctx(), this);
+    // The range runs from the first advice to the last; the grid stays where it is.
+    DataSet& t = advices_.table;
+    QString first, last;
+    const int id = t.fieldIndex(F("FAX_ID"));
+    for (int r = 0; r < t.recordCount(); ++r) {
+        if (t.state() == DataSetState::Insert && r == t.recNo()) continue;
+        const QString no = t.rowValue(r, id).toString().trimmed();
+        if (no.isEmpty()) continue;
+        if (first.isEmpty() || no < first) first = no;
+        if (last.isEmpty() || no > last) last = no;
+    }
+    d->setDefaultRange(first, last);
+    d->exec();
+}
+
+void TQenARForm::closeEvent(QCloseEvent* e) {
+    if (!advices_.postPendingOnClose()) {
+        e->ignore();
+        return;
+    }
+    MForm::closeEvent(e);
 }
 
 void TQenARForm::keyPressEvent(QKeyEvent* e) {

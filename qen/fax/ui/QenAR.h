@@ -1,7 +1,9 @@
 #pragma once
 // The fax remittance entry window (TQenARForm): a grid over FAX_DATA with the table edit bar (add,
-// find, delete, save, cancel and the moves), the customer, item-class and bank-account lookups of
-// its cells (F9), and the checks of leaving the date and the customer.
+// find, delete, print, save, leave and the moves), the customer, item-class and bank-account
+// lookups and the currency dialog of its cells (F9), the checks of leaving the date and the
+// customer, the record dialog (a double click on a row's indicator) and the print dialog. Leaving
+// the grid or the bar with a change pending asks whether to keep it; closing saves it.
 
 #include "MForm.h"
 #include "fax/FaxAdvices.h"
@@ -12,6 +14,8 @@ namespace qen {
 
 class CellExitGrid;
 class MQueryWindow;
+class TQenAR1Form;
+class TQenAR2FORM;
 
 class TQenARForm : public MForm {
     Q_OBJECT
@@ -23,15 +27,22 @@ public:
     CellExitGrid* MDBGrid1 = nullptr;
     MQueryWindow *CusQWin = nullptr, *IDXQWin = nullptr, *Bacc_Win = nullptr;
     QPushButton *AddBtn = nullptr, *FindBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr,
-                *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr;
+                *FirstBtn = nullptr, *PriorBtn = nullptr, *NextBtn = nullptr, *LastBtn = nullptr, *PrintBtn = nullptr;
 
-    // The lookup of the current column (customer, item class, bank account); false when none
-    // was chosen.
+    // The record dialog of the current advice (the bar's detail window), made at its first use.
+    TQenAR1Form* recordDialog();
+    void showRecordDialog();
+    // The print dialog on the range from the first to the last advice; shown modally.
+    void print();
+
+    // The lookup of the current column (customer, item class, bank account; the currency dialog
+    // in the currency column); false when none was chosen.
     bool lookUp();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     bool cellExit(const QString& field);
@@ -41,6 +52,7 @@ private:
     QDate dateOnEntry_;
     QString customerOnEntry_;
     bool shown_ = false;
+    TQenAR1Form* record_ = nullptr;
 };
 
 }  // namespace qen

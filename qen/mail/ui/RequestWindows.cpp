@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "Language.h"
+#include "MExcelPrinterView.h"
 #include "MIniFile.h"
 #include "MProgressForm.h"
 #include "MQueryWindow.h"
@@ -23,6 +24,21 @@ bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QS
         MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
         return false;
     }
+}
+
+bool PrintKeepingSettings(MExcelPrinter& printer, bool printMode, const std::function<bool()>& print) {
+    TPrinterSetBakup keep;
+    keep.BakUp();
+    printer.PrintModeSetting = printMode;
+    bool ok = false;
+    try {
+        ok = print();
+    } catch (...) {
+        keep.OpenBak();
+        throw;
+    }
+    keep.OpenBak();
+    return ok;
 }
 
 void AttachRangeLookup(CompanyContext& ctx, QWidget* owner, const QString& connection, const QString& table,

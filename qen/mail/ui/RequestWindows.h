@@ -20,6 +20,9 @@ class MProgressForm;
 // The printer's preview (or print) on a template number and printer, its failures shown; false
 // when nothing went out.
 bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QString& printerName, bool toPrinter);
+// The F7 button of the print windows: `print` runs with the printer's print-mode setting set to
+// `printMode` and the session printer's settings kept and put back after it, also when it fails.
+bool PrintKeepingSettings(MExcelPrinter& printer, bool printMode, const std::function<bool()>& print);
 
 // A lookup on `table` (result field, NAME) for both edits of a range; captions from the window's
 // texts `firstCaption` (window), +1 (detail), +2 (search fields) of the set QENAL.

@@ -92,14 +92,7 @@ bool TQenCB1Form::preview() {
     return ok;
 }
 
-bool TQenCB1Form::printCheques() {
-    TPrinterSetBakup keep;
-    keep.BakUp();
-    printer_.PrintModeSetting = true;
-    const bool ok = preview();
-    keep.OpenBak();
-    return ok;
-}
+bool TQenCB1Form::printCheques() { return PrintKeepingSettings(printer_, true, [this] { return preview(); }); }
 
 void TQenCB1Form::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
