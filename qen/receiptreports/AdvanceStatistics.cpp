@@ -132,7 +132,7 @@ void AdvanceStatisticsReport::layoutType() {
 }
 
 void AdvanceStatisticsReport::initValue(DialogControl& c, const QString&) {
-    if (InitDepartmentControl(frame_, c, conditions.departments, conditions.departmentMode)) return;
+    if (InitDepartmentControl(frame_, c, conditions.departments, conditions.departmentMode, 10141)) return;
     if (c.is(QStringLiteral("INCLUDESON"))) c.checked = conditions.includeSubordinates;
     else if (c.is(QStringLiteral("PRE_CLS_ID"))) c.checked = conditions.includeOpening;
     else if (c.is(QStringLiteral("CHK_CURID"))) c.checked = conditions.perCurrency;
