@@ -66,7 +66,7 @@ TypeLayout layoutOf(int type, bool subordinates, int lineKind) {
 enum RowColumn {
     cDate, cCus, cNo, cVoucher, cItm, cDep, cSal, cBil, cRem, cNote, cMult, cCls, cIrp, cCur, cRate, cRt, cUseN, cUseF,
     cWholeN, cWholeF, cNoteDue, cNoteStatus, cCleared, cBatch, cBatchDate, cBatchCus, cBatchCur, cBatchRate, cBatchSal,
-    cBatchDep, cLineClsN, cLineClsF, cSide, cUserFields
+    cBatchDep, cLineClsN, cLineClsF, cSide, cSnm, cName, cBatchSnm, cBatchName, cUserFields
 };
 
 }  // namespace
@@ -371,20 +371,27 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
 
     Sql sql(QStringLiteral("SELECT %1, B.CUS_NO, A.RP_NO, B.VOH_NO, B.ITM, A.DEP, A.USR_NO, A.BIL_NO, B.REM, B.CHK1_NO, B.ISMULTCUS, "
                            "B.CLS_NO, B.IRP_ID, B.CUR_ID, B.EXC_RTO, B.RT_ID, B.AMTN_IRP, B.AMT_IRP, %2, %3, %4, N.CHK_STS, %5, %6, %7, "
-                           "%8, %9, %10, %11, %12, B.AMTN_CLS, B.AMT_CLS, B.RP_ID%13%14")
-                .arg(d.castText(QStringLiteral("A.RP_DD")), whole(QStringLiteral("AMTN")), whole(QStringLiteral("AMT")),
+                           "%8, %9, %10, %11, %12, B.AMTN_CLS, B.AMT_CLS, B.RP_ID, C.SNM, C.NAME, %13, %14%15%16")
+                .arg(d.castText(QStringLiteral("A.RP_DD")),
+                     // The whole of an advance line, and of every line when cleared advances are
+                     // looked for; in the bill's currency only for an advance in a currency.
+                     cleared ? whole(QStringLiteral("AMTN"))
+                             : QStringLiteral("CASE WHEN B.IRP_ID = 'T' THEN %1 END").arg(whole(QStringLiteral("AMTN"))),
+                     QStringLiteral("CASE WHEN B.IRP_ID = 'T' AND COALESCE(B.CUR_ID, '') <> '' THEN %1 END").arg(whole(QStringLiteral("AMT"))),
                      d.castText(QStringLiteral("N.END_DD")), cleared ? QStringLiteral("CL.AMTN") : QStringLiteral("NULL"),
                      batches ? QStringLiteral("W.CLS_NO") : QStringLiteral("NULL"),
                      batches ? d.castText(QStringLiteral("W.CLS_DD")) : QStringLiteral("NULL"),
                      batches ? QStringLiteral("W.CUS_NO") : QStringLiteral("NULL"), batches ? QStringLiteral("W.CUR_ID") : QStringLiteral("NULL"),
                      batches ? QStringLiteral("W.EXC_RTO") : QStringLiteral("NULL"), batches ? QStringLiteral("W.USR_NO") : QStringLiteral("NULL"),
                      batches ? QStringLiteral("W.DEP") : QStringLiteral("NULL"))
-                .arg(userLine, userHead));
+                .arg(batches ? QStringLiteral("D.SNM") : QStringLiteral("NULL"), batches ? QStringLiteral("D.NAME") : QStringLiteral("NULL"),
+                     userLine, userHead));
     sql.add(QStringLiteral(" FROM MF_QEN A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO LEFT JOIN (SELECT X.RP_ID, X.RP_NO, "
                            "X.ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 X GROUP BY X.RP_ID, X.RP_NO, X.ITM) O ON O.RP_ID = B.RP_ID "
                            "AND O.RP_NO = B.RP_NO AND O.ITM = B.ITM")
                 .arg(d.sum(QStringLiteral("X.AMTN")), d.sum(QStringLiteral("X.AMT"))));
     sql.add(QStringLiteral(" LEFT JOIN MF_CHK N ON N.CHK_ID = ? AND N.CHK_NO = B.CHK1_NO"), {ar ? QStringLiteral("0") : QStringLiteral("1")});
+    sql.add(QStringLiteral(" LEFT JOIN CUST C ON C.CUS_NO = B.CUS_NO"));
     if (cleared) {
         // What the period cleared of each advance: the uses and returns dated in it, and the
         // lines of the batch write-offs dated in it; by the advance's number (a multi-party
@@ -411,6 +418,7 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
         if (c.approval == 1) on.add(QStringLiteral(" AND W.CHK_MAN IS NOT NULL AND W.CHK_MAN <> ''"));
         if (c.approval == 2) on.add(QStringLiteral(" AND (W.CHK_MAN IS NULL OR W.CHK_MAN = '')"));
         sql.add(on);
+        sql.add(QStringLiteral(" LEFT JOIN CUST D ON D.CUS_NO = W.CUS_NO"));
     }
     if (!userLine.isEmpty())
         sql.add(QStringLiteral(" LEFT JOIN TF_QEN_Z ON TF_QEN_Z.RP_ID = B.RP_ID AND TF_QEN_Z.RP_NO = B.RP_NO AND TF_QEN_Z.ITM = B.ITM"));
@@ -528,23 +536,41 @@ void AdvanceDetailReport::makeTable() {
     ProgressPass pass(frame_.progress(), 0, 200);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
 
-    // The rows with their group; the names come in batches once every party is known.
-    struct Row {
-        QVariantList values;
-        QString group;
+    // The names of a party, converted once; a group's from one batch.
+    struct Party {
+        QString snm, name;
     };
-    std::vector<Row> rows;
-    QSet<QString> clearedAdvances, parties;
-    const auto party = [&](QVariantList& r, const QString& cus) {
+    QHash<QString, Party> names;
+    {
+        QStringList heads(parents.begin(), parents.end());
+        heads.removeDuplicates();
+        const QHash<QString, QVariantList> cust = FetchByKeys(ctx_, QStringLiteral("CUST"), QStringLiteral("CUS_NO"),
+                                                              {QStringLiteral("SNM"), QStringLiteral("NAME")}, heads, statements_);
+        for (const QString& h : heads)
+            names.insert(h, {DisplayText(ctx_, cust.value(h).value(0).toString().trimmed()),
+                             DisplayText(ctx_, cust.value(h).value(1).toString().trimmed())});
+    }
+    const auto named = [&](const QString& cus, int snm, int name) {
+        auto it = names.constFind(cus);
+        if (it == names.constEnd()) it = names.insert(cus, {DisplayText(ctx_, s(snm)), DisplayText(ctx_, s(name))});
+        return *it;
+    };
+    const auto party = [&](QVariantList& r, const QString& cus, int snm, int name) {
         // A group member's line stands under its group.
+        const Party own = named(cus, snm, name);
         const auto p = groups ? parentOf.constFind(cus) : parentOf.constEnd();
-        const QString up = p != parentOf.constEnd() ? *p : cus;
-        r[fCusUp] = up;
-        parties.insert(up);
-        if (p != parentOf.constEnd()) {
-            r[fDw] = cus;
-            parties.insert(cus);
+        if (p == parentOf.constEnd()) {
+            r[fCusUp] = cus;
+            r[fSnm] = own.snm;
+            r[fName] = own.name;
+            return;
         }
+        const Party up = names.value(*p);
+        r[fCusUp] = *p;
+        r[fSnm] = up.snm;
+        r[fName] = up.name;
+        r[fDw] = cus;
+        r[fDwSnm] = own.snm;
     };
     const auto note = [&](QVariantList& r) {
         const QString no = s(cNote);
@@ -555,6 +581,42 @@ void AdvanceDetailReport::makeTable() {
         const int i = QStringLiteral("0123456789ABCD").indexOf(sts);
         if (!sts.isEmpty() && i >= 0) r[fSts] = statusTexts[i];
     };
+
+    // The rows go to the result as they come, unless cleared advances are looked for (their
+    // uses may come first) or a hand-over wants each group's totals.
+    const bool held = !c.listCleared || drill;
+    struct Row {
+        QVariantList values;
+        QString group;
+    };
+    std::vector<Row> rows;
+    QSet<QString> clearedAdvances, headed;
+    const QString periodHead = text(10015) + u':' + PeriodHeading(c.from, c.to);
+    const auto head = [&](const QString& group) {
+        if (!c.pageGroups || headed.contains(group)) return;
+        headed.insert(group);
+        heads.append();
+        heads.setValue(QStringLiteral("GROUP"), group);
+        heads.setValue(QStringLiteral("TableHead1"), c.type == 2 ? text(10015) + u':' + group : periodHead);
+        QString head3;
+        if (c.type == 0) {
+            const QString snm = names.value(group).snm;
+            head3 = text(10016) + u':' + group + (snm.isEmpty() ? QString() : u'(' + snm + u')');
+        } else if (c.type == 1) {
+            head3 = text(10002) + u':' + group + u'(' + staff.value(group, group) + u')';
+        }
+        heads.setValue(QStringLiteral("TableHead3"), head3.left(60));
+        heads.post();
+    };
+    const auto put = [&](QVariantList&& r, const QString& group) {
+        if (held) {
+            rows.push_back({std::move(r), group});
+            return;
+        }
+        head(group);
+        report.appendRow(std::move(r));
+    };
+    report.disableControls();
     int read = 0;
     while (q.next()) {
         if (frame_.pastRowLimit(read + 1)) break;
@@ -576,7 +638,7 @@ void AdvanceDetailReport::makeTable() {
         QVariantList r(width);
         if (c.pageGroups) r[fGroup] = group;
         r[fDate] = dateOf(cDate);
-        party(r, s(cCus));
+        party(r, s(cCus), cSnm, cName);
         r[fIrp] = advance ? advanceText : usedText;
         r[fCur] = cur;
         r[fRate] = dec(Decimal::fromVariant(q.value(cRate)));
@@ -604,14 +666,14 @@ void AdvanceDetailReport::makeTable() {
         r[fMult] = s(cMult);
         r[fItm] = q.value(cItm).toInt();
         for (const auto& [column, f] : userFields) r[f] = q.value(column);
-        rows.push_back({r, group});
+        put(std::move(r), group);
         const QString batch = s(cBatch);
         if (batch.isEmpty()) continue;
         // The batch write-off that took the line over.
         QVariantList w(width);
         if (c.pageGroups) w[fGroup] = group;
         w[fDate] = dateOf(cBatchDate);
-        party(w, s(cBatchCus));
+        party(w, s(cBatchCus), cBatchSnm, cBatchName);
         w[fIrp] = usedText;
         w[fCur] = s(cBatchCur);
         w[fRate] = dec(Decimal::fromVariant(q.value(cBatchRate)));
@@ -629,7 +691,7 @@ void AdvanceDetailReport::makeTable() {
         w[fCls] = s(cCls);
         w[fMult] = s(cMult);
         w[fItm] = q.value(cItm).toInt();
-        rows.push_back({w, group});
+        put(std::move(w), group);
     }
     q = QSqlQuery();
 
@@ -640,7 +702,8 @@ void AdvanceDetailReport::makeTable() {
             ctx_.orvData(),
             Sql(QStringLiteral("SELECT Q.RP_NO, Q.ITM, Q.IRP_NO FROM TF_QEN1 Q WHERE Q.RP_ID = ? AND EXISTS (SELECT 1 FROM MF_QEN A "
                                "WHERE A.RP_ID IN (?, ?) AND A.RP_NO = Q.RP_NO AND A.RP_DD >= ? AND A.RP_DD < ?)"),
-                {ar ? QStringLiteral("1") : QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2"), at(period->from), at(period->to.addDays(1))}));
+                {ar ? QStringLiteral("1") : QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2"), at(period->from),
+                 at(period->to.addDays(1))}));
         ++statements_;
         while (u.next())
             if (clearedAdvances.contains(u.value(2).toString().trimmed()))
@@ -650,40 +713,16 @@ void AdvanceDetailReport::makeTable() {
         });
     }
 
-    // The names, a batch per master.
-    const QHash<QString, QVariantList> cust =
-        FetchByKeys(ctx_, QStringLiteral("CUST"), QStringLiteral("CUS_NO"), {QStringLiteral("SNM"), QStringLiteral("NAME")},
-                    QStringList(parties.begin(), parties.end()), statements_);
-    const auto nameOf = [&](const QString& code, int i) { return DisplayText(ctx_, cust.value(code).value(i).toString().trimmed()); };
+    // A hand-over puts its group's totals under each group.
     const QString total = text(10162);
-    const QString periodHead = text(10015) + u':' + PeriodHeading(c.from, c.to);
-    report.disableControls();
     Decimal sums[4];
     const int sumFields[4] = {fAmtn, fAmt, fAmtnCls, fAmtCls};
     for (size_t i = 0; i < rows.size(); ++i) {
         QVariantList& r = rows[i].values;
-        const QString up = r[fCusUp].toString(), dw = r[fDw].toString();
-        r[fSnm] = nameOf(up, 0);
-        r[fName] = nameOf(up, 1);
-        if (!dw.isEmpty()) r[fDwSnm] = nameOf(dw, 0);
         for (int k = 0; k < 4; ++k) sums[k] += Decimal::fromVariant(r[sumFields[k]]);
         const QString group = rows[i].group;
-        if (c.pageGroups && !heads.locate(QStringLiteral("GROUP"), {group})) {
-            heads.append();
-            heads.setValue(QStringLiteral("GROUP"), group);
-            heads.setValue(QStringLiteral("TableHead1"), c.type == 2 ? text(10015) + u':' + group : periodHead);
-            QString head3;
-            if (c.type == 0) {
-                const QString snm = nameOf(group, 0);
-                head3 = text(10016) + u':' + group + (snm.isEmpty() ? QString() : u'(' + snm + u')');
-            } else if (c.type == 1) {
-                head3 = text(10002) + u':' + group + u'(' + staff.value(group, group) + u')';
-            }
-            heads.setValue(QStringLiteral("TableHead3"), head3.left(60));
-            heads.post();
-        }
+        head(group);
         report.appendRow(std::move(r));
-        // A hand-over puts its group's totals under each group.
         if (drill && (i + 1 == rows.size() || rows[i + 1].group != group)) {
             QVariantList t(width);
             t[fIrp] = total;
