@@ -386,17 +386,19 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
                      batches ? QStringLiteral("W.DEP") : QStringLiteral("NULL"))
                 .arg(batches ? QStringLiteral("D.SNM") : QStringLiteral("NULL"), batches ? QStringLiteral("D.NAME") : QStringLiteral("NULL"),
                      userLine, userHead));
-    sql.add(QStringLiteral(" FROM MF_QEN A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO LEFT JOIN (SELECT X.RP_ID, X.RP_NO, "
+    const QString lines = QStringLiteral(" FROM MF_QEN A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO");
+    Sql joins;
+    joins.add(QStringLiteral(" LEFT JOIN (SELECT X.RP_ID, X.RP_NO, "
                            "X.ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 X GROUP BY X.RP_ID, X.RP_NO, X.ITM) O ON O.RP_ID = B.RP_ID "
                            "AND O.RP_NO = B.RP_NO AND O.ITM = B.ITM")
                 .arg(d.sum(QStringLiteral("X.AMTN")), d.sum(QStringLiteral("X.AMT"))));
-    sql.add(QStringLiteral(" LEFT JOIN MF_CHK N ON N.CHK_ID = ? AND N.CHK_NO = B.CHK1_NO"), {ar ? QStringLiteral("0") : QStringLiteral("1")});
-    sql.add(QStringLiteral(" LEFT JOIN CUST C ON C.CUS_NO = B.CUS_NO"));
+    joins.add(QStringLiteral(" LEFT JOIN MF_CHK N ON N.CHK_ID = ? AND N.CHK_NO = B.CHK1_NO"), {ar ? QStringLiteral("0") : QStringLiteral("1")});
+    joins.add(QStringLiteral(" LEFT JOIN CUST C ON C.CUS_NO = B.CUS_NO"));
     if (cleared) {
         // What the period cleared of each advance: the uses and returns dated in it, and the
         // lines of the batch write-offs dated in it; by the advance's number (a multi-party
         // advance's batch write-off number).
-        sql.add(QStringLiteral(" LEFT JOIN (SELECT U.K, %1 AS AMTN FROM (SELECT Q.IRP_NO AS K, Q.AMTN_CLS AS AMTN FROM TF_QEN1 Q WHERE "
+        joins.add(QStringLiteral(" LEFT JOIN (SELECT U.K, %1 AS AMTN FROM (SELECT Q.IRP_NO AS K, Q.AMTN_CLS AS AMTN FROM TF_QEN1 Q WHERE "
                                "Q.RP_ID = ? AND EXISTS (SELECT 1 FROM TF_QEN L WHERE L.RP_ID IN (?, ?) AND L.RP_NO = Q.RP_NO AND "
                                "(CASE WHEN L.RP_ID = ? THEN COALESCE(L.RT_ID, '') <> 'T' ELSE L.RT_ID = 'T' END) AND L.RP_DD >= ? "
                                "AND L.RP_DD < ?) UNION ALL SELECT S.CLS_NO, S.AMTN_CLS FROM TF_CLS S WHERE S.RP_ID = ? AND "
@@ -417,37 +419,37 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
         on.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("W.USR"), frame_.Tag));
         if (c.approval == 1) on.add(QStringLiteral(" AND W.CHK_MAN IS NOT NULL AND W.CHK_MAN <> ''"));
         if (c.approval == 2) on.add(QStringLiteral(" AND (W.CHK_MAN IS NULL OR W.CHK_MAN = '')"));
-        sql.add(on);
-        sql.add(QStringLiteral(" LEFT JOIN CUST D ON D.CUS_NO = W.CUS_NO"));
+        joins.add(on);
+        joins.add(QStringLiteral(" LEFT JOIN CUST D ON D.CUS_NO = W.CUS_NO"));
     }
     if (!userLine.isEmpty())
-        sql.add(QStringLiteral(" LEFT JOIN TF_QEN_Z ON TF_QEN_Z.RP_ID = B.RP_ID AND TF_QEN_Z.RP_NO = B.RP_NO AND TF_QEN_Z.ITM = B.ITM"));
-    if (!userHead.isEmpty()) sql.add(QStringLiteral(" LEFT JOIN MF_QEN_Z ON MF_QEN_Z.RP_ID = A.RP_ID AND MF_QEN_Z.RP_NO = A.RP_NO"));
+        joins.add(QStringLiteral(" LEFT JOIN TF_QEN_Z ON TF_QEN_Z.RP_ID = B.RP_ID AND TF_QEN_Z.RP_NO = B.RP_NO AND TF_QEN_Z.ITM = B.ITM"));
+    if (!userHead.isEmpty()) joins.add(QStringLiteral(" LEFT JOIN MF_QEN_Z ON MF_QEN_Z.RP_ID = A.RP_ID AND MF_QEN_Z.RP_NO = A.RP_NO"));
 
     // The advance lines and uses of the own side, the returns by the other side.
-    sql.add(QStringLiteral(" WHERE ((B.RP_ID = ? AND (B.IRP_ID = 'T' OR (COALESCE(B.IRP_ID, '') <> 'T' AND COALESCE(B.AMTN_IRP, 0) <> 0 "
+    Sql where(QStringLiteral(" WHERE ((B.RP_ID = ? AND (B.IRP_ID = 'T' OR (COALESCE(B.IRP_ID, '') <> 'T' AND COALESCE(B.AMTN_IRP, 0) <> 0 "
                            "AND COALESCE(B.RT_ID, '') <> 'T'))) OR (B.RP_ID = ? AND COALESCE(B.IRP_ID, '') <> 'T' AND "
                            "COALESCE(B.AMTN_IRP, 0) <> 0 AND B.RT_ID = 'T'))"),
             {own, other});
-    sql.add(QStringLiteral(" AND A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
-    if (c.type == 0) AddRangeCondition(sql, members, QStringLiteral("B.CUS_NO"), c.rangeFrom, c.rangeTo, c.includeSubordinates);
-    if (c.lineKind == 1) sql.add(QStringLiteral(" AND (B.IRP_ID <> 'T' OR B.IRP_ID IS NULL)"));
-    if (c.lineKind == 2) sql.add(QStringLiteral(" AND B.IRP_ID = 'T'"));
+    where.add(QStringLiteral(" AND A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
+    if (c.type == 0) AddRangeCondition(where, members, QStringLiteral("B.CUS_NO"), c.rangeFrom, c.rangeTo, c.includeSubordinates);
+    if (c.lineKind == 1) where.add(QStringLiteral(" AND (B.IRP_ID <> 'T' OR B.IRP_ID IS NULL)"));
+    if (c.lineKind == 2) where.add(QStringLiteral(" AND B.IRP_ID = 'T'"));
     if (c.type == 3) {
-        if (!c.rangeFrom.isEmpty()) sql.add(QStringLiteral(" AND A.RP_NO >= ?"), {c.rangeFrom});
-        if (!c.rangeTo.isEmpty()) sql.add(QStringLiteral(" AND A.RP_NO <= ?"), {c.rangeTo});
+        if (!c.rangeFrom.isEmpty()) where.add(QStringLiteral(" AND A.RP_NO >= ?"), {c.rangeFrom});
+        if (!c.rangeTo.isEmpty()) where.add(QStringLiteral(" AND A.RP_NO <= ?"), {c.rangeTo});
     }
-    if (c.type == 1 && !c.list.trimmed().isEmpty()) sql.add(AddEqualsAnyCondition(QStringLiteral("A.USR_NO"), SplitCodeList(c.list.trimmed())));
-    sql.add(DepartmentListSql(QStringLiteral("A.DEP"), c.departments, c.departmentMode));
-    if (!currency.isEmpty()) sql.add(QStringLiteral(" AND B.CUR_ID = ?"), {currency});
-    sql.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("A.USR"), frame_.Tag));
-    if (c.approval == 1) sql.add(QStringLiteral(" AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''"));
-    if (c.approval == 2) sql.add(QStringLiteral(" AND (B.CHK_MAN IS NULL OR B.CHK_MAN = '')"));
+    if (c.type == 1 && !c.list.trimmed().isEmpty()) where.add(AddEqualsAnyCondition(QStringLiteral("A.USR_NO"), SplitCodeList(c.list.trimmed())));
+    where.add(DepartmentListSql(QStringLiteral("A.DEP"), c.departments, c.departmentMode));
+    if (!currency.isEmpty()) where.add(QStringLiteral(" AND B.CUR_ID = ?"), {currency});
+    where.add(QStringLiteral(" AND ")).add(UserFilterSql(ctx_, QStringLiteral("A.USR"), frame_.Tag));
+    if (c.approval == 1) where.add(QStringLiteral(" AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''"));
+    if (c.approval == 2) where.add(QStringLiteral(" AND (B.CHK_MAN IS NULL OR B.CHK_MAN = '')"));
     if (drill_.pending) {
         // The row the statistics handed over: its party (or salesman and party) and currency.
         const auto emptyOr = [&](const QString& field, const QString& value) {
-            if (value.isEmpty()) sql.add(QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(field));
-            else sql.add(QStringLiteral(" AND %1 = ?").arg(field), {value});
+            if (value.isEmpty()) where.add(QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(field));
+            else where.add(QStringLiteral(" AND %1 = ?").arg(field), {value});
         };
         if (c.type == 0 && drill_.customer.isEmpty()) emptyOr(QStringLiteral("B.CUS_NO"), QString());
         if (c.type == 1) {
@@ -459,13 +461,24 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
 
     const QString text = d.engine() == Engine::PostgreSQL ? QStringLiteral(" COLLATE \"C\" NULLS FIRST") : QStringLiteral(" NULLS FIRST");
     const QString tail = QStringLiteral("A.RP_NO") + text + QStringLiteral(", B.RP_ID, B.ITM");
+    QString order;
     switch (c.type) {
-    case 1: sql.add(QStringLiteral(" ORDER BY A.USR_NO%1, A.RP_DD NULLS FIRST, %2").arg(text, tail)); break;
-    case 2: sql.add(QStringLiteral(" ORDER BY A.RP_DD NULLS FIRST, %1").arg(tail)); break;
-    case 3: sql.add(QStringLiteral(" ORDER BY A.RP_NO%1, A.RP_DD NULLS FIRST, B.RP_ID, B.ITM").arg(text)); break;
-    default: sql.add(QStringLiteral(" ORDER BY B.CUS_NO%1, A.RP_DD NULLS FIRST, %2").arg(text, tail)); break;
+    case 1: order = QStringLiteral(" ORDER BY A.USR_NO%1, A.RP_DD NULLS FIRST, %2").arg(text, tail); break;
+    case 2: order = QStringLiteral(" ORDER BY A.RP_DD NULLS FIRST, %1").arg(tail); break;
+    case 3: order = QStringLiteral(" ORDER BY A.RP_NO%1, A.RP_DD NULLS FIRST, B.RP_ID, B.ITM").arg(text); break;
+    default: order = QStringLiteral(" ORDER BY B.CUS_NO%1, A.RP_DD NULLS FIRST, %2").arg(text, tail); break;
     }
-    if (limit > 0) sql.add(QStringLiteral(" LIMIT %1").arg(limit + 1));
+    if (limit > 0) {
+        // The first rows' keys sorted alone, then their lines with everything they show.
+        sql.add(FirstRowKeys(QStringLiteral("B.RP_ID, B.RP_NO, B.ITM"), Sql(lines).add(where), order, limit));
+        sql.add(QStringLiteral(" JOIN MF_QEN A ON A.RP_ID = FK.RP_ID AND A.RP_NO = FK.RP_NO JOIN TF_QEN B ON B.RP_ID = FK.RP_ID "
+                               "AND B.RP_NO = FK.RP_NO AND B.ITM = FK.ITM"));
+    } else {
+        sql.add(lines);
+    }
+    sql.add(joins);
+    if (limit <= 0) sql.add(where);
+    sql.add(order);
     return sql;
 }
 
