@@ -511,6 +511,20 @@ void AdvanceDetailReport::makeTable() {
     }
     QHash<QString, QString> parentOf;
     for (int i = 0; i < members.size(); ++i) parentOf.insert(members[i], parents.value(i));
+    // The names of the groups, in one batch before the rows are read.
+    struct Party {
+        QString snm, name;
+    };
+    QHash<QString, Party> groupNames;
+    {
+        QStringList heads(parents.begin(), parents.end());
+        heads.removeDuplicates();
+        const QHash<QString, QVariantList> cust = FetchByKeys(ctx_, QStringLiteral("CUST"), QStringLiteral("CUS_NO"),
+                                                              {QStringLiteral("SNM"), QStringLiteral("NAME")}, heads, statements_);
+        for (const QString& h : heads)
+            groupNames.insert(h, {DisplayText(ctx_, cust.value(h).value(0).toString().trimmed()),
+                                  DisplayText(ctx_, cust.value(h).value(1).toString().trimmed())});
+    }
     const QHash<QString, QString> staff = MasterNames(ctx_, QStringLiteral("SALM"), QStringLiteral("SAL_NO"), ar),
                                   deps = MasterNames(ctx_, QStringLiteral("DEPT"), QStringLiteral("DEP"));
     statements_ += 2;
@@ -549,20 +563,8 @@ void AdvanceDetailReport::makeTable() {
     ProgressPass pass(frame_.progress(), 0, 200);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
 
-    // The names of a party, converted once; a group's from one batch.
-    struct Party {
-        QString snm, name;
-    };
-    QHash<QString, Party> names;
-    {
-        QStringList heads(parents.begin(), parents.end());
-        heads.removeDuplicates();
-        const QHash<QString, QVariantList> cust = FetchByKeys(ctx_, QStringLiteral("CUST"), QStringLiteral("CUS_NO"),
-                                                              {QStringLiteral("SNM"), QStringLiteral("NAME")}, heads, statements_);
-        for (const QString& h : heads)
-            names.insert(h, {DisplayText(ctx_, cust.value(h).value(0).toString().trimmed()),
-                             DisplayText(ctx_, cust.value(h).value(1).toString().trimmed())});
-    }
+    // The names of a party, converted once.
+    QHash<QString, Party> names = groupNames;
     const auto named = [&](const QString& cus, int snm, int name) {
         auto it = names.constFind(cus);
         if (it == names.constEnd()) it = names.insert(cus, {DisplayText(ctx_, s(snm)), DisplayText(ctx_, s(name))});
