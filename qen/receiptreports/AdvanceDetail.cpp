@@ -15,6 +15,7 @@
 #include "common/ReportLookups.h"
 #include "common/Rights.h"
 #include "common/SharedTables.h"
+#include "receiptreports/AdvanceHandOver.h"
 
 namespace qen {
 
@@ -356,14 +357,7 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
     const QString own = ar ? QStringLiteral("1") : QStringLiteral("2"), other = ar ? QStringLiteral("2") : QStringLiteral("1");
     const QVariant B = at(from), E1 = at(to.addDays(1));
     const QString currency = c.currency.trimmed();
-    const QString money = QStringLiteral("COALESCE(%1, 0)");
-    // The whole of a line: every payment kind and its other-account lines.
-    const auto whole = [&](const QString& p) {
-        QString s = money.arg(QStringLiteral("B.%1_IRP").arg(p));
-        for (const char* k : {"ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
-            s = d.plus(s, money.arg(QStringLiteral("B.%1_%2").arg(p, QLatin1String(k))));
-        return d.plus(s, money.arg(p == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT")));
-    };
+    const auto whole = [&](const QString& p) { return WholeOfLine(d, p); };
     const bool batches = c.lineKind != 2;
     const bool cleared = !c.listCleared;
     const QString userLine = frame_.AddSQLString(QStringLiteral("TABLE='TF_QEN_Z'"));
@@ -388,10 +382,7 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
                      userLine, userHead));
     const QString lines = QStringLiteral(" FROM MF_QEN A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO");
     Sql joins;
-    joins.add(QStringLiteral(" LEFT JOIN (SELECT X.RP_ID, X.RP_NO, "
-                           "X.ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 X GROUP BY X.RP_ID, X.RP_NO, X.ITM) O ON O.RP_ID = B.RP_ID "
-                           "AND O.RP_NO = B.RP_NO AND O.ITM = B.ITM")
-                .arg(d.sum(QStringLiteral("X.AMTN")), d.sum(QStringLiteral("X.AMT"))));
+    joins.add(OtherAccountsJoin(d));
     joins.add(QStringLiteral(" LEFT JOIN MF_CHK N ON N.CHK_ID = ? AND N.CHK_NO = B.CHK1_NO"), {ar ? QStringLiteral("0") : QStringLiteral("1")});
     joins.add(QStringLiteral(" LEFT JOIN CUST C ON C.CUS_NO = B.CUS_NO"));
     if (cleared) {

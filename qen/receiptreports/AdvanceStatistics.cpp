@@ -205,13 +205,7 @@ void AdvanceStatisticsReport::makeTable() {
         return s;
     };
     const auto money = [](const QString& f) { return QStringLiteral("COALESCE(%1, 0)").arg(f); };
-    // The whole of a line: every payment kind and its other-account lines.
-    const auto whole = [&](const QString& p) {
-        QString s = money(QStringLiteral("B.%1_IRP").arg(p));
-        for (const char* k : {"ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
-            s = d.plus(s, money(QStringLiteral("B.%1_%2").arg(p, QLatin1String(k))));
-        return d.plus(s, money(p == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT")));
-    };
+    const auto whole = [&](const QString& p) { return WholeOfLine(d, p); };
     const QString hasCurrency = QStringLiteral("COALESCE(%1, '') <> ''");
     // One pass: party, salesman, currency (NULL without one), then the three local figures and
     // their bill-currency twins.
@@ -224,10 +218,7 @@ void AdvanceStatisticsReport::makeTable() {
     const QString advanceLine = QStringLiteral("B.IRP_ID = 'T'");
     const QString useLine = QStringLiteral("COALESCE(B.ISMULTCUS, '') <> 'T' AND COALESCE(B.IRP_ID, '') <> 'T' AND "
                                            "(COALESCE(B.AMTN_IRP, 0) <> 0 OR COALESCE(B.AMT_IRP, 0) <> 0)");
-    const QString lines = QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO LEFT JOIN (SELECT X.RP_ID, "
-                                         "X.RP_NO, X.ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 X GROUP BY X.RP_ID, X.RP_NO, X.ITM) O ON "
-                                         "O.RP_ID = B.RP_ID AND O.RP_NO = B.RP_NO AND O.ITM = B.ITM")
-                              .arg(d.sum(QStringLiteral("X.AMTN")), d.sum(QStringLiteral("X.AMT")));
+    const QString lines = QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO") + OtherAccountsJoin(d);
     const QString batches = QStringLiteral(" FROM MF_CLS A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND B.ISMULTCUS = 'T' "
                                            "AND B.IRP_ID = 'T'");
     // The lines in one pass: an advance, a use of one by a bill of the own side, a return of
