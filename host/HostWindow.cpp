@@ -259,7 +259,11 @@ int HostWindow::openMdiChild(const QString& cls, QObject** instance, const QStri
         existing = w;
         w->show();
     }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(existing->parentWidget())) mdi_->setActiveSubWindow(sub);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(existing->parentWidget())) {
+        // An open window comes back to the front, restored when it was minimised.
+        if (sub->isMinimized()) sub->showNormal();
+        mdi_->setActiveSubWindow(sub);
+    }
     const int handle = WindowRegistry::add(existing);
     if (!p.isEmpty()) WindowRegistry::post(handle, WM_OPENWITHPARAM, p);
     return handle;

@@ -21,6 +21,7 @@
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
 #include "receiptreports/ui/QenAEB.h"
+#include "receiptreports/ui/QenAO.h"
 #include "receiptreports/ui/QenAP.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ui/QenAA.h"
@@ -336,6 +337,12 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("Tqenbebform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::Tqenbebform(ctx, qobject_cast<QWidget*>(parent));
         });
+        qen::ClassRegistry::add(QStringLiteral("Tqenaoform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenaoform(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("Tqenboform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::Tqenboform(ctx, qobject_cast<QWidget*>(parent));
+        });
         qen::ClassRegistry::add(QStringLiteral("Tqenapform"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::Tqenapform(ctx, qobject_cast<QWidget*>(parent));
         });
@@ -463,6 +470,8 @@ QEN_EXPORT int DoQenAE() { return qen::RunEntryPoint(QStringLiteral("DoQenAE"));
 QEN_EXPORT int DoQenBE() { return qen::RunEntryPoint(QStringLiteral("DoQenBE")); }
 QEN_EXPORT int DoQenAEB() { return qen::RunEntryPoint(QStringLiteral("DoQenAEB")); }
 QEN_EXPORT int DoQenBEB() { return qen::RunEntryPoint(QStringLiteral("DoQenBEB")); }
+QEN_EXPORT int DoQenAO() { return qen::RunEntryPoint(QStringLiteral("DoQenAO")); }
+QEN_EXPORT int DoQenBO() { return qen::RunEntryPoint(QStringLiteral("DoQenBO")); }
 QEN_EXPORT int DoQenAP() { return qen::RunEntryPoint(QStringLiteral("DoQenAP")); }
 QEN_EXPORT int DoQenBP() { return qen::RunEntryPoint(QStringLiteral("DoQenBP")); }
 QEN_EXPORT int DoQenFC() { return qen::RunEntryPoint(QStringLiteral("DoQenFC")); }

@@ -81,6 +81,15 @@ std::optional<QString> WindowRegistry::query(int handle, int message, int wParam
     return e.reply;
 }
 
+int RegisterWindowMessage(const QString& name) {
+    static QHash<QString, int> numbers;
+    const QString key = name.trimmed().toUpper();
+    if (key.isEmpty()) return 0;
+    auto it = numbers.constFind(key);
+    if (it == numbers.constEnd()) it = numbers.insert(key, 0xC000 + int(numbers.size()));
+    return *it;
+}
+
 void WriteEditHandOver(const QString& fieldName, const QString& fieldValue) { handOver() = {{fieldName, fieldValue}}; }
 
 std::optional<std::pair<QString, QString>> TakeEditHandOver() {

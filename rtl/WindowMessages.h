@@ -56,6 +56,10 @@ public:
     static std::optional<QString> query(int handle, int message, int wParam, const QString& text);
 };
 
+// The number of the registered message `name` ("KTRQENAO"): the same for the same name (letters
+// of either case) in the whole process, apart from the numbered messages above.
+int RegisterWindowMessage(const QString& name);
+
 // The hand-over of one record to the window about to be opened (field name and value); the
 // opened window takes it, which erases it.
 void WriteEditHandOver(const QString& fieldName, const QString& fieldValue);

@@ -74,13 +74,13 @@ QString DepartmentsForMode(const QString& departments, int mode) {
     return mode == 1 && departments.contains(u';') ? departments.section(u';', 0, 0) : departments;
 }
 
-bool InitDepartmentControl(TFunctionButtons& frame, DialogControl& control, const QString& departments, int mode) {
+bool InitDepartmentControl(TFunctionButtons& frame, DialogControl& control, const QString& departments, int mode, int items) {
     if (control.is(QStringLiteral("ED_DEP"))) {
         control.text = departments;
         return true;
     }
     if (!control.is(QStringLiteral("COMBODEP"))) return false;
-    control.items = {LoadFormStr(frame.ctx(), frame.formRcId(), 10031), LoadFormStr(frame.ctx(), frame.formRcId(), 10032)};
+    control.items = {LoadFormStr(frame.ctx(), frame.formRcId(), items), LoadFormStr(frame.ctx(), frame.formRcId(), items + 1)};
     control.itemIndex = mode;
     control.onChange = [&frame](int index) {
         if (DialogControl* dep = frame.dialogControl(QStringLiteral("ED_DEP"))) dep->text = DepartmentsForMode(dep->text, index);

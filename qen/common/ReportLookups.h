@@ -45,9 +45,9 @@ QString CodeListHeading(CompanyContext& ctx, CodeKind kind, const QString& codes
 constexpr const char* kAllDepartments = "0000";
 // Mode 1 keeps the first department of a list.
 QString DepartmentsForMode(const QString& departments, int mode);
-// Fills ED_DEP (the list) or COMBODEP (items form texts 10031 and 10032 of the frame's set, the
-// mode; choosing item 1 cuts ED_DEP to its first code); false for another control.
-bool InitDepartmentControl(TFunctionButtons& frame, DialogControl& control, const QString& departments, int mode);
+// Fills ED_DEP (the list) or COMBODEP (items from texts `items` and `items` + 1 of the frame's
+// set, the mode; choosing item 1 cuts ED_DEP to its first code); false for another control.
+bool InitDepartmentControl(TFunctionButtons& frame, DialogControl& control, const QString& departments, int mode, int items = 10031);
 // Reads ED_DEP (blank gives "0000") or COMBODEP back; false for another control.
 bool ReturnDepartmentControl(const DialogControl& control, QString& departments, int& mode);
 // The condition on `field` (" AND ..."); empty for every department.

@@ -74,4 +74,18 @@ QString AdvanceHandOverText(ReceiptSide side, const AdvanceStatisticsConditions&
     return s + QStringLiteral("RUNQenBO,");
 }
 
+QString WholeOfLine(const Dialect& d, const QString& prefix) {
+    const auto money = [](const QString& f) { return QStringLiteral("COALESCE(%1, 0)").arg(f); };
+    QString s = money(QStringLiteral("B.%1_IRP").arg(prefix));
+    for (const char* k : {"ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
+        s = d.plus(s, money(QStringLiteral("B.%1_%2").arg(prefix, QLatin1String(k))));
+    return d.plus(s, money(prefix == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT")));
+}
+
+QString OtherAccountsJoin(const Dialect& d) {
+    return QStringLiteral(" LEFT JOIN (SELECT X.RP_ID, X.RP_NO, X.ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 X GROUP BY X.RP_ID, X.RP_NO, "
+                          "X.ITM) O ON O.RP_ID = B.RP_ID AND O.RP_NO = B.RP_NO AND O.ITM = B.ITM")
+        .arg(d.sum(QStringLiteral("X.AMTN")), d.sum(QStringLiteral("X.AMT")));
+}
+
 }  // namespace qen

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "Database.h"
+
 #include "expense/ReportBasics.h"
 #include "receiptreports/ReceiptDetail.h"
 
@@ -38,5 +40,11 @@ struct AdvanceRowKeys {
 QString AdvanceHandOverText(ReceiptSide side, const AdvanceStatisticsConditions& c, const AdvanceRowKeys& row);
 // The registered message of the hand-over: "KTRQENAO" / "KTRQENBO".
 QString AdvanceHandOverMessage(ReceiptSide side);
+
+// The whole of a party line B in local ("AMTN") or bill currency ("AMT"): every payment kind and
+// its other-account lines O (OtherAccountsJoin), a null counting as nothing.
+QString WholeOfLine(const Dialect& d, const QString& prefix);
+// " LEFT JOIN (...) O ON ...": the sums AMTN and AMT of the other-account lines of the line B.
+QString OtherAccountsJoin(const Dialect& d);
 
 }  // namespace qen

@@ -132,7 +132,7 @@ void AdvanceStatisticsReport::layoutType() {
 }
 
 void AdvanceStatisticsReport::initValue(DialogControl& c, const QString&) {
-    if (InitDepartmentControl(frame_, c, conditions.departments, conditions.departmentMode)) return;
+    if (InitDepartmentControl(frame_, c, conditions.departments, conditions.departmentMode, 10141)) return;
     if (c.is(QStringLiteral("INCLUDESON"))) c.checked = conditions.includeSubordinates;
     else if (c.is(QStringLiteral("PRE_CLS_ID"))) c.checked = conditions.includeOpening;
     else if (c.is(QStringLiteral("CHK_CURID"))) c.checked = conditions.perCurrency;
@@ -205,13 +205,7 @@ void AdvanceStatisticsReport::makeTable() {
         return s;
     };
     const auto money = [](const QString& f) { return QStringLiteral("COALESCE(%1, 0)").arg(f); };
-    // The whole of a line: every payment kind and its other-account lines.
-    const auto whole = [&](const QString& p) {
-        QString s = money(QStringLiteral("B.%1_IRP").arg(p));
-        for (const char* k : {"ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
-            s = d.plus(s, money(QStringLiteral("B.%1_%2").arg(p, QLatin1String(k))));
-        return d.plus(s, money(p == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT")));
-    };
+    const auto whole = [&](const QString& p) { return WholeOfLine(d, p); };
     const QString hasCurrency = QStringLiteral("COALESCE(%1, '') <> ''");
     // One pass: party, salesman, currency (NULL without one), then the three local figures and
     // their bill-currency twins.
@@ -224,34 +218,51 @@ void AdvanceStatisticsReport::makeTable() {
     const QString advanceLine = QStringLiteral("B.IRP_ID = 'T'");
     const QString useLine = QStringLiteral("COALESCE(B.ISMULTCUS, '') <> 'T' AND COALESCE(B.IRP_ID, '') <> 'T' AND "
                                            "(COALESCE(B.AMTN_IRP, 0) <> 0 OR COALESCE(B.AMT_IRP, 0) <> 0)");
-    const QString lines = QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO LEFT JOIN (SELECT X.RP_ID, "
-                                         "X.RP_NO, X.ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 X GROUP BY X.RP_ID, X.RP_NO, X.ITM) O ON "
-                                         "O.RP_ID = B.RP_ID AND O.RP_NO = B.RP_NO AND O.ITM = B.ITM")
-                              .arg(d.sum(QStringLiteral("X.AMTN")), d.sum(QStringLiteral("X.AMT")));
-    const QString uses = QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO");
+    const QString lines = QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO") + OtherAccountsJoin(d);
     const QString batches = QStringLiteral(" FROM MF_CLS A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND B.ISMULTCUS = 'T' "
                                            "AND B.IRP_ID = 'T'");
+    // The lines in one pass: an advance, a use of one by a bill of the own side, a return of
+    // one by a bill of the other side; before the period (the opening, when asked) or in it. The
+    // salesman of a use or return of the period is its bill's.
+    const QString adv = QStringLiteral("(B.RP_ID = '%1' AND %2)").arg(own, advanceLine);
+    const QString use = QStringLiteral("(B.RP_ID = '%1' AND %2 AND COALESCE(B.RT_ID, '') <> 'T')").arg(own, useLine);
+    const QString ret = QStringLiteral("(B.RP_ID = '%1' AND %2 AND B.RT_ID = 'T')").arg(other, useLine);
+    const QString before = QStringLiteral("(A.RP_DD < ? OR A.RP_DD IS NULL)"), within = QStringLiteral("(A.RP_DD >= ? AND A.RP_DD < ?)");
+    const Sql beforeSql(before, {B}), withinSql(within, {B, E1});
+    const QString lineCur = hasCurrency.arg(QStringLiteral("B.CUR_ID"));
+    const QString irp = money(QStringLiteral("B.AMTN_IRP")), irpBill = money(QStringLiteral("B.AMT_IRP"));
+    Sql u(QStringLiteral("SELECT COALESCE(B.CUS_NO, '') AS CUS, COALESCE(CASE WHEN %1 THEN B.USR_NO WHEN ").arg(adv));
+    u.add(withinSql).add(QStringLiteral(" THEN A.USR_NO ELSE B.USR_NO END, '') AS SAL, CASE WHEN %1 THEN B.CUR_ID END AS CUR, ").arg(lineCur));
+    if (c.includeOpening) {
+        u.add(QStringLiteral("CASE WHEN ")).add(beforeSql);
+        u.add(QStringLiteral(" THEN CASE WHEN %1 THEN %2 WHEN %3 THEN -(%4) WHEN %5 THEN %4 END END AS F0, CASE WHEN %6 AND ")
+                  .arg(adv, whole(QStringLiteral("AMTN")), use, irp, ret, lineCur));
+        u.add(beforeSql);
+        u.add(QStringLiteral(" THEN CASE WHEN %1 THEN %2 WHEN %3 THEN -(%4) WHEN %5 THEN %4 END END AS F1, ")
+                  .arg(adv, whole(QStringLiteral("AMT")), use, irpBill, ret));
+    } else {
+        u.add(QStringLiteral("CAST(NULL AS NUMERIC) AS F0, CAST(NULL AS NUMERIC) AS F1, "));
+    }
+    u.add(QStringLiteral("CASE WHEN %1 AND ").arg(adv)).add(withinSql).add(QStringLiteral(" THEN %1 END AS F2, ").arg(whole(QStringLiteral("AMTN"))));
+    u.add(QStringLiteral("CASE WHEN %1 AND %2 AND ").arg(adv, lineCur)).add(withinSql).add(QStringLiteral(" THEN %1 END AS F3, ").arg(whole(QStringLiteral("AMT"))));
+    u.add(QStringLiteral("CASE WHEN ")).add(withinSql).add(QStringLiteral(" THEN CASE WHEN %1 THEN %2 WHEN %3 THEN -(%2) END END AS F4, ").arg(use, irp, ret));
+    u.add(QStringLiteral("CASE WHEN %1 AND ").arg(lineCur)).add(withinSql).add(QStringLiteral(" THEN CASE WHEN %1 THEN %2 WHEN %3 THEN -(%2) END END AS F5").arg(use, irpBill, ret));
+    u.add(lines);
+    u.add(QStringLiteral(" WHERE B.RP_ID IN ('%1', '%2') AND (%3 OR %4 OR %5) AND ").arg(own, other, adv, use, ret));
+    if (c.includeOpening) u.add(QStringLiteral("(")).add(beforeSql).add(QStringLiteral(" OR ")).add(withinSql).add(QStringLiteral(")"));
+    else u.add(withinSql);
+    u.add(fragment(QStringLiteral("B.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("B.CUR_ID"), QStringLiteral("B.CHK_MAN")));
+    // The batch write-offs of multi-party advances, before the period and in it.
     QVector<Pass> passes;
     for (int period2 = c.includeOpening ? 0 : 1; period2 < 2; ++period2) {
         const bool opening = period2 == 0;
         const QString date = opening ? QStringLiteral("(%1 < ? OR %1 IS NULL)") : QStringLiteral("(%1 >= ? AND %1 < ?)");
-        // The advances themselves.
-        passes.push_back({lines, "B.CUS_NO", "B.USR_NO", "B.CUR_ID", advanceLine, "A.DEP", "B.CHK_MAN", date.arg("A.RP_DD"),
-                          whole("AMTN"), whole("AMT"), opening ? 0 : 1, false, 0});
-        // Their uses by bills of the own side, and their returns by bills of the other side.
-        for (int returned = 0; returned < 2; ++returned)
-            passes.push_back({uses, "B.CUS_NO", opening ? "B.USR_NO" : "A.USR_NO", "B.CUR_ID",
-                              useLine + (returned ? QStringLiteral(" AND B.RT_ID = 'T'") : QStringLiteral(" AND COALESCE(B.RT_ID, '') <> 'T'")),
-                              "A.DEP", "B.CHK_MAN", date.arg("A.RP_DD"), money("B.AMTN_IRP"), money("B.AMT_IRP"), opening ? 0 : 2,
-                              opening != bool(returned), returned});
-        // The batch write-offs of multi-party advances.
         passes.push_back({batches, "A.CUS_NO", "A.USR_NO", "A.CUR_ID", "1 = 1", "A.DEP", "A.CHK_MAN", date.arg("A.CLS_DD"),
                           money("B.AMTN_CLS"), money("B.AMT_CLS"), opening ? 0 : 2, opening, 0});
     }
-    Sql u;
     for (int i = 0; i < passes.size(); ++i) {
         const Pass& p = passes[i];
-        if (i) u.add(QStringLiteral(" UNION ALL "));
+        u.add(QStringLiteral(" UNION ALL "));
         const QString cur = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(hasCurrency.arg(p.cur), p.cur);
         const QString sign = p.negate ? QStringLiteral("-") : QString();
         const QString local = sign + u'(' + p.local + u')';

@@ -1,7 +1,10 @@
 #pragma once
 // The advance receipts and payments statistics windows Tqenapform and Tqenbpform, bound to an
 // AdvanceStatisticsReport: the customer (supplier) lookup of the range, the salesman picker of
-// the list, and the chart of the four figures under the grid.
+// the list, and the chart of the four figures under the grid. A double click on a row hands it
+// over to the advance detail of the same side: the registered message "KTRQENAO" ("KTRQENBO")
+// goes through the host to this window, which finds the detail window or has the host open it,
+// and passes the message on to it.
 
 #include "expense/ui/LineReportForm.h"
 #include "receiptreports/AdvanceStatistics.h"
@@ -23,8 +26,9 @@ protected:
     QString panelLabel() const override { return report_->panelLabel(); }
     int currentType() const override { return report_->conditions.type; }
     std::optional<QString> pickList(const QString& codes) override;
-    std::optional<std::pair<QString, QString>> drillTarget(const QString&) override { return std::nullopt; }
+    std::optional<std::pair<QString, QString>> drillTarget(const QString& field) override;
     void showReport() override { report_->show(); }
+    void windowMessage(int message, const QString& text, int sender) override;
 
 private:
     TQenAdvanceStatisticsForm(CompanyContext& ctx, AdvanceStatisticsReport* report, QWidget* parent);
@@ -32,6 +36,7 @@ private:
     AdvanceStatisticsReport* report_;
     ReportGraphView* chart_;
     MQueryWindow* parties_;
+    int handOverMessage_;
 };
 
 class Tqenapform : public TQenAdvanceStatisticsForm {
