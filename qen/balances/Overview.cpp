@@ -10,6 +10,7 @@
 #include "Prompt.h"
 #include "ReportGraph.h"
 #include "SqlDataSets.h"
+#include "balances/AccountConditions.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
 #include "common/ReportLookups.h"
@@ -278,21 +279,7 @@ void OverviewReport::returnUser(DialogControl& c, const QString&) {
 
 void OverviewReport::normalizeConditions() {
     OverviewConditions& c = conditions;
-    const auto read = [&](const QString& typed, QDate& into) {
-        if (typed.isNull()) return;
-        into = QDate();
-        if (DateIsEmpty(typed)) return;
-        into = R_TWtoChina(ctx_, typed.trimmed());
-        if (into.isValid()) return;
-        MessageDlg(text(10204).arg(typed.trimmed()), MsgDlgType::Information, mbOK);
-        Abort();
-    };
-    read(c.fromText, c.from);
-    read(c.toText, c.to);
-    const QDate today = QDate::currentDate();
-    if (!c.from.isValid()) c.from = QDate(today.year(), today.month(), 1);
-    if (!c.to.isValid()) c.to = QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1);
-    if (c.to < c.from) std::swap(c.from, c.to);
+    ReadReportPeriod(ctx_, c.fromText, c.toText, c.from, c.to, text(10204));
     if (!c.partyFrom.isEmpty() && !c.partyTo.isEmpty() && c.partyFrom.toUtf8() > c.partyTo.toUtf8()) std::swap(c.partyFrom, c.partyTo);
 }
 
@@ -369,11 +356,7 @@ Sql OverviewReport::runStatement() const {
 
     Sql s(QStringLiteral("WITH "));
     if (groups) {
-        s.add(QStringLiteral("G AS (SELECT MIN(A.CUST_UP) AS UP, A.CUST_DW AS DW FROM CUST_CHK A WHERE NOT EXISTS "
-                             "(SELECT 1 FROM CUST_CHK B WHERE B.CUST_UP = A.CUST_DW)"));
-        if (!c.partyFrom.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP >= ?"), {c.partyFrom});
-        if (!c.partyTo.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP <= ?"), {c.partyTo});
-        s.add(QStringLiteral(" GROUP BY A.CUST_DW), "));
+        s.add(CustomerGroupsCte(c.partyFrom, c.partyTo));
     }
     s.add(QStringLiteral("O3 AS (SELECT RP_ID, RP_NO, ITM, %1 AS AMTN FROM TF_QEN3 GROUP BY RP_ID, RP_NO, ITM), ")
               .arg(d.sum(QStringLiteral("AMTN"))));
@@ -573,6 +556,17 @@ void OverviewReport::makeTable() {
     GraphTableWriter graphRows(graph);
     ProgressPass pass(frame_.progress(), 0, 200);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+    // The heading lines are set after every run, a stopped one too.
+    struct Headings {
+        OverviewReport* report;
+        ~Headings() {
+            try {
+                report->frame().mainTable().first();
+                report->makeHeadingLines();
+            } catch (...) {
+            }
+        }
+    } headings{this};
     q.forEachRow([&](const DataSet& r) {
         const auto str = [&](const char* f) { return r.value(QLatin1String(f)).toString(); };
         const QString first = type == 1 ? str("SAL_NO") : type == 3 ? str("AREA_NO") : str("CUS_NO");
@@ -624,8 +618,6 @@ void OverviewReport::makeTable() {
             graphRows.add(stageNames[k], label, value);
         }
     });
-    report.first();
-    makeHeadingLines();
 }
 
 void OverviewReport::makeHeadingLines() {

@@ -1,8 +1,8 @@
 #include "balances/Statement.h"
 
 #include <QDateTime>
-#include <array>
 #include <QSet>
+#include <array>
 
 #include "Calendar.h"
 #include "ChineseConv.h"
@@ -13,6 +13,7 @@
 #include "Prompt.h"
 #include "SqlDataSets.h"
 #include "WindowMessages.h"
+#include "balances/AccountConditions.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
 #include "common/Launching.h"
@@ -249,21 +250,7 @@ void StatementReport::returnUser(DialogControl& c, const QString&) {
 
 void StatementReport::normalizeConditions() {
     StatementConditions& c = conditions;
-    const auto read = [&](const QString& typed, QDate& into) {
-        if (typed.isNull()) return;
-        into = QDate();
-        if (DateIsEmpty(typed)) return;
-        into = R_TWtoChina(ctx_, typed.trimmed());
-        if (into.isValid()) return;
-        MessageDlg(text(10034).arg(typed.trimmed()), MsgDlgType::Information, mbOK);
-        Abort();
-    };
-    read(c.fromText, c.from);
-    read(c.toText, c.to);
-    const QDate today = QDate::currentDate();
-    if (!c.from.isValid()) c.from = QDate(today.year(), today.month(), 1);
-    if (!c.to.isValid()) c.to = QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1);
-    if (c.to < c.from) std::swap(c.from, c.to);
+    ReadReportPeriod(ctx_, c.fromText, c.toText, c.from, c.to, text(10034));
     if (c.type != 0) c.partyFrom.clear(), c.partyTo.clear();
     if (!c.partyFrom.isEmpty() && !c.partyTo.isEmpty() && c.partyFrom.toUtf8() > c.partyTo.toUtf8()) std::swap(c.partyFrom, c.partyTo);
 }
@@ -316,11 +303,7 @@ Sql StatementReport::runStatement() const {
 
     Sql s(QStringLiteral("WITH "));
     if (groups) {
-        s.add(QStringLiteral("G AS (SELECT MIN(A.CUST_UP) AS UP, A.CUST_DW AS DW FROM CUST_CHK A WHERE NOT EXISTS "
-                             "(SELECT 1 FROM CUST_CHK B WHERE B.CUST_UP = A.CUST_DW)"));
-        if (!c.partyFrom.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP >= ?"), {c.partyFrom});
-        if (!c.partyTo.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP <= ?"), {c.partyTo});
-        s.add(QStringLiteral(" GROUP BY A.CUST_DW), "));
+        s.add(CustomerGroupsCte(c.partyFrom, c.partyTo));
     }
     s.add(QStringLiteral("O3 AS (SELECT RP_ID, RP_NO, ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 WHERE RP_ID = '1' GROUP BY RP_ID, RP_NO, ITM), ")
               .arg(d.sum(QStringLiteral("AMTN")), d.sum(QStringLiteral("AMT"))));

@@ -175,6 +175,22 @@ TEST_F(OverviewRun, SettingsTextKeepsElevenFieldsAndAFirstUseGivesTheDefaults) {
     EXPECT_EQ(OverviewSettingsText(back), "0,D1,1,1,0,1,USD,0,1,2,0") << "the type comes from the frame";
 }
 
+TEST_F(OverviewRun, HeadingsAreCutByCharacters) {
+    QStringList codes;
+    for (int i = 1; i <= 9; ++i) {
+        const QString no = QString("Z%1").arg(i);
+        company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES (?, ?)", {no, QString("业务员第%1号").arg(i)}));
+        codes << no;
+    }
+    OverviewConditions c = march(1);
+    c.list = codes.join(';');
+    run(c);
+    const QString heading = overview_->frame().heading(3);
+    EXPECT_EQ(heading.size(), TFunctionButtons::kHeadingLength);
+    EXPECT_TRUE(heading.startsWith(overview_->text(10104) + ":Z1(业务员第1号)")) << heading.toStdString();
+    EXPECT_FALSE(heading.back().isHighSurrogate());
+}
+
 // Tries to start a second run and to close while the first is running.
 struct DuringRun : ProgressSink {
     std::function<void()> once;
