@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include "BareRows.h"
 #include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"

@@ -373,9 +373,11 @@ Sql OverviewReport::runStatement() const {
             .add(QStringLiteral(" AS SP FROM L GROUP BY L.N, L.O), "));
     }
     // The items: no item step when only unapproved bills are asked for.
-    s.add(QStringLiteral("I0 AS (SELECT A.ARP_NO, A.OPN_ID, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.AMTN, A.CLOSE_ID, CASE WHEN "));
+    s.add(QStringLiteral("I0 AS (SELECT A.ARP_NO, A.OPN_ID, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.AMTN, A.CLOSE_ID, %1, CASE WHEN ")
+              .arg(leaveSettled ? QStringLiteral("K.SB, K.SP") : QStringLiteral("NULL AS SB, NULL AS SP")));
     if (c.opening) s.add(OpeningItemCondition(QStringLiteral("A"), df, from)).add(QStringLiteral(" THEN '1' WHEN "));
     s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.") + df)).add(QStringLiteral(" THEN '2' END AS P FROM MF_ARP A "));
+    if (leaveSettled) s.add(QStringLiteral("LEFT JOIN K ON K.N = A.ARP_NO AND K.O = A.OPN_ID "));
     s.add(QStringLiteral("WHERE A.ARP_ID = ?"), {side});
     if (c.approval == 2) s.add(QStringLiteral(" AND 1 = 0"));
     s.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), {}));
@@ -384,9 +386,9 @@ Sql OverviewReport::runStatement() const {
         // An opening item is settled in full by all that was settled up to the period's end, an
         // item of the period by what was settled in it.
         s.add(QStringLiteral("I AS (SELECT I0.*, CASE WHEN I0.P = '1' AND %1 THEN 1 WHEN I0.P = '2' AND %2 THEN 1 ELSE 0 END AS SETTLED "
-                             "FROM I0 LEFT JOIN K ON K.N = I0.ARP_NO AND K.O = I0.OPN_ID WHERE I0.P IS NOT NULL), ")
-                  .arg(fullySettled(QStringLiteral("I0.AMTN"), d.plus(QStringLiteral("COALESCE(K.SB, 0)"), QStringLiteral("COALESCE(K.SP, 0)"))),
-                       fullySettled(QStringLiteral("I0.AMTN"), QStringLiteral("K.SP"))));
+                             "FROM I0 WHERE I0.P IS NOT NULL), ")
+                  .arg(fullySettled(QStringLiteral("I0.AMTN"), d.plus(QStringLiteral("COALESCE(I0.SB, 0)"), QStringLiteral("COALESCE(I0.SP, 0)"))),
+                       fullySettled(QStringLiteral("I0.AMTN"), QStringLiteral("I0.SP"))));
         s.add(QStringLiteral("S AS (SELECT I.ARP_NO, I.OPN_ID FROM I WHERE I.P = '1' AND I.SETTLED = 1), "));
         s.add(QStringLiteral("H AS (SELECT H.RP_ID, H.RP_NO, H.ITM, %1 AS KEY_NO, %2 AS AMOUNT FROM TF_QEN H LEFT JOIN O3 H3 ON "
                              "H3.RP_ID = H.RP_ID AND H3.RP_NO = H.RP_NO AND H3.ITM = H.ITM), ")
@@ -407,16 +409,15 @@ Sql OverviewReport::runStatement() const {
         s.add(QStringLiteral("I AS (SELECT I0.*, 0 AS SETTLED FROM I0 WHERE I0.P IS NOT NULL), "));
     }
 
-    // M: owner, the customer it counts under, staff, currency, stage column, signed amount.
+    // M: owner, the customer it counts under, staff, currency, stage column (with "-" when the
+    // amount is taken off) and the amount as stored; zero amounts add nothing.
     const auto signedBy = [&](const QString& opening, const QString& period, const QString& amount, bool openingNegative, bool periodNegative) {
-        const QString neg = d.minus(QStringLiteral("0"), amount);
-        return QStringLiteral("CASE WHEN A.P = '1' THEN '%1' ELSE '%2' END AS COL, CASE WHEN A.P = '1' THEN %3 ELSE %4 END AS V")
-            .arg(opening, period, openingNegative ? neg : amount, periodNegative ? neg : amount);
+        return QStringLiteral("CASE WHEN A.P = '1' THEN '%1' ELSE '%2' END AS COL, %3 AS V")
+            .arg(opening + (openingNegative ? QStringLiteral("-") : QString()), period + (periodNegative ? QStringLiteral("-") : QString()), amount);
     };
     s.add(QStringLiteral("M AS (SELECT A.CUS_NO AS OWN, %1 AS CUS_NO, A.SAL_NO AS SAL_NO, A.CUR_ID AS CUR_ID, %2 FROM I A "
-                         "WHERE NOT %3 AND A.SETTLED = 0")
-              .arg(upOf(QStringLiteral("A.CUS_NO")), signedBy(QStringLiteral("FA"), QStringLiteral("NA"), QStringLiteral("A.AMTN"), false, false),
-                   zero(QStringLiteral("A.AMTN"))));
+                         "WHERE A.SETTLED = 0")
+              .arg(upOf(QStringLiteral("A.CUS_NO")), signedBy(QStringLiteral("FA"), QStringLiteral("NA"), QStringLiteral("A.AMTN"), false, false)));
     // Settlements: offsets by the other side's bills, receipts (payments), batch write-offs.
     const struct {
         const char *table, *opn, *date, *sideTest, *head, *headJoin;
@@ -432,9 +433,8 @@ Sql OverviewReport::runStatement() const {
                   .arg(upOf(QStringLiteral("A.CUS_NO")), signedBy(QStringLiteral("FA"), QStringLiteral("RA"), QStringLiteral("A.AMTN_CLS"), true, false)))
             .add(passOf(QStringLiteral("T.") + QLatin1String(t.date)))
             .add(QStringLiteral(" AS P FROM %1 T WHERE %2) A JOIN %3 B ON %4 LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = %5 "
-                                "AND G.ARP_NO = A.ARP_NO WHERE A.P IS NOT NULL AND NOT %6")
-                     .arg(QLatin1String(t.table), QLatin1String(t.sideTest), QLatin1String(t.head), QLatin1String(t.headJoin), opn,
-                          zero(QStringLiteral("A.AMTN_CLS"))),
+                                "AND G.ARP_NO = A.ARP_NO WHERE A.P IS NOT NULL")
+                     .arg(QLatin1String(t.table), QLatin1String(t.sideTest), QLatin1String(t.head), QLatin1String(t.headJoin), opn),
                  {t.sideValue, side});
         s.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("G.CUR_ID"), QStringLiteral("B.CHK_MAN")));
         if (leaveSettled) {
@@ -501,12 +501,10 @@ Sql OverviewReport::runStatement() const {
     case 2: keys << cus << sal; break;
     default: keys << area << cus; break;
     }
-    const auto col = [&](const char* code) { return d.sum(QStringLiteral("CASE WHEN M.COL = '%1' THEN M.V END").arg(QLatin1String(code))); };
-    s.add(QStringLiteral("X AS (SELECT %1 AS CUS_NO, %2 AS SAL_NO, %3 AS CUR_ID, %4 AS AREA_NO, %5 AS FA, %6 AS FI, %7 AS NA, %8 AS NI, "
-                         "%9 AS RA, %10 AS RI FROM M%11 GROUP BY %12) ")
+    s.add(QStringLiteral("X AS (SELECT %1 AS CUS_NO, %2 AS SAL_NO, %3 AS CUR_ID, %4 AS AREA_NO, M.COL, %5 AS V FROM M%6 GROUP BY %7, M.COL) ")
               .arg(cus, type == 1 || type == 2 ? sal : QStringLiteral("NULL"),
                    type == 0 && c.perCurrency ? QStringLiteral("COALESCE(M.CUR_ID, '')") : QStringLiteral("NULL"),
-                   type == 3 ? area : QStringLiteral("NULL"), col("FA"), col("FI"), col("NA"), col("NI"), col("RA"), col("RI"),
+                   type == 3 ? area : QStringLiteral("NULL"), d.sum(QStringLiteral("M.V")),
                    type == 3 ? QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = M.OWN") : QString(), keys.join(QStringLiteral(", "))));
     s.add(QStringLiteral("SELECT X.*, C.SNM AS CUS_SNM, C.NAME AS CUS_NAME, C.CUS_ARE AS CUS_ARE, S.NAME AS SAL_NAME, AR.NAME AS AREA_NAME "
                          "FROM X LEFT JOIN CUST C ON C.CUS_NO = X.CUS_NO LEFT JOIN SALM S ON S.SAL_NO = X.SAL_NO "
@@ -536,7 +534,7 @@ void OverviewReport::makeTable() {
 
     MQuery q(ctx_.orvDataName());
     q.setSql(runStatement());
-    for (const char* f : {"FA", "FI", "NA", "NI", "RA", "RI"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
+    q.setFieldType(QStringLiteral("V"), FieldType::Decimal);
     ++statements_;
 
     const int nFields = int(report.fieldDefs().size());
@@ -546,16 +544,65 @@ void OverviewReport::makeTable() {
     int rStage[4][2];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 2; ++j) rStage[i][j] = rf(kStages[i][j]);
-    const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto shown = [&](const QVariant& v) { return DisplayText(ctx_, v.toString()); };
     const int places = ctx_.record.AmtPoint;
     const auto isZero = [&](const Decimal& x) { return x.round(places).isZero(); };
     QStringList stageNames;
     for (int i = c.opening ? 0 : 1; i < 4; ++i) stageNames << text(10120 + i);
+    // The stage and kind (advances 0, items 1) of a column code.
+    const QHash<QString, std::pair<int, int>> columns{{QStringLiteral("FI"), {0, 0}}, {QStringLiteral("FA"), {0, 1}},
+                                                      {QStringLiteral("NI"), {1, 0}}, {QStringLiteral("NA"), {1, 1}},
+                                                      {QStringLiteral("RI"), {2, 0}}, {QStringLiteral("RA"), {2, 1}}};
 
     GraphTableWriter graphRows(graph);
     ProgressPass pass(frame_.progress(), 0, 200);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
+    // The rows of one party (its keys and names) and its stage amounts.
+    struct Party {
+        QString cusNo, salNo, curId, keyArea, areaNo, snm, name, salName, areaName;
+        Decimal v[4][2];
+        bool started = false;
+    } party;
+    const auto flush = [&] {
+        if (!party.started) return;
+        Decimal (&v)[4][2] = party.v;
+        bool any = false;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j) any = any || !isZero(v[i][j]);
+        if (!any) return;  // a party whose movements cancel out
+        for (int j = 0; j < 2; ++j) v[3][j] = v[0][j] + (v[1][j] - v[2][j]);
+        QVariantList out(nFields);
+        const auto put = [&](int index, const QVariant& x) {
+            if (index >= 0) out[index] = x;
+        };
+        put(rCusNo, party.cusNo);
+        put(rCusSnm, party.snm);
+        put(rCusName, party.name);
+        if (type == 1 || type == 2) {
+            put(rSalNo, party.salNo);
+            put(rSalName, party.salName);
+        }
+        if (type == 0 && c.perCurrency) put(rCurId, party.curId);
+        // The area of the group in the area view, the customer's own elsewhere.
+        put(rAreaNo, party.areaNo);
+        put(rAreaName, party.areaName);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 2; ++j) put(rStage[i][j], QVariant::fromValue(v[i][j]));
+        report.appendRow(std::move(out));
+
+        QString label;
+        const QString cusLabel = party.snm + u'(' + party.cusNo + u')';
+        switch (type) {
+        case 0: label = cusLabel + (c.perCurrency ? u'+' + party.curId : QString()); break;
+        case 1: label = cusLabel + u'+' + party.salName + u'(' + party.salNo + u')'; break;
+        case 2: label = party.salName + u'(' + party.salNo + QStringLiteral(")+") + cusLabel; break;
+        default: label = cusLabel + u'+' + party.areaName + u'(' + party.areaNo + u')'; break;
+        }
+        for (int i = c.opening ? 0 : 1, k = 0; i < 4; ++i, ++k) {
+            const Decimal value = c.graphValue == 0 ? v[i][0] : c.graphValue == 1 ? v[i][1] : v[i][0] + v[i][1];
+            graphRows.add(stageNames[k], label, value);
+        }
+    };
     // The heading lines are set after every run, a stopped one too.
     struct Headings {
         OverviewReport* report;
@@ -569,55 +616,29 @@ void OverviewReport::makeTable() {
     } headings{this};
     q.forEachRow([&](const DataSet& r) {
         const auto str = [&](const char* f) { return r.value(QLatin1String(f)).toString(); };
-        const QString first = type == 1 ? str("SAL_NO") : type == 3 ? str("AREA_NO") : str("CUS_NO");
-        if (!pass.step(progressText + first)) Abort();
-        // Advances and items of the four stages.
-        Decimal v[4][2];
-        v[0][0] = dec(r.value(QStringLiteral("FI"))), v[0][1] = dec(r.value(QStringLiteral("FA")));
-        v[1][0] = dec(r.value(QStringLiteral("NI"))), v[1][1] = dec(r.value(QStringLiteral("NA")));
-        v[2][0] = dec(r.value(QStringLiteral("RI"))), v[2][1] = dec(r.value(QStringLiteral("RA")));
-        bool any = false;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 2; ++j) any = any || !isZero(v[i][j]);
-        if (!any) return;  // a party whose movements cancel out
-        for (int j = 0; j < 2; ++j) v[3][j] = v[0][j] + (v[1][j] - v[2][j]);
-
-        QVariantList out(nFields);
-        const auto put = [&](int index, const QVariant& x) {
-            if (index >= 0) out[index] = x;
-        };
-        const QString cusNo = str("CUS_NO"), salNo = str("SAL_NO"), snm = shown(r.value(QStringLiteral("CUS_SNM")));
-        const QString salName = shown(r.value(QStringLiteral("SAL_NAME")));
-        put(rCusNo, cusNo);
-        put(rCusSnm, snm);
-        put(rCusName, shown(r.value(QStringLiteral("CUS_NAME"))));
-        if (type == 1 || type == 2) {
-            put(rSalNo, salNo);
-            put(rSalName, salName);
+        const QString cusNo = str("CUS_NO"), salNo = str("SAL_NO"), curId = str("CUR_ID"), areaNo = str("AREA_NO");
+        if (!party.started || cusNo != party.cusNo || salNo != party.salNo || curId != party.curId || areaNo != party.keyArea) {
+            flush();
+            const QString first = type == 1 ? salNo : type == 3 ? areaNo : cusNo;
+            if (!pass.step(progressText + first)) Abort();
+            party = Party{};
+            party.started = true;
+            party.cusNo = cusNo, party.salNo = salNo, party.curId = curId, party.keyArea = areaNo;
+            party.snm = shown(r.value(QStringLiteral("CUS_SNM")));
+            party.name = shown(r.value(QStringLiteral("CUS_NAME")));
+            party.salName = shown(r.value(QStringLiteral("SAL_NAME")));
+            party.areaNo = type == 3 ? areaNo : str("CUS_ARE");
+            party.areaName = r.value(QStringLiteral("AREA_NAME")).isNull() ? party.areaNo : shown(r.value(QStringLiteral("AREA_NAME")));
         }
-        if (type == 0 && c.perCurrency) put(rCurId, str("CUR_ID"));
-        // The area of the group in the area view, the customer's own elsewhere.
-        const QString areaNo = type == 3 ? str("AREA_NO") : str("CUS_ARE");
-        const QString areaName = r.value(QStringLiteral("AREA_NAME")).isNull() ? areaNo : shown(r.value(QStringLiteral("AREA_NAME")));
-        put(rAreaNo, areaNo);
-        put(rAreaName, areaName);
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 2; ++j) put(rStage[i][j], QVariant::fromValue(v[i][j]));
-        report.appendRow(std::move(out));
-
-        QString label;
-        const QString cusLabel = snm + u'(' + cusNo + u')';
-        switch (type) {
-        case 0: label = cusLabel + (c.perCurrency ? u'+' + str("CUR_ID") : QString()); break;
-        case 1: label = cusLabel + u'+' + salName + u'(' + salNo + u')'; break;
-        case 2: label = salName + u'(' + salNo + QStringLiteral(")+") + cusLabel; break;
-        default: label = cusLabel + u'+' + areaName + u'(' + areaNo + u')'; break;
-        }
-        for (int i = c.opening ? 0 : 1, k = 0; i < 4; ++i, ++k) {
-            const Decimal value = c.graphValue == 0 ? v[i][0] : c.graphValue == 1 ? v[i][1] : v[i][0] + v[i][1];
-            graphRows.add(stageNames[k], label, value);
-        }
+        QString code = str("COL");
+        const bool taken = code.endsWith(u'-');
+        if (taken) code.chop(1);
+        const auto at = columns.value(code, {-1, -1});
+        if (at.first < 0 || r.value(QStringLiteral("V")).isNull()) return;
+        const Decimal v = Decimal::fromVariant(r.value(QStringLiteral("V")));
+        party.v[at.first][at.second] += taken ? Decimal() - v : v;
     });
+    flush();
 }
 
 void OverviewReport::makeHeadingLines() {
