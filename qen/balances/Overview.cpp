@@ -427,15 +427,21 @@ Sql OverviewReport::runStatement() const {
         {"TC_QEN", "ARP_OPN_ID", "RP_DD", "T.RP_ID = ?", "MF_QEN", "B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO", side},
         {"TF_CLS", "ARP_OPN_ID", "CLS_DD", "COALESCE(T.ARP_ID, T.RP_ID) = ?", "MF_CLS", "B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO", side},
     };
+    // The item of a settlement gives its currency and whether it is closed; its lookup is left
+    // out when neither is asked for.
+    const bool withItem = !c.currency.isEmpty() || (type == 0 && c.perCurrency) || leaveSettled;
     for (const auto& t : settlements) {
         const QString opn = QStringLiteral("A.") + QLatin1String(t.opn);
-        s.add(QStringLiteral(" UNION ALL SELECT A.CUS_NO, %1, A.SAL_NO, G.CUR_ID, %2 FROM (SELECT T.*, ")
-                  .arg(upOf(QStringLiteral("A.CUS_NO")), signedBy(QStringLiteral("FA"), QStringLiteral("RA"), QStringLiteral("A.AMTN_CLS"), true, false)))
+        s.add(QStringLiteral(" UNION ALL SELECT A.CUS_NO, %1, A.SAL_NO, %2, %3 FROM (SELECT T.*, ")
+                  .arg(upOf(QStringLiteral("A.CUS_NO")), withItem ? QStringLiteral("G.CUR_ID") : QStringLiteral("NULL"),
+                       signedBy(QStringLiteral("FA"), QStringLiteral("RA"), QStringLiteral("A.AMTN_CLS"), true, false)))
             .add(passOf(QStringLiteral("T.") + QLatin1String(t.date)))
-            .add(QStringLiteral(" AS P FROM %1 T WHERE %2) A JOIN %3 B ON %4 LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = %5 "
-                                "AND G.ARP_NO = A.ARP_NO WHERE A.P IS NOT NULL")
-                     .arg(QLatin1String(t.table), QLatin1String(t.sideTest), QLatin1String(t.head), QLatin1String(t.headJoin), opn),
-                 {t.sideValue, side});
+            .add(QStringLiteral(" AS P FROM %1 T WHERE %2) A JOIN %3 B ON %4")
+                     .arg(QLatin1String(t.table), QLatin1String(t.sideTest), QLatin1String(t.head), QLatin1String(t.headJoin)),
+                 {t.sideValue});
+        if (withItem)
+            s.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO").arg(opn), {side});
+        s.add(QStringLiteral(" WHERE A.P IS NOT NULL"));
         s.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("G.CUR_ID"), QStringLiteral("B.CHK_MAN")));
         if (leaveSettled) {
             s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM S WHERE S.ARP_NO = A.ARP_NO AND S.OPN_ID = %1)").arg(opn));
