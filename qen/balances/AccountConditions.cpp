@@ -33,4 +33,28 @@ Sql CustomerGroupsCte(const QString& fromGroup, const QString& toGroup) {
     return s.add(QStringLiteral(" GROUP BY A.CUST_DW), "));
 }
 
+FieldDef AccountResultField(const QString& name, char kind, int size, const QString& label) {
+    FieldDef f;
+    f.name = name;
+    f.type = kind == 'F' ? FieldType::Decimal : kind == 'D' ? FieldType::DateTime : FieldType::String;
+    f.size = size;
+    f.displayLabel = label;
+    const bool rate = name.compare(QLatin1String("EXC_RTO"), Qt::CaseInsensitive) == 0;
+    if (f.type == FieldType::Decimal) {
+        f.displayFormat = rate ? QStringLiteral(",0.0000") : QStringLiteral(",0.00");
+        f.displayWidth = rate ? 6 : 14;
+    } else {
+        f.displayWidth = f.type == FieldType::DateTime ? 10 : name == u"CUR_ID" ? 4 : std::min(std::max(size, 4), 20);
+    }
+    return f;
+}
+
+void DefineGroupHeadTable(MMemTable& heads) {
+    heads.close();
+    heads.clearFields();
+    heads.addField(FieldDef{QStringLiteral("GROUP"), FieldType::String, 40});
+    for (int i = 1; i <= 4; ++i) heads.addField(FieldDef{QStringLiteral("TableHead%1").arg(i), FieldType::String, 60});
+    heads.open();
+}
+
 }  // namespace qen

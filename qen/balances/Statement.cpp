@@ -121,27 +121,10 @@ void StatementReport::defineResultTables() {
     MMemTable& t = frame_.mainTable();
     t.close();
     t.clearFields();
-    for (int i = 0; i < int(std::size(kFields)); ++i) {
-        FieldDef f;
-        f.name = QLatin1String(kFields[i].name);
-        f.type = kFields[i].kind == 'F' ? FieldType::Decimal : kFields[i].kind == 'D' ? FieldType::DateTime : FieldType::String;
-        f.size = kFields[i].size;
-        f.displayLabel = text(10100 + i);
-        if (f.type == FieldType::Decimal) {
-            f.displayFormat = f.name == u"Exc_Rto" ? QStringLiteral(",0.0000") : QStringLiteral(",0.00");
-            f.displayWidth = f.name == u"Exc_Rto" ? 6 : 14;
-        } else {
-            f.displayWidth = f.type == FieldType::DateTime ? 10 : f.name == u"CUR_ID" ? 4 : std::min(std::max(f.size, 4), 20);
-        }
-        t.addField(f);
-    }
+    for (int i = 0; i < int(std::size(kFields)); ++i)
+        t.addField(AccountResultField(QLatin1String(kFields[i].name), kFields[i].kind, kFields[i].size, text(10100 + i)));
     t.open();
-    MMemTable& heads = frame_.groupHeadTable();
-    heads.close();
-    heads.clearFields();
-    heads.addField(FieldDef{QStringLiteral("GROUP"), FieldType::String, 40});
-    for (int i = 1; i <= 4; ++i) heads.addField(FieldDef{QStringLiteral("TableHead%1").arg(i), FieldType::String, 60});
-    heads.open();
+    DefineGroupHeadTable(frame_.groupHeadTable());
     frame_.TableDefined = true;
     frame_.NeedRebuild = true;
     defined_ = true;
