@@ -63,7 +63,7 @@ const QDate kFrom(2025, 7, 1), kTo(2025, 12, 31);
 // the end less what was settled on them up to the end, advances received up to the end.
 Sql bareTotals(const Dialect& d) {
     const QVariant next = QDateTime(kTo.addDays(1), QTime(0, 0));
-    return Sql(QStringLiteral("SELECT X.C, %1, %2 FROM (SELECT A.CUS_NO AS C, A.AMTN AS I, NULL AS V FROM MF_ARP A WHERE A.ARP_ID = '1' "
+    return Sql(QStringLiteral("SELECT X.C, %1, %2 FROM (SELECT A.CUS_NO AS C, A.AMTN AS I, CAST(NULL AS NUMERIC(28,8)) AS V FROM MF_ARP A WHERE A.ARP_ID = '1' "
                               "AND A.BIL_DD < ? UNION ALL SELECT T.CUS_NO, -T.AMTN_CLS, NULL FROM TC_QEN T JOIN MF_QEN B ON B.RP_ID = T.RP_ID "
                               "AND B.RP_NO = T.RP_NO WHERE T.RP_ID = '1' AND T.RP_DD < ? UNION ALL SELECT T.CUS_NO, -T.AMTN_CLS, NULL FROM "
                               "TF_CLS T WHERE T.RP_ID = '1' AND T.CLS_DD < ? UNION ALL SELECT B.CUS_NO, NULL, B.AMTN_BB FROM TF_QEN B "

@@ -239,8 +239,8 @@ void StatementReport::normalizeConditions() {
 }
 
 // One statement. WITH G: the leaf members of the groups in the customer range; O3: the
-// other-account sums of the receipt lines; B, R, F: the bills, receipt lines and faxes of the
-// run with their pass ('1' before the period, '2' in it) and the customer they count under; OP:
+// other-account sums of the receipt lines; B1, B2, R1, R2, F: the bills and receipt lines before
+// the period and in it, and the faxes, with the customer they count under; OP:
 // the opening balances per group; W: the rows of the statement; then named and ordered.
 Sql StatementReport::runStatement() const {
     const StatementConditions& c = conditions;
@@ -291,22 +291,28 @@ Sql StatementReport::runStatement() const {
     s.add(QStringLiteral("O3 AS (SELECT RP_ID, RP_NO, ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 WHERE RP_ID = '1' GROUP BY RP_ID, RP_NO, ITM), ")
               .arg(d.sum(QStringLiteral("AMTN")), d.sum(QStringLiteral("AMT"))));
     // Bills: the opening items at any date and the other items before the period or undated
-    // open the period; the items of the period follow.
-    s.add(QStringLiteral("B AS (SELECT %1, A.PAY_REM, A.DEP, A.SAL_NO, A.AMTN, A.AMT, A.CUR_ID, A.EXC_RTO, A.BIL_ID, A.BIL_NO, A.BIL_DD, "
-                         "A.REM, A.INV_NO, CASE WHEN ")
-              .arg(up));
-    if (c.opening) s.add(OpeningItemCondition(QStringLiteral("A"), QStringLiteral("BIL_DD"), from)).add(QStringLiteral(" THEN '1' WHEN "));
-    s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.BIL_DD")));
-    s.add(QStringLiteral(" THEN '2' END AS P FROM MF_ARP A%1 WHERE A.ARP_ID = '1'").arg(joinGroups));
-    s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments).add(QStringLiteral("), "));
-    // Receipt lines.
-    s.add(QStringLiteral("R AS (SELECT A.*, %1, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A, CASE WHEN ").arg(up));
-    if (c.opening) s.add(before(QStringLiteral("A.RP_DD"))).add(QStringLiteral(" THEN '1' WHEN "));
-    s.add(within(QStringLiteral("A.RP_DD")));
-    s.add(QStringLiteral(" THEN '2' END AS P FROM TF_QEN A%1 LEFT JOIN O3 ON O3.RP_ID = A.RP_ID AND O3.RP_NO = A.RP_NO AND O3.ITM = A.ITM "
-                         "WHERE A.RP_ID = '1'")
-              .arg(joinGroups));
-    s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval()).add(QStringLiteral("), "));
+    // open the period (B1); the items of the period follow (B2). Receipt lines before the period
+    // (R1) and in it (R2). Each pass reads its table by its own condition.
+    for (const int pass : {1, 2}) {
+        s.add(QStringLiteral("B%1 AS (SELECT %2, A.PAY_REM, A.DEP, A.SAL_NO, A.AMTN, A.AMT, A.CUR_ID, A.EXC_RTO, A.BIL_ID, A.BIL_NO, "
+                             "A.BIL_DD, A.REM, A.INV_NO FROM MF_ARP A%3 WHERE A.ARP_ID = '1' AND ")
+                  .arg(pass)
+                  .arg(up, joinGroups));
+        if (pass == 1)
+            s.add(c.opening ? OpeningItemCondition(QStringLiteral("A"), QStringLiteral("BIL_DD"), from) : Sql(QStringLiteral("1 = 0")));
+        else
+            s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.BIL_DD")));
+        s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments).add(QStringLiteral("), "));
+    }
+    for (const int pass : {1, 2}) {
+        s.add(QStringLiteral("R%1 AS (SELECT A.*, %2, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A FROM TF_QEN A%3 LEFT JOIN O3 ON "
+                             "O3.RP_ID = A.RP_ID AND O3.RP_NO = A.RP_NO AND O3.ITM = A.ITM WHERE A.RP_ID = '1' AND ")
+                  .arg(pass)
+                  .arg(up, joinGroups));
+        if (pass == 1) s.add(c.opening ? before(QStringLiteral("A.RP_DD")) : Sql(QStringLiteral("1 = 0")));
+        else s.add(within(QStringLiteral("A.RP_DD")));
+        s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval()).add(QStringLiteral("), "));
+    }
     // Faxes of the period (those before it do not enter the opening balance).
     if (c.includeFax) {
         s.add(QStringLiteral("F AS (SELECT A.*, %1 FROM FAX_DATA A%2 WHERE ").arg(up, joinGroups)).add(within(QStringLiteral("A.FAX_DD")));
@@ -317,8 +323,8 @@ Sql StatementReport::runStatement() const {
     // The opening balances: bills before the period less receipts before it (notes included).
     const QString key = type == 0 ? QStringLiteral("Q.UP") : type == 2 ? QStringLiteral("COALESCE(Q.SAL_NO, '')") : QString();
     s.add(QStringLiteral("OP AS (SELECT %1 AS K, %2 AS N, %3 AS RC, %4 AS AA, %5 AS AR FROM (SELECT B.UP, B.SAL_NO, B.AMTN AS N, NULL AS RC, "
-                         "CASE WHEN %6 THEN B.AMT END AS AA, NULL AS AR FROM B WHERE B.P = '1' UNION ALL SELECT R.UP, R.USR_NO, NULL, %7, "
-                         "NULL, CASE WHEN %8 THEN %9 END FROM R WHERE R.P = '1') Q%10), ")
+                         "CASE WHEN %6 THEN B.AMT END AS AA, NULL AS AR FROM B1 B UNION ALL SELECT R.UP, R.USR_NO, NULL, %7, "
+                         "NULL, CASE WHEN %8 THEN %9 END FROM R1 R) Q%10), ")
               .arg(key.isEmpty() ? QStringLiteral("NULL") : key, d.sum(QStringLiteral("Q.N")), d.sum(QStringLiteral("Q.RC")),
                    d.sum(QStringLiteral("Q.AA")), d.sum(QStringLiteral("Q.AR")), hasCurrency.arg(QStringLiteral("B")),
                    sumOf(QStringLiteral("AMTN_"), openingKinds, QStringLiteral("R.OTHER_N")), hasCurrency.arg(QStringLiteral("R")),
@@ -333,17 +339,17 @@ Sql StatementReport::runStatement() const {
               .arg(type == 0 ? QStringLiteral("OP.K") : QStringLiteral("NULL"), openingNo, type == 2 ? QStringLiteral("OP.K") : QStringLiteral("NULL"),
                    openingAmtNo, d.isZero(openingNo, ctx_.record.AmtPoint), QStringLiteral("CAST(NULL AS NUMERIC(28,8))")));
     s.add(QStringLiteral(" UNION ALL SELECT '2', 0, B.UP, B.DW, B.BIL_DD, B.BIL_NO, B.INV_NO, B.AMTN, NULL, NULL, B.SAL_NO, B.DEP, B.CUR_ID, "
-                         "B.EXC_RTO, B.AMT, B.REM, B.BIL_ID, B.PAY_REM, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM B WHERE B.P = '2'"));
+                         "B.EXC_RTO, B.AMT, B.REM, B.BIL_ID, B.PAY_REM, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM B2 B"));
     s.add(QStringLiteral(" UNION ALL SELECT '3', 0, R.UP, R.DW, R.RP_DD, R.RP_NO, NULL, NULL, %1, NULL, R.USR_NO, R.DEP, R.CUR_ID, R.EXC_RTO, "
                          "NULL, R.REM, 'RT', NULL, NULL, %2, NULL, NULL, R.IRP_ID, COALESCE(R.AMTN_IRP, 0), COALESCE(R.AMT_IRP, 0) "
-                         "FROM R WHERE R.P = '2'")
+                         "FROM R2 R")
               .arg(sumOf(QStringLiteral("AMTN_"), periodKinds, QStringLiteral("R.OTHER_N")),
                    sumOf(QStringLiteral("AMT_"), periodKinds, QStringLiteral("R.OTHER_A"))));
     // Each note of a receipt line on a row of its own, after the line.
     for (int n = 1; n <= 5; ++n)
         s.add(QStringLiteral(" UNION ALL SELECT '3', %1, R.UP, R.DW, R.RP_DD, R.RP_NO, R.CHK%1_NO, NULL, R.AMTN_CHK%1, NULL, R.USR_NO, R.DEP, "
                              "R.CUR_ID, R.EXC_RTO, NULL, R.REM, 'RT', NULL, NULL, CASE WHEN %2 THEN R.AMT_CHK%1 END, NULL, NULL, R.IRP_ID, "
-                             "NULL, NULL FROM R WHERE R.P = '2' AND R.AMTN_CHK%1 IS NOT NULL AND R.AMTN_CHK%1 <> 0")
+                             "NULL, NULL FROM R2 R WHERE R.AMTN_CHK%1 IS NOT NULL AND R.AMTN_CHK%1 <> 0")
                   .arg(n)
                   .arg(hasCurrency.arg(QStringLiteral("R"))));
     if (c.includeFax)
@@ -461,15 +467,26 @@ void StatementReport::makeTable() {
     };
 
     qint64 rowsRead = 0;
+    // The columns of the statement by position, read once.
+    enum Column { c_BIL_DD, c_BIL_ID, c_BIL_NO, c_CUR_ID, c_CUS_DW, c_CUS_UP, c_DEP, c_DEP_NAME, c_DW_SNM, c_EXC_RTO, c_INV_NO, c_IRP_ID, c_OPN_ID, c_REM, c_SAL_NAME, c_SAL_NO, c_UP_NAME, c_UP_SNM, kColumns };
+    static const char* const kColumnNames[kColumns] = {"BIL_DD", "BIL_ID", "BIL_NO", "CUR_ID", "CUS_DW", "CUS_UP", "DEP", "DEP_NAME", "DW_SNM", "EXC_RTO", "INV_NO", "IRP_ID", "OPN_ID", "REM", "SAL_NAME", "SAL_NO", "UP_NAME", "UP_SNM"};
+    int ix[kColumns];
+    int sx[kSums];
+    bool indexed = false;
     q.forEachRow([&](const DataSet& r) {
         if (stopped) return;
         // A first-rows run stops past its rows and writes no subtotal or total of where it stopped.
         if ((stopped = frame_.pastRowLimit(++rowsRead))) return;
-        const auto v = [&](const char* f) { return r.value(QLatin1String(f)); };
-        const auto str = [&](const char* f) { return r.value(QLatin1String(f)).toString(); };
-        const QVariant date = v("BIL_DD");
+        if (!indexed) {
+            for (int k = 0; k < kColumns; ++k) ix[k] = r.fieldIndex(QLatin1String(kColumnNames[k]));
+            for (int k = 0; k < kSums; ++k) sx[k] = r.fieldIndex(QLatin1String(kSumColumns[k]));
+            indexed = true;
+        }
+        const auto v = [&](Column k) { return r.value(ix[k]); };
+        const auto str = [&](Column k) { return r.value(ix[k]).toString(); };
+        const QVariant date = v(c_BIL_DD);
         const QString dateText = date.isNull() ? QString() : date.toDateTime().date().toString(Qt::ISODate);
-        const QString key = type == 0 ? str("CUS_UP") : type == 2 ? str("SAL_NO") : QString();
+        const QString key = type == 0 ? str(c_CUS_UP) : type == 2 ? str(c_SAL_NO) : QString();
         if (started && type != 1 && key != groupKey) {
             if (blockOpen) closeBlock();
             closeGroup();
@@ -482,7 +499,7 @@ void StatementReport::makeTable() {
             started = firstOfGroup = true;
         }
         if (!blockOpen) {
-            const QString step = type == 1 ? dateText : str("BIL_NO");
+            const QString step = type == 1 ? dateText : str(c_BIL_NO);
             if (!pass.step(progressText + step)) {
                 stopped = true;
                 return;
@@ -492,10 +509,10 @@ void StatementReport::makeTable() {
             if (type == 1) groupKey = dateText;
             blockOpen = firstOfBlock = true;
         }
-        const QString opn = str("OPN_ID");
-        const QString cusUp = str("CUS_UP"), salNo = str("SAL_NO");
-        const QString salName = v("SAL_NAME").isNull() ? salNo : shown(v("SAL_NAME"));
-        const QString upSnm = shown(v("UP_SNM")), upName = shown(v("UP_NAME"));
+        const QString opn = str(c_OPN_ID);
+        const QString cusUp = str(c_CUS_UP), salNo = str(c_SAL_NO);
+        const QString salName = v(c_SAL_NAME).isNull() ? salNo : shown(v(c_SAL_NAME));
+        const QString upSnm = shown(v(c_UP_SNM)), upName = shown(v(c_UP_NAME));
         if (firstOfGroup) {
             groupSnm = type == 0 ? upSnm : QString();
             groupName = type == 0 ? upName : QString();
@@ -503,10 +520,10 @@ void StatementReport::makeTable() {
         }
         QVariantList out = newRow();
         put(out, rCusUp, cusUp);
-        put(out, rCusDw, str("CUS_DW"));
+        put(out, rCusDw, str(c_CUS_DW));
         put(out, rSalNo, salNo);
         if (type != 1 || firstOfBlock) put(out, rBilDd, date);
-        const QString kind = str("BIL_ID");
+        const QString kind = str(c_BIL_ID);
         put(out, rBilId, kind);
         put(out, rBilName, kindNames.value(kind.trimmed()));
         if (type == 0) {
@@ -515,7 +532,7 @@ void StatementReport::makeTable() {
                 put(out, rCusName, upName);
             }
             put(out, rSalName, salName);
-            put(out, rCusDwSnm, v("CUS_DW").isNull() ? QString() : shown(v("DW_SNM")));
+            put(out, rCusDwSnm, v(c_CUS_DW).isNull() ? QString() : shown(v(c_DW_SNM)));
         } else {
             put(out, rCusSnm, upSnm);
             put(out, rCusName, upName);
@@ -524,22 +541,22 @@ void StatementReport::makeTable() {
         if (c.pagePerGroup) put(out, rGroup, (type == 1 ? dateText : key).left(40));
         // The row's own fields.
         Sums own{};
-        for (int i = 0; i < kSums; ++i) own[i] = dec(r.value(QLatin1String(kSumColumns[i])));
-        put(out, rBilNo, opn == u"1" ? openingCaption : str("BIL_NO"));
-        put(out, rInvNo, str("INV_NO"));
-        put(out, rDep, str("DEP"));
-        put(out, rDepName, shown(v("DEP_NAME")));
-        put(out, rRem, str("REM"));
+        for (int i = 0; i < kSums; ++i) own[i] = dec(r.value(sx[i]));
+        put(out, rBilNo, opn == u"1" ? openingCaption : str(c_BIL_NO));
+        put(out, rInvNo, str(c_INV_NO));
+        put(out, rDep, str(c_DEP));
+        put(out, rDepName, shown(v(c_DEP_NAME)));
+        put(out, rRem, str(c_REM));
         for (Sum i : {sAmtn, sAmtnRcv, sAmtnIrp, sAmtnFax})
-            if (!r.value(QLatin1String(kSumColumns[i])).isNull()) put(out, rSum[i], decv(own[i]));
-        if (opn == u"3") put(out, rIrpId, text(str("IRP_ID") == u"T" ? 10051 : 10050));
-        const QString cur = str("CUR_ID");
+            if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));
+        if (opn == u"3") put(out, rIrpId, text(str(c_IRP_ID) == u"T" ? 10051 : 10050));
+        const QString cur = str(c_CUR_ID);
         put(out, rExcRto, decv(Decimal(1)));
         if (!cur.trimmed().isEmpty()) {
             put(out, rCurId, cur);
-            put(out, rExcRto, decv(dec(v("EXC_RTO"))));
+            put(out, rExcRto, decv(dec(v(c_EXC_RTO))));
             for (Sum i : {sAmt, sAmtIrp, sAmtFax, sAmtRcv})
-                if (!r.value(QLatin1String(kSumColumns[i])).isNull()) put(out, rSum[i], decv(own[i]));
+                if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));
         }
         if (opn == u"1") {
             put(out, rSum[sAmtnNo], decv(own[sAmtnNo]));
