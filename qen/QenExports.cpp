@@ -61,6 +61,8 @@
 #include "statistics/ui/QenBK.h"
 #include "ledgers/ui/QenAF.h"
 #include "balances/ui/QenAM.h"
+#include "balances/ui/QenAQ.h"
+#include "balances/ui/QenAS.h"
 #include "ledgers/ui/QenBG.h"
 #include "posting/AssetReaders.h"
 #include "posting/BankReaders.h"
@@ -178,6 +180,16 @@ struct ModuleLoad {
         });
         qen::ClassRegistry::add(QStringLiteral("TQenBMForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenBMForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        // The customer and supplier account overviews and the customer statement of account.
+        qen::ClassRegistry::add(QStringLiteral("TQenAQForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenAQForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenBQForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenBQForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenASForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenASForm(ctx, qobject_cast<QWidget*>(parent));
         });
         // The receivable and payable detail ledgers.
         qen::ClassRegistry::add(QStringLiteral("TQenAFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
@@ -447,6 +459,9 @@ QEN_EXPORT int DoQenAF() { return qen::RunEntryPoint(QStringLiteral("DoQenAF"));
 QEN_EXPORT int DoQenBF() { return qen::RunEntryPoint(QStringLiteral("DoQenBF")); }
 QEN_EXPORT int DoQenAM() { return qen::RunEntryPoint(QStringLiteral("DoQenAM")); }
 QEN_EXPORT int DoQenBM() { return qen::RunEntryPoint(QStringLiteral("DoQenBM")); }
+QEN_EXPORT int DoQenAQ() { return qen::RunEntryPoint(QStringLiteral("DoQenAQ")); }
+QEN_EXPORT int DoQenBQ() { return qen::RunEntryPoint(QStringLiteral("DoQenBQ")); }
+QEN_EXPORT int DoQenAS() { return qen::RunEntryPoint(QStringLiteral("DoQenAS")); }
 QEN_EXPORT int DoQenCA() { return qen::RunEntryPoint(QStringLiteral("DoQenCA")); }
 QEN_EXPORT int DoQenCB() { return qen::RunEntryPoint(QStringLiteral("DoQenCB")); }
 QEN_EXPORT int DoQenCC() { return qen::RunEntryPoint(QStringLiteral("DoQenCC")); }

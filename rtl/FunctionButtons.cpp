@@ -385,7 +385,11 @@ TFunctionButtons::RunResult TFunctionButtons::run(int limit) {
             lastError_ = ExceptionText(std::current_exception(), ctx_.language());
             result = RunResult::Failed;
         }
-        if (result == RunResult::Cancelled) {
+        if (result == RunResult::Cancelled && KeepsStoppedRows) {
+            incomplete_ = true;
+            NeedRebuild = true;
+            more_ = false;
+        } else if (result == RunResult::Cancelled) {
             // Part of a result would read as the whole: a stopped run shows nothing.
             for (MMemTable* t : {&main_, &graph_, &groupHead_})
                 if (t->isOpen()) t->emptyTable();

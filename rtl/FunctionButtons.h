@@ -126,6 +126,9 @@ public:
     // A report that reads in completeResult() only what its first-rows run left: it keeps the
     // rows shown and appends the rest (readingRest()). Without it the rest is read as a whole run.
     bool ReadsRest = false;
+    // A report whose stopped run keeps the whole groups it wrote: a cancel leaves them shown,
+    // marked incomplete (print and export refuse them), in place of emptying the result.
+    bool KeepsStoppedRows = false;
 
     QString typeCaption(int type) const;
     int reportType() const { return type_; }

@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "Language.h"
 #include "Prompt.h"
+#include "balances/AccountConditions.h"
 #include "common/Launching.h"
 #include "common/ReportLookups.h"
 
@@ -98,13 +99,10 @@ void BalanceReport::defineResultTables() {
     for (int i = 0; i < int(std::size(kFields)); ++i) {
         const QString name = QLatin1String(kFields[i].name);
         if (!receivable() && name.startsWith(u"AREA_")) continue;
-        FieldDef f;
-        f.name = name;
-        f.type = kFields[i].kind == 'F' ? FieldType::Decimal : kFields[i].kind == 'D' ? FieldType::DateTime : FieldType::String;
-        f.size = kFields[i].size;
-        f.displayLabel = name == u"AREA_NO"     ? LoadFormStr(ctx_, QStringLiteral("INVJF"), 10051)
-                         : name == u"AREA_NAME" ? LoadFormStr(ctx_, QStringLiteral("INVCG"), 10138)
-                                                : sharedText(10010 + i);
+        FieldDef f = AccountResultField(name, kFields[i].kind, kFields[i].size,
+                                        name == u"AREA_NO"     ? LoadFormStr(ctx_, QStringLiteral("INVJF"), 10051)
+                                        : name == u"AREA_NAME" ? LoadFormStr(ctx_, QStringLiteral("INVCG"), 10138)
+                                                               : sharedText(10010 + i));
         if (!receivable()) {
             // The payable window names its party and amount columns itself.
             const struct {
@@ -115,21 +113,10 @@ void BalanceReport::defineResultTables() {
             for (const auto& o : own)
                 if (name == QLatin1String(o.field)) f.displayLabel = text(o.text);
         }
-        if (f.type == FieldType::Decimal) {
-            f.displayFormat = name == u"EXC_RTO" ? QStringLiteral(",0.0000") : QStringLiteral(",0.00");
-            f.displayWidth = name == u"EXC_RTO" ? 6 : 14;
-        } else {
-            f.displayWidth = f.type == FieldType::DateTime ? 10 : name == u"CUR_ID" ? 4 : std::min(std::max(f.size, 4), 20);
-        }
         t.addField(f);
     }
     t.open();
-    MMemTable& heads = frame_.groupHeadTable();
-    heads.close();
-    heads.clearFields();
-    heads.addField(FieldDef{QStringLiteral("GROUP"), FieldType::String, 40});
-    for (int i = 1; i <= 4; ++i) heads.addField(FieldDef{QStringLiteral("TableHead%1").arg(i), FieldType::String, 60});
-    heads.open();
+    DefineGroupHeadTable(frame_.groupHeadTable());
     frame_.TableDefined = true;
     frame_.NeedRebuild = true;
     defined_ = true;

@@ -10,6 +10,7 @@
 #include "Progress.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"
+#include "balances/AccountConditions.h"
 #include "balances/Balance.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
@@ -49,11 +50,7 @@ Sql BalanceReport::runStatement() const {
 
     Sql s(QStringLiteral("WITH "));
     if (groups) {
-        s.add(QStringLiteral("G AS (SELECT MIN(A.CUST_UP) AS UP, A.CUST_DW AS DW FROM CUST_CHK A WHERE NOT EXISTS "
-                             "(SELECT 1 FROM CUST_CHK B WHERE B.CUST_UP = A.CUST_DW)"));
-        if (!c.partyFrom.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP >= ?"), {c.partyFrom});
-        if (!c.partyTo.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP <= ?"), {c.partyTo});
-        s.add(QStringLiteral(" GROUP BY A.CUST_DW), "));
+        s.add(CustomerGroupsCte(c.partyFrom, c.partyTo));
     }
     // Receipt-date conditions on a line's date column: an opening item counts every line up to
     // the cut-off date (and the undated ones), an item of the period the lines from the period's

@@ -1,0 +1,32 @@
+#pragma once
+// What the balance, overview and statement reports share: the period as the panel's date texts
+// give it, the leaf members of the customer groups of a range, and their result fields and
+// group-head table.
+
+#include <QDate>
+#include <QString>
+
+#include "CompanyContext.h"
+#include "DataSet.h"
+#include "Sql.h"
+
+namespace qen {
+
+// A date text that is not blank and cannot be read is shown (`unreadable` with the text as %1)
+// and stops the run; a null text leaves its date as it is; empty dates are the current month's
+// first and last day; a reversed period is put in order.
+void ReadReportPeriod(CompanyContext& ctx, const QString& fromText, const QString& toText, QDate& from, QDate& to,
+                      const QString& unreadable);
+
+// "G AS (...), ": each leaf member (CUST_DW heading no group) of the groups from `fromGroup` to
+// `toGroup` (each bound only when given), as DW, with its first group, as UP.
+Sql CustomerGroupsCte(const QString& fromGroup, const QString& toGroup);
+
+// A result field of kind 'S' (text), 'F' (amount; an exchange rate "EXC_RTO" in any case shows
+// four decimals) or 'D' (date), with its display label and width.
+FieldDef AccountResultField(const QString& name, char kind, int size, const QString& label);
+
+// The group-head table: GROUP and the heading lines TableHead1 to TableHead4.
+void DefineGroupHeadTable(MMemTable& heads);
+
+}  // namespace qen
