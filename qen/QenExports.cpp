@@ -17,6 +17,8 @@
 #include "expense/ui/QenDN.h"
 #include "fax/ui/QENAT.h"
 #include "fax/ui/QenAR.h"
+#include "notesreports/ui/Qencd.h"
+#include "notesreports/ui/QenCg.h"
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
 #include "receiptreports/ui/QenAEB.h"
@@ -354,6 +356,13 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENAUFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENAUFORM(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The notes reports.
+        qen::ClassRegistry::add(QStringLiteral("TQENCDForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENCDForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCgForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCgForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The expense claims.
         qen::ClassRegistry::add(QStringLiteral("TQenDAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDAForm(ctx, qobject_cast<QWidget*>(parent));
@@ -454,6 +463,8 @@ QEN_EXPORT int DoQenFD() { return qen::RunEntryPoint(QStringLiteral("DoQenFD"));
 QEN_EXPORT int DoQenAR() { return qen::RunEntryPoint(QStringLiteral("DoQenAR")); }
 QEN_EXPORT int DoQenAT() { return qen::RunEntryPoint(QStringLiteral("DoQenAT")); }
 QEN_EXPORT int DoQenAU() { return qen::RunEntryPoint(QStringLiteral("DoQenAU")); }
+QEN_EXPORT int DoQenCD() { return qen::RunEntryPoint(QStringLiteral("DoQenCD")); }
+QEN_EXPORT int DoQenCG() { return qen::RunEntryPoint(QStringLiteral("DoQenCG")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }
 QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO")); }
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }
