@@ -19,6 +19,10 @@
 #include "fax/ui/QenAR.h"
 #include "notesreports/ui/Qencd.h"
 #include "notesreports/ui/QenCg.h"
+#include "notesreports/ui/QenCe.h"
+#include "notesreports/ui/QenCh.h"
+#include "notesreports/ui/qencf.h"
+#include "notesreports/ui/Qenci.h"
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
 #include "receiptreports/ui/QenAEB.h"
@@ -363,6 +367,18 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenCgForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenCgForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        qen::ClassRegistry::add(QStringLiteral("TQenCFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCFForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCIForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCeForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCeForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenChForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenChForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The expense claims.
         qen::ClassRegistry::add(QStringLiteral("TQenDAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDAForm(ctx, qobject_cast<QWidget*>(parent));
@@ -465,6 +481,10 @@ QEN_EXPORT int DoQenAT() { return qen::RunEntryPoint(QStringLiteral("DoQenAT"));
 QEN_EXPORT int DoQenAU() { return qen::RunEntryPoint(QStringLiteral("DoQenAU")); }
 QEN_EXPORT int DoQenCD() { return qen::RunEntryPoint(QStringLiteral("DoQenCD")); }
 QEN_EXPORT int DoQenCG() { return qen::RunEntryPoint(QStringLiteral("DoQenCG")); }
+QEN_EXPORT int DoQenCE() { return qen::RunEntryPoint(QStringLiteral("DoQenCE")); }
+QEN_EXPORT int DoQenCF() { return qen::RunEntryPoint(QStringLiteral("DoQenCF")); }
+QEN_EXPORT int DoQenCH() { return qen::RunEntryPoint(QStringLiteral("DoQenCH")); }
+QEN_EXPORT int DoQenCI() { return qen::RunEntryPoint(QStringLiteral("DoQenCI")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }
 QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO")); }
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }

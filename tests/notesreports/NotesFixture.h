@@ -18,6 +18,8 @@
 
 namespace qen::test {
 
+inline Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
 struct NoteRow {
     const char *id, *no, *cus, *dep, *bacc, *amtn, *man;
     QDate rcv, end;
