@@ -168,8 +168,10 @@ void NotesSummaryReport::makeTable() {
     // The classes of a history row: a receipt, or a disposal; before the period (or undated),
     // or inside it. Rows after the period do not count.
     const QVariant from = Day(period->from), next = Day(period->to.addDays(1));
-    const QString receipt = receivable() ? F("(B.CHK_STS = '0' OR (B.ITM = 1 AND A.OPN_ID = 'F' AND B.CHK_STS IN ('1', '2')))")
-                                         : F("(B.CHK_STS = 'D' OR (B.ITM = 1 AND A.OPN_ID = 'F' AND B.CHK_STS = '4'))");
+    // A note is received once, at its first row: a later row back in the first status (a note
+    // back from collection) is no second receipt.
+    const QString receipt = receivable() ? F("(B.ITM = 1 AND (B.CHK_STS = '0' OR (A.OPN_ID = 'F' AND B.CHK_STS IN ('1', '2'))))")
+                                         : F("(B.ITM = 1 AND (B.CHK_STS = 'D' OR (A.OPN_ID = 'F' AND B.CHK_STS = '4')))");
     const QString disposal = receivable() ? F("B.CHK_STS IN ('3', '7', '5', 'A', 'B', 'C', '6')") : F("B.CHK_STS IN ('7', '5', '9', 'B')");
     const QString before = F("(B.TRS_DD < ? OR B.TRS_DD IS NULL)"), inside = F("B.TRS_DD >= ?");
     const QString regular = F("A.OPN_ID = 'T'");

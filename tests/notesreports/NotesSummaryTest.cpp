@@ -32,6 +32,9 @@ protected:
                                {{"0", QDate(2026, 2, 10)}, {"7", QDate(2026, 3, 5)}}},
                  test::NoteRow{"0", "E5", "C2", "D1", nullptr, "25", "BOSS", QDate(2026, 1, 20), kTo,
                                {{"0", QDate(2026, 1, 20)}, {"1", QDate(2026, 2, 3)}}},
+                 // Received before the period, back from collection inside it: still one note held.
+                 test::NoteRow{"0", "E6", "C2", nullptr, nullptr, "8", "BOSS", QDate(2026, 1, 25), kTo,
+                               {{"0", QDate(2026, 1, 25)}, {"1", QDate(2026, 2, 5)}, {"0", QDate(2026, 2, 12)}}},
                  test::NoteRow{"1", "F1", "S1", "D1", nullptr, "70", "BOSS", QDate(2026, 1, 10), kTo,
                                {{"D", QDate(2026, 1, 10)}, {"7", QDate(2026, 2, 15)}}},
                  test::NoteRow{"1", "F2", "S1", nullptr, nullptr, "90", "BOSS", QDate(2026, 2, 11), kTo, {{"D", QDate(2026, 2, 11)}}},
@@ -73,11 +76,11 @@ protected:
 TEST_F(NotesSummaryTest, TheHistoriesGiveOpeningReceivedDisposedAndClosing) {
     NotesSummaryConditions c = defaults(Side::Receivable, 0);
     run(Side::Receivable, c);
-    EXPECT_EQ(rows(), (QStringList{"C1 D2 40 0 0 40", "C2  30 60 0 90", "C2 D1 25 0 0 25", "  95 60 0 155"}))
+    EXPECT_EQ(rows(), (QStringList{"C1 D2 40 0 0 40", "C2  38 60 0 98", "C2 D1 25 0 0 25", "  103 60 0 163"}))
         << "E1 closes at 0 and is left out";
     c.zeroRows = true;
     run(Side::Receivable, c);
-    EXPECT_EQ(rows(), (QStringList{"C1 D1 100 0 100 0", "C1 D2 40 0 0 40", "C2  30 60 0 90", "C2 D1 25 0 0 25", "  195 60 100 155"}));
+    EXPECT_EQ(rows(), (QStringList{"C1 D1 100 0 100 0", "C1 D2 40 0 0 40", "C2  38 60 0 98", "C2 D1 25 0 0 25", "  203 60 100 163"}));
     // The payable summary lists a row that closes at 0 without being asked.
     run(Side::Payable, defaults(Side::Payable, 1));
     EXPECT_EQ(rows(), (QStringList{"S1  70 90 70 90", "  70 90 70 90"}));
