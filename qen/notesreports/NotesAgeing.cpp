@@ -21,7 +21,7 @@ NotesAgeingReport::NotesAgeingReport(CompanyContext& ctx, Side side, QObject* pa
     : FrameReport(ctx, side == Side::Receivable ? F("QENCF") : F("QENCI"), parent), side_(side) {
     frame_.ProgramCode = receivable() ? F("UCF") : F("UCI");
     frame_.F2LabelsID = 10021;
-    frame_.ReportTypeID = 0;
+    frame_.ReportTypeID = 10000;  // one view, captioned as the report
     frame_.ReportTypeCount = 1;
     frame_.UseGrphTable = true;
     frame_.F12SwitchTable = {F("CUS_NO;CUS_SNM")};
