@@ -23,6 +23,8 @@
 #include "notesreports/ui/QenCh.h"
 #include "notesreports/ui/qencf.h"
 #include "notesreports/ui/Qenci.h"
+#include "notesreports/ui/Qencn.h"
+#include "notesreports/ui/Qenck.h"
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
 #include "receiptreports/ui/QenAEB.h"
@@ -379,6 +381,12 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQenChForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenChForm(ctx, qobject_cast<QWidget*>(parent));
         });
+        qen::ClassRegistry::add(QStringLiteral("TQENCNFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENCNFORM(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenckForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenckForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The expense claims.
         qen::ClassRegistry::add(QStringLiteral("TQenDAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDAForm(ctx, qobject_cast<QWidget*>(parent));
@@ -485,6 +493,8 @@ QEN_EXPORT int DoQenCE() { return qen::RunEntryPoint(QStringLiteral("DoQenCE"));
 QEN_EXPORT int DoQenCF() { return qen::RunEntryPoint(QStringLiteral("DoQenCF")); }
 QEN_EXPORT int DoQenCH() { return qen::RunEntryPoint(QStringLiteral("DoQenCH")); }
 QEN_EXPORT int DoQenCI() { return qen::RunEntryPoint(QStringLiteral("DoQenCI")); }
+QEN_EXPORT int DoQenCK() { return qen::RunEntryPoint(QStringLiteral("DoQenCK")); }
+QEN_EXPORT int DoQenCN() { return qen::RunEntryPoint(QStringLiteral("DoQenCN")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }
 QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO")); }
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }
