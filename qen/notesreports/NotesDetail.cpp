@@ -186,6 +186,7 @@ QString NotesDetailReport::groupField(int type) {
 void NotesDetailReport::selectType(int type) {
     if (type != conditions.type) frame_.NeedRebuild = true;
     if (parameters.active) return;
+    parameterLayout_ = false;
     conditions.type = type;
     conditions.from.clear();
     conditions.to.clear();
@@ -247,7 +248,7 @@ QString NotesDetailReport::panelLabel() const {
 
 QString NotesDetailReport::dateLabel() const {
     static const int label[8] = {0, 12002, 12011, 12002, 12011, 12002, 12011, 12017};
-    if (parameters.active && conditions.type == 4) return text(10018);
+    if (parameterLayout_ && conditions.type == 4) return text(10018);
     const int n = label[qBound(0, conditions.type, 7)];
     return n ? text(n) : QString();
 }
@@ -327,6 +328,7 @@ bool NotesDetailReport::applyParameters(const QString& text) {
     c.depMode = next() == u"0" ? 0 : 1;
     c.statuses = receivable() ? F("0;1;2;3;5;6;7;8;9;A;B;C;D") : F("D;0;1;2;3;5;6;7;8;A;B;C");
     parameters.active = true;
+    parameterLayout_ = true;
     frame_.selectType(c.type);
     layoutType();
     if (onConditionsChanged) onConditionsChanged();

@@ -89,6 +89,7 @@ private:
     void setHeadings();
 
     Side side_;
+    bool parameterLayout_ = false;  // laid out for a parameter string until the type changes
 };
 
 }  // namespace qen

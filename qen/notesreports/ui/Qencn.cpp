@@ -24,18 +24,29 @@ TQenIssuedNotesForm::TQenIssuedNotesForm(CompanyContext& ctx, IssuedNotesReport*
         w->allowAdd = w->allowEdit = w->allowDelete = false;
         return w;
     };
+    const auto captions = [&](MQueryWindow* w, int code, int detail) {
+        w->columnCaptions = {qen::LoadFormStr(ctx, set, code), qen::LoadFormStr(ctx, set, detail)};
+    };
     banks_ = lookup("Bacc_query", ctx.orvDataName(), "BACC", "BACC_NO", "ID_CODE", 10034);
+    captions(banks_, batch ? 10122 : 10105, batch ? 10104 : 10106);
     banks_->condition = Sql(QStringLiteral("BACC_TYPE = '1'"));
     banks_->onEdit = [](MQueryWindow& w) {
         w.reject();
         if (host().RunEXE) host().RunEXE(QStringLiteral("EMB"));
     };
     issuers_ = lookup("Pswd_query", ctx.systemName(), "PSWD", "USR", "NAME", 10037);
+    captions(issuers_, batch ? 10107 : 10121, batch ? 10108 : 10122);
     issuers_->condition = Sql(QStringLiteral("COMPNO = ?"), {ctx.record.CompNo});
-    bills_ = lookup("QKP_NO", ctx.orvDataName(), "MF_KP", "KP_NO", "KP_DD", 10043);
-    suppliers_ = MakePartyLookup(ctx, false, qen::LoadFormStr(ctx, set, 10031), {}, this);
+    if (batch) {
+        bills_ = lookup("QKP_NO", ctx.orvDataName(), "MF_KP", "KP_NO", "KP_DD", 10043);
+        captions(bills_, 10101, 10100);
+    }
+    suppliers_ = MakePartyLookup(ctx, false, qen::LoadFormStr(ctx, set, 10031),
+                                 {qen::LoadFormStr(ctx, set, batch ? 10112 : 10100), qen::LoadFormStr(ctx, set, batch ? 10113 : 10101)},
+                                 this);
     suppliers_->setObjectName(F("cust_query"));
     numbers_ = lookup("ChkNo_query", ctx.orvDataName(), batch ? "TF_KP" : "TF_CHK1", "CHK_NO", "END_DD", 10025);
+    captions(numbers_, batch ? 10116 : 10108, batch ? 10106 : 10107);
     report->onLayoutChanged = [this] { layoutChanged(); };
     report->onConditionsChanged = [this] { writePanel(); };
     layOut({}, nullptr);

@@ -29,7 +29,7 @@ protected:
 
 private:
     IssuedNotesReport* report_;
-    MQueryWindow *banks_, *issuers_, *bills_, *suppliers_, *numbers_;
+    MQueryWindow *banks_, *issuers_, *bills_ = nullptr, *suppliers_, *numbers_;
 };
 
 class TQENCNFORM : public TQenIssuedNotesForm {
