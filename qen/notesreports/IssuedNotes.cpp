@@ -201,15 +201,8 @@ QString IssuedNotesReport::panelLabel() const {
 void IssuedNotesReport::initValue(DialogControl& c, const QString&) {
     IssuedNotesConditions& k = conditions;
     const auto items = [&](int first) { return QStringList{text(first), text(first + 1), text(first + 2)}; };
-    if (c.is(F("ED_DEP"))) {
-        c.text = k.departments;
-    } else if (c.is(F("COMBODEP"))) {
-        c.items = {text(11011), text(11012)};
-        c.itemIndex = k.depMode;
-        c.onChange = [this](int index) {
-            if (DialogControl* dep = frame_.dialogControl(F("ED_DEP"))) dep->text = DepartmentsForMode(dep->text, index);
-        };
-    } else if (c.is(F("COMBOCHK"))) {
+    if (InitNotesDepartments(frame_, c, F("COMBODEP"), 11011, k.departments, k.depMode)) return;
+    if (c.is(F("COMBOCHK"))) {
         c.items = items(11021);
         c.itemIndex = k.approval;
     } else if (c.is(F("COMBOCHK_SW"))) {
@@ -222,12 +215,8 @@ void IssuedNotesReport::initValue(DialogControl& c, const QString&) {
 
 void IssuedNotesReport::returnUser(DialogControl& c, const QString&) {
     IssuedNotesConditions& k = conditions;
-    if (c.is(F("ED_DEP"))) {
-        k.departments = c.text.trimmed().isEmpty() ? F("0000") : c.text.trimmed();
-    } else if (c.is(F("COMBODEP"))) {
-        k.depMode = c.itemIndex == 0 ? 0 : 1;
-        if (k.depMode == 1) k.departments = DepartmentsForMode(k.departments, 1);
-    } else if (c.is(F("COMBOCHK"))) {
+    if (ReturnNotesDepartments(c, F("COMBODEP"), k.departments, k.depMode)) return;
+    if (c.is(F("COMBOCHK"))) {
         k.approval = qBound(0, c.itemIndex, 2);
         if (onLayoutChanged) onLayoutChanged();
     } else if (c.is(F("COMBOCHK_SW"))) {

@@ -262,15 +262,8 @@ void NotesDetailReport::initValue(DialogControl& c, const QString&) {
         for (int i = 0; i < count; ++i) out << LoadFormStr(ctx_, set, first + i);
         return out;
     };
-    if (c.is(F("ED_DEP"))) {
-        c.text = k.departments;
-    } else if (c.is(F("COMBO_DEP"))) {
-        c.items = items(formRcId(), 10011, 2);
-        c.itemIndex = k.depMode;
-        c.onChange = [this](int index) {
-            if (DialogControl* dep = frame_.dialogControl(F("ED_DEP"))) dep->text = DepartmentsForMode(dep->text, index);
-        };
-    } else if (c.is(F("ED_CHK_STS"))) {
+    if (InitNotesDepartments(frame_, c, F("COMBO_DEP"), 10011, k.departments, k.depMode)) return;
+    if (c.is(F("ED_CHK_STS"))) {
         c.text = k.statuses;
     } else if (c.is(F("LIST_STS"))) {
         c.items = items(formRcId(), 11121, 3);
@@ -285,12 +278,8 @@ void NotesDetailReport::initValue(DialogControl& c, const QString&) {
 
 void NotesDetailReport::returnUser(DialogControl& c, const QString&) {
     NotesDetailConditions& k = conditions;
-    if (c.is(F("ED_DEP"))) {
-        k.departments = c.text.trimmed().isEmpty() ? F("0000") : c.text.trimmed();
-    } else if (c.is(F("COMBO_DEP"))) {
-        k.depMode = c.itemIndex == 0 ? 0 : 1;
-        if (k.depMode == 1) k.departments = DepartmentsForMode(k.departments, 1);
-    } else if (c.is(F("ED_CHK_STS"))) {
+    if (ReturnNotesDepartments(c, F("COMBO_DEP"), k.departments, k.depMode)) return;
+    if (c.is(F("ED_CHK_STS"))) {
         k.statuses = c.text.trimmed().isEmpty() ? defaultStatuses(side_) : c.text.trimmed();
     } else if (c.is(F("LIST_STS"))) {
         k.view = qBound(0, c.itemIndex, 2);

@@ -10,6 +10,7 @@
 #include "ReportFormats.h"
 #include "common/ConditionBuilders.h"
 #include "common/Formats.h"
+#include "common/ReportLookups.h"
 
 namespace qen {
 
@@ -100,6 +101,32 @@ Sql ApprovalSql(const QString& field, int approval) {
     if (approval == 1) return Sql(QStringLiteral(" AND (%1 IS NOT NULL AND %1 <> '')").arg(field));
     if (approval == 2) return Sql(QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(field));
     return {};
+}
+
+bool InitNotesDepartments(TFunctionButtons& frame, DialogControl& c, const QString& modeName, int firstText,
+                          const QString& departments, int mode) {
+    if (c.is(QStringLiteral("ED_DEP"))) {
+        c.text = departments;
+        return true;
+    }
+    if (!c.is(modeName)) return false;
+    c.items = {LoadFormStr(frame.ctx(), frame.formRcId(), firstText), LoadFormStr(frame.ctx(), frame.formRcId(), firstText + 1)};
+    c.itemIndex = mode;
+    c.onChange = [&frame](int index) {
+        if (DialogControl* dep = frame.dialogControl(QStringLiteral("ED_DEP"))) dep->text = DepartmentsForMode(dep->text, index);
+    };
+    return true;
+}
+
+bool ReturnNotesDepartments(const DialogControl& c, const QString& modeName, QString& departments, int& mode) {
+    if (c.is(QStringLiteral("ED_DEP"))) {
+        departments = c.text.trimmed().isEmpty() ? QStringLiteral("0000") : c.text.trimmed();
+        return true;
+    }
+    if (!c.is(modeName)) return false;
+    mode = c.itemIndex == 0 ? 0 : 1;
+    if (mode == 1) departments = DepartmentsForMode(departments, 1);
+    return true;
 }
 
 QVector<std::pair<QString, QString>> NoteStatuses(CompanyContext& ctx, bool receivable, const QString& set, int firstText) {

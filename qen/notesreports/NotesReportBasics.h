@@ -19,6 +19,7 @@
 namespace qen {
 
 class TFunctionButtons;
+struct DialogControl;
 
 struct NotesColumn {
     const char* name;
@@ -52,6 +53,13 @@ Sql DateRangeSql(const QString& field, const NotesDates& d);
 Sql CodeRangeSql(const QString& field, const QString& from, const QString& to);
 // " AND ..." of the approval filter on the approver field: 1 filled, 2 empty.
 Sql ApprovalSql(const QString& field, int approval);
+
+// The department list ED_DEP and its mode under the combo box `modeName` (items `set` firstText
+// and firstText + 1; mode 1 keeps the list's first code): filled from, and read back into, the
+// report's settings. False for another control.
+bool InitNotesDepartments(TFunctionButtons& frame, DialogControl& c, const QString& modeName, int firstText,
+                          const QString& departments, int mode);
+bool ReturnNotesDepartments(const DialogControl& c, const QString& modeName, QString& departments, int& mode);
 
 // The statuses of notes receivable (CHK_ID 0) or payable with their names, texts of `set` from
 // `firstText` on.

@@ -116,15 +116,8 @@ void NotesSummaryReport::layoutType() {
 
 void NotesSummaryReport::initValue(DialogControl& c, const QString&) {
     NotesSummaryConditions& k = conditions;
-    if (c.is(F("ED_DEP"))) {
-        c.text = k.departments;
-    } else if (c.is(F("COMBO_DEP"))) {
-        c.items = {LoadFormStr(ctx_, formRcId(), 10011), LoadFormStr(ctx_, formRcId(), 10012)};
-        c.itemIndex = k.depMode;
-        c.onChange = [this](int index) {
-            if (DialogControl* dep = frame_.dialogControl(F("ED_DEP"))) dep->text = DepartmentsForMode(dep->text, index);
-        };
-    } else if (c.is(F("CUSTPAGE"))) {
+    if (InitNotesDepartments(frame_, c, F("COMBO_DEP"), 10011, k.departments, k.depMode)) return;
+    if (c.is(F("CUSTPAGE"))) {
         c.checked = k.pagePerCustomer;
     } else if (c.is(F("COMBOCHK"))) {
         for (int i = 0; i < 3; ++i) c.items << LoadFormStr(ctx_, F("QENCD"), 11100 + i);
@@ -136,12 +129,8 @@ void NotesSummaryReport::initValue(DialogControl& c, const QString&) {
 
 void NotesSummaryReport::returnUser(DialogControl& c, const QString&) {
     NotesSummaryConditions& k = conditions;
-    if (c.is(F("ED_DEP"))) {
-        k.departments = c.text.trimmed().isEmpty() ? F("0000") : c.text.trimmed();
-    } else if (c.is(F("COMBO_DEP"))) {
-        k.depMode = c.itemIndex == 0 ? 0 : 1;
-        if (k.depMode == 1) k.departments = DepartmentsForMode(k.departments, 1);
-    } else if (c.is(F("CUSTPAGE"))) {
+    if (ReturnNotesDepartments(c, F("COMBO_DEP"), k.departments, k.depMode)) return;
+    if (c.is(F("CUSTPAGE"))) {
         k.pagePerCustomer = c.checked;
         layoutType();
     } else if (c.is(F("COMBOCHK"))) {
