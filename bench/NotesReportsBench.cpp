@@ -1,5 +1,6 @@
 // The notes reports at 1,000,000 notes receivable (QEN_NOTES) over one year, 5,000 customers,
-// 20 departments, each note with its receipt row and a third of them cashed later. Each run is
+// 20 departments, each note with its receipt row and a third of them cashed later; as many notes
+// payable issued by batch issue bills of ten notes each. Each run is
 // paired with the bare statement of the same work, checked equal first: the detail (by due date,
 // every history row) with the one SELECT of the same rows in the same order read whole, the
 // ageing and the summary with the one grouped SELECT of the same totals. Counters: rows of the
@@ -13,6 +14,7 @@
 #include "Calendar.h"
 #include "Database.h"
 #include "TestCompany.h"
+#include "notesreports/IssuedNotes.h"
 #include "notesreports/NotesAgeing.h"
 #include "notesreports/NotesDetail.h"
 #include "notesreports/NotesSummary.h"
@@ -49,7 +51,18 @@ test::TestCompany& company() {
                  QStringLiteral("'0', ") + r.code("N", 8, "I * 3") + ", 2, '7', " + r.day("2026-01-01", "(I * 3) % 300 + 40") +
                      ", 'BOSS', 'cashed', " + r.code("V", 8),
                  noteCount() / 3);
-        r.analyze({"MF_CHK", "TF_CHK", "CUST"});
+        // Batch issue bills of ten notes each, the notes payable they issued.
+        r.insert(QStringLiteral("MF_KP (KP_NO, KP_DD, DEP, BACC_NO, BNK_NO, KP_MAN, VOH_NO, REM, CHK_MAN)"),
+                 r.code("K", 7) + ", " + r.day("2026-01-01", "I % 300") + ", " + r.code("D", 2, "I % 20") + ", " +
+                     r.code("B", 2, "I % 20") + ", " + r.code("K", 2, "I % 20") + ", 'BOSS', " + r.code("V", 8) + ", 'bill', 'BOSS'",
+                 noteCount() / 10);
+        r.insert(QStringLiteral("TF_KP (KP_NO, ITM, CUS_NO, AMTN, END_DD, CHK_NO, CHK_SW, PRT_SW, REM)"),
+                 r.code("K", 7, "(I - 1) / 10 + 1") + ", (I - 1) % 10 + 1, " + r.code("C", 4, "I % 5000") +
+                     ", (I % 5000) / 10.0 + 1, " + r.day("2026-02-01", "I % 300") + ", " + r.code("P", 8) + ", 'Y', 'N', 'line'",
+                 noteCount());
+        r.insert(QStringLiteral("MF_CHK (CHK_ID, CHK_NO, CHK_STS, AMTN)"), QStringLiteral("'1', ") + r.code("P", 8) +
+                 ", CASE WHEN I % 4 = 0 THEN '7' ELSE 'D' END, (I % 5000) / 10.0 + 1", noteCount());
+        r.analyze({"MF_CHK", "TF_CHK", "CUST", "MF_KP", "TF_KP"});
         return made;
     }();
     return *c;
@@ -175,8 +188,36 @@ void NotesSummaryPerCustomer(benchmark::State& state) {
         state.SkipWithError(why.toUtf8().constData());
 }
 
+// The batch-issued notes by bill date, every note of the year, read whole.
+void IssuedNotesByBillDate(benchmark::State& state) {
+    test::TestCompany& co = company();
+    CompanyContext::setCurrent(&co.ctx());
+    IssuedNotesReport report(co.ctx(), IssuedNotesReport::Kind::Batch);
+    report.show();
+    IssuedNotesConditions c;
+    IssuedNotesReport::readSettings(QString(), 1, c);
+    c.pageGrouping = false;
+    c.from = R_ChinaToTWData(co.ctx(), kFrom);
+    c.to = R_ChinaToTWData(co.ctx(), kTo);
+    report.conditions = c;
+    const Sql rows(QStringLiteral("SELECT H.KP_DD, H.KP_NO, H.DEP, H.BACC_NO, H.BNK_NO, L.END_DD, H.KP_MAN, H.VOH_NO, H.REM, L.CHK_SW, "
+                                  "L.CUS_NO, L.AMTN, L.CHK_NO, L.PRT_SW, L.REM, H.CHK_MAN, N.CHK_STS FROM MF_KP H JOIN TF_KP L "
+                                  "ON L.KP_NO = H.KP_NO LEFT JOIN MF_CHK N ON N.CHK_ID = '1' AND N.CHK_NO = L.CHK_NO "
+                                  "WHERE H.KP_DD >= ? AND H.KP_DD < ? AND (H.DEP IS NULL OR H.DEP = '' OR EXISTS (SELECT 1 FROM "
+                                  "DEPT_CHK K WHERE K.DEP_UP = '0000' AND K.DEP_DW = H.DEP)) ORDER BY H.KP_DD, H.KP_NO, L.ITM"),
+                   {at(kFrom), at(kTo.addDays(1))});
+    QVector<QVariantList> bareRows;
+    const auto bare = [&] { bareRows = qen::bench::ReadRows(co.orv(), rows); };
+    measure(state, report, bare);
+    QString why;
+    if (!qen::bench::SameRows(report.frame().mainTable(), [](DataSet&) { return true; }, bareRows,
+                              {{"KP_NO", 1}, {"AMTN", 11, true}, {"CHK_NO", 12}}, &why))
+        state.SkipWithError(why.toUtf8().constData());
+}
+
 }  // namespace
 
+BENCHMARK(IssuedNotesByBillDate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(NotesDetailByDueDate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(NotesAgeingPerCustomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(NotesSummaryPerCustomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
