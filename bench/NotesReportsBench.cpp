@@ -88,6 +88,13 @@ void measure(benchmark::State& state, Report& report, const std::function<void()
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
 }
 
+// The result against the bare rows, field by field; the first difference stops the benchmark.
+void checkSame(benchmark::State& state, DataSet& result, const std::function<bool(DataSet&)>& detail,
+               const QVector<QVariantList>& bare, const QVector<qen::bench::RowField>& fields) {
+    QString why;
+    if (!qen::bench::SameRows(result, detail, bare, fields, &why)) state.SkipWithError(why.toUtf8().constData());
+}
+
 // The detail by due date, every history row of the year, read whole.
 void NotesDetailByDueDate(benchmark::State& state) {
     test::TestCompany& co = company();
@@ -112,10 +119,8 @@ void NotesDetailByDueDate(benchmark::State& state) {
     QVector<QVariantList> bareRows;
     const auto bare = [&] { bareRows = qen::bench::ReadRows(co.orv(), rows); };
     measure(state, report, bare);
-    QString why;
-    if (!qen::bench::SameRows(report.frame().mainTable(), [](DataSet&) { return true; }, bareRows,
-                              {{"CHK_NO", 0}, {"AMTN", 2, true}, {"VOH_NO", 4}}, &why))
-        state.SkipWithError(why.toUtf8().constData());
+    checkSame(state, report.frame().mainTable(), [](DataSet&) { return true; }, bareRows,
+                              {{"CHK_NO", 0}, {"AMTN", 2, true}, {"VOH_NO", 4}});
 }
 
 // The ageing at the first of July, five buckets, against the grouped SELECT of the same totals.
@@ -138,10 +143,8 @@ void NotesAgeingPerCustomer(benchmark::State& state) {
     QVector<QVariantList> bareRows;
     const auto bare = [&] { bareRows = qen::bench::ReadRows(co.orv(), totals); };
     measure(state, report, bare);
-    QString why;
-    if (!qen::bench::SameRows(report.frame().mainTable(), [](DataSet&) { return true; }, bareRows,
-                              {{"CUS_NO", 0}, {"AMTN", 1, true}, {"QTY", 2}, {"AMTN1", 5, true}}, &why))
-        state.SkipWithError(why.toUtf8().constData());
+    checkSame(state, report.frame().mainTable(), [](DataSet&) { return true; }, bareRows,
+                              {{"CUS_NO", 0}, {"AMTN", 1, true}, {"QTY", 2}, {"AMTN1", 5, true}});
 }
 
 // The summary per customer for June, against the grouped SELECT of the same four totals.
@@ -181,11 +184,8 @@ void NotesSummaryPerCustomer(benchmark::State& state) {
         shown.push_back({r[0], QVariant::fromValue(first), r[3], r[4]});
     }
     bareRows = shown;
-    QString why;
-    if (!qen::bench::SameRows(
-            report.frame().mainTable(), [](DataSet& t) { return !t.asString("CUS_NO").trimmed().isEmpty(); }, bareRows,
-            {{"CUS_NO", 0}, {"AMTN_FIRST", 1, true}, {"AMTN_SP", 2, true}, {"AMTN_DX", 3, true}}, &why))
-        state.SkipWithError(why.toUtf8().constData());
+    checkSame(state, report.frame().mainTable(), [](DataSet& t) { return !t.asString("CUS_NO").trimmed().isEmpty(); }, bareRows,
+              {{"CUS_NO", 0}, {"AMTN_FIRST", 1, true}, {"AMTN_SP", 2, true}, {"AMTN_DX", 3, true}});
 }
 
 // The batch-issued notes by bill date, every note of the year, read whole.
@@ -209,10 +209,8 @@ void IssuedNotesByBillDate(benchmark::State& state) {
     QVector<QVariantList> bareRows;
     const auto bare = [&] { bareRows = qen::bench::ReadRows(co.orv(), rows); };
     measure(state, report, bare);
-    QString why;
-    if (!qen::bench::SameRows(report.frame().mainTable(), [](DataSet&) { return true; }, bareRows,
-                              {{"KP_NO", 1}, {"AMTN", 11, true}, {"CHK_NO", 12}}, &why))
-        state.SkipWithError(why.toUtf8().constData());
+    checkSame(state, report.frame().mainTable(), [](DataSet&) { return true; }, bareRows,
+                              {{"KP_NO", 1}, {"AMTN", 11, true}, {"CHK_NO", 12}});
 }
 
 }  // namespace
