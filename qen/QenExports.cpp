@@ -18,6 +18,14 @@
 #include "fax/ui/QENAT.h"
 #include "fax/ui/QenAR.h"
 #include "fax/FaxPrint.h"
+#include "notesreports/ui/Qencd.h"
+#include "notesreports/ui/QenCg.h"
+#include "notesreports/ui/QenCe.h"
+#include "notesreports/ui/QenCh.h"
+#include "notesreports/ui/qencf.h"
+#include "notesreports/ui/Qenci.h"
+#include "notesreports/ui/Qencn.h"
+#include "notesreports/ui/Qenck.h"
 #include "expense/ui/QenFC.h"
 #include "receiptreports/ui/QenAE.h"
 #include "receiptreports/ui/QenAEB.h"
@@ -377,6 +385,31 @@ struct ModuleLoad {
         qen::ClassRegistry::add(QStringLiteral("TQENAUFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQENAUFORM(ctx, qobject_cast<QWidget*>(parent));
         });
+        // The notes reports.
+        qen::ClassRegistry::add(QStringLiteral("TQENCDForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENCDForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCgForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCgForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCFForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCFForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCIForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCIForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenCeForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenCeForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenChForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenChForm(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQENCNFORM"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQENCNFORM(ctx, qobject_cast<QWidget*>(parent));
+        });
+        qen::ClassRegistry::add(QStringLiteral("TQenckForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
+            return new qen::TQenckForm(ctx, qobject_cast<QWidget*>(parent));
+        });
         // The expense claims.
         qen::ClassRegistry::add(QStringLiteral("TQenDAForm"), [](qen::CompanyContext& ctx, QObject* parent) -> QObject* {
             return new qen::TQenDAForm(ctx, qobject_cast<QWidget*>(parent));
@@ -494,6 +527,14 @@ QEN_EXPORT int DoQenFD() { return qen::RunEntryPoint(QStringLiteral("DoQenFD"));
 QEN_EXPORT int DoQenAR() { return qen::RunEntryPoint(QStringLiteral("DoQenAR")); }
 QEN_EXPORT int DoQenAT() { return qen::RunEntryPoint(QStringLiteral("DoQenAT")); }
 QEN_EXPORT int DoQenAU() { return qen::RunEntryPoint(QStringLiteral("DoQenAU")); }
+QEN_EXPORT int DoQenCD() { return qen::RunEntryPoint(QStringLiteral("DoQenCD")); }
+QEN_EXPORT int DoQenCG() { return qen::RunEntryPoint(QStringLiteral("DoQenCG")); }
+QEN_EXPORT int DoQenCE() { return qen::RunEntryPoint(QStringLiteral("DoQenCE")); }
+QEN_EXPORT int DoQenCF() { return qen::RunEntryPoint(QStringLiteral("DoQenCF")); }
+QEN_EXPORT int DoQenCH() { return qen::RunEntryPoint(QStringLiteral("DoQenCH")); }
+QEN_EXPORT int DoQenCI() { return qen::RunEntryPoint(QStringLiteral("DoQenCI")); }
+QEN_EXPORT int DoQenCK() { return qen::RunEntryPoint(QStringLiteral("DoQenCK")); }
+QEN_EXPORT int DoQenCN() { return qen::RunEntryPoint(QStringLiteral("DoQenCN")); }
 QEN_EXPORT int DoQenDN() { return qen::RunEntryPoint(QStringLiteral("DoQenDN")); }
 QEN_EXPORT int DoQenDO() { return qen::RunEntryPoint(QStringLiteral("DoQenDO")); }
 QEN_EXPORT int DoQenAD() { return qen::RunEntryPoint(QStringLiteral("DoQenAD")); }

@@ -1,0 +1,43 @@
+#pragma once
+// The notes ageing windows TQenCFForm (receivable) and TQenCIForm (payable), bound to a
+// NotesAgeingReport: the customer (supplier) range with its lookup, the base date, the graph of
+// the bucket totals under the grid.
+
+#include "notesreports/NotesAgeing.h"
+#include "notesreports/ui/NotesReportForm.h"
+
+namespace qen {
+
+class ReportGraphView;
+
+class TQenNotesAgeingForm : public TQenNotesReportForm {
+    Q_OBJECT
+public:
+    TQenNotesAgeingForm(CompanyContext& ctx, NotesAgeingReport* report, QWidget* parent);
+    NotesAgeingReport& report() { return *report_; }
+    ReportGraphView* graph() { return graphView_; }
+
+protected:
+    PanelKind panelKind() const override { return PanelKind::Range; }
+    QString panelLabel() const override;
+    int currentType() const override { return 0; }
+    MQueryWindow* rangeWindow() const override { return customers_; }
+    std::optional<QString> pickList(const QString&) override { return std::nullopt; }
+    std::optional<std::pair<QString, QString>> drillTarget(const QString&) override { return std::nullopt; }
+    void showReport() override { report_->show(); }
+    Dates dates() const override { return Dates::One; }
+    QString dateLabel() const override;
+
+private:
+    NotesAgeingReport* report_;
+    ReportGraphView* graphView_;
+    MQueryWindow* customers_;
+};
+
+class TQenCFForm : public TQenNotesAgeingForm {
+    Q_OBJECT
+public:
+    explicit TQenCFForm(CompanyContext& ctx, QWidget* parent = nullptr);
+};
+
+}  // namespace qen
