@@ -358,18 +358,23 @@ void SlipBill::loadLines(const QString& rpNo) {
 
 bool SlipBill::noteHasMoved(const QString& no) { return NoteMovedOn(ctx, noteSide, no); }
 
+void SlipBill::addLineNotes(TakeSet& set, const DataSet& l) {
+    const QString otherSide = noteSide == u"0" ? F("1") : F("0");
+    for (int r = 0; r < l.recordCount(); ++r)
+        for (int n = 1; n <= 5; ++n) {
+            const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
+            if (no.isEmpty()) continue;
+            set.addNote(noteSide, no);
+            set.addNote(otherSide, no);
+        }
+}
+
 void SlipBill::loadNoteStates() {
     SlipTable& l = *lines_;
     const QString otherSide = noteSide == u"0" ? F("1") : F("0");
     // Whether each note moved on, by the one test of every bill (read, not locked: for the window).
     TakeSet states(ctx);
-    for (int r = 0; r < l.recordCount(); ++r)
-        for (int n = 1; n <= 5; ++n) {
-            const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
-            if (no.isEmpty()) continue;
-            states.addNote(noteSide, no);
-            states.addNote(otherSide, no);
-        }
+    addLineNotes(states, l);
     states.read();
     for (int r = 0; r < l.recordCount(); ++r) {
         for (int n = 1; n <= 5; ++n) {
@@ -845,18 +850,8 @@ void SlipBill::lockStoredSlip(bool saving) {
         appendRows(ctx, *stored_, storedLines);
     }
     TakeSet set(ctx);
-    const QString otherSide = noteSide == u"0" ? F("1") : F("0");
-    const auto addNotes = [&](const DataSet& l) {
-        for (int r = 0; r < l.recordCount(); ++r)
-            for (int n = 1; n <= 5; ++n) {
-                const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
-                if (no.isEmpty()) continue;
-                set.addNote(noteSide, no);
-                set.addNote(otherSide, no);
-            }
-    };
-    addNotes(*stored_);
-    if (saving) addNotes(*lines_);
+    addLineNotes(set, *stored_);
+    if (saving) addLineNotes(set, *lines_);
     const DataSet& s = *stored_;
     for (int r = 0; r < s.recordCount(); ++r) set.addReceiptLine(side, loadedNo_, s.rowValue(r, s.fieldIndex(F("ITM"))).toInt());
     set.lock();

@@ -136,6 +136,8 @@ private:
     void rateChanged();
     bool accountFits(const QString& account, const QString& type, const QString& currency);
     bool noteHasMoved(const QString& chkNo);
+    // Both sides of every note of the lines `l`.
+    void addLineNotes(TakeSet& set, const DataSet& l);
     [[noreturn]] void refuse(int tag, const QString& field, const QString& text = {});
 
     // The tool bar's events.
