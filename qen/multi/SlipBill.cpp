@@ -1126,6 +1126,7 @@ void SlipBill::dataFlush() {
     if (head_.isEditing()) head_.post();
     SlipTable& l = *lines_;
     // The stored lines out, the new ones in.
+    keptNotes_.clear();
     if (!loadedNo_.isEmpty()) {
         unregisterLineNotes(*stored_, &l);
         deleteLineBankEntries(*stored_);
@@ -1177,7 +1178,8 @@ void SlipBill::registerLineNotes(DataSet& l) {
         const auto t = [&](const QString& f) { return v(f).toString().trimmed(); };
         for (int n = 1; n <= 5; ++n) {
             const QString no = t(chkNo(n));
-            if (no.isEmpty() || t(N("HASCHANGE", n)) == u"T") continue;
+            // A note that moved on stays as it stands (as the save found it, not as the window showed it).
+            if (no.isEmpty() || keptNotes_.contains(no)) continue;
             TParaRec rec;
             rec.CHK_ID = noteSide;
             rec.CHK_NO = no;
@@ -1215,8 +1217,12 @@ void SlipBill::unregisterLineNotes(DataSet& l, const DataSet* saved) {
     for (int r = 0; r < l.recordCount(); ++r)
         for (int n = 1; n <= 5; ++n) {
             const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
+            if (no.isEmpty()) continue;
             // A note of this slip that moved on and that the save names again stays as it stands.
-            if (no.isEmpty() || (named.contains(no) && noteHasMoved(no))) continue;
+            if (named.contains(no) && noteHasMoved(no)) {
+                keptNotes_.insert(no);
+                continue;
+            }
             // Only what this slip registered: the note of another bill stays.
             if (UnregisterNote(ctx, noteSide, no, kind, storedUsr_, loadedNo_) != 0 || named.contains(no)) continue;
             // A note of this slip that moved on meanwhile stays the slip's: the slip keeps naming it.

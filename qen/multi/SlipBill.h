@@ -183,6 +183,7 @@ private:
     QHash<int, TakenReceiptLine> storedTakes_;
     bool storedAdvancesUsed_ = false;
     QSet<int> storedNotesMoved_;  // stored lines (ITM) a note of which moved on
+    QSet<QString> keptNotes_;     // the save's notes that moved on: they stay as they stand
 };
 
 }  // namespace qen

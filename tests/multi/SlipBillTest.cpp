@@ -394,6 +394,29 @@ TEST_F(SlipTest, ANoteThatMovedOnAndCameBackStaysNamedByItsSlip) {
     }
 }
 
+// The slip was shown while its note stood moved on; another desk undid the note's steps before
+// the save: the save finds the note where the slip put it and registers it again, as the slip
+// names it (the window's copy of the note's state is not what the save goes by).
+TEST_F(SlipTest, ANoteUndoneAfterTheSlipWasShownIsRegisteredAgain) {
+    start();
+    line("K1", "10", "", "N50", "40");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString no = number();
+    company().exec(Sql("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS, TRS_DD) VALUES ('0', 'N50', 2, '1', ?), "
+                       "('0', 'N50', 3, '0', ?)",
+                       {QDateTime(kDate, QTime(0, 0)), QDateTime(kDate, QTime(0, 0))}));
+    ASSERT_TRUE(bill().showSlip(no));
+    lines().first();
+    ASSERT_EQ(lines().asString("HASCHANGE1"), "T");
+    company().exec(Sql("DELETE FROM TF_CHK WHERE ITM > 1"));
+    lines().setValue("AMTN_BC", D("12").toVariant());
+    lines().post();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(text(Sql("SELECT RPC_NO FROM MF_CHK WHERE CHK_NO = 'N50'")), no);
+    EXPECT_EQ(count("TF_CHK"), 1);
+    EXPECT_EQ(notesHeld("K1", 3), D("40"));
+}
+
 // A slip shown again is exactly as stored: nothing re-defaulted or put in edit.
 TEST_F(SlipTest, AStoredSlipIsShownAsStored) {
     start();
