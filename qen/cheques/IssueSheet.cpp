@@ -282,15 +282,7 @@ void IssueSheet::loadLines(const QString& no) {
     refreshLines();
 }
 
-bool IssueSheet::noteMovedOn(const QString& chkNo) {
-    if (chkNo.isEmpty()) return false;
-    const QVariantList payable = Database::firstRow(
-        ctx.orvData(), Sql(QStringLiteral("SELECT INT_STS, CHK_STS FROM MF_CHK WHERE CHK_ID = '1' AND CHK_NO = ?"), {chkNo}));
-    if (!payable.isEmpty()) return payable.at(0).toString().trimmed() != payable.at(1).toString().trimmed();
-    const QVariant received = Database::scalar(
-        ctx.orvData(), Sql(QStringLiteral("SELECT CHK_STS FROM MF_CHK WHERE CHK_ID = '0' AND CHK_NO = ?"), {chkNo}));
-    return !received.isNull() && received.toString().trimmed() != u"6";
-}
+bool IssueSheet::noteMovedOn(const QString& chkNo) { return NoteMovedOn(ctx, QStringLiteral("1"), chkNo); }
 
 void IssueSheet::refreshLines() {
     IssueLines& l = *lines_;

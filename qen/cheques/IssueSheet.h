@@ -129,8 +129,8 @@ protected:
     }
     QString text(int n) const;
     QString number() const;
-    // The moved-on test of the line's note: a note payable whose status is no longer its first,
-    // or a received note of the number no longer passed on.
+    // The moved-on test of the line's note (NoteMovedOn of the payable side): a note payable that
+    // left its registration, or a received note of the number no longer passed on.
     bool noteMovedOn(const QString& chkNo);
     // The kinds' own steps.
     virtual void defineExtraFields(IssueLines&) {}

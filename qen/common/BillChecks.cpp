@@ -57,27 +57,6 @@ bool IsVoucherChecked(CompanyContext& ctx, const QString& makNo, const QString& 
     return chkMan.isEmpty() || chkMan == usr.trimmed();
 }
 
-bool NoteStatusAllowsEdit(CompanyContext& ctx, const QString& chkId, const QString& chkNo) {
-    if (chkNo.trimmed().isEmpty()) return false;
-    const auto note = [&](const QString& id) {
-        return Database::exec(ctx.orvData(),
-                              Sql(QStringLiteral("SELECT CASH_ID, INT_STS, CHK_STS FROM MF_CHK WHERE CHK_ID = ? AND "
-                                                 "CHK_NO = ?"),
-                                  {id, chkNo}));
-    };
-    QSqlQuery q = note(chkId);
-    if (q.next()) {
-        const QString status = q.value(2).toString().trimmed();
-        if (q.value(0).toString().trimmed() == u"T") return status != u"7";
-        return q.value(1).toString().trimmed() != status;
-    }
-    const QString other = chkId == u"0" ? QStringLiteral("1") : QStringLiteral("0");
-    QSqlQuery o = note(other);
-    if (!o.next()) return false;
-    const QString status = o.value(2).toString().trimmed();
-    return other == u"0" ? status != u"6" : status != u"8";
-}
-
 std::span<const MasterExpiry> masterExpiries() { return kMasterExpiries; }
 
 bool CheckMasterExpired(CompanyContext& ctx, MSQLTable& table, const QVariantList& keys, const QString& fieldName,

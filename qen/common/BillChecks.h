@@ -19,8 +19,6 @@ namespace qen {
 // himself, or the company lets checked vouchers change (ChangeCheckedVoucher "T").
 bool IsVoucherChecked(CompanyContext& ctx, const QString& makNo, const QString& usr);
 
-// True when the note (MF_CHK) has moved on from the state the bill left it in.
-bool NoteStatusAllowsEdit(CompanyContext& ctx, const QString& chkId, const QString& chkNo);
 
 // Master records with an end date, by message index (COMMON 10060 + index).
 struct MasterExpiry {

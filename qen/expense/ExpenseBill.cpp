@@ -838,7 +838,7 @@ void ExpenseBill::loadLineState() {
             lines_.setValue(F("END_DD"), day(info.EndDD));
             const QString note = info.ChkNo.trimmed();
             if (!note.isEmpty()) {
-                if (NoteStatusAllowsEdit(ctx, kind.noteChkId, note)) lines_.setValue(F("NOTUPD"), F("T"));
+                if (NoteMovedOn(ctx, kind.noteChkId, note)) lines_.setValue(F("NOTUPD"), F("T"));
                 noteLines_[note] = lines_.asInteger(F("ITM"));
             }
         }
@@ -887,7 +887,7 @@ void ExpenseBill::readStored(const QString& epNo, bool lock) {
             ReceiptPayInfo info;
             GetReceiptPayInfo(ctx, kind.expense ? F("2") : F("1"), sl.rpNo, info);
             sl.chkNo = info.ChkNo.trimmed();
-            sl.noteMoved = !sl.chkNo.isEmpty() && NoteStatusAllowsEdit(ctx, kind.noteChkId, sl.chkNo);
+            sl.noteMoved = !sl.chkNo.isEmpty() && NoteMovedOn(ctx, kind.noteChkId, sl.chkNo);
         }
         s.lines[sl.itm] = sl;
     }

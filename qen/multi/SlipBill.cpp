@@ -356,19 +356,26 @@ void SlipBill::loadLines(const QString& rpNo) {
     lines_->first();
 }
 
-bool SlipBill::noteHasMoved(const QString& no) {
-    const QVariantList r = Database::firstRow(
-        ctx.orvData(), Sql(QStringLiteral("SELECT CASH_ID, INT_STS, CHK_STS FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
-                           {noteSide, no}));
-    if (r.isEmpty()) return false;
-    const QString sts = r.at(2).toString().trimmed();
-    if (r.at(0).toString().trimmed() == u"T") return sts != u"7";
-    return r.at(1).toString().trimmed() != sts;
+bool SlipBill::noteHasMoved(const QString& no) { return NoteMovedOn(ctx, noteSide, no); }
+
+void SlipBill::addLineNotes(TakeSet& set, const DataSet& l) {
+    const QString otherSide = noteSide == u"0" ? F("1") : F("0");
+    for (int r = 0; r < l.recordCount(); ++r)
+        for (int n = 1; n <= 5; ++n) {
+            const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
+            if (no.isEmpty()) continue;
+            set.addNote(noteSide, no);
+            set.addNote(otherSide, no);
+        }
 }
 
 void SlipBill::loadNoteStates() {
     SlipTable& l = *lines_;
     const QString otherSide = noteSide == u"0" ? F("1") : F("0");
+    // Whether each note moved on, by the one test of every bill (read, not locked: for the window).
+    TakeSet states(ctx);
+    addLineNotes(states, l);
+    states.read();
     for (int r = 0; r < l.recordCount(); ++r) {
         for (int n = 1; n <= 5; ++n) {
             const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
@@ -379,7 +386,7 @@ void SlipBill::loadNoteStates() {
             QVariantList note;
             for (const QString& chkId : {noteSide, otherSide}) {
                 note = Database::firstRow(
-                    ctx.orvData(), Sql(QStringLiteral("SELECT CASH_ID, CHK_KND, BACC_NO, BANK_NO, END_DD, INT_STS, CHK_STS "
+                    ctx.orvData(), Sql(QStringLiteral("SELECT CASH_ID, CHK_KND, BACC_NO, BANK_NO, END_DD "
                                                       "FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
                                        {chkId, no}));
                 if (!note.isEmpty()) break;
@@ -391,15 +398,8 @@ void SlipBill::loadNoteStates() {
             const int knd = note.at(1).toString().trimmed().toInt(&isNumber);
             l.setRowValue(r, N("CASH_ID", n), cash ? F("T") : F("F"));
             l.setRowValue(r, N("CHK_KND", n), isNumber ? QString::number(knd + 1) : F("1"));
-            const QString sts = note.at(6).toString().trimmed();
-            bool moved;
-            if (own) {
-                if (cash) l.setRowValue(r, N("CAS_NO", n), note.at(2));
-                moved = cash ? sts != u"7" : note.at(5).toString().trimmed() != sts;
-            } else {
-                moved = sts != (side == u"2" ? u"6" : u"8");
-            }
-            l.setRowValue(r, N("HASCHANGE", n), moved ? F("T") : F("F"));
+            if (own && cash) l.setRowValue(r, N("CAS_NO", n), note.at(2));
+            l.setRowValue(r, N("HASCHANGE", n), NoteMovedOn(states, noteSide, no) ? F("T") : F("F"));
             l.setRowValue(r, N("BACC_NO", n), side == u"2" ? note.at(2) : note.at(3));
             l.setRowValue(r, N("END_DD", n), note.at(4));
         }
@@ -850,18 +850,8 @@ void SlipBill::lockStoredSlip(bool saving) {
         appendRows(ctx, *stored_, storedLines);
     }
     TakeSet set(ctx);
-    const QString otherSide = noteSide == u"0" ? F("1") : F("0");
-    const auto addNotes = [&](const DataSet& l) {
-        for (int r = 0; r < l.recordCount(); ++r)
-            for (int n = 1; n <= 5; ++n) {
-                const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
-                if (no.isEmpty()) continue;
-                set.addNote(noteSide, no);
-                set.addNote(otherSide, no);
-            }
-    };
-    addNotes(*stored_);
-    if (saving) addNotes(*lines_);
+    addLineNotes(set, *stored_);
+    if (saving) addLineNotes(set, *lines_);
     const DataSet& s = *stored_;
     for (int r = 0; r < s.recordCount(); ++r) set.addReceiptLine(side, loadedNo_, s.rowValue(r, s.fieldIndex(F("ITM"))).toInt());
     set.lock();
@@ -1007,8 +997,8 @@ void SlipBill::keepStoredTakes() {
     }
 }
 
-// Line `row` as the save writes it has stored line `storedRow`'s party, currency and notes: a note
-// of it that moved on stands for that party elsewhere.
+// Line `row` as the save writes it has stored line `storedRow`'s party, currency and notes with
+// their amounts: a note of it that moved on stands for that party and amount elsewhere.
 bool SlipBill::notesKept(int row, int storedRow) {
     const SlipTable& l = *lines_;
     const SlipTable& s = *stored_;
@@ -1017,6 +1007,10 @@ bool SlipBill::notesKept(int row, int storedRow) {
     for (const QString& f : fields)
         if (l.rowValue(row, l.fieldIndex(f)).toString().trimmed() != s.rowValue(storedRow, s.fieldIndex(f)).toString().trimmed())
             return false;
+    for (int n = 1; n <= 5; ++n)
+        for (const QString& f : {N("AMTN_CHK", n), N("AMT_CHK", n)})
+            if (Decimal::fromVariant(l.rowValue(row, l.fieldIndex(f))) != Decimal::fromVariant(s.rowValue(storedRow, s.fieldIndex(f))))
+                return false;
     return true;
 }
 
@@ -1132,6 +1126,7 @@ void SlipBill::dataFlush() {
     if (head_.isEditing()) head_.post();
     SlipTable& l = *lines_;
     // The stored lines out, the new ones in.
+    keptNotes_.clear();
     if (!loadedNo_.isEmpty()) {
         unregisterLineNotes(*stored_, &l);
         deleteLineBankEntries(*stored_);
@@ -1183,7 +1178,8 @@ void SlipBill::registerLineNotes(DataSet& l) {
         const auto t = [&](const QString& f) { return v(f).toString().trimmed(); };
         for (int n = 1; n <= 5; ++n) {
             const QString no = t(chkNo(n));
-            if (no.isEmpty() || t(N("HASCHANGE", n)) == u"T") continue;
+            // A note that moved on stays as it stands (as the save found it, not as the window showed it).
+            if (no.isEmpty() || keptNotes_.contains(no)) continue;
             TParaRec rec;
             rec.CHK_ID = noteSide;
             rec.CHK_NO = no;
@@ -1221,7 +1217,12 @@ void SlipBill::unregisterLineNotes(DataSet& l, const DataSet* saved) {
     for (int r = 0; r < l.recordCount(); ++r)
         for (int n = 1; n <= 5; ++n) {
             const QString no = l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
-            if (no.isEmpty() || noteHasMoved(no)) continue;
+            if (no.isEmpty()) continue;
+            // A note of this slip that moved on and that the save names again stays as it stands.
+            if (named.contains(no) && noteHasMoved(no)) {
+                keptNotes_.insert(no);
+                continue;
+            }
             // Only what this slip registered: the note of another bill stays.
             if (UnregisterNote(ctx, noteSide, no, kind, storedUsr_, loadedNo_) != 0 || named.contains(no)) continue;
             // A note of this slip that moved on meanwhile stays the slip's: the slip keeps naming it.
@@ -1314,7 +1315,7 @@ void SlipBill::deleteGuard() {
         if (storedTakes_.value(s.rowValue(r, s.fieldIndex(F("ITM"))).toInt()).taken()) refuse(19025, F("CLS_ID"));
         for (int n = 1; n <= 5; ++n) {
             const QString no = s.rowValue(r, s.fieldIndex(chkNo(n))).toString().trimmed();
-            if (!no.isEmpty() && NoteStatusAllowsEdit(ctx, noteSide, no))
+            if (!no.isEmpty() && NoteMovedOn(ctx, noteSide, no))
                 refuse(19021, chkNo(n), LoadFormResourceStr(ctx, F("QENAB"), 19021).arg(no));
         }
     }

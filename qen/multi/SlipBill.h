@@ -136,6 +136,8 @@ private:
     void rateChanged();
     bool accountFits(const QString& account, const QString& type, const QString& currency);
     bool noteHasMoved(const QString& chkNo);
+    // Both sides of every note of the lines `l`.
+    void addLineNotes(TakeSet& set, const DataSet& l);
     [[noreturn]] void refuse(int tag, const QString& field, const QString& text = {});
 
     // The tool bar's events.
@@ -181,6 +183,7 @@ private:
     QHash<int, TakenReceiptLine> storedTakes_;
     bool storedAdvancesUsed_ = false;
     QSet<int> storedNotesMoved_;  // stored lines (ITM) a note of which moved on
+    QSet<QString> keptNotes_;     // the save's notes that moved on: they stay as they stand
 };
 
 }  // namespace qen

@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "posting/BankBook.h"
 #include "posting/PostingRows.h"
+#include "posting/Takes.h"
 
 namespace qen {
 
@@ -55,9 +56,8 @@ bool isCash(const MQuery& n) { return n.asString(QStringLiteral("CASH_ID")) == Q
 
 // The note has left the status it was registered with.
 bool movedOn(const MQuery& n, int historyRows) {
-    const QString sts = n.asString(QStringLiteral("CHK_STS"));
-    if (isCash(n)) return sts != QLatin1String("7") || historyRows > 2;
-    return sts != n.asString(QStringLiteral("INT_STS")) || historyRows > 1;
+    return NoteLeftRegistration(n.asString(QStringLiteral("CASH_ID")), n.asString(QStringLiteral("INT_STS")),
+                                n.asString(QStringLiteral("CHK_STS")), historyRows);
 }
 
 // A note of the other side with this number: the company's own note comes back (receivable

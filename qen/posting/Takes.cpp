@@ -231,6 +231,30 @@ const TakenNote& TakeSet::note(const QString& chkId, const QString& chkNo) const
     return it == notes_.constEnd() ? none : *it;
 }
 
+bool NoteLeftRegistration(const QString& cashId, const QString& intSts, const QString& sts, int historyRows) {
+    if (cashId.trimmed() == u"T") return sts.trimmed() != u"7" || historyRows > 2;
+    return sts.trimmed() != intSts.trimmed() || historyRows > 1;
+}
+
+bool NoteMovedOn(const TakeSet& set, const QString& chkId, const QString& chkNo) {
+    const QString no = chkNo.trimmed();
+    if (no.isEmpty()) return false;
+    const TakenNote& own = set.note(chkId, no);
+    if (own.found) return own.movedOn();
+    const QString other = chkId.trimmed() == u"0" ? QStringLiteral("1") : QStringLiteral("0");
+    const TakenNote& taken = set.note(other, no);
+    return taken.found && !taken.standsAt(other == u"0" ? QStringLiteral("6") : QStringLiteral("8"));
+}
+
+bool NoteMovedOn(CompanyContext& ctx, const QString& chkId, const QString& chkNo) {
+    if (chkNo.trimmed().isEmpty()) return false;
+    TakeSet set(ctx);
+    set.addNote(QStringLiteral("0"), chkNo);
+    set.addNote(QStringLiteral("1"), chkNo);
+    set.lock();
+    return NoteMovedOn(set, chkId, chkNo);
+}
+
 Decimal OpenForTake(const TakenItem& item, const Decimal& ownStored) { return item.open() + ownStored; }
 
 bool TakeBeyondOpen(const Decimal& take, const Decimal& open, const std::optional<Decimal>& shownOpen, int places) {

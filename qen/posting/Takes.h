@@ -53,6 +53,11 @@ struct TakenReceiptLine {
     }
 };
 
+// The one test of whether a note has left where the bill that registered it put it: its status
+// is no longer its first one, or it took a step since (maybe coming back to that status). A cash
+// note is registered with two rows and stands at "7".
+bool NoteLeftRegistration(const QString& cashId, const QString& intSts, const QString& sts, int historyRows);
+
 // A note as read under the lock, with the last row of its history: the bill that moved it last
 // (PZ_NO) and the status it set.
 struct TakenNote {
@@ -67,6 +72,11 @@ struct TakenNote {
     bool heldBy(const QString& pzNo, const QString& status) const {
         return found && lastItm > 0 && lastPzNo == pzNo && lastSts == status && sts == status;
     }
+    // The note left its registration (history rows are numbered from 1 without a gap).
+    bool movedOn() const { return found && NoteLeftRegistration(cashId, intSts, sts, lastItm); }
+    // The note stands at the step `status` a bill of the other side took it over with ("6" a
+    // customer's note passed on, "8" the company's own note come back).
+    bool standsAt(const QString& status) const { return found && sts == status && lastSts == status; }
 };
 
 class TakeSet {
@@ -113,6 +123,13 @@ private:
     QHash<QString, TakenReceiptLine> lines_;
     QHash<QString, TakenNote> notes_;
 };
+
+// Whether the note numbered `chkNo` that a bill of note side `chkId` brought has moved on: its own
+// note left its registration, or the other side's note the bill took over left that step. Every
+// bill asks this one test, of a set that holds both sides of the note read or locked, or (the
+// ctx form) with the note locked on both sides for the rest of the transaction.
+bool NoteMovedOn(const TakeSet& set, const QString& chkId, const QString& chkNo);
+bool NoteMovedOn(CompanyContext& ctx, const QString& chkId, const QString& chkNo);
 
 // One item a bill takes from: what it writes off now (in the item's sign), what its stored
 // state took from the item and its take-back gives back (zero when that take was not posted),

@@ -846,7 +846,7 @@ void ReceiptBill::recordCheck() {
         }
     } else {
         for (int i = 0; i < 5 && !tag; ++i)
-            if (NoteStatusAllowsEdit(ctx, noteSide, loaded_.noteNo[i])) fail(19003, "AMTN_CHK1");
+            if (NoteMovedOn(ctx, noteSide, loaded_.noteNo[i])) fail(19003, "AMTN_CHK1");
         CheckMergedVoucher(ctx, F("1"), h.asString(F("VOH_NO")).trimmed(), bilId, rpNo, 1);
     }
     h.setValue(F("PRT_SW"), F("N"));
@@ -1350,7 +1350,7 @@ void ReceiptBill::deleteGuard() {
     MSQLTable& h = head();
     for (int i = 0; i < 5; ++i) {
         const QString no = h.asString(QStringLiteral("CHK%1_NO").arg(i + 1)).trimmed();
-        if (!no.isEmpty() && NoteStatusAllowsEdit(ctx, noteSide, no)) {
+        if (!no.isEmpty() && NoteMovedOn(ctx, noteSide, no)) {
             lastTag_ = 19001;
             MessageDlg(LoadFormResourceStr(ctx, F("QenAAData"), 19001), MsgDlgType::Information, mbOK);
             Abort();

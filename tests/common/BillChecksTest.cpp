@@ -65,30 +65,6 @@ TEST_F(BillChecksTest, VoucherCheckedByAnotherUserCannotChange) {
     EXPECT_TRUE(IsVoucherChecked(ctx(), "V1", "BOB")) << "the voucher is not read at all";
 }
 
-TEST_F(BillChecksTest, NoteMovedOnByStatusAndKind) {
-    exec(Sql("INSERT INTO MF_CHK (CHK_ID, CHK_NO, CASH_ID, INT_STS, CHK_STS) VALUES "
-             "('1', 'N1', 'F', '1', '1'), ('1', 'N2', 'F', '1', '3'), ('1', 'C1', 'T', '1', '7'),"
-             "('1', 'C2', 'T', '1', '1'), ('0', 'R6', 'F', '1', '6'), ('0', 'R2', 'F', '1', '2'),"
-             "('1', 'P8', 'F', '1', '8'), ('1', 'P2', 'F', '1', '2')"));
-    struct Case {
-        const char* chkId;
-        const char* chkNo;
-        bool result;
-    } cases[] = {
-        {"1", "N1", false},  // issued, still in its entry status
-        {"1", "N2", true},   // status changed
-        {"1", "C1", false},  // cash note, status 7
-        {"1", "C2", true},   // cash note, any other status even when unchanged
-        {"1", "R6", false},  // only among notes received, status 6
-        {"1", "R2", true},
-        {"0", "P8", false},  // only among notes issued, status 8
-        {"0", "P2", true},
-        {"0", "XX", false},  // nowhere
-        {"1", "", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(NoteStatusAllowsEdit(ctx(), c.chkId, c.chkNo), c.result) << c.chkId << c.chkNo;
-}
-
 TEST_F(BillChecksTest, MasterExpiredOnOrBeforeTheBillDate) {
     exec(Sql("INSERT INTO CUST (CUS_NO, END_DD) VALUES ('C1', '2024-03-15 00:00:00'), ('C2', '2024-03-16 00:00:00'),"
              "('C3', NULL), ('C4', '2024-03-15 18:30:00')"));

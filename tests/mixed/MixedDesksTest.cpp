@@ -4,11 +4,10 @@
 // accounts. A deadlock or a serialization failure the engine reports is run again, and a clerk
 // sees at most the clear message of a save that met one on every try, never the engine's text; at
 // the end every balance equals its rebuild and no item is received beyond
-// its amount unless a desk confirmed it. Eight desks for 20 seconds on PostgreSQL
-// (QEN_STRESS_DESKS and QEN_STRESS_SECONDS for other runs); on SQLite, whose writers take turns,
-// two desks. It runs when QEN_STRESS is set (on SQLite QEN_STRESS_SQLITE too: under a loaded
-// machine a desk there can wait past the engine's busy time): it still finds, now and then, a note
-// left registered to a receipt that no longer names it, so it is no gate of every build.
+// its amount unless a desk confirmed it. Eight desks for 15 seconds on PostgreSQL
+// (QEN_STRESS_DESKS, QEN_STRESS_SECONDS and QEN_STRESS_SEED for other runs); on SQLite, whose
+// writers take turns, two desks, and only when QEN_STRESS_SQLITE is set: under a loaded machine a
+// desk there can wait past the engine's busy time.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <iostream>
@@ -34,10 +33,9 @@ int countOf(const QString& result, const QString& key) {
 class MixedDesks : public MixedTest {};
 
 TEST_F(MixedDesks, ManyDesksAtOnceKeepEveryBalanceAndHideTheirConflicts) {
-    if (!qEnvironmentVariableIsSet("QEN_STRESS")) GTEST_SKIP() << "set QEN_STRESS to run it";
     if (!usingPostgres() && !qEnvironmentVariableIsSet("QEN_STRESS_SQLITE")) GTEST_SKIP() << "set QEN_STRESS_SQLITE to run it on SQLite";
     const int desks = usingPostgres() ? envOr("QEN_STRESS_DESKS", 8) : 2;
-    const int seconds = envOr("QEN_STRESS_SECONDS", usingPostgres() ? 20 : 8);
+    const int seconds = envOr("QEN_STRESS_SECONDS", usingPostgres() ? 15 : 8);
     QElapsedTimer clock;
     clock.start();
     const QStringList results =

@@ -355,34 +355,66 @@ TEST_F(SlipTest, ANoteThatMovedOnIsLocked) {
 }
 
 // A note that moved on and came back to its first status (collected, then withdrawn) is still
-// the register's moved note: a save that drops it or a delete is refused and it stays the
-// slip's, named by it.
+// a moved note, by the register's one test: shown again its place is locked; a desk that showed
+// the slip before cannot drop it nor delete the slip, and it stays the slip's, named by it.
 TEST_F(SlipTest, ANoteThatMovedOnAndCameBackStaysNamedByItsSlip) {
-    for (const bool deleting : {false, true}) {
-        SCOPED_TRACE(deleting ? "delete" : "edit dropping the note");
+    struct Case {
+        const char* name;
+        bool deleting;
+        int refusal;
+    };
+    for (const Case& c : {Case{"edit dropping the note", false, 19026}, Case{"delete", true, 19021}}) {
+        SCOPED_TRACE(c.name);
         start();
         line("K1", "10", "", "N50", "40");
         ASSERT_TRUE(save()) << saveText().toStdString();
         const QString no = number();
+        ASSERT_TRUE(bill().showSlip(no));
         company().exec(Sql("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS, TRS_DD) VALUES ('0', 'N50', 2, '1', ?), "
                            "('0', 'N50', 3, '0', ?)",
                            {QDateTime(kDate, QTime(0, 0)), QDateTime(kDate, QTime(0, 0))}));
-        ASSERT_TRUE(bill().showSlip(no));
-        if (deleting) {
+        if (c.deleting) {
             EXPECT_FALSE(bill().remove());
         } else {
             lines().first();
             ASSERT_TRUE(bill().clearNotePlace(1));
             EXPECT_FALSE(save());
         }
-        EXPECT_EQ(bill().lastTag(), 12002);
+        EXPECT_EQ(bill().lastTag(), c.refusal);
         EXPECT_EQ(text(Sql("SELECT RPC_NO FROM MF_CHK WHERE CHK_NO = 'N50'")), no);
         EXPECT_EQ(text(Sql("SELECT CHK1_NO FROM TF_QEN WHERE RP_NO = ?", {no})), "N50");
+        ASSERT_TRUE(bill().showSlip(no));
+        lines().first();
+        EXPECT_EQ(lines().asString("HASCHANGE1"), "T");
+        EXPECT_FALSE(bill().clearNotePlace(1));
         company().exec(Sql("DELETE FROM TF_CHK WHERE ITM > 1"));
         ASSERT_TRUE(bill().showSlip(no));
         ASSERT_TRUE(bill().remove());
         EXPECT_EQ(count("MF_CHK"), 0);
     }
+}
+
+// The slip was shown while its note stood moved on; another desk undid the note's steps before
+// the save: the save finds the note where the slip put it and registers it again, as the slip
+// names it (the window's copy of the note's state is not what the save goes by).
+TEST_F(SlipTest, ANoteUndoneAfterTheSlipWasShownIsRegisteredAgain) {
+    start();
+    line("K1", "10", "", "N50", "40");
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    const QString no = number();
+    company().exec(Sql("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS, TRS_DD) VALUES ('0', 'N50', 2, '1', ?), "
+                       "('0', 'N50', 3, '0', ?)",
+                       {QDateTime(kDate, QTime(0, 0)), QDateTime(kDate, QTime(0, 0))}));
+    ASSERT_TRUE(bill().showSlip(no));
+    lines().first();
+    ASSERT_EQ(lines().asString("HASCHANGE1"), "T");
+    company().exec(Sql("DELETE FROM TF_CHK WHERE ITM > 1"));
+    lines().setValue("AMTN_BC", D("12").toVariant());
+    lines().post();
+    ASSERT_TRUE(save()) << saveText().toStdString();
+    EXPECT_EQ(text(Sql("SELECT RPC_NO FROM MF_CHK WHERE CHK_NO = 'N50'")), no);
+    EXPECT_EQ(count("TF_CHK"), 1);
+    EXPECT_EQ(notesHeld("K1", 3), D("40"));
 }
 
 // A slip shown again is exactly as stored: nothing re-defaulted or put in edit.

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <tuple>
+#include <vector>
 
 #include "DataSet.h"
 #include "Prompt.h"
 #include "posting/NotesRegister.h"
+#include "posting/Takes.h"
 #include "PostingFixture.h"
 
 using namespace qen;
@@ -170,6 +173,43 @@ TEST_F(NotesRegister, ACashNoteHasTwoHistoryRowsAndABankDocument) {
     EXPECT_EQ(unregister("0", "N500", "RT", "R001"), 1);
     EXPECT_EQ(count("MF_CHK") + count("TF_CHK") + count("MF_BAC") + count("TF_BAC"), 0);
     EXPECT_EQ(amount(Sql("SELECT AMTN FROM SBAC WHERE BACC_NO = 'C1' AND MONTHS = 3")), D("0"));
+}
+
+// The one test of every bill whether its note moved on: by status and kind, and by its history
+// (a note that took a step and came back to its first status has moved on).
+TEST_F(NotesRegister, NoteMovedOnByStatusKindAndHistory) {
+    company().exec(Sql("INSERT INTO MF_CHK (CHK_ID, CHK_NO, CASH_ID, INT_STS, CHK_STS) VALUES "
+                       "('1', 'N1', 'F', '1', '1'), ('1', 'N2', 'F', '1', '3'), ('1', 'C1', 'T', '1', '7'),"
+                       "('1', 'C2', 'T', '1', '1'), ('0', 'R6', 'F', '1', '6'), ('0', 'R2', 'F', '1', '2'),"
+                       "('1', 'P8', 'F', '1', '8'), ('1', 'P2', 'F', '1', '2'), ('1', 'B1', 'F', '1', '1'),"
+                       "('1', 'C3', 'T', '1', '7'), ('0', 'R7', 'F', '1', '6')"));
+    // History rows: ITM, CHK_STS of each note.
+    const std::vector<std::tuple<const char*, const char*, int, const char*>> rows{
+        {"1", "N1", 1, "1"}, {"1", "N2", 1, "1"}, {"1", "N2", 2, "3"}, {"1", "C1", 1, "1"}, {"1", "C1", 2, "7"},
+        {"1", "C2", 1, "1"}, {"0", "R6", 1, "1"}, {"0", "R6", 2, "6"}, {"0", "R2", 1, "2"}, {"1", "P8", 1, "1"},
+        {"1", "P8", 2, "8"}, {"1", "P2", 1, "2"}, {"1", "B1", 1, "1"}, {"1", "B1", 2, "3"}, {"1", "B1", 3, "1"},
+        {"1", "C3", 1, "1"}, {"1", "C3", 2, "7"}, {"1", "C3", 3, "3"}, {"1", "C3", 4, "7"}};
+    for (const auto& [chkId, chkNo, itm, sts] : rows)
+        company().exec(Sql("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS) VALUES (?, ?, ?, ?)", {chkId, chkNo, itm, sts}));
+    struct Case {
+        const char* chkId;
+        const char* chkNo;
+        bool result;
+    } cases[] = {
+        {"1", "N1", false},  // issued, still in its entry status
+        {"1", "N2", true},   // status changed
+        {"1", "B1", true},   // a step and back to its entry status
+        {"1", "C1", false},  // cash note, status 7 after its two rows
+        {"1", "C2", true},   // cash note, any other status even when unchanged
+        {"1", "C3", true},   // cash note, a step and back to 7
+        {"1", "R6", false},  // only among notes received, status 6 as the bill set it
+        {"1", "R2", true},
+        {"0", "P8", false},  // only among notes issued, status 8
+        {"0", "P2", true},
+        {"0", "XX", false},  // nowhere
+        {"1", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NoteMovedOn(ctx(), c.chkId, c.chkNo), c.result) << c.chkId << c.chkNo;
 }
 
 TEST_F(NotesRegister, RefusalsRollTheBillBackWithAMessage) {
