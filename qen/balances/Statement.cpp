@@ -407,7 +407,8 @@ void StatementReport::makeTable() {
     ProgressPass pass(frame_.progress(), 0, 1);
     Sums grand{}, group{}, block{};
     bool started = false, blockOpen = false, stopped = false, firstOfGroup = false, firstOfBlock = false;
-    QString groupKey, blockDate, lastOpn, groupSnm, groupName, groupSalName;
+    QString groupKey, lastOpn, groupSnm, groupName, groupSalName;
+    QDate blockDate;
     QSet<QString> headKeys;
     const auto newRow = [&] { return QVariantList(nFields); };
     const auto put = [](QVariantList& out, int index, const QVariant& v) {
@@ -434,7 +435,7 @@ void StatementReport::makeTable() {
         if (!c.subtotals || lastOpn == u"1") return;
         QVariantList out = newRow();
         putKey(out);
-        if (type == 1) put(out, rBilDd, blockDate.isEmpty() ? QVariant() : QVariant(QDateTime(QDate::fromString(blockDate, Qt::ISODate), QTime(0, 0))));
+        if (type == 1) put(out, rBilDd, blockDate.isNull() ? QVariant() : QVariant(QDateTime(blockDate, QTime(0, 0))));
         put(out, rCurId, mark);
         put(out, rBilNo, subtotalCaption);
         putSums(out, group, false);
@@ -485,12 +486,14 @@ void StatementReport::makeTable() {
         const auto v = [&](Column k) { return r.value(ix[k]); };
         const auto str = [&](Column k) { return r.value(ix[k]).toString(); };
         const QVariant date = v(c_BIL_DD);
-        const QString dateText = date.isNull() ? QString() : date.toDateTime().date().toString(Qt::ISODate);
+        const QDate day = date.isNull() ? QDate() : date.toDateTime().date();
+        // The day as a page-group key that ties rows to their group head.
+        const QString dateText = day.isNull() ? QString() : day.toString(Qt::ISODate);
         const QString key = type == 0 ? str(c_CUS_UP) : type == 2 ? str(c_SAL_NO) : QString();
         if (started && type != 1 && key != groupKey) {
             if (blockOpen) closeBlock();
             closeGroup();
-        } else if (blockOpen && dateText != blockDate) {
+        } else if (blockOpen && day != blockDate) {
             closeBlock();
         }
         if (!started) {
@@ -499,13 +502,13 @@ void StatementReport::makeTable() {
             started = firstOfGroup = true;
         }
         if (!blockOpen) {
-            const QString step = type == 1 ? dateText : str(c_BIL_NO);
+            const QString step = type == 1 ? R_ChinaToTWData(ctx_, day) : str(c_BIL_NO);
             if (!pass.step(progressText + step)) {
                 stopped = true;
                 return;
             }
             block = Sums{};
-            blockDate = dateText;
+            blockDate = day;
             if (type == 1) groupKey = dateText;
             blockOpen = firstOfBlock = true;
         }

@@ -25,7 +25,6 @@ void DefineNotesFields(CompanyContext& ctx, TFunctionButtons& frame, const QVect
         FieldDef f{name.toUpper(), c.type, c.size,
                    name.compare(QLatin1String("GROUP"), Qt::CaseInsensitive) == 0 ? QString() : LoadFormStr(ctx, set, firstLabel + i)};
         f.displayWidth = f.type == FieldType::Decimal ? 14 : qBound(2, f.size, 20);
-        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         if (f.name == u"EXC_RTO") f.displayFormat = KindNumberFormat(ctx.record, ColumnKind::Rate);
         if (f.name == u"AMT") f.displayFormat = KindNumberFormat(ctx.record, ColumnKind::CurrencyAmount);
         t.addField(ReportField(ctx.record, f));

@@ -246,7 +246,6 @@ void AdvanceDetailReport::defineResultFields() {
         if (n == u"REM") f.displayWidth = 20;
         if (n == u"EXC_RTO") f.displayFormat = KindNumberFormat(ctx_.record, ColumnKind::Rate);
         if (n == u"AMT" || n == u"AMT_CLS") f.displayFormat = KindNumberFormat(ctx_.record, ColumnKind::CurrencyAmount);
-        if (f.type == FieldType::DateTime) f.displayFormat = QStringLiteral("yyyy/MM/dd");
         t.addField(f);
     }
     frame_.TableAddFields(t, QStringLiteral("TABLE='TF_QEN_Z' OR Table='TC_QEN_Z'"));

@@ -17,6 +17,7 @@ const Kept kKept[] = {
     {"qen/mail/BatchMail.cpp", "mailed statements write their dates by the interface's language"},
     {"qen/ledgers/LedgerRun.cpp", "a group key that ties rows to their group head"},
     {"qen/balances/BalanceRun.cpp", "a group key that ties rows to their group head"},
+    {"qen/balances/Statement.cpp", "a group key that ties rows to their group head"},
     {"qen/cheques/IssueSheet.cpp", "a key of the cheque sheet's rows"},
 };
 
