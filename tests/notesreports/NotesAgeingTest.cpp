@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "NotesFixture.h"
+#include "Schema.h"
 #include "notesreports/NotesAgeing.h"
 
 using namespace qen;
@@ -129,4 +130,20 @@ TEST_F(NotesAgeingTest, TotalsEqualTheHeldNotes) {
     EXPECT_EQ(count, 5);
     // Past due (N02) and undated (A02) count in no bucket.
     EXPECT_EQ(buckets, stored - test::D("50.5") - test::D("5"));
+}
+
+// Settings of the ageing windows saved before their step went in are dropped once; those of other
+// windows stay.
+TEST_F(NotesAgeingTest, SettingsSavedUnderTheEarlierLayoutAreDroppedOnce) {
+    company().exec(Sql("INSERT INTO REPORTS (FORMRCID, RTYPE, REPORTNAME, USERDATA) VALUES "
+                       "('QENCF', 0, 'ADMIN', '1,0000,0,0,4,30;30;30;30,0'), ('QENCI', 0, 'ADMIN', '1,0000,0,4,30;30;30;30,0'), "
+                       "('QENAI', 0, 'ADMIN', 'kept')"));
+    // The step is replayed alone, so it must be the last one.
+    const int step = schema::latestVersion(schema::Target::Company);
+    ASSERT_TRUE(company().scalar(Sql("SELECT NAME FROM QEN_SCHEMA WHERE STEP = ?", {step})).toString().contains("notes_ageing_settings"));
+    company().exec(Sql("DELETE FROM QEN_SCHEMA WHERE STEP = ?", {step}));
+    schema::upgrade(company().orv(), schema::Target::Company);
+    EXPECT_EQ(company().scalar(Sql("SELECT COUNT(*) FROM REPORTS WHERE FORMRCID IN ('QENCF', 'QENCI')")).toInt(), 0);
+    EXPECT_EQ(company().scalar(Sql("SELECT COUNT(*) FROM REPORTS WHERE FORMRCID = 'QENAI'")).toInt(), 1);
+    EXPECT_EQ(schema::installedVersion(company().orv()), step);
 }
