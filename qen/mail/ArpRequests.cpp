@@ -203,8 +203,23 @@ bool PrepareDateRange(const CompanyContext& ctx, QString& from, QString& to, con
     return changed;
 }
 
-void SwapReversed(QString& from, QString& to) {
-    if (!from.isEmpty() && !to.isEmpty() && from > to) std::swap(from, to);
+bool FillThisMonth(const CompanyContext& ctx, QString& from, QString& to, const QDate& today) {
+    if (!DateIsEmpty(from) && !DateIsEmpty(to)) return false;
+    const QDate first(today.year(), today.month(), 1);
+    if (DateIsEmpty(from)) from = DateText(ctx, first);
+    if (DateIsEmpty(to)) to = DateText(ctx, first.addMonths(1).addDays(-1));
+    if (TypedDate(ctx, to) < TypedDate(ctx, from)) to = from;
+    return true;
+}
+
+bool SwapReversedRanges(std::initializer_list<std::pair<QString*, QString*>> ranges) {
+    bool swapped = false;
+    for (const auto& [from, to] : ranges) {
+        if (from->isEmpty() || to->isEmpty() || *from <= *to) continue;
+        std::swap(*from, *to);
+        swapped = true;
+    }
+    return swapped;
 }
 
 QString PeriodHeading(const QString& from, const QString& to) {

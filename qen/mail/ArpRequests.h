@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <initializer_list>
+#include <utility>
 
 #include "CompanyContext.h"
 #include "Decimal.h"
@@ -92,8 +94,11 @@ QString DateText(const CompanyContext& ctx, const QDate& date);
 // Both texts empty: the first and the last day of this month. A reversed range is swapped.
 // Returns true when it changed a text.
 bool PrepareDateRange(const CompanyContext& ctx, QString& from, QString& to, const QDate& today);
-// Swaps a reversed code range.
-void SwapReversed(QString& from, QString& to);
+// An empty end of the period takes this month's first or last day, the end no earlier than the
+// start. Returns true when either end was empty.
+bool FillThisMonth(const CompanyContext& ctx, QString& from, QString& to, const QDate& today);
+// Swaps each reversed code range (from, to). Returns true when one was swapped.
+bool SwapReversedRanges(std::initializer_list<std::pair<QString*, QString*>> ranges);
 // The period heading of the From and To texts.
 QString PeriodHeading(const QString& from, const QString& to);
 

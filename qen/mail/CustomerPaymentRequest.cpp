@@ -72,20 +72,9 @@ void QenCustomerPaymentRequest::defineBody(MMemTable& body) {
 }
 
 bool QenCustomerPaymentRequest::PrepareConditions(const QDate& today) {
-    bool changed = false;
-    if (DateIsEmpty(fromDate) || DateIsEmpty(toDate)) {
-        const QDate first(today.year(), today.month(), 1);
-        if (DateIsEmpty(fromDate)) fromDate = DateText(ctx_, first);
-        if (DateIsEmpty(toDate)) toDate = DateText(ctx_, first.addMonths(1).addDays(-1));
-        if (TypedDate(ctx_, toDate) < TypedDate(ctx_, fromDate)) toDate = fromDate;
-        changed = true;
-    }
+    bool changed = FillThisMonth(ctx_, fromDate, toDate, today);
     changed |= PrepareDateRange(ctx_, fromDate, toDate, today);
-    for (auto [f, t] : {std::pair{&fromCust, &toCust}, {&fromSal, &toSal}, {&fromDep, &toDep}}) {
-        const QString was = *f;
-        SwapReversed(*f, *t);
-        changed |= was != *f;
-    }
+    changed |= SwapReversedRanges({{&fromCust, &toCust}, {&fromSal, &toSal}, {&fromDep, &toDep}});
     return changed;
 }
 

@@ -83,11 +83,7 @@ bool QenPaymentRequest::PrepareConditions(const QDate& today) {
     if (DateIsEmpty(standardDate)) standardDate = DateText(ctx_, today), changed = true;
     TypedDate(ctx_, standardDate);
     changed |= PrepareDateRange(ctx_, fromDate, toDate, today);
-    for (auto [f, t] : {std::pair{&fromCust, &toCust}, {&fromSal, &toSal}, {&fromDep, &toDep}}) {
-        const QString before = *f;
-        SwapReversed(*f, *t);
-        changed |= before != *f;
-    }
+    changed |= SwapReversedRanges({{&fromCust, &toCust}, {&fromSal, &toSal}, {&fromDep, &toDep}});
     return changed;
 }
 
