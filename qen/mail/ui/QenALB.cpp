@@ -62,19 +62,11 @@ TQenALBForm::TQenALBForm(CompanyContext& ctx, QWidget* parent)
     IsNull_Chk = box("IsNull_Chk", 11006);
     Prd_Chk = box("Prd_Chk", 11007);
     NoQenBox = box("NoQenBox", 11009);
-    BtnF6 = new QPushButton(LoadFormStr(13001), this);
-    BtnF6->setObjectName(QStringLiteral("BtnF6"));
-    BtnF7 = new QPushButton(LoadFormStr(13002), this);
-    BtnF7->setObjectName(QStringLiteral("BtnF7"));
-    btnf4 = new QPushButton(LoadFormStr(15000), this);
-    btnf4->setObjectName(QStringLiteral("btnf4"));
-    BtnEsc = new QPushButton(LoadFormStr(13003), this);
-    BtnEsc->setObjectName(QStringLiteral("BtnEsc"));
-    for (QPushButton* b : {BtnF6, BtnF7, btnf4, BtnEsc}) b->setAutoDefault(false);
-    connect(BtnF6, &QPushButton::clicked, this, [this] { preview(); });
-    connect(BtnF7, &QPushButton::clicked, this, [this] { print(); });
-    connect(btnf4, &QPushButton::clicked, this, [this] { mail(); });
-    connect(BtnEsc, &QPushButton::clicked, this, &QWidget::close);
+    const RequestButtons bar = AddRequestButtons(
+        this, {QStringLiteral("BtnF6"), QStringLiteral("BtnF7"), QStringLiteral("btnf4"), QStringLiteral("BtnEsc")},
+        {LoadFormStr(13001), LoadFormStr(13002), LoadFormStr(15000), LoadFormStr(13003)}, [this] { preview(); },
+        [this] { print(); }, [this] { mail(); });
+    BtnF6 = bar.preview, BtnF7 = bar.print, btnf4 = bar.mail, BtnEsc = bar.close;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(LoadFormStr(11010), this));

@@ -57,19 +57,11 @@ TQenALAForm::TQenALAForm(CompanyContext& ctx, QWidget* parent)
     IncludSon->setObjectName(QStringLiteral("IncludSon"));
     MCheckBox1 = new QCheckBox(LoadFormStr(10056), this);
     MCheckBox1->setObjectName(QStringLiteral("MCheckBox1"));
-    MBitBtn4 = new QPushButton(LoadFormStr(10040), this);
-    MBitBtn4->setObjectName(QStringLiteral("MBitBtn4"));
-    MBitBtn5 = new QPushButton(LoadFormStr(10041), this);
-    MBitBtn5->setObjectName(QStringLiteral("MBitBtn5"));
-    btnf4 = new QPushButton(LoadFormStr(15000), this);
-    btnf4->setObjectName(QStringLiteral("btnf4"));
-    MBitBtn6 = new QPushButton(LoadFormStr(10042), this);
-    MBitBtn6->setObjectName(QStringLiteral("MBitBtn6"));
-    for (QPushButton* b : {MBitBtn4, MBitBtn5, btnf4, MBitBtn6}) b->setAutoDefault(false);
-    connect(MBitBtn4, &QPushButton::clicked, this, [this] { preview(); });
-    connect(MBitBtn5, &QPushButton::clicked, this, [this] { print(); });
-    connect(btnf4, &QPushButton::clicked, this, [this] { mail(); });
-    connect(MBitBtn6, &QPushButton::clicked, this, &QWidget::close);
+    const RequestButtons bar = AddRequestButtons(
+        this, {QStringLiteral("MBitBtn4"), QStringLiteral("MBitBtn5"), QStringLiteral("btnf4"), QStringLiteral("MBitBtn6")},
+        {LoadFormStr(10040), LoadFormStr(10041), LoadFormStr(15000), LoadFormStr(10042)}, [this] { preview(); },
+        [this] { print(); }, [this] { mail(); });
+    MBitBtn4 = bar.preview, MBitBtn5 = bar.print, btnf4 = bar.mail, MBitBtn6 = bar.close;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "Language.h"
 #include "MExcelPrinterView.h"
@@ -39,6 +40,22 @@ bool PrintKeepingSettings(MExcelPrinter& printer, bool printMode, const std::fun
     }
     keep.OpenBak();
     return ok;
+}
+
+RequestButtons AddRequestButtons(QWidget* owner, const QStringList& names, const QStringList& captions,
+                                 const std::function<void()>& preview, const std::function<void()>& print,
+                                 const std::function<void()>& mail) {
+    QPushButton* b[4];
+    for (int i = 0; i < 4; ++i) {
+        b[i] = new QPushButton(captions.value(i), owner);
+        b[i]->setObjectName(names.value(i));
+        b[i]->setAutoDefault(false);
+    }
+    QObject::connect(b[0], &QPushButton::clicked, owner, preview);
+    QObject::connect(b[1], &QPushButton::clicked, owner, print);
+    QObject::connect(b[2], &QPushButton::clicked, owner, mail);
+    QObject::connect(b[3], &QPushButton::clicked, owner, &QWidget::close);
+    return {b[0], b[1], b[2], b[3]};
 }
 
 void AttachRangeLookup(CompanyContext& ctx, QWidget* owner, const QString& connection, const QString& table,

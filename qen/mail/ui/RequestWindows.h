@@ -4,6 +4,7 @@
 // file of the payment requests.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "CompanyContext.h"
@@ -11,6 +12,7 @@
 #include "Sql.h"
 
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace qen {
@@ -23,6 +25,15 @@ bool RunExcelPrinter(MExcelPrinter& printer, const QString& templateNo, const QS
 // The F7 button of the print windows: `print` runs with the printer's print-mode setting set to
 // `printMode` and the session printer's settings kept and put back after it, also when it fails.
 bool PrintKeepingSettings(MExcelPrinter& printer, bool printMode, const std::function<bool()>& print);
+
+// The button row of a request dialog: preview, print, mail and close, named as given
+// (`names`, `captions` in that order), none a default button, each clicked into its action.
+struct RequestButtons {
+    QPushButton *preview, *print, *mail, *close;
+};
+RequestButtons AddRequestButtons(QWidget* owner, const QStringList& names, const QStringList& captions,
+                                 const std::function<void()>& preview, const std::function<void()>& print,
+                                 const std::function<void()>& mail);
 
 // A lookup on `table` (result field, NAME) for both edits of a range; captions from the window's
 // texts `firstCaption` (window), +1 (detail), +2 (search fields) of the set QENAL.
