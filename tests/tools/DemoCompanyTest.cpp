@@ -60,7 +60,7 @@ TEST(DemoCompany, FillsEveryTableWithTheExpectedRows) {
         const char* table;
         int rows;
     } cases[] = {
-        {"COMP", 1},     {"PSWD", 5},     {"PSWD1", 84},  {"DATAEX", 11}, {"DEPT", 7},     {"DEPT_CHK", 9},  {"SALM", 10},
+        {"COMP", 1},     {"PSWD", 5},     {"PSWD1", 84},  {"DATAEX", 14}, {"DEPT", 7},     {"DEPT_CHK", 9},  {"SALM", 10},
         {"AREA", 6},     {"ACCN", 53},    {"BANK", 5},    {"BACC", 8},    {"CUR_ID", 16},  {"INDX", 5},      {"INDX1", 17},
         {"PRDT", 20},    {"MY_WH", 3},    {"CASN", 3},    {"ALIM", 1},    {"BILN", 9},     {"CUST", 63},     {"CUST_CHK", 4},
         {"SPC_PSWD", 1}, {"TF_SHLC", 1},  {"SH_USR", 3},  {"TF_USR", 3},

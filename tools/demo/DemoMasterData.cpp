@@ -221,6 +221,10 @@ const BillKind kBillKinds[] = {
     {"CP", "CPYMDDNNNN", "QENBC", "应付冲款单", "應付沖款單", "Payable Write-off"},
     {"R0", "", "QENCA", "应收票据", "應收票據", "Notes Receivable"},
     {"P0", "", "QENCB", "应付票据", "應付票據", "Notes Payable"},
+    // Bills of the suite's other programs that the demo writes: sales, purchases, vouchers.
+    {"SA", "", "INVSA", "销货单", "銷貨單", "Sales"},
+    {"PC", "", "INVPC", "进货单", "進貨單", "Purchase"},
+    {"MK", "", "ACCMK", "会计凭证", "會計憑證", "Voucher"},
 };
 
 // Report column widths in characters, by column kind.
