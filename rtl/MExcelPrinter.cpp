@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -320,14 +321,84 @@ QString& MExcelPrinter::templateFolder() {
     return folder;
 }
 
+int MExcelPrinter::templateNumber(const QString& number) {
+    const QString t = number.trimmed();
+    if (t.isEmpty()) return 1;
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+namespace {
+bool validLayoutName(const QString& rptFileName) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return name.match(rptFileName).hasMatch();
+}
+}  // namespace
+
 QString MExcelPrinter::templatePath(const QString& rptFileName, const QString& number) {
     // Only letters, digits and '_' in a layout name and digits in a number reach the path.
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]+$"));
-    bool ok = false;
-    const int n = number.trimmed().isEmpty() ? 1 : number.trimmed().toInt(&ok);
-    if (!name.match(rptFileName).hasMatch() || (!number.trimmed().isEmpty() && (!ok || n < 0))) return {};
+    const int n = templateNumber(number);
+    if (!validLayoutName(rptFileName) || n < 0) return {};
     if (templateFolder().isEmpty()) return {};
     return QDir(templateFolder()).filePath(QStringLiteral("%1_%2.xlsx").arg(rptFileName).arg(n, 2, 10, QChar(u'0')));
+}
+
+MExcelPrinter::TemplateStore& MExcelPrinter::templateStore() {
+    static TemplateStore store;
+    return store;
+}
+
+namespace {
+// The store, when it is the place of the layout's templates (no folder set).
+MExcelPrinter::TemplateStore* storeInUse() {
+    MExcelPrinter::TemplateStore& s = MExcelPrinter::templateStore();
+    return MExcelPrinter::templateFolder().isEmpty() && s.load ? &s : nullptr;
+}
+QString noPlaceText() {
+    return QCoreApplication::translate("MExcelPrinter", "There is no place to keep templates");
+}
+}  // namespace
+
+bool MExcelPrinter::saveTemplate(const QString& rptFileName, const QString& number, const XlsxSheet& sheet,
+                                 QString* error) {
+    const int n = templateNumber(number);
+    if (!validLayoutName(rptFileName) || n < 0) {
+        if (error) *error = QCoreApplication::translate("MExcelPrinter", "There is no template %1 of layout %2").arg(number, rptFileName);
+        return false;
+    }
+    if (TemplateStore* s = storeInUse(); s && s->save) {
+        s->save(rptFileName, n, sheet);
+        return true;
+    }
+    const QString path = templatePath(rptFileName, number);
+    if (path.isEmpty()) {
+        if (error) *error = noPlaceText();
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    XlsxSheet named = sheet;
+    if (named.name.isEmpty()) named.name = rptFileName;
+    return WriteXlsxSheets(path, {named}, error);
+}
+
+bool MExcelPrinter::removeTemplate(const QString& rptFileName, const QString& number, QString* error) {
+    const int n = templateNumber(number);
+    if (!validLayoutName(rptFileName) || n < 0) return true;
+    if (TemplateStore* s = storeInUse(); s && s->remove) {
+        s->remove(rptFileName, n);
+        return true;
+    }
+    const QString path = templatePath(rptFileName, number);
+    if (path.isEmpty()) {
+        if (error) *error = noPlaceText();
+        return false;
+    }
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        if (error) *error = QCoreApplication::translate("MExcelPrinter", "Cannot remove %1").arg(path);
+        return false;
+    }
+    return true;
 }
 
 void MExcelPrinter::registerDefaultTemplate(const QString& rptFileName, std::function<XlsxSheet(int)> build) {
@@ -338,6 +409,9 @@ bool MExcelPrinter::loadTemplate(const QString& rptFileName, const QString& numb
                                  QString* error) {
     const QString path = templatePath(rptFileName, number);
     if (!path.isEmpty() && QFile::exists(path)) return ReadXlsxSheet(path, sheet, error);
+    if (TemplateStore* s = storeInUse(); s && validLayoutName(rptFileName) && templateNumber(number) >= 0 &&
+                                         s->load(rptFileName, templateNumber(number), sheet))
+        return true;
     const QString trimmed = number.trimmed();
     if (auto it = defaults().find(rptFileName.toUpper());
         it != defaults().end() && (trimmed.isEmpty() || trimmed.toInt() == 1)) {

@@ -3,7 +3,8 @@
 // the filled documents to a preview, a printer, a PDF or an xlsx file.
 //
 // Templates are files "<RptFileName>_<NN>.xlsx" (NN the template number, two digits) in the
-// template folder; a layout without a file there uses the default template registered for it.
+// template folder, or, without a folder, what the installed template store keeps; a layout
+// without either uses the default template registered for it.
 // Markers, in the cells of the template's first sheet:
 //   {{FIELD}}  a field of the head row of the document
 //   [[FIELD]]  a field of a body row; the rows holding such markers are the body band, repeated
@@ -89,6 +90,22 @@ public:
                              QString* error);
     static QString templatePath(const QString& rptFileName, const QString& number);
     static QString& templateFolder();
+    // The number a template number text names (empty: 1); -1 for one that is not a number.
+    static int templateNumber(const QString& number);
+
+    // Templates a company keeps elsewhere than in a folder (its database), installed by the
+    // module; used only while no template folder is set.
+    struct TemplateStore {
+        std::function<bool(const QString& rptFileName, int number, XlsxSheet* sheet)> load;  // false: none kept
+        std::function<void(const QString& rptFileName, int number, const XlsxSheet& sheet)> save;
+        std::function<void(const QString& rptFileName, int number)> remove;
+    };
+    static TemplateStore& templateStore();
+    // Keeps a template where loadTemplate reads it first: the folder's file, else the store;
+    // false with *error when there is neither or it cannot be written.
+    static bool saveTemplate(const QString& rptFileName, const QString& number, const XlsxSheet& sheet, QString* error);
+    // Drops the kept template (a layout's number 1 prints from its default again).
+    static bool removeTemplate(const QString& rptFileName, const QString& number, QString* error);
     static void registerDefaultTemplate(const QString& rptFileName, std::function<XlsxSheet(int language)> build);
 
     // One filled document from a template, a head row and body rows (each a field -> value map).

@@ -3,15 +3,20 @@
 // on opening, F4 handing each party its own slips to the batch e-mail window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "Edits.h"
 #include "Language.h"
+#include "MExcelTemplateWindow.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "ScopedProgramRights.h"
@@ -152,6 +157,97 @@ TEST_F(SlipWindow, TemplatesComeFromTheFolderTheCompanySettingNames) {
     QTest::mouseClick(w.MBitBtn4, Qt::LeftButton);
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'\n').toStdString();
     EXPECT_EQ(calls, QStringList{"Our own slip"});
+}
+
+// The template window, opened by F9 in the template number: a cell typed and the fields put in
+// by a double click, kept with F8 where the company keeps its templates (the Templates folder of
+// a company in files, the shared database of a server company without a folder), and printed.
+TEST_F(SlipWindow, TheTemplateWindowKeepsAnEditedTemplateThatThePrintFills) {
+    const bool server = company().setting().engine == Engine::PostgreSQL;
+    TQenANForm w(ctx());
+    w.show();
+    EXPECT_EQ(MExcelPrinter::templateFolder().isEmpty(), server);
+    type(w.MODAL_NO, QStringLiteral("3"));
+    QStringList offered;
+    int cellsShown = -1;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto* t = qobject_cast<MExcelTemplateWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(t, nullptr) << "no template window";
+        cellsShown = t->sheet().cells.size();
+        for (int i = 0; i < t->Fields->count(); ++i) offered << t->Fields->item(i)->text();
+        // The cell editor the key opened.
+        const auto editor = [](MExcelTemplateWindow* t) -> QWidget* {
+            for (QLineEdit* e : t->Cells->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) return e;
+            return t->Cells;
+        };
+        const auto putField = [&](const QString& marker) {
+            const auto found = t->Fields->findItems(marker, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << marker.toStdString();
+            t->Fields->scrollToItem(found[0]);
+            const QRect r = t->Fields->visualItemRect(found[0]);
+            QTest::mouseClick(t->Fields->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(t->Fields->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        t->Cells->setFocus();
+        t->Cells->setCurrentCell(0, 0);
+        QTest::keyClick(t->Cells, 'S');
+        QTest::keyClicks(editor(t), QStringLiteral("lip "));
+        QTest::keyClick(editor(t), Qt::Key_Return);
+        QApplication::processEvents();  // the editor hands its text over queued
+        putField(QStringLiteral("{{RP_NO}}"));
+        t->Cells->setCurrentCell(1, 1);
+        putField(QStringLiteral("[[AMTN_REV]]"));
+        t->Cells->setCurrentCell(2, 0);
+        QTest::keyClick(t->Cells, 'E');
+        QTest::keyClicks(editor(t), QStringLiteral("nd"));  // still in the editor at F8
+        QTest::keyClick(t, Qt::Key_F8);
+        EXPECT_FALSE(t->isModified());
+        QTest::keyClick(t, Qt::Key_Escape);
+        closed = !t->isVisible();
+    });
+    QTest::keyClick(w.MODAL_NO, Qt::Key_F9);
+    EXPECT_EQ(cellsShown, 0) << "template 3 starts empty";
+    EXPECT_TRUE(offered.contains("{{RP_NO}}") && offered.contains("[[CHK_TYPE]]")) << offered.join(' ').toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(prompts.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 10356)});
+    if (server)
+        EXPECT_EQ(Database::scalar(company().tpl(), Sql("SELECT COUNT(*) FROM PRINT_TEMPLATE_CELL WHERE COMPNO = ? AND "
+                                                        "RPT_NAME = 'QENAN' AND TEMPLATE_NO = 3",
+                                                        {ctx().record.CompNo}))
+                      .toInt(),
+                  3);
+    else
+        EXPECT_TRUE(QFile::exists(CompanyTemplateFolder(ctx()) + "/QENAN_03.xlsx"));
+
+    type(w.B_DD, QStringLiteral("2026/03/01"));
+    type(w.E_DD, QStringLiteral("2026/03/31"));
+    MExcelPrinter::previewService() = [this](MExcelPrinter& p) {
+        for (const XlsxSheet& d : p.documents())
+            calls << d.cell(0, 0).toString() + '|' + Decimal::fromVariant(d.cell(1, 1)).toString() + '|' + d.cell(2, 0).toString();
+        return true;
+    };
+    QTest::mouseClick(w.MBitBtn4, Qt::LeftButton);
+    EXPECT_EQ(calls, (QStringList{"Slip R01|100|End", "Slip R02|20|End"}));
+
+    // Deleted again: number 3 has no template to print.
+    prompts.shown.clear();
+    prompts.answers = {mrYes};
+    QTimer::singleShot(0, [&] {
+        auto* t = qobject_cast<MExcelTemplateWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(t, nullptr);
+        QTest::mouseClick(t->DeleteBtn, Qt::LeftButton);
+        cellsShown = t->sheet().cells.size();
+        QTest::mouseClick(t->CloseBtn, Qt::LeftButton);
+    });
+    QTest::mouseDClick(w.MODAL_NO, Qt::LeftButton);
+    EXPECT_EQ(cellsShown, 0);
+    calls.clear();
+    QTest::mouseClick(w.MBitBtn4, Qt::LeftButton);
+    EXPECT_TRUE(calls.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 2) << prompts.shown.join('\n').toStdString();
+    EXPECT_TRUE(prompts.shown[1].contains("3"));
 }
 
 TEST_F(SlipWindow, TheWindowsOpenOnlyForAUserWhoMayDisplayThem) {

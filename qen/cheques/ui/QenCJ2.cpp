@@ -10,6 +10,7 @@
 #include "HeadPanel.h"
 #include "Language.h"
 #include "MExcelPrinterView.h"
+#include "MExcelTemplateWindow.h"
 #include "Prompt.h"
 #include "slips/SlipPrint.h"
 #include "slips/ui/QenAN.h"
@@ -30,6 +31,7 @@ IssuePrintForm::IssuePrintForm(CompanyContext& ctx, QenIssuePrint::Kind kind, co
 
     auto* panel = new HeadPanel(ctx, fields_.get(), 2, this);
     MODAL_NO = panel->text(QStringLiteral("MODAL_NO"), LoadFormStr(16003));
+    AttachTemplateWindow(ctx, MODAL_NO, printer_);
     MODAL_NO->setMaxLength(2);
     MODAL_NO->setText(QStringLiteral("1"));
     PRINT_SET = panel->choice(QStringLiteral("PRINT_SET"), LoadFormStr(16004), {});

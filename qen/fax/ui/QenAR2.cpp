@@ -15,6 +15,7 @@
 #include "ChineseConv.h"
 #include "Language.h"
 #include "MExcelPrinterView.h"
+#include "MExcelTemplateWindow.h"
 #include "MQueryWindow.h"
 #include "slips/SlipPrint.h"
 #include "slips/ui/QenAN.h"
@@ -36,6 +37,7 @@ TQenAR2FORM::TQenAR2FORM(CompanyContext& ctx, QWidget* owner) : QDialog(owner), 
     UseCompanyTemplateFolder(ctx);
 
     MODAL_NO = new QLineEdit(QStringLiteral("1"), this);
+    AttachTemplateWindow(ctx, MODAL_NO, printer_);
     MODAL_NO->setObjectName(QStringLiteral("MODAL_NO"));
     MODAL_NO->setMaxLength(2);
     PRINT_SET = new QComboBox(this);

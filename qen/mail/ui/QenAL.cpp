@@ -15,6 +15,7 @@
 #include "HeadPanel.h"
 #include "Language.h"
 #include "MExcelPrinterView.h"
+#include "MExcelTemplateWindow.h"
 #include "MIniFile.h"
 #include "MProgressForm.h"
 #include "MQueryWindow.h"
@@ -39,6 +40,7 @@ TQenALForm::TQenALForm(CompanyContext& ctx, QWidget* parent)
     auto* panel = new HeadPanel(ctx, fields_.get(), 2, this);
     REPORT_NAME = panel->text(QStringLiteral("REPORT_NAME"), LoadFormStr(10001), 3);
     MODAL_NO = panel->text(QStringLiteral("MODAL_NO"), LoadFormStr(10002));
+    AttachTemplateWindow(ctx, MODAL_NO, printer_);
     MODAL_NO->setText(QStringLiteral("1"));
     PRINT_SET = panel->choice(QStringLiteral("PRINT_SET"), LoadFormStr(10003), {});
     FillPrinterComboBox(PRINT_SET);

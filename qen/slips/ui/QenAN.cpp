@@ -11,6 +11,7 @@
 #include "HeadPanel.h"
 #include "Language.h"
 #include "MExcelPrinterView.h"
+#include "MExcelTemplateWindow.h"
 #include "MProgressForm.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
@@ -33,6 +34,7 @@ TQenSlipForm::TQenSlipForm(CompanyContext& ctx, const QString& side, QWidget* pa
     REPORT_NAME = panel_->text(QStringLiteral("REPORT_NAME"), LoadFormStr(10001), 3);
     REPORT_NAME->setText(LoadFormStr(receipts ? 10050 : 10051));
     MODAL_NO = panel_->text(QStringLiteral("MODAL_NO"), LoadFormStr(10002));
+    AttachTemplateWindow(ctx, MODAL_NO, printer_);
     MODAL_NO->setText(QStringLiteral("1"));
     PRINT_SET = panel_->choice(QStringLiteral("PRINT_SET"), LoadFormStr(10003), {});
     FillPrinterComboBox(PRINT_SET);

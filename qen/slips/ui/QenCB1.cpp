@@ -11,6 +11,7 @@
 #include "HeadPanel.h"
 #include "Language.h"
 #include "MExcelPrinterView.h"
+#include "MExcelTemplateWindow.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "slips/SlipPrint.h"
@@ -30,6 +31,7 @@ TQenCB1Form::TQenCB1Form(CompanyContext& ctx, QWidget* parent)
 
     auto* panel = new HeadPanel(ctx, fields_.get(), 2, this);
     MODAL_NO = panel->text(QStringLiteral("MODAL_NO"), LoadFormStr(10002));
+    AttachTemplateWindow(ctx, MODAL_NO, printer_);
     MODAL_NO->setMaxLength(2);
     MODAL_NO->setText(QStringLiteral("1"));
     PRINT_SET = panel->choice(QStringLiteral("PRINT_SET"), LoadFormStr(10003), {});
