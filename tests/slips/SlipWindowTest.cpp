@@ -250,6 +250,41 @@ TEST_F(SlipWindow, TheTemplateWindowKeepsAnEditedTemplateThatThePrintFills) {
     EXPECT_TRUE(prompts.shown[1].contains("3"));
 }
 
+// A template brought in from an xlsx file keeps its numbers and column widths where it is kept;
+// a template number that is not a number opens no window.
+TEST_F(SlipWindow, AnImportedTemplateKeepsItsNumbersAndWidths) {
+    QTemporaryDir dir;
+    XlsxSheet designed;
+    designed.setCell(0, 0, QStringLiteral("{{RP_NO}}"));
+    designed.setCell(0, 2, Decimal::fromString("12.5").toVariant());
+    designed.setCell(3, 1, QStringLiteral("007"));
+    designed.columnWidths[1] = 18;
+    ASSERT_TRUE(WriteXlsxSheets(dir.filePath("designed.xlsx"), {designed}));
+    TQenBNForm w(ctx());
+    w.show();
+    type(w.MODAL_NO, QStringLiteral("4"));
+    QTimer::singleShot(0, [&] {
+        auto* t = qobject_cast<MExcelTemplateWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->importFrom(dir.filePath("designed.xlsx")));
+        EXPECT_TRUE(t->isModified());
+        QTest::mouseClick(t->SaveBtn, Qt::LeftButton);
+        QTest::mouseClick(t->CloseBtn, Qt::LeftButton);
+    });
+    QTest::keyClick(w.MODAL_NO, Qt::Key_F9);
+    XlsxSheet kept;
+    ASSERT_TRUE(MExcelPrinter::loadTemplate("QENBN", "04", 2, &kept, nullptr));
+    EXPECT_EQ(kept.cellTexts(), designed.cellTexts());
+    EXPECT_EQ(kept.cell(0, 2).userType(), qMetaTypeId<Decimal>()) << "a number stays a number";
+    EXPECT_EQ(kept.cell(3, 1).toString(), "007") << "a text of digits stays a text";
+    EXPECT_EQ(kept.columnWidths, designed.columnWidths);
+
+    prompts.shown.clear();
+    type(w.MODAL_NO, QStringLiteral("x"));
+    QTest::keyClick(w.MODAL_NO, Qt::Key_F9);
+    EXPECT_EQ(prompts.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 10359)});
+}
+
 TEST_F(SlipWindow, TheWindowsOpenOnlyForAUserWhoMayDisplayThem) {
     ScopedProgramRights rights{[](const QString& pgm) { return pgm == "QENBN" ? QString("YNNYNN") : QString(); }};
     TQenANForm receipts(ctx());
