@@ -20,12 +20,6 @@ namespace {
 
 // ---- cell references ----
 
-QString columnName(int col) {
-    QString s;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26) s.prepend(QChar(u'A' + (c - 1) % 26));
-    return s;
-}
-
 bool parseRef(const QString& ref, int* row, int* col) {
     int c = 0, i = 0;
     for (; i < ref.size() && ref[i].isLetter(); ++i) c = c * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
@@ -86,8 +80,6 @@ XlsxSheet parseSheet(const QByteArray& xml, const QStringList& strings) {
     return sheet;
 }
 
-bool isNumber(const QVariant& v);
-
 QByteArray sheetXml(const XlsxSheet& sheet) {
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -118,8 +110,8 @@ QByteArray sheetXml(const XlsxSheet& sheet) {
         const QVariant& v = it.value();
         if (v.isNull()) continue;
         w.writeStartElement(QStringLiteral("c"));
-        w.writeAttribute(QStringLiteral("r"), columnName(col) + QString::number(row + 1));
-        if (isNumber(v)) {
+        w.writeAttribute(QStringLiteral("r"), XlsxColumnName(col) + QString::number(row + 1));
+        if (IsXlsxNumber(v)) {
             w.writeTextElement(QStringLiteral("v"), Decimal::fromVariant(v).toString());
         } else {
             w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
@@ -163,11 +155,6 @@ QString cellText(const QVariant& v, const DateText& dateText = {}) {
     return v.toString();
 }
 
-bool isNumber(const QVariant& v) {
-    return v.userType() == qMetaTypeId<Decimal>() || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
-           v.typeId() == QMetaType::Double;
-}
-
 // A cell with its markers replaced by the values of `values` (nullptr: replaced by nothing).
 QVariant replaceMarkers(const QString& text, const QRegularExpression& re, const QVariantMap* values,
                         const DateText& dateText) {
@@ -176,7 +163,7 @@ QVariant replaceMarkers(const QString& text, const QRegularExpression& re, const
     if (whole.hasMatch() && whole.capturedStart() == 0 && whole.capturedLength() == text.size()) {
         const QVariant v = valueOf(whole.captured(1));
         if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) return QVariant(v.toLongLong());
-        if (isNumber(v)) return Decimal::fromVariant(v).toVariant();
+        if (IsXlsxNumber(v)) return Decimal::fromVariant(v).toVariant();
         return cellText(v, dateText);
     }
     QString out;
@@ -207,12 +194,23 @@ QHash<QString, std::function<XlsxSheet(int)>>& defaults() {
 
 }  // namespace
 
+QString XlsxColumnName(int col) {
+    QString s;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) s.prepend(QChar(u'A' + (c - 1) % 26));
+    return s;
+}
+
+bool IsXlsxNumber(const QVariant& v) {
+    return v.userType() == qMetaTypeId<Decimal>() || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+           v.typeId() == QMetaType::Double;
+}
+
 int XlsxSheet::rowCount() const { return cells.isEmpty() ? 0 : cells.lastKey().first + 1; }
 
 QMap<QPair<int, int>, QString> XlsxSheet::cellTexts() const {
     QMap<QPair<int, int>, QString> out;
     for (auto it = cells.begin(); it != cells.end(); ++it)
-        out.insert(it.key(), isNumber(it.value()) ? Decimal::fromVariant(it.value()).toString() : it.value().toString());
+        out.insert(it.key(), IsXlsxNumber(it.value()) ? Decimal::fromVariant(it.value()).toString() : it.value().toString());
     return out;
 }
 

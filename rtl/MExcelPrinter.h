@@ -39,6 +39,11 @@ struct XlsxSheet {
     QMap<QPair<int, int>, QString> cellTexts() const;
 };
 
+// The letters of a 0-based column ("A", ..., "Z", "AA", ...).
+QString XlsxColumnName(int col);
+// True for a cell value written as a number (a Decimal or a whole or binary number).
+bool IsXlsxNumber(const QVariant& v);
+
 // The first sheet of an xlsx file; false with *error set when it cannot be read.
 bool ReadXlsxSheet(const QString& path, XlsxSheet* sheet, QString* error = nullptr);
 // All sheets of an xlsx file, in order.

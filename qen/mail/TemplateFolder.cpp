@@ -64,8 +64,7 @@ public:
         for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
             const QVariant& v = it.value();
             if (v.isNull()) continue;
-            const bool number = v.userType() == qMetaTypeId<Decimal>() || v.typeId() == QMetaType::Int ||
-                                v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+            const bool number = IsXlsxNumber(v);
             Database::exec(db, Sql(insert, {compNo_, rpt.toUpper(), no, it.key().first, it.key().second,
                                             number ? QVariant() : QVariant(v.toString()),
                                             number ? Decimal::fromVariant(v).toVariant() : QVariant()}));

@@ -22,18 +22,7 @@ namespace qen {
 
 namespace {
 
-QString columnLetters(int col) {
-    QString s;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26) s.prepend(QChar(u'A' + (c - 1) % 26));
-    return s;
-}
-
-bool isNumber(const QVariant& v) {
-    return v.userType() == qMetaTypeId<Decimal>() || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
-           v.typeId() == QMetaType::Double;
-}
-
-QString shown(const QVariant& v) { return isNumber(v) ? Decimal::fromVariant(v).toString() : v.toString(); }
+QString shown(const QVariant& v) { return IsXlsxNumber(v) ? Decimal::fromVariant(v).toString() : v.toString(); }
 
 // Runs a keeping step; a failure of the store is shown and gives false.
 bool kept(const std::function<bool(QString*)>& step) {
@@ -121,7 +110,7 @@ void MExcelTemplateWindow::showSheet(const XlsxSheet& sheet) {
     Cells->setRowCount(std::max(sheet.rowCount() + 10, 30));
     Cells->setColumnCount(std::max(sheet.columnCount() + 3, 12));
     QStringList letters;
-    for (int c = 0; c < Cells->columnCount(); ++c) letters << columnLetters(c);
+    for (int c = 0; c < Cells->columnCount(); ++c) letters << XlsxColumnName(c);
     Cells->setHorizontalHeaderLabels(letters);
     for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
         auto* item = new QTableWidgetItem(shown(it.value()));
