@@ -400,7 +400,7 @@ QString ClaimReport::listHeading() const {
 
 void ClaimReport::makeTable() {
     ClaimConditions& c = conditions;
-    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, QStringLiteral("QENDN"), 19001);
+    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, claimText(13500));
     if (!period) Abort();
     c.rangeFrom = c.rangeFrom.trimmed();
     c.rangeTo = c.rangeTo.trimmed();

@@ -352,7 +352,7 @@ Sql IncomeExpenseReport::lineQuery(const QDate& from, const QDate& to) const {
 
 void IncomeExpenseReport::makeTable() {
     IncomeExpenseConditions& c = conditions;
-    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, formRcId(), 19001);
+    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, text(12001));
     if (!period) Abort();
     c.rangeFrom = c.rangeFrom.trimmed();
     c.rangeTo = c.rangeTo.trimmed();

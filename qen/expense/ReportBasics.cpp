@@ -16,7 +16,7 @@
 
 namespace qen {
 
-std::optional<ReportPeriod> ReadReportPeriod(CompanyContext& ctx, QString& from, QString& to, const QString& set, int number) {
+std::optional<ReportPeriod> ReadReportPeriod(CompanyContext& ctx, QString& from, QString& to, const QString& caption) {
     from = DateIsEmpty(from) ? QString() : from.trimmed();
     to = DateIsEmpty(to) ? QString() : to.trimmed();
     const QDate today = QDate::currentDate();
@@ -26,7 +26,7 @@ std::optional<ReportPeriod> ReadReportPeriod(CompanyContext& ctx, QString& from,
     for (auto [text, date] : {std::pair{&from, &p.from}, std::pair{&to, &p.to}}) {
         *date = R_TWtoChina(ctx, *text);
         if (!date->isValid()) {
-            MessageDlg(LoadFormResourceStr(ctx, set, number).arg(*text), MsgDlgType::Information, mbOK);
+            MessageDlg(LoadFormResourceStr(ctx, QStringLiteral("COMMON"), 10343).arg(caption, *text), MsgDlgType::Information, mbOK);
             return std::nullopt;
         }
     }

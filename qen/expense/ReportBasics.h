@@ -22,12 +22,12 @@ struct ReportPanelConditions {
 };
 
 // The period texts of a panel: an empty end takes the first or last day of this month, reversed
-// ends are exchanged and written back. Nothing, after the message `number` of `set` with the
-// text, when an end cannot be read.
+// ends are exchanged and written back. Nothing, after a message naming the period by its
+// `caption` and the text, when an end cannot be read.
 struct ReportPeriod {
     QDate from, to;
 };
-std::optional<ReportPeriod> ReadReportPeriod(CompanyContext& ctx, QString& from, QString& to, const QString& set, int number);
+std::optional<ReportPeriod> ReadReportPeriod(CompanyContext& ctx, QString& from, QString& to, const QString& caption);
 // "from ~ to" of the period texts.
 QString PeriodHeading(const QString& from, const QString& to);
 // "from ~ to" of a code range; COMMON 10010 when both ends are empty.

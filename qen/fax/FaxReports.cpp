@@ -406,7 +406,7 @@ QString FaxReport::rangeHeading() const {
 
 void FaxReport::makeTable() {
     FaxConditions& c = conditions;
-    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, QStringLiteral("QENAT"), 10201);
+    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, LoadFormStr(ctx_, QStringLiteral("QENAT"), 10201));
     if (!period) Abort();
     c.rangeFrom = c.rangeFrom.trimmed();
     c.rangeTo = c.rangeTo.trimmed();

@@ -474,7 +474,7 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
 
 void AdvanceDetailReport::makeTable() {
     AdvanceDetailConditions& c = conditions;
-    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, QStringLiteral("QENAE"), 19001);
+    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, text(10003));
     if (!period) Abort();
     c.rangeFrom = c.rangeFrom.trimmed();
     c.rangeTo = c.rangeTo.trimmed();

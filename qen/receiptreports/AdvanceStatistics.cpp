@@ -167,7 +167,7 @@ std::optional<QString> AdvanceStatisticsReport::handOverText(int row) const {
 
 void AdvanceStatisticsReport::makeTable() {
     AdvanceStatisticsConditions& c = conditions;
-    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, QStringLiteral("QENAE"), 19001);
+    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, text(10003));
     if (!period) Abort();
     c.rangeFrom = c.rangeFrom.trimmed();
     c.rangeTo = c.rangeTo.trimmed();

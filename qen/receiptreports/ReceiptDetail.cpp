@@ -543,7 +543,7 @@ void addSourceBill(QVariantList& row, int billsField, int invoicesField, QString
 
 void ReceiptDetailReport::makeTable() {
     ReceiptDetailConditions& c = conditions;
-    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, kAE, 19001);
+    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, text(10003));
     if (!period) Abort();
     const std::optional<QVector<int>> kindList = AmountKindsOf(c.kinds.trimmed().isEmpty() ? QStringLiteral("1;2;3;4;5;6") : c.kinds);
     if (!kindList || kindList->isEmpty()) {

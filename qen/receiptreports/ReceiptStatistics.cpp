@@ -273,7 +273,7 @@ void ReceiptStatisticsReport::returnUser(DialogControl& c, const QString&) {
 
 void ReceiptStatisticsReport::makeTable() {
     ReceiptStatisticsConditions& c = conditions;
-    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, QStringLiteral("QENAE"), 19001);
+    const std::optional<ReportPeriod> period = ReadReportPeriod(ctx_, c.from, c.to, text(10001));
     if (!period) Abort();
     c.rangeFrom = c.rangeFrom.trimmed();
     c.rangeTo = c.rangeTo.trimmed();

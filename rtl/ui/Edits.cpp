@@ -19,37 +19,43 @@ QDate MDateEdit::date() const { return R_TWtoChina(ctx_, text()); }
 void MDateEdit::setDate(const QDate& d) { setText(R_ChinaToTWData(ctx_, d)); }
 bool MDateEdit::isEmpty() const { return DateIsEmpty(text()); }
 
-bool MDateEdit::readDate(const QString& caption, QDate* out) {
+bool MDateEdit::holdsDate(QDate* out) const {
     *out = QDate();
     // Only blanks and separators (an empty mask) hold no date; letters are no date.
     QString t = text();
     t.remove(u' ').remove(u'/').remove(u'-').remove(u'.');
     if (t.isEmpty()) return true;
     *out = date();
-    if (out->isValid()) return true;
+    return out->isValid();
+}
+
+bool MDateEdit::readDate(const QString& caption, QDate* out) {
+    if (holdsDate(out)) return true;
     MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10343).arg(caption, text().trimmed()), MsgDlgType::Information, mbOK);
     setFocus();
     return false;
 }
 
-MYEARSMONTHSEdit::MYEARSMONTHSEdit(QWidget* parent) : QLineEdit(parent) {
+MYEARSMONTHSEdit::MYEARSMONTHSEdit(const CompanyContext& ctx, QWidget* parent) : QLineEdit(parent), ctx_(ctx) {
     setKitKind(this, "MYEARSMONTHSEdit");
-    setPlaceholderText(QStringLiteral("yyyy/mm"));
+    setPlaceholderText(UsesRocCalendar(ctx) ? QStringLiteral("yyy/mm") : QStringLiteral("yyyy/mm"));
 }
 
 void MYEARSMONTHSEdit::YMToText(int year, int month) {
-    setText(QStringLiteral("%1/%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')));
+    // The month's first day in the company's calendar, without its day.
+    const QString t = R_ChinaToTWData(ctx_, QDate(year, month, 1));
+    setText(t.isEmpty() ? QString() : t.left(t.lastIndexOf(u'/')));
 }
 
-int MYEARSMONTHSEdit::year() const {
+QDate MYEARSMONTHSEdit::firstDay() const {
     const QStringList p = text().trimmed().split(u'/');
-    if (p.size() != 2) return 0;
-    bool ok1 = false, ok2 = false;
-    const int y = p[0].toInt(&ok1), m = p[1].toInt(&ok2);
-    return ok1 && ok2 && y > 0 && m >= 1 && m <= 12 ? y : 0;
+    if (p.size() != 2 || p[0].trimmed().isEmpty() || p[1].trimmed().isEmpty()) return {};
+    return R_TWtoChina(ctx_, p[0].trimmed() + u'/' + p[1].trimmed() + QStringLiteral("/01"));
 }
 
-int MYEARSMONTHSEdit::month() const { return year() ? text().trimmed().split(u'/')[1].toInt() : 0; }
+int MYEARSMONTHSEdit::year() const { return firstDay().isValid() ? firstDay().year() : 0; }
+
+int MYEARSMONTHSEdit::month() const { return firstDay().isValid() ? firstDay().month() : 0; }
 
 QString FormatWithDisplayFormat(const Decimal& v, const QString& fmt) { return FormatNumber(v, fmt); }
 

@@ -2,6 +2,7 @@
 // The edits of the window kit: dates in the display calendar, year-month, amounts with the
 // company's decimals, labels, plain data edits and grids.
 
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -27,19 +28,27 @@ public:
     // The date typed; an empty edit gives true and a null date. A text that holds no date is
     // refused with a message naming `caption` and the edit takes the focus.
     bool readDate(const QString& caption, QDate* out);
+    // The same without a message: false when the text holds no date.
+    bool holdsDate(QDate* out) const;
 
 private:
     const CompanyContext& ctx_;
 };
 
+// A year and month ("2026/04"; "115/04" in the ROC calendar), shown and read in the company's
+// calendar; year() is always the Western year.
 class MYEARSMONTHSEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit MYEARSMONTHSEdit(QWidget* parent = nullptr);
+    explicit MYEARSMONTHSEdit(const CompanyContext& ctx, QWidget* parent = nullptr);
     void YMToText(int year, int month);
     int year() const;   // 0 when empty or not a year-month
     int month() const;
     bool isEmpty() const { return year() == 0; }
+
+private:
+    QDate firstDay() const;
+    const CompanyContext& ctx_;
 };
 
 class MCurrencyEdit : public QLineEdit {

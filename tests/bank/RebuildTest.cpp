@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
 
 #include "MovementFixture.h"
 #include "RoundTrip.h"
@@ -225,6 +226,42 @@ TEST_F(RebuildTest, TheDialogRunsUnattendedAndStoresItsRangeInSetUpMode) {
     EXPECT_EQ(yearRun->runParameter(), 1);
     ASSERT_TRUE(yearRun->lastResult.has_value());
     EXPECT_EQ(allTotals(), (QStringList{QString("C1 D1 %1-2 F 40 0").arg(year - 1), QString("C1 D1 %1-2 F 100 0").arg(year)}));
+}
+
+// In the ROC calendar the range is typed and shown in ROC years and stored, read and run as in
+// the Western one.
+TEST_F(RebuildTest, InTheRocCalendarTheRangeIsTypedInRocYearsAndStoredAsInTheWestern) {
+    const int year = QDate::currentDate().year();
+    doc("BT", "B2", QDate(year - 1, 2, 5), "C1", true, {{"+", "40"}});
+    ctx().record.CalendarMode = 1;
+    const auto openDialog = [&](int batchMode, const QString& param) {
+        auto* w = new TQenDJForm(ctx());
+        const int handle = WindowRegistry::add(w);
+        WindowRegistry::query(handle, WM_QUERYBATCHINFO, batchMode, " - roc");
+        if (!param.isEmpty()) WindowRegistry::post(handle, WM_OPENWITHPARAM, param);
+        w->show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        return std::unique_ptr<TQenDJForm>(w);
+    };
+    const QString rocFrom = QString("%1/02").arg(year - 1 - 1911), rocTo = QString("%1/03").arg(year - 1 - 1911);
+    auto setUp = openDialog(1, {});
+    QTest::keyClicks(setUp->F_YYMM_Edit, rocFrom);
+    QTest::keyClicks(setUp->E_YYMM_Edit, rocTo);
+    EXPECT_EQ(setUp->F_YYMM_Edit->year(), year - 1);
+    EXPECT_EQ(setUp->F_YYMM_Edit->month(), 2);
+    setUp->ExitBtn->click();
+    const QString caption = setUp->windowTitle();
+    EXPECT_EQ(AccountTotalsRebuild(ctx()).storedRange(caption), QString("%1/02;%1/03").arg(year - 1));
+
+    // The stored range is shown in ROC years again and runs the same months.
+    auto again = openDialog(1, {});
+    EXPECT_EQ(again->F_YYMM_Edit->text(), rocFrom);
+    EXPECT_EQ(again->E_YYMM_Edit->text(), rocTo);
+    again->ExitBtn->click();
+    auto run = openDialog(3, "2");
+    ASSERT_TRUE(run->lastResult.has_value());
+    EXPECT_EQ(*run->lastResult, AccountTotalsRebuild::Result::Done);
+    EXPECT_EQ(allTotals(), QStringList{QString("C1 D1 %1-2 F 40 0").arg(year - 1)});
 }
 
 // Interactive: both questions first; No stops with nothing changed, Yes runs and tells.

@@ -299,6 +299,56 @@ TEST_F(PayWindowTest, ADueDateTypedLengthensTheNoteTerm) {
     EXPECT_EQ(rec.ChkDate, QDate(2026, 4, 20));
 }
 
+// A settlement or note-due date that holds no date is refused at the save with its field named,
+// and the dialog stays open; a due date that holds none is refused when it is left and keeps
+// the date it had. In both calendars.
+TEST_F(PayWindowTest, ADateThatCannotBeReadIsRefusedNamingItsFieldAndNothingIsDropped) {
+    for (const int calendar : {0, 1}) {
+        ctx().record.CalendarMode = calendar;
+        for (const int which : {0, 1}) {
+            SCOPED_TRACE(std::to_string(calendar) + (which ? " Chk_DD" : " Pay_DD"));
+            PayParams rec = record(false);
+            const QDate typedDate(2026, 4, 9);
+            ASSERT_TRUE(runDialog(rec, [&](TPay_Form& d) {
+                choose(d, 1);
+                MDateEdit* e = which ? d.Chk_DD : d.Pay_DD;
+                prompts_.shown.clear();
+                type(e, "2026/13/45");
+                EXPECT_TRUE(prompts_.shown.isEmpty()) << "typing is not refused yet";
+                confirm(d);
+                EXPECT_TRUE(d.isVisible()) << "the save is refused";
+                EXPECT_EQ(prompts_.shown,
+                          QStringList{LoadFormResourceStr(ctx(), "COMMON", 10343).arg(orvea(which ? 10611 : 10610), "2026/13/45")});
+                EXPECT_EQ(e->text(), "2026/13/45") << "what was typed stays";
+                type(e, shown(typedDate));
+                confirm(d);
+            }));
+            EXPECT_EQ(which ? rec.ChkDate : rec.PayDate, typedDate);
+        }
+        SCOPED_TRACE(std::to_string(calendar) + " End_DD");
+        PayParams rec = record(false);
+        QDate due;
+        ASSERT_TRUE(runDialog(rec, [&](TPay_Form& d) {
+            choose(d, 4);
+            type(d.Amt_Chk, "200");
+            type(d.Chk_No, "N7");
+            type(d.Bank_No, "B1");
+            const QString before = d.End_DD->text();
+            due = d.End_DD->date();
+            ASSERT_TRUE(due.isValid());
+            QString caption;
+            for (QLabel* l : d.findChildren<QLabel*>())
+                if (l->buddy() == d.End_DD) caption = l->text();
+            prompts_.shown.clear();
+            type(d.End_DD, "2026/02/30");
+            EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 10343).arg(caption, "2026/02/30")});
+            EXPECT_EQ(d.End_DD->text(), before) << "the due date it had comes back";
+            confirm(d);
+        }));
+        EXPECT_EQ(rec.NoteDueDate, due);
+    }
+}
+
 // The lookups offer the accounts of the line's type and currency and the side's banks; every
 // account, bank and note bank is checked when its edit is left.
 TEST_F(PayWindowTest, LookupsOfferTheAccountsOfTheCurrencyAndLeavingAnEditChecksIt) {

@@ -13,6 +13,7 @@
 #include "FaxFixture.h"
 #include "FunctionButtonsBar.h"
 #include "HostInterface.h"
+#include "Language.h"
 #include "ReportGraphView.h"
 #include "WindowMessages.h"
 #include "ZipEntries.h"
@@ -144,5 +145,30 @@ TEST_F(FaxWindowsTest, TheReportsRunOnF3OpenTheAdviceAndExport) {
     EXPECT_EQ(t.asDecimal("AMTN"), D("350"));
     EXPECT_EQ(w.report().frame().graphTable().recordCount(), 2);
     ASSERT_NE(w.graph(), nullptr);
+    w.close();
+}
+
+// A period end that holds no date stops the run with a message naming the period and the text.
+TEST_F(FaxWindowsTest, APeriodThatCannotBeReadIsRefusedNamingThePeriod) {
+    enter("K1", "100");
+    TQENATFORM w(ctx());
+    w.show();
+    settle();
+    TFunctionButtons& frame = w.report().frame();
+    w.B_DD->setDate(QDate(2026, 3, 1));
+    w.E_DD->setDate(QDate(2026, 3, 31));
+    click(w, "btF3");
+    ASSERT_GT(frame.mainTable().recordCount(), 0) << frame.lastError().toStdString();
+    for (QLineEdit* e : {static_cast<QLineEdit*>(w.B_DD), static_cast<QLineEdit*>(w.E_DD)}) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        const QString before = e->text();
+        e->setText("2026/13/45");
+        prompts_.shown.clear();
+        click(w, "btF3");
+        EXPECT_EQ(prompts_.shown, QStringList{LoadFormResourceStr(ctx(), "COMMON", 10343)
+                                                  .arg(LoadFormResourceStr(ctx(), "QENAT", 10201), "2026/13/45")});
+        EXPECT_EQ(e->text(), "2026/13/45") << "what was typed stays";
+        e->setText(before);
+    }
     w.close();
 }

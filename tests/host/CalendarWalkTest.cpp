@@ -71,6 +71,20 @@ protected:
             if (e->text() != typed) faults << QStringLiteral("%1 shows %2 as \"%3\"").arg(where, kDay.toString(), e->text());
             e->setText(before);
         }
+        // Year-month edits: the year in the company's calendar, read as the Western year.
+        const QString typedMonth = typed.left(typed.lastIndexOf(u'/'));
+        for (MYEARSMONTHSEdit* e : window->findChildren<MYEARSMONTHSEdit*>()) {
+            const QString where = name + u' ' + e->objectName();
+            const QString before = e->text();
+            e->clear();
+            if (e->isEnabled() && !e->isReadOnly()) QTest::keyClicks(e, typedMonth);
+            else e->setText(typedMonth);
+            if (e->year() != kDay.year() || e->month() != kDay.month())
+                faults << QStringLiteral("%1 reads \"%2\" as %3/%4").arg(where, typedMonth).arg(e->year()).arg(e->month());
+            e->YMToText(kDay.year(), kDay.month());
+            if (e->text() != typedMonth) faults << QStringLiteral("%1 shows %2/%3 as \"%4\"").arg(where).arg(kDay.year()).arg(kDay.month()).arg(e->text());
+            e->setText(before);
+        }
         for (QWidget* w : window->findChildren<QWidget*>()) {
             const QString where = name + u' ' + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                                             : w->objectName());

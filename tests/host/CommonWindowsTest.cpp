@@ -84,7 +84,7 @@ TEST_F(CommonWindowsTest, FormatRoutinesOnTheKitsWidgets) {
     EXPECT_EQ(from.date(), QDate(today.year(), today.month(), 1));
     EXPECT_EQ(to.date(), QDate(today.year(), today.month(), today.daysInMonth()));
 
-    MYEARSMONTHSEdit ymFrom, ymTo;
+    MYEARSMONTHSEdit ymFrom(ctx()), ymTo(ctx());
     ymTo.YMToText(2025, 7);
     InitYearMonthRange(&ymFrom, &ymTo);
     EXPECT_EQ(ymFrom.year(), 2025);

@@ -22,9 +22,9 @@ TQenDJForm::TQenDJForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     FormName = QStringLiteral("UDC");
     setObjectName(QStringLiteral("TQenDJForm"));
     setWindowTitle(LoadFormStr(10000));
-    F_YYMM_Edit = new MYEARSMONTHSEdit(this);
+    F_YYMM_Edit = new MYEARSMONTHSEdit(ctx, this);
     F_YYMM_Edit->setObjectName(QStringLiteral("F_YYMM_Edit"));
-    E_YYMM_Edit = new MYEARSMONTHSEdit(this);
+    E_YYMM_Edit = new MYEARSMONTHSEdit(ctx, this);
     E_YYMM_Edit->setObjectName(QStringLiteral("E_YYMM_Edit"));
     SaveBtn = new QPushButton(LoadFormStr(11007), this);
     SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
@@ -85,12 +85,27 @@ void TQenDJForm::showEvent(QShowEvent* e) {
     QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
 }
 
+namespace {
+// The range is stored in Western years ("2025/02"), whatever the calendar it is shown in; a text
+// that is no year-month is kept as typed.
+QString storedText(const MYEARSMONTHSEdit* e) {
+    return e->isEmpty() ? e->text() : QStringLiteral("%1/%2").arg(e->year(), 4, 10, QLatin1Char('0')).arg(e->month(), 2, 10, QLatin1Char('0'));
+}
+void showStored(MYEARSMONTHSEdit* e, const QString& stored) {
+    const QStringList p = stored.trimmed().split(u'/');
+    bool yearOk = false, monthOk = false;
+    const int y = p.size() == 2 ? p[0].toInt(&yearOk) : 0, m = p.size() == 2 ? p[1].toInt(&monthOk) : 0;
+    if (yearOk && monthOk && y > 0 && m >= 1 && m <= 12) e->YMToText(y, m);
+    else e->setText(stored);
+}
+}  // namespace
+
 void TQenDJForm::start() {
     if (batchMode_ != 0 || runParam_ == 2) {
         SaveBtn->setEnabled(false);
         if (const auto stored = rebuild_.storedRange(windowTitle())) {
-            F_YYMM_Edit->setText(stored->section(u';', 0, 0));
-            E_YYMM_Edit->setText(stored->section(u';', 1).left(100));
+            showStored(F_YYMM_Edit, stored->section(u';', 0, 0));
+            showStored(E_YYMM_Edit, stored->section(u';', 1).left(100));
         }
         if (runParam_ != 2) return;  // set-up: the user sets the range to store
     } else if (runParam_ != 1) {
@@ -129,7 +144,7 @@ void TQenDJForm::finish() {
 }
 
 void TQenDJForm::ExitBtnClick() {
-    if (batchMode_ == 1 && !rebuild_.storeRange(windowTitle(), F_YYMM_Edit->text() + u';' + E_YYMM_Edit->text())) return;
+    if (batchMode_ == 1 && !rebuild_.storeRange(windowTitle(), storedText(F_YYMM_Edit) + u';' + storedText(E_YYMM_Edit))) return;
     setModalResult(mrCancel);
     close();
 }

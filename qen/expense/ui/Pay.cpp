@@ -388,9 +388,11 @@ void TPay_Form::take() {
     QSpinBox* six[6] = {PreDD1, PreDD2, PreDD3, EndDD2, EndDD3, ClsCHK_DD};
     for (int i = 0; i < 6; ++i) l.six[i] = six[i]->value();
     l.remark = Rem_Edit->text();
+    // A date edit that holds no date leaves what was taken before; the save refuses it.
+    QDate d;
     if (l.datesShown()) {
-        l.payDate = Pay_DD->date();
-        l.chkDate = Chk_DD->date();
+        if (Pay_DD->holdsDate(&d)) l.payDate = d;
+        if (Chk_DD->holdsDate(&d)) l.chkDate = d;
     }
     if (!l.MemTbl.isOpen()) return;
     const auto put = [&](const char* field, const QVariant& v) {
@@ -403,8 +405,7 @@ void TPay_Form::take() {
     }
     const std::pair<QLineEdit*, const char*> texts[] = {{Cash_Acc, "CASH_ACC"}, {Bank_Acc, "BANK_ACC"}, {Chk_No, "CHK_NO"}, {Bank_No, "BANK_NO"}};
     for (const auto& [e, f] : texts) put(f, e->text().trimmed().isEmpty() ? QVariant() : QVariant(e->text().trimmed()));
-    const QDate due = End_DD->date();
-    put("END_DD", due.isValid() ? QVariant(QDateTime(due, QTime(0, 0))) : QVariant());
+    if (End_DD->holdsDate(&d)) put("END_DD", d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
 }
 
 bool TPay_Form::event(QEvent* e) {
@@ -451,7 +452,7 @@ void TPay_Form::confirm() {
     // The edit left posts what it holds; a check that refused it keeps the dialog as it is.
     refusedOnLeave_ = false;
     OkBtn->setFocus();
-    if (refusedOnLeave_) return;
+    if (refusedOnLeave_ || !readDates()) return;
     take();
     if (!logic_.confirm()) {
         showState();
@@ -462,6 +463,15 @@ void TPay_Form::confirm() {
         return;
     }
     accept();
+}
+
+bool TPay_Form::readDates() {
+    QDate d;
+    if (logic_.datesShown() && !DateRow->isHidden()) {
+        if (!Pay_DD->readDate(LoadFormResourceStr(ctx_, QStringLiteral("ORVEA"), 10610), &d)) return false;
+        if (!Chk_DD->readDate(LoadFormResourceStr(ctx_, QStringLiteral("ORVEA"), 10611), &d)) return false;
+    }
+    return !End_DD->isEnabled() || End_DD->readDate(text(ctx_, kDue), &d);
 }
 
 void TPay_Form::openNote() {

@@ -74,6 +74,9 @@ private:
     void select(int m);
     void showState();
     void showSpins();
+    // The date edits in use hold a date or nothing; false, after the message naming the first
+    // that does not, which takes the focus.
+    bool readDates();
     void take();
     void spinChanged(int m);
     void leaveEdit(QLineEdit* e);
