@@ -86,7 +86,9 @@ private:
     void layoutType();
     void normalizeConditions();
     QString groupKey() const;
-    Sql itemsCte(const QVariant& bound, bool withKey) const;
+    std::pair<Sql, Sql> itemSets() const;
+    Sql itemConditions(const QVariant& bound) const;
+    Sql withGroups() const;
     std::pair<Sql, Sql> departmentConditions() const;
     Sql boundStatement() const;
     Sql runStatement(const QVariant& bound) const;

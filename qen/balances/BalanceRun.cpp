@@ -50,35 +50,28 @@ QString BalanceReport::groupKey() const {
     }
 }
 
-// WITH G: the leaf members of the customer groups in the range, each with its (first) group;
-// I: the items of the run with their set (KIND 1 opening, 2 the period), with `bound` only
-// those of the groups up to it (and those without a key); `withKey` adds the group key BK.
-Sql BalanceReport::itemsCte(const QVariant& bound, bool withKey) const {
+// The item's set over MF_ARP A: the opening balance (before the period, or an opening item) and
+// the period. The two never overlap: an item of the period is a regular item dated in it.
+std::pair<Sql, Sql> BalanceReport::itemSets() const {
     const BalanceConditions& c = conditions;
-    const int type = c.type;
-    const QString side = receivable() ? QStringLiteral("1") : QStringLiteral("2");
     const QString df = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
-    const bool groups = c.includeSubordinates && type != 1 && type != 2;
-    const bool partyRange = type != 1 && type != 2;
-
-    Sql s(QStringLiteral("WITH "));
-    if (groups) s.add(CustomerGroupsCte(c.partyFrom, c.partyTo));
-    // The item's set: 1 the opening balance (before the period, or an opening item), 2 the period.
     Sql openingSet = c.from.isValid() ? OpeningItemCondition(QStringLiteral("A"), df, at(c.from)) : Sql(QStringLiteral("A.OPN_ID = '1'"));
     Sql periodSet(QStringLiteral("A.OPN_ID = '2'"));
     if (c.from.isValid()) periodSet.add(QStringLiteral(" AND A.%1 >= ?").arg(df), {at(c.from)});
     if (c.to.isValid())
         periodSet.add(c.from.isValid() ? QStringLiteral(" AND A.%1 < ?").arg(df) : QStringLiteral(" AND (A.%1 < ? OR A.%1 IS NULL)").arg(df),
                       {at(c.to.addDays(1))});
-    s.add(QStringLiteral("I AS (SELECT A.ARP_NO, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.EXC_RTO, A.BIL_DD, A.PAY_DD, A.BIL_ID, A.BIL_NO, "
-                         "A.INV_NO, A.DEP, A.REM, A.AMTN, A.AMT, %1CASE WHEN ")
-              .arg(withKey ? groupKey() + QStringLiteral(" AS BK, ") : QString()))
-        .add(openingSet)
-        .add(QStringLiteral(" THEN '1' WHEN "))
-        .add(periodSet)
-        .add(QStringLiteral(" THEN '2' END AS KIND FROM MF_ARP A WHERE A.ARP_ID = ?"), {side});
-    // The conditions of the type.
-    if (partyRange) {
+    return {openingSet, periodSet};
+}
+
+// The side and the conditions of the type over MF_ARP A; with `bound` only the items of the
+// groups up to it (and those without a key).
+Sql BalanceReport::itemConditions(const QVariant& bound) const {
+    const BalanceConditions& c = conditions;
+    const int type = c.type;
+    const bool groups = c.includeSubordinates && type != 1 && type != 2;
+    Sql s(QStringLiteral("A.ARP_ID = ?"), {receivable() ? QStringLiteral("1") : QStringLiteral("2")});
+    if (type != 1 && type != 2) {
         Sql range;
         AddRangeCondition(range, {}, QStringLiteral("A.CUS_NO"), c.partyFrom, c.partyTo, false);
         if (!range.isEmpty() && groups)
@@ -103,10 +96,22 @@ Sql BalanceReport::itemsCte(const QVariant& bound, bool withKey) const {
     if (type == 0 && !c.currency.isEmpty()) s.add(QStringLiteral(" AND A.CUR_ID = ?"), {c.currency});
     if (!bound.isNull()) {
         // The groups up to the bound; in the date view the one opening row of all stays.
-        if (type == 2) s.add(QStringLiteral(" AND (")).add(openingSet).add(QStringLiteral(" OR A.%1 <= ? OR A.%1 IS NULL)").arg(df), {bound});
-        else s.add(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(groupKey()), {bound});
+        if (type == 2) {
+            const QString df = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
+            s.add(QStringLiteral(" AND (")).add(itemSets().first).add(QStringLiteral(" OR A.%1 <= ? OR A.%1 IS NULL)").arg(df), {bound});
+        } else {
+            s.add(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(groupKey()), {bound});
+        }
     }
-    return s.add(QStringLiteral("), "));
+    return s;
+}
+
+// WITH and G: the leaf members of the customer groups in the range, each with its (first) group.
+Sql BalanceReport::withGroups() const {
+    const BalanceConditions& c = conditions;
+    Sql s(QStringLiteral("WITH "));
+    if (c.includeSubordinates && c.type != 1 && c.type != 2) s.add(CustomerGroupsCte(c.partyFrom, c.partyTo));
+    return s;
 }
 
 // The department: of the opening items by the statement; of the period's items the same on the
@@ -114,12 +119,12 @@ Sql BalanceReport::itemsCte(const QVariant& bound, bool withKey) const {
 // the list asks for them.
 std::pair<Sql, Sql> BalanceReport::departmentConditions() const {
     const BalanceConditions& c = conditions;
-    Sql openingDep = DepartmentConditionSql(ctx_, QStringLiteral("I.DEP"), c.departments, c.departmentMode);
+    Sql openingDep = DepartmentConditionSql(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode);
     Sql periodDep = openingDep;
     const QString deps = c.departments.trimmed();
     if (receivable() && c.departmentMode == 1 && !deps.isEmpty() && deps != QLatin1String(kAllDepartments)) {
-        periodDep = Sql(QStringLiteral(" AND (")).add(AddDeptCondition(ctx_, QStringLiteral("I.DEP"), deps));
-        if (SplitCodeList(deps).contains(QString())) periodDep.add(QStringLiteral(" OR I.DEP IS NULL OR I.DEP = ''"));
+        periodDep = Sql(QStringLiteral(" AND (")).add(AddDeptCondition(ctx_, QStringLiteral("A.DEP"), deps));
+        if (SplitCodeList(deps).contains(QString())) periodDep.add(QStringLiteral(" OR A.DEP IS NULL OR A.DEP = ''"));
         periodDep.add(QStringLiteral(")"));
     }
     return {openingDep, periodDep};
@@ -128,17 +133,26 @@ std::pair<Sql, Sql> BalanceReport::departmentConditions() const {
 // The group key of the period's item after the first rows in key order (keys that are not NULL,
 // which sort apart): a first-rows run reads the groups up to it. Null when there is none.
 Sql BalanceReport::boundStatement() const {
-    Sql s = itemsCte({}, true);
-    s.text.chop(2);
-    return s.add(QStringLiteral(" SELECT I.BK FROM I WHERE I.KIND = '2'"))
+    Sql s = withGroups();
+    if (s.text == QLatin1String("WITH ")) {
+        s = Sql();
+    } else {
+        s.text.chop(2);
+        s.add(QStringLiteral(" "));
+    }
+    const QString key = groupKey();
+    return s.add(QStringLiteral("SELECT %1 FROM MF_ARP A WHERE ").arg(key))
+        .add(itemConditions({}))
+        .add(QStringLiteral(" AND "))
+        .add(itemSets().second)
         .add(departmentConditions().second)
-        .add(QStringLiteral(" AND I.BK IS NOT NULL ORDER BY I.BK LIMIT 1 OFFSET ?"), {frame_.rowLimit()});
+        .add(QStringLiteral(" AND %1 IS NOT NULL ORDER BY %1 LIMIT 1 OFFSET ?").arg(key), {frame_.rowLimit()});
 }
 
 // Then L: the write-off lines of the side (of the items read when bounded); K: what they took off
 // each item number, by the receipt-date condition of an opening item and of an item of the
-// period, summed once per run before the join; R: the items with what was received on them; then
-// the opening sums by the type's keys and the items, named and ordered.
+// period, summed once per run before the join; U: the opening sums by the type's keys and the
+// items of the period with what was received on them; then named and ordered.
 Sql BalanceReport::runStatement(const QVariant& bound) const {
     const BalanceConditions& c = conditions;
     const Dialect d = ctx_.dialect();
@@ -149,7 +163,7 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
     const bool groups = c.includeSubordinates && type != 1 && type != 2;
     const bool byCurrency = !c.currency.isEmpty() && (type == 0 || type == 5);
 
-    Sql s = itemsCte(bound, false);
+    Sql s = withGroups();
     // Receipt-date conditions on a line's date column: an opening item counts every line up to
     // the cut-off date (and the undated ones), an item of the period the lines from the period's
     // start to the cut-off date.
@@ -167,12 +181,21 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
     };
     // The lines are receipts (payments), offsets from the other side and batch write-offs; each is
     // matched to the side's item of its number.
-    const QString readOnly = bound.isNull() ? QString() : QStringLiteral(" AND T.ARP_NO IN (SELECT I.ARP_NO FROM I)");
-    s.add(QStringLiteral("L AS (SELECT T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM TC_QEN T WHERE T.RP_ID = ?%1 "
-                         "UNION ALL SELECT T.ARP_NO, T.RP_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_QEN2 T WHERE T.RP_ID = ?%1 "
-                         "UNION ALL SELECT T.ARP_NO, T.CLS_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_CLS T WHERE COALESCE(T.ARP_ID, T.RP_ID) = ?%1), ")
-              .arg(readOnly),
-          {side, other, side});
+    const Sql items = itemConditions(bound);
+    const auto lines = [&](const char* table, const char* date, const char* sideTest, const QString& sideValue) {
+        Sql l(QStringLiteral("SELECT T.ARP_NO AS N, T.%1 AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM %2 T WHERE %3")
+                  .arg(QLatin1String(date), QLatin1String(table), QLatin1String(sideTest)),
+              {sideValue});
+        if (!bound.isNull()) l.add(QStringLiteral(" AND T.ARP_NO IN (SELECT A.ARP_NO FROM MF_ARP A WHERE ")).add(items).add(QStringLiteral(")"));
+        return l;
+    };
+    s.add(QStringLiteral("L AS ("))
+        .add(lines("TC_QEN", "RP_DD", "T.RP_ID = ?", side))
+        .add(QStringLiteral(" UNION ALL "))
+        .add(lines("TF_QEN2", "RP_DD", "T.RP_ID = ?", other))
+        .add(QStringLiteral(" UNION ALL "))
+        .add(lines("TF_CLS", "CLS_DD", "COALESCE(T.ARP_ID, T.RP_ID) = ?", side))
+        .add(QStringLiteral("), "));
     const auto [opening, period] = receiptDates(QStringLiteral("L.D"));
     s.add(QStringLiteral("K AS MATERIALIZED (SELECT L.N, "))
         .add(sumWhen(opening, QStringLiteral("L.AN"))).add(QStringLiteral(" AS OR_N, "))
@@ -180,29 +203,31 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
         .add(sumWhen(period, QStringLiteral("L.AN"))).add(QStringLiteral(" AS PR_N, "))
         .add(sumWhen(period, QStringLiteral("L.AA"))).add(QStringLiteral(" AS PR_A FROM L GROUP BY L.N), "));
 
-    const auto [openingDep, periodDep] = departmentConditions();
-    s.add(QStringLiteral("R AS (SELECT I.*, CASE WHEN I.KIND = '1' THEN K.OR_N ELSE K.PR_N END AS RN, "
-                         "CASE WHEN I.KIND = '1' THEN K.OR_A ELSE K.PR_A END AS RA FROM I LEFT JOIN K ON K.N = I.ARP_NO "
-                         "WHERE (I.KIND = '1'"))
-        .add(openingDep)
-        .add(QStringLiteral(") OR (I.KIND = '2'"))
-        .add(periodDep)
-        .add(QStringLiteral(")), "));
-
     // The opening sums by the keys of the type (a NULL salesman counts as the empty one).
+    const auto [openingSet, periodSet] = itemSets();
+    const auto [openingDep, periodDep] = departmentConditions();
     QStringList keys;
     QString cusKey = QStringLiteral("NULL"), salKey = QStringLiteral("NULL"), curKey = QStringLiteral("NULL");
-    if (type != 1 && type != 2) cusKey = QStringLiteral("R.CUS_NO"), keys << cusKey;
-    if (type == 1 || type == 3 || type == 4) salKey = QStringLiteral("COALESCE(R.SAL_NO, '')"), keys << salKey;
-    if (byCurrency) curKey = QStringLiteral("R.CUR_ID"), keys << curKey;
+    if (type != 1 && type != 2) cusKey = QStringLiteral("A.CUS_NO"), keys << cusKey;
+    if (type == 1 || type == 3 || type == 4) salKey = QStringLiteral("COALESCE(A.SAL_NO, '')"), keys << salKey;
+    if (byCurrency) curKey = QStringLiteral("A.CUR_ID"), keys << curKey;
     s.add(QStringLiteral("U AS (SELECT '1' AS KIND, %1 AS CUS_NO, %2 AS SAL_NO, %3 AS CUR_ID, NULL AS EXC_RTO, NULL AS BIL_DD, "
                          "NULL AS PAY_DD, NULL AS BIL_ID, NULL AS BIL_NO, NULL AS INV_NO, NULL AS DEP, NULL AS REM, %4 AS AMTN, "
-                         "%5 AS AMTN_RCV, %6 AS AMT, %7 AS AMT_RCV FROM R WHERE R.KIND = '1'")
-              .arg(cusKey, salKey, curKey, d.sum(QStringLiteral("R.AMTN")), d.sum(QStringLiteral("R.RN")), d.sum(QStringLiteral("R.AMT")),
-                   d.sum(QStringLiteral("R.RA"))));
+                         "%5 AS AMTN_RCV, %6 AS AMT, %7 AS AMT_RCV FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO WHERE ")
+              .arg(cusKey, salKey, curKey, d.sum(QStringLiteral("A.AMTN")), d.sum(QStringLiteral("K.OR_N")), d.sum(QStringLiteral("A.AMT")),
+                   d.sum(QStringLiteral("K.OR_A"))))
+        .add(items)
+        .add(QStringLiteral(" AND "))
+        .add(openingSet)
+        .add(openingDep);
     if (!keys.isEmpty()) s.add(QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", ")));
-    s.add(QStringLiteral(" UNION ALL SELECT '2', R.CUS_NO, R.SAL_NO, R.CUR_ID, R.EXC_RTO, R.BIL_DD, R.PAY_DD, R.BIL_ID, R.BIL_NO, "
-                         "R.INV_NO, R.DEP, R.REM, R.AMTN, R.RN, R.AMT, R.RA FROM R WHERE R.KIND = '2') "));
+    s.add(QStringLiteral(" UNION ALL SELECT '2', A.CUS_NO, A.SAL_NO, A.CUR_ID, A.EXC_RTO, A.BIL_DD, A.PAY_DD, A.BIL_ID, A.BIL_NO, "
+                         "A.INV_NO, A.DEP, A.REM, A.AMTN, K.PR_N, A.AMT, K.PR_A FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO WHERE "))
+        .add(items)
+        .add(QStringLiteral(" AND "))
+        .add(periodSet)
+        .add(periodDep)
+        .add(QStringLiteral(") "));
 
     // Named and ordered; the opening row of a group comes before its items.
     s.add(QStringLiteral("SELECT X.* FROM (SELECT U.*, %1 AS CUS_UP, %2 AS CUS_DW, C.CUS_ARE AS AREA_NO, CU.SNM AS UP_SNM, "
