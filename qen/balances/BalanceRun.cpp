@@ -182,19 +182,21 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
     // The lines are receipts (payments), offsets from the other side and batch write-offs; each is
     // matched to the side's item of its number.
     const Sql items = itemConditions(bound);
-    const auto lines = [&](const char* table, const char* date, const char* sideTest, const QString& sideValue) {
-        Sql l(QStringLiteral("SELECT T.ARP_NO AS N, T.%1 AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM %2 T WHERE %3")
-                  .arg(QLatin1String(date), QLatin1String(table), QLatin1String(sideTest)),
-              {sideValue});
+    // (A batch write-off line without its item's side takes its own; tested without COALESCE, so
+    // that PostgreSQL estimates it by the column's statistics.)
+    const auto lines = [&](const char* table, const char* date, const Sql& sideTest) {
+        Sql l(QStringLiteral("SELECT T.ARP_NO AS N, T.%1 AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM %2 T WHERE ")
+                  .arg(QLatin1String(date), QLatin1String(table)));
+        l.add(sideTest);
         if (!bound.isNull()) l.add(QStringLiteral(" AND T.ARP_NO IN (SELECT A.ARP_NO FROM MF_ARP A WHERE ")).add(items).add(QStringLiteral(")"));
         return l;
     };
     s.add(QStringLiteral("L AS ("))
-        .add(lines("TC_QEN", "RP_DD", "T.RP_ID = ?", side))
+        .add(lines("TC_QEN", "RP_DD", Sql(QStringLiteral("T.RP_ID = ?"), {side})))
         .add(QStringLiteral(" UNION ALL "))
-        .add(lines("TF_QEN2", "RP_DD", "T.RP_ID = ?", other))
+        .add(lines("TF_QEN2", "RP_DD", Sql(QStringLiteral("T.RP_ID = ?"), {other})))
         .add(QStringLiteral(" UNION ALL "))
-        .add(lines("TF_CLS", "CLS_DD", "COALESCE(T.ARP_ID, T.RP_ID) = ?", side))
+        .add(lines("TF_CLS", "CLS_DD", Sql(QStringLiteral("(T.ARP_ID = ? OR (T.ARP_ID IS NULL AND T.RP_ID = ?))"), {side, side})))
         .add(QStringLiteral("), "));
     const auto [opening, period] = receiptDates(QStringLiteral("L.D"));
     s.add(QStringLiteral("K AS MATERIALIZED (SELECT L.N, "))
