@@ -3,10 +3,12 @@
 // line on every second item and a batch write-off line on every tenth, against the single
 // grouped statement of the same closing balances per customer: the run that shows the first rows
 // (Balance) and the whole result (BalanceWhole). Both check their balances per customer against
-// that statement's. Counter peak_rss_mb is the process's peak memory, rows the result rows.
+// that statement's. Counter peak_rss_mb is the process's peak memory, rows the result rows,
+// row_bytes what the result holds a row.
 #include <QHash>
 #include <QSqlQuery>
 
+#include "BareRows.h"
 #include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
@@ -63,6 +65,7 @@ Sql singleAggregate(const Dialect& d) {
 void RunBalance(benchmark::State& state, bool whole) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
+    const double before = qen::bench::ResidentKb();
     BalanceReport report(c.ctx(), BalanceSide::Receivable);
     report.show();
     const Sql single = singleAggregate(c.ctx().dialect());
@@ -94,7 +97,9 @@ void RunBalance(benchmark::State& state, bool whole) {
         for (auto it = expected.cbegin(); same && it != expected.cend(); ++it) same = got.value(it.key()).round(2) == it.value().round(2);
         if (!same) state.SkipWithError("the balances differ from the single statement's");
     }
-    state.counters["rows"] = report.frame().mainTable().recordCount();
+    const int rows = report.frame().mainTable().recordCount();
+    state.counters["row_bytes"] = rows > 0 ? (qen::bench::ResidentKb() - before) * 1024 / rows : 0;
+    state.counters["rows"] = rows;
     state.counters["items"] = itemCount();
     state.counters["statements"] = report.statementsOfLastRun();
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
@@ -106,5 +111,6 @@ void BalanceWhole(benchmark::State& state) { RunBalance(state, true); }
 }  // namespace
 
 // The first-rows run goes first, so that its peak memory is its own.
-BENCHMARK(Balance)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BalanceWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// One pair a run: --benchmark_repetitions=3 gives the median of three and their spread.
+BENCHMARK(Balance)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BalanceWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -81,6 +81,24 @@ BalanceReport::BalanceReport(CompanyContext& ctx, BalanceSide side, QObject* par
                                             .arg(i + 1)
                                             .arg(text(10070 + i), QLatin1String(kDialogKinds[i]), QLatin1String(kDialogNames[i]));
     frame_.FirstRows = TFunctionButtons::kFirstRows;
+    if (receivable())
+        frame_.OnClick = [this](int button) {
+            if (button == fbPreview || button == fbPrint) adjustKeyColumns(false);
+        };
+}
+
+// By customer without page breaks a run keys the rows by customer and bill kind ("CUS_UP" then
+// "BIL_ID" when the key columns name the customer alone), and preview and print key them by the
+// customer again.
+void BalanceReport::adjustKeyColumns(bool run) {
+    if (!receivable() || conditions.type != 0 || conditions.pagePerGroup || !frame_.PageSwitch1) return;
+    QStringList keys = frame_.keyColumns();
+    const auto is = [&](int i, const char* name) { return i < keys.size() && keys[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (!is(0, "CUS_UP")) return;
+    if (run && keys.size() == 1) keys << QStringLiteral("BIL_ID");
+    else if (!run && is(1, "BIL_ID")) keys.removeAt(1);
+    else return;
+    frame_.setKeyColumns(keys);
 }
 
 BalanceReport::~BalanceReport() = default;

@@ -4,9 +4,11 @@
 // salesman, date, customer + salesman, salesman + customer or (receivable) area + customer.
 //
 // A run is one ordered statement: the write-off lines of the side (receipts, offsets, batch
-// write-offs) are summed per item number in one grouped pass, the opening balances are the
-// grouped sums of the items before the period, and the items of the period follow them in the
-// order of the type; names come by joins. The result is written from that one forward read.
+// write-offs) are summed per item number in one grouped pass before they are joined to the
+// items, the opening balances are the grouped sums of the items before the period, and the items
+// of the period follow them in the order of the type; names come by joins. The result is written
+// from that one forward read. A first-rows run first reads the group key of the item after its
+// first rows and then only the groups up to it (two statements).
 
 #include <QDate>
 #include <QString>
@@ -83,8 +85,15 @@ private:
     void defineResultTables();
     void layoutType();
     void normalizeConditions();
-    Sql runStatement() const;
+    QString groupKey() const;
+    std::pair<Sql, Sql> itemSets() const;
+    Sql itemConditions(const QVariant& bound) const;
+    Sql withGroups() const;
+    std::pair<Sql, Sql> departmentConditions() const;
+    Sql boundStatement() const;
+    Sql runStatement(const QVariant& bound) const;
     void makeHeadingLines();
+    void adjustKeyColumns(bool run);
 
     BalanceSide side_;
     bool defined_ = false;

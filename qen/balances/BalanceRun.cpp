@@ -2,6 +2,7 @@
 // its rows, names and group heads into the result.
 #include <QDateTime>
 #include <QSet>
+#include <QSqlQuery>
 
 #include "Calendar.h"
 #include "ChineseConv.h"
@@ -33,93 +34,44 @@ const char* const kColNames[kCols] = {"KIND",   "CUS_NO", "SAL_NO", "CUR_ID", "E
 
 }  // namespace
 
-// WITH G: the leaf members of the customer groups in the range, each with its (first) group;
-// L: the write-off lines of the side; K: what they took off each item number, by the receipt-date
-// condition of an opening item and of an item of the period; I: the items of the run with what
-// was received on them; then the opening sums by the type's keys and the items, named and ordered.
-Sql BalanceReport::runStatement() const {
+// The first group key of the type over an item of MF_ARP A (type 2: the date, an opening item
+// aside), by which a first-rows run reads only the groups up to the key of the item after its
+// first rows.
+QString BalanceReport::groupKey() const {
     const BalanceConditions& c = conditions;
-    const Dialect d = ctx_.dialect();
-    const int type = c.type;
-    const QString side = receivable() ? QStringLiteral("1") : QStringLiteral("2");
-    const QString other = receivable() ? QStringLiteral("2") : QStringLiteral("1");
+    const bool groups = c.includeSubordinates && c.type != 1 && c.type != 2;
+    switch (c.type) {
+    case 0:
+    case 3: return groups ? QStringLiteral("COALESCE((SELECT G.UP FROM G WHERE G.DW = A.CUS_NO), A.CUS_NO)") : QStringLiteral("A.CUS_NO");
+    case 1:
+    case 4: return QStringLiteral("A.SAL_NO");
+    case 2: return c.dateBasis == 1 ? QStringLiteral("A.PAY_DD") : QStringLiteral("A.BIL_DD");
+    default: return QStringLiteral("(SELECT CA.CUS_ARE FROM CUST CA WHERE CA.CUS_NO = A.CUS_NO)");
+    }
+}
+
+// The item's set over MF_ARP A: the opening balance (before the period, or an opening item) and
+// the period. The two never overlap: an item of the period is a regular item dated in it.
+std::pair<Sql, Sql> BalanceReport::itemSets() const {
+    const BalanceConditions& c = conditions;
     const QString df = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
-    const bool groups = c.includeSubordinates && type != 1 && type != 2;
-    const bool partyRange = type != 1 && type != 2;
-    const bool byCurrency = !c.currency.isEmpty() && (type == 0 || type == 5);
-
-    Sql s(QStringLiteral("WITH "));
-    if (groups) {
-        s.add(CustomerGroupsCte(c.partyFrom, c.partyTo));
-    }
-    // Receipt-date conditions on a line's date column: an opening item counts every line up to
-    // the cut-off date (and the undated ones), an item of the period the lines from the period's
-    // start to the cut-off date.
-    const auto receiptDates = [&](const QString& col) {
-        Sql opening(QStringLiteral("1 = 1")), period(QStringLiteral("1 = 1"));
-        if (c.to.isValid()) opening = Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col), {at(c.cutOff.addDays(1))});
-        if (c.from.isValid()) period.add(QStringLiteral(" AND %1 >= ?").arg(col), {at(c.from)});
-        if (c.to.isValid())
-            period.add(c.from.isValid() ? QStringLiteral(" AND %1 < ?").arg(col) : QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(col),
-                       {at(c.cutOff.addDays(1))});
-        return std::make_pair(opening, period);
-    };
-    // The lines are receipts (payments), offsets from the other side and batch write-offs; each is
-    // matched to the side's item of its number. PostgreSQL sums them per number in one grouped
-    // pass joined to the items; SQLite, which would scan that pass for every item, sums each
-    // item's lines through the tables' indexes on the number.
-    const bool perItem = d.engine() == Engine::SQLite;
-    const auto sumWhen = [&](const Sql& cond, const QString& column) {
-        return Sql(d.sum(QStringLiteral("CASE WHEN ") + cond.text + QStringLiteral(" THEN %1 END").arg(column)), cond.values);
-    };
-    if (!perItem) {
-        s.add(QStringLiteral("L AS (SELECT T.ARP_NO AS N, T.RP_DD AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM TC_QEN T WHERE T.RP_ID = ? "
-                             "UNION ALL SELECT T.ARP_NO, T.RP_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_QEN2 T WHERE T.RP_ID = ? "
-                             "UNION ALL SELECT T.ARP_NO, T.CLS_DD, T.AMTN_CLS, T.AMT_CLS FROM TF_CLS T WHERE COALESCE(T.ARP_ID, T.RP_ID) = ?), "),
-              {side, other, side});
-        const auto [opening, period] = receiptDates(QStringLiteral("L.D"));
-        s.add(QStringLiteral("K AS (SELECT L.N, "))
-            .add(sumWhen(opening, QStringLiteral("L.AN"))).add(QStringLiteral(" AS OR_N, "))
-            .add(sumWhen(opening, QStringLiteral("L.AA"))).add(QStringLiteral(" AS OR_A, "))
-            .add(sumWhen(period, QStringLiteral("L.AN"))).add(QStringLiteral(" AS PR_N, "))
-            .add(sumWhen(period, QStringLiteral("L.AA"))).add(QStringLiteral(" AS PR_A FROM L GROUP BY L.N), "));
-    }
-    // What the lines of the three tables took off item I (amount column AMTN_CLS or AMT_CLS).
-    const auto receivedPerItem = [&](const char* amount) {
-        const struct {
-            const char *table, *date, *sideTest;
-            QString sideValue;
-        } tables[] = {{"TC_QEN", "RP_DD", "T.RP_ID = ?", side},
-                      {"TF_QEN2", "RP_DD", "T.RP_ID = ?", other},
-                      {"TF_CLS", "CLS_DD", "COALESCE(T.ARP_ID, T.RP_ID) = ?", side}};
-        QStringList parts;
-        QVariantList values;
-        for (const auto& t : tables) {
-            const auto [opening, period] = receiptDates(QStringLiteral("T.") + QLatin1String(t.date));
-            const Sql cond = Sql(QStringLiteral("(I.KIND = '1' AND ")).add(opening).add(QStringLiteral(") OR (I.KIND = '2' AND ")).add(period).add(QStringLiteral(")"));
-            const Sql sum = sumWhen(cond, QStringLiteral("T.") + QLatin1String(amount));
-            parts << QStringLiteral("COALESCE((SELECT %1 FROM %2 T WHERE T.ARP_NO = I.ARP_NO AND %3), 0)")
-                         .arg(sum.text, QLatin1String(t.table), QLatin1String(t.sideTest));
-            values << sum.values << t.sideValue;
-        }
-        return Sql(d.plus(d.plus(parts[0], parts[1]), parts[2]), values);
-    };
-
-    // The item's set: 1 the opening balance (before the period, or an opening item), 2 the period.
     Sql openingSet = c.from.isValid() ? OpeningItemCondition(QStringLiteral("A"), df, at(c.from)) : Sql(QStringLiteral("A.OPN_ID = '1'"));
     Sql periodSet(QStringLiteral("A.OPN_ID = '2'"));
     if (c.from.isValid()) periodSet.add(QStringLiteral(" AND A.%1 >= ?").arg(df), {at(c.from)});
     if (c.to.isValid())
         periodSet.add(c.from.isValid() ? QStringLiteral(" AND A.%1 < ?").arg(df) : QStringLiteral(" AND (A.%1 < ? OR A.%1 IS NULL)").arg(df),
                       {at(c.to.addDays(1))});
-    s.add(QStringLiteral("I AS (SELECT A.ARP_NO, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.EXC_RTO, A.BIL_DD, A.PAY_DD, A.BIL_ID, A.BIL_NO, "
-                         "A.INV_NO, A.DEP, A.REM, A.AMTN, A.AMT, CASE WHEN "))
-        .add(openingSet)
-        .add(QStringLiteral(" THEN '1' WHEN "))
-        .add(periodSet)
-        .add(QStringLiteral(" THEN '2' END AS KIND FROM MF_ARP A WHERE A.ARP_ID = ?"), {side});
-    // The conditions of the type.
-    if (partyRange) {
+    return {openingSet, periodSet};
+}
+
+// The side and the conditions of the type over MF_ARP A; with `bound` only the items of the
+// groups up to it (and those without a key).
+Sql BalanceReport::itemConditions(const QVariant& bound) const {
+    const BalanceConditions& c = conditions;
+    const int type = c.type;
+    const bool groups = c.includeSubordinates && type != 1 && type != 2;
+    Sql s(QStringLiteral("A.ARP_ID = ?"), {receivable() ? QStringLiteral("1") : QStringLiteral("2")});
+    if (type != 1 && type != 2) {
         Sql range;
         AddRangeCondition(range, {}, QStringLiteral("A.CUS_NO"), c.partyFrom, c.partyTo, false);
         if (!range.isEmpty() && groups)
@@ -142,49 +94,142 @@ Sql BalanceReport::runStatement() const {
         if (!areas.isEmpty()) s.add(QStringLiteral(" AND")).add(areas);
     }
     if (type == 0 && !c.currency.isEmpty()) s.add(QStringLiteral(" AND A.CUR_ID = ?"), {c.currency});
-    s.add(QStringLiteral("), "));
+    if (!bound.isNull()) {
+        // The groups up to the bound; in the date view the one opening row of all stays.
+        if (type == 2) {
+            const QString df = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
+            s.add(QStringLiteral(" AND (")).add(itemSets().first).add(QStringLiteral(" OR A.%1 <= ? OR A.%1 IS NULL)").arg(df), {bound});
+        } else {
+            s.add(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(groupKey()), {bound});
+        }
+    }
+    return s;
+}
 
-    // The department: of the opening items by the statement; of the period's items the same on
-    // the payable side, while the receivable side admits items without a department in mode 1
-    // only when the list asks for them.
-    Sql openingDep = DepartmentConditionSql(ctx_, QStringLiteral("I.DEP"), c.departments, c.departmentMode);
+// WITH and G: the leaf members of the customer groups in the range, each with its (first) group.
+Sql BalanceReport::withGroups() const {
+    const BalanceConditions& c = conditions;
+    Sql s(QStringLiteral("WITH "));
+    if (c.includeSubordinates && c.type != 1 && c.type != 2) s.add(CustomerGroupsCte(c.partyFrom, c.partyTo));
+    return s;
+}
+
+// The department: of the opening items by the statement; of the period's items the same on the
+// payable side, while the receivable side admits items without a department in mode 1 only when
+// the list asks for them.
+std::pair<Sql, Sql> BalanceReport::departmentConditions() const {
+    const BalanceConditions& c = conditions;
+    Sql openingDep = DepartmentConditionSql(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode);
     Sql periodDep = openingDep;
     const QString deps = c.departments.trimmed();
     if (receivable() && c.departmentMode == 1 && !deps.isEmpty() && deps != QLatin1String(kAllDepartments)) {
-        periodDep = Sql(QStringLiteral(" AND (")).add(AddDeptCondition(ctx_, QStringLiteral("I.DEP"), deps));
-        if (SplitCodeList(deps).contains(QString())) periodDep.add(QStringLiteral(" OR I.DEP IS NULL OR I.DEP = ''"));
+        periodDep = Sql(QStringLiteral(" AND (")).add(AddDeptCondition(ctx_, QStringLiteral("A.DEP"), deps));
+        if (SplitCodeList(deps).contains(QString())) periodDep.add(QStringLiteral(" OR A.DEP IS NULL OR A.DEP = ''"));
         periodDep.add(QStringLiteral(")"));
     }
-    if (perItem)
-        s.add(QStringLiteral("R AS (SELECT I.*, "))
-            .add(receivedPerItem("AMTN_CLS"))
-            .add(QStringLiteral(" AS RN, "))
-            .add(receivedPerItem("AMT_CLS"))
-            .add(QStringLiteral(" AS RA FROM I WHERE (I.KIND = '1'"));
-    else
-        s.add(QStringLiteral("R AS (SELECT I.*, CASE WHEN I.KIND = '1' THEN K.OR_N ELSE K.PR_N END AS RN, "
-                             "CASE WHEN I.KIND = '1' THEN K.OR_A ELSE K.PR_A END AS RA FROM I LEFT JOIN K ON K.N = I.ARP_NO "
-                             "WHERE (I.KIND = '1'"));
-    s
-        .add(openingDep)
-        .add(QStringLiteral(") OR (I.KIND = '2'"))
-        .add(periodDep)
-        .add(QStringLiteral(")), "));
+    return {openingDep, periodDep};
+}
+
+// The group key of the period's item after the first rows in key order (keys that are not NULL,
+// which sort apart): a first-rows run reads the groups up to it. Null when there is none.
+Sql BalanceReport::boundStatement() const {
+    Sql s = withGroups();
+    if (s.text == QLatin1String("WITH ")) {
+        s = Sql();
+    } else {
+        s.text.chop(2);
+        s.add(QStringLiteral(" "));
+    }
+    const QString key = groupKey();
+    return s.add(QStringLiteral("SELECT %1 FROM MF_ARP A WHERE ").arg(key))
+        .add(itemConditions({}))
+        .add(QStringLiteral(" AND "))
+        .add(itemSets().second)
+        .add(departmentConditions().second)
+        .add(QStringLiteral(" AND %1 IS NOT NULL ORDER BY %1 LIMIT 1 OFFSET ?").arg(key), {frame_.rowLimit()});
+}
+
+// Then L: the write-off lines of the side (of the items read when bounded); K: what they took off
+// each item number, by the receipt-date condition of an opening item and of an item of the
+// period, summed once per run before the join; U: the opening sums by the type's keys and the
+// items of the period with what was received on them; then named and ordered.
+Sql BalanceReport::runStatement(const QVariant& bound) const {
+    const BalanceConditions& c = conditions;
+    const Dialect d = ctx_.dialect();
+    const int type = c.type;
+    const QString side = receivable() ? QStringLiteral("1") : QStringLiteral("2");
+    const QString other = receivable() ? QStringLiteral("2") : QStringLiteral("1");
+    const QString df = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
+    const bool groups = c.includeSubordinates && type != 1 && type != 2;
+    const bool byCurrency = !c.currency.isEmpty() && (type == 0 || type == 5);
+
+    Sql s = withGroups();
+    // Receipt-date conditions on a line's date column: an opening item counts every line up to
+    // the cut-off date (and the undated ones), an item of the period the lines from the period's
+    // start to the cut-off date.
+    const auto receiptDates = [&](const QString& col) {
+        Sql opening(QStringLiteral("1 = 1")), period(QStringLiteral("1 = 1"));
+        if (c.to.isValid()) opening = Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col), {at(c.cutOff.addDays(1))});
+        if (c.from.isValid()) period.add(QStringLiteral(" AND %1 >= ?").arg(col), {at(c.from)});
+        if (c.to.isValid())
+            period.add(c.from.isValid() ? QStringLiteral(" AND %1 < ?").arg(col) : QStringLiteral(" AND (%1 < ? OR %1 IS NULL)").arg(col),
+                       {at(c.cutOff.addDays(1))});
+        return std::make_pair(opening, period);
+    };
+    const auto sumWhen = [&](const Sql& cond, const QString& column) {
+        return Sql(d.sum(QStringLiteral("CASE WHEN ") + cond.text + QStringLiteral(" THEN %1 END").arg(column)), cond.values);
+    };
+    // The lines are receipts (payments), offsets from the other side and batch write-offs; each is
+    // matched to the side's item of its number.
+    const Sql items = itemConditions(bound);
+    // (A batch write-off line without its item's side takes its own; tested without COALESCE, so
+    // that PostgreSQL estimates it by the column's statistics.)
+    const auto lines = [&](const char* table, const char* date, const Sql& sideTest) {
+        Sql l(QStringLiteral("SELECT T.ARP_NO AS N, T.%1 AS D, T.AMTN_CLS AS AN, T.AMT_CLS AS AA FROM %2 T WHERE ")
+                  .arg(QLatin1String(date), QLatin1String(table)));
+        l.add(sideTest);
+        if (!bound.isNull()) l.add(QStringLiteral(" AND T.ARP_NO IN (SELECT A.ARP_NO FROM MF_ARP A WHERE ")).add(items).add(QStringLiteral(")"));
+        return l;
+    };
+    s.add(QStringLiteral("L AS ("))
+        .add(lines("TC_QEN", "RP_DD", Sql(QStringLiteral("T.RP_ID = ?"), {side})))
+        .add(QStringLiteral(" UNION ALL "))
+        .add(lines("TF_QEN2", "RP_DD", Sql(QStringLiteral("T.RP_ID = ?"), {other})))
+        .add(QStringLiteral(" UNION ALL "))
+        .add(lines("TF_CLS", "CLS_DD", Sql(QStringLiteral("(T.ARP_ID = ? OR (T.ARP_ID IS NULL AND T.RP_ID = ?))"), {side, side})))
+        .add(QStringLiteral("), "));
+    const auto [opening, period] = receiptDates(QStringLiteral("L.D"));
+    s.add(QStringLiteral("K AS MATERIALIZED (SELECT L.N, "))
+        .add(sumWhen(opening, QStringLiteral("L.AN"))).add(QStringLiteral(" AS OR_N, "))
+        .add(sumWhen(opening, QStringLiteral("L.AA"))).add(QStringLiteral(" AS OR_A, "))
+        .add(sumWhen(period, QStringLiteral("L.AN"))).add(QStringLiteral(" AS PR_N, "))
+        .add(sumWhen(period, QStringLiteral("L.AA"))).add(QStringLiteral(" AS PR_A FROM L GROUP BY L.N), "));
 
     // The opening sums by the keys of the type (a NULL salesman counts as the empty one).
+    const auto [openingSet, periodSet] = itemSets();
+    const auto [openingDep, periodDep] = departmentConditions();
     QStringList keys;
     QString cusKey = QStringLiteral("NULL"), salKey = QStringLiteral("NULL"), curKey = QStringLiteral("NULL");
-    if (type != 1 && type != 2) cusKey = QStringLiteral("R.CUS_NO"), keys << cusKey;
-    if (type == 1 || type == 3 || type == 4) salKey = QStringLiteral("COALESCE(R.SAL_NO, '')"), keys << salKey;
-    if (byCurrency) curKey = QStringLiteral("R.CUR_ID"), keys << curKey;
+    if (type != 1 && type != 2) cusKey = QStringLiteral("A.CUS_NO"), keys << cusKey;
+    if (type == 1 || type == 3 || type == 4) salKey = QStringLiteral("COALESCE(A.SAL_NO, '')"), keys << salKey;
+    if (byCurrency) curKey = QStringLiteral("A.CUR_ID"), keys << curKey;
     s.add(QStringLiteral("U AS (SELECT '1' AS KIND, %1 AS CUS_NO, %2 AS SAL_NO, %3 AS CUR_ID, NULL AS EXC_RTO, NULL AS BIL_DD, "
                          "NULL AS PAY_DD, NULL AS BIL_ID, NULL AS BIL_NO, NULL AS INV_NO, NULL AS DEP, NULL AS REM, %4 AS AMTN, "
-                         "%5 AS AMTN_RCV, %6 AS AMT, %7 AS AMT_RCV FROM R WHERE R.KIND = '1'")
-              .arg(cusKey, salKey, curKey, d.sum(QStringLiteral("R.AMTN")), d.sum(QStringLiteral("R.RN")), d.sum(QStringLiteral("R.AMT")),
-                   d.sum(QStringLiteral("R.RA"))));
+                         "%5 AS AMTN_RCV, %6 AS AMT, %7 AS AMT_RCV FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO WHERE ")
+              .arg(cusKey, salKey, curKey, d.sum(QStringLiteral("A.AMTN")), d.sum(QStringLiteral("K.OR_N")), d.sum(QStringLiteral("A.AMT")),
+                   d.sum(QStringLiteral("K.OR_A"))))
+        .add(items)
+        .add(QStringLiteral(" AND "))
+        .add(openingSet)
+        .add(openingDep);
     if (!keys.isEmpty()) s.add(QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", ")));
-    s.add(QStringLiteral(" UNION ALL SELECT '2', R.CUS_NO, R.SAL_NO, R.CUR_ID, R.EXC_RTO, R.BIL_DD, R.PAY_DD, R.BIL_ID, R.BIL_NO, "
-                         "R.INV_NO, R.DEP, R.REM, R.AMTN, R.RN, R.AMT, R.RA FROM R WHERE R.KIND = '2') "));
+    s.add(QStringLiteral(" UNION ALL SELECT '2', A.CUS_NO, A.SAL_NO, A.CUR_ID, A.EXC_RTO, A.BIL_DD, A.PAY_DD, A.BIL_ID, A.BIL_NO, "
+                         "A.INV_NO, A.DEP, A.REM, A.AMTN, K.PR_N, A.AMT, K.PR_A FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO WHERE "))
+        .add(items)
+        .add(QStringLiteral(" AND "))
+        .add(periodSet)
+        .add(periodDep)
+        .add(QStringLiteral(") "));
 
     // Named and ordered; the opening row of a group comes before its items.
     s.add(QStringLiteral("SELECT X.* FROM (SELECT U.*, %1 AS CUS_UP, %2 AS CUS_DW, C.CUS_ARE AS AREA_NO, CU.SNM AS UP_SNM, "
@@ -224,8 +269,17 @@ void BalanceReport::makeTable() {
     const int type = c.type;
     const bool dueDate = c.dateBasis == 1;
 
+    adjustKeyColumns(true);
+    // A first-rows run reads the groups up to the key of the item after its first rows: those
+    // groups hold more than the rows shown, and every later group sorts after them.
+    QVariant bound;
+    if (frame_.rowLimit() > 0) {
+        QSqlQuery b = Database::exec(ctx_.orvData(), boundStatement());
+        ++statements_;
+        if (b.next()) bound = b.value(0);
+    }
     MQuery q(ctx_.orvDataName());
-    q.setSql(runStatement());
+    q.setSql(runStatement(bound));
     for (const char* f : {"AMTN", "AMTN_RCV", "AMT", "AMT_RCV", "EXC_RTO"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
     for (const char* f : {"BIL_DD", "PAY_DD"}) q.setFieldType(QLatin1String(f), FieldType::DateTime);
     ++statements_;
@@ -394,6 +448,8 @@ void BalanceReport::makeHeadingLines() {
     case 4:
         frame_.setHeading(3, partyLabel + u':' + range(c.partyFrom, c.partyTo));
         frame_.setHeading(5, text(10005) + u':' + range(c.salesmanFrom, c.salesmanTo));
+        // The salesman list serves types 1 and 5 only.
+        if (c.list.trimmed().isEmpty()) frame_.setHeading(4, partyLabel + u':' + all);
         break;
     default:
         frame_.setHeading(3, LoadFormStr(ctx_, QStringLiteral("INVJF"), 10051) + u':' + CodeListHeading(ctx_, CodeKind::Area, c.list));

@@ -97,4 +97,41 @@ TEST_F(BalanceSwitchesTest, EverySwitchGivesTheStoredRows) {
     }
 }
 
+// A run that shows its first rows reads only the groups up to the item after them: what it shows
+// is the start of the whole result, in two statements, and the whole result is read after it.
+TEST_F(BalanceSwitchesTest, FirstRowsAreTheStartOfTheWholeResult) {
+    const auto rows = [](MMemTable& t) {
+        QStringList out;
+        for (int r = 0; r < t.recordCount(); ++r) {
+            QStringList v;
+            for (int f = 0; f < int(t.fieldDefs().size()); ++f) v << t.rowValue(r, f).toString();
+            out << v.join('|');
+        }
+        return out;
+    };
+    for (const SwitchCase& k : kCases) {
+        BalanceConditions c = march(k.type);
+        k.tune(c);
+        if (c.cutOffText == "2026-04-30") c.cutOffText = R_ChinaToTWData(ctx(), QDate(2026, 4, 30));
+        const QStringList whole = rows(run(c, k.side).frame().mainTable());
+        for (int first : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(k.name) + " first " + std::to_string(first));
+            BalanceReport report(ctx(), k.side);
+            report.frame().FirstRows = first;
+            report.show();
+            report.conditions = c;
+            ASSERT_EQ(report.frame().runReport(), TFunctionButtons::RunResult::Done) << report.frame().lastError().toStdString();
+            const QStringList shown = rows(report.frame().mainTable());
+            EXPECT_EQ(shown, whole.mid(0, shown.size()));
+            if (!report.frame().hasMoreRows()) EXPECT_EQ(shown, whole);
+            if (whole.size() > first) EXPECT_TRUE(report.frame().hasMoreRows());
+            EXPECT_EQ(report.statementsOfLastRun(), 2);
+            const bool more = report.frame().hasMoreRows();
+            ASSERT_TRUE(report.frame().completeResult());
+            EXPECT_EQ(rows(report.frame().mainTable()), whole);
+            if (more) EXPECT_EQ(report.statementsOfLastRun(), 1);
+        }
+    }
+}
+
 }  // namespace

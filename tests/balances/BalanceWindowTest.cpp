@@ -16,6 +16,7 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "HostInterface.h"
+#include "ReportWindowDriving.h"
 #include "ZipEntries.h"
 #include "balances/ui/QenAM.h"
 
@@ -134,6 +135,77 @@ TEST_F(BalanceWindowTest, TypesLayOutTheirPanels) {
     p.report().frame().selectType(3);
     EXPECT_TRUE(p.B_CUST->isVisible() && p.B_SALM->isVisible());
     EXPECT_FALSE(p.B_DD->isVisible()) << "no period in the payable party + salesman views";
+}
+
+TEST_F(BalanceWindowTest, KeyColumnsSalesmanLookupsAndHeadingLines) {
+    TQenAMForm w(ctx());
+    open(w);
+    TFunctionButtons& frame = w.report().frame();
+    const auto noPageBreaks = [&] {
+        frame.openDialog();
+        frame.dialogControl("CHKPAGE")->checked = false;
+        ASSERT_TRUE(frame.confirmDialog());
+    };
+    const auto march = [&] {
+        w.B_DD->setDate(QDate(2026, 3, 1));
+        w.E_DD->setDate(QDate(2026, 3, 31));
+    };
+
+    // By customer without page breaks a run keys by customer and bill kind, the print by the
+    // customer again; with page breaks the keys stay as they are.
+    noPageBreaks();
+    frame.setKeyColumns({"CUS_UP"});
+    march();
+    click(w, "btF3");
+    EXPECT_EQ(frame.keyColumns(), (QStringList{"CUS_UP", "BIL_ID"}));
+    QTemporaryDir dir;
+    w.bar().exportPdf(dir.filePath("keys.pdf"));
+    EXPECT_EQ(frame.keyColumns(), QStringList{"CUS_UP"});
+    EXPECT_TRUE(QFile::exists(dir.filePath("keys.pdf")));
+    frame.openDialog();
+    frame.dialogControl("CHKPAGE")->checked = true;
+    ASSERT_TRUE(frame.confirmDialog());
+    click(w, "btF3");
+    EXPECT_EQ(frame.keyColumns(), QStringList{"CUS_UP"});
+
+    // Customer + salesman: the salesman range edits look up salesmen; heading line 4 names
+    // every customer, line 5 the salesman range.
+    ChooseReportType(w.bar(), 3);
+    noPageBreaks();
+    w.Btn->click();
+    ASSERT_TRUE(w.B_SALM->isVisible());
+    const auto pressF9 = [](QWidget* e) {
+        QKeyEvent k(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+        QApplication::sendEvent(e, &k);
+    };
+    PickInLookup("S1");
+    pressF9(w.B_SALM);
+    EXPECT_EQ(w.B_SALM->text(), "S1");
+    PickInLookup("S2");
+    pressF9(w.E_SALM);
+    EXPECT_EQ(w.E_SALM->text(), "S2");
+    EXPECT_EQ(w.Salm_Win->windowTitle(), LoadFormStr(ctx(), "QENAM", 10103));
+    march();
+    click(w, "btF3");
+    const QString all = LoadFormStr(ctx(), "QENAM", 10092);
+    EXPECT_EQ(frame.heading(4), LoadFormStr(ctx(), "QENAM", 10001) + ":" + all);
+    EXPECT_EQ(frame.heading(5), LoadFormStr(ctx(), "QENAM", 10005) + ":S1---S2");
+    EXPECT_EQ(frame.mainTable().recordCount(), 1);
+
+    // The payable salesman + supplier view: the same lookups, its own party label on line 4.
+    TQenBMForm p(ctx());
+    open(p);
+    TFunctionButtons& pf = p.report().frame();
+    ChooseReportType(p.bar(), 4);
+    pf.openDialog();
+    pf.dialogControl("CHKPAGE")->checked = false;
+    ASSERT_TRUE(pf.confirmDialog());
+    PickInLookup("S2");
+    pressF9(p.E_SALM);
+    EXPECT_EQ(p.E_SALM->text(), "S2");
+    click(p, "btF3");
+    EXPECT_EQ(pf.heading(4), LoadFormStr(ctx(), "QENBM", 10001) + ":" + all);
+    EXPECT_EQ(pf.heading(5), LoadFormStr(ctx(), "QENBM", 10005) + ":---S2");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
 #include "Language.h"
+#include "MQueryWindow.h"
 #include "common/ui/ReportPickers.h"
 
 namespace qen {
@@ -76,6 +77,14 @@ TQenBalanceForm::TQenBalanceForm(CompanyContext& ctx, BalanceSide side, QWidget*
         pickers_->checkCodeListOnLeaving(CodeKind::Area, EditAREA);
     }
     pickers_->installDialogLookups();
+    // The salesman range edits: the salesmen lookup (F9 or a double click).
+    Salm_Win = new MQueryWindow(ctx, ctx.orvDataName(), QStringLiteral("SALM"), QStringLiteral("SAL_NO"), QStringLiteral("NAME"), this);
+    Salm_Win->setObjectName(QStringLiteral("Salm_Win"));
+    Salm_Win->caption = report_->sharedText(10103);
+    Salm_Win->columnCaptions = {report_->sharedText(10104), report_->sharedText(10105)};
+    Salm_Win->multiSelect = true;
+    Salm_Win->attachTo(B_SALM);
+    Salm_Win->attachTo(E_SALM);
     connect(grid_, &QTableView::doubleClicked, this, &TQenBalanceForm::drillOut);
 
     auto* panel = new QHBoxLayout;

@@ -13,6 +13,7 @@ class QPushButton;
 namespace qen {
 
 class MDateEdit;
+class MQueryWindow;
 class ReportPickers;
 
 class TQenBalanceForm : public ReportForm {
@@ -33,6 +34,7 @@ public:
     QLineEdit* EditSALM = nullptr;  // salesmen (type 1)
     QLineEdit* EditAREA = nullptr;  // areas (type 5 of the receivable window)
     QPushButton* Btn = nullptr;     // the receivable window's range switch (Ctrl+1)
+    MQueryWindow* Salm_Win = nullptr;  // the salesmen lookup of the salesman range
 
 protected:
     void firstShow() override;
