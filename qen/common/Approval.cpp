@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <functional>
+#include <optional>
 
 #include "common/BillGroups.h"
 #include "common/CompanySettings.h"
@@ -111,6 +112,7 @@ void setLinks(const QString& bilId, DataSet& bill, MSQLTable& record, bool clear
 struct FlowsOfTransaction {
     quint64 serial = 0;
     QHash<QString, QString> flows;  // user \x1f bill kind -> flow
+    std::optional<ApprovalSwitches> switches;
 };
 
 FlowsOfTransaction& flowsOfTransaction(CompanyContext& ctx) {
@@ -135,8 +137,10 @@ void postOrCancel(DataSet& ds) {
 }  // namespace
 
 ApprovalSwitches ReadApprovalSwitches(CompanyContext& ctx) {
-    return {CompanySettingBool(ctx, QString::fromLatin1(kSettingIsChkLimNrSH)),
-            CompanySettingBool(ctx, QString::fromLatin1(kSettingIsOutLimNrDisCnt))};
+    // Both in one read.
+    const QList<bool> on = CompanySettingBools(
+        ctx, {QString::fromLatin1(kSettingIsChkLimNrSH), QString::fromLatin1(kSettingIsOutLimNrDisCnt)});
+    return {on.at(0), on.at(1)};
 }
 
 bool WriteApprovalSwitches(CompanyContext& ctx, const ApprovalSwitches& s) {
@@ -172,7 +176,8 @@ QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString
         if (it != known.flows.constEnd()) return *it;
     }
     QString flow;
-    const ApprovalSwitches s = ReadApprovalSwitches(ctx);
+    if (serial == 0 || !known.switches) known.switches = ReadApprovalSwitches(ctx);
+    const ApprovalSwitches s = *known.switches;
     if (!s.isChkLimNrSH || s.isOutLimNrDisCnt) {
         MSQLTable& flows = sharedTables(ctx).table(QStringLiteral("SH_USR"));
         if (flows.findKey({user, bilId})) flow = flows.asString(QStringLiteral("MOB_ID"));

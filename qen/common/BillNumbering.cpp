@@ -1,5 +1,6 @@
 #include "common/BillNumbering.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <optional>
@@ -133,6 +134,21 @@ Sql counterAdvance(const BillNoMask& m, const QString& when = {}) {
     return sql;
 }
 
+// The masks of which the transaction found no freed number. On SQLite the first try's write lock
+// keeps every other desk from freeing one until the commit, so the transaction does not look
+// again; a number it frees itself makes it look again.
+struct NoFreedNumbers {
+    quint64 serial = 0;
+    QSet<QString> masks;
+};
+
+NoFreedNumbers& noFreedNumbers(CompanyContext& ctx) {
+    NoFreedNumbers& n = ctx.cache<NoFreedNumbers>("BillNumbering.noFreed", [] { return new NoFreedNumbers; });
+    const quint64 serial = Transaction::currentSerial(ctx.orvData());
+    if (n.serial != serial) n = {serial, {}};
+    return n;
+}
+
 }  // namespace
 
 BillNumberExhausted::BillNumberExhausted(const QString& series, const QString& mask)
@@ -218,16 +234,17 @@ QString TakeCountedBillNo(CompanyContext& ctx, const BillNoMask& mask) {
     QSqlDatabase db = ctx.orvData();
     if (ctx.dialect().engine() == Engine::SQLite) {
         // SQLite: an upsert with RETURNING builds a result table and a statement journal for the
-        // one row; the update by key and its read are far cheaper. One write transaction holds
-        // both steps, so no other desk comes between them.
+        // one row; the update by key (returning the counter) is far cheaper, and a missing row is
+        // added after it. One write transaction holds both steps, so no other desk comes between them.
         std::optional<Transaction> own;
         if (Transaction::depth(db) == 0) own.emplace(db);
         qint64 sq = 1;
-        if (Database::exec(db, Sql(QStringLiteral("UPDATE BILN1 SET SQ = COALESCE(SQ, 0) + 1 WHERE PAT = ? AND "
-                                                  "COALESCE(SQ, 0) + 1 < ?"),
-                                   {mask.mask, counterLimit(mask)}))
-                .numRowsAffected() > 0)
-            sq = Database::scalar(db, Sql(QStringLiteral("SELECT SQ FROM BILN1 WHERE PAT = ?"), {mask.mask})).toLongLong();
+        const QVariant advanced = Database::scalar(
+            db, Sql(QStringLiteral("UPDATE BILN1 SET SQ = COALESCE(SQ, 0) + 1 WHERE PAT = ? AND COALESCE(SQ, 0) + 1 < ? "
+                                   "RETURNING SQ"),
+                    {mask.mask, counterLimit(mask)}));
+        if (advanced.isValid())
+            sq = advanced.toLongLong();
         else if (Database::exec(db, Sql(QStringLiteral("INSERT INTO BILN1 (PAT, SQ) VALUES (?, 1) ON CONFLICT (PAT) DO "
                                                        "NOTHING"),
                                         {mask.mask}))
@@ -269,7 +286,15 @@ QString TakeNextBillNo(CompanyContext& ctx, const QString& bilId, int flag, cons
     }
     // Each step is one statement that locks what it takes; a save's transaction holds both.
     QString no;
-    if (reuse) no = TakeRecycledBillNo(ctx, mask);
+    if (reuse) {
+        const bool sqliteInTransaction =
+            ctx.dialect().engine() == Engine::SQLite && Transaction::currentSerial(ctx.orvData()) != 0;
+        NoFreedNumbers* none = sqliteInTransaction ? &noFreedNumbers(ctx) : nullptr;
+        if (!none || !none->masks.contains(mask.mask)) {
+            no = TakeRecycledBillNo(ctx, mask);
+            if (no.isEmpty() && none) none->masks.insert(mask.mask);
+        }
+    }
     if (no.isEmpty()) no = TakeCountedBillNo(ctx, mask);
     return no;
 }
@@ -288,6 +313,7 @@ QString RecycleBillNo(CompanyContext& ctx, const QString& no) {
         return QStringLiteral(" ");  // the guard rolls the failed insert back
     }
     tx.commit();
+    if (stored && Transaction::currentSerial(db) != 0) noFreedNumbers(ctx).masks.clear();
     return stored ? no : QString();
 }
 

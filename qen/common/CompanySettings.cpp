@@ -1,5 +1,7 @@
 #include "common/CompanySettings.h"
 
+#include <QHash>
+#include <QSqlQuery>
 #include <stdexcept>
 
 #include "Language.h"
@@ -42,6 +44,22 @@ bool CompanySettingBool(CompanyContext& ctx, const QString& name, bool defaultVa
     const auto v = ReadCompanySetting(ctx, name);
     if (!v) return defaultValue;
     return boolOf(*v).value_or(defaultValue);
+}
+
+QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue) {
+    QList<bool> out;
+    if (names.isEmpty()) return out;
+    Sql sql(QStringLiteral("SELECT NAME, VALUE FROM QEN_SETTING WHERE NAME IN ("));
+    for (int i = 0; i < names.size(); ++i) sql.add(i ? QStringLiteral(", ?") : QStringLiteral("?"), {checkedName(names[i])});
+    sql.add(QStringLiteral(")"));
+    QHash<QString, QString> values;
+    QSqlQuery q = Database::exec(ctx.orvData(), sql);
+    while (q.next()) values.insert(q.value(0).toString(), q.value(1).toString());
+    for (const QString& n : names) {
+        const auto it = values.constFind(n);
+        out << (it == values.constEnd() ? defaultValue : boolOf(*it).value_or(defaultValue));
+    }
+    return out;
 }
 
 QString BoolSettingText(bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); }

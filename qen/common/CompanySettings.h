@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "CompanyContext.h"
@@ -20,6 +21,8 @@ std::optional<QString> ReadCompanySetting(CompanyContext& ctx, const QString& na
 QString CompanySettingText(CompanyContext& ctx, const QString& name, const QString& defaultValue = {});
 // "T", "Y", "TRUE" or a non-zero number is true, "F", "N", "FALSE" or 0 false, anything else the default.
 bool CompanySettingBool(CompanyContext& ctx, const QString& name, bool defaultValue = false);
+// The named settings in one read, each as CompanySettingBool gives it.
+QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue = false);
 QString BoolSettingText(bool on);  // "T" or "F"
 
 // Whether the current user is a boss of the company, read afresh from the system database.

@@ -808,7 +808,9 @@ void ExpenseBill::loadLines(const QString& epNo) {
 
 // What the loaded lines carry besides their columns: the old values the save takes back, the
 // parts of their automatic bills and whether a note of these has moved on.
-void ExpenseBill::loadLineState() {
+// `justWritten`: the lines were written by this desk's save as new items that nothing was received
+// on and pay nothing at once, so no item of theirs is read.
+void ExpenseBill::loadLineState(bool justWritten) {
     Guard g(loading_);
     lockedItems_.clear();
     noteLines_.clear();
@@ -817,7 +819,7 @@ void ExpenseBill::loadLineState() {
         const QString arpNo = lines_.asString(F("ARP_NO")).trimmed();
         const Decimal own = (lines_.asDecimal(F("AMT_RP")) * rateOf(lines_)).round(ctx.record.AmtPoint);
         Decimal amtn, rcv;
-        if (!arpNo.isEmpty() && !IsArpItemUnpaid(ctx, kind.arpId, kind.opnId, arpNo, amtn, rcv) &&
+        if (!justWritten && !arpNo.isEmpty() && !IsArpItemUnpaid(ctx, kind.arpId, kind.opnId, arpNo, amtn, rcv) &&
             CompareFloat(rcv, own, ctx.record.AmtPoint) != 0 && !lockedItems_.contains(arpNo))
             lockedItems_ << arpNo;
         lines_.setValue(F("OLDAMTN_NET"), lines_.value(F("AMTN_NET")));
@@ -896,6 +898,12 @@ void ExpenseBill::readStored(const QString& epNo, bool lock) {
 
 bool ExpenseBill::locked() {
     if (!stored_.exists) return false;
+    if (noApprovalRecord_) {
+        // Saved here approved on its insert: no approval record, only whose bill it is counts.
+        const QDate close = ctx.record.CloseDate;
+        return stored_.opnId == u"1" || (close.isValid() && stored_.epDd <= close) || (!fromVoucher && !stored_.pcNo.isEmpty()) ||
+               !CanActForUser(ctx, stored_.usr, kind.bilId);
+    }
     const QDate close = ctx.record.CloseDate;
     if (kind.opening)
         return (close.isValid() && stored_.epDd <= close) ||
@@ -1580,14 +1588,14 @@ void ExpenseBill::writeOpenItems() {
         if (!own) {
             // A new item is written whole, nothing received on it yet.
             const QString closed = amtn.round(places).isZero() ? QStringLiteral("T") : QStringLiteral("F");
-            arpNo = posting::writeUnderFreeNumber(
+            // A number in use is skipped without a failed statement (no savepoint needed).
+            arpNo = posting::insertUnderFreeNumber(
                 ctx, TakeNextBillNo(ctx, kind.itemSeries, 0, date), kind.itemSeries, date, [&](const QString& no) {
-                    Database::exec(ctx.orvData(),
-                                   Sql(QStringLiteral("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, AMTN_RCV, CLOSE_ID, ") +
-                                           columns +
-                                           QStringLiteral(") VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                                          "?, ?, ?, ?, ?)"),
-                                       QVariantList{kind.arpId, kind.opnId, no, closed} + values));
+                    return posting::exec(ctx, Sql(QStringLiteral("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, AMTN_RCV, CLOSE_ID, ") +
+                                                      columns +
+                                                      QStringLiteral(") VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                                                     "?, ?, ?, ?, ?) ON CONFLICT (ARP_ID, OPN_ID, ARP_NO) DO NOTHING"),
+                                                  QVariantList{kind.arpId, kind.opnId, no, closed} + values)) > 0;
                 });
         } else {
             const QString closed = QStringLiteral("CASE WHEN %1 = %2 THEN 'T' ELSE 'F' END")
@@ -1614,6 +1622,8 @@ void ExpenseBill::postLinePayments() {
     MSQLTable& h = head();
     const QString epNo = h.asString(F("EP_NO")).trimmed();
     const QDate date = billDate();
+    QStringList parties;  // in the order of their first line
+    std::map<QString, Decimal> billed;
     Guard g(loading_);
     for (lines_.first(); !lines_.eof(); lines_.next()) {
         const int itm = lines_.asInteger(F("ITM"));
@@ -1660,13 +1670,22 @@ void ExpenseBill::postLinePayments() {
                                   .arg(itm));
             lines_.setValue(F("RP_NO"), rpNo);
         } else {
+            // Without an automatic bill only the billed amount moves: the party's row takes the new
+            // totals of all such lines at once, after the loop.
+            const bool billedOnly = rpNo.isEmpty() && !cus.isEmpty();
             DeleteAutoReceipt(ctx, kind.bilId, rpNo, was ? st->second.cusNo : cus, was ? stored_.epDd : date, oldTotal, cus, date,
-                              newTotal, false, usr(), {}, {}, was ? std::optional<bool>(stored_.posted()) : std::nullopt);
+                              newTotal, billedOnly, usr(), {}, {}, was ? std::optional<bool>(stored_.posted()) : std::nullopt);
+            if (billedOnly) {
+                if (!billed.count(cus)) parties << cus;
+                billed[cus] = billed[cus] + newTotal;
+            }
             lines_.setValue(F("RP_NO"), QVariant());
         }
         lines_.post();
     }
     lines_.first();
+    for (const QString& cus : parties)
+        AddArpBalanceField(ctx, kind.bilId, kind.arpId, cus, F("AMTN_ARP"), date, billed[cus], usr(), QString());
 }
 
 // Items of the stored bill the saved one does not use: removed and their numbers freed; one that
@@ -1710,16 +1729,22 @@ void ExpenseBill::writeLines() {
         marks << QStringLiteral("?");
         cols << c;
     }
-    const QString insert = QStringLiteral("INSERT INTO TF_EXP (%1) VALUES (%2)").arg(names.join(u','), marks.join(u','));
+    const QString insert = QStringLiteral("INSERT INTO TF_EXP (%1) VALUES ").arg(names.join(u','));
+    const QString row = u'(' + marks.join(u',') + u')';
     const Engine engine = ctx.dialect().engine();
-    for (int r = 0; r < lines_.recordCount(); ++r) {
+    // The lines a few hundred to a statement (one round trip for a bill's lines).
+    constexpr int kRowsPerStatement = 200;
+    for (int from = 0; from < lines_.recordCount(); from += kRowsPerStatement) {
         Sql sql(insert);
-        for (int c : cols) {
-            QVariant v = lines_.rowValue(r, c);
-            const QString name = lines_.fieldDefs()[c].name;
-            if (name == u"EP_ID") v = kind.bilId;
-            else if (name == u"EP_NO") v = epNo;
-            sql.bind(Database::bindable(v, engine, name));
+        for (int r = from; r < std::min(lines_.recordCount(), from + kRowsPerStatement); ++r) {
+            sql.text += (r > from ? QStringLiteral(",") : QString()) + row;
+            for (int c : cols) {
+                QVariant v = lines_.rowValue(r, c);
+                const QString name = lines_.fieldDefs()[c].name;
+                if (name == u"EP_ID") v = kind.bilId;
+                else if (name == u"EP_NO") v = epNo;
+                sql.bind(Database::bindable(v, engine, name));
+            }
         }
         Database::exec(ctx.orvData(), sql);
     }
@@ -1798,8 +1823,73 @@ void ExpenseBill::saved() {
         }
         WindowRegistry::send(openerHandle, kind.replyMessage, reply);
     }
-    showBill(epNo);
+    if (!keepSaved(epNo)) showBill(epNo);
     if (openerHandle && onCloseRequest) onCloseRequest();
+}
+
+// A new bill approved on its insert, whose lines made new items and pay nothing at once: the head
+// and the lines hold what the save wrote and are kept as a fresh load would show them, not read
+// back. False for any other save (shown by a fresh load).
+bool ExpenseBill::keepSaved(const QString& epNo) {
+    if (!approvedOnPost_ || kind.opening || stored_.exists) return false;
+    const auto cell = [&](int r, const char* f) { return lines_.rowValue(r, lines_.fieldIndex(F(f))); };
+    for (int r = 0; r < lines_.recordCount(); ++r)
+        if (!cell(r, "RP_NO").toString().trimmed().isEmpty() || !Decimal::fromVariant(cell(r, "AMT_RP")).isZero()) return false;
+    if (!data.keepSavedBill(kind.bilId, epNo)) return false;
+    MSQLTable& h = head();
+    {
+        // The lines as a load lists them: their stored columns only, in the order of their numbers.
+        Guard g(loading_);
+        std::vector<std::pair<int, QVariantList>> rows;
+        for (int r = 0; r < lines_.recordCount(); ++r) {
+            QVariantList row;
+            for (int c = 0; c < lines_.fieldDefs().size(); ++c) {
+                const FieldDef& f = lines_.fieldDefs()[c];
+                row << (!f.persistent ? QVariant() : f.name == u"EP_ID" ? QVariant(kind.bilId)
+                                                   : f.name == u"EP_NO" ? QVariant(epNo)
+                                                                        : lines_.rowValue(r, c));
+            }
+            rows.emplace_back(cell(r, "ITM").toInt(), row);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        lines_.emptyTable();
+        for (const auto& [itm, row] : rows) {
+            lines_.append();
+            for (int c = 0; c < row.size(); ++c)
+                if (lines_.fieldDefs()[c].persistent) lines_.setValue(c, row.at(c));
+            lines_.post();
+        }
+        lines_.first();
+    }
+    // What readStored reads, as the save wrote it.
+    Stored s;
+    s.exists = true;
+    s.epNo = epNo;
+    const auto t = [&h](const char* f) { return h.asString(F(f)).trimmed(); };
+    s.epDd = h.asDateTime(F("EP_DD")).date();
+    s.usr = t("USR");
+    s.chkMan = t("CHK_MAN");
+    s.pcNo = t("PC_NO");
+    s.bilId = t("BIL_ID");
+    s.vohNo = t("VOH_NO");
+    s.opnId = t("OPN_ID");
+    for (int r = 0; r < lines_.recordCount(); ++r) {
+        StoredLine sl;
+        sl.itm = cell(r, "ITM").toInt();
+        sl.cusNo = cell(r, "CUS_NO").toString().trimmed();
+        sl.arpNo = cell(r, "ARP_NO").toString().trimmed();
+        sl.invNo = cell(r, "INV_NO").toString().trimmed();
+        sl.batNo = cell(r, "BAT_NO").toString().trimmed();
+        sl.net = Decimal::fromVariant(cell(r, "AMTN_NET"));
+        sl.tax = Decimal::fromVariant(cell(r, "TAX"));
+        s.lines[sl.itm] = sl;
+    }
+    stored_ = s;
+    loadLineState(/*justWritten=*/true);
+    // (the approval flow is the one the save found, for the same maker)
+    Guard g(noApprovalRecord_);
+    afterShown();
+    return true;
 }
 
 // ---------------------------------------------------------------- delete

@@ -166,8 +166,9 @@ private:
 
     void defineLines();
     void loadLines(const QString& epNo);
-    void loadLineState();
+    void loadLineState(bool justWritten = false);
     void readStored(const QString& epNo, bool lock);
+    bool keepSaved(const QString& epNo);
     void afterShown();
     void applyRights();
     bool locked();
@@ -223,6 +224,7 @@ private:
     MMemTable lines_;
     Stored stored_;
     bool approvedOnPost_ = false;                // this save stamped the new head approved before its insert
+    bool noApprovalRecord_ = false;              // the bill shown was just saved approved on its insert
     std::map<QString, QString> itemNames_;       // of the lines' items, read by the save's checks
     Remembered remembered_;
     ReplyTotals reply_;

@@ -77,11 +77,22 @@ void TQENEXPDATA::sourceBillChecks(DataSet& d) {
 bool TQENEXPDATA::loadBill(const QString& bilId, const QString& epNo) {
     MSQLTable& h = head(bilId);
     if (h.isEditing()) h.cancel();
-    h.filter = Sql(QStringLiteral("EP_ID = ? AND EP_NO = ? AND ") +
-                       (opening_ ? QStringLiteral("OPN_ID = '1'") : QStringLiteral("COALESCE(OPN_ID, '2') <> '1'")),
-                   {bilId, epNo.isNull() ? QStringLiteral("") : epNo});
+    h.filter = billFilter(bilId, epNo);
     h.refresh();
     return !h.isEmpty();
+}
+
+Sql TQENEXPDATA::billFilter(const QString& bilId, const QString& epNo) const {
+    return Sql(QStringLiteral("EP_ID = ? AND EP_NO = ? AND ") +
+                   (opening_ ? QStringLiteral("OPN_ID = '1'") : QStringLiteral("COALESCE(OPN_ID, '2') <> '1'")),
+               {bilId, epNo.isNull() ? QStringLiteral("") : epNo});
+}
+
+bool TQENEXPDATA::keepSavedBill(const QString& bilId, const QString& epNo) {
+    MSQLTable& h = head(bilId);
+    if (h.isEditing() || h.recordCount() != 1 || h.asString(QStringLiteral("EP_NO")).trimmed() != epNo) return false;
+    h.filter = billFilter(bilId, epNo);
+    return true;
 }
 
 QString TQENEXPDATA::taxKindText(const QString& code) const {

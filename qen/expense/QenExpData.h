@@ -32,6 +32,9 @@ public:
     // Positions the kind's head on one regular bill (false when there is none); an empty number
     // empties the dataset.
     bool loadBill(const QString& bilId, const QString& epNo);
+    // After a save: the head holds the bill as written and is kept (filtered on it) instead of
+    // read back; false when it does not hold just that bill.
+    bool keepSavedBill(const QString& bilId, const QString& epNo);
 
     // Names of tax kinds "1".."3" and share methods "1".."5"; the code itself otherwise.
     QString taxKindText(const QString& code) const;
@@ -44,6 +47,7 @@ protected:
     TQENEXPDATA(CompanyContext& ctx, bool opening, QObject* parent);
 
 private:
+    Sql billFilter(const QString& bilId, const QString& epNo) const;
     void setUpHead(MSQLTable& head, const QString& bilId);
     bool renumber(MSQLTable& head, const QString& bilId);
     void sourceBillChecks(DataSet& head);

@@ -1,6 +1,7 @@
 #include "notes/NoteEntry.h"
 
 #include "Calendar.h"
+#include "ChineseConv.h"
 #include "Database.h"
 #include "Language.h"
 #include "Operation.h"
@@ -51,6 +52,8 @@ NoteEntry::NoteEntry(CompanyContext& c, TQENOUTDATA& d, const QString& side, QOb
         if (button == MHBKey::Save) {
             saveStart_ = head().snapshot();
             approvedOnPost_ = false;
+            numberTaken_ = false;
+            vouchersMade_ = false;
             historyStart_ = history().isEmpty() ? QVariantList() : history().currentValues();
         }
         if (button == MHBKey::Save || button == MHBKey::Delete) lockStoredNote(button == MHBKey::Save);
@@ -76,15 +79,20 @@ NoteEntry::NoteEntry(CompanyContext& c, TQENOUTDATA& d, const QString& side, QOb
             for (int i = 0; i < historyStart_.size(); ++i) h.setValue(i, historyStart_.at(i));
             h.post();
         }
+        if (numberTaken_) {
+            numberTaken_ = false;
+            MessageDlg(LoadFormResourceStr(ctx, textSet, 15005), MsgDlgType::Error, mbOK);
+        }
     };
     // Two desks typing the same new number: the second is told, nothing is written (the key in
     // use is found without a failed statement).
     head().postRetriesDuplicatesOnly = true;
     head().onPostError = [this](DataSet& ds, const DbError& e, DataAction& action) {
         if (ds.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
+        // Told after the rollback: no dialog waits while the transaction holds its locks.
         lastTag_ = 15005;
         lastTagField_ = F("CHK_NO");
-        MessageDlg(LoadFormResourceStr(ctx, textSet, 15005), MsgDlgType::Error, mbOK);
+        numberTaken_ = true;
         action = DataAction::Abort;
     };
     connect(&key, &MHBKey::saved, this, [this] { saved(); });
@@ -276,7 +284,7 @@ QString NoteEntry::entryBillId() {
     return NoteEntryBillId(chkId, intSts);
 }
 
-void NoteEntry::afterShown() {
+void NoteEntry::afterShown(bool noApprovalRecord) {
     locked_ = closedLock_ = approvalLock_ = kindFree_ = cashDateButton_ = false;
     afterClose_ = true;
     if (loaded_.exists) {
@@ -284,8 +292,9 @@ void NoteEntry::afterShown() {
         closedLock_ = close.isValid() && loaded_.trsDd.isValid() && loaded_.trsDd <= close;
         afterClose_ = !closedLock_;
         const bool registered = !fromVoucher && !loaded_.rpcNo.isEmpty();
-        approvalLock_ = IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, NoteEntryBillId(chkId, loaded_.intSts), 1,
-                                           loaded_.chkNo) == 1;
+        const QString bilId = NoteEntryBillId(chkId, loaded_.intSts);
+        approvalLock_ = noApprovalRecord ? !CanActForUser(ctx, loaded_.usr, bilId)
+                                         : IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, bilId, 1, loaded_.chkNo) == 1;
         locked_ = closedLock_ || registered || approvalLock_ || loaded_.intSts != loaded_.chkSts;
         cashDateButton_ = registered && !closedLock_;
         kindFree_ = registered && loaded_.chkSts == (receivable() ? F("0") : F("D"));
@@ -617,20 +626,24 @@ void NoteEntry::recordCheck() {
         else if (!cash && !opening_ && second) fail(15014, "CASH_ID");
         else if (accountCurrencyDiffers()) fail(15016, "BACC_NO");
     }
+    // The customer once: its side and the short name of the remark.
+    const QVariantList party =
+        Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID, SNM FROM CUST WHERE CUS_NO = ?"), {posting::key(cus)}));
     // A note belongs to a party of its side: the balances of notes are kept by party.
     if (!tag) {
-        const QVariant obj =
-            Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID FROM CUST WHERE CUS_NO = ?"), {posting::key(cus)}));
-        const QString o = obj.toString().trimmed();
-        if (obj.isNull() || !(receivable() ? (o == u"1" || o == u"3") : (o == u"2" || o == u"3"))) fail(18001, "CUS_NO");
+        const QString o = party.value(0).toString().trimmed();
+        if (party.isEmpty() || party.at(0).isNull() || !(receivable() ? (o == u"1" || o == u"3") : (o == u"2" || o == u"3")))
+            fail(18001, "CUS_NO");
     }
+    const QString shortName = party.value(1).toString().trimmed();
+    const QString customerName = cus.isEmpty() ? QString() : shortName.isEmpty() ? cus : DisplayText(ctx, shortName);
 
     // Always, also after a failed check.
     if (inserting) h.setValue(F("USR"), ctx.record.UserName);
     const QString kind = NoteKindTexts(ctx).value(kindIndex()).mid(2, 30).trimmed();
     const QString bank = LeftBytes(data.BankName(h.asString(F("BANK_NO")).trimmed()), 10).trimmed();
     if (statusListEnabled() || inserting)
-        setRow1(F("CHK_REM"), LoadFormResourceStr(ctx, textSet, 13020) + u'(' + data.CustomerName(cus) + QStringLiteral("):") +
+        setRow1(F("CHK_REM"), LoadFormResourceStr(ctx, textSet, 13020) + u'(' + customerName + QStringLiteral("):") +
                                   R_ChinaToTWData(ctx, h.asDateTime(F("RCV_DD")).date()) + u',' + kind + u',' + bank + u',' +
                                   R_ChinaToTWData(ctx, h.asDateTime(F("END_DD")).date()));
     h.setValue(F("PC_FLAG"), F("F"));
@@ -649,19 +662,16 @@ void NoteEntry::gridTableCheck() {
     MSQLTable& h = head();
     inserting_ = h.state() == DataSetState::Insert;
     const QString chkNo = h.asString(F("CHK_NO")).trimmed();
-    // A number another desk has taken meanwhile.
-    if (inserting_ && !Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT 1 FROM MF_CHK WHERE CHK_ID = ? AND "
-                                                                             "CHK_NO = ?") +
-                                                                  posting::forUpdate(ctx),
-                                                              {chkId, chkNo}))
-                            .isEmpty())
-        refuse(15005, F("CHK_NO"));
+    // In one read: a number another desk has taken meanwhile (the head's insert finds one taken
+    // after this read), and whether an approval record of the note's entry waits.
+    const QVariantList found = Database::firstRow(
+        ctx.orvData(), Sql(QStringLiteral("SELECT (SELECT 1 FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?), "
+                                          "(SELECT 1 FROM SH_DJ WHERE BIL_ID = ? AND BIL_NO = ? AND BIL_ITM = 1)"),
+                           {chkId, chkNo, entryBillId(), chkNo}));
+    if (inserting_ && !found.value(0).isNull()) refuse(15005, F("CHK_NO"));
     if (h.asString(F("DEP")).trimmed().isEmpty()) h.setValue(F("DEP"), F("0000"));
     // The first row is approved with the note: not while an approval record of its entry waits.
-    const bool pending = !Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT 1 FROM SH_DJ WHERE BIL_ID = ? AND "
-                                                                                "BIL_NO = ? AND BIL_ITM = 1"),
-                                                                {entryBillId(), chkNo}))
-                              .isEmpty();
+    const bool pending = !found.value(1).isNull();
     if (GetApprovalFlow(ctx, entryBillId(), h.asString(F("USR")).trimmed()).isEmpty() && !pending && statusListEnabled()) {
         setRow1(F("CHK_MAN"), ctx.record.UserName);
         setRow1(F("CLS_DATE"), h.value(F("RCV_DD")));
@@ -786,7 +796,7 @@ void NoteEntry::dataFlush() {
     if (!approvedOnPost_ && data.Mf_Chk.findKey({chkId, chkNo}))
         RegisterForApproval(ctx, entryBillId(), chkNo, 1, h.value(F("RCV_DD")).toDateTime(), data.Mf_Chk);
     moveNotesBalance(true);
-    data.RebuildHistoryVouchers(chkId, fromVoucher);
+    vouchersMade_ = data.RebuildHistoryVouchers(chkId, fromVoucher);
     savedResult_ = (receivable() ? QStringLiteral("R0&") : QStringLiteral("P0&")) + chkNo + u';' +
                    h.asDecimal(F("AMTN")).toString();
 }
@@ -795,7 +805,31 @@ void NoteEntry::saved() {
     saveStart_ = {};
     historyStart_.clear();
     if (openerHandle) WindowRegistry::send(openerHandle, WM_BILLRESULT, savedResult_);
-    showNote(head().asString(F("CHK_NO")).trimmed());
+    const QString chkNo = head().asString(F("CHK_NO")).trimmed();
+    if (!keepSaved(chkNo)) showNote(chkNo);
+}
+
+// A new note approved on its insert, without vouchers made for it: the head and its one history
+// row hold what the save wrote and are kept as a fresh load shows them, not read back.
+bool NoteEntry::keepSaved(const QString& chkNo) {
+    MMemTable& t = history();
+    if (!inserting_ || !approvedOnPost_ || vouchersMade_ || t.recordCount() != 1 || !data.keepSavedNote(chkId, chkNo))
+        return false;
+    MSQLTable& h = head();
+    t.first();
+    // (a new note's row is inserted without a voucher number)
+    if (!t.fieldByName(F("VOH_NO")).isNull()) {
+        t.edit();
+        t.setValue(F("VOH_NO"), QVariant());
+        t.post();
+    }
+    opening_ = h.asString(F("OPN_ID")).trimmed() == u"F";
+    statusIndex_ = std::max(0, int(NoteInitialStatuses(chkId, opening_).indexOf(h.asString(F("INT_STS")).trimmed())));
+    rememberLoaded();
+    rcvDateChanged = false;
+    // A new note approved on its insert has no approval record.
+    afterShown(/*noApprovalRecord=*/true);
+    return true;
 }
 
 // ---------------------------------------------------------------- delete

@@ -115,7 +115,8 @@ public:
     std::function<void(const QString& field)> onFocusField;
 
 private:
-    void afterShown();
+    void afterShown(bool noApprovalRecord = false);
+    bool keepSaved(const QString& chkNo);
     void rememberLoaded();
     void rememberFrom(const std::function<QVariant(const char*)>& v);
     void applyStatus();
@@ -146,6 +147,8 @@ private:
     bool locked_ = false, closedLock_ = false, approvalLock_ = false, afterClose_ = true, kindFree_ = false, cashDateButton_ = false;
     bool inserting_ = false;
     bool approvedOnPost_ = false;  // this save stamped the new head approved before its insert
+    bool vouchersMade_ = false;    // the save wrote voucher numbers into the history
+    bool numberTaken_ = false;     // the new number was found in use by the head's insert: told after the rollback
     int lastTag_ = 0;
     QString lastTagField_;
     QString savedResult_;

@@ -96,6 +96,13 @@ bool TQENOUTDATA::loadNote(const QString& chkId, const QString& chkNo) {
     return !h.isEmpty();
 }
 
+bool TQENOUTDATA::keepSavedNote(const QString& chkId, const QString& chkNo) {
+    MSQLTable& h = head(chkId);
+    if (h.isEditing() || h.recordCount() != 1 || h.asString(F("CHK_NO")).trimmed() != chkNo) return false;
+    h.filter = Sql(QStringLiteral("CHK_ID = ? AND CHK_NO = ?"), {chkId, posting::key(chkNo)});
+    return true;
+}
+
 void TQENOUTDATA::loadHistory(const QString& chkId, const QString& chkNo) {
     MMemTable& t = history(chkId);
     if (t.isEditing()) t.cancel();

@@ -34,6 +34,9 @@ public:
     // Positions the side's head on one note (false when there is none) and reads its history;
     // an empty number empties both.
     bool loadNote(const QString& chkId, const QString& chkNo);
+    // After a save: the head holds the note as written and is kept (filtered on it) instead of
+    // read back; false when it does not hold just that note.
+    bool keepSavedNote(const QString& chkId, const QString& chkNo);
     void loadHistory(const QString& chkId, const QString& chkNo);
 
     // After a note is posted: the voucher of each history row the entry window answers for, when

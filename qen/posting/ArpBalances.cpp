@@ -63,7 +63,7 @@ Sql keyWhere(const BalanceKey& k) {
                {key(k.arpId), k.date.year(), key(k.cusNo), k.date.month(), key(k.idxNo)});
 }
 
-void add(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
+Sql upsert(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
     if (!k.date.isValid()) throw DbError(QStringLiteral("A balance needs a date."));
     const Dialect d = ctx.dialect();
     QStringList cols, sets;
@@ -80,12 +80,13 @@ void add(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
                                  "ON CONFLICT (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO) DO ")
                       .arg(cols.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(int(cols.size()))) +
                   (zeros ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", ")));
-    exec(ctx, values);
+    return values;
 }
 
-// Subtracts from an existing row; false when there is none.
-bool subtract(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
-    if (!k.date.isValid()) return false;
+void add(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) { exec(ctx, upsert(ctx, k, amounts)); }
+
+// The update that subtracts from an existing row.
+Sql subtraction(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
     const Dialect d = ctx.dialect();
     QStringList sets;
     Sql sql;
@@ -95,7 +96,12 @@ bool subtract(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) 
     }
     sql.text = QStringLiteral("UPDATE SARP SET ") + sets.join(QStringLiteral(", "));
     sql.add(keyWhere(k));
-    return exec(ctx, sql) > 0;
+    return sql;
+}
+
+// Subtracts from an existing row; false when there is none.
+bool subtract(CompanyContext& ctx, const BalanceKey& k, const Amounts& amounts) {
+    return k.date.isValid() && exec(ctx, subtraction(ctx, k, amounts)) > 0;
 }
 
 // Deletes the row when every amount is zero at the company's decimals.
@@ -106,6 +112,19 @@ void dropWhenZero(CompanyContext& ctx, const BalanceKey& k) {
     for (const QString& f : kAmountFields)
         sql.add(QStringLiteral(" AND ") + d.isZero(QStringLiteral("COALESCE(%1, 0)").arg(f), ctx.record.AmtPoint));
     exec(ctx, sql);
+}
+
+// Runs a write of the row that returns its amounts (RETURNING the amount fields is appended);
+// the row goes when every amount is zero at the company's decimals. Whether a row was written.
+// Reading the amounts back with the write spares the conditional delete in the common case.
+bool writeThenDropWhenZero(CompanyContext& ctx, const BalanceKey& k, Sql write) {
+    write.add(QStringLiteral(" RETURNING ") + kAmountFields.join(QStringLiteral(", ")));
+    const QVariantList row = Database::firstRow(ctx.orvData(), write);
+    if (row.isEmpty()) return false;
+    for (const QVariant& v : row)
+        if (!roundAmount(ctx, Decimal::fromStored(v)).isZero()) return true;
+    exec(ctx, Sql(QStringLiteral("DELETE FROM SARP")).add(keyWhere(k)));
+    return true;
 }
 
 bool receivable(const QString& arpId) { return arpId == QLatin1String("1"); }
@@ -153,8 +172,8 @@ void AddArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString
     const QString f = checkedField(fieldName);
     const BalanceKey k = balanceKey(ctx, arpId, date, cusNo, idxNo);
     if (!keepsField(ctx, f, k.cusNo) || !inBalances(ctx, posted, bilId, usr)) return;
-    add(ctx, k, {{f, amount}});
-    dropWhenZero(ctx, k);
+    // (only zeros to add and the row there already: it is not written, and is looked at as it is)
+    if (!writeThenDropWhenZero(ctx, k, upsert(ctx, k, {{f, amount}}))) dropWhenZero(ctx, k);
 }
 
 void SubArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString& arpId, const QString& cusNo,
@@ -163,7 +182,7 @@ void SubArpBalanceField(CompanyContext& ctx, const QString& bilId, const QString
     const QString f = checkedField(fieldName);
     const BalanceKey k = balanceKey(ctx, arpId, date, cusNo, idxNo);
     if (!keepsField(ctx, f, k.cusNo) || !inBalances(ctx, posted, bilId, usr)) return;
-    if (subtract(ctx, k, {{f, amount}})) dropWhenZero(ctx, k);
+    if (k.date.isValid()) writeThenDropWhenZero(ctx, k, subtraction(ctx, k, {{f, amount}}));
 }
 
 void UpdateArpBalanceField(CompanyContext& ctx, const QString& sign, const QString& arpId, const QString& cusNo,

@@ -2,6 +2,7 @@
 // items per line and per invoice, approval flows, batch costs, automatic payments, deletes and the
 // hand-over replies.
 #include "ExpenseBillFixture.h"
+#include "ShownRows.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -375,5 +376,40 @@ TEST_F(ExpenseBillTest, WhatAnotherBillTookMeanwhileIsNotTakenAgain) {
         ASSERT_TRUE(er().showBill(no));
         ASSERT_TRUE(er().remove()) << prompts_.shown.join("/").toStdString();
         for (const char* t : {"MF_ARP", "MF_QEN", "TF_QEN"}) EXPECT_EQ(count(t), 0) << t;
+    }
+}
+
+// What a bill shows after its save is what a fresh load of it reads (head, lines and locks): an
+// expense bill of lines sharing an invoice and a dollar line typed before them, an income bill,
+// and a bill changed.
+TEST_F(ExpenseBillTest, ASavedBillShowsWhatWasStored) {
+    const auto shown = [](ExpenseBill& b) {
+        return QStringList{QStringLiteral("read only %1 rights %2").arg(b.readOnly()).arg(b.key.rightsMask)} +
+               ShownRows(b.head()) + ShownRows(b.lines());
+    };
+    for (bool expense : {true, false}) {
+        SCOPED_TRACE(expense ? "expense" : "income");
+        ExpenseBill& b = expense ? ep() : er();
+        start(b);
+        if (expense) {
+            line(b, "E1", "S3", "3", "100");
+            line(b, "E2", "S1", "1", "40", "AB12345678");
+            line(b, "E1", "S1", "1", "60", "AB12345678");
+        } else {
+            line(b, "R1", "K1", "1", "100");
+        }
+        ASSERT_EQ(saveOrWhy(b), "");
+        QStringList kept = shown(b);
+        ASSERT_TRUE(b.showBill(number(b)));
+        EXPECT_EQ(kept, shown(b));
+        b.editHead();
+        b.lines().first();
+        b.lines().edit();
+        b.lines().setValue("AMT", D("90").toVariant());
+        b.lines().post();
+        ASSERT_EQ(saveOrWhy(b), "");
+        kept = shown(b);
+        ASSERT_TRUE(b.showBill(number(b)));
+        EXPECT_EQ(kept, shown(b)) << "after a change";
     }
 }

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "NoteFixture.h"
+#include "ShownRows.h"
 #include "Schema.h"
 #include "WindowMessages.h"
 
@@ -401,4 +402,46 @@ TEST_F(NoteEntryTest, ACopyIsANewNoteOfItsOwn) {
     EXPECT_EQ(text(Sql("SELECT BB_NO FROM TF_CHK WHERE CHK_NO = 'N1'")), original);
     EXPECT_EQ(count("MF_BAC"), 2);
     EXPECT_EQ(amount(Sql("SELECT SUM(AMTN) FROM SBAC WHERE BACC_NO = 'B1'")), D("200"));
+}
+
+// What a note shows after its save is what a fresh load of it reads (head, history and locks): a
+// new note of each side with and without its voucher, a cash note, and a note changed.
+TEST_F(NoteEntryTest, ASavedNoteShowsWhatWasStored) {
+    const auto shown = [](NoteEntry& e) {
+        return QStringList{QStringLiteral("locked %1 closed %2 rights %3").arg(e.locked()).arg(e.closedLock()).arg(e.key.rightsMask)} +
+               ShownRows(e.head()) + ShownRows(e.history());
+    };
+    struct Case {
+        const char* name;
+        const char* side;
+        const char* voucher;
+        bool cash;
+    } cases[] = {{"receivable", "0", "", false},
+                 {"receivable with voucher", "0", "01", false},
+                 {"payable", "1", "", false},
+                 {"cash", "0", "", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t;
+        t.side = c.side;
+        t.no = QStringLiteral("K%1").arg(++n);
+        t.voucher = c.voucher;
+        if (c.cash) {
+            t.account = "B1";
+            t.cash = true;
+            t.status = 1;
+        }
+        ASSERT_TRUE(typeNote(t)) << messages().toStdString();
+        NoteEntry& e = entry(c.side);
+        QStringList kept = shown(e);
+        ASSERT_TRUE(e.showNote(t.no));
+        EXPECT_EQ(kept, shown(e));
+        e.head().edit();
+        e.head().setValue("AMT", D("80").toVariant());
+        ASSERT_TRUE(e.save()) << messages().toStdString();
+        kept = shown(e);
+        ASSERT_TRUE(e.showNote(t.no));
+        EXPECT_EQ(kept, shown(e)) << "after a change";
+    }
 }
