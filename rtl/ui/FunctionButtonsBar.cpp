@@ -450,6 +450,7 @@ void FunctionButtonsBar::applyColumns() {
     if (!groups.isEmpty() && !header) {
         header = new GroupedHeaderView(grid_);
         grid_->setHorizontalHeader(header);
+        header->show();  // a header put in after the grid was shown is hidden until then
     }
     if (header) header->setGroups(groups, [model = QPointer<DataSetModel>(model_)](int c) { return model ? model->fieldAt(c) : QString(); });
     // The user's widths of the columns, "FIELD:width;..."

@@ -201,6 +201,7 @@ TEST_F(AccountWindowsTest, TheAreaViewLooksCustomersUpByAreaAndTheGridHeadsEachS
         EXPECT_EQ(header->runOf(irp), QList<int>({irp, arp}));
     }
     EXPECT_TRUE(header->groupTitle(column("CUS_SNM")).isEmpty());
+    EXPECT_TRUE(header->isVisible());
     EXPECT_GT(header->sizeHint().height(), QHeaderView(Qt::Horizontal).sizeHint().height());
     EXPECT_FALSE(w.grab().isNull());
 }
