@@ -58,27 +58,28 @@ Sql bareRows(int limit) {
 void RunStatement(benchmark::State& state, bool whole) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
-    const double before = qen::bench::ResidentKb();
     StatementReport report(c.ctx());
     report.show();
     // The first-rows run shows its bills and receipts of the first rows it read.
     const int limit = whole ? 0 : TFunctionButtons::kFirstRows;
     const Sql bare = bareRows(limit);
     QVector<QVariantList> expected;
-    qen::bench::Paired(
-        state,
-        [&] {
-            StatementConditions& k = report.conditions;
-            k = StatementConditions{};
-            k.from = kFrom;
-            k.to = kTo;
-            k.pagePerGroup = false;
-            k.includeSubordinates = false;
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
-                state.SkipWithError(report.frame().lastError().toUtf8().constData());
-        },
-        [&] { expected = qen::bench::ReadRows(c.orv(), bare); });
+    const auto run = [&] {
+        StatementConditions& k = report.conditions;
+        k = StatementConditions{};
+        k.from = kFrom;
+        k.to = kTo;
+        k.pagePerGroup = false;
+        k.includeSubordinates = false;
+        if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
+            state.SkipWithError(report.frame().lastError().toUtf8().constData());
+    };
+    // What the result holds, measured alone: before the bare rows are read.
     MMemTable& t = report.frame().mainTable();
+    const double before = qen::bench::ResidentKb();
+    run();
+    state.counters["row_bytes"] = t.recordCount() > 0 ? (qen::bench::ResidentKb() - before) * 1024 / t.recordCount() : 0;
+    qen::bench::Paired(state, run, [&] { expected = qen::bench::ReadRows(c.orv(), bare); });
     QString why;
     int shown = 0;
     for (int r = 0; r < t.recordCount(); ++r)
@@ -92,7 +93,6 @@ void RunStatement(benchmark::State& state, bool whole) {
     state.counters["items"] = itemCount();
     state.counters["statements"] = report.statementsOfLastRun();
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
-    state.counters["row_bytes"] = t.recordCount() > 0 ? (qen::bench::ResidentKb() - before) * 1024 / t.recordCount() : 0;
 }
 
 void Statement(benchmark::State& state) { RunStatement(state, false); }

@@ -355,9 +355,7 @@ Sql StatementReport::runStatement() const {
     if (c.includeFax)
         s.add(QStringLiteral(" UNION ALL SELECT '4', 0, F.UP, F.DW, F.FAX_DD, F.FAX_ID, NULL, NULL, NULL, NULL, '', NULL, F.CUR_ID, F.EXC_RTO, "
                              "NULL, F.REM, 'CZ', NULL, NULL, NULL, F.AMTN, F.AMT, NULL, NULL, NULL FROM F"));
-    s.add(QStringLiteral(") SELECT W.*, C.SNM AS UP_SNM, C.NAME AS UP_NAME, D.SNM AS DW_SNM, S.NAME AS SAL_NAME, DP.NAME AS DEP_NAME FROM W "
-                         "LEFT JOIN CUST C ON C.CUS_NO = W.CUS_UP LEFT JOIN CUST D ON D.CUS_NO = W.CUS_DW LEFT JOIN SALM S ON "
-                         "S.SAL_NO = W.SAL_NO LEFT JOIN DEPT DP ON DP.DEP = W.DEP ORDER BY "));
+    s.add(QStringLiteral(") SELECT W.* FROM W ORDER BY "));
     const QString rest = QStringLiteral("W.BIL_DD NULLS FIRST, W.OPN_ID, COALESCE(W.BIL_ID, ''), COALESCE(W.BIL_NO, ''), W.SEQ");
     if (type == 0) s.add(QStringLiteral("COALESCE(W.CUS_UP, ''), "));
     if (type == 2) s.add(QStringLiteral("COALESCE(W.SAL_NO, ''), "));
@@ -467,10 +465,31 @@ void StatementReport::makeTable() {
         started = false;
     };
 
+    // The masters' names by code, read once in one statement (the rows sort narrower without
+    // them) and each converted for display once.
+    QHash<QString, QString> snms, names, salesmen, departments;
+    {
+        QSqlQuery m = Database::exec(ctx_.orvData(), Sql(QStringLiteral(
+            "SELECT 'C', CUS_NO, SNM, NAME FROM CUST UNION ALL SELECT 'S', SAL_NO, NAME, NULL FROM SALM UNION ALL "
+            "SELECT 'D', DEP, NAME, NULL FROM DEPT")));
+        ++statements_;
+        while (m.next()) {
+            const QString kind = m.value(0).toString(), code = m.value(1).toString();
+            if (kind == u"C") {
+                snms.insert(code, shown(m.value(2)));
+                names.insert(code, shown(m.value(3)));
+            } else if (kind == u"S") {
+                if (!m.value(2).isNull()) salesmen.insert(code, shown(m.value(2)));
+            } else {
+                departments.insert(code, shown(m.value(2)));
+            }
+        }
+    }
+
     qint64 rowsRead = 0;
     // The columns of the statement by position, read once.
-    enum Column { c_BIL_DD, c_BIL_ID, c_BIL_NO, c_CUR_ID, c_CUS_DW, c_CUS_UP, c_DEP, c_DEP_NAME, c_DW_SNM, c_EXC_RTO, c_INV_NO, c_IRP_ID, c_OPN_ID, c_REM, c_SAL_NAME, c_SAL_NO, c_UP_NAME, c_UP_SNM, kColumns };
-    static const char* const kColumnNames[kColumns] = {"BIL_DD", "BIL_ID", "BIL_NO", "CUR_ID", "CUS_DW", "CUS_UP", "DEP", "DEP_NAME", "DW_SNM", "EXC_RTO", "INV_NO", "IRP_ID", "OPN_ID", "REM", "SAL_NAME", "SAL_NO", "UP_NAME", "UP_SNM"};
+    enum Column { c_BIL_DD, c_BIL_ID, c_BIL_NO, c_CUR_ID, c_CUS_DW, c_CUS_UP, c_DEP, c_EXC_RTO, c_INV_NO, c_IRP_ID, c_OPN_ID, c_REM, c_SAL_NO, kColumns };
+    static const char* const kColumnNames[kColumns] = {"BIL_DD", "BIL_ID", "BIL_NO", "CUR_ID", "CUS_DW", "CUS_UP", "DEP", "EXC_RTO", "INV_NO", "IRP_ID", "OPN_ID", "REM", "SAL_NO"};
     int ix[kColumns];
     int sx[kSums];
     bool indexed = false;
@@ -488,7 +507,7 @@ void StatementReport::makeTable() {
         const QVariant date = v(c_BIL_DD);
         const QDate day = date.isNull() ? QDate() : date.toDateTime().date();
         // The day as a page-group key that ties rows to their group head.
-        const QString dateText = day.isNull() ? QString() : day.toString(Qt::ISODate);
+        const QString dateText = type != 1 || day.isNull() ? QString() : day.toString(Qt::ISODate);
         const QString key = type == 0 ? str(c_CUS_UP) : type == 2 ? str(c_SAL_NO) : QString();
         if (started && type != 1 && key != groupKey) {
             if (blockOpen) closeBlock();
@@ -514,8 +533,8 @@ void StatementReport::makeTable() {
         }
         const QString opn = str(c_OPN_ID);
         const QString cusUp = str(c_CUS_UP), salNo = str(c_SAL_NO);
-        const QString salName = v(c_SAL_NAME).isNull() ? salNo : shown(v(c_SAL_NAME));
-        const QString upSnm = shown(v(c_UP_SNM)), upName = shown(v(c_UP_NAME));
+        const QString salName = salesmen.value(salNo, salNo);
+        const QString upSnm = snms.value(cusUp), upName = names.value(cusUp);
         if (firstOfGroup) {
             groupSnm = type == 0 ? upSnm : QString();
             groupName = type == 0 ? upName : QString();
@@ -535,7 +554,7 @@ void StatementReport::makeTable() {
                 put(out, rCusName, upName);
             }
             put(out, rSalName, salName);
-            put(out, rCusDwSnm, v(c_CUS_DW).isNull() ? QString() : shown(v(c_DW_SNM)));
+            put(out, rCusDwSnm, v(c_CUS_DW).isNull() ? QString() : snms.value(str(c_CUS_DW)));
         } else {
             put(out, rCusSnm, upSnm);
             put(out, rCusName, upName);
@@ -548,7 +567,7 @@ void StatementReport::makeTable() {
         put(out, rBilNo, opn == u"1" ? openingCaption : str(c_BIL_NO));
         put(out, rInvNo, str(c_INV_NO));
         put(out, rDep, str(c_DEP));
-        put(out, rDepName, shown(v(c_DEP_NAME)));
+        put(out, rDepName, departments.value(str(c_DEP)));
         put(out, rRem, str(c_REM));
         for (Sum i : {sAmtn, sAmtnRcv, sAmtnIrp, sAmtnFax})
             if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));

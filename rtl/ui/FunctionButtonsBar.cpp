@@ -1,5 +1,7 @@
 #include "FunctionButtonsBar.h"
 
+#include "GroupedHeaderView.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,6 +23,7 @@
 #include "CompanyContext.h"
 #include "DataSetModel.h"
 #include "Edits.h"
+#include "GroupedHeaderView.h"
 #include "Language.h"
 #include "StandardTexts.h"
 #include "MForm.h"
@@ -441,6 +444,15 @@ void FunctionButtonsBar::applyColumns() {
     if (!grid_ || !model_) return;
     const QStringList cols = shownColumns(frame_);
     model_->setColumns(cols);
+    // The frame's column groups head the grid as they head the print and the spreadsheet.
+    const QVector<ReportColumnGroup>& groups = frame_.PrintExtras.columnGroups;
+    auto* header = qobject_cast<GroupedHeaderView*>(grid_->horizontalHeader());
+    if (!groups.isEmpty() && !header) {
+        header = new GroupedHeaderView(grid_);
+        grid_->setHorizontalHeader(header);
+        header->show();  // a header put in after the grid was shown is hidden until then
+    }
+    if (header) header->setGroups(groups, [model = QPointer<DataSetModel>(model_)](int c) { return model ? model->fieldAt(c) : QString(); });
     // The user's widths of the columns, "FIELD:width;..."
     const QStringList saved = frame_.savedColumnLayout().split(u';', Qt::SkipEmptyParts);
     for (const QString& entry : saved) {

@@ -1,5 +1,6 @@
 #include "MQueryWindow.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,6 +40,9 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
     searchLabel_ = new QLabel(this);
     searchLabel_->setBuddy(filterEdit_);
     searchLabel_->hide();
+    searchField_ = new QComboBox(this);
+    searchField_->setObjectName(QStringLiteral("SearchField"));
+    searchField_->hide();
     view_ = new QTableView(this);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -56,6 +60,7 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
     auto* layout = new QVBoxLayout(this);
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(searchLabel_);
+    filterRow->addWidget(searchField_);
     filterRow->addWidget(filterEdit_, 1);
     layout->addLayout(filterRow);
     layout->addWidget(view_);
@@ -65,6 +70,7 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
     // The arrows move through the rows while the filter is being typed.
     filterEdit_->installEventFilter(this);
     connect(filterEdit_, &QLineEdit::textChanged, this, &MQueryWindow::search);
+    connect(searchField_, &QComboBox::activated, this, [this] { search(filterEdit_->text()); });
     connect(view_, &QTableView::doubleClicked, this, &MQueryWindow::pick);
     connect(ok, &QPushButton::clicked, this, &MQueryWindow::pick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -82,6 +88,18 @@ MQueryWindow::MQueryWindow(CompanyContext& ctx, const QString& connectionName, c
 void MQueryWindow::search(const QString& filter) {
     QStringList shown{resultField_};
     if (!detailField_.isEmpty()) shown << detailField_;
+    QStringList captions = columnCaptions;
+    // The chosen search field; shown beside the result and detail when it is neither.
+    QString searchIn;
+    if (!searchFields.isEmpty()) {
+        const QString entry = searchFields.value(std::max(0, searchField_->currentIndex()));
+        searchIn = checked(entry.section(u',', 0, 0).trimmed());
+        if (!shown.contains(searchIn, Qt::CaseInsensitive)) {
+            while (captions.size() < shown.size()) captions << QString();
+            shown << searchIn;
+            captions << entry.section(u',', 1);
+        }
+    }
     QStringList all = shown;
     for (const QString& f : extraFields) all << checked(f);
     const QString fields = all.join(u',');
@@ -90,9 +108,13 @@ void MQueryWindow::search(const QString& filter) {
     const QString f = filter.trimmed();
     if (!f.isEmpty()) {
         const QString like = u'%' + QString(f).replace(u'%', QString()).replace(u'_', QString()) + u'%';
-        sql.add(QStringLiteral(" AND (%1 LIKE ?").arg(resultField_), {like});
-        if (!detailField_.isEmpty()) sql.add(QStringLiteral(" OR %1 LIKE ?").arg(detailField_), {like});
-        sql.add(QStringLiteral(")"));
+        if (!searchIn.isEmpty()) {
+            sql.add(QStringLiteral(" AND %1 LIKE ?").arg(searchIn), {like});
+        } else {
+            sql.add(QStringLiteral(" AND (%1 LIKE ?").arg(resultField_), {like});
+            if (!detailField_.isEmpty()) sql.add(QStringLiteral(" OR %1 LIKE ?").arg(detailField_), {like});
+            sql.add(QStringLiteral(")"));
+        }
     }
     // Every column selected orders the rows, so pages follow each other even where results repeat.
     sql.add(QStringLiteral(" ORDER BY ") + fields);
@@ -103,8 +125,9 @@ void MQueryWindow::search(const QString& filter) {
         model_ = new DataSetModel(&rows_, this);
         view_->setModel(model_);
     }
-    model_->headerCaptions = columnCaptions;
-    if (!extraFields.isEmpty()) model_->setColumns(shown);
+    model_->headerCaptions = captions;
+    if (!extraFields.isEmpty() || shown.size() > 2) model_->setColumns(shown);
+    else if (!searchFields.isEmpty()) model_->setColumns({});
     model_->cellData = nullptr;
     if (listText)
         model_->cellData = [this](int row, const QString& field, int role) -> QVariant {
@@ -153,6 +176,15 @@ std::optional<QString> MQueryWindow::choose(const QString& initialFilter) {
     setWindowTitle(caption);
     searchLabel_->setText(searchCaption);
     searchLabel_->setVisible(!searchCaption.isEmpty());
+    // The search fields' captions; the clerk's choice stays while they stay the same.
+    QStringList items, now;
+    for (const QString& entry : searchFields) items << entry.section(u',', 1);
+    for (int i = 0; i < searchField_->count(); ++i) now << searchField_->itemText(i);
+    if (items != now) {
+        searchField_->clear();
+        searchField_->addItems(items);
+    }
+    searchField_->setVisible(!searchFields.isEmpty());
     chosen_.clear();
     chosenList_.clear();
     view_->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);

@@ -13,6 +13,7 @@
 #include "Sql.h"
 #include "SqlDataSets.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -40,6 +41,10 @@ public:
     std::function<void(const QString& chosen)> onChosen;
     QStringList columnCaptions;  // headings of the result and detail columns
     QString searchCaption;       // label of the filter edit; empty: none
+    // The fields a typed filter may search, each "FIELD,caption", chosen beside the filter (the
+    // first at the start); a chosen field that is neither the result nor the detail is shown as a
+    // column too. Empty: the filter searches the result and the detail fields.
+    QStringList searchFields;
     // Further fields read with each row and ordering it, not shown (e.g. the rest of a key).
     QStringList extraFields;
     // The text a row shows in the result or detail column, in place of the field's own; the
@@ -76,6 +81,7 @@ private:
     QString connection_, table_, resultField_, detailField_;
     MPagedQuery rows_;
     QLabel* searchLabel_;
+    QComboBox* searchField_;
     QLineEdit* filterEdit_;
     QTableView* view_;
     DataSetModel* model_ = nullptr;

@@ -2,6 +2,9 @@
 // panel of each type, F3, the graph, drill-down to a bill and, in-process, to a fax remittance,
 // and the spreadsheet and PDF read back.
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -14,6 +17,8 @@
 #include "DataSetModel.h"
 #include "Edits.h"
 #include "FunctionButtonsBar.h"
+#include "GroupedHeaderView.h"
+#include "MQueryWindow.h"
 #include "HostInterface.h"
 #include "OverviewFixture.h"
 #include "ReportGraph.h"
@@ -132,6 +137,73 @@ TEST_F(AccountWindowsTest, TheCustomerOverviewRunsWithItsDialogDrawsItsGraphAndW
     EXPECT_TRUE(w.EditPRD_DSC->isVisible());
     EXPECT_FALSE(w.Btn->isVisible());
     EXPECT_TRUE(w.windowTitle().contains(frame.typeCaption(1)));
+}
+
+TEST_F(AccountWindowsTest, TheAreaViewLooksCustomersUpByAreaAndTheGridHeadsEachStageOverItsTwoColumns) {
+    TQenAQForm w(ctx());
+    open(w);
+    TFunctionButtons& frame = w.report().frame();
+    // F9 on a range edit: the lookup of the view, its filter on the chosen field; its pick.
+    const auto lookUp = [&](int field, const QString& filter) {
+        QString name;
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            auto* q = qobject_cast<MQueryWindow*>(QApplication::activeModalWidget());
+            ASSERT_NE(q, nullptr) << "no lookup window";
+            name = q->objectName();
+            auto* fields = q->findChild<QComboBox*>("SearchField");
+            if (fields->isVisible()) {
+                fields->setCurrentIndex(field);
+                emit fields->activated(field);
+            }
+            q->findChild<QLineEdit*>()->setText(filter);
+            auto* view = q->findChild<QTableView*>();
+            for (int r = 0; r < view->model()->rowCount(); ++r) listed << view->model()->index(r, 0).data().toString();
+            if (listed.isEmpty()) return q->reject();
+            view->setCurrentIndex(view->model()->index(0, 0));
+            q->findChild<QPushButton*>("OKBtn")->click();
+        });
+        QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+        QApplication::sendEvent(w.B_Condition, &f9);
+        return std::make_pair(name, listed);
+    };
+
+    frame.selectType(3);
+    w.Btn->click();
+    ASSERT_TRUE(w.B_Condition->isVisible());
+    const auto [areaLookup, southern] = lookUp(1, "S");
+    EXPECT_EQ(areaLookup, "QueryWinCUS_ARE");
+    EXPECT_EQ(southern, QStringList({"C2", "C3"})) << "the customers of the areas matching the filter";
+    EXPECT_EQ(w.B_Condition->text(), "C2");
+    EXPECT_EQ(lookUp(0, "G").second, QStringList({"G1"})) << "searched by code";
+    frame.selectType(0);
+    EXPECT_EQ(lookUp(0, "").first, "Cus_Win") << "the other views keep the plain customer lookup";
+
+    // Each stage's caption over its advances and items columns; a party column under its own.
+    typeMarch(w.B_DD, w.E_DD);
+    w.B_Condition->clear();
+    click(w, "btF3");
+    ASSERT_GT(frame.mainTable().recordCount(), 0) << frame.lastError().toStdString();
+    auto* header = qobject_cast<GroupedHeaderView*>(w.grid().horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    const auto* model = qobject_cast<DataSetModel*>(w.grid().model());
+    const auto column = [&](const char* field) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->fieldAt(c) == field) return c;
+        return -1;
+    };
+    for (int stage = 0; stage < 4; ++stage) {
+        static const char* const fields[4][2] = {{"AMTN_FIRST_IRP", "AMTN_FIRST_ARP"}, {"AMTN_IRP", "AMTN_ARP"},
+                                                 {"AMTN_RCL_IRP", "AMTN_RCL_ARP"}, {"AMTN_LAST_IRP", "AMTN_LAST_ARP"}};
+        const int irp = column(fields[stage][0]), arp = column(fields[stage][1]);
+        ASSERT_GE(irp, 0);
+        EXPECT_EQ(header->groupTitle(irp), w.report().text(10120 + stage));
+        EXPECT_EQ(header->runOf(irp), QList<int>({irp, arp}));
+    }
+    EXPECT_TRUE(header->groupTitle(column("CUS_SNM")).isEmpty());
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_GT(header->sizeHint().height(), QHeaderView(Qt::Horizontal).sizeHint().height());
+    EXPECT_FALSE(w.grab().isNull());
 }
 
 TEST_F(AccountWindowsTest, TheSupplierOverviewHasThreeTypesAndNoAreas) {

@@ -66,6 +66,9 @@ TQenOverviewForm::TQenOverviewForm(CompanyContext& ctx, BalanceSide side, QWidge
                             {LoadFormStr(10053), LoadFormStr(10051)}, QStringLiteral("SNM"));
     pickers_->attachCodeList(CodeKind::Salesman, EditPRD_DSC);
     if (receivable) {
+        // The area view's range looks customers up by code or by area.
+        pickers_->attachAreaParties({QStringLiteral("CUS_NO,") + LoadFormStr(10053),
+                                     QStringLiteral("CUS_ARE,") + LoadFormResourceStr(ctx, QStringLiteral("INVCG"), 10137)});
         pickers_->attachCodeList(CodeKind::Area, EditAREA);
         pickers_->checkCodeListOnLeaving(CodeKind::Area, EditAREA, [this] {
             rangeShown_ = false;
@@ -133,6 +136,7 @@ void TQenOverviewForm::showPanel() {
     EditPRD_DSC->setVisible(t == 1);
     EditAREA->setVisible(t == 3 && !rangeShown_);
     if (Btn) Btn->setVisible(t == 3);
+    pickers_->setPartiesByArea(t == 3);
 }
 
 void TQenOverviewForm::readPanel() {

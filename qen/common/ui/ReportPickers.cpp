@@ -18,17 +18,7 @@ ReportPickers::ReportPickers(CompanyContext& ctx, FunctionButtonsBar& bar, QWidg
 
 MQueryWindow* ReportPickers::attachParties(PartySide side, const QList<QLineEdit*>& edits, const QString& caption,
                                            const QStringList& columnCaptions, const QString& detailField) {
-    if (!parties_) {
-        parties_ = new MQueryWindow(ctx_, ctx_.orvDataName(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"),
-                                    detailField.toUpper(), window_);
-        parties_->setObjectName(QStringLiteral("Cus_Win"));
-        // The edit button closes the lookup, then opens the host's customer and supplier program.
-        if (auto* edit = parties_->findChild<QPushButton*>(QStringLiteral("EditBtn")))
-            connect(edit, &QPushButton::clicked, this, [this] {
-                parties_->reject();
-                if (host().RunEXE) host().RunEXE(QStringLiteral("EA"));
-            });
-    }
+    if (!parties_) parties_ = newPartyWindow(QStringLiteral("Cus_Win"), detailField);
     parties_->condition = PartyLookupCondition(side);
     parties_->caption = caption;
     parties_->columnCaptions = columnCaptions;
@@ -57,7 +47,31 @@ void ReportPickers::checkCodeListOnLeaving(CodeKind kind, QLineEdit* edit, std::
     });
 }
 
+MQueryWindow* ReportPickers::newPartyWindow(const QString& name, const QString& detailField) {
+    auto* w = new MQueryWindow(ctx_, ctx_.orvDataName(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"), detailField.toUpper(), window_);
+    w->setObjectName(name);
+    // The edit button closes the lookup, then opens the host's customer and supplier program.
+    if (auto* edit = w->findChild<QPushButton*>(QStringLiteral("EditBtn")))
+        connect(edit, &QPushButton::clicked, this, [w] {
+            w->reject();
+            if (host().RunEXE) host().RunEXE(QStringLiteral("EA"));
+        });
+    return w;
+}
+
+MQueryWindow* ReportPickers::attachAreaParties(const QStringList& searchFields) {
+    if (!parties_) return nullptr;
+    if (!areaParties_) areaParties_ = newPartyWindow(QStringLiteral("QueryWinCUS_ARE"), parties_->detailField());
+    areaParties_->condition = parties_->condition;
+    areaParties_->caption = parties_->caption;
+    areaParties_->columnCaptions = parties_->columnCaptions;
+    areaParties_->searchFields = searchFields;
+    return areaParties_;
+}
+
 MQueryWindow* ReportPickers::partyWindow() const { return parties_; }
+
+MQueryWindow* ReportPickers::areaPartyWindow() const { return areaParties_; }
 
 MQueryWindow* ReportPickers::currencyWindow() {
     if (!currencies_) {
@@ -83,8 +97,9 @@ void ReportPickers::installDialogLookups() {
 }
 
 void ReportPickers::lookUpParty(QLineEdit* edit) {
-    if (!parties_ || bar_.frame().running()) return;
-    if (const auto chosen = parties_->choose()) edit->setText(*chosen);
+    MQueryWindow* w = partiesByArea_ && areaParties_ ? areaParties_ : parties_;
+    if (!w || bar_.frame().running()) return;
+    if (const auto chosen = w->choose()) edit->setText(*chosen);
 }
 
 void ReportPickers::pickCodes(CodeKind kind, QLineEdit* edit) {

@@ -31,6 +31,11 @@ public:
     // `columnCaptions` over its code and detail columns.
     MQueryWindow* attachParties(PartySide side, const QList<QLineEdit*>& edits, const QString& caption,
                                 const QStringList& columnCaptions, const QString& detailField = QStringLiteral("NAME"));
+    // The area view's party lookup "QueryWinCUS_ARE": the party window's rows and captions, its
+    // filter searching the field chosen of `searchFields` ("CUS_NO,caption", "CUS_ARE,caption").
+    // The party edits open it in place of the party window while partiesByArea is set.
+    MQueryWindow* attachAreaParties(const QStringList& searchFields);
+    void setPartiesByArea(bool on) { partiesByArea_ = on; }
     // The two-list picker of the kind for a ";"-separated code-list edit; the button is the
     // action returned (named after the edit, "Button" appended).
     QAction* attachCodeList(CodeKind kind, QLineEdit* edit);
@@ -42,6 +47,7 @@ public:
     void installDialogLookups();
 
     MQueryWindow* partyWindow() const;
+    MQueryWindow* areaPartyWindow() const;
     MQueryWindow* currencyWindow();
 
 protected:
@@ -54,7 +60,10 @@ private:
     CompanyContext& ctx_;
     FunctionButtonsBar& bar_;
     QWidget* window_;
-    QPointer<MQueryWindow> parties_, currencies_;
+    MQueryWindow* newPartyWindow(const QString& name, const QString& detailField);
+
+    QPointer<MQueryWindow> parties_, areaParties_, currencies_;
+    bool partiesByArea_ = false;
     QHash<QLineEdit*, CodeKind> codeLists_;
     QList<QLineEdit*> partyEdits_;
 };
