@@ -50,8 +50,11 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
     return items;
 }
 
-QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo) {
-    const Dialect d = Database::dialectOf(ctx.orvData());
+namespace {
+
+// The clearings of the selected items, the three kinds in one UNION ALL as C (ARP_NO, RP_NO,
+// RP_DD, AMTN_CLS, AMT_CLS).
+Sql clearingsOf(const Sql& where, const QDate& upTo) {
     auto branch = [&](const char* table, const char* side, const char* number, const char* date) {
         Sql b(QStringLiteral("SELECT X.ARP_NO, X.%1 AS RP_NO, X.%2 AS RP_DD, X.AMTN_CLS, X.AMT_CLS FROM %3 X "
                              "WHERE X.RP_ID = '%4' AND X.ARP_NO IN (")
@@ -61,17 +64,41 @@ QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const S
         if (upTo.isValid()) b.add(QStringLiteral(" AND X.%1 < ?").arg(QLatin1String(date)), {at(upTo.addDays(1))});
         return b;
     };
-    Sql sql(QStringLiteral("SELECT C.ARP_NO, C.RP_NO, C.RP_DD, %1, %2 FROM (").arg(d.sum(QStringLiteral("C.AMTN_CLS")),
-                                                                               d.sum(QStringLiteral("C.AMT_CLS"))));
+    Sql sql(QStringLiteral("("));
     sql += branch("TC_QEN", "1", "RP_NO", "RP_DD");
     sql.add(QStringLiteral(" UNION ALL "));
     sql += branch("TF_QEN2", "2", "RP_NO", "RP_DD");
     sql.add(QStringLiteral(" UNION ALL "));
     sql += branch("TF_CLS", "1", "CLS_NO", "CLS_DD");
-    sql.add(QStringLiteral(") C GROUP BY C.ARP_NO, C.RP_NO, C.RP_DD ORDER BY C.ARP_NO, C.RP_DD, C.RP_NO"));
+    sql.add(QStringLiteral(") C"));
+    return sql;
+}
+
+}  // namespace
+
+QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo) {
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    Sql sql(QStringLiteral("SELECT C.ARP_NO, C.RP_NO, C.RP_DD, %1, %2 FROM ").arg(d.sum(QStringLiteral("C.AMTN_CLS")),
+                                                                              d.sum(QStringLiteral("C.AMT_CLS"))));
+    sql += clearingsOf(where, upTo);
+    sql.add(QStringLiteral(" GROUP BY C.ARP_NO, C.RP_NO, C.RP_DD ORDER BY C.ARP_NO, C.RP_DD, C.RP_NO"));
     QSqlQuery q = Database::stream(ctx.orvData(), sql);
     QHash<QString, QList<ArpClearing>> out;
     while (q.next()) out[str(q.value(0))] << ArpClearing{str(q.value(1)), dateOf(q.value(2)), dec(q.value(3)), dec(q.value(4))};
+    return out;
+}
+
+QHash<QString, std::pair<Decimal, Decimal>> ReadArpReceived(CompanyContext& ctx, const Sql& where, const QDate& upTo) {
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    Sql sql(QStringLiteral("SELECT C.ARP_NO, %1, %2 FROM ").arg(d.sum(QStringLiteral("C.AMTN_CLS")), d.sum(QStringLiteral("C.AMT_CLS"))));
+    sql += clearingsOf(where, upTo);
+    sql.add(QStringLiteral(" GROUP BY C.ARP_NO"));
+    QSqlQuery q = Database::stream(ctx.orvData(), sql);
+    QHash<QString, std::pair<Decimal, Decimal>> out;
+    while (q.next()) {
+        auto& [n, f] = out[str(q.value(0))];
+        n += dec(q.value(1)), f += dec(q.value(2));
+    }
     return out;
 }
 

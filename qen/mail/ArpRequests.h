@@ -44,6 +44,9 @@ struct ArpClearing {
 // kinds: receipt write-offs (TC_QEN, side "1"), payments offset against it (TF_QEN2, side "2")
 // and batch write-offs (TF_CLS, side "1"). A valid `upTo` keeps those dated on or before it.
 QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo = {});
+// What the clearings of every selected item add up to (local, bill currency) by item number, in
+// one grouped statement over the same three kinds; `upTo` as there.
+QHash<QString, std::pair<Decimal, Decimal>> ReadArpReceived(CompanyContext& ctx, const Sql& where, const QDate& upTo = {});
 
 // A line of a source bill, as far as the requests show it.
 struct SourceLine {
