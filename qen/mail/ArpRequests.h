@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "CompanyContext.h"
@@ -27,11 +28,15 @@ struct ArpItem {
     int bilItm = 0;
     QDate bilDd, payDd;
     Decimal excRto, amt, amtn, amtnNet, amtRcv, amtnRcv, tax;
+    Decimal clearedN, clearedF;  // with ReadArpItems' clearedUpTo: its clearings added up
     QDate date(bool settlementDate) const { return settlementDate ? payDd : bilDd; }
 };
 
 // The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where`, in the order given ("A.CUS_NO").
-QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy);
+// With `clearedUpTo`, in the same statement the sums of each item's clearings of the three kinds
+// of ReadArpClearings dated up to it (an invalid date: all of them).
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
+                            const std::optional<QDate>& clearedUpTo = std::nullopt);
 
 // What one receipt, offset or batch write-off cleared of an item (the lines of one bill and date
 // added up).
@@ -44,9 +49,6 @@ struct ArpClearing {
 // kinds: receipt write-offs (TC_QEN, side "1"), payments offset against it (TF_QEN2, side "2")
 // and batch write-offs (TF_CLS, side "1"). A valid `upTo` keeps those dated on or before it.
 QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo = {});
-// What the clearings of every selected item add up to (local, bill currency) by item number, in
-// one grouped statement over the same three kinds; `upTo` as there.
-QHash<QString, std::pair<Decimal, Decimal>> ReadArpReceived(CompanyContext& ctx, const Sql& where, const QDate& upTo = {});
 
 // A line of a source bill, as far as the requests show it.
 struct SourceLine {

@@ -112,7 +112,8 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
     // and sorted here only when the parents took their members' items or the engine's order of
     // the texts differs.
     QList<ArpItem> items = ReadArpItems(
-        ctx_, where, QStringLiteral("A.CUS_NO, A.OPN_ID, %1 NULLS FIRST, A.BIL_ID, A.BIL_NO, A.ARP_NO").arg(pay ? "A.PAY_DD" : "A.BIL_DD"));
+        ctx_, where, QStringLiteral("A.CUS_NO, A.OPN_ID, %1 NULLS FIRST, A.BIL_ID, A.BIL_NO, A.ARP_NO").arg(pay ? "A.PAY_DD" : "A.BIL_DD"),
+        to);
     const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust, true) : CustomerTree{};
     if (includeSons)
         for (ArpItem& i : items) i.cusNo = tree.parentOf(i.cusNo);
@@ -127,7 +128,6 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
         return a.arpNo < b.arpNo;
     };
     if (!std::is_sorted(items.begin(), items.end(), order)) std::sort(items.begin(), items.end(), order);
-    const QHash<QString, std::pair<Decimal, Decimal>> received = ReadArpReceived(ctx_, where, to);
     const QStringList salesIds{QStringLiteral("SA"), QStringLiteral("SB"), QStringLiteral("SD")};
     const QStringList loanIds{QStringLiteral("LN"), QStringLiteral("LB")};
     const auto sales = ReadSourceLines(ctx_, SourceTable::Sales, where, salesIds);
@@ -232,7 +232,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
             body.appendRow(x);
         }
         // The item's summary: its amount, received up to To and what remains.
-        const auto [rcvN, rcvF] = received.value(r.arpNo, {Decimal(0), Decimal(0)});
+        const Decimal rcvN = r.clearedN, rcvF = r.clearedF;
         Row s(bCount);
         s[bCUS_NO] = r.cusNo, s[bITM] = ++itm, s[bBIL_NO] = summaryLabel;
         if (products && !q.isZero()) s[bQTY] = dec(q);
