@@ -46,6 +46,13 @@ test::TestCompany& company() {
     return *c;
 }
 
+void countersOf(benchmark::State& state, const MMemTable& body, double held) {
+    state.counters["rows"] = body.recordCount();
+    state.counters["bytes_per_row"] = held;
+    state.counters["items"] = itemCount();
+    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+}
+
 void Statement(benchmark::State& state) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
@@ -79,10 +86,7 @@ void Statement(benchmark::State& state) {
     qen::bench::Paired(
         state, [&] { s.Build(head, body); },
         [&] { benchmark::DoNotOptimize(qen::bench::ReadRows(c.orv(), bare).size()); });
-    state.counters["rows"] = body.recordCount();
-    state.counters["bytes_per_row"] = held;
-    state.counters["items"] = itemCount();
-    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+    countersOf(state, body, held);
 }
 
 QVariant dayAfter(const QDate& d) { return QDateTime(d.addDays(1), QTime(0, 0)); }
@@ -144,10 +148,7 @@ void PaymentRequest(benchmark::State& state) {
     qen::bench::Paired(state, fill, [&] {
         benchmark::DoNotOptimize(qen::bench::ReadRows(c.orv(), items).size() + qen::bench::ReadRows(c.orv(), receipts).size());
     });
-    state.counters["rows"] = body.recordCount();
-    state.counters["bytes_per_row"] = held;
-    state.counters["items"] = itemCount();
-    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+    countersOf(state, body, held);
 }
 
 // The customer payment request of the second half-year in summary mode: its rows of the period's
@@ -184,10 +185,7 @@ void CustomerRequest(benchmark::State& state) {
     }
     qen::bench::Paired(
         state, [&] { r.Build(head, body); }, [&] { benchmark::DoNotOptimize(qen::bench::ReadRows(c.orv(), bare).size()); });
-    state.counters["rows"] = body.recordCount();
-    state.counters["bytes_per_row"] = held;
-    state.counters["items"] = itemCount();
-    state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();
+    countersOf(state, body, held);
 }
 
 }  // namespace
