@@ -163,8 +163,7 @@ QHash<QString, QList<SourceLine>> ReadSourceLines(CompanyContext& ctx, SourceTab
 }
 
 QString CustomerTree::parentOf(const QString& customer) const {
-    const int i = members.indexOf(customer);
-    return i < 0 ? customer : parents.at(i);
+    return firstParent.value(customer, customer);
 }
 
 QStringList CustomerTree::membersOf(const QString& parent) const {
@@ -181,7 +180,10 @@ CustomerTree ReadCustomerTree(CompanyContext& ctx, const QString& from, const QS
     sql.add(QStringLiteral(" ORDER BY T.CUST_UP, T.CUST_DW"));
     QSqlQuery q = Database::exec(ctx.orvData(), sql);
     CustomerTree t;
-    while (q.next()) t.members << str(q.value(0)), t.parents << str(q.value(1));
+    while (q.next()) {
+        t.members << str(q.value(0)), t.parents << str(q.value(1));
+        if (!t.firstParent.contains(t.members.last())) t.firstParent.insert(t.members.last(), t.parents.last());
+    }
     return t;
 }
 

@@ -72,6 +72,7 @@ inline QString SourceKey(const QString& billId, const QString& billNo) { return 
 // Parent customers and their members (CUST_CHK) whose parent lies in the range.
 struct CustomerTree {
     QStringList members, parents;  // parallel, in the order read
+    QHash<QString, QString> firstParent;  // of each member, its parent at its first place
     // The parent of a member at its first place, else the customer itself.
     QString parentOf(const QString& customer) const;
     QStringList membersOf(const QString& parent) const;
