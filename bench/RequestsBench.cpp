@@ -102,15 +102,17 @@ void PaymentRequest(benchmark::State& state) {
     const Sql items(QStringLiteral("SELECT A.AMTN, A.ARP_NO, A.BIL_NO, A.CUS_NO, A.BIL_DD, A.PAY_DD, A.OPN_ID, A.BIL_ID, A.INV_NO, "
                                    "A.BAT_NO, A.REM, A.SAL_NO, A.DEP, A.CUR_ID, A.AMT, A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX "
                                    "FROM MF_ARP A WHERE A.ARP_ID = '1' AND A.BIL_DD >= ? AND A.BIL_DD < ? "
-                                   "ORDER BY A.CUS_NO, A.BIL_DD, A.BIL_NO, A.ARP_NO"),
+                                   "AND A.CUS_NO IN (SELECT CUS_NO FROM CUST) ORDER BY A.CUS_NO, A.BIL_DD, A.BIL_NO, A.ARP_NO"),
                     {dayOf(from), dayAfter(to)});
-    // A receipt of the period on an item of the period counts when it is not 0.
+    // Of the customers on file with items in the period; a receipt of the period on an item of
+    // the period counts when it is not 0.
     const Sql receipts(QStringLiteral("SELECT ") + d.sum("K.AMTN_CLS") +
                            QStringLiteral(", A.CUS_NO, K.RP_NO, K.RP_DD FROM TC_QEN K JOIN MF_ARP A ON A.ARP_NO = K.ARP_NO "
                                           "WHERE K.RP_ID = '1' AND A.ARP_ID = '1' AND A.BIL_DD < ? AND K.RP_DD >= ? AND K.RP_DD < ? "
-                                          "AND (K.AMTN_CLS <> 0 OR A.BIL_DD < ?) GROUP BY A.CUS_NO, K.RP_NO, K.RP_DD "
-                                          "ORDER BY A.CUS_NO, K.RP_DD, K.RP_NO"),
-                       {dayAfter(to), dayOf(from), dayAfter(to), dayOf(from)});
+                                          "AND (K.AMTN_CLS <> 0 OR A.BIL_DD < ?) AND A.CUS_NO IN (SELECT P.CUS_NO FROM MF_ARP P "
+                                          "JOIN CUST U ON U.CUS_NO = P.CUS_NO WHERE P.ARP_ID = '1' AND P.BIL_DD >= ? AND P.BIL_DD < ?) "
+                                          "GROUP BY A.CUS_NO, K.RP_NO, K.RP_DD ORDER BY A.CUS_NO, K.RP_DD, K.RP_NO"),
+                       {dayAfter(to), dayOf(from), dayAfter(to), dayOf(from), dayOf(from), dayAfter(to)});
     MExcelPrinter printer;
     MMemTable head, body;
     QenPaymentRequest r(c.ctx());
@@ -165,7 +167,8 @@ void CustomerRequest(benchmark::State& state) {
                        d.sum("AMTN_CLS") +
                        QStringLiteral(" AS C FROM TC_QEN WHERE RP_ID = '1' AND RP_DD >= ? AND RP_DD < ? GROUP BY ARP_NO) K "
                                       "ON K.ARP_NO = A.ARP_NO WHERE A.ARP_ID = '1' AND A.OPN_ID = '2' AND A.BIL_DD >= ? "
-                                      "AND A.BIL_DD < ? ORDER BY A.CUS_NO, A.BIL_DD, A.BIL_NO, A.ARP_NO"),
+                                      "AND A.BIL_DD < ? AND A.CUS_NO IN (SELECT CUS_NO FROM CUST) "
+                                      "ORDER BY A.CUS_NO, A.BIL_DD, A.BIL_NO, A.ARP_NO"),
                    {dayOf(from), dayAfter(to), dayOf(from), dayAfter(to)});
     MMemTable head, body;
     QenCustomerPaymentRequest r(c.ctx());
