@@ -27,12 +27,47 @@ Sql itemNumbers(const Sql& where) {
     return Sql(QStringLiteral("SELECT A.ARP_NO FROM MF_ARP A WHERE A.ARP_ID = '1'")) + where;
 }
 
+// The kinds of clearings: table, side, number and date columns.
+struct ClearingKind {
+    const char *table, *side, *number, *date;
+};
+const ClearingKind kClearingKinds[] = {
+    {"TC_QEN", "1", "RP_NO", "RP_DD"}, {"TF_QEN2", "2", "RP_NO", "RP_DD"}, {"TF_CLS", "1", "CLS_NO", "CLS_DD"}};
+
+// The clearings of one kind of the selected items as X, with the select list given; dated up to
+// `upTo` when it is valid.
+Sql clearingsOf(const ClearingKind& k, const QString& select, const Sql& where, const QDate& upTo) {
+    Sql b(QStringLiteral("SELECT %1 FROM %2 X WHERE X.RP_ID = '%3' AND X.ARP_NO IN (")
+              .arg(select, QLatin1String(k.table), QLatin1String(k.side)));
+    b += itemNumbers(where);
+    b.add(QStringLiteral(")"));
+    if (upTo.isValid()) b.add(QStringLiteral(" AND X.%1 < ?").arg(QLatin1String(k.date)), {at(upTo.addDays(1))});
+    return b;
+}
+
 }  // namespace
 
-QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy) {
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
+                            const std::optional<QDate>& clearedUpTo) {
     Sql sql(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.BIL_ID, A.BIL_NO, A.INV_NO, A.BAT_NO, A.REM, A.SAL_NO, "
                            "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
-                           "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX FROM MF_ARP A WHERE A.ARP_ID = '1'"));
+                           "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX"));
+    if (clearedUpTo) {
+        // Joined to each kind of the items' clearings added up (grouped by table, so that the
+        // engine knows how many groups to expect), the items read once.
+        const Dialect d = Database::dialectOf(ctx.orvData());
+        const QString sums = QStringLiteral("X.ARP_NO, %1 AS CN, %2 AS CF").arg(d.sum(QStringLiteral("X.AMTN_CLS")), d.sum(QStringLiteral("X.AMT_CLS")));
+        for (int k = 0; k < 3; ++k) sql.add(QStringLiteral(", K%1.CN, K%1.CF").arg(k));
+        sql.add(QStringLiteral(" FROM MF_ARP A"));
+        for (int k = 0; k < 3; ++k) {
+            sql.add(QStringLiteral(" LEFT JOIN ("));
+            sql += clearingsOf(kClearingKinds[k], sums, where, *clearedUpTo);
+            sql.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
+        }
+    } else {
+        sql.add(QStringLiteral(" FROM MF_ARP A"));
+    }
+    sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
     sql += where;
     if (!orderBy.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + orderBy);
     QSqlQuery q = Database::stream(ctx.orvData(), sql);
@@ -45,6 +80,10 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
         i.bilItm = q.value(12).toInt(), i.bilDd = dateOf(q.value(13)), i.payDd = dateOf(q.value(14));
         i.excRto = dec(q.value(15)), i.amt = dec(q.value(16)), i.amtn = dec(q.value(17)), i.amtnNet = dec(q.value(18));
         i.amtRcv = dec(q.value(19)), i.amtnRcv = dec(q.value(20)), i.tax = dec(q.value(21));
+        if (clearedUpTo) {
+            i.clearedN = dec(q.value(22)) + dec(q.value(24)) + dec(q.value(26));
+            i.clearedF = dec(q.value(23)) + dec(q.value(25)) + dec(q.value(27));
+        }
         items << i;
     }
     return items;
@@ -52,22 +91,15 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
 
 QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo) {
     const Dialect d = Database::dialectOf(ctx.orvData());
-    auto branch = [&](const char* table, const char* side, const char* number, const char* date) {
-        Sql b(QStringLiteral("SELECT X.ARP_NO, X.%1 AS RP_NO, X.%2 AS RP_DD, X.AMTN_CLS, X.AMT_CLS FROM %3 X "
-                             "WHERE X.RP_ID = '%4' AND X.ARP_NO IN (")
-                  .arg(QLatin1String(number), QLatin1String(date), QLatin1String(table), QLatin1String(side)));
-        b += itemNumbers(where);
-        b.add(QStringLiteral(")"));
-        if (upTo.isValid()) b.add(QStringLiteral(" AND X.%1 < ?").arg(QLatin1String(date)), {at(upTo.addDays(1))});
-        return b;
-    };
     Sql sql(QStringLiteral("SELECT C.ARP_NO, C.RP_NO, C.RP_DD, %1, %2 FROM (").arg(d.sum(QStringLiteral("C.AMTN_CLS")),
                                                                                d.sum(QStringLiteral("C.AMT_CLS"))));
-    sql += branch("TC_QEN", "1", "RP_NO", "RP_DD");
-    sql.add(QStringLiteral(" UNION ALL "));
-    sql += branch("TF_QEN2", "2", "RP_NO", "RP_DD");
-    sql.add(QStringLiteral(" UNION ALL "));
-    sql += branch("TF_CLS", "1", "CLS_NO", "CLS_DD");
+    for (const ClearingKind& k : kClearingKinds) {
+        if (&k != kClearingKinds) sql.add(QStringLiteral(" UNION ALL "));
+        sql += clearingsOf(k,
+                           QStringLiteral("X.ARP_NO, X.%1 AS RP_NO, X.%2 AS RP_DD, X.AMTN_CLS, X.AMT_CLS")
+                               .arg(QLatin1String(k.number), QLatin1String(k.date)),
+                           where, upTo);
+    }
     sql.add(QStringLiteral(") C GROUP BY C.ARP_NO, C.RP_NO, C.RP_DD ORDER BY C.ARP_NO, C.RP_DD, C.RP_NO"));
     QSqlQuery q = Database::stream(ctx.orvData(), sql);
     QHash<QString, QList<ArpClearing>> out;
@@ -131,8 +163,7 @@ QHash<QString, QList<SourceLine>> ReadSourceLines(CompanyContext& ctx, SourceTab
 }
 
 QString CustomerTree::parentOf(const QString& customer) const {
-    const int i = members.indexOf(customer);
-    return i < 0 ? customer : parents.at(i);
+    return firstParent.value(customer, customer);
 }
 
 QStringList CustomerTree::membersOf(const QString& parent) const {
@@ -149,7 +180,10 @@ CustomerTree ReadCustomerTree(CompanyContext& ctx, const QString& from, const QS
     sql.add(QStringLiteral(" ORDER BY T.CUST_UP, T.CUST_DW"));
     QSqlQuery q = Database::exec(ctx.orvData(), sql);
     CustomerTree t;
-    while (q.next()) t.members << str(q.value(0)), t.parents << str(q.value(1));
+    while (q.next()) {
+        t.members << str(q.value(0)), t.parents << str(q.value(1));
+        if (!t.firstParent.contains(t.members.last())) t.firstParent.insert(t.members.last(), t.parents.last());
+    }
     return t;
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "CompanyContext.h"
@@ -27,11 +28,15 @@ struct ArpItem {
     int bilItm = 0;
     QDate bilDd, payDd;
     Decimal excRto, amt, amtn, amtnNet, amtRcv, amtnRcv, tax;
+    Decimal clearedN, clearedF;  // with ReadArpItems' clearedUpTo: its clearings added up
     QDate date(bool settlementDate) const { return settlementDate ? payDd : bilDd; }
 };
 
 // The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where`, in the order given ("A.CUS_NO").
-QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy);
+// With `clearedUpTo`, in the same statement the sums of each item's clearings of the three kinds
+// of ReadArpClearings dated up to it (an invalid date: all of them).
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
+                            const std::optional<QDate>& clearedUpTo = std::nullopt);
 
 // What one receipt, offset or batch write-off cleared of an item (the lines of one bill and date
 // added up).
@@ -67,6 +72,7 @@ inline QString SourceKey(const QString& billId, const QString& billNo) { return 
 // Parent customers and their members (CUST_CHK) whose parent lies in the range.
 struct CustomerTree {
     QStringList members, parents;  // parallel, in the order read
+    QHash<QString, QString> firstParent;  // of each member, its parent at its first place
     // The parent of a member at its first place, else the customer itself.
     QString parentOf(const QString& customer) const;
     QStringList membersOf(const QString& parent) const;

@@ -98,11 +98,14 @@ void QenPaymentRequest::attach(MExcelPrinter& printer) {
     printer.OnSetBodyTable = [this](MMemTable& h, MMemTable& b) { fillBody(h, b); };
 }
 
+// A run over many items holds its rows packed.
 void QenPaymentRequest::defineHead(MMemTable& head) const {
+    head.setPackedRows(true);
     for (const FieldDef& f : kHead) head.addField(f);
 }
 
 void QenPaymentRequest::defineBody(MMemTable& body) const {
+    body.setPackedRows(true);
     for (const FieldDef& f : kBody) body.addField(f);
 }
 
@@ -145,7 +148,9 @@ void QenPaymentRequest::fillBody(MMemTable& head, MMemTable& body) {
     if (head.recordCount() != customers_.size()) return;  // the head fill was cancelled
     for (int i = 0; i < customers_.size(); ++i) {
         if (progress && !progress(i, int(customers_.size()), customers_[i]->cusNo)) return;
-        for (const Row& r : customers_[i]->body) body.appendRow(r);
+        // Handed over: the table keeps the rows from here on.
+        for (Row& r : customers_[i]->body) body.appendRow(std::move(r));
+        customers_[i]->body = {};
     }
     filled_ = true;
 }

@@ -8,7 +8,9 @@
 // in one statement per line table and the names in batches; nothing is read per item.
 //
 // Order of calls: set the conditions, PrepareConditions(), attach(printer); the printer calls
-// the table definitions and fills. filled() tells whether the last fill ran to its end.
+// the table definitions and fills (each body fill after a head fill: the body fill hands the
+// rows built by the head fill over to the table). filled() tells whether the last fill ran to
+// its end.
 
 #include <QDate>
 #include <QString>

@@ -108,11 +108,16 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
     const Sql where = itemCondition();
     const QDate from = TypedDate(ctx_, fromDate), to = TypedDate(ctx_, toDate);
     const bool pay = dateItem == 1;
-    QList<ArpItem> items = ReadArpItems(ctx_, where, QStringLiteral(""));
+    // Customer, opening flag, chosen date (empty first), bill id and number: read in that order
+    // and sorted here only when the parents took their members' items or the engine's order of
+    // the texts differs.
+    QList<ArpItem> items = ReadArpItems(
+        ctx_, where, QStringLiteral("A.CUS_NO, A.OPN_ID, %1 NULLS FIRST, A.BIL_ID, A.BIL_NO, A.ARP_NO").arg(pay ? "A.PAY_DD" : "A.BIL_DD"),
+        to);
     const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust, true) : CustomerTree{};
-    for (ArpItem& i : items) i.cusNo = tree.parentOf(i.cusNo);
-    // Customer, opening flag, chosen date (empty first), bill id and number.
-    std::sort(items.begin(), items.end(), [pay](const ArpItem& a, const ArpItem& b) {
+    if (includeSons)
+        for (ArpItem& i : items) i.cusNo = tree.parentOf(i.cusNo);
+    const auto order = [pay](const ArpItem& a, const ArpItem& b) {
         if (a.cusNo != b.cusNo) return a.cusNo < b.cusNo;
         if (a.opnId != b.opnId) return a.opnId < b.opnId;
         const QDate da = a.date(pay), db = b.date(pay);
@@ -121,16 +126,8 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
         if (a.bilId != b.bilId) return a.bilId < b.bilId;
         if (a.bilNo != b.bilNo) return a.bilNo < b.bilNo;
         return a.arpNo < b.arpNo;
-    });
-    QHash<QString, std::pair<Decimal, Decimal>> received;
-    {
-        const auto clearings = ReadArpClearings(ctx_, where, to);
-        for (auto it = clearings.cbegin(); it != clearings.cend(); ++it) {
-            Decimal n(0), f(0);
-            for (const ArpClearing& k : *it) n += k.amtn, f += k.amt;
-            received.insert(it.key(), {n, f});
-        }
-    }
+    };
+    if (!std::is_sorted(items.begin(), items.end(), order)) std::sort(items.begin(), items.end(), order);
     const QStringList salesIds{QStringLiteral("SA"), QStringLiteral("SB"), QStringLiteral("SD")};
     const QStringList loanIds{QStringLiteral("LN"), QStringLiteral("LB")};
     const auto sales = ReadSourceLines(ctx_, SourceTable::Sales, where, salesIds);
@@ -235,7 +232,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
             body.appendRow(x);
         }
         // The item's summary: its amount, received up to To and what remains.
-        const auto [rcvN, rcvF] = received.value(r.arpNo, {Decimal(0), Decimal(0)});
+        const Decimal rcvN = r.clearedN, rcvF = r.clearedF;
         Row s(bCount);
         s[bCUS_NO] = r.cusNo, s[bITM] = ++itm, s[bBIL_NO] = summaryLabel;
         if (products && !q.isZero()) s[bQTY] = dec(q);

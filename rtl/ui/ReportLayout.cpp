@@ -115,7 +115,7 @@ private:
                 const Placed p = textLines(line.cells, line.groupHead);
                 const double need = p.height + (line.groupHead ? headings.height + rowH : 0);
                 const bool fresh = pages.isEmpty() || (line.newPage && y > bodyTop) || y + need > bottom;
-                if (line.newPage) ++groupNo;
+                if (line.newPage) ++groupNo, groupHeader = {};  // a new group repeats no earlier heading
                 if (line.groupHead) {
                     groupHeader = p;
                     if (fresh) newPage(groupNo, true);

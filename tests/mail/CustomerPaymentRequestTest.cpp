@@ -20,6 +20,8 @@
 #include "mail/CustomerPaymentRequest.h"
 #include "mail/ui/Qenala.h"
 #include "mail/ui/Qenalbm.h"
+#include "mail/ui/RequestLayouts.h"
+#include "MPrintWindow.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -97,6 +99,41 @@ TEST_F(CustomerRequestTest, DetailModeListsTheBillLinesWithTheBalanceOnTheLast) 
     EXPECT_EQ(rows({"LINE", "BIL_NO", "PRD_NAME", "QTY", "AMTN", "AMTN_RCV", "AMTN_BALANCE", "TAX_FLAG"}),
               (QStringList{"1||**Brought forward**||150|60|90|", "2|S-1|Bolt|4|40|40||", "3||Nut|6|60|||",
                            "4||(Tax)||13||73|T"}));
+}
+
+TEST_F(CustomerRequestTest, FurtherPagesRepeatThePeriodAndTheHeadings) {
+    // K3: more March items than one page holds.
+    for (int i = 1; i <= 30; ++i)
+        item("2", qPrintable(QStringLiteral("Q%1").arg(i, 2, 10, QLatin1Char('0'))), "K3", "OP",
+             qPrintable(QStringLiteral("Q-%1").arg(i, 2, 10, QLatin1Char('0'))), day(2026, 3, 2), "10");
+    QTemporaryDir dir;
+    const QString period = LoadFormResourceStr(ctx(), "QENAL", 12001) + "2026/03/01 ~ 2026/03/31";
+    const QString heading = LoadFormResourceStr(ctx(), "QENAL", 12006), title = LoadFormResourceStr(ctx(), "QENAL", 12012);
+    for (const bool details : {false, true}) {
+        QenCustomerPaymentRequest r(ctx());
+        r.details = details;
+        build(r);
+        MPrintWindow p(ctx());
+        p.setLayout(CustomerRequestLayout(ctx(), details));
+        p.data = CustomerRequestData(ctx(), head, body, details);
+        const QString pdf = dir.filePath(QStringLiteral("r%1.pdf").arg(details));
+        ASSERT_TRUE(p.renderToPdf(pdf)) << p.errorText().toStdString();
+        QStringList pages = PdfText(pdf).split(u'\f');
+        if (pages.last().trimmed().isEmpty()) pages.removeLast();
+        // K1: its sender block, its request; K3: its sender block, its request over several pages.
+        ASSERT_GE(pages.size(), 5) << details;
+        int k3 = -1;
+        for (int i = 0; i < pages.size(); ++i)
+            if (pages[i].contains("Quiet") && pages[i].contains("FROM")) k3 = i;
+        ASSERT_GT(k3, 0);
+        for (int i = 0; i < pages.size(); ++i) {
+            const bool sender = pages[i].contains("FROM"), opening = pages[i].contains(title);
+            EXPECT_EQ(pages[i].count(period), sender ? 0 : 1) << details << " page " << i << "\n" << pages[i].toStdString();
+            EXPECT_EQ(pages[i].contains(heading), !sender) << details << " page " << i;
+            if (i > k3 + 1) EXPECT_FALSE(opening) << details << " page " << i;
+        }
+        EXPECT_GT(pages.size(), k3 + 2) << "the request of K3 takes more than one page";
+    }
 }
 
 TEST_F(CustomerRequestTest, ConditionsOfTheDialog) {

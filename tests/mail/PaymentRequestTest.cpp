@@ -3,6 +3,7 @@
 // against the open items, the PDF read back, and the window mailing each customer its request.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,12 +207,36 @@ TEST_F(PaymentRequestTest, WindowBuildsAndMailsEachCustomer) {
     EXPECT_TRUE(text.startsWith("East Hardware(K1)")) << text.toStdString();
     EXPECT_TRUE(text.contains("SR9") || text.contains(" R9 ")) << text.toStdString();
     // A changed condition asks for a new build; nothing in the range: refused.
-    type(w.B_CUST, "K7");
-    type(w.E_CUST, "K8");
+    type(w.B_CUST, "K2");
+    type(w.E_CUST, "K3");
     EXPECT_FALSE(w.built());
     EXPECT_FALSE(w.mail());
     EXPECT_EQ(prompts.shown.last(), LoadFormResourceStr(ctx(), "COMMON", 19012));
     MExcelPrinter::previewService() = saved;
+}
+
+TEST_F(PaymentRequestTest, LeavingARangeEditClearsAnUnknownCode) {
+    company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('S1', 'Lee')"));
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('D1', 'North')"));
+    TQenALForm w(ctx());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {{w.B_CUST, "K1", "K1"}, {w.E_CUST, "K9", ""},  {w.B_SAL, "S1", "S1"}, {w.E_SAL, "K1", ""},
+                          {w.B_DEP, "D1", "D1"},  {w.E_DEP, "D9", ""},   {w.B_CUST, "", ""}};
+    for (const Case& c : cases) {
+        c.edit->setFocus();
+        c.edit->clear();
+        QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+        w.B_BAT_NO->setFocus();  // leaves the edit
+        QApplication::processEvents();
+        EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.kept)) << c.edit->objectName().toStdString() << " " << c.typed;
+        if (QString::fromLatin1(c.kept).isEmpty() && *c.typed) EXPECT_EQ(QApplication::focusWidget(), c.edit) << c.typed;
+    }
 }
 
 }  // namespace

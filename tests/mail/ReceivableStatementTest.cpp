@@ -114,6 +114,14 @@ TEST_F(StatementTest, OptionsOfTheDialog) {
         EXPECT_EQ(head.recordCount(), c.heads) << c.name;
         EXPECT_EQ(body.recordCount(), c.rows) << c.name;
     }
+    // Subordinates: K3 under K1, its closed item on K1's statement.
+    company().exec(Sql("INSERT INTO CUST_CHK (CUST_UP, CUST_DW) VALUES ('K1', 'K3')"));
+    QenReceivableStatement sons(ctx());
+    sons.closedItems = true, sons.includeSons = true, sons.fromCust = "K1", sons.toCust = "K1";
+    build(sons);
+    EXPECT_EQ(head.recordCount(), 1);
+    EXPECT_EQ(rows({"CUS_NO"}), QStringList(9, QStringLiteral("K1")));
+    EXPECT_TRUE(rows({"ARP_NO"}).contains("Q1"));
 }
 
 TEST_F(StatementTest, TotalsMaskFollowsTheAmountDecimals) {

@@ -64,6 +64,9 @@ TQenALForm::TQenALForm(CompanyContext& ctx, QWidget* parent)
                       10013, B_CUST, E_CUST);
     AttachRangeLookup(ctx, this, orv, QStringLiteral("SALM"), QStringLiteral("SAL_NO"), Sql("(DUT_OT_D IS NULL)"), 10016, B_SAL, E_SAL);
     AttachRangeLookup(ctx, this, orv, QStringLiteral("DEPT"), QStringLiteral("DEP"), Sql("(STOP_DD IS NULL)"), 10019, B_DEP, E_DEP);
+    for (QLineEdit* e : {B_CUST, E_CUST}) ClearUnknownCodeOnLeave(ctx, e, QStringLiteral("CUST"));
+    for (QLineEdit* e : {B_SAL, E_SAL}) ClearUnknownCodeOnLeave(ctx, e, QStringLiteral("SALM"));
+    for (QLineEdit* e : {B_DEP, E_DEP}) ClearUnknownCodeOnLeave(ctx, e, QStringLiteral("DEPT"));
     AttachRangeLookup(ctx, this, orv, QStringLiteral("CASN"), QStringLiteral("CAS_NO"), Sql("OPN_DAT IS NULL"), 10110, B_BAT_NO,
                       E_BAT_NO);
 

@@ -108,8 +108,6 @@ ReportData CustomerRequestData(CompanyContext& ctx, DataSet& head, DataSet& body
     auto t = [&](int n) { return LoadFormResourceStr(ctx, QStringLiteral("QENAL"), n); };
     auto h = [&](int row, const char* f) { return head.rowValue(row, head.fieldIndex(QString::fromLatin1(f))).toString(); };
     const QList<Column> columns = requestColumns(details);
-    QStringList headings;
-    for (const Column& c : columns) headings << t(c.caption);
     const QString colon = details ? QStringLiteral(" ") : QStringLiteral("：");
     QVector<ReportLine> lines;
     eachCustomer(head, body, [&](int row, const QList<int>& rows) {
@@ -119,8 +117,11 @@ ReportData CustomerRequestData(CompanyContext& ctx, DataSet& head, DataSet& body
                         h(row, "CUS_NAME"), t(12010)},
                        true);
         if (rows.isEmpty()) return;  // no request lines: the sender and addressee block only
-        lines << texts({t(12011) + h(row, "CUS_NAME"), t(12012), t(12001) + h(row, "TableHead")}, true);
-        lines << ofKind(ReportLine::Kind::Headings, headings);
+        lines << texts({t(12011) + h(row, "CUS_NAME"), t(12012)}, true);
+        // The period line and the column headings, again atop each further page of the request.
+        ReportLine period = texts({t(12001) + h(row, "TableHead")});
+        period.groupHead = true;
+        lines << period;
         for (int r : rows) lines << ofKind(ReportLine::Kind::Row, cells(ctx, body, r, columns));
         auto money = [](const Decimal& d) { return d.toString(2); };
         if (details) {

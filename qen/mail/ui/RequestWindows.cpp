@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "Language.h"
 #include "MExcelPrinterView.h"
@@ -11,6 +12,8 @@
 #include "MProgressForm.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
+#include "common/Lookups.h"
+#include "common/SharedTables.h"
 
 namespace qen {
 
@@ -68,6 +71,16 @@ void AttachRangeLookup(CompanyContext& ctx, QWidget* owner, const QString& conne
     w->condition = condition;
     w->attachTo(from);
     w->attachTo(to);
+}
+
+void ClearUnknownCodeOnLeave(CompanyContext& ctx, QLineEdit* edit, const QString& table) {
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [&ctx, edit, table] {
+        const QString code = edit->text();
+        if (code.trimmed().isEmpty() || !edit->isVisible()) return;
+        if (FindKeyCached(sharedTables(ctx).table(table), {code})) return;
+        edit->clear();
+        QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
+    });
 }
 
 std::function<bool(int, int, const QString&)> ProgressOf(MProgressForm* form, const QString& prefix) {

@@ -40,6 +40,10 @@ RequestButtons AddRequestButtons(QWidget* owner, const QStringList& names, const
 void AttachRangeLookup(CompanyContext& ctx, QWidget* owner, const QString& connection, const QString& table,
                        const QString& resultField, const Sql& condition, int firstCaption, QLineEdit* from, QLineEdit* to);
 
+// On leaving `edit`, a code not found in the company's shared `table` object is cleared and the
+// focus stays in the edit.
+void ClearUnknownCodeOnLeave(CompanyContext& ctx, QLineEdit* edit, const QString& table);
+
 // A fill's progress shown in `form` as the prefix and the key; false once cancelled.
 std::function<bool(int row, int rows, const QString& key)> ProgressOf(MProgressForm* form, const QString& prefix);
 
