@@ -738,6 +738,8 @@ void DataSet::beginStream() {
 void DataSet::streamRow(QVariantList row) {
     if (isEmpty())
         pushRow(std::move(row));
+    else if (!packed_)
+        rows_[0] = std::move(row);
     else
         putRow(0, row);
     cur_ = 0;
