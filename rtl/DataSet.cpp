@@ -128,7 +128,9 @@ QString FormatNumber(const Decimal& d, const QString& fmt) {
 namespace {
 
 enum CellTag : char {
-    cInvalid, cNullText, cLatin1, cUtf16, cWhole, cFalse, cTrue, cDecimal64, cDecimal128, cLocalTime, cAside
+    cInvalid, cNullText, cLatin1, cUtf16, cWhole, cFalse, cTrue, cDecimal64, cDecimal128, cLocalTime, cAside,
+    cDecimal32,  // a mantissa within 32 bits (most amounts), in four bytes
+    cLocalDate,  // a local midnight, by its day in four bytes
 };
 
 // A row: its format (kPacked, or kAsideRow with the index of the whole row kept aside), the
@@ -229,7 +231,11 @@ QByteArray PackedRows::pack(const QVariantList& values) {
         } else if (type == qMetaTypeId<Decimal>()) {
             const Decimal& d = *static_cast<const Decimal*>(v.constData());
             const __int128 m = d.mantissa();
-            if (m == __int128(qint64(m))) {
+            if (m == __int128(qint32(m))) {
+                out.append(cDecimal32);
+                out.append(char(d.scale()));
+                putRaw(out, qint32(m));
+            } else if (m == __int128(qint64(m))) {
                 out.append(cDecimal64);
                 out.append(char(d.scale()));
                 putRaw(out, qint64(m));
@@ -239,8 +245,13 @@ QByteArray PackedRows::pack(const QVariantList& values) {
                 putRaw(out, m);
             }
         } else if (const qint64 key = type == QMetaType::QDateTime ? localKey(v.toDateTime()) : -1; key >= 0) {
-            out.append(cLocalTime);
-            putRaw(out, key);
+            if (key % 86400000 == 0 && key / 86400000 <= std::numeric_limits<qint32>::max()) {
+                out.append(cLocalDate);
+                putRaw(out, qint32(key / 86400000));
+            } else {
+                out.append(cLocalTime);
+                putRaw(out, key);
+            }
         } else {
             out.append(cAside);
             aside.push_back(keepAside(v));
@@ -299,8 +310,10 @@ QVariant PackedRows::cell(int row, int col) const {
     case cWhole: return QVariant(qlonglong(getRaw<qint64>(p)));
     case cFalse: return QVariant(false);
     case cTrue: return QVariant(true);
+    case cDecimal32: return QVariant::fromValue(Decimal::fromRaw(getRaw<qint32>(p + 1), *p));
     case cDecimal64: return QVariant::fromValue(Decimal::fromRaw(getRaw<qint64>(p + 1), *p));
     case cDecimal128: return QVariant::fromValue(Decimal::fromRaw(getRaw<__int128>(p + 1), *p));
+    case cLocalDate: return QVariant(localDateTime(QDate::fromJulianDay(getRaw<qint32>(p)), QTime(0, 0)));
     case cLocalTime: {
         const qint64 key = getRaw<qint64>(p);
         return QVariant(localDateTime(QDate::fromJulianDay(key / 86400000), QTime::fromMSecsSinceStartOfDay(int(key % 86400000))));
@@ -738,6 +751,8 @@ void DataSet::beginStream() {
 void DataSet::streamRow(QVariantList row) {
     if (isEmpty())
         pushRow(std::move(row));
+    else if (!packed_)
+        rows_[0] = std::move(row);
     else
         putRow(0, row);
     cur_ = 0;

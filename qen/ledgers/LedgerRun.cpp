@@ -900,17 +900,8 @@ void LedgerReport::makeTable() {
     // whole agree.
     order << key("CUS_DW") << key("CUR_ID") << QStringLiteral("W.ARP_ID") << QStringLiteral("W.ARP_OPN") << QStringLiteral("W.ARP_NO")
           << QStringLiteral("W.ITM") << QStringLiteral("W.PRD_NO");
-    Sql read(QStringLiteral("SELECT W.*, CU.SNM AS CU_SNM, CU.NAME AS CU_NAME, CU.CUS_ARE AS CU_ARE, CD.SNM AS CD_SNM, S.NAME AS S_NAME, "
-                            "CS.NAME AS CS_NAME, IX.NAME AS IX_NAME, AR.NAME AS AR_NAME, DP.NAME AS DP_NAME, P.PRD_NO AS P_NO, "
-                            "P.NAME AS P_NAME, P.NAME_ENG AS P_ENG, P.SPC AS P_SPC, I1.NAME AS I1_NAME, PC.PRD_NO_SUP AS PC_SUP "
-                            "FROM %1 W LEFT JOIN CUST CU ON CU.CUS_NO = W.CUS_UP LEFT JOIN CUST CD ON CD.CUS_NO = W.CUS_DW "
-                            "LEFT JOIN SALM S ON S.SAL_NO = W.SAL_NO LEFT JOIN CASN CS ON CS.CAS_NO = W.BAT_NO "
-                            "LEFT JOIN INDX IX ON IX.IDX_NO = W.IDX_NO LEFT JOIN AREA AR ON AR.AREA_NO = W.AREA_NO "
-                            "LEFT JOIN DEPT DP ON DP.DEP = W.DEP LEFT JOIN PRDT P ON P.PRD_NO = W.PRD_NO "
-                            "LEFT JOIN INDX1 I1 ON I1.IDX1 = W.PRD_NO AND W.BIL_ID IN ('ER', 'EP') "
-                            "LEFT JOIN PRDT_CUS PC ON PC.PRD_NO = W.PRD_NO AND PC.CUS_NO = W.CUS_UP "
-                            "WHERE COALESCE(W.HIDE, 0) = 0")
-                 .arg(W));
+    // The names are read apart, once per code the work table holds: the rows sort narrower.
+    Sql read(QStringLiteral("SELECT W.* FROM %1 W WHERE COALESCE(W.HIDE, 0) = 0").arg(W));
     if (!c.showReceipts) read.add(QStringLiteral(" AND COALESCE(W.CLR, 0) = 0"));  // left out before the rows are written
     if (bounded && type == 3) read.add(QStringLiteral(" AND W.KIND = '2'"));
     if (bounded && type == 4) read.add(QStringLiteral(" AND (W.BAT_NO IS NULL OR W.BAT_NO <= ?)"), {bound});
@@ -928,6 +919,46 @@ void LedgerReport::makeTable() {
         ++statements_;
         while (q.next()) billNames.insert(q.value(0).toString(), q.value(1).toString());
         billNames.insert(pay ? QStringLiteral("RT") : QStringLiteral("PT"), text(11001));
+    }
+    // The names of the codes of the work table, by master: customer (short name, name, area),
+    // salesman, batch, category, area, department, product (its code, name, English name,
+    // specification), expense kind and the customer's own product code.
+    enum NameKind { nCust, nSalm, nCasn, nIndx, nArea, nDept, nPrdt, nIndx1, nPrdtCus, kNameKinds };
+    std::array<QHash<QString, std::array<QVariant, 3>>, kNameKinds> names;
+    {
+        const auto in = [&](const char* column, const char* code) {
+            return QStringLiteral("%1 IN (SELECT %2 FROM %3)").arg(QLatin1String(column), QLatin1String(code), W);
+        };
+        QStringList parts;
+        parts << QStringLiteral("SELECT %1, CUS_NO, '', SNM, NAME, CUS_ARE FROM CUST WHERE %2 OR %3")
+                     .arg(nCust)
+                     .arg(in("CUS_NO", "CUS_UP"), in("CUS_NO", "CUS_DW"));
+        const struct {
+            NameKind kind;
+            const char *table, *key, *code;
+        } masters[] = {{nSalm, "SALM", "SAL_NO", "SAL_NO"}, {nCasn, "CASN", "CAS_NO", "BAT_NO"}, {nIndx, "INDX", "IDX_NO", "IDX_NO"},
+                       {nArea, "AREA", "AREA_NO", "AREA_NO"}, {nDept, "DEPT", "DEP", "DEP"}};
+        for (const auto& m : masters)
+            parts << QStringLiteral("SELECT %1, %2, '', NAME, NULL, NULL FROM %3 WHERE %4")
+                         .arg(m.kind)
+                         .arg(QLatin1String(m.key), QLatin1String(m.table), in(m.key, m.code));
+        parts << QStringLiteral("SELECT %1, PRD_NO, '', NAME, NAME_ENG, SPC FROM PRDT WHERE %2").arg(nPrdt).arg(in("PRD_NO", "PRD_NO"));
+        parts << QStringLiteral("SELECT %1, IDX1, '', NAME, NULL, NULL FROM INDX1 WHERE IDX1 IN (SELECT PRD_NO FROM %2 "
+                                "WHERE BIL_ID IN ('ER', 'EP'))")
+                     .arg(nIndx1)
+                     .arg(W);
+        parts << QStringLiteral("SELECT %1, PC.PRD_NO, PC.CUS_NO, PC.PRD_NO_SUP, NULL, NULL FROM PRDT_CUS PC WHERE EXISTS (SELECT 1 "
+                                "FROM %2 X WHERE X.PRD_NO = PC.PRD_NO AND X.CUS_UP = PC.CUS_NO)")
+                     .arg(nPrdtCus)
+                     .arg(W);
+        QSqlQuery q = run(Sql(parts.join(QStringLiteral(" UNION ALL "))));
+        while (q.next()) {
+            const int kind = q.value(0).toInt();
+            const QString code = kind == nPrdtCus ? q.value(1).toString() + QChar(0) + q.value(2).toString() : q.value(1).toString();
+            const auto textOf = [&](int i) { return q.value(i).isNull() ? QVariant() : QVariant(q.value(i).toString()); };
+            names[size_t(kind)].insert(code, {textOf(3), textOf(4), textOf(5)});
+        }
+        checkCancel();
     }
     const QString openingCaption = text(10111);
     const QString subtotalText = text(10112), groupText = text(10113), totalText = LoadFormStr(ctx_, QStringLiteral("QENAF"), 10114);
@@ -1092,7 +1123,8 @@ void LedgerReport::makeTable() {
         }
     };
 
-    ProgressPass pass(progress, 0, 200);
+    constexpr int kProgressEvery = 200;
+    ProgressPass pass(progress, 0, kProgressEvery);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
     std::vector<Row> bill;  // the rows of one bill, in order
     QString lastKind;
@@ -1279,13 +1311,36 @@ void LedgerReport::makeTable() {
         if (stopped) return;
         stopped = frame_.pastRowLimit(++rowsRead);
         if (!indexed) {
-            for (int i = 0; i < kCols_; ++i) ix[i] = r.fieldIndex(QLatin1String(kCols[i]));
+            for (int i = 0; i < cCuSnm; ++i) ix[i] = r.fieldIndex(QLatin1String(kCols[i]));
             indexed = true;
         }
         Row row;
         row.v.reserve(kCols_ + 2);
-        for (int i = 0; i < kCols_; ++i) row.v << r.value(ix[i]);
-        if (!pass.step(progressText + str(row.v[cBilNo]))) Abort();
+        for (int i = 0; i < cCuSnm; ++i) row.v << r.value(ix[i]);
+        row.v.resize(kCols_);
+        // The names, as the joins of the codes would give them (null when not found).
+        const auto name = [&](NameKind kind, const QVariant& code, int first, int count) {
+            if (code.isNull()) return false;
+            const auto& byCode = names[size_t(kind)];
+            const auto it = byCode.constFind(code.toString());
+            if (it == byCode.constEnd()) return false;
+            for (int k = 0; k < count; ++k) row.v[first + k] = (*it)[size_t(k)];
+            return true;
+        };
+        QVariantList& v = row.v;
+        name(nCust, v[cCusUp], cCuSnm, 3);
+        name(nCust, v[cCusDw], cCdSnm, 1);
+        name(nSalm, v[cSalNo], cSName, 1);
+        name(nCasn, v[cBatNo], cCsName, 1);
+        name(nIndx, v[cIdxNo], cIxName, 1);
+        name(nArea, v[cAreaNo], cArName, 1);
+        name(nDept, v[cDep], cDpName, 1);
+        if (name(nPrdt, v[cPrdNo], cPName, 3)) v[cPNo] = v[cPrdNo];
+        if (const QString kind = str(v[cBilId]); kind == u"ER" || kind == u"EP") name(nIndx1, v[cPrdNo], cI1Name, 1);
+        if (!v[cPrdNo].isNull() && !v[cCusUp].isNull())
+            name(nPrdtCus, QVariant(str(v[cPrdNo]) + QChar(0) + str(v[cCusUp])), cPcSup, 1);
+        // (The text is made only for the rows the pass reports.)
+        if (!pass.step((pass.done() + 1) % kProgressEvery == 0 ? progressText + str(row.v[cBilNo]) : QString())) Abort();
         const QVariant dv = row.v[dateField == u"PAY_DD" ? cPayDd : cBilDd];
         const QDate rowDate = dv.toDateTime().date();
         // Group and run keys of the type.

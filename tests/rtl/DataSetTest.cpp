@@ -1,6 +1,8 @@
 // Datasets over the real engines: key lookups and their history, editing with events, post errors.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DataSet.h"
 #include "Database.h"
 #include "SqlDataSets.h"
@@ -180,6 +182,11 @@ TEST(MMemTable, PackedRowsKeepEveryValueAsPlainRowsDo) {
         {QString("plain"), chinese, qlonglong(1) << 40, QVariant::fromValue(Decimal::fromString("123456789012345678901234.5678")), false,
          QDateTime(QDate(2025, 7, 1), QTime(0, 0), Qt::UTC)},
         {huge, QString::fromUtf8("\u00e9t\u00e9"), QVariant(), QVariant::fromValue(Decimal::fromString("0.000000000000000001")), QVariant(), QDate(1999, 12, 31)},
+        // Mantissas at the ends of 32 bits and a time just past midnight.
+        {QString("edges"), QString(), qlonglong(0), QVariant::fromValue(Decimal::fromRaw(std::numeric_limits<qint32>::min(), 2)), true,
+         QDateTime(QDate(2024, 3, 31), QTime(0, 0, 0, 1))},
+        {QString("edges"), QString(), qlonglong(0), QVariant::fromValue(Decimal::fromRaw(qint64(std::numeric_limits<qint32>::max()) + 1, 0)),
+         false, QDateTime(QDate(2024, 3, 31), QTime(0, 0))},
     };
     MMemTable plain, packed;
     packed.setPackedRows(true);
@@ -214,6 +221,7 @@ TEST(MMemTable, PackedRowsKeepEveryValueAsPlainRowsDo) {
             EXPECT_EQ(a, b) << r << "," << c;
             if (a.userType() == QMetaType::QString) EXPECT_EQ(a.toString().isNull(), b.toString().isNull()) << r << "," << c;
             if (a.userType() == QMetaType::QDateTime) EXPECT_EQ(a.toDateTime().timeSpec(), b.toDateTime().timeSpec()) << r << "," << c;
+            if (a.userType() == qMetaTypeId<Decimal>()) EXPECT_EQ(a.value<Decimal>().scale(), b.value<Decimal>().scale()) << r << "," << c;
         }
     EXPECT_TRUE(packed.locate("B", {chinese}));
     EXPECT_EQ(packed.recNo(), 0);
