@@ -431,6 +431,8 @@ void preparePostgres(QSqlDatabase& db) {
     // A wait for another desk ends with a clear message instead of hanging the window.
     q.exec(QStringLiteral("SET lock_timeout = '15s'"));
     q.exec(QStringLiteral("SET statement_timeout = '10min'"));
+    // Compiling a report's wide sums and conditions costs seconds more than running them.
+    q.exec(QStringLiteral("SET jit = off"));
 }
 
 PGconn* pgHandle(const QSqlDatabase& db) {
