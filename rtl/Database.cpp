@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <limits>
 #include <cstring>
@@ -378,6 +379,61 @@ void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtrac
 }
 
 void addFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, false); }
+
+// QEN_DTOTAL(a, b, ...): the exact sum of the decimal values, a NULL counting 0.
+void totalFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    try {
+        SumState st{false, false, 0, 0};
+        std::optional<Decimal> slow;  // once a value needs a Decimal, the rest are added to it
+        for (int i = 0; i < argc; ++i) {
+            const int type = sqlite3_value_type(argv[i]);
+            if (type == SQLITE_NULL) continue;
+            if (!slow) {
+                long long n = 0;
+                int k = 0;
+                bool fast = false;
+                if (type == SQLITE_INTEGER) {
+                    n = sqlite3_value_int64(argv[i]);
+                    fast = true;
+                } else if (type == SQLITE_FLOAT) {
+                    fast = scaledDouble(sqlite3_value_double(argv[i]), &n, &k);
+                }
+                if (fast && n != std::numeric_limits<long long>::min() && addExact(st, n, k)) continue;
+                slow = st.any ? Decimal::fromRaw(st.m, st.scale) : Decimal();
+            }
+            Decimal v;
+            QString why;
+            if (!readSqliteDecimal(argv[i], &v, &why)) {
+                const QByteArray w = why.toUtf8();
+                sqlite3_result_error(ctx, w.constData(), w.size());
+                return;
+            }
+            *slow += v;
+        }
+        Decimal r;
+        if (slow) {
+            r = *slow;
+        } else if (st.any) {
+            __int128 m = st.m;
+            int scale = st.scale;
+            while (scale > 0 && m % 10 == 0) {
+                m /= 10;
+                --scale;
+            }
+            r = Decimal::fromRaw(m, scale);
+        }
+        if (!resultSqliteDecimal(ctx, r)) {
+            const QByteArray w = QStringLiteral("The total %1 has more than %2 significant digits, more than the company "
+                                                "database on this engine keeps exactly.")
+                                     .arg(r.toString())
+                                     .arg(Database::kSqliteDigits)
+                                     .toUtf8();
+            sqlite3_result_error(ctx, w.constData(), w.size());
+        }
+    } catch (const std::exception& e) {  // no exception may cross SQLite's C frames
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
 void subtractFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, true); }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
@@ -418,6 +474,8 @@ void prepareSqlite(QSqlDatabase& db) {
         sqlite3_create_function_v2(h, "QEN_ROUND", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundFunc, nullptr,
                                    nullptr, nullptr);
         sqlite3_create_function_v2(h, "QEN_DADD", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, addFunc, nullptr,
+                                   nullptr, nullptr);
+        sqlite3_create_function_v2(h, "QEN_DTOTAL", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, totalFunc, nullptr,
                                    nullptr, nullptr);
         sqlite3_create_function_v2(h, "QEN_DSUB", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, subtractFunc, nullptr,
                                    nullptr, nullptr);
