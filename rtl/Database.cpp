@@ -326,6 +326,27 @@ void roundFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// The exact additions' sum without the zeros after the point they left, which are no digits of it.
+Decimal trimmedSum(const SumState& st) {
+    __int128 m = st.m;
+    int scale = st.scale;
+    while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+    }
+    return Decimal::fromRaw(m, scale);
+}
+
+void resultTotal(sqlite3_context* ctx, const Decimal& r) {
+    if (resultSqliteDecimal(ctx, r)) return;
+    const QByteArray w = QStringLiteral("The total %1 has more than %2 significant digits, more than the company "
+                                        "database on this engine keeps exactly.")
+                             .arg(r.toString())
+                             .arg(Database::kSqliteDigits)
+                             .toUtf8();
+    sqlite3_result_error(ctx, w.constData(), w.size());
+}
+
 // QEN_DADD(a, b) and QEN_DSUB(a, b): a + b and a - b on the decimal values, NULL when either is
 // NULL (as + and - are). Stored running totals are kept with these, never with binary doubles.
 void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
@@ -348,13 +369,7 @@ void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtrac
         }
         Decimal r;
         if (fast) {
-            __int128 m = st.m;
-            int scale = st.scale;
-            while (scale > 0 && m % 10 == 0) {
-                m /= 10;
-                --scale;
-            }
-            r = Decimal::fromRaw(m, scale);
+            r = trimmedSum(st);
         } else {
             Decimal a, b;
             QString why;
@@ -365,20 +380,14 @@ void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtrac
             }
             r = subtract ? a - b : a + b;
         }
-        if (!resultSqliteDecimal(ctx, r)) {
-            const QByteArray w = QStringLiteral("The total %1 has more than %2 significant digits, more than the company "
-                                                "database on this engine keeps exactly.")
-                                     .arg(r.toString())
-                                     .arg(Database::kSqliteDigits)
-                                     .toUtf8();
-            sqlite3_result_error(ctx, w.constData(), w.size());
-        }
+        resultTotal(ctx, r);
     } catch (const std::exception& e) {  // no exception may cross SQLite's C frames
         sqlite3_result_error(ctx, e.what(), -1);
     }
 }
 
 void addFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, false); }
+void subtractFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, true); }
 
 // QEN_DTOTAL(a, b, ...): the exact sum of the decimal values, a NULL counting 0.
 void totalFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -414,27 +423,13 @@ void totalFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (slow) {
             r = *slow;
         } else if (st.any) {
-            __int128 m = st.m;
-            int scale = st.scale;
-            while (scale > 0 && m % 10 == 0) {
-                m /= 10;
-                --scale;
-            }
-            r = Decimal::fromRaw(m, scale);
+            r = trimmedSum(st);
         }
-        if (!resultSqliteDecimal(ctx, r)) {
-            const QByteArray w = QStringLiteral("The total %1 has more than %2 significant digits, more than the company "
-                                                "database on this engine keeps exactly.")
-                                     .arg(r.toString())
-                                     .arg(Database::kSqliteDigits)
-                                     .toUtf8();
-            sqlite3_result_error(ctx, w.constData(), w.size());
-        }
+        resultTotal(ctx, r);
     } catch (const std::exception& e) {  // no exception may cross SQLite's C frames
         sqlite3_result_error(ctx, e.what(), -1);
     }
 }
-void subtractFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, true); }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     const QVariant v = db.driver()->handle();
