@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <limits>
 #include <cstring>
@@ -325,6 +326,27 @@ void roundFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// The exact additions' sum without the zeros after the point they left, which are no digits of it.
+Decimal trimmedSum(const SumState& st) {
+    __int128 m = st.m;
+    int scale = st.scale;
+    while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+    }
+    return Decimal::fromRaw(m, scale);
+}
+
+void resultTotal(sqlite3_context* ctx, const Decimal& r) {
+    if (resultSqliteDecimal(ctx, r)) return;
+    const QByteArray w = QStringLiteral("The total %1 has more than %2 significant digits, more than the company "
+                                        "database on this engine keeps exactly.")
+                             .arg(r.toString())
+                             .arg(Database::kSqliteDigits)
+                             .toUtf8();
+    sqlite3_result_error(ctx, w.constData(), w.size());
+}
+
 // QEN_DADD(a, b) and QEN_DSUB(a, b): a + b and a - b on the decimal values, NULL when either is
 // NULL (as + and - are). Stored running totals are kept with these, never with binary doubles.
 void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
@@ -347,13 +369,7 @@ void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtrac
         }
         Decimal r;
         if (fast) {
-            __int128 m = st.m;
-            int scale = st.scale;
-            while (scale > 0 && m % 10 == 0) {
-                m /= 10;
-                --scale;
-            }
-            r = Decimal::fromRaw(m, scale);
+            r = trimmedSum(st);
         } else {
             Decimal a, b;
             QString why;
@@ -364,14 +380,7 @@ void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtrac
             }
             r = subtract ? a - b : a + b;
         }
-        if (!resultSqliteDecimal(ctx, r)) {
-            const QByteArray w = QStringLiteral("The total %1 has more than %2 significant digits, more than the company "
-                                                "database on this engine keeps exactly.")
-                                     .arg(r.toString())
-                                     .arg(Database::kSqliteDigits)
-                                     .toUtf8();
-            sqlite3_result_error(ctx, w.constData(), w.size());
-        }
+        resultTotal(ctx, r);
     } catch (const std::exception& e) {  // no exception may cross SQLite's C frames
         sqlite3_result_error(ctx, e.what(), -1);
     }
@@ -379,6 +388,48 @@ void exactAddOrSubtract(sqlite3_context* ctx, sqlite3_value** argv, bool subtrac
 
 void addFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, false); }
 void subtractFunc(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAddOrSubtract(ctx, argv, true); }
+
+// QEN_DTOTAL(a, b, ...): the exact sum of the decimal values, a NULL counting 0.
+void totalFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    try {
+        SumState st{false, false, 0, 0};
+        std::optional<Decimal> slow;  // once a value needs a Decimal, the rest are added to it
+        for (int i = 0; i < argc; ++i) {
+            const int type = sqlite3_value_type(argv[i]);
+            if (type == SQLITE_NULL) continue;
+            if (!slow) {
+                long long n = 0;
+                int k = 0;
+                bool fast = false;
+                if (type == SQLITE_INTEGER) {
+                    n = sqlite3_value_int64(argv[i]);
+                    fast = true;
+                } else if (type == SQLITE_FLOAT) {
+                    fast = scaledDouble(sqlite3_value_double(argv[i]), &n, &k);
+                }
+                if (fast && n != std::numeric_limits<long long>::min() && addExact(st, n, k)) continue;
+                slow = st.any ? Decimal::fromRaw(st.m, st.scale) : Decimal();
+            }
+            Decimal v;
+            QString why;
+            if (!readSqliteDecimal(argv[i], &v, &why)) {
+                const QByteArray w = why.toUtf8();
+                sqlite3_result_error(ctx, w.constData(), w.size());
+                return;
+            }
+            *slow += v;
+        }
+        Decimal r;
+        if (slow) {
+            r = *slow;
+        } else if (st.any) {
+            r = trimmedSum(st);
+        }
+        resultTotal(ctx, r);
+    } catch (const std::exception& e) {  // no exception may cross SQLite's C frames
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     const QVariant v = db.driver()->handle();
@@ -419,6 +470,8 @@ void prepareSqlite(QSqlDatabase& db) {
                                    nullptr, nullptr);
         sqlite3_create_function_v2(h, "QEN_DADD", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, addFunc, nullptr,
                                    nullptr, nullptr);
+        sqlite3_create_function_v2(h, "QEN_DTOTAL", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, totalFunc, nullptr,
+                                   nullptr, nullptr);
         sqlite3_create_function_v2(h, "QEN_DSUB", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, subtractFunc, nullptr,
                                    nullptr, nullptr);
     }
@@ -431,6 +484,8 @@ void preparePostgres(QSqlDatabase& db) {
     // A wait for another desk ends with a clear message instead of hanging the window.
     q.exec(QStringLiteral("SET lock_timeout = '15s'"));
     q.exec(QStringLiteral("SET statement_timeout = '10min'"));
+    // Compiling a report's wide sums and conditions costs seconds more than running them.
+    q.exec(QStringLiteral("SET jit = off"));
 }
 
 PGconn* pgHandle(const QSqlDatabase& db) {

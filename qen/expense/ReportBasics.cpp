@@ -69,7 +69,8 @@ Sql DepartmentListSql(const QString& field, const QString& departments, int mode
     Sql sql(QStringLiteral(" AND (COALESCE(%1, '') IN (%2)").arg(field, in), values);
     if (mode != 0) {
         if (codes.contains(QStringLiteral("0000"))) sql.add(QStringLiteral(" OR %1 IS NULL OR %1 = ''").arg(field));
-        sql.add(Sql(QStringLiteral(" OR EXISTS (SELECT 1 FROM DEPT_CHK K WHERE K.DEP_DW = %1 AND K.DEP_UP IN (%2))").arg(field, in),
+        // Uncorrelated, so that PostgreSQL may still scan the lines in parallel.
+        sql.add(Sql(QStringLiteral(" OR %1 IN (SELECT K.DEP_DW FROM DEPT_CHK K WHERE K.DEP_UP IN (%2))").arg(field, in),
                     values));
     }
     sql.add(QStringLiteral(")"));

@@ -75,11 +75,14 @@ QString AdvanceHandOverText(ReceiptSide side, const AdvanceStatisticsConditions&
 }
 
 QString WholeOfLine(const Dialect& d, const QString& prefix) {
-    const auto money = [](const QString& f) { return QStringLiteral("COALESCE(%1, 0)").arg(f); };
-    QString s = money(QStringLiteral("B.%1_IRP").arg(prefix));
-    for (const char* k : {"ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
-        s = d.plus(s, money(QStringLiteral("B.%1_%2").arg(prefix, QLatin1String(k))));
-    return d.plus(s, money(prefix == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT")));
+    QStringList terms;
+    for (const char* k : {"IRP", "ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
+        terms << QStringLiteral("B.%1_%2").arg(prefix, QLatin1String(k));
+    terms << (prefix == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT"));
+    // On SQLite one exact addition of them all, a NULL counting 0, in place of a chain of them.
+    if (d.engine() == Engine::SQLite) return QStringLiteral("QEN_DTOTAL(%1)").arg(terms.join(QStringLiteral(", ")));
+    for (QString& t : terms) t = QStringLiteral("COALESCE(%1, 0)").arg(t);
+    return u'(' + terms.join(QStringLiteral(" + ")) + u')';
 }
 
 QString OtherAccountsJoin(const Dialect& d) {

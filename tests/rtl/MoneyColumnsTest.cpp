@@ -134,6 +134,28 @@ TEST_F(MoneyColumns, RunningTotalsAreAddedExactly) {
             << "a total SQLite cannot keep exactly is refused, not stored changed";
 }
 
+TEST_F(MoneyColumns, LineTotalsOnSqliteCountNullAsZeroAndAddExactly) {
+    if (c.ctx().dialect().engine() != Engine::SQLite) GTEST_SKIP() << "QEN_DTOTAL is a function of ours on SQLite";
+    const Dialect d = c.ctx().dialect();
+    const auto total = [](const QString& terms) { return QStringLiteral("QEN_DTOTAL(%1)").arg(terms); };
+    c.exec(Sql("CREATE TABLE T_LINE (K VARCHAR(10) NOT NULL, A NUMERIC(28,8), B NUMERIC(28,8), C NUMERIC(28,8), PRIMARY KEY (K))"));
+    const struct {
+        const char* key;
+        const char *a, *b, *c;  // nullptr: NULL
+        const char* total;
+    } cases[] = {{"CENTS", "0.1", "0.2", nullptr, "0.3"},
+                 {"NONE", nullptr, nullptr, nullptr, "0"},
+                 {"USD", "702.31", "-350", "0.00000001", "352.31000001"},
+                 {"BIG", "123456789012.34", "0.01", "-0.35", "123456789012"}};
+    const auto value = [](const char* v) { return v ? V(v) : QVariant(); };
+    for (const auto& k : cases) c.exec(Sql("INSERT INTO T_LINE (K, A, B, C) VALUES (?, ?, ?, ?)", {k.key, value(k.a), value(k.b), value(k.c)}));
+    for (const auto& k : cases)
+        EXPECT_EQ(Decimal::fromStored(c.scalar(Sql("SELECT " + total("A, B, C") + " FROM T_LINE WHERE K = ?", {k.key}))), D(k.total))
+            << k.key;
+    EXPECT_EQ(c.count("T_LINE", Sql(total("A, B, C") + " = ?", {V("0.3")})), 1) << "the total compares equal in SQL";
+    EXPECT_EQ(Decimal::fromStored(c.scalar(Sql("SELECT " + d.sum(total("A, B")) + " FROM T_LINE"))), D("123456789364.96"));
+}
+
 TEST_F(MoneyColumns, ValuesTheEngineCannotKeepAreRefusedNamingTheField) {
     MSQLTable t(c.ctx().orvDataName(), "T_OPEN", "NO");
     t.open();
