@@ -36,6 +36,13 @@ bool MDateEdit::readDate(const QString& caption, QDate* out) {
     return false;
 }
 
+bool MYEARSMONTHSEdit::readYearMonth(const QString& caption) {
+    if (holdsYearMonth()) return true;
+    MessageDlg(LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10343).arg(caption, text().trimmed()), MsgDlgType::Information, mbOK);
+    setFocus();
+    return false;
+}
+
 MYEARSMONTHSEdit::MYEARSMONTHSEdit(const CompanyContext& ctx, QWidget* parent) : QLineEdit(parent), ctx_(ctx) {
     setKitKind(this, "MYEARSMONTHSEdit");
     setPlaceholderText(UsesRocCalendar(ctx) ? QStringLiteral("yyy/mm") : QStringLiteral("yyyy/mm"));

@@ -45,6 +45,9 @@ public:
     int year() const;   // 0 when empty or not a year-month
     int month() const;
     bool isEmpty() const { return year() == 0; }
+    // Blank or a year-month; otherwise COMMON 10343 names the field and the focus comes back.
+    bool holdsYearMonth() const { return text().trimmed().isEmpty() || !isEmpty(); }
+    bool readYearMonth(const QString& caption);
 
 private:
     QDate firstDay() const;

@@ -270,7 +270,19 @@ TEST_F(RebuildTest, TheDialogAsksTwiceBeforeItRuns) {
     TQenDJForm w(ctx());
     w.show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    // A month that cannot be read is refused, naming its field, before any question: it would
+    // otherwise be no bound and the run take every month.
     w.F_YYMM_Edit->setText("2026/01");
+    w.E_YYMM_Edit->setText("2026/13");
+    prompts_.answers = {mrOK};
+    w.SaveBtn->click();
+    ASSERT_EQ(prompts_.shown.size(), 1);
+    EXPECT_EQ(prompts_.shown[0],
+              LoadFormResourceStr(ctx(), "COMMON", 10343).arg(LoadFormResourceStr(ctx(), "QENDJ", 11002), "2026/13"));
+    EXPECT_FALSE(w.lastResult.has_value());
+    EXPECT_TRUE(allTotals().isEmpty());
+    EXPECT_TRUE(w.isVisible());
+    prompts_.shown.clear();
     w.E_YYMM_Edit->setText("2026/12");
     prompts_.answers = {mrYes, mrNo};
     w.SaveBtn->click();

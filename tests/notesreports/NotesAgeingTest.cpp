@@ -1,6 +1,7 @@
 // The notes ageing reports on real databases: the widths as typed and their buckets and
 // captions, thirteen widths refused, every switch against stored rows, the graph of the bucket
 // totals, and the held notes against MF_CHK.
+#include <QFile>
 #include <functional>
 
 #include "NotesFixture.h"
@@ -138,12 +139,12 @@ TEST_F(NotesAgeingTest, SettingsSavedUnderTheEarlierLayoutAreDroppedOnce) {
     company().exec(Sql("INSERT INTO REPORTS (FORMRCID, RTYPE, REPORTNAME, USERDATA) VALUES "
                        "('QENCF', 0, 'ADMIN', '1,0000,0,0,4,30;30;30;30,0'), ('QENCI', 0, 'ADMIN', '1,0000,0,4,30;30;30;30,0'), "
                        "('QENAI', 0, 'ADMIN', 'kept')"));
-    // The step is replayed alone, so it must be the last one.
-    const int step = schema::latestVersion(schema::Target::Company);
-    ASSERT_TRUE(company().scalar(Sql("SELECT NAME FROM QEN_SCHEMA WHERE STEP = ?", {step})).toString().contains("notes_ageing_settings"));
-    company().exec(Sql("DELETE FROM QEN_SCHEMA WHERE STEP = ?", {step}));
-    schema::upgrade(company().orv(), schema::Target::Company);
+    // The step's own statements are replayed, as the upgrade ran them.
+    const QString name = company().scalar(Sql("SELECT NAME FROM QEN_SCHEMA WHERE NAME LIKE ?", {"%notes_ageing_settings%"})).toString();
+    ASSERT_FALSE(name.isEmpty());
+    QFile step(":/schema/company/" + name);
+    ASSERT_TRUE(step.open(QIODevice::ReadOnly));
+    for (const QString& st : schema::splitStatements(QString::fromUtf8(step.readAll()))) company().exec(Sql(st));
     EXPECT_EQ(company().scalar(Sql("SELECT COUNT(*) FROM REPORTS WHERE FORMRCID IN ('QENCF', 'QENCI')")).toInt(), 0);
     EXPECT_EQ(company().scalar(Sql("SELECT COUNT(*) FROM REPORTS WHERE FORMRCID = 'QENAI'")).toInt(), 1);
-    EXPECT_EQ(schema::installedVersion(company().orv()), step);
 }

@@ -116,6 +116,15 @@ void TQenDJForm::start() {
 }
 
 void TQenDJForm::SaveBtnClick() {
+    // A month that cannot be read is no bound: the run would take every month, so it is refused.
+    if (batchMode_ != 0 ? !F_YYMM_Edit->holdsYearMonth() || !E_YYMM_Edit->holdsYearMonth()
+                        : !F_YYMM_Edit->readYearMonth(LoadFormStr(11001)) || !E_YYMM_Edit->readYearMonth(LoadFormStr(11002))) {
+        if (batchMode_ != 0) {
+            lastResult = AccountTotalsRebuild::Result::Refused;
+            finish();
+        }
+        return;
+    }
     if (batchMode_ == 0) {
         if (MessageDlg(LoadFormResourceStr(ctx(), QStringLiteral("COMMON"), 19005), MsgDlgType::Confirmation, mbYes | mbNo) != mbYes ||
             MessageDlg(LoadFormStr(13003), MsgDlgType::Confirmation, mbYes | mbNo) != mbYes) {
