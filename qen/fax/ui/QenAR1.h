@@ -54,7 +54,6 @@ private:
     HeadPanel* panel_ = nullptr;
     QDate dateOnEntry_;
     QString numberOnEntry_, customerOnEntry_;
-    QString itemChecked_, bankChecked_;  // the codes last checked on leaving their edits
     bool choosing_ = false;
 };
 
