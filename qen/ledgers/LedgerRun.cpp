@@ -921,8 +921,8 @@ void LedgerReport::makeTable() {
         billNames.insert(pay ? QStringLiteral("RT") : QStringLiteral("PT"), text(11001));
     }
     // The names of the codes of the work table, by master: customer (short name, name, area),
-    // salesman, batch, category, area, department, product (its code, name, English name,
-    // specification), expense kind and the customer's own product code.
+    // salesman, batch, category, area, department, product (its code, name, English name and
+    // SPC), expense kind and the customer's own product code.
     enum NameKind { nCust, nSalm, nCasn, nIndx, nArea, nDept, nPrdt, nIndx1, nPrdtCus, kNameKinds };
     std::array<QHash<QString, std::array<QVariant, 3>>, kNameKinds> names;
     {
