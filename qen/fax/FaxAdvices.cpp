@@ -224,6 +224,30 @@ Sql FaxAdvices::bankLookupCondition() const {
     return c;
 }
 
+bool FaxAdvices::checkCode(const QString& field) {
+    if (!table.isOpen() || (table.isEmpty() && !table.isEditing())) return true;
+    const bool item = field == u"IDX_NO";
+    if (!item && field != u"BACC_NO") return true;
+    const QString code = table.asString(field).trimmed();
+    if (code.isEmpty()) return true;
+    // An empty currency is bound as no value: local-currency accounts are asked for by name.
+    const QString cur = table.asString(F("CUR_ID")).trimmed();
+    Sql q = item ? Sql(QStringLiteral("SELECT 1 FROM INDX WHERE IDX_NO = ?"), {code})
+                 : Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = '1'"), {code});
+    if (!item && cur.isEmpty()) q.add(QStringLiteral(" AND (CURID IS NULL OR CURID = '')"));
+    else if (!item) q.add(QStringLiteral(" AND CURID = ?"), {cur});
+    if (!Database::firstRow(ctx.orvData(), q).isEmpty()) return true;
+    MessageDlg(text(item ? 10113 : 10117), MsgDlgType::Error, mbOK);
+    return false;
+}
+
+QString FaxAdvices::lookupHint(const QString& field) const {
+    if (field != u"IDX_NO" && field != u"CUR_ID") return {};
+    static const char* const hints[] = {"F9或鼠标键查询 ", "F9或滑鼠鍵查詢", "F9 or Mouse button query"};
+    const int language = ctx.language();
+    return QString::fromUtf8(hints[language >= 0 && language <= 2 ? language : 0]);
+}
+
 QString FaxAdvices::currencyText() const {
     if (table.isEmpty() && !table.isEditing()) return {};
     const QString cur = table.asString(F("CUR_ID")).trimmed();

@@ -57,6 +57,12 @@ public:
     // The conditions of the customer and bank-account lookups for the current advice.
     Sql customerLookupCondition() const;
     Sql bankLookupCondition() const;
+    // An item class (IDX_NO) or bank account (BACC_NO) left in the current advice: false, after
+    // its message, when no such class or no bank account in the advice's currency exists.
+    bool checkCode(const QString& field);
+    // The hint of a grid cell that has a lookup behind F9 (item class, currency), in the company's
+    // language; empty for the other cells.
+    QString lookupHint(const QString& field) const;
     // The currency and rate as shown ("USD : 30"), empty in local currency.
     QString currencyText() const;
     // Runs after the current advice changed (moved, saved, cancelled).

@@ -107,6 +107,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
 QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
     if (role == Qt::ToolTipRole && o == Qt::Horizontal && !headerHints.value(section).isEmpty())
         return headerHints.at(section);
+    if (role == Qt::ForegroundRole && o == Qt::Horizontal && headerColours.contains(section)) return headerColours.value(section);
     if (role != Qt::DisplayRole || !ds_) return {};
     if (o == Qt::Vertical) return section + 1;
     const int fi = fieldIdx_.value(section, -1);

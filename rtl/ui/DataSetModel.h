@@ -4,6 +4,8 @@
 // query (MPagedQuery) reads its next page when a view scrolls to its end.
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -24,6 +26,8 @@ public:
     QStringList headerCaptions;
     // Hints of the column headings (their tool tips), in column order; empty: none.
     QStringList headerHints;
+    // Colours of column headings' texts by column; a column not listed keeps the style's.
+    QHash<int, QColor> headerColours;
     int columnOf(const QString& field) const;
     bool readOnly = false;
     // A cell that may not be edited, decided per row and field.

@@ -141,6 +141,75 @@ TEST_F(FaxDialogsTest, TheRecordDialogTypesAnAdviceAndATypedNumberMovesToAnother
     w.close();
 }
 
+TEST_F(FaxDialogsTest, TheGridHintsItsLookupsTitlesTheNumberInRedAndTheDialogChecksItsCodes) {
+    enter("K2", "12.5");
+    TQenARForm w(ctx());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    settle();
+    DataSet& t = w.advices().table;
+    DataSetModel& m = *w.MDBGrid1->dataModel();
+    for (int c = 0; c < m.columnCount(); ++c)
+        EXPECT_EQ(m.headerData(c, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+                  m.fieldAt(c) == "FAX_ID" ? QColor(Qt::red) : QColor())
+            << m.fieldAt(c).toStdString();
+
+    // The item-class and currency cells hint their lookup key in the company's language, the others none.
+    const struct {
+        int language;
+        const char* hint;
+    } languages[] = {{0, "F9或鼠标键查询 "}, {1, "F9或滑鼠鍵查詢"}, {2, "F9 or Mouse button query"}};
+    const int language = ctx().record.LanguageNo;
+    QTest::mouseClick(w.AddBtn, Qt::LeftButton);
+    ASSERT_EQ(t.state(), DataSetState::Insert);
+    for (const auto& l : languages) {
+        ctx().record.LanguageNo = l.language;
+        for (const char* field : {"IDX_NO", "CUS_NO", "CUR_ID", "AMT"}) {
+            SCOPED_TRACE(std::string(field) + " " + std::to_string(l.language));
+            const QString expected = QString(field) == "IDX_NO" || QString(field) == "CUR_ID" ? QString::fromUtf8(l.hint) : QString();
+            const QModelIndex cell = m.index(t.recNo(), columnOf(m, field));
+            w.MDBGrid1->setCurrentIndex(cell);
+            EXPECT_EQ(w.cellHint(), expected);
+            w.MDBGrid1->edit(cell);
+            settle();
+            QWidget* editor = nullptr;
+            for (QWidget* e : w.MDBGrid1->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (e->isVisible()) editor = e;
+            ASSERT_NE(editor, nullptr) << "the cell editor is shown";
+            EXPECT_EQ(editor->toolTip(), expected);
+        }
+    }
+    ctx().record.LanguageNo = language;
+    t.cancel();
+    settle();
+
+    // Leaving the dialog's item class or bank account tells an unknown one at once; a bank account
+    // must be in the advice's currency.
+    emit w.MDBGrid1->verticalHeader()->sectionDoubleClicked(t.recNo());
+    TQenAR1Form* d = w.recordDialog();
+    ASSERT_TRUE(d->isVisible());
+    const struct {
+        const char* customer;
+        bool bank;
+        const char* typed;
+        int message;
+    } cases[] = {
+        {"K2", true, "B1", 0},  {"K2", true, "B9", 10117},  {"K2", true, "C1", 10117},
+        {"K3", true, "B1", 10117}, {"K3", false, "I1", 0}, {"K3", false, "I9", 10113},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.customer) + " " + c.typed);
+        if (d->PCus_No->text().trimmed() != c.customer) type(d->PCus_No, c.customer);
+        ASSERT_EQ(t.asString("CUS_NO").trimmed(), c.customer);
+        prompts_.shown.clear();
+        type(c.bank ? d->PBACC_NO : d->PPrd_No, c.typed);
+        EXPECT_EQ(prompts_.shown, c.message ? QStringList{w.advices().text(c.message)} : QStringList{});
+    }
+    EXPECT_EQ(t.asString("CUR_ID").trimmed(), "USD");
+    t.cancel();
+    w.close();
+}
+
 TEST_F(FaxDialogsTest, LeavingWithAChangeAsksTheCurrencyComesFromTheGridAndClosingSaves) {
     const QString no = enter("K2", "12.5");
     TQenARForm w(ctx());

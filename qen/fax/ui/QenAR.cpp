@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "BillKeys.h"
@@ -26,6 +27,20 @@ const std::pair<const char*, int> kColumns[] = {
     {"FAX_DD", 10001}, {"FAX_ID", 10002}, {"CUS_NO", 10003}, {"RT_KND", 10004}, {"EXC_RTO", 10005}, {"CUR_ID", 10006},
     {"AMT", 10007},    {"AMTN", 10008},   {"BACC_NO", 10009}, {"IDX_NO", 10010}, {"REM", 10011},   {"CLS_ID", 10012},
     {"USR", 10013},    {"CHK_MAN", 10014}, {"CLS_DATE", 10017}};
+
+// The cell editors carry the hint of the cell they edit.
+class HintDelegate : public QStyledItemDelegate {
+public:
+    HintDelegate(const QString* hint, QObject* parent) : QStyledItemDelegate(parent), hint_(hint) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        QWidget* e = QStyledItemDelegate::createEditor(parent, o, i);
+        if (e) e->setToolTip(*hint_);
+        return e;
+    }
+
+private:
+    const QString* hint_;
+};
 }  // namespace
 
 TQenARForm::TQenARForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent), advices_(ctx) {
@@ -46,8 +61,11 @@ TQenARForm::TQenARForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     MDBGrid1->setDataSet(&advices_.table, fields);
     for (const auto& [f, caption] : kColumns) MDBGrid1->dataModel()->headerCaptions << LoadFormStr(caption);
     MDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    MDBGrid1->dataModel()->headerColours.insert(int(fields.indexOf(F("FAX_ID"))), QColor(Qt::red));
+    MDBGrid1->setItemDelegate(new HintDelegate(&cellHint_, MDBGrid1));
     MDBGrid1->canDelete = false;
     MDBGrid1->onCellEnter = [this](int, const QString& field) {
+        showLookupHint(field);
         DataSet& t = advices_.table;
         if (t.isEmpty()) return;
         if (field == u"FAX_DD") dateOnEntry_ = t.asDateTime(F("FAX_DD")).date();
@@ -123,6 +141,9 @@ TQenARForm::TQenARForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     for (const auto& [btn, code] : moves) connect(btn, &QPushButton::clicked, this, [this, code = code] { moveTo(code); });
 }
 
+// The record dialog goes before the advices it shows.
+TQenARForm::~TQenARForm() { delete record_; }
+
 void TQenARForm::showEvent(QShowEvent* e) {
     MForm::showEvent(e);
     if (shown_) return;
@@ -163,19 +184,8 @@ bool TQenARForm::cellExit(const QString& field) {
         lookUp();
         return false;
     }
-    if (field == u"IDX_NO" || field == u"BACC_NO") {
-        const QString code = t.asString(F(field == u"IDX_NO" ? "IDX_NO" : "BACC_NO")).trimmed();
-        if (code.isEmpty()) return true;
-        const bool found = field == u"IDX_NO"
-                               ? !Database::firstRow(ctx().orvData(), Sql(QStringLiteral("SELECT 1 FROM INDX WHERE IDX_NO = ?"), {code})).isEmpty()
-                               : !Database::firstRow(ctx().orvData(),
-                                                     Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = '1' "
-                                                                        "AND COALESCE(CURID, '') = ?"),
-                                                         {code, t.asString(F("CUR_ID")).trimmed()}))
-                                      .isEmpty();
-        if (!found) MessageDlg(LoadFormStr(field == u"IDX_NO" ? 10113 : 10117), MsgDlgType::Error, mbOK);
-        return true;
-    }
+    // An unknown item class or bank account is told at once; the cell keeps what was typed.
+    if (field == u"IDX_NO" || field == u"BACC_NO") advices_.checkCode(field);
     return true;
 }
 
@@ -200,6 +210,12 @@ bool TQenARForm::lookUp() {
     t.setValue(field, chosen->trimmed());
     if (field == u"CUS_NO") advices_.leaveCustomer(customerOnEntry_);
     return true;
+}
+
+void TQenARForm::showLookupHint(const QString& field) {
+    cellHint_ = advices_.lookupHint(field);
+    for (QWidget* editor : MDBGrid1->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        editor->setToolTip(cellHint_);
 }
 
 TQenAR1Form* TQenARForm::recordDialog() {

@@ -21,6 +21,7 @@ class TQenARForm : public MForm {
     Q_OBJECT
 public:
     explicit TQenARForm(CompanyContext& ctx, QWidget* parent = nullptr);
+    ~TQenARForm() override;
     FaxAdvices& advices() { return advices_; }
     QSize sizeHint() const override { return {1000, 560}; }
 
@@ -38,6 +39,9 @@ public:
     // The lookup of the current column (customer, item class, bank account; the currency dialog
     // in the currency column); false when none was chosen.
     bool lookUp();
+    // The hint the cell editors show in a column (the lookup key in the item-class and currency
+    // columns, none elsewhere).
+    QString cellHint() const { return cellHint_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -46,11 +50,12 @@ protected:
 
 private:
     bool cellExit(const QString& field);
+    void showLookupHint(const QString& field);
     void moveTo(int button);
     void rowMoved();
     FaxAdvices advices_;
     QDate dateOnEntry_;
-    QString customerOnEntry_;
+    QString customerOnEntry_, cellHint_;
     bool shown_ = false;
     TQenAR1Form* record_ = nullptr;
 };

@@ -103,6 +103,16 @@ TQenAR1Form::TQenAR1Form(FaxAdvices& advices, QWidget* owner) : QDialog(owner), 
     });
     for (QLineEdit* e : {PBACC_NO, PPrd_No, PAmt, PAmtn})
         connect(e, &QLineEdit::editingFinished, this, [this] { showRecord(); });
+    // An unknown item class or bank account is told once when its edit is left.
+    const auto check = [this](QLineEdit* e, const char* field, QString* told) {
+        connect(e, &QLineEdit::editingFinished, this, [this, e, field, told] {
+            if (e->text().trimmed() == *told) return;
+            *told = e->text().trimmed();
+            advices_.checkCode(F(field));
+        });
+    };
+    check(PPrd_No, "IDX_NO", &itemChecked_);
+    check(PBACC_NO, "BACC_NO", &bankChecked_);
 
     auto* more = new QGridLayout;
     const auto caption = [&](int n, int row) {

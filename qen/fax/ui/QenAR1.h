@@ -54,6 +54,7 @@ private:
     HeadPanel* panel_ = nullptr;
     QDate dateOnEntry_;
     QString numberOnEntry_, customerOnEntry_;
+    QString itemChecked_, bankChecked_;  // the codes last checked on leaving their edits
     bool choosing_ = false;
 };
 
