@@ -141,8 +141,15 @@ TQenARForm::TQenARForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
     for (const auto& [btn, code] : moves) connect(btn, &QPushButton::clicked, this, [this, code = code] { moveTo(code); });
 }
 
-// The record dialog goes before the advices it shows.
-TQenARForm::~TQenARForm() { delete record_; }
+// Nothing of the entry runs while the window goes (its members go before its widgets), and the
+// record dialog goes before the advices it shows.
+TQenARForm::~TQenARForm() {
+    MDBGrid1->onCellEnter = nullptr;
+    MDBGrid1->onCellExit = nullptr;
+    MDBGrid1->onGridExit = nullptr;
+    for (QWidget* w : findChildren<QWidget*>()) w->blockSignals(true);
+    delete record_;
+}
 
 void TQenARForm::showEvent(QShowEvent* e) {
     MForm::showEvent(e);

@@ -177,6 +177,12 @@ TQenAR1Form::TQenAR1Form(FaxAdvices& advices, QWidget* owner) : QDialog(owner), 
     fillKindList();
 }
 
+// QDialog's destructor hides the dialog, which takes the focus from its edit and finishes the
+// edit's editing: by then this dialog's members are gone, so nothing of its edits may run.
+TQenAR1Form::~TQenAR1Form() {
+    for (QWidget* w : findChildren<QWidget*>()) w->blockSignals(true);
+}
+
 void TQenAR1Form::fillKindList() {
     PRt_Knd->clear();
     PRt_Knd->addItems(advices_.storedKinds());

@@ -26,6 +26,7 @@ class TQenAR1Form : public QDialog {
     Q_OBJECT
 public:
     TQenAR1Form(FaxAdvices& advices, QWidget* owner);
+    ~TQenAR1Form() override;
 
     MDateEdit* PFAX_DD = nullptr;
     QLineEdit *PFAX_ID = nullptr, *PCus_No = nullptr, *PAmt = nullptr, *PAmtn = nullptr, *PBACC_NO = nullptr,
