@@ -592,8 +592,9 @@ void FaxReport::makeSummary(const Sql& where, const QStringList& members, const 
     const SummaryType& t = kSummaryTypes[qBound(0, c.type, 3)];
     QString keys = QLatin1String(t.key);
     if (c.splitByCurrency) keys += QStringLiteral(", COALESCE(A.CUR_ID, '')");
-    Sql sql(QStringLiteral("SELECT %1, %2 AS AMT, %3 AS AMTN FROM FAX_DATA A "
-                           "WHERE NOT (COALESCE(A.AMT, 0) = 0 AND COALESCE(A.AMTN, 0) = 0)")
+    // An advice whose amounts are both 0 adds nothing to its group's sums, and a group whose sums
+    // are both 0 is left out below: such advices need no test of their own on every row.
+    Sql sql(QStringLiteral("SELECT %1, %2 AS AMT, %3 AS AMTN FROM FAX_DATA A WHERE 1 = 1")
                 .arg(keys, d.sum(QStringLiteral("A.AMT")), d.sum(QStringLiteral("A.AMTN"))));
     sql.add(where);
     sql.add(QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(keys));
