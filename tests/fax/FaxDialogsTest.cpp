@@ -210,6 +210,29 @@ TEST_F(FaxDialogsTest, TheGridHintsItsLookupsTitlesTheNumberInRedAndTheDialogChe
     w.close();
 }
 
+// The window going while an unknown item class is typed in the record dialog and not yet left:
+// its editing finishes as the dialog goes, and nothing of the dialog runs then (no check, no
+// message).
+TEST_F(FaxDialogsTest, NothingOfTheRecordDialogRunsWhileTheWindowGoes) {
+    enter("K2", "12.5");
+    auto w = std::make_unique<TQenARForm>(ctx());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    settle();
+    emit w->MDBGrid1->verticalHeader()->sectionDoubleClicked(w->advices().table.recNo());
+    TQenAR1Form* d = w->recordDialog();
+    settle();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    d->PPrd_No->setFocus();
+    QTest::keyClicks(d->PPrd_No, "I9");
+
+    ASSERT_TRUE(d->PPrd_No->hasFocus());
+    prompts_.shown.clear();
+    w.reset();
+    EXPECT_EQ(prompts_.shown, QStringList{});
+}
+
 TEST_F(FaxDialogsTest, LeavingWithAChangeAsksTheCurrencyComesFromTheGridAndClosingSaves) {
     const QString no = enter("K2", "12.5");
     TQenARForm w(ctx());
