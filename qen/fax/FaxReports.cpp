@@ -529,6 +529,8 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
     {
         const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
         ProgressPass pass(frame_.progress(), 0, 200);
+        const auto same = [](const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; };
+        QVariant rateRead, rate;  // the last rate read and its decimal
         // One advice of the statement; false once reading stops.
         const auto take = [&](const auto& value) {
             if (limit > 0 && (stopped = frame_.pastRowLimit(++rowsRead))) return false;
@@ -548,10 +550,14 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
             }
             row[rKnd] = value(3).toString().trimmed();
             row[rCur] = currencies.value(value(4).toString().trimmed());
-            row[rAmtn] = dec(Decimal::fromVariant(value(5)));
-            row[rAmt] = dec(Decimal::fromVariant(value(6)));
+            // A local advice's amount is its local amount, and rates repeat: a figure read as the one
+            // before it shares its decimal.
+            const QVariant amtn = value(5), amt = value(6), rto = value(8);
+            row[rAmtn] = dec(Decimal::fromVariant(amtn));
+            row[rAmt] = same(amt, amtn) ? row[rAmtn] : dec(Decimal::fromVariant(amt));
             row[rRem] = value(7).toString().trimmed();
-            row[rRto] = dec(Decimal::fromVariant(value(8)));
+            if (!rate.isValid() || !same(rto, rateRead)) rateRead = rto, rate = dec(Decimal::fromVariant(rto));
+            row[rRto] = rate;
             const QString bacc = value(9).toString().trimmed(), idx = value(11).toString().trimmed(),
                           chk = value(12).toString().trimmed();
             row[rBacc] = bacc;
