@@ -199,6 +199,7 @@ void SaveSide(benchmark::State& state, const QString& side) {
     // The check: the baseline writes what the save of the same bill writes. In the loop it takes
     // another party's oldest open items, so that the two sides never take the same item.
     if (!bench::SameWrites(state, c.orv(), type, save, [&] { baseline.save(typed); })) return;
+    bench::CountLoopStatements(state, c.orv(), [&] { ++k; type(); }, save);
     Typed other;
     bench::Paired(
         state, save, [&] { baseline.save(other); }, 1,

@@ -215,4 +215,34 @@ inline bool SameWrites(benchmark::State& state, QSqlDatabase db, const std::func
     return false;
 }
 
+// One save as the timed loop runs it (after `prepare`, in its own transaction, committed), its
+// statements logged: counter loop_statements, of them loop_after_commit after its COMMIT. The
+// check of SameWrites runs inside a transaction of its own, which hides what a save reads again
+// once its transaction is over. QEN_BENCH_STATEMENTS=1 prints them.
+inline void CountLoopStatements(benchmark::State& state, QSqlDatabase db, const std::function<void()>& prepare,
+                                const std::function<void()>& work) {
+    QStringList sent;
+    try {
+        if (prepare) prepare();
+        StatementLog log;
+        work();
+        sent = log.texts(db.connectionName());
+    } catch (const std::exception& e) {
+        state.SkipWithError((QStringLiteral("the counted save failed: ") + QString::fromUtf8(e.what())).toStdString().c_str());
+        return;
+    }
+    int afterCommit = 0;
+    bool committed = false;
+    for (const QString& s : sent) {
+        if (committed) ++afterCommit;
+        if (s.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) committed = true;
+    }
+    if (qEnvironmentVariableIntValue("QEN_BENCH_STATEMENTS") > 0) {
+        fprintf(stderr, "-- one save of the loop: %lld statements\n", (long long)sent.size());
+        for (const QString& s : sent) fprintf(stderr, "   %s\n", qPrintable(s.simplified()));
+    }
+    state.counters["loop_statements"] = sent.size();
+    state.counters["loop_after_commit"] = afterCommit;
+}
+
 }  // namespace qen::bench

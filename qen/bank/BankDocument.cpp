@@ -131,6 +131,7 @@ BankDocument::BankDocument(CompanyContext& c, TQenOutBankData& d, const QString&
     key.tableDelete = [this](MHBKey&) { tableDelete(); };
     key.afterRollback = [this](MHBKey&) {
         // A rolled-back save leaves the document as it was being edited.
+        flowOfSave_ = false;
         restoreLines();
         MSQLTable& h = head();
         if (saveStart_.state == DataSetState::Insert && h.state() != DataSetState::Insert) {
@@ -260,7 +261,9 @@ void BankDocument::afterShown(bool noApprovalRecord) {
     }
     readOnly_ = restricted;
     key.rightsMask = restricted ? QStringLiteral("YYNYNY") : QString();
-    approvalFlow = GetApprovalFlow(ctx, kind, loaded_.exists ? loaded_.usr : QString());
+    // After a save the flow is the one its transaction found.
+    if (!flowOfSave_) approvalFlow = GetApprovalFlow(ctx, kind, loaded_.exists ? loaded_.usr : QString());
+    flowOfSave_ = false;
     refreshTotals();
     if (onRateShown) onRateShown();
     if (onDocumentShown) onDocumentShown();
@@ -762,17 +765,13 @@ void BankDocument::writeLines() {
     const QString no = h.asString(F("BB_NO")).trimmed();
     // A new document's number has no lines yet.
     if (loaded_.exists) posting::exec(ctx, Sql(QStringLiteral("DELETE FROM TF_BAC WHERE BB_ID = ? AND BB_NO = ?"), {kind, no}));
-    QString text = QStringLiteral("INSERT INTO TF_BAC (BB_ID, BB_NO, ITM");
-    QString marks = QStringLiteral("?, ?, ?");
-    for (const char* c : kLineColumns) {
-        text += QStringLiteral(", ") + F(c);
-        marks += QStringLiteral(", ?");
-    }
-    text += QStringLiteral(") VALUES (") + marks + u')';
+    QStringList columns{F("BB_ID"), F("BB_NO"), F("ITM")};
+    for (const char* c : kLineColumns) columns << F(c);
     const Engine engine = ctx.dialect().engine();
     MMemTable& l = *lines_;
     int itm = 0;
     const Guard g(data.syncing);
+    QList<QVariantList> rows;
     for (l.first(); !l.eof(); l.next()) {
         // The line holds what is written: its number, and no foreign amount without a currency.
         l.edit();
@@ -781,8 +780,9 @@ void BankDocument::writeLines() {
         l.post();
         QVariantList values{kind, no, itm};
         for (const char* c : kLineColumns) values << Database::bindable(l.value(F(c)), engine, F(c));
-        Database::exec(ctx.orvData(), Sql(text, values));
+        rows << values;
     }
+    posting::insertRows(ctx, F("TF_BAC"), columns, rows);
 }
 
 BankTotalsDocument BankDocument::written() {
@@ -839,6 +839,8 @@ void BankDocument::dataFlush() {
         PostBankDocumentTotals(ctx, now, 1);
     }
     makeVoucher();
+    approvalFlow = GetApprovalFlow(ctx, kind, h.asString(F("USR")).trimmed());
+    flowOfSave_ = true;
     savedResult_ = kind + u'&' + no + u';' + h.asDecimal(F("AMTN")).abs().toString();
 }
 

@@ -155,6 +155,7 @@ private:
     QVector<QVariantList> keptLines_;
     DataSet::EditSnapshot saveStart_;
     bool approvedOnPost_ = false;  // this save stamped the new head approved before its insert
+    bool flowOfSave_ = false;      // approvalFlow is the one the save's transaction found
     bool readOnly_ = false;
     int lastTag_ = 0;
     QString lastTagField_;

@@ -83,19 +83,30 @@ std::optional<BudgetExcess> FindAccountOverBudget(CompanyContext& ctx, const QSt
     const int y = date.year(), m = date.month();
     const QString month = QString::number(m);
     const Dialect dialect = ctx.dialect();
+    // The budgets of the lines' accounts, in one read.
+    QStringList accounts;
+    for (const auto& l : lines)
+        if (!accounts.contains(l.first.trimmed())) accounts << l.first.trimmed();
+    if (accounts.isEmpty()) return std::nullopt;
+    Sql budgets(QStringLiteral("SELECT ACC_NO, ") + dialect.sum(QStringLiteral("AMTN") + month) +
+                    QStringLiteral(" FROM ABGT1 WHERE YEARS = ? AND DEP = ? AND ACC_NO IN (%1) GROUP BY ACC_NO")
+                        .arg(QStringList(accounts.size(), QStringLiteral("?")).join(u',')),
+                {y, keyText(dep)});
+    for (const QString& acc : accounts) budgets.bind(keyText(acc));
+    QHash<QString, Decimal> budgetOf;
+    QSqlQuery q = Database::exec(ctx.orvData(), budgets);
+    while (q.next()) budgetOf.insert(q.value(0).toString().trimmed(), Decimal::fromStored(q.value(1)));
+    q.finish();
     QString previous;
     for (size_t i = 0; i < lines.size(); ++i) {
         const QString acc = lines[i].first.trimmed();
         if (acc == previous) continue;
         previous = acc;
-        const QVariantList b = Database::firstRow(
-            ctx.orvData(), Sql(QStringLiteral("SELECT COUNT(*), ") + dialect.sum(QStringLiteral("AMTN") + month) +
-                                   QStringLiteral(" FROM ABGT1 WHERE YEARS = ? AND DEP = ? AND ACC_NO = ?"),
-                               {y, keyText(dep), keyText(acc)}));
-        if (b.isEmpty() || b.at(0).toInt() == 0) continue;
+        const auto budget = budgetOf.constFind(acc);
+        if (budget == budgetOf.constEnd()) continue;
         BudgetExcess e;
         e.account = acc;
-        e.budget = Decimal::fromVariant(b.at(1));
+        e.budget = *budget;
         const QVariantList a = Database::firstRow(
             ctx.orvData(), Sql(QStringLiteral("SELECT A.DC, A.NAME, S.AMTN_D") + month + QStringLiteral(", S.AMTN_C") + month +
                                    QStringLiteral(" FROM ACCN A LEFT JOIN SDEP S ON S.ACC_NO = A.ACC_NO AND S.YEARS = ? AND "
@@ -156,6 +167,7 @@ ExpenseClaim::ExpenseClaim(CompanyContext& c, QObject* parent) : QObject(parent)
     key.tableDelete = [this](MHBKey&) { tableDelete(); };
     key.afterRollback = [this](MHBKey&) {
         // A rolled-back save leaves the claim as the clerk had it.
+        flowOfSave_ = false;
         if (saveStart_.state == DataSetState::Insert && head_.state() != DataSetState::Insert) {
             if (head_.isEditing()) head_.cancel();
             head_.restore(saveStart_);
@@ -182,6 +194,7 @@ ExpenseClaim::ExpenseClaim(CompanyContext& c, QObject* parent) : QObject(parent)
         loading_ = false;
         lines_.last();
         // A new claim approved on its insert has no approval record.
+        flowOfSave_ = true;
         shown(/*noApprovalRecord=*/approvedOnPost_);
     });
     connect(&key, &MHBKey::deleted, this, [this] {
@@ -390,7 +403,9 @@ void ExpenseClaim::afterShown(bool noApprovalRecord) {
     }
     readOnly_ = locked;
     key.rightsMask = locked ? QStringLiteral("YYNYNY") : QString();
-    flow_ = GetApprovalFlow(ctx, QStringLiteral("BX"), usr.isEmpty() ? ctx.record.UserName : usr);
+    // After a save the flow is the one its transaction found.
+    if (!flowOfSave_) flow_ = GetApprovalFlow(ctx, QStringLiteral("BX"), usr.isEmpty() ? ctx.record.UserName : usr);
+    flowOfSave_ = false;
     rememberLine();
     if (onShown) onShown();
 }
@@ -759,15 +774,16 @@ void ExpenseClaim::writeLines() {
     const Engine engine = ctx.dialect().engine();
     if (!loadedNo_.isEmpty())
         Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_BX WHERE BX_NO = ?"), {loadedNo_}));
-    QString text = QStringLiteral("INSERT INTO TF_BX (") + storedColumns() + QStringLiteral(") VALUES (");
-    for (size_t i = 0; i < std::size(kStored); ++i) text += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    text += u')';
+    QStringList columns;
+    for (const char* c : kStored) columns << F(c);
+    QList<QVariantList> rows;
     for (int row = 0; row < lines_.recordCount(); ++row) {
         lines_.setRowValue(row, F("BX_NO"), no);
         QVariantList values;
         for (const char* c : kStored) values << Database::bindable(lines_.rowValue(row, lines_.fieldIndex(F(c))), engine, F(c));
-        Database::exec(ctx.orvData(), Sql(text, values));
+        rows << values;
     }
+    posting::insertRows(ctx, F("TF_BX"), columns, rows);
 }
 
 // The claim as stored now (under the lock) is registered for approval.

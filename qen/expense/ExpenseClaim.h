@@ -160,6 +160,7 @@ private:
     QString lastTagField_;
     DataSet::EditSnapshot saveStart_;
     bool approvedOnPost_ = false;  // this save stamped the new head approved before its insert
+    bool flowOfSave_ = false;      // flow_ is the one the save's transaction found
     QVector<QVariantList> linesAtStart_;
     QVariantList loadedHead_;          // the shown claim as stored
     QVector<QVariantList> loadedLines_;

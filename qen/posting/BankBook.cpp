@@ -40,23 +40,62 @@ StoredDocument findDocument(CompanyContext& ctx, const QString& bbNo) {
 
 }  // namespace
 
-const BankAccount& BankAccountOf(CompanyContext& ctx, const QString& baccNo) {
+namespace {
+
+AccountsOfTransaction& accountsOfTransaction(CompanyContext& ctx) {
     auto& known = ctx.cache<AccountsOfTransaction>("posting.bankAccounts", [] { return new AccountsOfTransaction; });
     const quint64 serial = Transaction::currentSerial(ctx.orvData());
     if (serial == 0 || known.serial != serial) known = {serial, {}};
+    return known;
+}
+
+BankAccount accountOfRow(const QVariantList& r, int from) {
+    BankAccount a;
+    if (r.size() < from + 4) return a;
+    a.found = true;
+    a.type = r.at(from).toString();
+    a.currency = r.at(from + 1).toString();
+    a.dep = r.at(from + 2).toString();
+    a.accNo = r.at(from + 3).toString();
+    return a;
+}
+
+const QString kAccountColumns = QStringLiteral("BACC_TYPE, CURID, DEP, ACC_NO FROM BACC WHERE BACC_NO = ?");
+
+}  // namespace
+
+const BankAccount& BankAccountOf(CompanyContext& ctx, const QString& baccNo) {
+    AccountsOfTransaction& known = accountsOfTransaction(ctx);
     const auto it = known.accounts.constFind(baccNo);
     if (it != known.accounts.constEnd()) return *it;
-    BankAccount a;
-    const QVariantList r = Database::firstRow(
-        ctx.orvData(), Sql(QStringLiteral("SELECT BACC_TYPE, CURID, DEP, ACC_NO FROM BACC WHERE BACC_NO = ?"), {key(baccNo)}));
-    if (!r.isEmpty()) {
-        a.found = true;
-        a.type = r.at(0).toString();
-        a.currency = r.at(1).toString();
-        a.dep = r.at(2).toString();
-        a.accNo = r.at(3).toString();
+    const QVariantList r = Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT ") + kAccountColumns, {key(baccNo)}));
+    return *known.accounts.insert(baccNo, accountOfRow(r, 0));
+}
+
+void ReadBankAccounts(CompanyContext& ctx, const QStringList& baccNos) {
+    AccountsOfTransaction& known = accountsOfTransaction(ctx);
+    if (known.serial == 0) return;  // nothing is kept outside a transaction
+    QStringList wanted;
+    for (const QString& no : baccNos)
+        if (!known.accounts.contains(no) && !wanted.contains(no)) wanted << no;
+    if (wanted.size() < 2) return;  // one is read as it is asked for
+    // Each account by its own condition, as BankAccountOf reads it.
+    Sql sql;
+    for (int i = 0; i < wanted.size(); ++i) {
+        if (i) sql.add(QStringLiteral(" UNION ALL "));
+        sql.add(QStringLiteral("SELECT %1 AS K, ").arg(i) + kAccountColumns, {key(wanted[i])});
     }
-    return *known.accounts.insert(baccNo, a);
+    QHash<int, QVariantList> rows;
+    QSqlQuery q = Database::exec(ctx.orvData(), sql);
+    while (q.next()) {
+        const int k = q.value(0).toInt();
+        if (rows.contains(k)) continue;
+        QVariantList r;
+        for (int c = 0; c < 5; ++c) r << (q.isNull(c) ? QVariant(QString()) : q.value(c));
+        rows.insert(k, r);
+    }
+    q.finish();
+    for (int i = 0; i < wanted.size(); ++i) known.accounts.insert(wanted[i], accountOfRow(rows.value(i), 1));
 }
 
 Sql BankMonthTotalMove(CompanyContext& ctx, int year, int month, const QString& baccNo, const QString& dep,

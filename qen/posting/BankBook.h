@@ -43,6 +43,9 @@ struct BankAccount {
     QString type, currency, dep, accNo;  // BACC_TYPE, CURID, DEP, ACC_NO
 };
 const BankAccount& BankAccountOf(CompanyContext& ctx, const QString& baccNo);
+// Reads the accounts not yet known in the open transaction in one statement: BankAccountOf then
+// answers them without a read of its own.
+void ReadBankAccounts(CompanyContext& ctx, const QStringList& baccNos);
 
 // Action 0: writes the document and sets `result` to its number. Action 1: deletes document
 // BB_NO, `result` "True" when it existed, else "False". Other actions do nothing.

@@ -59,6 +59,22 @@ inline void execAll(CompanyContext& ctx, const QList<Sql>& writes) {
     }
 }
 
+// Inserts the rows (each the values of `columns`, bound as given) a few hundred to a statement:
+// one round trip for a bill's lines.
+inline void insertRows(CompanyContext& ctx, const QString& table, const QStringList& columns,
+                       const QList<QVariantList>& rows) {
+    constexpr int kRowsPerStatement = 200;
+    const QString marks = u'(' + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    for (int from = 0; from < rows.size(); from += kRowsPerStatement) {
+        Sql sql(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))));
+        for (int r = from; r < std::min<int>(int(rows.size()), from + kRowsPerStatement); ++r) {
+            sql.text += (r > from ? QStringLiteral(", ") : QString()) + marks;
+            for (const QVariant& v : rows[r]) sql.bind(v);
+        }
+        Database::exec(ctx.orvData(), sql);
+    }
+}
+
 inline QVariant dec(const Decimal& d) { return d.toVariant(); }
 // NULL for zero (fields that the bills keep empty rather than 0).
 inline QVariant decOrNull(const Decimal& d) { return d.isZero() ? QVariant() : d.toVariant(); }

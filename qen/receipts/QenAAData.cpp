@@ -329,11 +329,12 @@ void TQenAAData::DeleteBillDependents(const QString& side, DataSet& h, const QSt
     RecycleBillNo(ctx, rpNo);
 }
 
-Decimal TQenAAData::HeadFundsTotal(DataSet& h) {
+Decimal TQenAAData::HeadFundsTotal(DataSet& h, bool withSubLines) {
     Decimal t;
     for (const char* f : {"AMTN_BC", "AMTN_BB", "AMTN_LC", "AMTN_DISCNT", "AMTN_LOS", "AMTN_TRN_CHK", "AMTN_CHK1",
                           "AMTN_CHK2", "AMTN_CHK3", "AMTN_CHK4", "AMTN_CHK5"})
         t = t + h.asDecimal(QLatin1String(f));
+    if (!withSubLines) return t;
     Decimal amtn, amt;
     SumReceiptSubLines(ctx, h.asString(QStringLiteral("RP_ID")).trimmed(), h.asString(QStringLiteral("RP_NO")).trimmed(),
                        1, amtn, amt);

@@ -76,7 +76,9 @@ public:
 
     // Funds total of a head as it is edited: cash, bank, letter of credit, discount, loss,
     // transferred note, the five notes and the stored other-account lines.
-    Decimal HeadFundsTotal(DataSet& head);
+    // The head's funds and its other-account lines as stored (none read when withSubLines is off:
+    // a new bill whose lines were not edited has none).
+    Decimal HeadFundsTotal(DataSet& head, bool withSubLines = true);
 
 private:
     void setUpHead(MSQLTable& head, const QString& side);

@@ -74,6 +74,7 @@ ReceiptBill::ReceiptBill(CompanyContext& c, TQenAAData& d, const QString& s, QOb
     key.programCode = side == u"2" ? QStringLiteral("UBA") : QStringLiteral("UAA");
     key.onClick = [this](MHBKey&, int button) {
         saveStart_ = button == MHBKey::Save ? head().snapshot() : DataSet::EditSnapshot{};
+        if (button == MHBKey::Save) approvedOnPost_ = false;
         if (button == MHBKey::Save || button == MHBKey::Delete) lockStoredBill(button == MHBKey::Save);
         if (button == MHBKey::Delete) deleteGuard();
     };
@@ -133,6 +134,7 @@ bool ReceiptBill::newBill() {
     notes = {};
     gridTable().close();
     gridTable().open();
+    grid_->state.noStoredOtherLines = true;
     shownBillNo = PeekNextBillNo(ctx, bilId, 0, head().asDateTime(F("RP_DD")).date());
     head().setValue(F("RP_NO"), shownBillNo);
     dateEdited = false;
@@ -143,6 +145,7 @@ bool ReceiptBill::newBill() {
 bool ReceiptBill::showBill(const QString& rpNo) {
     if (!data.loadBill(side, rpNo)) return false;
     if (otherAccounts_) otherAccounts_->billLoaded();  // the lines of the bill shown from now on
+    grid_->state.noStoredOtherLines = false;
     loadStoredLines(head().asString(F("RP_NO")).trimmed());
     // A stored bill shows its own lines, currency and rate as they were stored; the party's other
     // items come in only when the clerk changes what selects them.
@@ -204,6 +207,7 @@ bool ReceiptBill::copyBill() {
     // The copy has no stored lines of its own: its lines are new ones.
     loaded_ = Loaded{};
     storedLines_->emptyTable();
+    grid_->state.noStoredOtherLines = true;
     shownBillNo = PeekNextBillNo(ctx, bilId, 0, today);
     head().setValue(F("RP_NO"), shownBillNo);
     afterShown();
@@ -353,7 +357,7 @@ void ReceiptBill::lockStoredBill(bool saving) {
         for (const char* f : {"BC_NO", "BB_NO", "IRP_NO", "VOH_NO"}) h.setValue(F(f), v(f));
 }
 
-void ReceiptBill::afterShown() {
+void ReceiptBill::afterShown(bool noApprovalRecord) {
     MSQLTable& h = head();
     billCurrencyMode = WriteOffGrid::BillCurrencyModeOf(ctx, h);
     grid_->state.billCurrencyMode = billCurrencyMode;
@@ -369,7 +373,8 @@ void ReceiptBill::afterShown() {
         const QDate close = ctx.record.CloseDate;
         const QString rpNo = loaded_.rpNo;
         restricted = (close.isValid() && loaded_.rpDd <= close) ||
-                     IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, bilId, 0, rpNo) == 1 ||
+                     (noApprovalRecord ? !CanActForUser(ctx, loaded_.usr, bilId)
+                                       : IsApprovalFinished(ctx, loaded_.usr, loaded_.chkMan, bilId, 0, rpNo) == 1) ||
                      (!loaded_.sourceNo.isEmpty() && !fromVoucher) ||
                      (h.asString(F("IRP_ID")).trimmed() == u"T" &&
                       exists(ctx, Sql(QStringLiteral("SELECT 1 FROM TF_QEN1 WHERE RP_ID = ? AND IRP_NO = ?"), {side, rpNo})));
@@ -789,6 +794,11 @@ void ReceiptBill::recordCheck() {
         const auto account = [&](const char* accField, const char* type) {
             return accountFits(h.asString(F(accField)).trimmed(), F(type), curId);
         };
+        // The cash and bank accounts the checks ask for, read at once.
+        QStringList accounts;
+        if (!h.asDecimal(F("AMTN_BC")).isZero()) accounts << h.asString(F("CACC_NO")).trimmed();
+        if (!h.asDecimal(F("AMTN_BB")).isZero()) accounts << h.asString(F("BACC_NO")).trimmed();
+        ReadBankAccounts(ctx, accounts);
         const auto faxFits = [&] {
             const QVariantList r = Database::firstRow(
                 ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN, CUR_ID, CLS_ID, CUS_NO FROM FAX_DATA WHERE FAX_ID = ?"), {fax}));
@@ -895,6 +905,9 @@ void ReceiptBill::gridTableCheck() {
         h.setValue(F("RP_NO"), taken);
     }
     if (h.asString(F("DEP")).trimmed().isEmpty()) h.setValue(F("DEP"), F("0000"));
+    // A new bill that no approval flow holds goes in approved: its head is written once, and its
+    // bank documents are made approved.
+    approvedOnPost_ = inserting_ && ApproveNewBillAtOnce(ctx, bilId, QDateTime(h.asDateTime(F("RP_DD")).date(), QTime(0, 0)), h);
     writeDependents();
     overReceiptAdvance();
     const QString simulation = side == u"2" ? h.asString(F("RP_ML_NO")).trimmed() : QString();
@@ -1017,7 +1030,11 @@ void ReceiptBill::refuseUsedAdvanceDelete() {
 // A rolled-back save of a new bill leaves it a new bill: the retry inserts it again.
 void ReceiptBill::restoreInsertAfterRollback() {
     MSQLTable& h = head();
-    if (saveStart_.state != DataSetState::Insert || h.state() == DataSetState::Insert) return;
+    if (saveStart_.state != DataSetState::Insert) return;
+    if (h.state() == DataSetState::Insert) {
+        if (approvedOnPost_) h.restore(saveStart_);  // without the approval stamp of the failed save
+        return;
+    }
     if (h.isEditing()) h.cancel();
     h.restore(saveStart_);
 }
@@ -1048,7 +1065,8 @@ void ReceiptBill::writeDependents() {
     } else {
         h.setValue(F("AMTN_CLS"), t.writtenOff.toVariant());
     }
-    const Decimal funds = data.HeadFundsTotal(h);
+    // A bill without stored other-account lines has none but those just written.
+    const Decimal funds = data.HeadFundsTotal(h, !grid_->state.noStoredOtherLines || otherLinesEdited);
     savedFunds_ = funds;  // the summary row's: nothing after this changes the funds or the lines
     h.setValue(F("CLS_ID"), CompareFloat(funds, h.asDecimal(F("AMTN_CLS")), ctx.record.AmtPoint) == 0 ? F("T") : F("F"));
     postBillNotes();
@@ -1206,7 +1224,8 @@ void ReceiptBill::writeSummary() {
     MSQLTable& h = head();
     const QString rpNo = h.asString(F("RP_NO")).trimmed();
     MSQLTable& m = data.MF_QENTable;
-    if (m.findKey({side, rpNo})) m.edit();
+    // A new bill's number has no summary row yet.
+    if (!inserting_ && m.findKey({side, rpNo})) m.edit();
     else {
         m.append();
         m.setValue(F("RP_ID"), side);
@@ -1227,32 +1246,21 @@ void ReceiptBill::writeLines() {
     MSQLTable& h = head();
     DataSet& g = gridTable();
     const QString rpNo = h.asString(F("RP_NO")).trimmed();
-    Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TC_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
-                                      {side, keyText(loaded_.exists ? loaded_.rpNo : rpNo)}));
-    // On PostgreSQL the lines in statements of up to 16 rows each (one round trip for a usual
-    // bill); on SQLite one row a statement, as a statement of many rows takes a statement journal.
-    const int kRows = ctx.dialect().engine() == Engine::PostgreSQL ? 16 : 1;
-    QString text = QStringLiteral("INSERT INTO TC_QEN (RP_ID, RP_NO, ITM, ITM2");
-    for (const char* c : kLineColumns) text += QStringLiteral(", ") + F(c);
-    text += QStringLiteral(") VALUES ");
-    const QString row = QStringLiteral("(?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    int itm2 = 0;
+    // A new bill's number has no lines yet.
+    if (loaded_.exists)
+        Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TC_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = 1"),
+                                          {side, keyText(loaded_.rpNo)}));
+    QStringList columns{F("RP_ID"), F("RP_NO"), F("ITM"), F("ITM2")};
+    for (const char* c : kLineColumns) columns << F(c);
     const Engine engine = ctx.dialect().engine();
-    QVariantList values;
-    int rows = 0;
-    const auto flush = [&] {
-        if (rows == 0) return;
-        QStringList marks(rows, row);
-        Database::exec(ctx.orvData(), Sql(text + marks.join(QStringLiteral(", ")), values));
-        values.clear();
-        rows = 0;
-    };
+    QList<QVariantList> rows;
+    int itm2 = 0;
     for (g.first(); !g.eof(); g.next()) {
-        values << side << rpNo << ++itm2;
+        QVariantList values{side, rpNo, 1, ++itm2};
         for (const char* c : kLineColumns) values << Database::bindable(g.value(F(c)), engine, F(c));
-        if (++rows == kRows) flush();
+        rows << values;
     }
-    flush();
+    posting::insertRows(ctx, F("TC_QEN"), columns, rows);
 }
 
 void ReceiptBill::dataFlush() {
@@ -1270,7 +1278,7 @@ void ReceiptBill::dataFlush() {
         g.post();
     }
     writeLines();
-    RegisterForApproval(ctx, bilId, rpNo, 0, QDateTime(date, QTime(0, 0)), h);
+    if (!approvedOnPost_) RegisterForApproval(ctx, bilId, rpNo, 0, QDateTime(date, QTime(0, 0)), h);
     // The approval stamp (and the voucher number shown after the post) go into the stored head.
     if (h.isEditing()) h.post();
     const Decimal notesTotal = nonCashNotesTotal();
@@ -1324,7 +1332,10 @@ void ReceiptBill::saved() {
     }
     loaded_.notesTotal = nonCashNotesTotal();
     addButtonPressed = false;
-    afterShown();
+    // A bill that had no other-account lines stored and was saved without any has none; one
+    // approved on its insert has no approval record.
+    grid_->state.noStoredOtherLines = grid_->state.noStoredOtherLines && !otherLinesEdited;
+    afterShown(/*noApprovalRecord=*/approvedOnPost_);
 }
 
 // The stored lines as writeLines wrote them from the grid.

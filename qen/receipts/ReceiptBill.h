@@ -157,7 +157,7 @@ public:
     QString loadedRefundFlag() const override { return loaded_.rtId; }
 
 private:
-    void afterShown();
+    void afterShown(bool noApprovalRecord = false);
     bool startOrEmpty();
     void reloadGrid();  // the party's items again, after a change of what selects them
     void loadNoteDetails();
@@ -209,6 +209,7 @@ private:
     int amountWrites_ = 0;        // depth of writeAmounts
     bool amountsPending_ = false;  // amounts changed inside writeAmounts
     DataSet::EditSnapshot saveStart_;  // the head as the save found it
+    bool approvedOnPost_ = false;      // this save stamped the new head approved before its insert
     Decimal savedFunds_;               // the funds of the head the save writes
 };
 

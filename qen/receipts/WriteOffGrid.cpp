@@ -642,7 +642,7 @@ Decimal WriteOffGrid::OtherAccountsTotal(bool onlyOverReceipt, bool billCurrency
         return sum;
     }
     const QString rpNo = text(head_, "RP_NO").trimmed();
-    if (rpNo.isEmpty()) return Decimal(0);
+    if (rpNo.isEmpty() || state.noStoredOtherLines) return Decimal(0);
     const Dialect d = ctx_.dialect();
     Sql sql(QStringLiteral("SELECT ") + d.sum(QStringLiteral("AMTN")) + QStringLiteral(", ") + d.sum(QStringLiteral("AMT")) +
                 QStringLiteral(" FROM TF_QEN3 WHERE (RP_ID = ?) AND (RP_NO = ?) AND (ITM = 1)"),

@@ -40,6 +40,7 @@ struct WriteOffState {
     bool amountsInBillCurrency = false;   // the head edits show the bill-currency twins (notes total)
     bool otherLinesEdited = false;        // otherLines hold the bill's other-account lines
     bool rateEdited = false;              // the head's rate was changed in this edit
+    bool noStoredOtherLines = false;      // the bill shown has none stored (new, or saved here without any)
     // Kept by the grid itself:
     bool gridLoading = false;             // a load runs: the line handlers stay quiet
     bool totalsSuppressed = false;        // a distribution runs: no totals requests

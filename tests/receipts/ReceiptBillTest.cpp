@@ -1,5 +1,6 @@
 // Single-customer receipts saved and deleted through the bill object, on the engine of the run.
 #include "ReceiptBillFixture.h"
+#include "ShownRows.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -556,4 +557,45 @@ TEST_F(ReceiptBillTest, AMissingDateIsRefusedWithTheDateMessage) {
     EXPECT_EQ(focus, "RP_DD");
     EXPECT_EQ(prompts_.shown.last(), LoadFormResourceStr(ctx(), "QENAA", 19022));
     EXPECT_EQ(snapshot(), before);
+}
+
+// What a bill shows after its save is what a fresh load of it reads: the head, the totals (the
+// other-account lines of an over-receipt advance too) and whether it can be changed, for a bill
+// approved at once, one under an approval flow and one that makes an advance, new and changed.
+TEST_F(ReceiptBillTest, ASavedBillShowsWhatWasStored) {
+    const auto shown = [this] {
+        return QStringList{QStringLiteral("read only %1").arg(bill().readOnly()),
+                           QStringLiteral("rights %1").arg(bill().key.rights()),
+                           QStringLiteral("received %1").arg(bill().receivedTotal().toString()),
+                           QStringLiteral("other %1").arg(bill().otherAccountsTotal().toString())} +
+               ShownRows(head());
+    };
+    struct Case {
+        const char* name;
+        bool flow;
+        bool advance;
+    } cases[] = {{"approved at once", false, false}, {"with an advance", false, true}, {"under a flow", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.flow) addApprovalFlow("ADMIN", "RT");
+        if (c.advance) {
+            ASSERT_FALSE(saveWithOverReceiptAdvance().isEmpty());
+        } else {
+            start("K1", "100", "0");
+            bill().distribute();
+            ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+        }
+        const QString no = number();
+        QStringList kept = shown();
+        ASSERT_TRUE(bill().showBill(no));
+        EXPECT_EQ(kept, shown());
+        // Changed and saved again.
+        head().edit();
+        head().setValue("REM", "changed");
+        ASSERT_TRUE(bill().save()) << prompts_.shown.join(" / ").toStdString();
+        kept = shown();
+        ASSERT_TRUE(bill().showBill(no));
+        EXPECT_EQ(kept, shown()) << "after a change";
+        ASSERT_TRUE(bill().remove()) << prompts_.shown.join(" / ").toStdString();
+    }
 }
