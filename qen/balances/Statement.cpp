@@ -242,7 +242,7 @@ void StatementReport::normalizeConditions() {
 // other-account sums of the receipt lines; B1, B2, R1, R2, F: the bills and receipt lines before
 // the period and in it, and the faxes, with the customer they count under; OP:
 // the opening balances per group; W: the rows of the statement; then named and ordered.
-Sql StatementReport::runStatement() const {
+Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
     const StatementConditions& c = conditions;
     const Dialect d = ctx_.dialect();
     const int type = c.type;
@@ -274,6 +274,18 @@ Sql StatementReport::runStatement() const {
     const QString up = groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO) AS UP, CASE WHEN G.UP IS NOT NULL THEN A.CUS_NO END AS DW")
                               : QStringLiteral("A.CUS_NO AS UP, NULL AS DW");
     const QString joinGroups = groups ? QStringLiteral(" LEFT JOIN G ON G.DW = A.CUS_NO") : QString();
+    // Bounded: only the rows of the groups up to the bound (and those without a key); by date
+    // the period's rows up to its day.
+    const auto upTo = [&](const QString& salesman, const QString& date) {
+        if (bound.isNull()) return Sql();
+        if (type == 0) {
+            const QString key = groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO)") : QStringLiteral("A.CUS_NO");
+            return Sql(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(key), {bound});
+        }
+        if (type == 2) return Sql(QStringLiteral(" AND COALESCE(%1, '') <= ?").arg(salesman), {bound});
+        if (date.isEmpty()) return Sql();
+        return Sql(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(date), {bound});
+    };
     const auto sumOf = [&](const QString& prefix, const QStringList& fields, const QString& other) {
         QString e = QStringLiteral("COALESCE(%1, 0)").arg(other);
         for (const QString& f : fields) e = d.plus(e, QStringLiteral("COALESCE(R.%1%2, 0)").arg(prefix, f));
@@ -302,7 +314,8 @@ Sql StatementReport::runStatement() const {
             s.add(c.opening ? OpeningItemCondition(QStringLiteral("A"), QStringLiteral("BIL_DD"), from) : Sql(QStringLiteral("1 = 0")));
         else
             s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.BIL_DD")));
-        s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments).add(QStringLiteral("), "));
+        s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments);
+        s.add(upTo(QStringLiteral("A.SAL_NO"), pass == 2 ? QStringLiteral("A.BIL_DD") : QString())).add(QStringLiteral("), "));
     }
     for (const int pass : {1, 2}) {
         s.add(QStringLiteral("R%1 AS (SELECT A.*, %2, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A FROM TF_QEN A%3 LEFT JOIN O3 ON "
@@ -311,14 +324,29 @@ Sql StatementReport::runStatement() const {
                   .arg(up, joinGroups));
         if (pass == 1) s.add(c.opening ? before(QStringLiteral("A.RP_DD")) : Sql(QStringLiteral("1 = 0")));
         else s.add(within(QStringLiteral("A.RP_DD")));
-        s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval()).add(QStringLiteral("), "));
+        s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval());
+        s.add(upTo(QStringLiteral("A.USR_NO"), pass == 2 ? QStringLiteral("A.RP_DD") : QString())).add(QStringLiteral("), "));
     }
     // Faxes of the period (those before it do not enter the opening balance).
     if (c.includeFax) {
         s.add(QStringLiteral("F AS (SELECT A.*, %1 FROM FAX_DATA A%2 WHERE ").arg(up, joinGroups)).add(within(QStringLiteral("A.FAX_DD")));
         if (c.faxStatus == 1) s.add(QStringLiteral(" AND A.CLS_ID = 'T'"));
         if (c.faxStatus == 2) s.add(QStringLiteral(" AND (A.CLS_ID IS NULL OR A.CLS_ID <> 'T')"));
-        s.add(customers()).add(approval()).add(QStringLiteral("), "));
+        s.add(customers()).add(approval()).add(upTo(QStringLiteral("''"), QStringLiteral("A.FAX_DD"))).add(QStringLiteral("), "));
+    }
+    if (boundKey) {
+        // The keys of the period's rows, each bill, receipt line and fax once.
+        const auto keyOf = [&](const QString& alias, const QString& salesman, const QString& date) {
+            if (type == 0) return alias + QStringLiteral(".UP");
+            if (type == 2) return QStringLiteral("COALESCE(%1, '')").arg(salesman);
+            return alias + u'.' + date;
+        };
+        s.text.chop(2);
+        s.add(QStringLiteral(" SELECT X.K FROM (SELECT %1 AS K FROM B2 B UNION ALL SELECT %2 FROM R2 R")
+                  .arg(keyOf(QStringLiteral("B"), QStringLiteral("B.SAL_NO"), QStringLiteral("BIL_DD")),
+                       keyOf(QStringLiteral("R"), QStringLiteral("R.USR_NO"), QStringLiteral("RP_DD"))));
+        if (c.includeFax) s.add(QStringLiteral(" UNION ALL SELECT %1 FROM F").arg(keyOf(QStringLiteral("F"), QStringLiteral("''"), QStringLiteral("FAX_DD"))));
+        return s.add(QStringLiteral(") X WHERE X.K IS NOT NULL ORDER BY X.K LIMIT 1 OFFSET ?"), {frame_.rowLimit()});
     }
     // The opening balances: bills before the period less receipts before it (notes included).
     const QString key = type == 0 ? QStringLiteral("Q.UP") : type == 2 ? QStringLiteral("COALESCE(Q.SAL_NO, '')") : QString();
@@ -375,8 +403,15 @@ void StatementReport::makeTable() {
     const StatementConditions& c = conditions;
     const int type = c.type;
 
+    // A first-rows run reads the groups up to the key of the row after its first rows.
+    QVariant bound;
+    if (frame_.rowLimit() > 0) {
+        QSqlQuery b = Database::exec(ctx_.orvData(), runStatement({}, true));
+        ++statements_;
+        if (b.next()) bound = b.value(0);
+    }
     MQuery q(ctx_.orvDataName());
-    q.setSql(runStatement());
+    q.setSql(runStatement(bound));
     for (const char* f : kSumColumns) q.setFieldType(QLatin1String(f), FieldType::Decimal);
     q.setFieldType(QStringLiteral("EXC_RTO"), FieldType::Decimal);
     q.setFieldType(QStringLiteral("BIL_DD"), FieldType::DateTime);
@@ -392,7 +427,6 @@ void StatementReport::makeTable() {
     for (int i = 0; i < kSums; ++i) rSum[i] = rf(kSumFields[i]);
     const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
-    const auto shown = [&](const QVariant& v) { return DisplayText(ctx_, v.toString()); };
     const QString openingCaption = text(10052), subtotalCaption = text(10053), totalCaption = text(10054);
     const QString mark = totalMark();
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
@@ -465,26 +499,10 @@ void StatementReport::makeTable() {
         started = false;
     };
 
-    // The masters' names by code, read once in one statement (the rows sort narrower without
-    // them) and each converted for display once.
-    QHash<QString, QString> snms, names, salesmen, departments;
-    {
-        QSqlQuery m = Database::exec(ctx_.orvData(), Sql(QStringLiteral(
-            "SELECT 'C', CUS_NO, SNM, NAME FROM CUST UNION ALL SELECT 'S', SAL_NO, NAME, NULL FROM SALM UNION ALL "
-            "SELECT 'D', DEP, NAME, NULL FROM DEPT")));
-        ++statements_;
-        while (m.next()) {
-            const QString kind = m.value(0).toString(), code = m.value(1).toString();
-            if (kind == u"C") {
-                snms.insert(code, shown(m.value(2)));
-                names.insert(code, shown(m.value(3)));
-            } else if (kind == u"S") {
-                if (!m.value(2).isNull()) salesmen.insert(code, shown(m.value(2)));
-            } else {
-                departments.insert(code, shown(m.value(2)));
-            }
-        }
-    }
+    const MasterNames masters = ReadMasterNames(ctx_, false);
+    ++statements_;
+    const QHash<QString, QString>&snms = masters.shortNames, &names = masters.names, &salesmen = masters.salesmen,
+                             &departments = masters.departments;
 
     qint64 rowsRead = 0;
     // The columns of the statement by position, read once.
