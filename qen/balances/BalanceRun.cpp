@@ -65,12 +65,15 @@ std::pair<Sql, Sql> BalanceReport::itemSets() const {
 }
 
 // The side and the conditions of the type over MF_ARP A; with `bound` only the items of the
-// groups up to it (and those without a key).
-Sql BalanceReport::itemConditions(const QVariant& bound) const {
+// groups up to it (and those without a key). Without `byIndex` the side is tested so that SQLite
+// scans the table, as every item of the side is read, in place of reading it row by row through
+// an index that holds the side.
+Sql BalanceReport::itemConditions(const QVariant& bound, bool byIndex) const {
     const BalanceConditions& c = conditions;
     const int type = c.type;
     const bool groups = c.includeSubordinates && type != 1 && type != 2;
-    Sql s(QStringLiteral("A.ARP_ID = ?"), {receivable() ? QStringLiteral("1") : QStringLiteral("2")});
+    const QString sideColumn = byIndex ? QStringLiteral("A.ARP_ID") : ctx_.dialect().unindexed(QStringLiteral("A.ARP_ID"));
+    Sql s(sideColumn + QStringLiteral(" = ?"), {receivable() ? QStringLiteral("1") : QStringLiteral("2")});
     if (type != 1 && type != 2) {
         Sql range;
         AddRangeCondition(range, {}, QStringLiteral("A.CUS_NO"), c.partyFrom, c.partyTo, false);
@@ -142,7 +145,7 @@ Sql BalanceReport::boundStatement() const {
     }
     const QString key = groupKey();
     return s.add(QStringLiteral("SELECT %1 FROM MF_ARP A WHERE ").arg(key))
-        .add(itemConditions({}))
+        .add(itemConditions({}, true))
         .add(QStringLiteral(" AND "))
         .add(itemSets().second)
         .add(departmentConditions().second)
@@ -181,7 +184,7 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
     };
     // The lines are receipts (payments), offsets from the other side and batch write-offs; each is
     // matched to the side's item of its number.
-    const Sql items = itemConditions(bound);
+    const Sql items = itemConditions(bound, !bound.isNull());
     // (A batch write-off line without its item's side takes its own; tested without COALESCE, so
     // that PostgreSQL estimates it by the column's statistics.)
     const auto lines = [&](const char* table, const char* date, const Sql& sideTest) {
@@ -191,10 +194,13 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
         if (!bound.isNull()) l.add(QStringLiteral(" AND T.ARP_NO IN (SELECT A.ARP_NO FROM MF_ARP A WHERE ")).add(items).add(QStringLiteral(")"));
         return l;
     };
+    // (The side of a receipt or offset line is tested so that SQLite scans its table, or reads it
+    // by the item numbers when bounded, not row by row through its key.)
+    const QString lineSide = d.unindexed(QStringLiteral("T.RP_ID")) + QStringLiteral(" = ?");
     s.add(QStringLiteral("L AS ("))
-        .add(lines("TC_QEN", "RP_DD", Sql(QStringLiteral("T.RP_ID = ?"), {side})))
+        .add(lines("TC_QEN", "RP_DD", Sql(lineSide, {side})))
         .add(QStringLiteral(" UNION ALL "))
-        .add(lines("TF_QEN2", "RP_DD", Sql(QStringLiteral("T.RP_ID = ?"), {other})))
+        .add(lines("TF_QEN2", "RP_DD", Sql(lineSide, {other})))
         .add(QStringLiteral(" UNION ALL "))
         .add(lines("TF_CLS", "CLS_DD", Sql(QStringLiteral("(T.ARP_ID = ? OR (T.ARP_ID IS NULL AND T.RP_ID = ?))"), {side, side})))
         .add(QStringLiteral("), "));

@@ -286,6 +286,11 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
         if (date.isEmpty()) return Sql();
         return Sql(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(date), {bound});
     };
+    // An unbounded run reads every item of the side: tested so that SQLite scans the table in
+    // place of reading it row by row through an index that holds the side; a bounded one reads
+    // its groups' items by the customer index.
+    const QString sideColumn = bound.isNull() ? d.unindexed(QStringLiteral("A.ARP_ID")) : QStringLiteral("A.ARP_ID");
+    const QString receiptSide = bound.isNull() ? d.unindexed(QStringLiteral("A.RP_ID")) : QStringLiteral("A.RP_ID");
     const auto sumOf = [&](const QString& prefix, const QStringList& fields, const QString& other) {
         QString e = QStringLiteral("COALESCE(%1, 0)").arg(other);
         for (const QString& f : fields) e = d.plus(e, QStringLiteral("COALESCE(R.%1%2, 0)").arg(prefix, f));
@@ -307,9 +312,9 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
     // (R1) and in it (R2). Each pass reads its table by its own condition.
     for (const int pass : {1, 2}) {
         s.add(QStringLiteral("B%1 AS (SELECT %2, A.PAY_REM, A.DEP, A.SAL_NO, A.AMTN, A.AMT, A.CUR_ID, A.EXC_RTO, A.BIL_ID, A.BIL_NO, "
-                             "A.BIL_DD, A.REM, A.INV_NO FROM MF_ARP A%3 WHERE A.ARP_ID = '1' AND ")
+                             "A.BIL_DD, A.REM, A.INV_NO FROM MF_ARP A%3 WHERE %4 = '1' AND ")
                   .arg(pass)
-                  .arg(up, joinGroups));
+                  .arg(up, joinGroups, sideColumn));
         if (pass == 1)
             s.add(c.opening ? OpeningItemCondition(QStringLiteral("A"), QStringLiteral("BIL_DD"), from) : Sql(QStringLiteral("1 = 0")));
         else
@@ -319,9 +324,9 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
     }
     for (const int pass : {1, 2}) {
         s.add(QStringLiteral("R%1 AS (SELECT A.*, %2, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A FROM TF_QEN A%3 LEFT JOIN O3 ON "
-                             "O3.RP_ID = A.RP_ID AND O3.RP_NO = A.RP_NO AND O3.ITM = A.ITM WHERE A.RP_ID = '1' AND ")
+                             "O3.RP_ID = A.RP_ID AND O3.RP_NO = A.RP_NO AND O3.ITM = A.ITM WHERE %4 = '1' AND ")
                   .arg(pass)
-                  .arg(up, joinGroups));
+                  .arg(up, joinGroups, receiptSide));
         if (pass == 1) s.add(c.opening ? before(QStringLiteral("A.RP_DD")) : Sql(QStringLiteral("1 = 0")));
         else s.add(within(QStringLiteral("A.RP_DD")));
         s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval());
