@@ -74,12 +74,8 @@ void RunStatement(benchmark::State& state, bool whole) {
         if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
             state.SkipWithError(report.frame().lastError().toUtf8().constData());
     };
-    // What the result holds, measured alone: before the bare rows are read.
     MMemTable& t = report.frame().mainTable();
-    const double before = qen::bench::ResidentKb();
-    run();
-    state.counters["row_bytes"] = t.recordCount() > 0 ? (qen::bench::ResidentKb() - before) * 1024 / t.recordCount() : 0;
-    qen::bench::Paired(state, run, [&] { expected = qen::bench::ReadRows(c.orv(), bare); });
+    qen::bench::PairedWithBareRows(state, run, t, c.orv(), bare, expected);
     QString why;
     int shown = 0;
     for (int r = 0; r < t.recordCount(); ++r)
