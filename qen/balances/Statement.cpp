@@ -289,7 +289,7 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
     // An unbounded run reads every item of the side: tested so that SQLite scans the table in
     // place of reading it row by row through an index that holds the side; a bounded one reads
     // its groups' items by the customer index.
-    const QString sideColumn = bound.isNull() ? d.unindexed(QStringLiteral("A.ARP_ID")) : QStringLiteral("A.ARP_ID");
+    const QString sideColumn = bound.isNull() && !boundKey ? d.unindexed(QStringLiteral("A.ARP_ID")) : QStringLiteral("A.ARP_ID");
     const QString receiptSide = bound.isNull() ? d.unindexed(QStringLiteral("A.RP_ID")) : QStringLiteral("A.RP_ID");
     const auto sumOf = [&](const QString& prefix, const QStringList& fields, const QString& other) {
         QString e = QStringLiteral("COALESCE(%1, 0)").arg(other);
@@ -318,7 +318,8 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
         if (pass == 1)
             s.add(c.opening ? OpeningItemCondition(QStringLiteral("A"), QStringLiteral("BIL_DD"), from) : Sql(QStringLiteral("1 = 0")));
         else
-            s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.BIL_DD")));
+            s.add(QStringLiteral("%1 = '2' AND ").arg(boundKey ? d.unindexed(QStringLiteral("A.OPN_ID")) : QStringLiteral("A.OPN_ID")))
+                .add(within(QStringLiteral("A.BIL_DD")));
         s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments);
         s.add(upTo(QStringLiteral("A.SAL_NO"), pass == 2 ? QStringLiteral("A.BIL_DD") : QString())).add(QStringLiteral("), "));
     }
@@ -340,18 +341,11 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
         s.add(customers()).add(approval()).add(upTo(QStringLiteral("''"), QStringLiteral("A.FAX_DD"))).add(QStringLiteral("), "));
     }
     if (boundKey) {
-        // The keys of the period's rows, each bill, receipt line and fax once.
-        const auto keyOf = [&](const QString& alias, const QString& salesman, const QString& date) {
-            if (type == 0) return alias + QStringLiteral(".UP");
-            if (type == 2) return QStringLiteral("COALESCE(%1, '')").arg(salesman);
-            return alias + u'.' + date;
-        };
+        // The key of the bills of the period alone: the groups up to it hold at least as many
+        // rows, and it is read in the order of the customer index.
         s.text.chop(2);
-        s.add(QStringLiteral(" SELECT X.K FROM (SELECT %1 AS K FROM B2 B UNION ALL SELECT %2 FROM R2 R")
-                  .arg(keyOf(QStringLiteral("B"), QStringLiteral("B.SAL_NO"), QStringLiteral("BIL_DD")),
-                       keyOf(QStringLiteral("R"), QStringLiteral("R.USR_NO"), QStringLiteral("RP_DD"))));
-        if (c.includeFax) s.add(QStringLiteral(" UNION ALL SELECT %1 FROM F").arg(keyOf(QStringLiteral("F"), QStringLiteral("''"), QStringLiteral("FAX_DD"))));
-        return s.add(QStringLiteral(") X WHERE X.K IS NOT NULL ORDER BY X.K LIMIT 1 OFFSET ?"), {frame_.rowLimit()});
+        const QString key = type == 0 ? QStringLiteral("B.UP") : type == 2 ? QStringLiteral("COALESCE(B.SAL_NO, '')") : QStringLiteral("B.BIL_DD");
+        return s.add(QStringLiteral(" SELECT %1 AS K FROM B2 B WHERE %1 IS NOT NULL ORDER BY %1 LIMIT 1 OFFSET ?").arg(key), {frame_.rowLimit()});
     }
     // The opening balances: bills before the period less receipts before it (notes included).
     const QString key = type == 0 ? QStringLiteral("Q.UP") : type == 2 ? QStringLiteral("COALESCE(Q.SAL_NO, '')") : QString();
