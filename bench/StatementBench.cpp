@@ -48,7 +48,7 @@ const QDate kFrom(2025, 7, 1), kTo(2025, 12, 31);
 Sql bareRows(const Dialect& d, const QString& openingLabel, int limit) {
     const QVariant from = QDateTime(kFrom, QTime(0, 0)), next = QDateTime(kTo.addDays(1), QTime(0, 0));
     Sql s(QStringLiteral("SELECT X.CUS_NO, X.BIL_NO, X.AMTN, X.RCV, C.SNM FROM (SELECT O.CUS_NO, NULL AS D, '1' AS K, NULL AS BI, "
-                         "? AS BIL_NO, %1 AS AMTN, NULL AS RCV FROM (SELECT A.CUS_NO, A.AMTN AS N FROM MF_ARP A WHERE A.ARP_ID = '1' "
+                         "? AS BIL_NO, %1 AS AMTN, CAST(NULL AS NUMERIC(28,8)) AS RCV FROM (SELECT A.CUS_NO, A.AMTN AS N FROM MF_ARP A WHERE A.ARP_ID = '1' "
                          "AND A.BIL_DD < ? UNION ALL SELECT R.CUS_NO, -R.AMTN_BB FROM TF_QEN R WHERE R.RP_ID = '1' AND R.RP_DD < ?) O "
                          "GROUP BY O.CUS_NO UNION ALL SELECT A.CUS_NO, A.BIL_DD, '2', A.BIL_ID, "
                          "A.BIL_NO, A.AMTN, NULL FROM MF_ARP A WHERE A.ARP_ID = '1' AND A.OPN_ID = '2' AND A.BIL_DD >= ? AND "
