@@ -1,10 +1,12 @@
 // The receivable balances by customer over QEN_BALANCE_ITEMS items (default 1,000,000) of 2,000
 // customers over a year, half of them before the period (the opening balances), with a receipt
-// line on every second item and a batch write-off line on every tenth, against the single
-// grouped statement of the same closing balances per customer: the run that shows the first rows
-// (Balance) and the whole result (BalanceWhole). Both check their balances per customer against
-// that statement's. Counter peak_rss_mb is the process's peak memory, rows the result rows,
-// row_bytes what the result holds a row.
+// line on every second item and a batch write-off line on every tenth, against the one bare
+// SELECT of the same rows in the same order (each customer's opening balance, then its items of
+// the period with what was received on them, named): the run that shows the first rows (Balance)
+// and the whole result (BalanceWhole), each checked row by row against the bare rows; the whole
+// result's balances per customer are also checked against the single grouped statement of the
+// closing balances. Counters: rows, peak_rss_mb, row_bytes (what the result holds a row, measured
+// alone), statements.
 #include <QHash>
 #include <QSqlQuery>
 
@@ -62,44 +64,64 @@ Sql singleAggregate(const Dialect& d) {
                {next, next, next});
 }
 
+// The rows of the report in its order: each customer's opening row (the items before the period
+// less what was received on them up to the cut-off date), then its items of the period with what
+// was received on them from the period's start; `openingLabel` stands in the opening row's bill
+// number, as the report shows it.
+Sql bareRows(const Dialect& d, const QString& openingLabel, int limit) {
+    const QVariant from = QDateTime(kFrom, QTime(0, 0)), next = QDateTime(kTo.addDays(1), QTime(0, 0));
+    Sql s(QStringLiteral("WITH K AS (SELECT L.N, %1 AS O, %2 AS P FROM (SELECT ARP_NO AS N, RP_DD AS D, AMTN_CLS AS AN FROM TC_QEN "
+                         "WHERE RP_ID = '1' UNION ALL SELECT ARP_NO, CLS_DD, AMTN_CLS FROM TF_CLS WHERE ARP_ID = '1') L GROUP BY L.N) "
+                         "SELECT X.CUS_NO, X.BIL_NO, X.BAL, S.NAME FROM (SELECT A.CUS_NO, '1' AS K, NULL AS D, ? AS BIL_NO, NULL AS SAL_NO, "
+                         "%3 AS BAL FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO WHERE A.ARP_ID = '1' AND A.BIL_DD < ? GROUP BY A.CUS_NO "
+                         "UNION ALL SELECT A.CUS_NO, '2', A.BIL_DD, A.BIL_NO, A.SAL_NO, %4 FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO "
+                         "WHERE A.ARP_ID = '1' AND A.BIL_DD >= ? AND A.BIL_DD < ?) X LEFT JOIN SALM S ON S.SAL_NO = X.SAL_NO "
+                         "ORDER BY X.CUS_NO, X.K, X.D, X.BIL_NO")
+              .arg(d.sum(QStringLiteral("CASE WHEN L.D < ? THEN L.AN END")),
+                   d.sum(QStringLiteral("CASE WHEN L.D >= ? AND L.D < ? THEN L.AN END")),
+                   d.minus(d.sum(QStringLiteral("A.AMTN")), QStringLiteral("COALESCE(%1, 0)").arg(d.sum(QStringLiteral("K.O")))),
+                   d.minus(QStringLiteral("A.AMTN"), QStringLiteral("COALESCE(K.P, 0)"))),
+          {next, from, next, openingLabel, from, from, next});
+    if (limit > 0) s.add(QStringLiteral(" LIMIT ?"), {limit});
+    return s;
+}
+
 void RunBalance(benchmark::State& state, bool whole) {
     test::TestCompany& c = company();
     CompanyContext::setCurrent(&c.ctx());
-    const double before = qen::bench::ResidentKb();
     BalanceReport report(c.ctx(), BalanceSide::Receivable);
     report.show();
-    const Sql single = singleAggregate(c.ctx().dialect());
-    QHash<QString, Decimal> expected;
-    qen::bench::Paired(
-        state,
-        [&] {
-            BalanceConditions& k = report.conditions;
-            k = BalanceConditions{};
-            k.from = kFrom;
-            k.to = kTo;
-            k.pagePerGroup = false;
-            k.includeSubordinates = false;
-            if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
-                state.SkipWithError(report.frame().lastError().toUtf8().constData());
-        },
-        [&] {
-            expected.clear();
-            QSqlQuery q = Database::exec(c.orv(), single);
-            while (q.next()) expected.insert(q.value(0).toString(), Decimal::fromVariant(q.value(1)));
-        });
+    const Sql bare = bareRows(c.ctx().dialect(), report.sharedText(10090), whole ? 0 : TFunctionButtons::kFirstRows);
+    QVector<QVariantList> expected;
+    const auto run = [&] {
+        BalanceConditions& k = report.conditions;
+        k = BalanceConditions{};
+        k.from = kFrom;
+        k.to = kTo;
+        k.pagePerGroup = false;
+        k.includeSubordinates = false;
+        if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
+            state.SkipWithError(report.frame().lastError().toUtf8().constData());
+    };
+    MMemTable& t = report.frame().mainTable();
+    qen::bench::PairedWithBareRows(state, run, t, c.orv(), bare, expected);
+    QString why;
+    if (!qen::bench::SameRows(
+            t, [](DataSet&) { return true; }, expected,
+            {{"CUS_UP", 0}, {"BIL_NO", 1}, {"AMTN_NO", 2, true}, {"SAL_NAME", 3}}, &why))
+        state.SkipWithError(why.toUtf8().constData());
     if (whole) {
         // The report's balances per customer are the single statement's.
-        MMemTable& t = report.frame().mainTable();
-        QHash<QString, Decimal> got;
+        QHash<QString, Decimal> want, got;
+        QSqlQuery q = Database::exec(c.orv(), singleAggregate(c.ctx().dialect()));
+        while (q.next()) want.insert(q.value(0).toString(), Decimal::fromVariant(q.value(1)));
         const int cus = t.fieldIndex(QStringLiteral("CUS_UP")), no = t.fieldIndex(QStringLiteral("AMTN_NO"));
         for (int r = 0; r < t.recordCount(); ++r) got[t.rowValue(r, cus).toString()] += Decimal::fromVariant(t.rowValue(r, no));
-        bool same = got.size() == expected.size();
-        for (auto it = expected.cbegin(); same && it != expected.cend(); ++it) same = got.value(it.key()).round(2) == it.value().round(2);
+        bool same = got.size() == want.size();
+        for (auto it = want.cbegin(); same && it != want.cend(); ++it) same = got.value(it.key()).round(2) == it.value().round(2);
         if (!same) state.SkipWithError("the balances differ from the single statement's");
     }
-    const int rows = report.frame().mainTable().recordCount();
-    state.counters["row_bytes"] = rows > 0 ? (qen::bench::ResidentKb() - before) * 1024 / rows : 0;
-    state.counters["rows"] = rows;
+    state.counters["rows"] = t.recordCount();
     state.counters["items"] = itemCount();
     state.counters["statements"] = report.statementsOfLastRun();
     state.counters["peak_rss_mb"] = qen::bench::PeakRssMb();

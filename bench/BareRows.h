@@ -10,6 +10,7 @@
 #include <functional>
 #include <malloc.h>
 
+#include "BenchSupport.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "Decimal.h"
@@ -79,6 +80,16 @@ inline double ResidentKb() {
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble();
     return 0;
+}
+
+// Runs `run` once alone and counts what its result `t` holds a row (row_bytes), then times it
+// against reading the bare rows of `bare` into `expected`, in turn.
+inline void PairedWithBareRows(benchmark::State& state, const std::function<void()>& run, DataSet& t, QSqlDatabase db,
+                               const Sql& bare, QVector<QVariantList>& expected) {
+    const double before = ResidentKb();
+    run();
+    state.counters["row_bytes"] = t.recordCount() > 0 ? (ResidentKb() - before) * 1024 / t.recordCount() : 0;
+    Paired(state, run, [&] { expected = ReadRows(db, bare); });
 }
 
 }  // namespace qen::bench

@@ -1,9 +1,9 @@
 // The customer statement by customer over QEN_STATEMENT_ITEMS open items (default 1,000,000) of
 // 2,000 customers over a year, half of them before the period (the opening balances), and a
-// receipt line for every fourth item, against the one bare SELECT of the same bill and receipt
-// rows of the period in the same order: the run that shows the first rows (Statement) and the
-// whole result (StatementWhole), each checked row by row against the bare rows. Counters: rows,
-// peak_rss_mb, row_bytes, statements.
+// receipt line for every fourth item, against the one bare SELECT of the same rows in the same
+// order (each customer's opening balance, then its bills and receipt lines of the period): the run
+// that shows the first rows (Statement) and the whole result (StatementWhole), each checked row by
+// row against the bare rows. Counters: rows, peak_rss_mb, row_bytes, statements.
 #include <QSqlQuery>
 
 #include "BareRows.h"
@@ -42,15 +42,21 @@ test::TestCompany& company() {
 
 const QDate kFrom(2025, 7, 1), kTo(2025, 12, 31);
 
-// The bills and receipt lines of the period, in the statement's order.
-Sql bareRows(int limit) {
+// Each customer's opening row (its bills before the period less its receipts before it), then its
+// bills and receipt lines of the period, in the statement's order; `openingLabel` stands in the
+// opening row's bill number, as the statement shows it.
+Sql bareRows(const Dialect& d, const QString& openingLabel, int limit) {
     const QVariant from = QDateTime(kFrom, QTime(0, 0)), next = QDateTime(kTo.addDays(1), QTime(0, 0));
-    Sql s(QStringLiteral("SELECT X.CUS_NO, X.BIL_NO, X.AMTN, X.RCV, C.SNM FROM (SELECT A.CUS_NO, A.BIL_DD AS D, '2' AS K, A.BIL_ID AS BI, "
-                         "A.BIL_NO, A.AMTN, NULL AS RCV FROM MF_ARP A WHERE A.ARP_ID = '1' AND A.OPN_ID = '2' AND A.BIL_DD >= ? AND "
+    Sql s(QStringLiteral("SELECT X.CUS_NO, X.BIL_NO, X.AMTN, X.RCV, C.SNM FROM (SELECT O.CUS_NO, NULL AS D, '1' AS K, NULL AS BI, "
+                         "? AS BIL_NO, %1 AS AMTN, CAST(NULL AS NUMERIC(28,8)) AS RCV FROM (SELECT A.CUS_NO, A.AMTN AS N FROM MF_ARP A WHERE A.ARP_ID = '1' "
+                         "AND A.BIL_DD < ? UNION ALL SELECT R.CUS_NO, -R.AMTN_BB FROM TF_QEN R WHERE R.RP_ID = '1' AND R.RP_DD < ?) O "
+                         "GROUP BY O.CUS_NO UNION ALL SELECT A.CUS_NO, A.BIL_DD, '2', A.BIL_ID, "
+                         "A.BIL_NO, A.AMTN, NULL FROM MF_ARP A WHERE A.ARP_ID = '1' AND A.OPN_ID = '2' AND A.BIL_DD >= ? AND "
                          "A.BIL_DD < ? UNION ALL SELECT R.CUS_NO, R.RP_DD, '3', 'RT', R.RP_NO, NULL, R.AMTN_BB FROM TF_QEN R WHERE "
                          "R.RP_ID = '1' AND R.RP_DD >= ? AND R.RP_DD < ?) X LEFT JOIN CUST C ON C.CUS_NO = X.CUS_NO "
-                         "ORDER BY X.CUS_NO, X.D, X.K, X.BI, X.BIL_NO"),
-          {from, next, from, next});
+                         "ORDER BY X.CUS_NO, X.D NULLS FIRST, X.K, X.BI, X.BIL_NO")
+              .arg(d.sum(QStringLiteral("O.N"))),
+          {openingLabel, from, from, from, next, from, next});
     if (limit > 0) s.add(QStringLiteral(" LIMIT ?"), {limit});
     return s;
 }
@@ -62,7 +68,8 @@ void RunStatement(benchmark::State& state, bool whole) {
     report.show();
     // The first-rows run shows its bills and receipts of the first rows it read.
     const int limit = whole ? 0 : TFunctionButtons::kFirstRows;
-    const Sql bare = bareRows(limit);
+    const QString openingLabel = report.text(10052);
+    const Sql bare = bareRows(c.ctx().dialect(), openingLabel, limit);
     QVector<QVariantList> expected;
     const auto run = [&] {
         StatementConditions& k = report.conditions;
@@ -74,20 +81,18 @@ void RunStatement(benchmark::State& state, bool whole) {
         if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
             state.SkipWithError(report.frame().lastError().toUtf8().constData());
     };
-    // What the result holds, measured alone: before the bare rows are read.
     MMemTable& t = report.frame().mainTable();
-    const double before = qen::bench::ResidentKb();
-    run();
-    state.counters["row_bytes"] = t.recordCount() > 0 ? (qen::bench::ResidentKb() - before) * 1024 / t.recordCount() : 0;
-    qen::bench::Paired(state, run, [&] { expected = qen::bench::ReadRows(c.orv(), bare); });
+    qen::bench::PairedWithBareRows(state, run, t, c.orv(), bare, expected);
     QString why;
+    // The opening, bill and receipt rows; subtotal and total rows are the report's own.
+    const auto kept = [&](DataSet& d) {
+        return !d.value(QStringLiteral("Bil_ID")).toString().isEmpty() || d.value(QStringLiteral("BIL_NO")).toString() == openingLabel;
+    };
     int shown = 0;
-    for (int r = 0; r < t.recordCount(); ++r)
-        if (!t.rowValue(r, t.fieldIndex(QStringLiteral("Bil_ID"))).toString().isEmpty()) ++shown;
+    for (t.first(); !t.eof(); t.next())
+        if (kept(t)) ++shown;
     if (!whole) expected.resize(std::min<qsizetype>(expected.size(), shown));
-    if (!qen::bench::SameRows(
-            t, [](DataSet& d) { return !d.value(QStringLiteral("Bil_ID")).toString().isEmpty(); }, expected,
-            {{"CUS_UP", 0}, {"BIL_NO", 1}}, &why))
+    if (!qen::bench::SameRows(t, kept, expected, {{"CUS_UP", 0}, {"BIL_NO", 1}}, &why))
         state.SkipWithError(why.toUtf8().constData());
     state.counters["rows"] = t.recordCount();
     state.counters["items"] = itemCount();

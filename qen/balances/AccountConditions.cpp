@@ -1,7 +1,11 @@
 #include "balances/AccountConditions.h"
 
+#include <QSqlQuery>
+
 #include "Calendar.h"
+#include "ChineseConv.h"
 #include "DataSet.h"
+#include "Database.h"
 #include "Prompt.h"
 
 namespace qen {
@@ -55,6 +59,30 @@ void DefineGroupHeadTable(MMemTable& heads) {
     heads.addField(FieldDef{QStringLiteral("GROUP"), FieldType::String, 40});
     for (int i = 1; i <= 4; ++i) heads.addField(FieldDef{QStringLiteral("TableHead%1").arg(i), FieldType::String, 60});
     heads.open();
+}
+
+MasterNames ReadMasterNames(CompanyContext& ctx, bool withAreas) {
+    Sql sql(QStringLiteral("SELECT 'C', CUS_NO, SNM, NAME, CUS_ARE FROM CUST UNION ALL SELECT 'S', SAL_NO, NAME, NULL, NULL FROM SALM "
+                           "UNION ALL SELECT 'D', DEP, NAME, NULL, NULL FROM DEPT"));
+    if (withAreas) sql.add(QStringLiteral(" UNION ALL SELECT 'A', AREA_NO, NAME, NULL, NULL FROM AREA"));
+    MasterNames out;
+    const auto shown = [&](const QVariant& v) { return DisplayText(ctx, v.toString()); };
+    QSqlQuery m = Database::exec(ctx.orvData(), sql);
+    while (m.next()) {
+        const QString kind = m.value(0).toString(), code = m.value(1).toString();
+        if (kind == u"C") {
+            out.shortNames.insert(code, shown(m.value(2)));
+            out.names.insert(code, shown(m.value(3)));
+            out.customerAreas.insert(code, m.value(4).toString());
+        } else if (kind == u"S") {
+            if (!m.value(2).isNull()) out.salesmen.insert(code, shown(m.value(2)));
+        } else if (kind == u"D") {
+            out.departments.insert(code, shown(m.value(2)));
+        } else {
+            out.areas.insert(code, shown(m.value(2)));
+        }
+    }
+    return out;
 }
 
 }  // namespace qen

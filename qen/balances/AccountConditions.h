@@ -4,6 +4,7 @@
 // group-head table.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include "CompanyContext.h"
@@ -28,5 +29,14 @@ FieldDef AccountResultField(const QString& name, char kind, int size, const QStr
 
 // The group-head table: GROUP and the heading lines TableHead1 to TableHead4.
 void DefineGroupHeadTable(MMemTable& heads);
+
+// The masters' names by code, read once per run in one statement (the ordered rows sort
+// narrower without them) and each converted for display once. A salesman without a name is
+// left out; areas are read only when asked for.
+struct MasterNames {
+    QHash<QString, QString> shortNames, names, customerAreas;  // by customer
+    QHash<QString, QString> salesmen, departments, areas;
+};
+MasterNames ReadMasterNames(CompanyContext& ctx, bool withAreas);
 
 }  // namespace qen

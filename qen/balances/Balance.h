@@ -87,7 +87,7 @@ private:
     void normalizeConditions();
     QString groupKey() const;
     std::pair<Sql, Sql> itemSets() const;
-    Sql itemConditions(const QVariant& bound) const;
+    Sql itemConditions(const QVariant& bound, bool byIndex) const;
     Sql withGroups() const;
     std::pair<Sql, Sql> departmentConditions() const;
     Sql boundStatement() const;

@@ -26,11 +26,11 @@ QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
 // The columns of the statement, in its order.
 enum Col {
     cKind, cCusNo, cSalNo, cCurId, cExcRto, cBilDd, cPayDd, cBilId, cBilNo, cInvNo, cDep, cRem, cAmtn, cAmtnRcv, cAmt, cAmtRcv,
-    cCusUp, cCusDw, cAreaNo, cUpSnm, cUpName, cDwSnm, cSalName, cDepName, cAreaName, kCols
+    cCusUp, cCusDw, cAreaNo, kCols
 };
 const char* const kColNames[kCols] = {"KIND",   "CUS_NO", "SAL_NO", "CUR_ID", "EXC_RTO", "BIL_DD",  "PAY_DD",  "BIL_ID", "BIL_NO",
                                       "INV_NO", "DEP",    "REM",    "AMTN",   "AMTN_RCV", "AMT",    "AMT_RCV", "CUS_UP", "CUS_DW",
-                                      "AREA_NO", "UP_SNM", "UP_NAME", "DW_SNM", "SAL_NAME", "DEP_NAME", "AREA_NAME"};
+                                      "AREA_NO"};
 
 }  // namespace
 
@@ -65,12 +65,15 @@ std::pair<Sql, Sql> BalanceReport::itemSets() const {
 }
 
 // The side and the conditions of the type over MF_ARP A; with `bound` only the items of the
-// groups up to it (and those without a key).
-Sql BalanceReport::itemConditions(const QVariant& bound) const {
+// groups up to it (and those without a key). Without `byIndex` the side is tested so that SQLite
+// scans the table, as every item of the side is read, in place of reading it row by row through
+// an index that holds the side.
+Sql BalanceReport::itemConditions(const QVariant& bound, bool byIndex) const {
     const BalanceConditions& c = conditions;
     const int type = c.type;
     const bool groups = c.includeSubordinates && type != 1 && type != 2;
-    Sql s(QStringLiteral("A.ARP_ID = ?"), {receivable() ? QStringLiteral("1") : QStringLiteral("2")});
+    const QString sideColumn = byIndex ? QStringLiteral("A.ARP_ID") : ctx_.dialect().unindexed(QStringLiteral("A.ARP_ID"));
+    Sql s(sideColumn + QStringLiteral(" = ?"), {receivable() ? QStringLiteral("1") : QStringLiteral("2")});
     if (type != 1 && type != 2) {
         Sql range;
         AddRangeCondition(range, {}, QStringLiteral("A.CUS_NO"), c.partyFrom, c.partyTo, false);
@@ -142,7 +145,7 @@ Sql BalanceReport::boundStatement() const {
     }
     const QString key = groupKey();
     return s.add(QStringLiteral("SELECT %1 FROM MF_ARP A WHERE ").arg(key))
-        .add(itemConditions({}))
+        .add(itemConditions({}, true))
         .add(QStringLiteral(" AND "))
         .add(itemSets().second)
         .add(departmentConditions().second)
@@ -181,7 +184,7 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
     };
     // The lines are receipts (payments), offsets from the other side and batch write-offs; each is
     // matched to the side's item of its number.
-    const Sql items = itemConditions(bound);
+    const Sql items = itemConditions(bound, !bound.isNull());
     // (A batch write-off line without its item's side takes its own; tested without COALESCE, so
     // that PostgreSQL estimates it by the column's statistics.)
     const auto lines = [&](const char* table, const char* date, const Sql& sideTest) {
@@ -191,10 +194,13 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
         if (!bound.isNull()) l.add(QStringLiteral(" AND T.ARP_NO IN (SELECT A.ARP_NO FROM MF_ARP A WHERE ")).add(items).add(QStringLiteral(")"));
         return l;
     };
+    // (The side of a receipt or offset line is tested so that SQLite scans its table, or reads it
+    // by the item numbers when bounded, not row by row through its key.)
+    const QString lineSide = d.unindexed(QStringLiteral("T.RP_ID")) + QStringLiteral(" = ?");
     s.add(QStringLiteral("L AS ("))
-        .add(lines("TC_QEN", "RP_DD", Sql(QStringLiteral("T.RP_ID = ?"), {side})))
+        .add(lines("TC_QEN", "RP_DD", Sql(lineSide, {side})))
         .add(QStringLiteral(" UNION ALL "))
-        .add(lines("TF_QEN2", "RP_DD", Sql(QStringLiteral("T.RP_ID = ?"), {other})))
+        .add(lines("TF_QEN2", "RP_DD", Sql(lineSide, {other})))
         .add(QStringLiteral(" UNION ALL "))
         .add(lines("TF_CLS", "CLS_DD", Sql(QStringLiteral("(T.ARP_ID = ? OR (T.ARP_ID IS NULL AND T.RP_ID = ?))"), {side, side})))
         .add(QStringLiteral("), "));
@@ -231,15 +237,15 @@ Sql BalanceReport::runStatement(const QVariant& bound) const {
         .add(periodDep)
         .add(QStringLiteral(") "));
 
-    // Named and ordered; the opening row of a group comes before its items.
-    s.add(QStringLiteral("SELECT X.* FROM (SELECT U.*, %1 AS CUS_UP, %2 AS CUS_DW, C.CUS_ARE AS AREA_NO, CU.SNM AS UP_SNM, "
-                         "CU.NAME AS UP_NAME, C.SNM AS DW_SNM, S.NAME AS SAL_NAME, DP.NAME AS DEP_NAME, AR.NAME AS AREA_NAME "
-                         "FROM U%3 LEFT JOIN CUST C ON C.CUS_NO = U.CUS_NO LEFT JOIN CUST CU ON CU.CUS_NO = %1 "
-                         "LEFT JOIN SALM S ON S.SAL_NO = U.SAL_NO LEFT JOIN DEPT DP ON DP.DEP = U.DEP "
-                         "LEFT JOIN AREA AR ON AR.AREA_NO = C.CUS_ARE) X ORDER BY ")
+    // Keyed and ordered (the names come by code after the read, so that the rows sort narrower); the
+    // opening row of a group comes before its items. The area of the row's own customer is read
+    // here only where it orders the rows.
+    s.add(QStringLiteral("SELECT X.* FROM (SELECT U.*, %1 AS CUS_UP, %2 AS CUS_DW, %3 AS AREA_NO FROM U%4%5) X ORDER BY ")
               .arg(groups ? QStringLiteral("COALESCE(G.UP, U.CUS_NO)") : QStringLiteral("U.CUS_NO"),
                    groups ? QStringLiteral("CASE WHEN G.UP IS NOT NULL THEN U.CUS_NO END") : QStringLiteral("NULL"),
-                   groups ? QStringLiteral(" LEFT JOIN G ON G.DW = U.CUS_NO") : QString()));
+                   type == 5 ? QStringLiteral("C.CUS_ARE") : QStringLiteral("NULL"),
+                   groups ? QStringLiteral(" LEFT JOIN G ON G.DW = U.CUS_NO") : QString(),
+                   type == 5 ? QStringLiteral(" LEFT JOIN CUST C ON C.CUS_NO = U.CUS_NO") : QString()));
     const QString date = QStringLiteral("X.%1 NULLS FIRST").arg(df);
     const QString cus = QStringLiteral("COALESCE(X.CUS_UP, '')"), sal = QStringLiteral("COALESCE(X.SAL_NO, '')");
     const QString bil = QStringLiteral("COALESCE(X.BIL_NO, '')");
@@ -304,7 +310,11 @@ void BalanceReport::makeTable() {
     };
     const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
-    const auto shown = [&](const QVariant& v) { return DisplayText(ctx_, v.toString()); };
+    const MasterNames masters = ReadMasterNames(ctx_, true);
+    ++statements_;
+    // A code without a master shows the empty name, as a join that finds nothing.
+    const QString none = DisplayText(ctx_, QString());
+    const auto nameOf = [&](const QHash<QString, QString>& names, const QString& code) { return names.value(code, none); };
 
     ProgressPass pass(frame_.progress(), 0, 200);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
@@ -351,20 +361,23 @@ void BalanceReport::makeTable() {
         const QString cusUp = str(cCusUp), salNo = str(cSalNo);
         put(out, rCusUp, cusUp);
         put(out, rSalNo, salNo);
-        put(out, rAreaNo, str(cAreaNo));
-        const QString salName = shown(v(cSalName));
-        const QString upSnm = shown(v(cUpSnm));
+        const QString areaNo = type == 5 ? str(cAreaNo) : masters.customerAreas.value(str(cCusNo));
+        put(out, rAreaNo, areaNo);
+        const QString salName = nameOf(masters.salesmen, salNo);
+        const QString upSnm = nameOf(masters.shortNames, cusUp);
+        const QString upName = nameOf(masters.names, cusUp);
+        const QString areaName = nameOf(masters.areas, areaNo);
         if (newFirst) {
             if (type == 1 || type == 4) put(out, rSalName, salName);
             else if (type == 2) put(out, dueDate ? rPayDd : rBilDd, rowDate);
-            else if (type == 5) put(out, rAreaName, shown(v(cAreaName)));
+            else if (type == 5) put(out, rAreaName, areaName);
             else put(out, rCusSnm, upSnm);
         }
         if (newSecond && type == 3) put(out, rSalName, salName);
         if (newSecond && (type == 4 || type == 5)) put(out, rCusSnm, upSnm);
         if (type != 1 && type != 2) {
             put(out, rCusDw, str(cCusDw));
-            put(out, rCusDwSnm, v(cCusDw).isNull() ? QString() : shown(v(cDwSnm)));
+            put(out, rCusDwSnm, v(cCusDw).isNull() ? QString() : nameOf(masters.shortNames, str(cCusNo)));
         }
         if (openingRow) {
             put(out, rBilNo, openingLabel);
@@ -372,12 +385,13 @@ void BalanceReport::makeTable() {
             put(out, rAmtNo, decv(amtNo));
             if (!amtNo.isZero()) put(out, rCurId, type == 0 && !c.currency.isEmpty() ? c.currency : mark);
         } else {
-            put(out, rCusName, shown(v(cUpName)));
+            put(out, rCusName, upName);
             if (type == 1 || type == 2) put(out, rCusSnm, upSnm);
             if (type == 0 || type == 2) put(out, rSalName, salName);
-            if (type != 5) put(out, rAreaName, shown(v(cAreaName)));
-            put(out, rDep, str(cDep));
-            put(out, rDepName, shown(v(cDepName)));
+            if (type != 5) put(out, rAreaName, areaName);
+            const QString dep = str(cDep);
+            put(out, rDep, dep);
+            put(out, rDepName, nameOf(masters.departments, dep));
             put(out, rInvNo, str(cInvNo));
             const QString bilNo = str(cBilNo);
             put(out, rBilNo, bilNo);
@@ -406,7 +420,7 @@ void BalanceReport::makeTable() {
                 heads.append();
                 heads.setValue(QStringLiteral("GROUP"), group);
                 heads.setValue(QStringLiteral("TableHead1"), (periodLabel + u':' + periodText).left(60));
-                const QString cusHead = custLabel + u':' + cusUp + QStringLiteral("---") + (type == 0 ? shown(v(cUpName)) : upSnm);
+                const QString cusHead = custLabel + u':' + cusUp + QStringLiteral("---") + (type == 0 ? upName : upSnm);
                 const QString salHead = salLabel + u':' + salNo + QStringLiteral("---") + salName;
                 QString head3, head4;
                 switch (type) {
@@ -416,8 +430,7 @@ void BalanceReport::makeTable() {
                 case 3: head3 = cusHead, head4 = salHead; break;
                 case 4: head3 = salHead, head4 = cusHead; break;
                 default:
-                    head3 = LoadFormStr(ctx_, QStringLiteral("INVJF"), 10051) + u':' + str(cAreaNo) + QStringLiteral("---") +
-                            shown(v(cAreaName));
+                    head3 = LoadFormStr(ctx_, QStringLiteral("INVJF"), 10051) + u':' + areaNo + QStringLiteral("---") + areaName;
                     head4 = cusHead;
                 }
                 heads.setValue(QStringLiteral("TableHead3"), head3.left(60));

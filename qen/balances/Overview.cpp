@@ -300,6 +300,9 @@ Sql OverviewReport::runStatement() const {
     const bool groups = c.includeSubordinates && type != 1;
     const bool leaveSettled = !c.settled;
     const QVariant from = at(c.from), next = at(c.to.addDays(1));
+    // The side of a table every row of which is read is tested so that SQLite scans it, in place
+    // of reading it row by row through an index that holds the side.
+    const auto sideOf = [&](const char* column) { return d.unindexed(QLatin1String(column)); };
 
     const auto before = [&](const QString& col) { return Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col), {from}); };
     const auto within = [&](const QString& col) { return Sql(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col), {from, next}); };
@@ -361,10 +364,11 @@ Sql OverviewReport::runStatement() const {
     s.add(QStringLiteral("O3 AS (SELECT RP_ID, RP_NO, ITM, %1 AS AMTN FROM TF_QEN3 GROUP BY RP_ID, RP_NO, ITM), ")
               .arg(d.sum(QStringLiteral("AMTN"))));
     if (leaveSettled) {
-        s.add(QStringLiteral("L AS (SELECT T.ARP_NO AS N, T.ARP_OPN_ID AS O, T.RP_DD AS D, T.AMTN_CLS AS A FROM TC_QEN T WHERE T.RP_ID = ? "
-                             "UNION ALL SELECT T.ARP_NO, T.OPN_ID, T.RP_DD, T.AMTN_CLS FROM TF_QEN2 T WHERE T.RP_ID = ? "
+        s.add(QStringLiteral("L AS (SELECT T.ARP_NO AS N, T.ARP_OPN_ID AS O, T.RP_DD AS D, T.AMTN_CLS AS A FROM TC_QEN T WHERE %1 = ? "
+                             "UNION ALL SELECT T.ARP_NO, T.OPN_ID, T.RP_DD, T.AMTN_CLS FROM TF_QEN2 T WHERE %1 = ? "
                              "UNION ALL SELECT T.ARP_NO, T.ARP_OPN_ID, T.CLS_DD, T.AMTN_CLS FROM TF_CLS T "
-                             "WHERE COALESCE(T.ARP_ID, T.RP_ID) = ?), "),
+                             "WHERE COALESCE(T.ARP_ID, T.RP_ID) = ?), ")
+                  .arg(sideOf("T.RP_ID")),
               {side, other, side});
         s.add(QStringLiteral("K AS (SELECT L.N, L.O, "))
             .add(sumWhen(before(QStringLiteral("L.D")), QStringLiteral("L.A")))
@@ -378,7 +382,7 @@ Sql OverviewReport::runStatement() const {
     if (c.opening) s.add(OpeningItemCondition(QStringLiteral("A"), df, from)).add(QStringLiteral(" THEN '1' WHEN "));
     s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.") + df)).add(QStringLiteral(" THEN '2' END AS P FROM MF_ARP A "));
     if (leaveSettled) s.add(QStringLiteral("LEFT JOIN K ON K.N = A.ARP_NO AND K.O = A.OPN_ID "));
-    s.add(QStringLiteral("WHERE A.ARP_ID = ?"), {side});
+    s.add(QStringLiteral("WHERE %1 = ?").arg(sideOf("A.ARP_ID")), {side});
     if (c.approval == 2) s.add(QStringLiteral(" AND 1 = 0"));
     s.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), {}));
     s.add(QStringLiteral("), "));
@@ -395,7 +399,8 @@ Sql OverviewReport::runStatement() const {
                   .arg(advanceKey(QStringLiteral("H")), advanceAmount(QStringLiteral("H"), QStringLiteral("H3"))));
         s.add(QStringLiteral("U AS (SELECT G.IRP_NO AS N, B.RP_DD AS D, G.AMTN_CLS AS A FROM TF_QEN1 G JOIN MF_QEN B ON B.RP_ID = G.RP_ID "
                              "AND B.RP_NO = G.RP_NO WHERE G.RP_ID = ? UNION ALL SELECT T.CLS_NO, T.CLS_DD, T.AMTN_CLS FROM TF_CLS T "
-                             "WHERE T.RP_ID = ?), "),
+                             "WHERE %1 = ?), ")
+                  .arg(sideOf("T.RP_ID")),
               {side, side});
         s.add(QStringLiteral("UA AS (SELECT U.N, "))
             .add(sumWhen(before(QStringLiteral("U.D")), QStringLiteral("U.A")))
@@ -423,8 +428,8 @@ Sql OverviewReport::runStatement() const {
         const char *table, *opn, *date, *sideTest, *head, *headJoin;
         QString sideValue;
     } settlements[] = {
-        {"TF_QEN2", "OPN_ID", "RP_DD", "T.RP_ID = ?", "MF_QEN", "B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO", other},
-        {"TC_QEN", "ARP_OPN_ID", "RP_DD", "T.RP_ID = ?", "MF_QEN", "B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO", side},
+        {"TF_QEN2", "OPN_ID", "RP_DD", "%1 = ?", "MF_QEN", "B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO", other},
+        {"TC_QEN", "ARP_OPN_ID", "RP_DD", "%1 = ?", "MF_QEN", "B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO", side},
         {"TF_CLS", "ARP_OPN_ID", "CLS_DD", "COALESCE(T.ARP_ID, T.RP_ID) = ?", "MF_CLS", "B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO", side},
     };
     // The item of a settlement gives its currency and whether it is closed; its lookup is left
@@ -437,7 +442,8 @@ Sql OverviewReport::runStatement() const {
                        signedBy(QStringLiteral("FA"), QStringLiteral("RA"), QStringLiteral("A.AMTN_CLS"), true, false)))
             .add(passOf(QStringLiteral("T.") + QLatin1String(t.date)))
             .add(QStringLiteral(" AS P FROM %1 T WHERE %2) A JOIN %3 B ON %4")
-                     .arg(QLatin1String(t.table), QLatin1String(t.sideTest), QLatin1String(t.head), QLatin1String(t.headJoin)),
+                     .arg(QLatin1String(t.table), QString::fromLatin1(t.sideTest).replace(QStringLiteral("%1"), sideOf("T.RP_ID")),
+                          QLatin1String(t.head), QLatin1String(t.headJoin)),
                  {t.sideValue});
         if (withItem)
             s.add(QStringLiteral(" LEFT JOIN MF_ARP G ON G.ARP_ID = ? AND G.OPN_ID = %1 AND G.ARP_NO = A.ARP_NO").arg(opn), {side});
@@ -470,10 +476,10 @@ Sql OverviewReport::runStatement() const {
                              "B.USR_NO, B.CUR_ID, B.AMTN_IRP, ")
                   .arg(signedBy(QStringLiteral("FI"), QStringLiteral("RI"), QStringLiteral("A.AMTN_IRP"), !refund, refund)))
             .add(passOf(QStringLiteral("H.RP_DD")))
-            .add(QStringLiteral(" AS P FROM TF_QEN B JOIN MF_QEN H ON H.RP_ID = B.RP_ID AND H.RP_NO = B.RP_NO WHERE B.RP_ID = ? AND "
+            .add(QStringLiteral(" AS P FROM TF_QEN B JOIN MF_QEN H ON H.RP_ID = B.RP_ID AND H.RP_NO = B.RP_NO WHERE %2 = ? AND "
                                 "COALESCE(B.ISMULTCUS, '') <> 'T' AND COALESCE(B.IRP_ID, '') <> 'T' AND %1 AND B.AMTN_IRP IS NOT NULL "
                                 "AND B.AMTN_IRP <> 0")
-                     .arg(refund ? QStringLiteral("B.RT_ID = 'T'") : QStringLiteral("COALESCE(B.RT_ID, '') <> 'T'")),
+                     .arg(refund ? QStringLiteral("B.RT_ID = 'T'") : QStringLiteral("COALESCE(B.RT_ID, '') <> 'T'"), sideOf("B.RP_ID")),
                  {refund ? other : side})
             .add(shared(QStringLiteral("B.CUS_NO"), QStringLiteral("H.USR_NO"), QStringLiteral("H.DEP"), QStringLiteral("B.CUR_ID"), QStringLiteral("B.CHK_MAN")))
             .add(QStringLiteral(") A"));

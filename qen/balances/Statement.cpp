@@ -242,7 +242,7 @@ void StatementReport::normalizeConditions() {
 // other-account sums of the receipt lines; B1, B2, R1, R2, F: the bills and receipt lines before
 // the period and in it, and the faxes, with the customer they count under; OP:
 // the opening balances per group; W: the rows of the statement; then named and ordered.
-Sql StatementReport::runStatement() const {
+Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
     const StatementConditions& c = conditions;
     const Dialect d = ctx_.dialect();
     const int type = c.type;
@@ -274,6 +274,23 @@ Sql StatementReport::runStatement() const {
     const QString up = groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO) AS UP, CASE WHEN G.UP IS NOT NULL THEN A.CUS_NO END AS DW")
                               : QStringLiteral("A.CUS_NO AS UP, NULL AS DW");
     const QString joinGroups = groups ? QStringLiteral(" LEFT JOIN G ON G.DW = A.CUS_NO") : QString();
+    // Bounded: only the rows of the groups up to the bound (and those without a key); by date
+    // the period's rows up to its day.
+    const auto upTo = [&](const QString& salesman, const QString& date) {
+        if (bound.isNull()) return Sql();
+        if (type == 0) {
+            const QString key = groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO)") : QStringLiteral("A.CUS_NO");
+            return Sql(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(key), {bound});
+        }
+        if (type == 2) return Sql(QStringLiteral(" AND COALESCE(%1, '') <= ?").arg(salesman), {bound});
+        if (date.isEmpty()) return Sql();
+        return Sql(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(date), {bound});
+    };
+    // An unbounded run reads every item of the side: tested so that SQLite scans the table in
+    // place of reading it row by row through an index that holds the side; a bounded one reads
+    // its groups' items by the customer index.
+    const QString sideColumn = bound.isNull() && !boundKey ? d.unindexed(QStringLiteral("A.ARP_ID")) : QStringLiteral("A.ARP_ID");
+    const QString receiptSide = bound.isNull() ? d.unindexed(QStringLiteral("A.RP_ID")) : QStringLiteral("A.RP_ID");
     const auto sumOf = [&](const QString& prefix, const QStringList& fields, const QString& other) {
         QString e = QStringLiteral("COALESCE(%1, 0)").arg(other);
         for (const QString& f : fields) e = d.plus(e, QStringLiteral("COALESCE(R.%1%2, 0)").arg(prefix, f));
@@ -295,30 +312,40 @@ Sql StatementReport::runStatement() const {
     // (R1) and in it (R2). Each pass reads its table by its own condition.
     for (const int pass : {1, 2}) {
         s.add(QStringLiteral("B%1 AS (SELECT %2, A.PAY_REM, A.DEP, A.SAL_NO, A.AMTN, A.AMT, A.CUR_ID, A.EXC_RTO, A.BIL_ID, A.BIL_NO, "
-                             "A.BIL_DD, A.REM, A.INV_NO FROM MF_ARP A%3 WHERE A.ARP_ID = '1' AND ")
+                             "A.BIL_DD, A.REM, A.INV_NO FROM MF_ARP A%3 WHERE %4 = '1' AND ")
                   .arg(pass)
-                  .arg(up, joinGroups));
+                  .arg(up, joinGroups, sideColumn));
         if (pass == 1)
             s.add(c.opening ? OpeningItemCondition(QStringLiteral("A"), QStringLiteral("BIL_DD"), from) : Sql(QStringLiteral("1 = 0")));
         else
-            s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.BIL_DD")));
-        s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments).add(QStringLiteral("), "));
+            s.add(QStringLiteral("%1 = '2' AND ").arg(boundKey ? d.unindexed(QStringLiteral("A.OPN_ID")) : QStringLiteral("A.OPN_ID")))
+                .add(within(QStringLiteral("A.BIL_DD")));
+        s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments);
+        s.add(upTo(QStringLiteral("A.SAL_NO"), pass == 2 ? QStringLiteral("A.BIL_DD") : QString())).add(QStringLiteral("), "));
     }
     for (const int pass : {1, 2}) {
         s.add(QStringLiteral("R%1 AS (SELECT A.*, %2, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A FROM TF_QEN A%3 LEFT JOIN O3 ON "
-                             "O3.RP_ID = A.RP_ID AND O3.RP_NO = A.RP_NO AND O3.ITM = A.ITM WHERE A.RP_ID = '1' AND ")
+                             "O3.RP_ID = A.RP_ID AND O3.RP_NO = A.RP_NO AND O3.ITM = A.ITM WHERE %4 = '1' AND ")
                   .arg(pass)
-                  .arg(up, joinGroups));
+                  .arg(up, joinGroups, receiptSide));
         if (pass == 1) s.add(c.opening ? before(QStringLiteral("A.RP_DD")) : Sql(QStringLiteral("1 = 0")));
         else s.add(within(QStringLiteral("A.RP_DD")));
-        s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval()).add(QStringLiteral("), "));
+        s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval());
+        s.add(upTo(QStringLiteral("A.USR_NO"), pass == 2 ? QStringLiteral("A.RP_DD") : QString())).add(QStringLiteral("), "));
     }
     // Faxes of the period (those before it do not enter the opening balance).
     if (c.includeFax) {
         s.add(QStringLiteral("F AS (SELECT A.*, %1 FROM FAX_DATA A%2 WHERE ").arg(up, joinGroups)).add(within(QStringLiteral("A.FAX_DD")));
         if (c.faxStatus == 1) s.add(QStringLiteral(" AND A.CLS_ID = 'T'"));
         if (c.faxStatus == 2) s.add(QStringLiteral(" AND (A.CLS_ID IS NULL OR A.CLS_ID <> 'T')"));
-        s.add(customers()).add(approval()).add(QStringLiteral("), "));
+        s.add(customers()).add(approval()).add(upTo(QStringLiteral("''"), QStringLiteral("A.FAX_DD"))).add(QStringLiteral("), "));
+    }
+    if (boundKey) {
+        // The key of the bills of the period alone: the groups up to it hold at least as many
+        // rows, and it is read in the order of the customer index.
+        s.text.chop(2);
+        const QString key = type == 0 ? QStringLiteral("B.UP") : type == 2 ? QStringLiteral("COALESCE(B.SAL_NO, '')") : QStringLiteral("B.BIL_DD");
+        return s.add(QStringLiteral(" SELECT %1 AS K FROM B2 B WHERE %1 IS NOT NULL ORDER BY %1 LIMIT 1 OFFSET ?").arg(key), {frame_.rowLimit()});
     }
     // The opening balances: bills before the period less receipts before it (notes included).
     const QString key = type == 0 ? QStringLiteral("Q.UP") : type == 2 ? QStringLiteral("COALESCE(Q.SAL_NO, '')") : QString();
@@ -375,8 +402,15 @@ void StatementReport::makeTable() {
     const StatementConditions& c = conditions;
     const int type = c.type;
 
+    // A first-rows run reads the groups up to the key of the row after its first rows.
+    QVariant bound;
+    if (frame_.rowLimit() > 0) {
+        QSqlQuery b = Database::exec(ctx_.orvData(), runStatement({}, true));
+        ++statements_;
+        if (b.next()) bound = b.value(0);
+    }
     MQuery q(ctx_.orvDataName());
-    q.setSql(runStatement());
+    q.setSql(runStatement(bound));
     for (const char* f : kSumColumns) q.setFieldType(QLatin1String(f), FieldType::Decimal);
     q.setFieldType(QStringLiteral("EXC_RTO"), FieldType::Decimal);
     q.setFieldType(QStringLiteral("BIL_DD"), FieldType::DateTime);
@@ -392,7 +426,6 @@ void StatementReport::makeTable() {
     for (int i = 0; i < kSums; ++i) rSum[i] = rf(kSumFields[i]);
     const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
-    const auto shown = [&](const QVariant& v) { return DisplayText(ctx_, v.toString()); };
     const QString openingCaption = text(10052), subtotalCaption = text(10053), totalCaption = text(10054);
     const QString mark = totalMark();
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
@@ -465,26 +498,10 @@ void StatementReport::makeTable() {
         started = false;
     };
 
-    // The masters' names by code, read once in one statement (the rows sort narrower without
-    // them) and each converted for display once.
-    QHash<QString, QString> snms, names, salesmen, departments;
-    {
-        QSqlQuery m = Database::exec(ctx_.orvData(), Sql(QStringLiteral(
-            "SELECT 'C', CUS_NO, SNM, NAME FROM CUST UNION ALL SELECT 'S', SAL_NO, NAME, NULL FROM SALM UNION ALL "
-            "SELECT 'D', DEP, NAME, NULL FROM DEPT")));
-        ++statements_;
-        while (m.next()) {
-            const QString kind = m.value(0).toString(), code = m.value(1).toString();
-            if (kind == u"C") {
-                snms.insert(code, shown(m.value(2)));
-                names.insert(code, shown(m.value(3)));
-            } else if (kind == u"S") {
-                if (!m.value(2).isNull()) salesmen.insert(code, shown(m.value(2)));
-            } else {
-                departments.insert(code, shown(m.value(2)));
-            }
-        }
-    }
+    const MasterNames masters = ReadMasterNames(ctx_, false);
+    ++statements_;
+    const QHash<QString, QString>&snms = masters.shortNames, &names = masters.names, &salesmen = masters.salesmen,
+                             &departments = masters.departments;
 
     qint64 rowsRead = 0;
     // The columns of the statement by position, read once.

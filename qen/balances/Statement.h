@@ -6,7 +6,9 @@
 //
 // A run is one ordered statement: the opening balances summed per group, the bills, receipts,
 // note rows and faxes of the period, named by joins. The subtotals and totals are running sums
-// of the one forward read that writes the result; a cancel keeps the whole groups written.
+// of the one forward read that writes the result; a cancel keeps the whole groups written. A
+// first-rows run first reads the group key of the bill after its first rows and then
+// only the groups up to it.
 
 #include <QDate>
 #include <QString>
@@ -72,7 +74,11 @@ private:
     void defineResultTables();
     void layoutType();
     void normalizeConditions();
-    Sql runStatement() const;
+    // The run's statement; with `bound` only the groups up to it (by date the days). With
+    // `boundKey` in its place the statement of the key (by date the day) of the period's bill
+    // after the first rows: the groups up to it hold more than the first rows, and every later
+    // group sorts after them. It gives no row when there is none.
+    Sql runStatement(const QVariant& bound, bool boundKey = false) const;
     void makeHeadingLines();
 
     bool defined_ = false;

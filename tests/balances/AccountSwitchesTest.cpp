@@ -179,4 +179,41 @@ TEST_F(AccountSwitchesTest, EveryStatementSwitchGivesTheStoredRows) {
     }
 }
 
+// A run that shows its first rows reads only the groups up to the bill after them: what it shows
+// is the start of the whole result, and the whole result is read after it.
+TEST_F(AccountSwitchesTest, StatementFirstRowsAreTheStartOfTheWholeResult) {
+    const auto rows = [](MMemTable& t) {
+        QStringList out;
+        for (int r = 0; r < t.recordCount(); ++r) {
+            QStringList v;
+            for (int f = 0; f < int(t.fieldDefs().size()); ++f) v << t.rowValue(r, f).toString();
+            out << v.join('|');
+        }
+        return out;
+    };
+    for (const StatementCase& k : kStatementCases) {
+        StatementConditions c = statementMarch(k.type);
+        k.tune(c);
+        StatementReport all(ctx());
+        all.frame().FirstRows = 0;
+        all.show();
+        all.conditions = c;
+        ASSERT_EQ(all.frame().runReport(), TFunctionButtons::RunResult::Done) << all.frame().lastError().toStdString();
+        const QStringList whole = rows(all.frame().mainTable());
+        for (int first : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(k.name) + " first " + std::to_string(first));
+            StatementReport report(ctx());
+            report.frame().FirstRows = first;
+            report.show();
+            report.conditions = c;
+            ASSERT_EQ(report.frame().runReport(), TFunctionButtons::RunResult::Done) << report.frame().lastError().toStdString();
+            const QStringList shown = rows(report.frame().mainTable());
+            EXPECT_EQ(shown, whole.mid(0, shown.size()));
+            if (!report.frame().hasMoreRows()) EXPECT_EQ(shown, whole);
+            ASSERT_TRUE(report.frame().completeResult());
+            EXPECT_EQ(rows(report.frame().mainTable()), whole);
+        }
+    }
+}
+
 }  // namespace

@@ -125,11 +125,11 @@ TEST_F(BalanceSwitchesTest, FirstRowsAreTheStartOfTheWholeResult) {
             EXPECT_EQ(shown, whole.mid(0, shown.size()));
             if (!report.frame().hasMoreRows()) EXPECT_EQ(shown, whole);
             if (whole.size() > first) EXPECT_TRUE(report.frame().hasMoreRows());
-            EXPECT_EQ(report.statementsOfLastRun(), 2);
+            EXPECT_EQ(report.statementsOfLastRun(), 3);
             const bool more = report.frame().hasMoreRows();
             ASSERT_TRUE(report.frame().completeResult());
             EXPECT_EQ(rows(report.frame().mainTable()), whole);
-            if (more) EXPECT_EQ(report.statementsOfLastRun(), 1);
+            if (more) EXPECT_EQ(report.statementsOfLastRun(), 2);
         }
     }
 }

@@ -176,7 +176,7 @@ TEST_F(BalanceTest, ClosingBalancesEqualAnIndependentQuery) {
             "(SELECT COALESCE(SUM(AMTN_CLS), 0) FROM TF_CLS WHERE ARP_ID = '1' AND CLS_DD < ?)",
             {day(QDate(2026, 4, 1)), day(QDate(2026, 4, 1)), day(QDate(2026, 4, 1))})));
         EXPECT_EQ(balances.round(2).toString(2), expected.round(2).toString(2)) << "type " << type;
-        EXPECT_EQ(report_->statementsOfLastRun(), 1) << "type " << type;
+        EXPECT_EQ(report_->statementsOfLastRun(), 2) << "the rows and the names, type " << type;
     }
 }
 

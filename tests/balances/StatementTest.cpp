@@ -66,7 +66,7 @@ TEST_F(StatementRun, AReceiptPaidByTwoNotesGivesAReceiptRowOfZeroAndTwoNoteRows)
     ASSERT_GE(total, 0);
     EXPECT_EQ(cell(total, "Amtn_Rcv"), "300.00");
     EXPECT_EQ(cell(total, "Amtn_No"), "0.00");
-    EXPECT_EQ(statement_->statementsOfLastRun(), 2) << "the rows and the names";
+    EXPECT_EQ(statement_->statementsOfLastRun(), 3) << "the key after the first rows, the rows and the names";
 }
 
 TEST_F(StatementRun, TheTotalBalanceIsOpeningPlusBillsLessReceiptsAndAZeroOpeningBalanceIsRemoved) {
