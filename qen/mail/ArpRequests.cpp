@@ -36,9 +36,10 @@ const ClearingKind kClearingKinds[] = {
 
 // The clearings of one kind of the selected items as X, with the select list given; dated up to
 // `upTo` when it is valid.
-Sql clearingsOf(const ClearingKind& k, const QString& select, const Sql& where, const QDate& upTo) {
-    Sql b(QStringLiteral("SELECT %1 FROM %2 X WHERE X.RP_ID = '%3' AND X.ARP_NO IN (")
-              .arg(select, QLatin1String(k.table), QLatin1String(k.side)));
+Sql clearingsOf(const ClearingKind& k, const Sql& select, const Sql& where, const QDate& upTo = {}) {
+    Sql b(QStringLiteral("SELECT "));
+    b += select;
+    b.add(QStringLiteral(" FROM %1 X WHERE X.RP_ID = '%2' AND X.ARP_NO IN (").arg(QLatin1String(k.table), QLatin1String(k.side)));
     b += itemNumbers(where);
     b.add(QStringLiteral(")"));
     if (upTo.isValid()) b.add(QStringLiteral(" AND X.%1 < ?").arg(QLatin1String(k.date)), {at(upTo.addDays(1))});
@@ -47,45 +48,81 @@ Sql clearingsOf(const ClearingKind& k, const QString& select, const Sql& where, 
 
 }  // namespace
 
-QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
-                            const std::optional<QDate>& clearedUpTo) {
-    Sql sql(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.BIL_ID, A.BIL_NO, A.INV_NO, A.BAT_NO, A.REM, A.SAL_NO, "
-                           "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
-                           "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX"));
-    if (clearedUpTo) {
+Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans, const std::optional<Sql>& clearedWhere) {
+    Sql sql(QStringLiteral(" FROM MF_ARP A"));
+    if (!spans.isEmpty()) {
         // Joined to each kind of the items' clearings added up (grouped by table, so that the
         // engine knows how many groups to expect), the items read once.
         const Dialect d = Database::dialectOf(ctx.orvData());
-        const QString sums = QStringLiteral("X.ARP_NO, %1 AS CN, %2 AS CF").arg(d.sum(QStringLiteral("X.AMTN_CLS")), d.sum(QStringLiteral("X.AMT_CLS")));
-        for (int k = 0; k < 3; ++k) sql.add(QStringLiteral(", K%1.CN, K%1.CF").arg(k));
-        sql.add(QStringLiteral(" FROM MF_ARP A"));
         for (int k = 0; k < 3; ++k) {
+            const ClearingKind& kind = kClearingKinds[k];
+            const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
+            Sql select(QStringLiteral("X.ARP_NO"));
+            for (int s = 0; s < spans.size(); ++s) {
+                const ClearingSpan& span = spans[s];
+                Sql dated(QStringLiteral("%1 IS NOT NULL").arg(date));
+                if (span.from.isValid()) dated.add(QStringLiteral(" AND %1 >= ?").arg(date), {at(span.from)});
+                if (span.to.isValid()) dated.add(QStringLiteral(" AND %1 < ?").arg(date), {at(span.to.addDays(1))});
+                Sql when(span.undated ? QStringLiteral("(%1 IS NULL OR ").arg(date) : QStringLiteral("("));
+                when += dated;
+                when.add(QStringLiteral(")"));
+                for (const char* c : {"N", "F"}) {
+                    const QString column = *c == 'N' ? QStringLiteral("AMTN_CLS") : QStringLiteral("AMT_CLS");
+                    select += Sql(QStringLiteral(", %1 AS %2%3")
+                                      .arg(d.sum(QStringLiteral("CASE WHEN %1 THEN X.%2 END").arg(when.text, column)), QLatin1String(c))
+                                      .arg(s),
+                                  when.values);
+                }
+            }
             sql.add(QStringLiteral(" LEFT JOIN ("));
-            sql += clearingsOf(kClearingKinds[k], sums, where, *clearedUpTo);
+            sql += clearingsOf(kind, select, clearedWhere ? *clearedWhere : where);
             sql.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
         }
-    } else {
-        sql.add(QStringLiteral(" FROM MF_ARP A"));
     }
     sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
     sql += where;
+    return sql;
+}
+
+QString ClearedColumns(int span, char currency, const QString& wrap) {
+    QStringList out;
+    for (int k = 0; k < 3; ++k) out << wrap.arg(QStringLiteral("K%1.%2%3").arg(k).arg(QLatin1Char(currency)).arg(span));
+    return out.join(QStringLiteral(", "));
+}
+
+void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
+                    const std::function<bool(ArpItem&)>& take) {
+    Q_ASSERT(spans.size() <= 3);
+    Sql sql(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.BIL_ID, A.BIL_NO, A.INV_NO, A.BAT_NO, A.REM, A.SAL_NO, "
+                           "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
+                           "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX"));
+    for (int s = 0; s < spans.size(); ++s)
+        sql.add(QStringLiteral(", ") + ClearedColumns(s, 'N') + QStringLiteral(", ") + ClearedColumns(s, 'F'));
+    sql += ArpItemsFrom(ctx, where, spans);
     if (!orderBy.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + orderBy);
     QSqlQuery q = Database::stream(ctx.orvData(), sql);
-    QList<ArpItem> items;
+    ArpItem i;
     while (q.next()) {
-        ArpItem i;
         i.opnId = str(q.value(0)), i.arpNo = str(q.value(1)), i.cusNo = str(q.value(2)), i.bilId = str(q.value(3));
         i.bilNo = str(q.value(4)), i.invNo = str(q.value(5)), i.batNo = str(q.value(6)), i.rem = str(q.value(7));
         i.salNo = str(q.value(8)), i.dep = str(q.value(9)), i.curId = str(q.value(10)), i.closeId = str(q.value(11));
         i.bilItm = q.value(12).toInt(), i.bilDd = dateOf(q.value(13)), i.payDd = dateOf(q.value(14));
         i.excRto = dec(q.value(15)), i.amt = dec(q.value(16)), i.amtn = dec(q.value(17)), i.amtnNet = dec(q.value(18));
         i.amtRcv = dec(q.value(19)), i.amtnRcv = dec(q.value(20)), i.tax = dec(q.value(21));
-        if (clearedUpTo) {
-            i.clearedN = dec(q.value(22)) + dec(q.value(24)) + dec(q.value(26));
-            i.clearedF = dec(q.value(23)) + dec(q.value(25)) + dec(q.value(27));
+        for (int s = 0, c = 22; s < spans.size(); ++s, c += 6) {
+            i.clearedN[s] = dec(q.value(c)) + dec(q.value(c + 1)) + dec(q.value(c + 2));
+            i.clearedF[s] = dec(q.value(c + 3)) + dec(q.value(c + 4)) + dec(q.value(c + 5));
         }
-        items << i;
+        if (!take(i)) return;
     }
+}
+
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans) {
+    QList<ArpItem> items;
+    ForEachArpItem(ctx, where, orderBy, spans, [&](ArpItem& i) {
+        items.push_back(i);
+        return true;
+    });
     return items;
 }
 
@@ -96,8 +133,8 @@ QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const S
     for (const ClearingKind& k : kClearingKinds) {
         if (&k != kClearingKinds) sql.add(QStringLiteral(" UNION ALL "));
         sql += clearingsOf(k,
-                           QStringLiteral("X.ARP_NO, X.%1 AS RP_NO, X.%2 AS RP_DD, X.AMTN_CLS, X.AMT_CLS")
-                               .arg(QLatin1String(k.number), QLatin1String(k.date)),
+                           Sql(QStringLiteral("X.ARP_NO, X.%1 AS RP_NO, X.%2 AS RP_DD, X.AMTN_CLS, X.AMT_CLS")
+                               .arg(QLatin1String(k.number), QLatin1String(k.date))),
                            where, upTo);
     }
     sql.add(QStringLiteral(") C GROUP BY C.ARP_NO, C.RP_NO, C.RP_DD ORDER BY C.ARP_NO, C.RP_DD, C.RP_NO"));

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -28,15 +30,36 @@ struct ArpItem {
     int bilItm = 0;
     QDate bilDd, payDd;
     Decimal excRto, amt, amtn, amtnNet, amtRcv, amtnRcv, tax;
-    Decimal clearedN, clearedF;  // with ReadArpItems' clearedUpTo: its clearings added up
+    // Per span of the reader, the item's clearings in it added up (local and bill currency).
+    std::array<Decimal, 3> clearedN, clearedF;
     QDate date(bool settlementDate) const { return settlementDate ? payDd : bilDd; }
 };
 
-// The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where`, in the order given ("A.CUS_NO").
-// With `clearedUpTo`, in the same statement the sums of each item's clearings of the three kinds
-// of ReadArpClearings dated up to it (an invalid date: all of them).
+// Clearings dated from `from` to `to` (an invalid bound is open); with `undated`, those without
+// a date too.
+struct ClearingSpan {
+    QDate from, to;
+    bool undated = false;
+};
+
+// " FROM MF_ARP A ... WHERE A.ARP_ID = '1'" and `where`: the items joined to each kind of their
+// clearings of ReadArpClearings added up per span (at most three), as K0, K1, K2 with the
+// columns N<span> and F<span>.
+// With `clearedWhere`, only the clearings of the items of that selection are added up.
+Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans,
+                 const std::optional<Sql>& clearedWhere = std::nullopt);
+// The columns of a span's sums of the three kinds, currency 'N' (local) or 'F' (bill), each
+// wrapped by `wrap` ("%1" as it stands, or an aggregate).
+QString ClearedColumns(int span, char currency, const QString& wrap = QStringLiteral("%1"));
+
+// The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where` one by one, in the order given
+// ("A.CUS_NO"), each with its clearings added up per span, read in one statement; `take`
+// returning false stops the reading.
+void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
+                    const std::function<bool(ArpItem&)>& take);
+// The same items in a list.
 QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
-                            const std::optional<QDate>& clearedUpTo = std::nullopt);
+                            const QList<ClearingSpan>& spans = {});
 
 // What one receipt, offset or batch write-off cleared of an item (the lines of one bill and date
 // added up).
