@@ -34,16 +34,25 @@ struct ClearingKind {
 const ClearingKind kClearingKinds[] = {
     {"TC_QEN", "1", "RP_NO", "RP_DD"}, {"TF_QEN2", "2", "RP_NO", "RP_DD"}, {"TF_CLS", "1", "CLS_NO", "CLS_DD"}};
 
-// The clearings of one kind of the selected items as X, with the select list given; dated up to
-// `upTo` when it is valid.
-Sql clearingsOf(const ClearingKind& k, const Sql& select, const Sql& where, const QDate& upTo = {}) {
+// The clearings of one kind of the selected items as X, with the select list given.
+Sql clearingsOf(const ClearingKind& k, const Sql& select, const Sql& where) {
     Sql b(QStringLiteral("SELECT "));
     b += select;
     b.add(QStringLiteral(" FROM %1 X WHERE X.RP_ID = '%2' AND X.ARP_NO IN (").arg(QLatin1String(k.table), QLatin1String(k.side)));
     b += itemNumbers(where);
     b.add(QStringLiteral(")"));
-    if (upTo.isValid()) b.add(QStringLiteral(" AND X.%1 < ?").arg(QLatin1String(k.date)), {at(upTo.addDays(1))});
     return b;
+}
+
+// Whether the date column lies in the span.
+Sql spanCondition(const QString& date, const ClearingSpan& span) {
+    Sql dated(QStringLiteral("%1 IS NOT NULL").arg(date));
+    if (span.from.isValid()) dated.add(QStringLiteral(" AND %1 >= ?").arg(date), {at(span.from)});
+    if (span.to.isValid()) dated.add(QStringLiteral(" AND %1 < ?").arg(date), {at(span.to.addDays(1))});
+    Sql when(span.undated ? QStringLiteral("(%1 IS NULL OR ").arg(date) : QStringLiteral("("));
+    when += dated;
+    when.add(QStringLiteral(")"));
+    return when;
 }
 
 }  // namespace
@@ -59,13 +68,7 @@ Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan
             const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
             Sql select(QStringLiteral("X.ARP_NO"));
             for (int s = 0; s < spans.size(); ++s) {
-                const ClearingSpan& span = spans[s];
-                Sql dated(QStringLiteral("%1 IS NOT NULL").arg(date));
-                if (span.from.isValid()) dated.add(QStringLiteral(" AND %1 >= ?").arg(date), {at(span.from)});
-                if (span.to.isValid()) dated.add(QStringLiteral(" AND %1 < ?").arg(date), {at(span.to.addDays(1))});
-                Sql when(span.undated ? QStringLiteral("(%1 IS NULL OR ").arg(date) : QStringLiteral("("));
-                when += dated;
-                when.add(QStringLiteral(")"));
+                const Sql when = spanCondition(date, spans[s]);
                 for (const char* c : {"N", "F"}) {
                     const QString column = *c == 'N' ? QStringLiteral("AMTN_CLS") : QStringLiteral("AMT_CLS");
                     select += Sql(QStringLiteral(", %1 AS %2%3")
@@ -126,23 +129,25 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
     return items;
 }
 
-QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo) {
+Sql ArpClearingGroups(CompanyContext& ctx, const Sql& where, const ClearingSpan& span) {
     const Dialect d = Database::dialectOf(ctx.orvData());
-    Sql sql(QStringLiteral("SELECT C.ARP_NO, C.RP_NO, C.RP_DD, %1, %2 FROM (").arg(d.sum(QStringLiteral("C.AMTN_CLS")),
-                                                                               d.sum(QStringLiteral("C.AMT_CLS"))));
+    Sql sql(QStringLiteral("SELECT C.ARP_NO, C.NO, C.DD, %1 AS N, %2 AS F FROM (").arg(d.sum(QStringLiteral("C.AMTN_CLS")),
+                                                                                   d.sum(QStringLiteral("C.AMT_CLS"))));
     for (const ClearingKind& k : kClearingKinds) {
         if (&k != kClearingKinds) sql.add(QStringLiteral(" UNION ALL "));
-        sql += clearingsOf(k,
-                           Sql(QStringLiteral("X.ARP_NO, X.%1 AS RP_NO, X.%2 AS RP_DD, X.AMTN_CLS, X.AMT_CLS")
-                               .arg(QLatin1String(k.number), QLatin1String(k.date))),
-                           where, upTo);
+        Sql b = clearingsOf(k,
+                            Sql(QStringLiteral("X.ARP_NO, X.%1 AS NO, X.%2 AS DD, X.AMTN_CLS, X.AMT_CLS")
+                                    .arg(QLatin1String(k.number), QLatin1String(k.date))),
+                            where);
+        b.add(QStringLiteral(" AND "));
+        b += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
+        sql += b;
     }
-    sql.add(QStringLiteral(") C GROUP BY C.ARP_NO, C.RP_NO, C.RP_DD ORDER BY C.ARP_NO, C.RP_DD, C.RP_NO"));
-    QSqlQuery q = Database::stream(ctx.orvData(), sql);
-    QHash<QString, QList<ArpClearing>> out;
-    while (q.next()) out[str(q.value(0))] << ArpClearing{str(q.value(1)), dateOf(q.value(2)), dec(q.value(3)), dec(q.value(4))};
-    return out;
+    sql.add(QStringLiteral(") C GROUP BY C.ARP_NO, C.NO, C.DD"));
+    return sql;
 }
+
+QDate ArpDate(const QVariant& v) { return dateOf(v); }
 
 QHash<QString, QList<SourceLine>> ReadSourceLines(CompanyContext& ctx, SourceTable table, const Sql& where,
                                                   const QStringList& billIds) {

@@ -61,17 +61,13 @@ void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderB
 QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
                             const QList<ClearingSpan>& spans = {});
 
-// What one receipt, offset or batch write-off cleared of an item (the lines of one bill and date
-// added up).
-struct ArpClearing {
-    QString number;
-    QDate date;
-    Decimal amtn, amt;
-};
-// The clearings of every selected item by item number, in one grouped statement over the three
-// kinds: receipt write-offs (TC_QEN, side "1"), payments offset against it (TF_QEN2, side "2")
-// and batch write-offs (TF_CLS, side "1"). A valid `upTo` keeps those dated on or before it.
-QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo = {});
+// What each receipt, offset or batch write-off cleared of the selected items in `span` (the
+// lines of one item, bill and date added up) over the three kinds: receipt write-offs (TC_QEN,
+// side "1"), payments offset against an item (TF_QEN2, side "2") and batch write-offs (TF_CLS,
+// side "1"); a subquery of ARP_NO, NO, DD and the sums N (local) and F (bill currency).
+Sql ArpClearingGroups(CompanyContext& ctx, const Sql& where, const ClearingSpan& span);
+// A date read from the database (an invalid date for NULL).
+QDate ArpDate(const QVariant& v);
 
 // A line of a source bill, as far as the requests show it.
 struct SourceLine {
