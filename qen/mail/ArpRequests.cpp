@@ -79,11 +79,43 @@ Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan
             }
             sql.add(QStringLiteral(" LEFT JOIN ("));
             sql += clearingsOf(kind, select, clearedWhere ? *clearedWhere : where);
+            // One span: only its clearings are added up.
+            if (spans.size() == 1) sql += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
             sql.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
         }
     }
     sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
     sql += where;
+    return sql;
+}
+
+Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
+               const QList<ClearingSpan>& spans) {
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    const QString none = d.castDecimal(QStringLiteral("NULL"));
+    Sql sql(QStringLiteral("SELECT "));
+    for (int k = 0; k < keys.size(); ++k) {
+        sql += keys[k];
+        sql.add(QStringLiteral(" AS K%1, ").arg(k));
+    }
+    sql.add(QStringLiteral("1 AS I, A.AMTN, A.AMT"));
+    for (int s = 0; s < spans.size(); ++s) sql.add(QStringLiteral(", %1 AS N%2, %1 AS F%2").arg(none).arg(s));
+    sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
+    sql += where;
+    for (const ClearingKind& kind : kClearingKinds) {
+        sql.add(QStringLiteral(" UNION ALL SELECT "));
+        for (const Sql& key : keys) sql += key + Sql(QStringLiteral(", "));
+        sql.add(QStringLiteral("NULL, %1, %1").arg(none));
+        const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
+        for (const ClearingSpan& span : spans) {
+            const Sql when = spanCondition(date, span);
+            sql += Sql(QStringLiteral(", CASE WHEN %1 THEN X.AMTN_CLS END").arg(when.text), when.values);
+            sql += Sql(QStringLiteral(", CASE WHEN %1 THEN X.AMT_CLS END").arg(when.text), when.values);
+        }
+        sql.add(QStringLiteral(" FROM %1 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%2'")
+                    .arg(QLatin1String(kind.table), QLatin1String(kind.side)));
+        sql += clearedWhere;
+    }
     return sql;
 }
 

@@ -52,6 +52,13 @@ Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan
 // wrapped by `wrap` ("%1" as it stands, or an aggregate).
 QString ClearedColumns(int span, char currency, const QString& wrap = QStringLiteral("%1"));
 
+// A subquery for sums of the items and their clearings by fields of the items: one row per item
+// of `where` with `keys` (expressions on A, named K0, K1, ...), I = 1 and the item's AMTN and
+// AMT, and one row per clearing line (of the three kinds) of an item of `clearedWhere` with the
+// item's keys and, per span, its amounts N<span> and F<span> when it lies in the span (else NULL).
+Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
+               const QList<ClearingSpan>& spans);
+
 // The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where` one by one, in the order given
 // ("A.CUS_NO"), each with its clearings added up per span, read in one statement; `take`
 // returning false stops the reading.

@@ -151,9 +151,8 @@ void QenPaymentRequest::fillBody(MMemTable& head, MMemTable& body) {
     customers_.clear();
 }
 
-// The items of the run before the period and in it, on the date chosen.
 namespace {
-Sql dateBefore(const QString& date, const QDate& d) { return Sql(QStringLiteral(" AND %1 < ?").arg(date), {at(d)}); }
+// The items of the run dated on or after `d` on the date chosen.
 Sql dateFrom(const QString& date, const QDate& d) { return Sql(QStringLiteral(" AND %1 >= ?").arg(date), {at(d)}); }
 }  // namespace
 
@@ -166,7 +165,6 @@ void QenPaymentRequest::build() {
     const auto requestOf = [&](const QString& own) { return includeSons ? tree.parentOf(own) : own; };
     const QString date = settlementDate ? QStringLiteral("A.PAY_DD") : QStringLiteral("A.BIL_DD");
     const Dialect d = Database::dialectOf(ctx_.orvData());
-    const QString month = d.year(date) + QStringLiteral(", ") + d.month(date);
 
     // Per request: the opening balance (the earlier items less what was cleared of them before
     // the period), the ageing of the earlier items (less all their clearings) and of the period's
@@ -178,37 +176,30 @@ void QenPaymentRequest::build() {
     };
     QMap<QString, Sums> sums;
     const auto amountOf = [&](const Decimal& local, const Decimal& foreign) { return billCurrency ? foreign : local; };
-    for (const bool earlier : {true, false}) {
-        const Sql items = where + (earlier ? dateBefore(date, from) : dateFrom(date, from));
-        QList<ClearingSpan> spans;
-        if (receipts && earlier) spans = {{QDate(), from.addDays(-1), false}, {QDate(), QDate(), true}};
-        if (receipts && !earlier) spans = {{from, to, false}};
-        Sql sql(QStringLiteral("SELECT A.CUS_NO, %1, COUNT(*), %2, %3").arg(month, d.sum(QStringLiteral("A.AMTN")), d.sum(QStringLiteral("A.AMT"))));
-        for (int k = 0; k < spans.size(); ++k) {
-            const QString sum = d.sum(QStringLiteral("%1"));
-            sql.add(QStringLiteral(", ") + ClearedColumns(k, 'N', sum) + QStringLiteral(", ") + ClearedColumns(k, 'F', sum));
-        }
-        sql += ArpItemsFrom(ctx_, items, spans);
-        sql.add(QStringLiteral(" GROUP BY A.CUS_NO, %1").arg(month));
+    {
+        // Keys: customer, year and month of the item's date, earlier (1) or of the period (0).
+        const QList<Sql> keys{Sql(QStringLiteral("A.CUS_NO")), Sql(d.year(date)), Sql(d.month(date)),
+                              Sql(QStringLiteral("CASE WHEN %1 < ? THEN 1 ELSE 0 END").arg(date), {at(from)})};
+        // Cleared before the period, at all, in the period.
+        const QList<ClearingSpan> spans{{QDate(), from.addDays(-1), false}, {QDate(), QDate(), true}, {from, to, false}};
+        Sql sql(QStringLiteral("SELECT U.K0, U.K1, U.K2, U.K3"));
+        for (const char* c : {"I", "AMTN", "AMT", "N0", "F0", "N1", "F1", "N2", "F2"}) sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("U.") + QLatin1String(c)));
+        sql.add(QStringLiteral(" FROM ("));
+        const Sql items = where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date));
+        sql += ArpAmounts(ctx_, items, receipts ? items : Sql(QStringLiteral(" AND 1 = 0")), keys, spans);
+        sql.add(QStringLiteral(") U GROUP BY U.K0, U.K1, U.K2, U.K3"));
         QSqlQuery q = Database::exec(ctx_.orvData(), sql);
-        const auto cleared = [&](int span, int currency) {
-            const int c = 6 + span * 6 + currency * 3;
-            return decOf(q.value(c)) + decOf(q.value(c + 1)) + decOf(q.value(c + 2));
-        };
         while (q.next()) {
             Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
-            const int b = AgeingBucket(QDate(q.value(1).toInt(), q.value(2).toInt(), 1), standard) + 1;
-            const Decimal n = decOf(q.value(4)), f = decOf(q.value(5));
-            Decimal& bucket = s.buckets[b];
-            bucket += amountOf(n, f);
-            if (earlier) {
-                s.openingN += n, s.openingF += f;
-                if (!receipts) continue;
-                s.openingN -= cleared(0, 0), s.openingF -= cleared(0, 1);
-                bucket -= amountOf(cleared(1, 0), cleared(1, 1));
+            Decimal& bucket = s.buckets[AgeingBucket(QDate(q.value(1).toInt(), q.value(2).toInt(), 1), standard) + 1];
+            const auto v = [&](int c) { return decOf(q.value(c)); };
+            bucket += amountOf(v(5), v(6));
+            if (q.value(3).toInt() == 1) {
+                s.openingN += v(5) - v(7), s.openingF += v(6) - v(8);
+                bucket -= amountOf(v(9), v(10));
             } else {
-                s.periodItems += q.value(3).toInt();
-                if (receipts) bucket -= amountOf(cleared(0, 0), cleared(0, 1));
+                s.periodItems += q.value(4).toInt();
+                bucket -= amountOf(v(11), v(12));
             }
         }
     }
