@@ -161,21 +161,14 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
     return items;
 }
 
-Sql ArpClearingGroups(CompanyContext& ctx, const Sql& where, const ClearingSpan& span) {
-    const Dialect d = Database::dialectOf(ctx.orvData());
-    Sql sql(QStringLiteral("SELECT C.ARP_NO, C.NO, C.DD, %1 AS N, %2 AS F FROM (").arg(d.sum(QStringLiteral("C.AMTN_CLS")),
-                                                                                   d.sum(QStringLiteral("C.AMT_CLS"))));
+Sql ArpClearingLines(const ClearingSpan& span) {
+    Sql sql;
     for (const ClearingKind& k : kClearingKinds) {
         if (&k != kClearingKinds) sql.add(QStringLiteral(" UNION ALL "));
-        Sql b = clearingsOf(k,
-                            Sql(QStringLiteral("X.ARP_NO, X.%1 AS NO, X.%2 AS DD, X.AMTN_CLS, X.AMT_CLS")
-                                    .arg(QLatin1String(k.number), QLatin1String(k.date))),
-                            where);
-        b.add(QStringLiteral(" AND "));
-        b += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
-        sql += b;
+        sql.add(QStringLiteral("SELECT X.ARP_NO, X.%1 AS NO, X.%2 AS DD, X.AMTN_CLS AS N, X.AMT_CLS AS F FROM %3 X WHERE X.RP_ID = '%4' AND ")
+                    .arg(QLatin1String(k.number), QLatin1String(k.date), QLatin1String(k.table), QLatin1String(k.side)));
+        sql += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
     }
-    sql.add(QStringLiteral(") C GROUP BY C.ARP_NO, C.NO, C.DD"));
     return sql;
 }
 

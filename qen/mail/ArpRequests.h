@@ -68,11 +68,10 @@ void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderB
 QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
                             const QList<ClearingSpan>& spans = {});
 
-// What each receipt, offset or batch write-off cleared of the selected items in `span` (the
-// lines of one item, bill and date added up) over the three kinds: receipt write-offs (TC_QEN,
-// side "1"), payments offset against an item (TF_QEN2, side "2") and batch write-offs (TF_CLS,
-// side "1"); a subquery of ARP_NO, NO, DD and the sums N (local) and F (bill currency).
-Sql ArpClearingGroups(CompanyContext& ctx, const Sql& where, const ClearingSpan& span);
+// The clearing lines in `span` of the three kinds: receipt write-offs (TC_QEN, side "1"),
+// payments offset against an item (TF_QEN2, side "2") and batch write-offs (TF_CLS, side "1"); a
+// subquery of ARP_NO, NO (the clearing's number), DD (its date), N (local) and F (bill currency).
+Sql ArpClearingLines(const ClearingSpan& span);
 // A date read from the database (an invalid date for NULL).
 QDate ArpDate(const QVariant& v);
 

@@ -289,24 +289,32 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
     };
     QHash<QString, QList<Receipt>> receiptsOf;
     if (receipts) {
-        Sql sql(QStringLiteral("SELECT A.CUS_NO, G.NO, G.DD, %1, %2 FROM (").arg(d.sum(QStringLiteral("G.N")), d.sum(QStringLiteral("G.F"))));
-        sql += ArpClearingGroups(ctx_, where, {from, to, false});
-        sql.add(QStringLiteral(") G JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = G.ARP_NO WHERE %1 IS NOT NULL AND (%1 < ? OR G.N <> 0)")
-                    .arg(date),
+        // Per item, receipt number and date; those on the period's items count when not 0.
+        Sql sql(QStringLiteral("SELECT A.CUS_NO, G.NO, G.DD, CASE WHEN %1 < ? THEN 1 ELSE 0 END, %2, %3 FROM (")
+                    .arg(date, d.sum(QStringLiteral("G.N")), d.sum(QStringLiteral("G.F"))),
                 {at(from)});
-        sql.add(QStringLiteral(" GROUP BY A.CUS_NO, G.NO, G.DD ORDER BY A.CUS_NO, G.DD, G.NO"));
+        sql += ArpClearingLines({from, to, false});
+        sql.add(QStringLiteral(") G JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = G.ARP_NO WHERE %1 IS NOT NULL").arg(date));
+        sql += where;
+        sql.add(QStringLiteral(" GROUP BY A.CUS_NO, A.ARP_NO, %1, G.NO, G.DD ORDER BY A.CUS_NO, G.DD, G.NO").arg(date));
         QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+        QHash<QString, int> receiptAt;  // request and number -> place in its list
         while (q.next()) {
+            const Decimal amtn = decOf(q.value(4)), amt = decOf(q.value(5));
+            if (q.value(3).toInt() != 1 && amtn.isZero()) continue;
             const QString own = q.value(0).toString().trimmed(), number = q.value(1).toString().trimmed();
-            QList<Receipt>& list = receiptsOf[requestOf(own)];
-            auto it = std::find_if(list.begin(), list.end(), [&](const Receipt& r) { return r.number == number; });
-            if (it == list.end()) {
-                list << Receipt{number, own, ArpDate(q.value(2)), decOf(q.value(3)), decOf(q.value(4))};
+            const QString request = requestOf(own);
+            QList<Receipt>& list = receiptsOf[request];
+            const auto place = receiptAt.constFind(request + u'|' + number);
+            if (place == receiptAt.cend()) {
+                receiptAt.insert(request + u'|' + number, int(list.size()));
+                list << Receipt{number, own, ArpDate(q.value(2)), amtn, amt};
                 continue;
             }
+            Receipt* it = &list[*place];
             if (const QDate other = ArpDate(q.value(2)); other.isValid() && (!it->date.isValid() || other < it->date))
                 it->date = other, it->cusNo = own;
-            it->amtn += decOf(q.value(3)), it->amt += decOf(q.value(4));
+            it->amtn += amtn, it->amt += amt;
         }
     }
 
