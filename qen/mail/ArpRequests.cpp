@@ -55,9 +55,9 @@ Sql spanCondition(const QString& date, const ClearingSpan& span) {
     return when;
 }
 
-}  // namespace
-
-Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans, const std::optional<Sql>& clearedWhere) {
+// " FROM MF_ARP A ... WHERE A.ARP_ID = '1'" and `where`: the items joined to each kind of their
+// clearings added up per span (at most three), as K0, K1, K2 with the columns N<span> and F<span>.
+Sql arpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans) {
     Sql sql(QStringLiteral(" FROM MF_ARP A"));
     if (!spans.isEmpty()) {
         // Joined to each kind of the items' clearings added up (grouped by table, so that the
@@ -78,7 +78,7 @@ Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan
                 }
             }
             sql.add(QStringLiteral(" LEFT JOIN ("));
-            sql += clearingsOf(kind, select, clearedWhere ? *clearedWhere : where);
+            sql += clearingsOf(kind, select, where);
             // One span: only its clearings are added up.
             if (spans.size() == 1) sql += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
             sql.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
@@ -88,6 +88,15 @@ Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan
     sql += where;
     return sql;
 }
+
+// The columns of a span's sums of the three kinds, currency 'N' (local) or 'F' (bill).
+QString clearedColumns(int span, char currency) {
+    QStringList out;
+    for (int k = 0; k < 3; ++k) out << QStringLiteral("K%1.%2%3").arg(k).arg(QLatin1Char(currency)).arg(span);
+    return out.join(QStringLiteral(", "));
+}
+
+}  // namespace
 
 Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
                const QList<ClearingSpan>& spans) {
@@ -119,12 +128,6 @@ Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, c
     return sql;
 }
 
-QString ClearedColumns(int span, char currency, const QString& wrap) {
-    QStringList out;
-    for (int k = 0; k < 3; ++k) out << wrap.arg(QStringLiteral("K%1.%2%3").arg(k).arg(QLatin1Char(currency)).arg(span));
-    return out.join(QStringLiteral(", "));
-}
-
 void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
                     const std::function<bool(ArpItem&)>& take) {
     Q_ASSERT(spans.size() <= 3);
@@ -132,8 +135,8 @@ void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderB
                            "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
                            "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX"));
     for (int s = 0; s < spans.size(); ++s)
-        sql.add(QStringLiteral(", ") + ClearedColumns(s, 'N') + QStringLiteral(", ") + ClearedColumns(s, 'F'));
-    sql += ArpItemsFrom(ctx, where, spans);
+        sql.add(QStringLiteral(", ") + clearedColumns(s, 'N') + QStringLiteral(", ") + clearedColumns(s, 'F'));
+    sql += arpItemsFrom(ctx, where, spans);
     if (!orderBy.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + orderBy);
     QSqlQuery q = Database::stream(ctx.orvData(), sql);
     ArpItem i;

@@ -42,16 +42,6 @@ struct ClearingSpan {
     bool undated = false;
 };
 
-// " FROM MF_ARP A ... WHERE A.ARP_ID = '1'" and `where`: the items joined to each kind of their
-// clearings of ReadArpClearings added up per span (at most three), as K0, K1, K2 with the
-// columns N<span> and F<span>.
-// With `clearedWhere`, only the clearings of the items of that selection are added up.
-Sql ArpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans,
-                 const std::optional<Sql>& clearedWhere = std::nullopt);
-// The columns of a span's sums of the three kinds, currency 'N' (local) or 'F' (bill), each
-// wrapped by `wrap` ("%1" as it stands, or an aggregate).
-QString ClearedColumns(int span, char currency, const QString& wrap = QStringLiteral("%1"));
-
 // A subquery for sums of the items and their clearings by fields of the items: one row per item
 // of `where` with `keys` (expressions on A, named K0, K1, ...), I = 1 and the item's AMTN and
 // AMT, and one row per clearing line (of the three kinds) of an item of `clearedWhere` with the
