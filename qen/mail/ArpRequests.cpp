@@ -98,6 +98,24 @@ QString clearedColumns(int span, char currency) {
 
 }  // namespace
 
+QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& keys, const ClearingSpan& span,
+                          bool openingWhenever) {
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    QList<Sql> out;
+    for (const ClearingKind& kind : kClearingKinds) {
+        const Sql in = spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), span);
+        const QString sum = d.sum(QStringLiteral("CASE WHEN %1%2 THEN X.AMTN_CLS END")
+                                      .arg(openingWhenever ? QStringLiteral("A.OPN_ID = '1' OR ") : QString(), in.text));
+        Sql sql(QStringLiteral("SELECT %1, %2 FROM %3 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%4'")
+                    .arg(keys, sum, QLatin1String(kind.table), QLatin1String(kind.side)),
+                in.values);
+        sql += where;
+        sql.add(QStringLiteral(" GROUP BY ") + keys);
+        out << sql;
+    }
+    return out;
+}
+
 Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
                const QList<ClearingSpan>& spans) {
     const Dialect d = Database::dialectOf(ctx.orvData());

@@ -49,6 +49,11 @@ struct ClearingSpan {
 Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
                const QList<ClearingSpan>& spans);
 
+// Per kind of clearing one statement: `keys` (expressions on the item A) and the sum of the
+// local amounts of the clearing lines of the items of `where` in the span (with the opening
+// items' lines counted whatever their date when `openingWhenever`), grouped by the keys.
+QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& keys, const ClearingSpan& span, bool openingWhenever);
+
 // The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where` one by one, in the order given
 // ("A.CUS_NO"), each with its clearings added up per span, read in one statement; `take`
 // returning false stops the reading.

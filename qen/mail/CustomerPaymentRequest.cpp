@@ -136,21 +136,21 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
     QMap<QString, Forward> forward;  // by the request's customer
     {
         const Dialect d = ctx_.dialect();
-        const QList<Sql> keys{Sql(QStringLiteral("A.CUS_NO")), Sql(QStringLiteral("A.OPN_ID")),
-                              Sql(QStringLiteral("CASE WHEN ")) + earlier + Sql(QStringLiteral(" THEN 1 ELSE 0 END")),
-                              Sql(QStringLiteral("CASE WHEN ")) + inPeriod + Sql(QStringLiteral(" THEN 1 ELSE 0 END"))};
-        Sql sql(QStringLiteral("SELECT U.K0, U.K1, U.K2, U.K3, %1, %2, %3, %4 FROM (")
-                    .arg(d.sum(QStringLiteral("U.I")), d.sum(QStringLiteral("U.AMTN")), d.sum(QStringLiteral("U.N0")),
-                         d.sum(QStringLiteral("U.N1"))));
-        sql += ArpAmounts(ctx_, where, where + Sql(QStringLiteral(" AND ")) + earlier, keys,
-                          {{QDate(), QDate(), true}, {QDate(), to, true}});
-        sql.add(QStringLiteral(") U GROUP BY U.K0, U.K1, U.K2, U.K3"));
-        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+        Sql items(QStringLiteral("SELECT A.CUS_NO, %1").arg(d.sum(QStringLiteral("CASE WHEN %1 THEN A.AMTN END").arg(earlier.text))),
+                  earlier.values);
+        items += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM MF_ARP A WHERE A.ARP_ID = '1'").arg(inPeriod.text),
+                     inPeriod.values);
+        items += where;
+        items.add(QStringLiteral(" GROUP BY A.CUS_NO"));
+        QSqlQuery q = Database::exec(ctx_.orvData(), items);
         while (q.next()) {
             Forward& f = forward[requestOf(q.value(0).toString().trimmed())];
-            const bool opening = q.value(1).toString().trimmed() == u"1";
-            if (q.value(2).toInt() == 1) f.amount += decOf(q.value(5)), f.cleared += decOf(q.value(opening ? 6 : 7));
-            if (q.value(3).toInt() == 1) f.periodItems += q.value(4).toInt();
+            f.amount += decOf(q.value(1)), f.periodItems += q.value(2).toInt();
+        }
+        for (const Sql& cleared : ArpClearedSums(ctx_, where + Sql(QStringLiteral(" AND ")) + earlier, QStringLiteral("A.CUS_NO"),
+                                                 {QDate(), to, true}, true)) {
+            q = Database::exec(ctx_.orvData(), cleared);
+            while (q.next()) forward[requestOf(q.value(0).toString().trimmed())].cleared += decOf(q.value(1));
         }
     }
     const QStringList customerKeys = forward.keys();
