@@ -34,78 +34,166 @@ struct ClearingKind {
 const ClearingKind kClearingKinds[] = {
     {"TC_QEN", "1", "RP_NO", "RP_DD"}, {"TF_QEN2", "2", "RP_NO", "RP_DD"}, {"TF_CLS", "1", "CLS_NO", "CLS_DD"}};
 
-// The clearings of one kind of the selected items as X, with the select list given; dated up to
-// `upTo` when it is valid.
-Sql clearingsOf(const ClearingKind& k, const QString& select, const Sql& where, const QDate& upTo) {
-    Sql b(QStringLiteral("SELECT %1 FROM %2 X WHERE X.RP_ID = '%3' AND X.ARP_NO IN (")
-              .arg(select, QLatin1String(k.table), QLatin1String(k.side)));
+// The clearings of one kind of the selected items as X, with the select list given.
+Sql clearingsOf(const ClearingKind& k, const Sql& select, const Sql& where) {
+    Sql b(QStringLiteral("SELECT "));
+    b += select;
+    b.add(QStringLiteral(" FROM %1 X WHERE X.RP_ID = '%2' AND X.ARP_NO IN (").arg(QLatin1String(k.table), QLatin1String(k.side)));
     b += itemNumbers(where);
     b.add(QStringLiteral(")"));
-    if (upTo.isValid()) b.add(QStringLiteral(" AND X.%1 < ?").arg(QLatin1String(k.date)), {at(upTo.addDays(1))});
     return b;
+}
+
+// Whether the date column lies in the span.
+Sql spanCondition(const QString& date, const ClearingSpan& span) {
+    Sql dated(QStringLiteral("%1 IS NOT NULL").arg(date));
+    if (span.from.isValid()) dated.add(QStringLiteral(" AND %1 >= ?").arg(date), {at(span.from)});
+    if (span.to.isValid()) dated.add(QStringLiteral(" AND %1 < ?").arg(date), {at(span.to.addDays(1))});
+    Sql when(span.undated ? QStringLiteral("(%1 IS NULL OR ").arg(date) : QStringLiteral("("));
+    when += dated;
+    when.add(QStringLiteral(")"));
+    return when;
+}
+
+// " FROM MF_ARP A ... WHERE A.ARP_ID = '1'" and `where`: the items joined to each kind of their
+// clearings added up per span (at most three), as K0, K1, K2 with the columns N<span> and F<span>.
+Sql arpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans) {
+    Sql sql(QStringLiteral(" FROM MF_ARP A"));
+    if (!spans.isEmpty()) {
+        // Joined to each kind of the items' clearings added up (grouped by table, so that the
+        // engine knows how many groups to expect), the items read once.
+        const Dialect d = Database::dialectOf(ctx.orvData());
+        for (int k = 0; k < 3; ++k) {
+            const ClearingKind& kind = kClearingKinds[k];
+            const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
+            Sql select(QStringLiteral("X.ARP_NO"));
+            for (int s = 0; s < spans.size(); ++s) {
+                const Sql when = spanCondition(date, spans[s]);
+                for (const char* c : {"N", "F"}) {
+                    const QString column = *c == 'N' ? QStringLiteral("AMTN_CLS") : QStringLiteral("AMT_CLS");
+                    select += Sql(QStringLiteral(", %1 AS %2%3")
+                                      .arg(d.sum(QStringLiteral("CASE WHEN %1 THEN X.%2 END").arg(when.text, column)), QLatin1String(c))
+                                      .arg(s),
+                                  when.values);
+                }
+            }
+            sql.add(QStringLiteral(" LEFT JOIN ("));
+            sql += clearingsOf(kind, select, where);
+            // One span: only its clearings are added up.
+            if (spans.size() == 1) sql += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
+            sql.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
+        }
+    }
+    sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
+    sql += where;
+    return sql;
+}
+
+// The columns of a span's sums of the three kinds, currency 'N' (local) or 'F' (bill).
+QString clearedColumns(int span, char currency) {
+    QStringList out;
+    for (int k = 0; k < 3; ++k) out << QStringLiteral("K%1.%2%3").arg(k).arg(QLatin1Char(currency)).arg(span);
+    return out.join(QStringLiteral(", "));
 }
 
 }  // namespace
 
-QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
-                            const std::optional<QDate>& clearedUpTo) {
+QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& keys, const ClearingSpan& span,
+                          bool openingWhenever) {
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    QList<Sql> out;
+    for (const ClearingKind& kind : kClearingKinds) {
+        const Sql in = spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), span);
+        const QString sum = d.sum(QStringLiteral("CASE WHEN %1%2 THEN X.AMTN_CLS END")
+                                      .arg(openingWhenever ? QStringLiteral("A.OPN_ID = '1' OR ") : QString(), in.text));
+        Sql sql(QStringLiteral("SELECT %1, %2 FROM %3 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%4'")
+                    .arg(keys, sum, QLatin1String(kind.table), QLatin1String(kind.side)),
+                in.values);
+        sql += where;
+        sql.add(QStringLiteral(" GROUP BY ") + keys);
+        out << sql;
+    }
+    return out;
+}
+
+Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
+               const QList<ClearingSpan>& spans) {
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    const QString none = d.castDecimal(QStringLiteral("NULL"));
+    Sql sql(QStringLiteral("SELECT "));
+    for (int k = 0; k < keys.size(); ++k) {
+        sql += keys[k];
+        sql.add(QStringLiteral(" AS K%1, ").arg(k));
+    }
+    sql.add(QStringLiteral("1 AS I, A.AMTN, A.AMT"));
+    for (int s = 0; s < spans.size(); ++s) sql.add(QStringLiteral(", %1 AS N%2, %1 AS F%2").arg(none).arg(s));
+    sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
+    sql += where;
+    for (const ClearingKind& kind : kClearingKinds) {
+        sql.add(QStringLiteral(" UNION ALL SELECT "));
+        for (const Sql& key : keys) sql += key + Sql(QStringLiteral(", "));
+        sql.add(QStringLiteral("NULL, %1, %1").arg(none));
+        const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
+        for (const ClearingSpan& span : spans) {
+            const Sql when = spanCondition(date, span);
+            sql += Sql(QStringLiteral(", CASE WHEN %1 THEN X.AMTN_CLS END").arg(when.text), when.values);
+            sql += Sql(QStringLiteral(", CASE WHEN %1 THEN X.AMT_CLS END").arg(when.text), when.values);
+        }
+        sql.add(QStringLiteral(" FROM %1 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%2'")
+                    .arg(QLatin1String(kind.table), QLatin1String(kind.side)));
+        sql += clearedWhere;
+    }
+    return sql;
+}
+
+void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
+                    const std::function<bool(ArpItem&)>& take) {
+    Q_ASSERT(spans.size() <= 3);
     Sql sql(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.BIL_ID, A.BIL_NO, A.INV_NO, A.BAT_NO, A.REM, A.SAL_NO, "
                            "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
                            "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX"));
-    if (clearedUpTo) {
-        // Joined to each kind of the items' clearings added up (grouped by table, so that the
-        // engine knows how many groups to expect), the items read once.
-        const Dialect d = Database::dialectOf(ctx.orvData());
-        const QString sums = QStringLiteral("X.ARP_NO, %1 AS CN, %2 AS CF").arg(d.sum(QStringLiteral("X.AMTN_CLS")), d.sum(QStringLiteral("X.AMT_CLS")));
-        for (int k = 0; k < 3; ++k) sql.add(QStringLiteral(", K%1.CN, K%1.CF").arg(k));
-        sql.add(QStringLiteral(" FROM MF_ARP A"));
-        for (int k = 0; k < 3; ++k) {
-            sql.add(QStringLiteral(" LEFT JOIN ("));
-            sql += clearingsOf(kClearingKinds[k], sums, where, *clearedUpTo);
-            sql.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
-        }
-    } else {
-        sql.add(QStringLiteral(" FROM MF_ARP A"));
-    }
-    sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
-    sql += where;
+    for (int s = 0; s < spans.size(); ++s)
+        sql.add(QStringLiteral(", ") + clearedColumns(s, 'N') + QStringLiteral(", ") + clearedColumns(s, 'F'));
+    sql += arpItemsFrom(ctx, where, spans);
     if (!orderBy.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + orderBy);
     QSqlQuery q = Database::stream(ctx.orvData(), sql);
-    QList<ArpItem> items;
+    ArpItem i;
     while (q.next()) {
-        ArpItem i;
         i.opnId = str(q.value(0)), i.arpNo = str(q.value(1)), i.cusNo = str(q.value(2)), i.bilId = str(q.value(3));
         i.bilNo = str(q.value(4)), i.invNo = str(q.value(5)), i.batNo = str(q.value(6)), i.rem = str(q.value(7));
         i.salNo = str(q.value(8)), i.dep = str(q.value(9)), i.curId = str(q.value(10)), i.closeId = str(q.value(11));
         i.bilItm = q.value(12).toInt(), i.bilDd = dateOf(q.value(13)), i.payDd = dateOf(q.value(14));
         i.excRto = dec(q.value(15)), i.amt = dec(q.value(16)), i.amtn = dec(q.value(17)), i.amtnNet = dec(q.value(18));
         i.amtRcv = dec(q.value(19)), i.amtnRcv = dec(q.value(20)), i.tax = dec(q.value(21));
-        if (clearedUpTo) {
-            i.clearedN = dec(q.value(22)) + dec(q.value(24)) + dec(q.value(26));
-            i.clearedF = dec(q.value(23)) + dec(q.value(25)) + dec(q.value(27));
+        for (int s = 0, c = 22; s < spans.size(); ++s, c += 6) {
+            i.clearedN[s] = dec(q.value(c)) + dec(q.value(c + 1)) + dec(q.value(c + 2));
+            i.clearedF[s] = dec(q.value(c + 3)) + dec(q.value(c + 4)) + dec(q.value(c + 5));
         }
-        items << i;
+        if (!take(i)) return;
     }
+}
+
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans) {
+    QList<ArpItem> items;
+    ForEachArpItem(ctx, where, orderBy, spans, [&](ArpItem& i) {
+        items.push_back(i);
+        return true;
+    });
     return items;
 }
 
-QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo) {
-    const Dialect d = Database::dialectOf(ctx.orvData());
-    Sql sql(QStringLiteral("SELECT C.ARP_NO, C.RP_NO, C.RP_DD, %1, %2 FROM (").arg(d.sum(QStringLiteral("C.AMTN_CLS")),
-                                                                               d.sum(QStringLiteral("C.AMT_CLS"))));
+Sql ArpClearingLines(const ClearingSpan& span) {
+    Sql sql;
     for (const ClearingKind& k : kClearingKinds) {
         if (&k != kClearingKinds) sql.add(QStringLiteral(" UNION ALL "));
-        sql += clearingsOf(k,
-                           QStringLiteral("X.ARP_NO, X.%1 AS RP_NO, X.%2 AS RP_DD, X.AMTN_CLS, X.AMT_CLS")
-                               .arg(QLatin1String(k.number), QLatin1String(k.date)),
-                           where, upTo);
+        sql.add(QStringLiteral("SELECT X.ARP_NO, X.%1 AS NO, X.%2 AS DD, X.AMTN_CLS AS N, X.AMT_CLS AS F FROM %3 X WHERE X.RP_ID = '%4' AND ")
+                    .arg(QLatin1String(k.number), QLatin1String(k.date), QLatin1String(k.table), QLatin1String(k.side)));
+        sql += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
     }
-    sql.add(QStringLiteral(") C GROUP BY C.ARP_NO, C.RP_NO, C.RP_DD ORDER BY C.ARP_NO, C.RP_DD, C.RP_NO"));
-    QSqlQuery q = Database::stream(ctx.orvData(), sql);
-    QHash<QString, QList<ArpClearing>> out;
-    while (q.next()) out[str(q.value(0))] << ArpClearing{str(q.value(1)), dateOf(q.value(2)), dec(q.value(3)), dec(q.value(4))};
-    return out;
+    return sql;
 }
+
+QDate ArpDate(const QVariant& v) { return dateOf(v); }
 
 QHash<QString, QList<SourceLine>> ReadSourceLines(CompanyContext& ctx, SourceTable table, const Sql& where,
                                                   const QStringList& billIds) {

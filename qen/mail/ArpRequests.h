@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -28,27 +30,45 @@ struct ArpItem {
     int bilItm = 0;
     QDate bilDd, payDd;
     Decimal excRto, amt, amtn, amtnNet, amtRcv, amtnRcv, tax;
-    Decimal clearedN, clearedF;  // with ReadArpItems' clearedUpTo: its clearings added up
+    // Per span of the reader, the item's clearings in it added up (local and bill currency).
+    std::array<Decimal, 3> clearedN, clearedF;
     QDate date(bool settlementDate) const { return settlementDate ? payDd : bilDd; }
 };
 
-// The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where`, in the order given ("A.CUS_NO").
-// With `clearedUpTo`, in the same statement the sums of each item's clearings of the three kinds
-// of ReadArpClearings dated up to it (an invalid date: all of them).
-QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
-                            const std::optional<QDate>& clearedUpTo = std::nullopt);
-
-// What one receipt, offset or batch write-off cleared of an item (the lines of one bill and date
-// added up).
-struct ArpClearing {
-    QString number;
-    QDate date;
-    Decimal amtn, amt;
+// Clearings dated from `from` to `to` (an invalid bound is open); with `undated`, those without
+// a date too.
+struct ClearingSpan {
+    QDate from, to;
+    bool undated = false;
 };
-// The clearings of every selected item by item number, in one grouped statement over the three
-// kinds: receipt write-offs (TC_QEN, side "1"), payments offset against it (TF_QEN2, side "2")
-// and batch write-offs (TF_CLS, side "1"). A valid `upTo` keeps those dated on or before it.
-QHash<QString, QList<ArpClearing>> ReadArpClearings(CompanyContext& ctx, const Sql& where, const QDate& upTo = {});
+
+// A subquery for sums of the items and their clearings by fields of the items: one row per item
+// of `where` with `keys` (expressions on A, named K0, K1, ...), I = 1 and the item's AMTN and
+// AMT, and one row per clearing line (of the three kinds) of an item of `clearedWhere` with the
+// item's keys and, per span, its amounts N<span> and F<span> when it lies in the span (else NULL).
+Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
+               const QList<ClearingSpan>& spans);
+
+// Per kind of clearing one statement: `keys` (expressions on the item A) and the sum of the
+// local amounts of the clearing lines of the items of `where` in the span (with the opening
+// items' lines counted whatever their date when `openingWhenever`), grouped by the keys.
+QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& keys, const ClearingSpan& span, bool openingWhenever);
+
+// The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where` one by one, in the order given
+// ("A.CUS_NO"), each with its clearings added up per span, read in one statement; `take`
+// returning false stops the reading.
+void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
+                    const std::function<bool(ArpItem&)>& take);
+// The same items in a list.
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
+                            const QList<ClearingSpan>& spans = {});
+
+// The clearing lines in `span` of the three kinds: receipt write-offs (TC_QEN, side "1"),
+// payments offset against an item (TF_QEN2, side "2") and batch write-offs (TF_CLS, side "1"); a
+// subquery of ARP_NO, NO (the clearing's number), DD (its date), N (local) and F (bill currency).
+Sql ArpClearingLines(const ClearingSpan& span);
+// A date read from the database (an invalid date for NULL).
+QDate ArpDate(const QVariant& v);
 
 // A line of a source bill, as far as the requests show it.
 struct SourceLine {

@@ -118,24 +118,49 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
 
     const Sql where = itemCondition();
     const QDate from = TypedDate(ctx_, fromDate), to = TypedDate(ctx_, toDate);
-    const QList<ArpItem> items = ReadArpItems(ctx_, where, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"));
+    const QString date = settlementDate ? QStringLiteral("A.PAY_DD") : QStringLiteral("A.BIL_DD");
     const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust) : CustomerTree{};
-    const auto clearings = ReadArpClearings(ctx_, where);
+    const auto requestOf = [&](const QString& own) { return includeSons ? tree.parentOf(own) : own; };
+    // The earlier and opening items, and those of the period.
+    const Sql earlier = from.isValid() ? Sql(QStringLiteral("(A.OPN_ID = '1' OR %1 < ?)").arg(date), {at(from)})
+                                       : Sql(QStringLiteral("A.OPN_ID = '1'"));
+    const Sql inPeriod = from.isValid() ? Sql(QStringLiteral("A.OPN_ID = '2' AND %1 >= ?").arg(date), {at(from)})
+                                        : Sql(QStringLiteral("A.OPN_ID = '2' AND %1 IS NOT NULL").arg(date));
+
+    // Per customer of the items: what the earlier items bring forward (the opening items'
+    // clearings whenever they were, the others' up to To) and how many items the period has.
+    struct Forward {
+        Decimal amount{0}, cleared{0};
+        int periodItems = 0;
+    };
+    QMap<QString, Forward> forward;  // by the request's customer
+    {
+        const Dialect d = ctx_.dialect();
+        Sql items(QStringLiteral("SELECT A.CUS_NO, %1").arg(d.sum(QStringLiteral("CASE WHEN %1 THEN A.AMTN END").arg(earlier.text))),
+                  earlier.values);
+        items += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM MF_ARP A WHERE A.ARP_ID = '1'").arg(inPeriod.text),
+                     inPeriod.values);
+        items += where;
+        items.add(QStringLiteral(" GROUP BY A.CUS_NO"));
+        QSqlQuery q = Database::exec(ctx_.orvData(), items);
+        while (q.next()) {
+            Forward& f = forward[requestOf(q.value(0).toString().trimmed())];
+            f.amount += decOf(q.value(1)), f.periodItems += q.value(2).toInt();
+        }
+        for (const Sql& cleared : ArpClearedSums(ctx_, where + Sql(QStringLiteral(" AND ")) + earlier, QStringLiteral("A.CUS_NO"),
+                                                 {QDate(), to, true}, true)) {
+            q = Database::exec(ctx_.orvData(), cleared);
+            while (q.next()) forward[requestOf(q.value(0).toString().trimmed())].cleared += decOf(q.value(1));
+        }
+    }
+    const QStringList customerKeys = forward.keys();
     const QStringList salesIds{QStringLiteral("SA"), QStringLiteral("SB"), QStringLiteral("SD")};
     const QStringList loanIds{QStringLiteral("LN"), QStringLiteral("LB")};
     const auto sales = ReadSourceLines(ctx_, SourceTable::Sales, where, salesIds);
     const auto loans = ReadSourceLines(ctx_, SourceTable::Loans, where, loanIds);
     const auto expenses = ReadSourceLines(ctx_, SourceTable::Expense, where, {QStringLiteral("ER")});
 
-    QStringList customerKeys, productKeys;
-    QMap<QString, QList<const ArpItem*>> byCustomer;  // the request's customer
-    QHash<QString, QList<const ArpItem*>> byOwn;       // the item's own customer
-    for (const ArpItem& i : items) {
-        const QString c = includeSons ? tree.parentOf(i.cusNo) : i.cusNo;
-        if (!byCustomer.contains(c)) customerKeys << c;
-        byCustomer[c];
-        byOwn[i.cusNo] << &i;
-    }
+    QStringList productKeys;
     for (const auto* lines : {&sales, &loans})
         for (const QList<SourceLine>& ls : *lines)
             for (const SourceLine& l : ls)
@@ -178,31 +203,17 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
         return l->prdName + u' ' + l->qty.toString() + u' ' + UnitTextOf(prdt.value(l->prdNo), l->unit, 0);
     };
 
+    // One request: its customer and the period's items (of it and its members); false when cancelled.
     int n = 0;
-    for (auto c = byCustomer.cbegin(); c != byCustomer.cend(); ++c, ++n) {
-        if (progress && !progress(n, int(byCustomer.size()), c.key())) return false;
-        QStringList set{c.key()};
-        for (const QString& m : tree.membersOf(c.key()))
-            if (!set.contains(m)) set << m;
-        QList<const ArpItem*> earlier, period;
-        for (const QString& s : set)
-            for (const ArpItem* i : byOwn.value(s)) {
-                const QDate d = i->date(settlementDate);
-                if (i->opnId == u"1" || (d.isValid() && d < from)) earlier << i;
-                else if (i->opnId == u"2" && d.isValid() && d >= from) period << i;
-            }
+    const auto request = [&](const QString& key, QList<ArpItem>& period) {
+        if (progress && !progress(n++, int(forward.size()), key)) return false;
+        const Forward& f = forward[key];
         QList<Row> rows;
-        // Brought forward: the opening items' clearings count whenever they were, the others' up to To.
-        Decimal a(0), k(0);
-        for (const ArpItem* i : earlier) {
-            a += i->amtn;
-            for (const ArpClearing& x : clearings.value(i->arpNo))
-                if (i->opnId == u"1" || !x.date.isValid() || x.date <= to) k += x.amtn;
-        }
+        const Decimal a = f.amount, k = f.cleared;
         const Decimal b = a - k;
         {
             Row r(bCount);
-            r[bCUS_NO] = c.key(), r[bCUS_NO1] = c.key(), r[bPRD_NAME] = broughtForward;
+            r[bCUS_NO] = key, r[bCUS_NO1] = key, r[bPRD_NAME] = broughtForward;
             if (details) {
                 r[bAMTN] = dec(a), r[bAMTN_Rcv] = dec(k), r[bAMTN_BALANCE] = dec(b), r[bAMTN_Int] = dec(a), r[bAMTN_Rcv_Int] = dec(k);
             } else {
@@ -211,14 +222,11 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
             }
             rows << r;
         }
-        std::stable_sort(period.begin(), period.end(), [](const ArpItem* x, const ArpItem* y) { return x->bilNo < y->bilNo; });
-        for (const ArpItem* ip : period) {
-            const ArpItem& i = *ip;
-            Decimal rcv(0);
-            for (const ArpClearing& x : clearings.value(i.arpNo))
-                if (x.date.isValid() && x.date >= from && x.date <= to) rcv += x.amtn;
+        std::stable_sort(period.begin(), period.end(), [](const ArpItem& x, const ArpItem& y) { return x.bilNo < y.bilNo; });
+        for (const ArpItem& i : period) {
+            const Decimal rcv = i.clearedN[0];
             Row r(bCount);
-            r[bCUS_NO] = c.key(), r[bRBIL_DD] = at(i.bilDd), r[bBIL_DD] = at(i.bilDd), r[bRBIL_NO] = i.bilNo, r[bBIL_NO] = i.bilNo;
+            r[bCUS_NO] = key, r[bRBIL_DD] = at(i.bilDd), r[bBIL_DD] = at(i.bilDd), r[bRBIL_NO] = i.bilNo, r[bBIL_NO] = i.bilNo;
             r[bCUS_NO1] = i.cusNo, r[bTYPE] = kindName(i.bilId), r[bPAY_DD] = at(i.payDd), r[bBAT_NO] = i.batNo;
             r[bBil_ID] = i.bilId, r[bAMTN_Rcv] = dec(rcv), r[bARP_ID] = QStringLiteral("1"), r[bOPN_ID] = i.opnId;
             r[bARP_NO] = i.arpNo, r[bINV_NO] = i.invNo, r[bSAL_NO] = i.salNo, r[bDEP] = i.dep, r[bBil_ITM] = i.bilItm;
@@ -232,7 +240,7 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
             rows << r;
             if (i.tax.isZero()) continue;
             Row t(bCount);
-            t[bCUS_NO] = c.key(), t[bRBIL_DD] = at(i.bilDd), t[bRBIL_NO] = i.bilNo + u'T', t[bCUS_NO1] = i.cusNo;
+            t[bCUS_NO] = key, t[bRBIL_DD] = at(i.bilDd), t[bRBIL_NO] = i.bilNo + u'T', t[bCUS_NO1] = i.cusNo;
             t[bAMTN] = dec(i.tax), t[bBAT_NO] = i.batNo, t[bARP_ID] = QStringLiteral("1"), t[bOPN_ID] = i.opnId;
             t[bARP_NO] = i.arpNo, t[bSAL_NO] = i.salNo, t[bDEP] = i.dep;
             if (details) t[bBil_ID] = i.bilId, t[bBIL_NO] = i.bilNo, t[bPRD_NAME] = u'(' + taxWord + u')', t[bTax_Flag] = QStringLiteral("T");
@@ -240,7 +248,7 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
             rows << t;
         }
         // Nothing brought forward and nothing in the period: no request, neither head nor rows.
-        if (b.isZero() && period.isEmpty()) continue;
+        if (b.isZero() && period.isEmpty()) return true;
         std::stable_sort(rows.begin() + 1, rows.end(), before);
 
         if (details) {
@@ -291,12 +299,36 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
         for (int l = 0; l < rows.size(); ++l) rows[l][bLINE] = l + 1;
 
         Row h(hCount);
-        const QVariantList cu = cust.value(c.key());
-        h[hCUS_NO] = c.key(), h[hCUS_NAME] = cu.value(0), h[hCUS_ADR] = cu.value(1), h[hCUS_TEL] = cu.value(2);
+        const QVariantList cu = cust.value(key);
+        h[hCUS_NO] = key, h[hCUS_NAME] = cu.value(0), h[hCUS_ADR] = cu.value(1), h[hCUS_TEL] = cu.value(2);
         h[hCMP_NAME] = comp.value(0), h[hCMP_ADR] = comp.value(1), h[hTableHead] = heading;
         head.appendRow(h);
-        for (const Row& r : rows) body.appendRow(r);
-    }
+        for (Row& r : rows) body.appendRow(std::move(r));
+        return true;
+    };
+    // The requests in the order of their customers, each as soon as the items of its period are
+    // read (with subordinates a parent waits for those of its members).
+    QHash<QString, QList<ArpItem>> pending;
+    auto next = forward.cbegin();
+    bool going = true;
+    const auto send = [&] {
+        for (; going && next != forward.cend(); ++next) {
+            auto it = pending.find(next.key());
+            const int have = it == pending.end() ? 0 : int(it->size());
+            if (have < next->periodItems) return;
+            QList<ArpItem> period = it == pending.end() ? QList<ArpItem>() : std::move(*it);
+            if (it != pending.end()) pending.erase(it);
+            going = request(next.key(), period);
+        }
+    };
+    ForEachArpItem(ctx_, where + Sql(QStringLiteral(" AND ")) + inPeriod, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"),
+                   {{from, to, false}}, [&](ArpItem& i) {
+        pending[requestOf(i.cusNo)].push_back(i);
+        send();
+        return going;
+    });
+    send();
+    if (!going) return false;
     built_ = true;
     return true;
 }

@@ -71,7 +71,8 @@ bool before(const Row& a, const Row& b) {
 struct QenPaymentRequest::Customer {
     QString cusNo;
     Row head;
-    QList<Row> body;
+    Decimal openingN{0}, openingF{0};
+    int periodItems = 0;
 };
 
 QenPaymentRequest::QenPaymentRequest(CompanyContext& ctx) : ctx_(ctx) {}
@@ -146,50 +147,72 @@ void QenPaymentRequest::fillHead(MMemTable& head) {
 
 void QenPaymentRequest::fillBody(MMemTable& head, MMemTable& body) {
     if (head.recordCount() != customers_.size()) return;  // the head fill was cancelled
-    for (int i = 0; i < customers_.size(); ++i) {
-        if (progress && !progress(i, int(customers_.size()), customers_[i]->cusNo)) return;
-        // Handed over: the table keeps the rows from here on.
-        for (Row& r : customers_[i]->body) body.appendRow(std::move(r));
-        customers_[i]->body = {};
-    }
-    filled_ = true;
+    filled_ = buildBody(body);
+    customers_.clear();
 }
+
+namespace {
+// The items of the run dated on or after `d` on the date chosen.
+Sql dateFrom(const QString& date, const QDate& d) { return Sql(QStringLiteral(" AND %1 >= ?").arg(date), {at(d)}); }
+}  // namespace
 
 void QenPaymentRequest::build() {
     const Sql where = itemCondition();
     const QDate from = TypedDate(ctx_, fromDate), to = TypedDate(ctx_, toDate), standard = TypedDate(ctx_, standardDate);
-    const QList<ArpItem> items = ReadArpItems(ctx_, where, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"));
+    // Without a start nothing is before the period or in it.
+    if (!from.isValid()) return;
     const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust) : CustomerTree{};
-    const auto clearings = receipts ? ReadArpClearings(ctx_, where) : QHash<QString, QList<ArpClearing>>{};
-    // The lines of the source bills: every sales line with the products, else the first lines
-    // that describe an item.
-    const auto sales = ReadSourceLines(ctx_, SourceTable::Sales, where,
-                                       products ? QStringList{} : QStringList{QStringLiteral("SA"), QStringLiteral("SB"), QStringLiteral("SD")});
-    const auto loans = ReadSourceLines(ctx_, SourceTable::Loans, where,
-                                       {QStringLiteral("BL"), QStringLiteral("LN"), QStringLiteral("BB"), QStringLiteral("LB")});
-    const auto expenses = ReadSourceLines(ctx_, SourceTable::Expense, where, {QStringLiteral("ER"), QStringLiteral("EP")});
-    const auto lz = ReadSourceLines(ctx_, SourceTable::Lz, where);
+    const auto requestOf = [&](const QString& own) { return includeSons ? tree.parentOf(own) : own; };
+    const QString date = settlementDate ? QStringLiteral("A.PAY_DD") : QStringLiteral("A.BIL_DD");
+    const Dialect d = Database::dialectOf(ctx_.orvData());
 
-    // Names in batches: customers, products, the company.
-    QStringList customerKeys, productKeys;
-    for (const ArpItem& i : items) customerKeys << (includeSons ? tree.parentOf(i.cusNo) : i.cusNo);
-    customerKeys.removeDuplicates();
-    for (const auto* lines : {&sales, &loans, &lz})
-        for (const QList<SourceLine>& ls : *lines)
-            for (const SourceLine& l : ls)
-                if (!l.prdNo.isEmpty()) productKeys << l.prdNo;
-    productKeys.removeDuplicates();
+    // Per request: the opening balance (the earlier items less what was cleared of them before
+    // the period), the ageing of the earlier items (less all their clearings) and of the period's
+    // (less their clearings in it), by the month of the item's date; how many items the period has.
+    struct Sums {
+        Decimal openingN{0}, openingF{0};
+        Decimal buckets[8] = {Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0)};
+        int periodItems = 0;
+    };
+    QMap<QString, Sums> sums;
+    const auto amountOf = [&](const Decimal& local, const Decimal& foreign) { return billCurrency ? foreign : local; };
+    {
+        // Keys: customer, year and month of the item's date, earlier (1) or of the period (0).
+        const QList<Sql> keys{Sql(QStringLiteral("A.CUS_NO")), Sql(d.year(date)), Sql(d.month(date)),
+                              Sql(QStringLiteral("CASE WHEN %1 < ? THEN 1 ELSE 0 END").arg(date), {at(from)})};
+        // Cleared before the period, at all, in the period.
+        const QList<ClearingSpan> spans{{QDate(), from.addDays(-1), false}, {QDate(), QDate(), true}, {from, to, false}};
+        Sql sql(QStringLiteral("SELECT U.K0, U.K1, U.K2, U.K3"));
+        for (const char* c : {"I", "AMTN", "AMT", "N0", "F0", "N1", "F1", "N2", "F2"}) sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("U.") + QLatin1String(c)));
+        sql.add(QStringLiteral(" FROM ("));
+        const Sql items = where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date));
+        sql += ArpAmounts(ctx_, items, receipts ? items : Sql(QStringLiteral(" AND 1 = 0")), keys, spans);
+        sql.add(QStringLiteral(") U GROUP BY U.K0, U.K1, U.K2, U.K3"));
+        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+        while (q.next()) {
+            Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
+            Decimal& bucket = s.buckets[AgeingBucket(QDate(q.value(1).toInt(), q.value(2).toInt(), 1), standard) + 1];
+            const auto v = [&](int c) { return decOf(q.value(c)); };
+            bucket += amountOf(v(5), v(6));
+            if (q.value(3).toInt() == 1) {
+                s.openingN += v(5) - v(7), s.openingF += v(6) - v(8);
+                bucket -= amountOf(v(9), v(10));
+            } else {
+                s.periodItems += q.value(4).toInt();
+                bucket -= amountOf(v(11), v(12));
+            }
+        }
+    }
+
+    // Names in batches: customers and the company.
+    const QStringList customerKeys = sums.keys();
     const auto cust = ReadMasterRows(ctx_.orvData(), QStringLiteral("CUST"), QStringLiteral("CUS_NO"),
                                      {QStringLiteral("NAME"), QStringLiteral("ADR2"), QStringLiteral("TEL1")}, customerKeys);
-    const auto prdt = ReadMasterRows(ctx_.orvData(), QStringLiteral("PRDT"), QStringLiteral("PRD_NO"),
-                                     {QStringLiteral("NAME"), QStringLiteral("UT"), QStringLiteral("PK2_UT"), QStringLiteral("PK3_UT")},
-                                     productKeys);
     const QVariantList comp = Database::firstRow(ctx_.system(), Sql("SELECT NAME, CMP_ADR FROM COMP WHERE COMPNO = ?", {ctx_.record.CompNo}));
 
     // Open advances by customer: the parts of each advance line summed apart, added exactly here.
     QHash<QString, Decimal> advances;
     {
-        const Dialect d = Database::dialectOf(ctx_.orvData());
         Sql customers(QStringLiteral(" AND (B.CUS_NO IN (SELECT U.CUS_NO FROM CUST U WHERE 1 = 1"));
         customers += CodeRangeCondition(QStringLiteral("U.CUS_NO"), fromCust, toCust, false);
         customers.add(QStringLiteral(")"));
@@ -201,11 +224,11 @@ void QenPaymentRequest::build() {
         customers.add(QStringLiteral(")"));
         const QStringList parts = {"AMTN_IRP", "AMTN_BC", "AMTN_LC", "AMTN_BB", "AMTN_ARP", "AMTN_CHK1",
                                    "AMTN_CHK2", "AMTN_CHK3", "AMTN_CHK4", "AMTN_CHK5", "AMTN_CLS"};
-        QStringList sums;
-        for (const QString& p : parts) sums << d.sum(QStringLiteral("B.") + p);
+        QStringList columns;
+        for (const QString& p : parts) columns << d.sum(QStringLiteral("B.") + p);
         Sql q(QStringLiteral("SELECT B.CUS_NO, %1 FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO "
                              "WHERE B.RP_ID = '1' AND B.IRP_ID = 'T' AND B.CLS_ID = 'F'")
-                  .arg(sums.join(QStringLiteral(", "))));
+                  .arg(columns.join(QStringLiteral(", "))));
         q += customers;
         q.add(QStringLiteral(" GROUP BY B.CUS_NO"));
         QSqlQuery rows = Database::exec(ctx_.orvData(), q);
@@ -215,8 +238,7 @@ void QenPaymentRequest::build() {
                 const Decimal v = decOf(rows.value(k + 1));
                 total = k + 1 == parts.size() ? total - v : total + v;
             }
-            const QString c = includeSons ? tree.parentOf(rows.value(0).toString().trimmed()) : rows.value(0).toString().trimmed();
-            advances[c] += total;
+            advances[requestOf(rows.value(0).toString().trimmed())] += total;
         }
         Sql o(QStringLiteral("SELECT B.CUS_NO, %1 FROM TF_QEN B JOIN TF_QEN3 C ON C.RP_ID = B.RP_ID AND C.RP_NO = B.RP_NO "
                              "AND C.ITM = B.ITM WHERE B.RP_ID = '1' AND B.IRP_ID = 'T' AND B.CLS_ID = 'F'")
@@ -224,11 +246,95 @@ void QenPaymentRequest::build() {
         o += customers;
         o.add(QStringLiteral(" GROUP BY B.CUS_NO"));
         rows = Database::exec(ctx_.orvData(), o);
-        while (rows.next()) {
-            const QString c = includeSons ? tree.parentOf(rows.value(0).toString().trimmed()) : rows.value(0).toString().trimmed();
-            advances[c] += decOf(rows.value(1));
+        while (rows.next()) advances[requestOf(rows.value(0).toString().trimmed())] += decOf(rows.value(1));
+    }
+
+    const QString heading = PeriodHeading(fromDate, toDate);
+    for (auto c = sums.cbegin(); c != sums.cend(); ++c) {
+        // A customer with nothing before the period and nothing in it gets no request; with the
+        // box, one without items in the period neither.
+        const Sums& s = *c;
+        if ((s.openingN.isZero() && s.periodItems == 0) || (leaveOutEmpty && s.periodItems == 0)) continue;
+        auto customer = std::make_shared<Customer>();
+        customer->cusNo = c.key(), customer->openingN = s.openingN, customer->openingF = s.openingF;
+        customer->periodItems = s.periodItems;
+        Row& h = customer->head;
+        h = Row(hCount);
+        const QVariantList cu = cust.value(c.key());
+        h[hCUS_NO] = c.key(), h[hTableHead] = heading, h[hStandard_Date] = at(standard);
+        h[hAMTN_INT_PRE] = dec(s.openingN), h[hAMT_INT_PRE] = dec(s.openingF);
+        for (int b = 0; b < 8; ++b) h[hAMTN_PRE + b] = dec(s.buckets[b]);
+        h[13] = cu.value(0), h[14] = cu.value(1), h[15] = cu.value(2), h[16] = comp.value(0), h[17] = comp.value(1);
+        h[18] = dec(advances.value(c.key(), Decimal(0)));
+        customers_ << customer;
+    }
+}
+
+bool QenPaymentRequest::buildBody(MMemTable& body) {
+    if (customers_.isEmpty()) return true;
+    const Sql where = itemCondition();
+    const QDate from = TypedDate(ctx_, fromDate), to = TypedDate(ctx_, toDate);
+    const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust) : CustomerTree{};
+    const auto requestOf = [&](const QString& own) { return includeSons ? tree.parentOf(own) : own; };
+    const QString date = settlementDate ? QStringLiteral("A.PAY_DD") : QStringLiteral("A.BIL_DD");
+    const Dialect d = Database::dialectOf(ctx_.orvData());
+    const Sql periodItems = where + dateFrom(date, from);
+
+    // The receipts of the period: per request and receipt number, what it cleared of the earlier
+    // items and (when not 0 on an item) of the period's, the earliest date of the number first.
+    struct Receipt {
+        QString number, cusNo;
+        QDate date;
+        Decimal amtn, amt;
+    };
+    QHash<QString, QList<Receipt>> receiptsOf;
+    if (receipts) {
+        // Per item, receipt number and date; those on the period's items count when not 0.
+        Sql sql(QStringLiteral("SELECT A.CUS_NO, G.NO, G.DD, CASE WHEN %1 < ? THEN 1 ELSE 0 END, %2, %3 FROM (")
+                    .arg(date, d.sum(QStringLiteral("G.N")), d.sum(QStringLiteral("G.F"))),
+                {at(from)});
+        sql += ArpClearingLines({from, to, false});
+        sql.add(QStringLiteral(") G JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = G.ARP_NO WHERE %1 IS NOT NULL").arg(date));
+        sql += where;
+        sql.add(QStringLiteral(" GROUP BY A.CUS_NO, A.ARP_NO, %1, G.NO, G.DD ORDER BY A.CUS_NO, G.DD, G.NO").arg(date));
+        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+        QHash<QString, int> receiptAt;  // request and number -> place in its list
+        while (q.next()) {
+            const Decimal amtn = decOf(q.value(4)), amt = decOf(q.value(5));
+            if (q.value(3).toInt() != 1 && amtn.isZero()) continue;
+            const QString own = q.value(0).toString().trimmed(), number = q.value(1).toString().trimmed();
+            const QString request = requestOf(own);
+            QList<Receipt>& list = receiptsOf[request];
+            const auto place = receiptAt.constFind(request + u'|' + number);
+            if (place == receiptAt.cend()) {
+                receiptAt.insert(request + u'|' + number, int(list.size()));
+                list << Receipt{number, own, ArpDate(q.value(2)), amtn, amt};
+                continue;
+            }
+            Receipt* it = &list[*place];
+            if (const QDate other = ArpDate(q.value(2)); other.isValid() && (!it->date.isValid() || other < it->date))
+                it->date = other, it->cusNo = own;
+            it->amtn += amtn, it->amt += amt;
         }
     }
+
+    // The lines of the source bills: every sales line with the products, else the first lines
+    // that describe an item.
+    const auto sales = ReadSourceLines(ctx_, SourceTable::Sales, periodItems,
+                                       products ? QStringList{} : QStringList{QStringLiteral("SA"), QStringLiteral("SB"), QStringLiteral("SD")});
+    const auto loans = ReadSourceLines(ctx_, SourceTable::Loans, periodItems,
+                                       {QStringLiteral("BL"), QStringLiteral("LN"), QStringLiteral("BB"), QStringLiteral("LB")});
+    const auto expenses = ReadSourceLines(ctx_, SourceTable::Expense, periodItems, {QStringLiteral("ER"), QStringLiteral("EP")});
+    const auto lz = ReadSourceLines(ctx_, SourceTable::Lz, periodItems);
+    QStringList productKeys;
+    for (const auto* lines : {&sales, &loans, &lz})
+        for (const QList<SourceLine>& ls : *lines)
+            for (const SourceLine& l : ls)
+                if (!l.prdNo.isEmpty()) productKeys << l.prdNo;
+    productKeys.removeDuplicates();
+    const auto prdt = ReadMasterRows(ctx_.orvData(), QStringLiteral("PRDT"), QStringLiteral("PRD_NO"),
+                                     {QStringLiteral("NAME"), QStringLiteral("UT"), QStringLiteral("PK2_UT"), QStringLiteral("PK3_UT")},
+                                     productKeys);
 
     const QString openingText = text(10011), receiptText = text(10012),
                   receiptKind = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 11017);
@@ -275,76 +381,28 @@ void QenPaymentRequest::build() {
         return {};
     };
 
-    // The items by their request's customer, in the order read.
-    QMap<QString, QList<const ArpItem*>> byCustomer;
-    for (const ArpItem& i : items) byCustomer[includeSons ? tree.parentOf(i.cusNo) : i.cusNo] << &i;
-
-    const QString heading = PeriodHeading(fromDate, toDate);
-    for (auto c = byCustomer.cbegin(); c != byCustomer.cend(); ++c) {
-        auto customer = std::make_shared<Customer>();
-        customer->cusNo = c.key();
-        Decimal openingN(0), openingF(0), buckets[8];
-        for (Decimal& b : buckets) b = Decimal(0);
-        auto bucket = [&](const ArpItem& i) -> Decimal& { return buckets[AgeingBucket(i.date(settlementDate), standard) + 1]; };
-        auto amountOf = [&](const Decimal& local, const Decimal& foreign) { return billCurrency ? foreign : local; };
-        QList<Row>& body = customer->body;
-        QHash<QString, int> receiptRows;  // receipt number -> body row
-        auto addReceipt = [&](const ArpItem& i, const ArpClearing& k) {
-            auto it = receiptRows.find(k.number);
-            if (it == receiptRows.end()) {
-                Row r(bCount);
-                r[bCUS_NO] = customer->cusNo, r[bRBIL_DD] = at(k.date), r[bRBIL_NO] = QStringLiteral("S") + k.number;
-                r[bBIL_NO] = k.number, r[bBIL_DD] = at(k.date), r[bSAL_REM] = receiptText, r[bPRD_NAME] = receiptText;
-                r[bTYPE] = receiptKind, r[bCUS_NO1] = i.cusNo, r[bAMTN_C] = dec(Decimal(0)), r[bAMT_C] = dec(Decimal(0));
-                body << r;
-                it = receiptRows.insert(k.number, int(body.size()) - 1);
-            }
-            Row& r = body[*it];
-            r[bAMTN_C] = dec(decOf(r[bAMTN_C]) + k.amtn);
-            r[bAMT_C] = dec(decOf(r[bAMT_C]) + k.amt);
-        };
-        const auto inPeriod = [&](const QDate& d) { return d.isValid() && d >= from && (!to.isValid() || d <= to); };
-
-        bool periodItems = false;
-        QList<const ArpItem*> period;
-        for (const ArpItem* i : *c) {
-            const QDate d = i->date(settlementDate);
-            if (!d.isValid()) continue;
-            if (from.isValid() && d >= from) {
-                period << i;
-                continue;
-            }
-            if (!from.isValid()) continue;
-            openingN += i->amtn, openingF += i->amt;
-            bucket(*i) += amountOf(i->amtn, i->amt);
-            if (!receipts) continue;
-            for (const ArpClearing& k : clearings.value(i->arpNo)) {
-                if (k.date.isValid() && k.date < from) openingN -= k.amtn, openingF -= k.amt;
-                else if (inPeriod(k.date)) addReceipt(*i, k);
-                bucket(*i) -= amountOf(k.amtn, k.amt);
-            }
-        }
+    // One request's rows: the opening row, the receipts, the period's items by bill number.
+    int n = 0;
+    const auto request = [&](const Customer& customer, QList<ArpItem>& period) {
+        if (progress && !progress(n++, int(customers_.size()), customer.cusNo)) return false;
+        QList<Row> rows;
         {
             Row r(bCount);
-            r[bCUS_NO] = customer->cusNo, r[bCUS_NO1] = customer->cusNo, r[bPRD_NAME] = openingText, r[bSAL_REM] = openingText;
-            r[bAMTN_INT] = dec(openingN), r[bAMT_INT] = dec(openingF);
-            body.prepend(r);
-            for (int& k : receiptRows) ++k;
+            r[bCUS_NO] = customer.cusNo, r[bCUS_NO1] = customer.cusNo, r[bPRD_NAME] = openingText, r[bSAL_REM] = openingText;
+            r[bAMTN_INT] = dec(customer.openingN), r[bAMT_INT] = dec(customer.openingF);
+            rows << r;
         }
-        std::stable_sort(period.begin(), period.end(), [](const ArpItem* a, const ArpItem* b) { return a->bilNo < b->bilNo; });
-        for (const ArpItem* ip : period) {
-            const ArpItem& i = *ip;
-            periodItems = true;
-            bucket(i) += amountOf(i.amtn, i.amt);
-            QList<ArpClearing> noted;
-            if (receipts)
-                for (const ArpClearing& k : clearings.value(i.arpNo))
-                    if (!k.amtn.isZero() && inPeriod(k.date)) {
-                        noted << k;
-                        bucket(i) -= amountOf(k.amtn, k.amt);
-                    }
+        for (const Receipt& k : receiptsOf.value(customer.cusNo)) {
             Row r(bCount);
-            r[bCUS_NO] = customer->cusNo, r[bRBIL_DD] = at(i.bilDd), r[bRBIL_NO] = i.bilNo;
+            r[bCUS_NO] = customer.cusNo, r[bRBIL_DD] = at(k.date), r[bRBIL_NO] = QStringLiteral("S") + k.number;
+            r[bBIL_NO] = k.number, r[bBIL_DD] = at(k.date), r[bSAL_REM] = receiptText, r[bPRD_NAME] = receiptText;
+            r[bTYPE] = receiptKind, r[bCUS_NO1] = k.cusNo, r[bAMTN_C] = dec(k.amtn), r[bAMT_C] = dec(k.amt);
+            rows << r;
+        }
+        std::stable_sort(period.begin(), period.end(), [](const ArpItem& a, const ArpItem& b) { return a.bilNo < b.bilNo; });
+        for (const ArpItem& i : period) {
+            Row r(bCount);
+            r[bCUS_NO] = customer.cusNo, r[bRBIL_DD] = at(i.bilDd), r[bRBIL_NO] = i.bilNo;
             r[bBIL_DD] = at(i.bilDd), r[bBIL_NO] = i.bilNo, r[bPAY_DD] = at(i.payDd), r[bBAT_NO] = i.batNo, r[bREM] = i.rem;
             r[bARP_ID] = QStringLiteral("1"), r[bOPN_ID] = i.opnId, r[bARP_NO] = i.arpNo, r[bINV_NO] = i.invNo;
             r[bSAL_NO] = i.salNo, r[bDEP] = i.dep, r[bCUR_ID] = i.curId, r[bAMTN] = dec(i.amtn), r[bAMTN_NET] = dec(i.amtnNet);
@@ -354,51 +412,62 @@ void QenPaymentRequest::build() {
             if (products) {
                 const Decimal s(i.bilId == u"SB" || i.bilId == u"SD" ? -1 : 1);
                 const QList<SourceLine> lines = sales.value(SourceKey(i.bilId, i.bilNo));
-                for (int n = 0; n < lines.size(); ++n) {
-                    const SourceLine& l = lines[n];
+                for (int m = 0; m < lines.size(); ++m) {
+                    const SourceLine& l = lines[m];
                     Row p(bCount);
-                    if (n > 0) {
-                        p[bCUS_NO] = customer->cusNo, p[bRBIL_DD] = at(i.bilDd), p[bRBIL_NO] = i.bilNo;
-                        p[bARP_NO] = i.arpNo + QString::number(n);
+                    if (m > 0) {
+                        p[bCUS_NO] = customer.cusNo, p[bRBIL_DD] = at(i.bilDd), p[bRBIL_NO] = i.bilNo;
+                        p[bARP_NO] = i.arpNo + QString::number(m);
                     }
-                    Row& t = n == 0 ? r : p;
+                    Row& t = m == 0 ? r : p;
                     if (sourceLineOrder) t[bITM] = l.itm;
                     t[bPRD_NO] = l.prdNo, t[bPRD_NAME] = l.prdName, t[bQTY] = dec(l.qty), t[bUP] = dec(l.up);
                     t[bAMTN_NET] = dec(s * l.amtnNet), t[bTAX] = dec(s * l.tax), t[bAMTN] = dec(s * (l.amtnNet + l.tax));
                     t[bUNIT_NAME] = UnitTextOf(prdt.value(l.prdNo), l.unit, 1), t[bPRD_REM] = l.rem;
-                    if (n > 0) body << p;
+                    if (m > 0) rows << p;
                 }
             }
-            body << r;
-            for (const ArpClearing& k : noted) addReceipt(i, k);
+            rows << r;
         }
-        // A customer with nothing before the period and nothing in it gets no request; with the
-        // box, one without items in the period neither.
-        if ((openingN.isZero() && !periodItems) || (leaveOutEmpty && !periodItems)) continue;
-
-        std::stable_sort(body.begin() + 1, body.end(), before);
-        Decimal balanceN = openingN, balanceF = openingF;
-        for (int n = 0; n < body.size(); ++n) {
-            Row& r = body[n];
-            if (n == 0) r[bAMTN_Rest] = dec(openingN), r[bAMT_Rest] = dec(openingF);
+        std::stable_sort(rows.begin() + 1, rows.end(), before);
+        Decimal balanceN = customer.openingN, balanceF = customer.openingF;
+        for (int l = 0; l < rows.size(); ++l) {
+            Row& r = rows[l];
+            if (l == 0) r[bAMTN_Rest] = dec(customer.openingN), r[bAMT_Rest] = dec(customer.openingF);
             else {
                 r[bAMTN_Rest] = dec(decOf(r[bAMTN]) - decOf(r[bAMTN_C]));
                 r[bAMT_Rest] = dec(decOf(r[bAMT]) - decOf(r[bAMT_C]));
                 balanceN = decOf(r[bAMTN]) + balanceN - decOf(r[bAMTN_C]);
                 balanceF = decOf(r[bAMT]) + balanceF - decOf(r[bAMT_C]);
             }
-            r[bAMTN_BALANCE] = dec(balanceN), r[bAMT_BALANCE] = dec(balanceF), r[bLINE] = n + 1;
+            r[bAMTN_BALANCE] = dec(balanceN), r[bAMT_BALANCE] = dec(balanceF), r[bLINE] = l + 1;
         }
-        Row& h = customer->head;
-        h = Row(hCount);
-        const QVariantList cu = cust.value(customer->cusNo);
-        h[hCUS_NO] = customer->cusNo, h[hTableHead] = heading, h[hStandard_Date] = at(standard);
-        h[hAMTN_INT_PRE] = dec(openingN), h[hAMT_INT_PRE] = dec(openingF);
-        for (int b = 0; b < 8; ++b) h[hAMTN_PRE + b] = dec(buckets[b]);
-        h[13] = cu.value(0), h[14] = cu.value(1), h[15] = cu.value(2), h[16] = comp.value(0), h[17] = comp.value(1);
-        h[18] = dec(advances.value(customer->cusNo, Decimal(0)));
-        customers_ << customer;
-    }
+        for (Row& r : rows) body.appendRow(std::move(r));
+        return true;
+    };
+
+    // The requests in order, each as soon as the items of its period are read (with subordinates
+    // a parent waits for those of its members).
+    QHash<QString, QList<ArpItem>> pending;
+    int next = 0;
+    bool going = true;
+    const auto send = [&] {
+        for (; going && next < customers_.size(); ++next) {
+            const Customer& c = *customers_[next];
+            auto it = pending.find(c.cusNo);
+            if ((it == pending.end() ? 0 : int(it->size())) < c.periodItems) return;
+            QList<ArpItem> period = it == pending.end() ? QList<ArpItem>() : std::move(*it);
+            if (it != pending.end()) pending.erase(it);
+            going = request(c, period);
+        }
+    };
+    ForEachArpItem(ctx_, periodItems, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"), {}, [&](ArpItem& i) {
+        pending[requestOf(i.cusNo)].push_back(i);
+        send();
+        return going;
+    });
+    send();
+    return going;
 }
 
 }  // namespace qen

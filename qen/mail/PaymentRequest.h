@@ -4,12 +4,13 @@
 // optionally the products of each sale), a running balance, its open advances and an ageing of
 // the amounts by month against a standard date. One document per customer ("CUS_NO").
 //
-// A run reads the items once, their clearings in one grouped statement, the source bills' lines
-// in one statement per line table and the names in batches; nothing is read per item.
+// A run reads the sums of the items before the period and of those in it by customer and month,
+// the items of the period, the receipts of the period in one grouped statement, the source bills'
+// lines in one statement per line table and the names in batches; nothing is read per item.
 //
 // Order of calls: set the conditions, PrepareConditions(), attach(printer); the printer calls
-// the table definitions and fills (each body fill after a head fill: the body fill hands the
-// rows built by the head fill over to the table). filled() tells whether the last fill ran to
+// the table definitions and fills (each body fill after a head fill: the body fill builds the
+// rows of the customers of the head fill). filled() tells whether the last fill ran to
 // its end.
 
 #include <QDate>
@@ -57,6 +58,7 @@ public:
 private:
     struct Customer;
     void build();
+    bool buildBody(MMemTable& body);
     QString text(int n) const;
 
     CompanyContext& ctx_;

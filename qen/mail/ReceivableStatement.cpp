@@ -1,6 +1,7 @@
 #include "mail/ReceivableStatement.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <algorithm>
 
 #include "Calendar.h"
@@ -109,34 +110,46 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
     const QDate from = TypedDate(ctx_, fromDate), to = TypedDate(ctx_, toDate);
     const bool pay = dateItem == 1;
     // Customer, opening flag, chosen date (empty first), bill id and number: read in that order
-    // and sorted here only when the parents took their members' items or the engine's order of
-    // the texts differs.
-    QList<ArpItem> items = ReadArpItems(
-        ctx_, where, QStringLiteral("A.CUS_NO, A.OPN_ID, %1 NULLS FIRST, A.BIL_ID, A.BIL_NO, A.ARP_NO").arg(pay ? "A.PAY_DD" : "A.BIL_DD"),
-        to);
-    const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust, true) : CustomerTree{};
-    if (includeSons)
+    // and passed on as read; when the parents take their members' items, held and sorted here.
+    const QString orderBy =
+        QStringLiteral("A.CUS_NO, A.OPN_ID, %1 NULLS FIRST, A.BIL_ID, A.BIL_NO, A.ARP_NO").arg(pay ? "A.PAY_DD" : "A.BIL_DD");
+    const QList<ClearingSpan> spans{{QDate(), to, !to.isValid()}};
+    QList<ArpItem> items;
+    QStringList customers;
+    int total = 0;
+    if (includeSons) {
+        items = ReadArpItems(ctx_, where, orderBy, spans);
+        const CustomerTree tree = ReadCustomerTree(ctx_, fromCust, toCust, true);
         for (ArpItem& i : items) i.cusNo = tree.parentOf(i.cusNo);
-    const auto order = [pay](const ArpItem& a, const ArpItem& b) {
-        if (a.cusNo != b.cusNo) return a.cusNo < b.cusNo;
-        if (a.opnId != b.opnId) return a.opnId < b.opnId;
-        const QDate da = a.date(pay), db = b.date(pay);
-        if (da.isValid() != db.isValid()) return !da.isValid();
-        if (da != db) return da < db;
-        if (a.bilId != b.bilId) return a.bilId < b.bilId;
-        if (a.bilNo != b.bilNo) return a.bilNo < b.bilNo;
-        return a.arpNo < b.arpNo;
-    };
-    if (!std::is_sorted(items.begin(), items.end(), order)) std::sort(items.begin(), items.end(), order);
+        const auto order = [pay](const ArpItem& a, const ArpItem& b) {
+            if (a.cusNo != b.cusNo) return a.cusNo < b.cusNo;
+            if (a.opnId != b.opnId) return a.opnId < b.opnId;
+            const QDate da = a.date(pay), db = b.date(pay);
+            if (da.isValid() != db.isValid()) return !da.isValid();
+            if (da != db) return da < db;
+            if (a.bilId != b.bilId) return a.bilId < b.bilId;
+            if (a.bilNo != b.bilNo) return a.bilNo < b.bilNo;
+            return a.arpNo < b.arpNo;
+        };
+        if (!std::is_sorted(items.begin(), items.end(), order)) std::sort(items.begin(), items.end(), order);
+        for (const ArpItem& i : items)
+            if (customers.isEmpty() || customers.last() != i.cusNo) customers << i.cusNo;
+        total = int(items.size());
+    } else {
+        // The customers and the number of their items, for the names and the progress.
+        Sql count(QStringLiteral("SELECT A.CUS_NO, COUNT(*) FROM MF_ARP A WHERE A.ARP_ID = '1'"));
+        count += where;
+        count.add(QStringLiteral(" GROUP BY A.CUS_NO"));
+        QSqlQuery q = Database::exec(ctx_.orvData(), count);
+        while (q.next()) customers << q.value(0).toString().trimmed(), total += q.value(1).toInt();
+    }
     const QStringList salesIds{QStringLiteral("SA"), QStringLiteral("SB"), QStringLiteral("SD")};
     const QStringList loanIds{QStringLiteral("LN"), QStringLiteral("LB")};
     const auto sales = ReadSourceLines(ctx_, SourceTable::Sales, where, salesIds);
     const auto loans = ReadSourceLines(ctx_, SourceTable::Loans, where, loanIds);
     const auto lz = ReadSourceLines(ctx_, SourceTable::Lz, where);
 
-    QStringList customers, productKeys;
-    for (const ArpItem& i : items)
-        if (customers.isEmpty() || customers.last() != i.cusNo) customers << i.cusNo;
+    QStringList productKeys;
     for (const auto* lines : {&sales, &loans})
         for (const QList<SourceLine>& ls : *lines)
             for (const SourceLine& l : ls)
@@ -170,8 +183,9 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
     QSet<QString> withoutItems;
     int n = 0, itm = 0;
     QString current;
-    for (const ArpItem& r : items) {
-        if (progress && !progress(n++, int(items.size()), r.cusNo)) return false;
+    // One item's rows; false when cancelled.
+    const auto add = [&](const ArpItem& r) {
+        if (progress && !progress(n++, total, r.cusNo)) return false;
         if (r.cusNo != current) {
             current = r.cusNo, itm = 0;
             Row h(hCount);
@@ -186,11 +200,11 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
             head.appendRow(h);
             withoutItems.insert(r.cusNo);
         }
-        if (!closedItems && r.closeId == u"T") continue;
+        if (!closedItems && r.closeId == u"T") return true;
         if (leaveOutEmpty) withoutItems.remove(r.cusNo);
         const QDate chosen = r.date(pay);
         const bool earlier = r.opnId == u"1" || (chosen.isValid() && chosen < from);
-        if (earlier && !earlierItems) continue;
+        if (earlier && !earlierItems) return true;
         const QString opn = earlier ? QStringLiteral("1") : QStringLiteral("2");
         const QString billNo = earlier && !r.bilNo.isEmpty() ? u'*' + r.bilNo : r.bilNo;
         const bool negative = r.bilId == u"SB" || r.bilId == u"SD" || r.bilId == u"LB";
@@ -232,7 +246,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
             body.appendRow(x);
         }
         // The item's summary: its amount, received up to To and what remains.
-        const Decimal rcvN = r.clearedN, rcvF = r.clearedF;
+        const Decimal rcvN = r.clearedN[0], rcvF = r.clearedF[0];
         Row s(bCount);
         s[bCUS_NO] = r.cusNo, s[bITM] = ++itm, s[bBIL_NO] = summaryLabel;
         if (products && !q.isZero()) s[bQTY] = dec(q);
@@ -243,6 +257,15 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
         s[k] = dec(r.amtn), s[k + 1] = dec(rcvN), s[k + 2] = dec(r.amt), s[k + 3] = dec(rcvF);
         if (!invoice.isEmpty()) s[bPRD_NAME] = invoice;
         body.appendRow(s);
+        return true;
+    };
+    if (includeSons) {
+        for (const ArpItem& r : items)
+            if (!add(r)) return false;
+    } else {
+        bool going = true;
+        ForEachArpItem(ctx_, where, orderBy, spans, [&](ArpItem& r) { return going = add(r); });
+        if (!going) return false;
     }
     if (leaveOutEmpty && !withoutItems.isEmpty()) {
         // The head rows of customers without listed items go; they have no body rows.
