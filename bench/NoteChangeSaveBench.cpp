@@ -32,30 +32,25 @@ void fill(test::TestCompany& c, int notes) {
     c.exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('K1', '1', 'Customer one', 'Cus1')"));
     c.exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID, XG_ID) VALUES ('BT', 'BTYYMMNNNN', 'N', 'N')"));
     c.exec(Sql("INSERT INTO BILN1 (PAT, SQ) VALUES ('BT2603NNNN', 0)"));
-    QSqlDatabase db = c.orv();
-    const Engine engine = Database::engineOf(db);
-    Transaction t(db);
-    bench::BareStatements bare(db);
-    for (int i = 0; i < kStored + notes; ++i) {
+    bench::StoreRows(c.orv(), kStored + notes, QStringLiteral("MF_CHK"), [notes](bench::BareStatements& bare, int i) {
         const bool stored = i < kStored;
         const QString no = stored ? QStringLiteral("S%1").arg(i, 8, 10, QChar(u'0')) : noteNo(i - kStored);
         const QVariant day = stored ? at(QDate(2024, 1, 1).addDays(i % 800)) : at(kReceived);
         const QVariant due = stored ? day : at(kDue);
+        const QVariant amount = stored ? Decimal(10 + i % 90).toVariant() : Decimal(100).toVariant();
         bare.run(QStringLiteral("INSERT INTO MF_CHK (CHK_ID, CHK_NO, RCV_DD, END_DD, CAH_DD, TRS_DD, CHK_KND, OPN_ID, INT_STS, "
                                 "CHK_STS, CASH_ID, CUS_NO, DEP, EXC_RTO, AMT, AMTN, PC_FLAG, USR, CHK_MAN, CLS_DATE) VALUES "
                                 "('0', ?, ?, ?, ?, ?, '0', 'T', '0', '0', 'F', 'K1', '0000', 1, ?, ?, 'F', 'ADMIN', 'ADMIN', ?)"),
-                 {no, day, due, due, day, stored ? Decimal(10 + i % 90).toVariant() : Decimal(100).toVariant(),
-                  stored ? Decimal(10 + i % 90).toVariant() : Decimal(100).toVariant(), day});
+                 {no, day, due, due, day, amount, amount, day});
         bare.run(QStringLiteral("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS, TRS_DD, TRS_MAN, CHK_MAN, CLS_DATE) VALUES "
                                 "('0', ?, 1, '0', ?, 'ADMIN', 'ADMIN', ?)"),
                  {no, day, day});
-    }
-    // The customer's notes in hand of the month they came in.
-    bare.run(QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CHK) VALUES ('1', 2026, 'K1', 2, "
-                            "'', ?)"),
-             {Decimal(100 * notes).toVariant()});
-    t.commit();
-    Database::exec(db, Sql(engine == Engine::SQLite ? "ANALYZE" : "ANALYZE MF_CHK"));
+        // The customer's notes in hand of the month they came in.
+        if (i == kStored + notes - 1)
+            bare.run(QStringLiteral("INSERT INTO SARP (ARP_ID, YEARS, CUS_NO, MONTHS, IDX_NO, AMTN_CHK) VALUES ('1', 2026, "
+                                    "'K1', 2, '', ?)"),
+                     {Decimal(100 * notes).toVariant()});
+    });
 }
 
 // The statements of one cash-in, written straight.
@@ -122,11 +117,10 @@ void CashNotes(benchmark::State& state) {
             throw std::runtime_error(
                 QStringLiteral("the note was not cashed: %1 %2").arg(out.refusal).arg(prompts.shown.join(" / ")).toStdString());
     };
-    const auto bare = [&] { baseline.save(noteNo(checking ? k : k + 1)); };
-    if (!bench::SameWrites(state, c.orv(), type, save, bare)) return;
-    checking = false;
-    k = -2;
-    bench::Paired(state, save, bare, 1, type);
+    bench::TimeSave(state, c.orv(), type, save, [&] { baseline.save(noteNo(checking ? k : k + 1)); }, [&] {
+        checking = false;
+        k = -2;
+    });
 }
 
 }  // namespace

@@ -34,11 +34,7 @@ void fill(test::TestCompany& c) {
     c.exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID, XG_ID) VALUES ('RT', 'RTYYMMNNNN', 'N', 'N'), "
                "('BT', 'BTYYMMNNNN', 'N', 'N')"));
     c.exec(Sql("INSERT INTO BILN1 (PAT, SQ) VALUES ('RT2603NNNN', 0), ('BT2603NNNN', 0)"));
-    QSqlDatabase db = c.orv();
-    const Engine engine = Database::engineOf(db);
-    Transaction t(db);
-    bench::BareStatements bare(db);
-    for (int i = 0; i < kStored; ++i) {
+    bench::StoreRows(c.orv(), kStored, QStringLiteral("MF_QEN"), [](bench::BareStatements& bare, int i) {
         const QString no = QStringLiteral("RS%1").arg(i, 8, 10, QChar(u'0'));
         const QVariant day = at(QDate(2024, 1, 1).addDays(i % 800));
         const QVariant amount = Decimal(10 + i % 90).toVariant();
@@ -48,9 +44,7 @@ void fill(test::TestCompany& c) {
         bare.run(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, AMTN_BC, ISMULTCUS, CHK_MAN, IRP_ID, "
                                 "CLS_ID) VALUES ('1', ?, 1, ?, 'K1', ?, 'T', 'ADMIN', 'F', 'F')"),
                  {no, day, amount});
-    }
-    t.commit();
-    Database::exec(db, Sql(engine == Engine::SQLite ? "ANALYZE" : "ANALYZE MF_QEN"));
+    });
 }
 
 // The statements of one slip's save, written straight.
@@ -123,9 +117,7 @@ void SaveSlips(benchmark::State& state) {
     const auto save = [&] {
         if (!bill.save()) throw std::runtime_error(("the slip was not saved: " + prompts.shown.join(" / ")).toStdString());
     };
-    const auto bare = [&] { baseline.save(); };
-    if (!bench::SameWrites(state, c.orv(), type, save, bare)) return;
-    bench::Paired(state, save, bare, 1, type);
+    bench::TimeSave(state, c.orv(), type, save, [&] { baseline.save(); });
 }
 
 const int saves = bench::SaveCount("QEN_SLIP_SAVES", 300);

@@ -30,11 +30,18 @@ void fill(test::TestCompany& c, int takes) {
     c.exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('K1', '1', 'Customer one', 'Cus1')"));
     c.exec(Sql("INSERT INTO BILN (BIL_ID, PAT, DEL_ID, XG_ID) VALUES ('CR', 'CRYYMMNNNN', 'N', 'N')"));
     c.exec(Sql("INSERT INTO BILN1 (PAT, SQ) VALUES ('CR2605NNNN', 0)"));
-    QSqlDatabase db = c.orv();
-    const Engine engine = Database::engineOf(db);
-    Transaction t(db);
-    bench::BareStatements bare(db);
-    for (int i = 0; i < kStored; ++i) {
+    bench::StoreRows(c.orv(), kStored + takes, QStringLiteral("MF_CLS"), [](bench::BareStatements& bare, int i) {
+        if (i >= kStored) {
+            const int k = i - kStored;
+            for (int n = 1; n <= 2; ++n)
+                bare.run(QStringLiteral("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, DEP, AMTN, "
+                                        "AMTN_RCV, CLOSE_ID) VALUES ('1', '2', ?, 'K1', 'ER', 'E001', ?, 'D1', 100, 0, 'F')"),
+                         {itemNo(k, n), at(kBilled)});
+            bare.run(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, AMTN_BC, AMTN_BB, ISMULTCUS, CHK_MAN, "
+                                    "IRP_ID, CLS_ID) VALUES ('1', ?, 1, ?, 'K1', 200, 0, 'T', 'ADMIN', 'F', 'F')"),
+                     {receiptNo(k), at(QDate(2026, 5, 2))});
+            return;
+        }
         const QString no = QStringLiteral("CS%1").arg(i, 8, 10, QChar(u'0'));
         const QVariant day = at(QDate(2024, 1, 1).addDays(i % 800));
         const QVariant amount = Decimal(10 + i % 90).toVariant();
@@ -44,18 +51,7 @@ void fill(test::TestCompany& c, int takes) {
         bare.run(QStringLiteral("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, CLS_DD, AMTN_CLS, "
                                 "AMT_CLS) VALUES ('1', ?, 1, '1', '2', ?, 'K1', ?, ?, 0)"),
                  {no, QStringLiteral("OLD%1").arg(i), day, amount});
-    }
-    for (int k = 0; k < takes; ++k) {
-        for (int n = 1; n <= 2; ++n)
-            bare.run(QStringLiteral("INSERT INTO MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, BIL_DD, DEP, AMTN, "
-                                    "AMTN_RCV, CLOSE_ID) VALUES ('1', '2', ?, 'K1', 'ER', 'E001', ?, 'D1', 100, 0, 'F')"),
-                     {itemNo(k, n), at(kBilled)});
-        bare.run(QStringLiteral("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, AMTN_BC, AMTN_BB, ISMULTCUS, CHK_MAN, "
-                                "IRP_ID, CLS_ID) VALUES ('1', ?, 1, ?, 'K1', 200, 0, 'T', 'ADMIN', 'F', 'F')"),
-                 {receiptNo(k), at(QDate(2026, 5, 2))});
-    }
-    t.commit();
-    Database::exec(db, Sql(engine == Engine::SQLite ? "ANALYZE" : "ANALYZE MF_CLS"));
+    });
 }
 
 // The statements of one bill's save, written straight.
@@ -121,11 +117,10 @@ void SaveWriteOffs(benchmark::State& state) {
             throw std::runtime_error(
                 QStringLiteral("the bill was not saved: %1 %2").arg(bill.lastTag()).arg(prompts.shown.join(" / ")).toStdString());
     };
-    const auto bare = [&] { baseline.save(checking ? k : k + 1); };
-    if (!bench::SameWrites(state, c.orv(), type, save, bare)) return;
-    checking = false;
-    k = -2;
-    bench::Paired(state, save, bare, 1, type);
+    bench::TimeSave(state, c.orv(), type, save, [&] { baseline.save(checking ? k : k + 1); }, [&] {
+        checking = false;
+        k = -2;
+    });
 }
 
 }  // namespace
