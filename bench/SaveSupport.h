@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "Database.h"
 #include "Decimal.h"
 
@@ -243,6 +244,29 @@ inline void CountLoopStatements(benchmark::State& state, QSqlDatabase db, const 
     }
     state.counters["loop_statements"] = sent.size();
     state.counters["loop_after_commit"] = afterCommit;
+}
+
+// The rows a bench company holds before its saves: `count` of them, each written by `row` on the
+// bare statements, in one transaction; `table` is analysed afterwards.
+inline void StoreRows(QSqlDatabase db, int count, const QString& table, const std::function<void(BareStatements&, int)>& row) {
+    {
+        Transaction t(db);
+        BareStatements bare(db);
+        for (int i = 0; i < count; ++i) row(bare, i);
+        t.commit();
+    }
+    Database::exec(db, Sql(Database::engineOf(db) == Engine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE ") + table));
+}
+
+// A bill-save bench: the check that the baseline writes the rows the save writes, then `checked`
+// (the timed turns may take rows of their own from here) and the paired timing, `prepare`
+// untimed before each turn.
+inline void TimeSave(benchmark::State& state, QSqlDatabase db, const std::function<void()>& prepare,
+                     const std::function<void()>& save, const std::function<void()>& baseline,
+                     const std::function<void()>& checked = {}) {
+    if (!SameWrites(state, db, prepare, save, baseline)) return;
+    if (checked) checked();
+    Paired(state, save, baseline, 1, prepare);
 }
 
 }  // namespace qen::bench

@@ -176,11 +176,28 @@ QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString
         if (it != known.flows.constEnd()) return *it;
     }
     QString flow;
-    if (serial == 0 || !known.switches) known.switches = ReadApprovalSwitches(ctx);
+    std::optional<QString> read;  // the user's flow, read with the switches
+    if (serial == 0 || !known.switches) {
+        // The switches and the user's flow of the kind in one read.
+        // (the first by key, as the shared table's key record finds it)
+        const Sql flowOfUser(QStringLiteral("SELECT MOB_ID FROM SH_USR WHERE USR = ? AND BIL_ID = ? ORDER BY MOB_ID") +
+                                 ctx.dialect().limit(1),
+                             {user, bilId});
+        QVariant mobId;
+        const QList<bool> on = CompanySettingBools(
+            ctx, {QString::fromLatin1(kSettingIsChkLimNrSH), QString::fromLatin1(kSettingIsOutLimNrDisCnt)}, false,
+            &flowOfUser, &mobId);
+        known.switches = ApprovalSwitches{on.at(0), on.at(1)};
+        read = mobId.isNull() ? QString() : mobId.toString();
+    }
     const ApprovalSwitches s = *known.switches;
     if (!s.isChkLimNrSH || s.isOutLimNrDisCnt) {
-        MSQLTable& flows = sharedTables(ctx).table(QStringLiteral("SH_USR"));
-        if (flows.findKey({user, bilId})) flow = flows.asString(QStringLiteral("MOB_ID"));
+        if (read) {
+            flow = *read;
+        } else {
+            MSQLTable& flows = sharedTables(ctx).table(QStringLiteral("SH_USR"));
+            if (flows.findKey({user, bilId})) flow = flows.asString(QStringLiteral("MOB_ID"));
+        }
         // A flow without a first step holds no bill: RegisterForApproval approves the bill at
         // once, so its postings are made as without a flow.
         if (!flow.isEmpty() && !findFirstStep(ctx, bilId, flow)) flow.clear();

@@ -46,15 +46,28 @@ bool CompanySettingBool(CompanyContext& ctx, const QString& name, bool defaultVa
     return boolOf(*v).value_or(defaultValue);
 }
 
-QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue) {
+QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue, const Sql* alsoRead,
+                                QVariant* alsoValue) {
     QList<bool> out;
     if (names.isEmpty()) return out;
     Sql sql(QStringLiteral("SELECT NAME, VALUE FROM QEN_SETTING WHERE NAME IN ("));
     for (int i = 0; i < names.size(); ++i) sql.add(i ? QStringLiteral(", ?") : QStringLiteral("?"), {checkedName(names[i])});
     sql.add(QStringLiteral(")"));
+    if (alsoRead) {
+        sql.add(QStringLiteral(" UNION ALL SELECT NULL, ("));
+        sql.add(*alsoRead);
+        sql.add(QStringLiteral(")"));
+    }
+    if (alsoValue) *alsoValue = QVariant();
     QHash<QString, QString> values;
     QSqlQuery q = Database::exec(ctx.orvData(), sql);
-    while (q.next()) values.insert(q.value(0).toString(), q.value(1).toString());
+    while (q.next()) {
+        if (q.isNull(0)) {
+            if (alsoValue) *alsoValue = q.value(1);
+            continue;
+        }
+        values.insert(q.value(0).toString(), q.value(1).toString());
+    }
     for (const QString& n : names) {
         const auto it = values.constFind(n);
         out << (it == values.constEnd() ? defaultValue : boolOf(*it).value_or(defaultValue));

@@ -21,8 +21,11 @@ std::optional<QString> ReadCompanySetting(CompanyContext& ctx, const QString& na
 QString CompanySettingText(CompanyContext& ctx, const QString& name, const QString& defaultValue = {});
 // "T", "Y", "TRUE" or a non-zero number is true, "F", "N", "FALSE" or 0 false, anything else the default.
 bool CompanySettingBool(CompanyContext& ctx, const QString& name, bool defaultValue = false);
-// The named settings in one read, each as CompanySettingBool gives it.
-QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue = false);
+// The named settings in one read, each as CompanySettingBool gives it. `alsoRead`, when given, is
+// a SELECT of one value (from the code) read in the same statement: its value (NULL for no row)
+// goes into `alsoValue`.
+QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue = false,
+                                const Sql* alsoRead = nullptr, QVariant* alsoValue = nullptr);
 QString BoolSettingText(bool on);  // "T" or "F"
 
 // Whether the current user is a boss of the company, read afresh from the system database.

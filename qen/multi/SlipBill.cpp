@@ -113,6 +113,7 @@ SlipBill::SlipBill(CompanyContext& c, const QString& s, QObject* parent)
         lastTag_ = 0;
         lastTagField_.clear();
         if (button == MHBKey::Save) {
+            approvedOnPost_ = false;
             saveStart_ = head_.snapshot();
             proposedAtStart_ = proposedNo_;
             if (lines_->isEditing()) lines_->post();
@@ -132,6 +133,8 @@ SlipBill::SlipBill(CompanyContext& c, const QString& s, QObject* parent)
         if (saveStart_.state == DataSetState::Insert && head_.state() != DataSetState::Insert) {
             if (head_.isEditing()) head_.cancel();
             head_.restore(saveStart_);
+        } else if (approvedOnPost_ && head_.state() == DataSetState::Insert) {
+            head_.restore(saveStart_);  // without the approval stamp of the failed post
         }
         proposedNo_ = proposedAtStart_;
         if (!linesAtStart_.isEmpty() || lines_->recordCount()) {
@@ -196,7 +199,9 @@ void SlipBill::setUpEvents() {
         h.setValue(F("RP_DD"), atMidnight(date));
     };
     // A new slip whose number another desk or bill took meanwhile takes the next one; its lines
-    // and rows are written after the post, under the number it ends with.
+    // and rows are written after the post, under the number it ends with. The number in use is
+    // found without a failed statement (no savepoint).
+    head_.postRetriesDuplicatesOnly = true;
     head_.onPostError = [this](DataSet& d, const DbError& e, DataAction& action) {
         if (d.state() != DataSetState::Insert || !dynamic_cast<const DuplicateKeyError*>(&e)) return;
         const QString no = TakeNextBillNo(ctx, series, 0, d.asDateTime(F("RP_DD")).date());
@@ -413,7 +418,7 @@ void SlipBill::loadOtherRows(const QString& rpNo) {
                                  {side, rpNo}));
 }
 
-void SlipBill::afterShown() {
+void SlipBill::afterShown(bool noApprovalRecord) {
     rowsChanged = false;
     guard_ = false;
     enterDate();
@@ -428,7 +433,9 @@ void SlipBill::afterShown() {
         const QDate close = ctx.record.CloseDate;
         const QDate date = head_.asDateTime(F("RP_DD")).date();
         locked = (close.isValid() && date <= close) || writeOffState_ == 3 ||
-                 IsApprovalFinished(ctx, storedUsr_, head_.asString(F("CHK_MAN")).trimmed(), kind, 0, loadedNo_) == 1;
+                 (noApprovalRecord ? !CanActForUser(ctx, storedUsr_, kind)
+                                   : IsApprovalFinished(ctx, storedUsr_, head_.asString(F("CHK_MAN")).trimmed(), kind, 0,
+                                                        loadedNo_) == 1);
     }
     readOnly_ = locked;
     key.rightsMask = locked ? QStringLiteral("YYNYNY") : QString();
@@ -730,8 +737,9 @@ void SlipBill::setLineCurrency(const QString& curId, const Decimal& rate) {
 }
 
 bool SlipBill::accountFits(const QString& account, const QString& type, const QString& currency) {
-    return exists(ctx, Sql(QStringLiteral("SELECT 1 FROM BACC WHERE BACC_NO = ? AND BACC_TYPE = ? AND COALESCE(CURID, '') = ?"),
-                           {keyText(account), type, keyText(currency)}));
+    // Read once a transaction (a save checks and then posts to the same accounts).
+    const BankAccount& a = BankAccountOf(ctx, account.trimmed());
+    return a.found && a.type.trimmed() == type && a.currency.trimmed() == currency.trimmed();
 }
 
 bool SlipBill::leaveAccount(bool bank) {
@@ -966,6 +974,8 @@ void SlipBill::gridTableCheck() {
         head_.setValue(F("CHK_MAN"), QVariant());
         head_.setValue(F("CLS_DATE"), QVariant());
     }
+    // A new slip that no approval flow holds goes in approved: its head is written once.
+    approvedOnPost_ = inserting && !flow && ApproveNewBillAtOnce(ctx, kind, atMidnight(date.date()), head_);
     keepStoredTakes();
     l.first();
 }
@@ -1084,22 +1094,36 @@ void SlipBill::writeLinesAndRows() {
     const QString rpNo = head_.asString(F("RP_NO")).trimmed();
     const Engine engine = ctx.dialect().engine();
     SlipTable& l = *lines_;
-    if (!loadedNo_.isEmpty())
-        Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ?"), {side, loadedNo_}));
-    QString text = QStringLiteral("INSERT INTO TF_QEN (") + storedColumns() + QStringLiteral(") VALUES (");
-    for (size_t i = 0; i < std::size(kStored); ++i) text += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    text += u')';
     for (int r = 0; r < l.recordCount(); ++r) {
         l.setRowValue(r, F("RP_NO"), rpNo);
         l.setRowValue(r, F("RP_ID"), side);
         l.setRowValue(r, F("ITM"), r + 1);
-        QVariantList values;
-        for (const char* c : kStored) values << Database::bindable(l.rowValue(r, l.fieldIndex(F(c))), engine, F(c));
-        Database::exec(ctx.orvData(), Sql(text, values));
+    }
+    if (!loadedNo_.isEmpty()) {
+        Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ?"), {side, loadedNo_}));
+    } else {
+        // A new slip: its notes and bank documents first, so that the lines go in with their numbers.
+        keptNotes_.clear();
+        registerLineNotes(l);
+        postLineBankEntries(l, false);
+    }
+    // The lines a few hundred to a statement (one round trip for a slip's lines).
+    QString row = QStringLiteral("(");
+    for (size_t i = 0; i < std::size(kStored); ++i) row += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    row += u')';
+    constexpr int kRowsPerStatement = 100;
+    for (int from = 0; from < l.recordCount(); from += kRowsPerStatement) {
+        Sql sql(QStringLiteral("INSERT INTO TF_QEN (") + storedColumns() + QStringLiteral(") VALUES "));
+        for (int r = from; r < std::min(l.recordCount(), from + kRowsPerStatement); ++r) {
+            sql.text += (r > from ? QStringLiteral(", ") : QString()) + row;
+            for (const char* c : kStored) sql.bind(Database::bindable(l.rowValue(r, l.fieldIndex(F(c))), engine, F(c)));
+        }
+        Database::exec(ctx.orvData(), sql);
     }
     if (!rowsChanged && loadedNo_ == rpNo) return;
-    Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_QEN3 WHERE RP_ID = ? AND RP_NO = ?"),
-                                      {side, keyText(loadedNo_.isEmpty() ? rpNo : loadedNo_)}));
+    // A new slip has no rows yet.
+    if (!loadedNo_.isEmpty())
+        Database::exec(ctx.orvData(), Sql(QStringLiteral("DELETE FROM TF_QEN3 WHERE RP_ID = ? AND RP_NO = ?"), {side, loadedNo_}));
     QHash<int, int> counters;
     DataSet& o = *other_;
     for (int r = 0; r < o.recordCount(); ++r) {
@@ -1122,7 +1146,7 @@ void SlipBill::dataFlush() {
     const QString rpNo = head_.asString(F("RP_NO")).trimmed();
     const QDate date = head_.asDateTime(F("RP_DD")).date();
     const QString usr = head_.asString(F("USR")).trimmed();
-    RegisterForApproval(ctx, kind, rpNo, 0, atMidnight(date), head_);
+    if (!approvedOnPost_) RegisterForApproval(ctx, kind, rpNo, 0, atMidnight(date), head_);
     if (head_.isEditing()) head_.post();
     SlipTable& l = *lines_;
     // The stored lines out, the new ones in.
@@ -1132,8 +1156,10 @@ void SlipBill::dataFlush() {
         deleteLineBankEntries(*stored_);
         if (side == u"1") postNoteBalances(F("-"), *stored_);
     }
-    registerLineNotes(l);
-    postLineBankEntries(l);
+    if (!loadedNo_.isEmpty()) {
+        registerLineNotes(l);
+        postLineBankEntries(l, true);
+    }
     if (side == u"1") postNoteBalances(F("+"), l);
     // The vouchers, from the lines as stored; a line gone takes its voucher with it.
     QSet<QString> kept;
@@ -1166,7 +1192,49 @@ void SlipBill::saved() {
     saveStart_ = {};
     linesAtStart_.clear();
     otherAtStart_.clear();
-    showSlip(head_.asString(F("RP_NO")).trimmed());
+    const QString rpNo = head_.asString(F("RP_NO")).trimmed();
+    if (!keepSaved(rpNo)) showSlip(rpNo);
+}
+
+// A new slip approved on its insert, of lines without notes, other-account rows or vouchers: the
+// head and the lines hold what the save wrote and are kept as a fresh load shows them, not read
+// back. False for any other save (shown by a fresh load).
+bool SlipBill::keepSaved(const QString& rpNo) {
+    if (!approvedOnPost_ || !loadedNo_.isEmpty() || other_->recordCount() > 0 || head_.isEditing() || head_.recordCount() != 1 ||
+        head_.asString(F("RP_NO")).trimmed() != rpNo)
+        return false;
+    SlipTable& l = *lines_;
+    for (int r = 0; r < l.recordCount(); ++r) {
+        if (!l.rowValue(r, l.fieldIndex(F("VOH_NO"))).toString().trimmed().isEmpty()) return false;
+        for (int n = 1; n <= 5; ++n)
+            if (!l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed().isEmpty()) return false;
+    }
+    head_.filter = Sql(QStringLiteral("RP_ID = ? AND RP_NO = ? AND ISMULTCUS = 'T'"), {side, keyText(rpNo)});
+    {
+        // The lines as a load reads them: their stored columns, the note places of no note.
+        loading_ = true;
+        struct Done {
+            bool& f;
+            ~Done() { f = false; }
+        } done{loading_};
+        QVector<QVariantList> rows = l.allRows();
+        for (QVariantList& row : rows)
+            for (int c = 0; c < l.fieldDefs().size() && c < row.size(); ++c)
+                if (!l.fieldDefs()[c].persistent) row[c] = QVariant();
+        l.setAllRows(rows);
+        for (int r = 0; r < l.recordCount(); ++r)
+            for (int n = 1; n <= 5; ++n) {
+                l.setRowValue(r, N("CASH_ID", n), F("F"));
+                l.setRowValue(r, N("CHK_KND", n), F("1"));
+            }
+        l.first();
+    }
+    loadedNo_ = rpNo;
+    storedUsr_ = head_.asString(F("USR")).trimmed();
+    proposedNo_.clear();
+    // A new slip approved on its insert has no approval record.
+    afterShown(/*noApprovalRecord=*/true);
+    return true;
 }
 
 // ---------------------------------------------------------------- postings of lines
@@ -1233,7 +1301,7 @@ void SlipBill::unregisterLineNotes(DataSet& l, const DataSet* saved) {
         }
 }
 
-void SlipBill::postLineBankEntries(DataSet& l) {
+void SlipBill::postLineBankEntries(DataSet& l, bool linesWritten) {
     const QString rpNo = head_.asString(F("RP_NO")).trimmed();
     for (int r = 0; r < l.recordCount(); ++r) {
         const auto v = [&](const char* f) { return l.rowValue(r, l.fieldIndex(F(f))); };
@@ -1268,9 +1336,10 @@ void SlipBill::postLineBankEntries(DataSet& l) {
         static_cast<SlipTable&>(l).setRowValue(r, F("BC_NO"), orNull(bc));
         static_cast<SlipTable&>(l).setRowValue(r, F("BB_NO"), orNull(bb));
         l.enableControls();
-        Database::exec(ctx.orvData(), Sql(QStringLiteral("UPDATE TF_QEN SET BC_NO = ?, BB_NO = ? WHERE RP_ID = ? AND "
-                                                         "RP_NO = ? AND ITM = ?"),
-                                          {orNull(bc), orNull(bb), side, rpNo, r + 1}));
+        if (linesWritten)
+            Database::exec(ctx.orvData(), Sql(QStringLiteral("UPDATE TF_QEN SET BC_NO = ?, BB_NO = ? WHERE RP_ID = ? AND "
+                                                             "RP_NO = ? AND ITM = ?"),
+                                              {orNull(bc), orNull(bb), side, rpNo, r + 1}));
     }
 }
 

@@ -128,7 +128,8 @@ private:
     void loadLines(const QString& rpNo);
     void loadNoteStates();
     void loadOtherRows(const QString& rpNo);
-    void afterShown();
+    void afterShown(bool noApprovalRecord = false);
+    bool keepSaved(const QString& rpNo);
     void lineInserted();
     void lineDeleting();
     void renumberLines();
@@ -162,7 +163,8 @@ private:
     // saved: the lines the save writes (none: a delete); a note of the slip that moved on and that
     // they no longer name is refused.
     void unregisterLineNotes(DataSet& l, const DataSet* saved);
-    void postLineBankEntries(DataSet& l);
+    // linesWritten: the lines are stored already and get the documents' numbers written.
+    void postLineBankEntries(DataSet& l, bool linesWritten);
     void deleteLineBankEntries(DataSet& l);
     void postNoteBalances(const QString& sign, DataSet& l);
 
@@ -172,6 +174,7 @@ private:
     QDateTime dateOnEntry_;
     QString storedUsr_;
     bool readOnly_ = false;
+    bool approvedOnPost_ = false;  // this save stamped the new head approved before its insert
     bool guard_ = false;
     bool loading_ = false;  // lines read from the tables: no event of the clerk's
     int writeOffState_ = 1;

@@ -68,6 +68,7 @@ struct LockedNote {
     QDate rcvDd;
     Decimal amt, amtn, excRto;
     int newestItm = 0;
+    bool newestApproved = true;  // its newest change is approved (or it has none)
     bool held = false;  // its arrival was posted: the note is in the customer's notes balance
 };
 
@@ -88,6 +89,8 @@ LockedNote lockNote(CompanyContext& ctx, TakeSet& takes, const QString& chkId, c
     n.pcFlag = t.pcFlag;
     n.cashId = t.cashId;
     n.newestItm = t.lastItm;
+    // The gate of NoteNewestChangeApproved, from the newest row the take read.
+    n.newestApproved = t.lastSts.trimmed().isEmpty() || !t.lastChkMan.trimmed().isEmpty();
     n.cusNo = s("CUS_NO");
     n.ctSup = s("CT_SUP");
     n.dep = s("DEP");
@@ -102,12 +105,6 @@ LockedNote lockNote(CompanyContext& ctx, TakeSet& takes, const QString& chkId, c
     return n;
 }
 
-void updateRow(CompanyContext& ctx, const QString& chkId, const QString& chkNo, int itm, const QString& field,
-               const QVariant& value) {
-    posting::exec(ctx, Sql(QStringLiteral("UPDATE TF_CHK SET %1 = ? WHERE CHK_ID = ? AND CHK_NO = ? AND ITM = ?").arg(field),
-                           {value, chkId, chkNo, itm}));
-}
-
 // One operation's run: the steps of its members on the locked note.
 class Change {
 public:
@@ -118,7 +115,7 @@ public:
         note = lockNote(ctx, takes, in.chkId, in.chkNo);
         if (!note.found || note.sts != in.listStatus || !NoteOperationAllowed(in.op, in.chkId, note.sts))
             refuse(ctx, out, kHub, 19007);
-        if (!NoteNewestChangeApproved(ctx, in.chkId, in.chkNo)) refuse(ctx, out, kHub, 19006);
+        if (!note.newestApproved) refuse(ctx, out, kHub, 19006);
         user = ctx.record.UserName;
         bilId = NoteOperationBillId(in.op, in.chkId);
         status = NoteOperationTarget(in.op, in.chkId);
@@ -137,15 +134,20 @@ private:
         const bool wasBounced = note.sts == u"8";
         writeNote();
         itm = note.newestItm > 0 ? note.newestItm + 1 : 0;
-        if (itm) appendRow(status, itm, true);
+        // The new row goes in once, with what the change writes into it, unless a voucher or an
+        // approval record needs it first.
+        bool stamped = false;
+        if (itm) stamped = appendRow(status, itm, true, /*defer=*/true);
         // What the change posts follows the stamp its row got, which its undo reads again.
-        posted = itm ? !Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM TF_CHK WHERE CHK_ID = ? AND "
+        posted = !itm ? posting::approvedAtOnce(ctx, bilId, user)
+                 : stamped
+                     ? true
+                     : !Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM TF_CHK WHERE CHK_ID = ? AND "
                                                                             "CHK_NO = ? AND ITM = ?"),
                                                             {in.chkId, in.chkNo, itm}))
                             .toString()
                             .trimmed()
-                            .isEmpty()
-                     : posting::approvedAtOnce(ctx, bilId, user);
+                            .isEmpty();
         switch (in.op) {
         case Op::Collect: voucher(); break;
         case Op::CashIn:
@@ -195,6 +197,7 @@ private:
             break;
         case Op::Withdraw: break;
         }
+        flushRow();
     }
 
     // The "B" row, its voucher, then the row back in hand; both approved as the return row is.
@@ -258,7 +261,10 @@ private:
         }
     }
 
-    void appendRow(const QString& sts, int row, bool registered) {
+    // Writes history row `row`; a registered row of a change that no approval flow holds carries
+    // its approval stamp (true then). `defer`: the insert waits (flushRow) and takes what setRow
+    // gives it meanwhile.
+    bool appendRow(const QString& sts, int row, bool registered, bool defer = false) {
         // The withdrawal's row back in hand carries no template: its voucher is the "B" row's.
         const bool hasTemplate = NoteOperationHasTemplate(in.op) && !(in.op == Op::Withdraw && sts != u"B");
         QString rem;
@@ -270,12 +276,22 @@ private:
             rem = name + u'(' + in.partyName + F("):") + in.dateText + u',' + name + partyShortName(in.ctSup);
         else if (in.op == Op::Pledge) rem = name + u'(' + in.partyName + F("):") + in.dateText;
         const bool pzNo = in.op == Op::Endorse;
-        posting::exec(ctx, Sql(QStringLiteral("INSERT INTO TF_CHK (CHK_ID, CHK_NO, ITM, CHK_STS, TRS_DD, TRS_MAN, VOH_ID, "
-                                              "CHK_REM, PZ_NO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               {in.chkId, in.chkNo, row, sts, at(in.date), user,
-                                hasTemplate ? posting::textOrNull(in.vohId) : QVariant(), posting::textOrNull(rem),
-                                pzNo ? posting::textOrNull(in.ctBilNo) : QVariant()}));
-        if (!registered) return;
+        // A new row has no approval record: approved at once when no flow holds the changer's bills.
+        const bool stamped = registered && posting::approvedAtOnce(ctx, bilId, user);
+        row_ = {};
+        row_.itm = row;
+        row_.fields = {{F("CHK_STS"), sts},
+                       {F("TRS_DD"), at(in.date)},
+                       {F("TRS_MAN"), user},
+                       {F("VOH_ID"), hasTemplate ? posting::textOrNull(in.vohId) : QVariant()},
+                       {F("CHK_REM"), posting::textOrNull(rem)},
+                       {F("PZ_NO"), pzNo ? posting::textOrNull(in.ctBilNo) : QVariant()}};
+        if (stamped) {
+            row_.fields << std::pair{F("CHK_MAN"), QVariant(ctx.record.UserName)} << std::pair{F("CLS_DATE"), at(in.date)};
+        }
+        row_.pending = true;
+        if (!defer || (registered && !stamped)) flushRow();
+        if (!registered || stamped) return stamped;
         MSQLTable history;
         history.databaseName = ctx.orvDataName();
         history.tableName = F("TF_CHK");
@@ -284,6 +300,42 @@ private:
         history.open();
         if (history.findKey({in.chkId, in.chkNo, row}))
             RegisterForApproval(ctx, bilId, in.chkNo, row, QDateTime(in.date, QTime(0, 0)), history);
+        return false;
+    }
+
+    // A field of the change's row: into its insert while that waits, else into one update at the end.
+    void setRow(const QString& field, const QVariant& value) {
+        auto& list = row_.pending ? row_.fields : row_.later;
+        for (auto& [f, v] : list)
+            if (f == field) {
+                v = value;
+                return;
+            }
+        list << std::pair{field, value};
+    }
+
+    // The waiting insert of the row, or the update of what came after it.
+    void flushRow() {
+        if (row_.pending) {
+            row_.pending = false;
+            QStringList names{F("CHK_ID"), F("CHK_NO"), F("ITM")};
+            QVariantList values{in.chkId, in.chkNo, row_.itm};
+            for (const auto& [f, v] : row_.fields) {
+                names << f;
+                values << v;
+            }
+            posting::exec(ctx, Sql(QStringLiteral("INSERT INTO TF_CHK (%1) VALUES (?%2)")
+                                       .arg(names.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(int(names.size()) - 1)),
+                                   values));
+            return;
+        }
+        if (row_.later.isEmpty()) return;
+        Sql sql(QStringLiteral("UPDATE TF_CHK SET "));
+        for (int i = 0; i < row_.later.size(); ++i)
+            sql.add(QStringLiteral("%1%2 = ?").arg(i ? QStringLiteral(", ") : QString(), row_.later[i].first), {row_.later[i].second});
+        sql.add(QStringLiteral(" WHERE CHK_ID = ? AND CHK_NO = ? AND ITM = ?"), {in.chkId, in.chkNo, row_.itm});
+        row_.later.clear();
+        posting::exec(ctx, sql);
     }
 
     QString partyShortName(const QString& cusNo) {
@@ -294,6 +346,7 @@ private:
 
     void voucher() {
         if (!itm || !IsAutoVoucher(ctx, bilId, user)) return;
+        flushRow();  // the voucher is built from the stored row
         QString newMakNo;
         GenerateBillVoucher(ctx, in.vohId, QString(), bilId, in.chkNo, in.date, itm, newMakNo);
         out.vohNo = newMakNo.trimmed();
@@ -309,7 +362,7 @@ private:
         const QString voh = out.vohNo.isEmpty() ? F(" ") : out.vohNo;
         rem = name + u'(' + in.partyName + F("):") + in.dateText + u',' + LoadFormResourceStr(ctx, set, own) + u':' + voh +
               u',' + LoadFormResourceStr(ctx, F("QENCD"), 13001) + u':' + in.chkNo;
-        if (itm) updateRow(ctx, in.chkId, in.chkNo, itm, F("CHK_REM"), rem);
+        if (itm) setRow(F("CHK_REM"), rem);
     }
 
     void bankEntry(const QString& sign, const Decimal& amt, const Decimal& amtn) {
@@ -332,8 +385,8 @@ private:
         QString bbNo;
         PostBankBookEntry(ctx, rec, bbNo);
         if (itm && !bbNo.isEmpty()) {
-            updateRow(ctx, in.chkId, in.chkNo, itm, F("BB_NO"), bbNo);
-            updateRow(ctx, in.chkId, in.chkNo, itm, F("CHK_REM"), posting::textOrNull(rem));
+            setRow(F("BB_NO"), bbNo);
+            setRow(F("CHK_REM"), posting::textOrNull(rem));
         }
     }
 
@@ -368,7 +421,7 @@ private:
                                         amtn.toVariant(), posting::textOrNull(salNo), rem}));
             });
         AddArpBalanceField(ctx, itemBilId, arpId, cusNo, F("AMTN_ARP"), in.date, amtn, user, QString(), true);
-        if (itm) updateRow(ctx, in.chkId, in.chkNo, itm, F("ARP_NO"), arpNo);
+        if (itm) setRow(F("ARP_NO"), arpNo);
     }
 
     // A note held by a batch collection slip marks the slip as changed singly.
@@ -390,6 +443,13 @@ private:
     QString user, bilId, status, name, rem;
     int itm = 0;
     bool posted = false;
+    // The change's history row as it is written.
+    struct Row {
+        int itm = 0;
+        bool pending = false;                          // its insert waits
+        QList<std::pair<QString, QVariant>> fields;    // of the insert
+        QList<std::pair<QString, QVariant>> later;     // set after the insert
+    } row_;
 };
 
 // The checks of the fields that write nothing when they fail.

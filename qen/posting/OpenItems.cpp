@@ -22,7 +22,7 @@ bool IsArpItemUnpaid(CompanyContext& ctx, const QString& arpId, const QString& o
 }
 
 Sql ItemReceivedMove(CompanyContext& ctx, const QString& arpId, const QString& opnId, const QString& arpNo,
-                     const Decimal& amtn, const Decimal& amt, bool takingBack, bool foreignMode) {
+                     const Decimal& amtn, const Decimal& amt, bool takingBack, bool foreignMode, const QString& alsoSet) {
     const Dialect d = ctx.dialect();
     const QString rcvN = d.plus(QStringLiteral("COALESCE(AMTN_RCV, 0)"), QStringLiteral("?"));
     const QString rcvF = d.plus(QStringLiteral("COALESCE(AMT_RCV, 0)"), QStringLiteral("?"));
@@ -35,6 +35,7 @@ Sql ItemReceivedMove(CompanyContext& ctx, const QString& arpId, const QString& o
             {dec(foreignMode ? amt : amtn)});
     sql.add(QStringLiteral(", AMTN_RCV = ") + rcvN, {dec(amtn)});
     sql.add(QStringLiteral(", AMT_RCV = CASE WHEN COALESCE(CUR_ID, '') = '' THEN NULL ELSE %1 END").arg(rcvF), {dec(amt)});
+    if (!alsoSet.isEmpty()) sql.add(QStringLiteral(", ") + alsoSet);
     sql.add(QStringLiteral(" WHERE ARP_ID = ? AND ARP_NO = ?"), {arpId, arpNo});
     if (!opnId.isEmpty()) sql.add(QStringLiteral(" AND OPN_ID = ?"), {opnId});
     return sql;

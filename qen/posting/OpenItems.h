@@ -21,9 +21,10 @@ bool IsArpItemUnpaid(CompanyContext& ctx, const QString& arpId, const QString& o
 // received amount equals the amount at the company's decimals (in the item's currency, at the
 // currency's decimals, when `foreignMode`), else "F"; a take-back never closes an item of amount
 // 0. AMT_RCV stays NULL for an item without currency. An empty opnId finds the item by side and
-// number whatever its opening flag.
+// number whatever its opening flag. `alsoSet` ("FIELD = 'X'", from the code) is set with them.
 Sql ItemReceivedMove(CompanyContext& ctx, const QString& arpId, const QString& opnId, const QString& arpNo,
-                     const Decimal& amtn, const Decimal& amt, bool takingBack, bool foreignMode = false);
+                     const Decimal& amtn, const Decimal& amt, bool takingBack, bool foreignMode = false,
+                     const QString& alsoSet = {});
 // Runs that move; false (nothing changed) when the item does not exist.
 bool MoveItemReceived(CompanyContext& ctx, const QString& arpId, const QString& opnId, const QString& arpNo,
                       const Decimal& amtn, const Decimal& amt, bool takingBack, bool foreignMode = false);

@@ -36,27 +36,45 @@ bool WriteOffBill::refuse(int tag, const QString& set) {
 }
 
 Decimal WriteOffBill::receivedAmount(const QString& rpNo, int itm, bool foreign) {
-    const QString p = foreign ? QStringLiteral("AMT") : QStringLiteral("AMTN");
-    QStringList parts;
-    for (const char* f : {"_BC", "_BB", "_LC", "_CHK1", "_CHK2", "_CHK3", "_CHK4", "_CHK5"}) parts << p + QLatin1String(f);
-    auto q = select(ctx, Sql(QStringLiteral("SELECT %1 FROM TF_QEN WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?").arg(parts.join(u',')),
-                             {side, rpNo, itm}));
-    Decimal sum;
-    if (q->isEmpty()) return sum;
-    for (const QString& f : parts) sum += q->asDecimal(f);
-    auto o = select(ctx, Sql(QStringLiteral("SELECT %1 AS V FROM TF_QEN3 WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?").arg(p),
-                             {side, rpNo, itm}));
-    for (o->first(); !o->eof(); o->next()) sum += o->asDecimal(QStringLiteral("V"));
-    return sum;
+    const Received r = receivedAmounts(rpNo, itm);
+    return foreign ? r.amt : r.amtn;
 }
 
-void WriteOffBill::postItems(const QString& sign, const QString& clsNo, bool posted) {
-    MMemTable lines;
+// The line's parts and its other-account rows in one read, summed here exactly.
+WriteOffBill::Received WriteOffBill::receivedAmounts(const QString& rpNo, int itm) {
+    QStringList parts;
+    for (const char* p : {"AMTN", "AMT"})
+        for (const char* f : {"_BC", "_BB", "_LC", "_CHK1", "_CHK2", "_CHK3", "_CHK4", "_CHK5"})
+            parts << QStringLiteral("Q.") + QLatin1String(p) + QLatin1String(f);
+    auto q = select(ctx, Sql(QStringLiteral("SELECT %1, O.AMTN AS O_AMTN, O.AMT AS O_AMT FROM TF_QEN Q LEFT JOIN TF_QEN3 O ON "
+                                            "O.RP_ID = Q.RP_ID AND O.RP_NO = Q.RP_NO AND O.ITM = Q.ITM WHERE Q.RP_ID = ? AND "
+                                            "Q.RP_NO = ? AND Q.ITM = ?")
+                                 .arg(parts.join(u',')),
+                             {side, rpNo, itm}));
+    Received r;
+    if (q->isEmpty()) return r;
+    q->first();
+    for (int i = 0; i < parts.size(); ++i) (i < 8 ? r.amtn : r.amt) += q->asDecimal(parts[i].mid(2));
+    for (; !q->eof(); q->next()) {
+        r.amtn += q->asDecimal(QStringLiteral("O_AMTN"));
+        r.amt += q->asDecimal(QStringLiteral("O_AMT"));
+    }
+    return r;
+}
+
+namespace {
+void defineClosingLines(MMemTable& lines) {
     for (const char* f : {"ARP_ID", "ARP_OPN_ID", "ARP_NO", "CUS_NO"}) lines.addField({QLatin1String(f)});
     lines.addField({QStringLiteral("BIL_DD"), FieldType::DateTime});
     lines.addField({QStringLiteral("AMTN_CLS"), FieldType::Decimal});
     lines.addField({QStringLiteral("AMT_CLS"), FieldType::Decimal});
     lines.open();
+}
+}  // namespace
+
+void WriteOffBill::postItems(const QString& sign, const QString& clsNo, bool posted) {
+    MMemTable lines;
+    defineClosingLines(lines);
     auto q = select(ctx, Sql(QStringLiteral("SELECT L.ARP_ID, L.ARP_OPN_ID, L.ARP_NO, L.CUS_NO, L.BIL_DD, L.AMTN_CLS, "
                                             "L.AMT_CLS, H.CUR_ID, H.USR FROM TF_CLS L JOIN MF_CLS H ON H.RP_ID = L.RP_ID "
                                             "AND H.CLS_NO = L.CLS_NO WHERE L.RP_ID = ? AND L.CLS_NO = ? ORDER BY L.ITM"),
@@ -70,6 +88,10 @@ void WriteOffBill::postItems(const QString& sign, const QString& clsNo, bool pos
             lines.setValue(QLatin1String(f), q->value(QLatin1String(f)));
         lines.post();
     }
+    postLines(sign, lines, usr, foreignHead, posted);
+}
+
+void WriteOffBill::postLines(const QString& sign, MMemTable& lines, const QString& usr, bool foreignHead, bool posted) {
     PostArpClosing(ctx, sign, bilId, side, lines, usr, QString(), posted);
     if (!posted) return;
     const int places = ctx.record.AmtPoint;
@@ -82,14 +104,15 @@ void WriteOffBill::postItems(const QString& sign, const QString& clsNo, bool pos
         const Decimal d(sideFactor(arpId) * (back ? -1 : 1));
         const Decimal amtn = lines.asDecimal(QStringLiteral("AMTN_CLS")) * d;
         const Decimal amt = foreignHead ? lines.asDecimal(QStringLiteral("AMT_CLS")) * d : Decimal();
+        if (!back) {
+            // Marked written off by a batch with the same move (a missing item is skipped).
+            exec(ctx, ItemReceivedMove(ctx, arpId, opnId, arpNo, amtn, amt, back, false, QStringLiteral("ISMULTCUS = 'T'")));
+            continue;
+        }
         if (!MoveItemReceived(ctx, arpId, opnId, arpNo, amtn, amt, back)) continue;  // a missing item is skipped
-        if (back)
-            exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET ISMULTCUS = 'F' WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ? "
-                                         "AND %1 = 0").arg(ctx.dialect().round(QStringLiteral("COALESCE(AMTN_RCV, 0)"), places)),
-                          {arpId, opnId, arpNo}));
-        else
-            exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET ISMULTCUS = 'T' WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ?"),
-                          {arpId, opnId, arpNo}));
+        exec(ctx, Sql(QStringLiteral("UPDATE MF_ARP SET ISMULTCUS = 'F' WHERE ARP_ID = ? AND OPN_ID = ? AND ARP_NO = ? "
+                                     "AND %1 = 0").arg(ctx.dialect().round(QStringLiteral("COALESCE(AMTN_RCV, 0)"), places)),
+                      {arpId, opnId, arpNo}));
     }
 }
 
@@ -215,6 +238,7 @@ void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffL
     // bill's currency, free or this bill's own (released by its take-back below).
     const QString own = stored ? head.clsNo.trimmed() : QString();
     Decimal received;
+    QVector<Received> amounts;  // of each receipt line, read once
     bool advance = false;
     for (const WriteOffReceipt& r : receipts) {
         const TakenReceiptLine& l = takes.receiptLine(side, r.rpNo, r.itm);
@@ -224,7 +248,8 @@ void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffL
             refuseInside(tagReceiptTaken(), QStringLiteral("QENAC"),
                          LoadFormResourceStr(ctx, QStringLiteral("QENAC"), tagReceiptTaken()).arg(r.rpNo).arg(r.itm).arg(l.clsNo));
         if (l.irpId == u"T") advance = true;
-        received += receivedAmount(r.rpNo, r.itm, foreignDisplay);
+        amounts << receivedAmounts(r.rpNo, r.itm);
+        received += foreignDisplay ? amounts.last().amt : amounts.last().amtn;
     }
     if (written.round(totalPlaces) != received.round(totalPlaces)) refuseInside(tagTotalsDiffer());
 
@@ -265,6 +290,8 @@ void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffL
     const QVariantList values{atMidnight(head.clsDd), head.cusNo,  head.dep,         orNull(head.usrNo.trimmed()),
                               orNull(head.curId.trimmed()), head.excRto.toVariant(), orNull(head.rem),
                               orNull(head.vohId), orNull(head.batNo.trimmed()), head.includeSub ? "T" : "F"};
+    // A new bill that no approval flow holds goes in approved: its head is written once.
+    const bool approvedNow = !stored && approvedAtOnce(ctx, bilId, usr);
     if (stored) {
         QVariantList v = values;
         v << side << no;
@@ -274,40 +301,62 @@ void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffL
     } else {
         QVariantList v{side, no, usr};
         v << values;
+        v << (approvedNow ? QVariant(ctx.record.UserName) : QVariant()) << (approvedNow ? QVariant(atMidnight(head.clsDd)) : QVariant());
         exec(ctx, Sql(QStringLiteral("INSERT INTO MF_CLS (RP_ID, CLS_NO, USR, CLS_DD, CUS_NO, DEP, USR_NO, CUR_ID, EXC_RTO, REM, "
-                                     "VOH_ID, BAT_NO, INCLUDESON, PRT_SW) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
+                                     "VOH_ID, BAT_NO, INCLUDESON, PRT_SW, CHK_MAN, CLS_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                     "?, ?, 'N', ?, ?)"),
                       v));
     }
-    for (int i = 0; i < kept.size(); ++i) {
-        const WriteOffLine& l = kept[i];
-        const TakenItem& item = *items[i];
-        exec(ctx, Sql(QStringLiteral("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, BIL_DD, CUR_ID, "
-                                     "DEP, CLS_DD, SAL_NO, AMTN_CLS, AMT_CLS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {side, no, i + 1, l.arpId, item.opnId, l.arpNo, item.cusNo,
-                       item.bilDd.isValid() ? QVariant(item.bilDd) : QVariant(), orNull(item.curId), orNull(item.dep),
-                       atMidnight(head.clsDd), orNull(head.usrNo.trimmed()), l.amtnCls.toVariant(), l.amtCls.toVariant()}));
+    // The lines a few hundred to a statement (one round trip for a bill's lines).
+    constexpr int kRowsPerStatement = 200;
+    MMemTable posting;
+    defineClosingLines(posting);
+    for (int from = 0; from < kept.size(); from += kRowsPerStatement) {
+        Sql sql(QStringLiteral("INSERT INTO TF_CLS (RP_ID, CLS_NO, ITM, ARP_ID, ARP_OPN_ID, ARP_NO, CUS_NO, BIL_DD, CUR_ID, DEP, "
+                               "CLS_DD, SAL_NO, AMTN_CLS, AMT_CLS) VALUES "));
+        for (int i = from; i < std::min<int>(int(kept.size()), from + kRowsPerStatement); ++i) {
+            const WriteOffLine& l = kept[i];
+            const TakenItem& item = *items[i];
+            const QVariant bilDd = item.bilDd.isValid() ? QVariant(item.bilDd) : QVariant();
+            sql.add(QStringLiteral("%1(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(i > from ? QStringLiteral(", ") : QString()),
+                    {side, no, i + 1, l.arpId, item.opnId, l.arpNo, item.cusNo, bilDd, orNull(item.curId), orNull(item.dep),
+                     atMidnight(head.clsDd), orNull(head.usrNo.trimmed()), l.amtnCls.toVariant(), l.amtCls.toVariant()});
+            // What the lines post, as a read of the stored lines gives it.
+            posting.append();
+            posting.setValue(QStringLiteral("ARP_ID"), l.arpId);
+            posting.setValue(QStringLiteral("ARP_OPN_ID"), item.opnId);
+            posting.setValue(QStringLiteral("ARP_NO"), l.arpNo);
+            posting.setValue(QStringLiteral("CUS_NO"), item.cusNo);
+            posting.setValue(QStringLiteral("BIL_DD"), bilDd);
+            posting.setValue(QStringLiteral("AMTN_CLS"), l.amtnCls.toVariant());
+            posting.setValue(QStringLiteral("AMT_CLS"), l.amtCls.toVariant());
+            posting.post();
+        }
+        exec(ctx, sql);
     }
 
-    {
+    bool posted = approvedNow;
+    if (!approvedNow) {
         MSQLTable h(ctx.orvDataName(), QStringLiteral("MF_CLS"), QStringLiteral("RP_ID;CLS_NO"));
         h.keyRecordOnly = true;
         h.open();
         if (h.findKey({side, no})) RegisterForApproval(ctx, bilId, no, 0, atMidnight(head.clsDd), h);
+        // Posted when the save approved the bill (no approval flow); its take-back goes by this stamp.
+        posted = !Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND "
+                                                                    "CLS_NO = ?"),
+                                                      {side, no}))
+                      .toString()
+                      .trimmed()
+                      .isEmpty();
     }
-    // Posted when the save approved the bill (no approval flow); its take-back goes by this stamp.
-    const bool posted = !Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT CHK_MAN FROM MF_CLS WHERE RP_ID = ? AND "
-                                                                           "CLS_NO = ?"),
-                                                             {side, no}))
-                             .toString()
-                             .trimmed()
-                             .isEmpty();
-    postItems(QStringLiteral("+"), no, posted);
-    for (const WriteOffReceipt& r : receipts)
+    postLines(QStringLiteral("+"), posting, usr, !head.curId.trimmed().isEmpty(), posted);
+    for (int i = 0; i < receipts.size(); ++i) {
+        const WriteOffReceipt& r = receipts[i];
         exec(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = ?, AMT_CLS = ?, CLS_NO = ?, CLS_ID = 'T' "
                                      "WHERE RP_ID = ? AND RP_NO = ? AND ITM = ?"),
-                      {receivedAmount(r.rpNo, r.itm, false).toVariant(),
-                       foreignDisplay ? receivedAmount(r.rpNo, r.itm, true).toVariant() : QVariant(Decimal().toVariant()), no,
-                       side, r.rpNo, r.itm}));
+                      {amounts[i].amtn.toVariant(), foreignDisplay ? amounts[i].amt.toVariant() : QVariant(Decimal().toVariant()),
+                       no, side, r.rpNo, r.itm}));
+    }
     if (IsAutoVoucher(ctx, bilId, usr)) {
         QString newMakNo;
         GenerateBillVoucher(ctx, head.vohId, oldVohNo, bilId, no, head.clsDd, 0, newMakNo);

@@ -16,6 +16,7 @@
 
 namespace qen {
 
+class MMemTable;
 class TakeSet;
 
 struct WriteOffHead {
@@ -93,6 +94,13 @@ private:
     // Takes the stored bill out of the items, balances and receipt lines, by what it posted.
     void takeBack(const QString& clsNo, const Stored& stored);
     void postItems(const QString& sign, const QString& clsNo, bool posted);
+    // The closing of `lines` (as TF_CLS rows) into the balances and, when posted, the items.
+    void postLines(const QString& sign, MMemTable& lines, const QString& usr, bool foreignHead, bool posted);
+    // What a multi-party line received, local and foreign: its parts and other-account rows.
+    struct Received {
+        Decimal amtn, amt;
+    };
+    Received receivedAmounts(const QString& rpNo, int itm);
     int lastTag_ = 0;
     QString lastSet_, lastText_;
 };

@@ -1,5 +1,6 @@
 // The multi-party slips through their bill object: what a save posts and stores, what an edit
 // moves, what a delete leaves, and the checks that refuse a save.
+#include "ShownRows.h"
 #include "SlipFixture.h"
 
 using namespace qen;
@@ -528,4 +529,36 @@ TEST_F(SlipTest, ASlipWrittenOffInPartKeepsItsLines) {
     ASSERT_TRUE(save()) << saveText().toStdString();
     EXPECT_EQ(text(Sql("SELECT CLS_NO FROM TF_QEN WHERE RP_NO = ? AND ITM = 2", {no})), "CR1");
     EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM TF_QEN WHERE RP_NO = ? AND ITM = 2", {no})), D("5"));
+}
+
+// What a slip shows after its save is what a fresh load of it reads (head, lines and locks): a
+// new slip of a cash line and a bank line, with and without its vouchers, and the slip changed.
+TEST_F(SlipTest, ASavedSlipShowsWhatWasStored) {
+    const auto shown = [this] {
+        return QStringList{QStringLiteral("read only %1 rights %2 state %3")
+                               .arg(bill().readOnly())
+                               .arg(bill().key.rightsMask)
+                               .arg(bill().writeOffState())} +
+               ShownRows(head()) + ShownRows(lines()) + ShownRows(bill().otherRows());
+    };
+    for (bool vouchers : {false, true}) {
+        SCOPED_TRACE(vouchers ? "with vouchers" : "without vouchers");
+        ctx().record.VoucherOnSave = QString(20, vouchers ? u'T' : u'F');
+        start();
+        line("K1", "100", "");
+        line("K2", "", "50");
+        ASSERT_TRUE(save()) << saveText().toStdString();
+        QStringList kept = shown();
+        ASSERT_TRUE(bill().showSlip(number()));
+        EXPECT_EQ(kept, shown());
+        bill().editHead();
+        lines().first();
+        lines().edit();
+        lines().setValue("AMTN_BC", D("90").toVariant());
+        lines().post();
+        ASSERT_TRUE(save()) << saveText().toStdString();
+        kept = shown();
+        ASSERT_TRUE(bill().showSlip(number()));
+        EXPECT_EQ(kept, shown()) << "after a change";
+    }
 }
