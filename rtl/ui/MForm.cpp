@@ -8,7 +8,13 @@
 
 namespace qen {
 
+void SilenceWidgets(QWidget* w) {
+    for (QWidget* c : w->findChildren<QWidget*>()) c->blockSignals(true);
+}
+
 MForm::MForm(CompanyContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {}
+
+MForm::~MForm() { SilenceWidgets(this); }
 
 QString MForm::LoadFormStr(int number) const { return qen::LoadFormStr(ctx_, FormRcID, number); }
 

@@ -12,11 +12,18 @@ namespace qen {
 
 class CompanyContext;
 
+// Silences every widget `w` holds (their signals, and so their grids' handlers): a window's or a
+// dialog's destructor calls it first, since the window hides only after its members are gone and
+// hiding finishes the editing of the edit being left.
+void SilenceWidgets(QWidget* w);
+
 class MForm : public QWidget {
     Q_OBJECT
 public:
     // The window works on `ctx` for its whole life.
     explicit MForm(CompanyContext& ctx, QWidget* parent = nullptr);
+    // Nothing of the window's widgets runs while QWidget's destructor hides it.
+    ~MForm() override;
 
     QString FormRcID;     // resource set of the window's texts, e.g. "QENAA"
     QString RptFileName;  // print layout

@@ -124,7 +124,7 @@ void MMemDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
     } catch (const std::exception&) {
         // A refused post keeps the dataset on its record; the grid follows it.
     }
-    if (onCellEnter) onCellEnter(current.row(), model_->fieldAt(current.column()));
+    if (onCellEnter && !signalsBlocked()) onCellEnter(current.row(), model_->fieldAt(current.column()));
 }
 
 }  // namespace qen

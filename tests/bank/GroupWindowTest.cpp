@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "Edits.h"
 #include "GroupFixture.h"
@@ -182,4 +183,20 @@ TEST_F(GroupWindowTest, AHalfLeftAloneIsOfferedToF4) {
     EXPECT_TRUE(book(bctx().orvData()).isEmpty()) << prompts_.shown.join(" / ").toStdString();
     EXPECT_TRUE(book(company().orv()).isEmpty());
     EXPECT_FALSE(w.DeleteBtn->isEnabled());
+}
+
+// The window going while a code of the other company is typed and not yet left: hiding the window
+// finishes the edit's editing, and nothing of the window runs then (no check, no message).
+TEST_F(GroupWindowTest, NothingOfTheWindowRunsWhileItGoes) {
+    auto w = std::make_unique<TQENDIForm>(ctx());
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QLineEdit* bacc = w->Side[kIn].bacc;
+    bacc->setFocus();
+    QTest::keyClicks(bacc, "B1");
+    ASSERT_TRUE(bacc->hasFocus());
+    prompts_.shown.clear();
+    w.reset();
+    EXPECT_EQ(prompts_.shown, QStringList{});
 }

@@ -2,7 +2,8 @@
 // A bill's lines grid whose cell exit runs before the grid leaves the cell (refused: the cell
 // keeps the focus) and whose typed edits tell the bill first (the head goes into edit). An
 // editor only passed through writes nothing, so a shown bill stays in browse state. The grid
-// exit runs when the focus leaves the grid for another control of its window.
+// exit runs when the focus leaves the grid for another control of its window. A grid whose
+// signals are blocked runs none of its handlers.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,7 +19,7 @@ class CellExitGrid : public MMemDBGrid {
 public:
     explicit CellExitGrid(QWidget* parent = nullptr) : MMemDBGrid(parent) {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-            if (!onGridExit || !old || !now || !(old == this || isAncestorOf(old))) return;
+            if (!onGridExit || signalsBlocked() || !old || !now || !(old == this || isAncestorOf(old))) return;
             if (now == this || isAncestorOf(now) || now->window() != window()) return;
             if (onGridExit()) return;
             QTimer::singleShot(0, this, [this] { setFocus(); });
@@ -32,7 +33,7 @@ public:
     bool commitEdit() override {
         MMemDBGrid::commitEdit();
         const QModelIndex current = currentIndex();
-        return !current.isValid() || !onCellExit || onCellExit(dataModel()->fieldAt(current.column()));
+        return !current.isValid() || !onCellExit || signalsBlocked() || onCellExit(dataModel()->fieldAt(current.column()));
     }
 
 protected:
@@ -43,7 +44,7 @@ protected:
             if (typedInto(editor)) commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
-        if (previous.isValid() && onCellExit && !onCellExit(dataModel()->fieldAt(previous.column()))) {
+        if (previous.isValid() && onCellExit && !signalsBlocked() && !onCellExit(dataModel()->fieldAt(previous.column()))) {
             QTableView::currentChanged(current, previous);
             const QPersistentModelIndex back(previous);
             QTimer::singleShot(0, this, [this, back] {
@@ -55,7 +56,7 @@ protected:
     }
     void commitData(QWidget* editor) override {
         if (!typedInto(editor)) return;
-        if (onHandEdit) onHandEdit();
+        if (onHandEdit && !signalsBlocked()) onHandEdit();
         MMemDBGrid::commitData(editor);
     }
     static bool typedInto(QWidget* editor) {

@@ -21,6 +21,7 @@
 #include "HeadPanel.h"
 #include "HostInterface.h"
 #include "Language.h"
+#include "MForm.h"
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "WindowMessages.h"
@@ -143,7 +144,12 @@ TPay_Form::TPay_Form(CompanyContext& ctx, QWidget* owner) : QDialog(owner), ctx_
     buildLookups();
 }
 
-TPay_Form::~TPay_Form() { delete Amounts; }  // the edits go before the memory table they show
+// Nothing of the edits runs while QDialog's destructor hides the dialog (its members are gone by
+// then), and the edits go before the memory table they show.
+TPay_Form::~TPay_Form() {
+    SilenceWidgets(this);
+    delete Amounts;
+}
 
 void TPay_Form::buildMethods() {
     UpperBevel = new QFrame(this);

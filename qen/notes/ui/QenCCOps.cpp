@@ -14,6 +14,7 @@
 #include "Database.h"
 #include "Edits.h"
 #include "Language.h"
+#include "MForm.h"
 #include "MQueryWindow.h"
 #include "common/ui/InvModelForm.h"
 #include "Prompt.h"
@@ -192,6 +193,10 @@ TQenCcOpForm::TQenCcOpForm(CompanyContext& ctx, NoteHub& hub, NoteOperation o, Q
 
     AddNoteDialogButtons(ctx, this, main, SaveBtn, ExitBtn, [this] { save(); });
 }
+
+// QDialog's destructor hides the dialog, which finishes the editing of its edit being left: by
+// then the dialog's members are gone, so nothing of its edits may run.
+TQenCcOpForm::~TQenCcOpForm() { SilenceWidgets(this); }
 
 QString TQenCcOpForm::billId() const { return NoteOperationBillId(op, hub_.chkId()); }
 

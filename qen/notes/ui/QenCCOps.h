@@ -24,6 +24,7 @@ class TQenCcOpForm : public QDialog {
     Q_OBJECT
 public:
     TQenCcOpForm(CompanyContext& ctx, NoteHub& hub, NoteOperation op, QWidget* parent = nullptr);
+    ~TQenCcOpForm() override;
 
     const NoteOperation op;
     QString textSet() const { return QLatin1String(NoteOperationOf(op).textSet); }
