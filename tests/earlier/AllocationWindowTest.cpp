@@ -81,6 +81,10 @@ TEST_F(AllocationWindowTest, ALineOf1000With300TakenOffers700AndRefuses800) {
     EXPECT_EQ(w.RPGrid->item(r, List::ColFlag)->text(), "Y");
     EXPECT_EQ(w.RcvTotal->text(), "600.00");
     QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.Amtn_ClsTotal->text(), "600.00");
+    auto* list = w.RPGrid->findChild<List*>("ReceiptAllocations");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->total(), D("600"));
     QTest::mouseClick(w.SaveBtn, Qt::LeftButton);
     ASSERT_FALSE(w.shownNumber().isEmpty()) << prompts_.shown.join(" / ").toStdString();
     EXPECT_EQ(amount(Sql("SELECT AMTN_CLS FROM TF_QEN WHERE RP_NO = 'R9'")), D("900"));

@@ -58,16 +58,20 @@ TEST_F(EarlierExpenseWindowTest, TheOptionsEditorRefusesAnotherKindsCodeAndTheSa
         for (QWidget* c : dlg->findChildren<QWidget*>())
             if (c != edit && c->focusPolicy() != Qt::NoFocus && c->isVisible() && !qobject_cast<QLineEdit*>(c)) other = c;
         ASSERT_NE(other, nullptr);
+        dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
         edit->setFocus();
         QTest::keyClicks(edit, "09");
         other->setFocus();
+        emit edit->editingFinished();  // as the focus leaves it
         QCoreApplication::processEvents();
-        refusedKept = edit->hasFocus() && edit->text() == "09";
+        QCoreApplication::processEvents();
+        refusedKept = dlg->focusWidget() == edit && edit->text() == "09";
         edit->selectAll();
         QTest::keyClicks(edit, "02");
         other->setFocus();
         QCoreApplication::processEvents();
-        EXPECT_FALSE(edit->hasFocus());
+        EXPECT_NE(dlg->focusWidget(), edit);
         QPushButton* ok = buttonOf(dlg, LoadFormResourceStr(ctx(), "COMMON", 10002));
         ASSERT_NE(ok, nullptr);
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -85,21 +89,28 @@ TEST_F(EarlierExpenseWindowTest, TheOptionsEditorRefusesAnotherKindsCodeAndTheSa
 }
 
 TEST_F(EarlierExpenseWindowTest, TheTotalsPanelShowsNetTaxAndTotalWithTwoDecimals) {
-    for (int places : {2, 0, 4}) {
-        ctx().record.AmtPoint = places;
+    // Two decimals whatever the company keeps (a company of no decimals has whole amounts).
+    struct Case {
+        int places;
+        const char *net, *tax, *shownNet, *shownTax, *shownTotal;
+    };
+    for (const Case& c : {Case{2, "1234.5", "61.5", "1,234.50", "61.50", "1,296.00"}, Case{4, "1234.5", "61.5", "1,234.50", "61.50", "1,296.00"},
+                          Case{0, "1234", "62", "1,234.00", "62.00", "1,296.00"}}) {
+        ctx().record.AmtPoint = c.places;
         show(new TQENEXPForm(ctx(), *data_));
         ASSERT_NE(w().AMTN_NETLabel, nullptr);
-        EXPECT_EQ(w().AMTN_NETLabel->text(), "0.00") << places;
-        typeLine({"IDX_NO", "E1", "CUS_NO", "S1", "TAX_ID", "3", "AMT", "1234.5"});
+        EXPECT_EQ(w().AMTN_NETLabel->text(), "0.00") << c.places;
+        EXPECT_EQ(w().TotalLabel->text(), "0.00") << c.places;
+        typeLine({"IDX_NO", "E1", "CUS_NO", "S1", "TAX_ID", "3", "AMT", c.net});
         lines().edit();
-        lines().setValue("AMTN_NET", D("1234.5").toVariant());
-        lines().setValue("TAX", D("61.5").toVariant());
+        lines().setValue("AMTN_NET", D(c.net).toVariant());
+        lines().setValue("TAX", D(c.tax).toVariant());
         lines().post();
         ASSERT_TRUE(bool(w().bill().onLinesChanged));
         w().bill().onLinesChanged();
-        EXPECT_EQ(w().AMTN_NETLabel->text(), "1,234.50") << places;
-        EXPECT_EQ(w().TAXLabel->text(), "61.50") << places;
-        EXPECT_EQ(w().TotalLabel->text(), "1,296.00") << places;
+        EXPECT_EQ(w().AMTN_NETLabel->text(), c.shownNet) << c.places;
+        EXPECT_EQ(w().TAXLabel->text(), c.shownTax) << c.places;
+        EXPECT_EQ(w().TotalLabel->text(), c.shownTotal) << c.places;
     }
 }
 

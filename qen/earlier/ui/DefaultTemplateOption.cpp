@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTimer>
 
 #include "CompanyContext.h"
 #include "Edition.h"
@@ -55,7 +56,9 @@ void DefaultTemplateOption::loaded(const QString& name, QWidget* editor) {
     // A code the bill kind does not have keeps the clerk in the editor with what was typed.
     connect(edit, &QLineEdit::editingFinished, edit, [this, edit] {
         const QString code = edit->text().trimmed();
-        if (!code.isEmpty() && !TemplateExists(ctx_, bilId_, code)) edit->setFocus(Qt::OtherFocusReason);
+        // Once the focus has moved on, it comes back.
+        if (!code.isEmpty() && !TemplateExists(ctx_, bilId_, code))
+            QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
     });
 }
 

@@ -14,10 +14,13 @@ namespace qen::earlier {
 
 namespace {
 
-QTableWidgetItem* item(const QString& text, bool editable, bool right) {
-    auto* it = new QTableWidgetItem(text);
-    it->setFlags(editable ? it->flags() | Qt::ItemIsEditable : it->flags() & ~Qt::ItemIsEditable);
-    if (right) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+// The cell's item, kept when it is there (a cell may be filled again from its own change signal).
+QTableWidgetItem* item(QTableWidget& grid, int row, int col) {
+    QTableWidgetItem* it = grid.item(row, col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        grid.setItem(row, col, it);
+    }
     return it;
 }
 
@@ -76,8 +79,11 @@ void ReceiptAllocationList::fill(bool readOnly, bool foreign) {
                                 r.flag ? QStringLiteral("Y") : QString(), r.rem};
         for (int c = 0; c < texts.size(); ++c) {
             const bool editable = !readOnly && (c == ColAmtnCls || c == ColAmtCls);
-            grid_.setItem(i, c, item(texts[c], editable, c >= ColAmtn && c <= ColAmtCls));
-            if (editable || c == ColFlag) grid_.item(i, c)->setBackground(grid_.palette().toolTipBase());
+            QTableWidgetItem* it = item(grid_, i, c);
+            it->setText(texts[c]);
+            it->setFlags(editable ? it->flags() | Qt::ItemIsEditable : it->flags() & ~Qt::ItemIsEditable);
+            if (c >= ColAmtn && c <= ColAmtCls) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (editable || c == ColFlag) it->setBackground(grid_.palette().toolTipBase());
         }
     }
     // Foreign mode shows the bill-currency columns in place of the local ones.

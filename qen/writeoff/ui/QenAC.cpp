@@ -632,7 +632,10 @@ void TQenACForm::loadLists(bool resetCur) {
 
 void TQenACForm::loadParty() {
     receipts_ = LoadWriteOffReceipts(ctx(), side_, CUS_NO->text(), BAT_NO->text(), curId_, rpSortFld_);
-    if (Alloc_) Alloc_->loadOpen(CUS_NO->text(), BAT_NO->text(), curId_, false, rpSortFld_);
+    if (Alloc_) {  // the earlier edition takes parts of lines through its own list
+        receipts_.clear();
+        Alloc_->loadOpen(CUS_NO->text(), BAT_NO->text(), curId_, false, rpSortFld_);
+    }
     // A stored bill keeps its own lines in front of the items still open.
     QVector<WriteOffGridLine> own;
     for (const WriteOffGridLine& l : lines_)
@@ -736,7 +739,10 @@ bool TQenACForm::showBill(const QString& clsNo) {
         lines_ << g;
     }
     receipts_ = LoadStoredWriteOffReceipts(ctx(), side_, clsNo);
-    if (Alloc_) Alloc_->loadStored(clsNo);
+    if (Alloc_) {
+        receipts_.clear();
+        Alloc_->loadStored(clsNo);
+    }
     locked_ = bill_.isLocked(clsNo);
     fromFilter_ = false;
     fillUnapproved();
