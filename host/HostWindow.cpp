@@ -1,5 +1,7 @@
 #include "HostWindow.h"
 
+#include "Edition.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -146,12 +148,19 @@ HostWindow::HostWindow(CompanyContext& ctx, QLibrary& module, QWidget* parent)
     buildMenus();
 }
 
-HostWindow::~HostWindow() { host() = HostInterface(); }
+HostWindow::~HostWindow() {
+    host() = HostInterface();
+    HostRunMDIChildNoParam() = nullptr;
+}
 
 void HostWindow::installHostFunctions() {
     HostInterface& h = host();
     h.RunDataModule = [this](const QString& c, QObject** i) { return runDataModule(c, i); };
-    h.RunMDIChild = [this](const QString& c, QObject** i, const QString& p) { return runMdiChild(c, i, p); };
+    // The earlier edition's host offers the call without the parameter, the later one with it.
+    if (IsEarlierEdition())
+        HostRunMDIChildNoParam() = [this](const QString& c, QObject** i) { return runMdiChild(c, i, QString()); };
+    else
+        h.RunMDIChild = [this](const QString& c, QObject** i, const QString& p) { return runMdiChild(c, i, p); };
     h.RunDialog = [this](const QString& c, QObject** i) { return runDialog(c, i); };
     h.RunEXE = [this](const QString& code) { runExe(code); };
     h.RunDLL = [this](const QString& p, const QString& a) { runProgram(p, a); };

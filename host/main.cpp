@@ -6,11 +6,13 @@
 #include <QLibrary>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <cstdio>
 
 #include "CompanyContext.h"
 #include "ClassRegistry.h"
+#include "Edition.h"
 #include "HostSession.h"
 #include "HostWindow.h"
 #include "Language.h"
@@ -129,8 +131,22 @@ int main(int argc, char** argv) {
                              QStringLiteral("Run the maintenance dialog --open names unattended in this batch mode, "
                                             "with --param as its run parameter, then exit."),
                              QStringLiteral("mode"));
-    p.addOptions({company, compNo, user, stdinPw, open, param, shot, quit, batch});
+    QCommandLineOption config(QStringLiteral("config"),
+                              QStringLiteral("The host's configuration file (default: qenhost.ini in the user's configuration "
+                                             "folder); its [Host] Edition is \"later\" (the default) or \"earlier\"."),
+                              QStringLiteral("file"));
+    p.addOptions({company, compNo, user, stdinPw, open, param, shot, quit, batch, config});
     p.process(app);
+
+    // The edition holds for the whole run: it decides where the login finds its users.
+    const QString iniFile = p.isSet(config) ? p.value(config)
+                                            : QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                                                  .filePath(QStringLiteral("qenhost.ini"));
+    QString editionWhy;
+    if (!LoadEditionFromIni(iniFile, &editionWhy)) {
+        report(editionWhy);
+        return 2;
+    }
 
     if (!p.isSet(company)) {
         report(QStringLiteral("No company given: use --company FOLDER or --company postgresql://..."));

@@ -5,12 +5,13 @@
 
 #include "Password.h"
 #include "SqlDataSets.h"
+#include "Edition.h"
 
 namespace qen {
 
 bool CheckCompanyLogin(CompanyContext& ctx, const QString& compNo, const QString& user, const QString& password,
                        QString* why) {
-    QSqlQuery q = Database::exec(ctx.system(), Sql(QStringLiteral("SELECT PWD, E_DAT FROM PSWD WHERE COMPNO = ? AND USR = ?"),
+    QSqlQuery q = Database::exec(UsersDatabase(ctx), Sql(QStringLiteral("SELECT PWD, E_DAT FROM PSWD WHERE COMPNO = ? AND USR = ?"),
                                                    {compNo.trimmed(), user.trimmed()}));
     if (!q.next() || !VerifyPassword(q.value(0).toString(), password)) {
         if (why) *why = QStringLiteral("The user or the password is wrong.");

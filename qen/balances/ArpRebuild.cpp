@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Operation.h"
 #include "Prompt.h"
+#include "earlier/AdvanceAllocations.h"
 
 namespace qen {
 
@@ -347,6 +348,8 @@ bool ArpRebuild::run() {
         next();
         if (advances) {
             Database::exec(db, ApplyAdvanceUsageSql(d, range, ctx_.record.AmtPoint));
+            // The parts of advances that the earlier edition's batch write-offs took.
+            Database::exec(db, earlier::ApplyAllocationsToAdvancesSql(d, range.on(QStringLiteral("TF_QEN.CUS_NO")), ctx_.record.AmtPoint));
             next();
         }
         if (credit) {

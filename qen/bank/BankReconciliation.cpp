@@ -11,6 +11,7 @@
 #include "Operation.h"
 #include "Prompt.h"
 #include "ReportFormats.h"
+#include "earlier/ReportOptions.h"
 
 namespace qen {
 
@@ -268,6 +269,7 @@ void BankReconciliation::makeTable() {
     }
     w.first();
     w.enableControls();
+    if (conditions.mergeDocuments) earlier::MergeBankDocumentRows(w);
     frame_.setHeading(1, text(14001) + u':' + conditions.from + QStringLiteral(" ~ ") + conditions.to);
     frame_.setHeading(3, text(14002) + u':' + account.left(40));
     if (pass.done() > 0 && frame_.progress().cancelled()) Abort();

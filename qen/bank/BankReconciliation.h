@@ -33,6 +33,7 @@ struct ReconciliationConditions {
     QString account;
     // The entered balance of each view: local amounts, the account's currency.
     Decimal balance, balanceInCurrency;
+    bool mergeDocuments = false;  // the earlier edition's CHKBB_NO: one row per bank document
 };
 
 // One saved worksheet as the listing shows it.

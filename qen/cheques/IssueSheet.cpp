@@ -12,6 +12,7 @@
 #include "notes/NoteCodes.h"
 #include "posting/PostingRows.h"
 #include "posting/VoucherEngine.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -402,7 +403,7 @@ bool IssueSheet::issuerValid(bool onExit) {
     const QString man = head_.asString(kind.manField).trimmed();
     if (man.isEmpty()) return true;
     const QVariantList r = Database::firstRow(
-        ctx.system(), Sql(QStringLiteral("SELECT E_DAT FROM PSWD WHERE COMPNO = ? AND USR = ?"), {ctx.record.CompNo, man}));
+        UsersDatabase(ctx), Sql(QStringLiteral("SELECT E_DAT FROM PSWD WHERE COMPNO = ? AND USR = ?"), {ctx.record.CompNo, man}));
     if (r.isEmpty()) return false;
     const QDate end = r.at(0).toDateTime().date();
     if (onExit && end.isValid() && end <= sheetDate()) {

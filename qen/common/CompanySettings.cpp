@@ -6,6 +6,7 @@
 
 #include "Language.h"
 #include "Prompt.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -79,7 +80,7 @@ QString BoolSettingText(bool on) { return on ? QStringLiteral("T") : QStringLite
 
 bool IsCompanyBoss(CompanyContext& ctx) {
     const QVariant v = Database::scalar(
-        ctx.system(), Sql(QStringLiteral("SELECT COMP_BOSS FROM PSWD WHERE COMPNO = ? AND USR = ?"),
+        UsersDatabase(ctx), Sql(QStringLiteral("SELECT COMP_BOSS FROM PSWD WHERE COMPNO = ? AND USR = ?"),
                           {ctx.record.CompNo.trimmed(), ctx.record.UserName.trimmed()}));
     return v.toString().trimmed() == u"T";
 }

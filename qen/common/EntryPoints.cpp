@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "HostInterface.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -106,7 +107,7 @@ int RunEntryPoint(const EntryPoint& e) {
         if (h.RunDataModule) h.RunDataModule(dm, InstanceVariable(dm));
     const QString cls = QString::fromLatin1(e.windowClass);
     if (e.modal) return h.RunDialog ? h.RunDialog(cls, InstanceVariable(cls)) : 0;
-    return h.RunMDIChild ? h.RunMDIChild(cls, InstanceVariable(cls), QString()) : 0;
+    return RunHostMDIChild(cls, InstanceVariable(cls));
 }
 
 int RunEntryPoint(const QString& exportName) {

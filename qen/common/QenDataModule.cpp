@@ -1,4 +1,5 @@
 #include "common/QenDataModule.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -20,7 +21,7 @@ TQenDATA::TQenDATA(CompanyContext& ctx, QObject* parent) : QObject(parent) {
     setUp(Bank_Tbl, orv, "BANK", "BNK_NO", true);
     setUp(INV_NO_TBL, orv, "INV_NO", "INV_NO", true);
     setUp(MF_VHID_Tbl, orv, "MF_VHID", "BIL_ID;VOH_ID", true);
-    setUp(PSWD_Tbl, ctx.systemName(), "PSWD", "", false);
+    setUp(PSWD_Tbl, UsersDatabaseName(ctx), "PSWD", "", false);
     setUp(DEPT_CHK_TBL, orv, "DEPT_CHK", "DEP_UP;DEP_DW", false);
     setUp(CUST_CHK_TBL, orv, "CUST_CHK", "CUST_UP;CUST_DW", true);
     setUp(TF_AC1TBL, orv, "TF_AC1", "MAK_NO;BIL_ID;BIL_NO;BIL_ITM", true);

@@ -11,6 +11,7 @@
 #include "Prompt.h"
 #include "common/SharedTables.h"
 #include "SqlDataSets.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -175,7 +176,7 @@ Sql UserFilterSql(CompanyContext& ctx, const QString& field, int mode) {
 QString SubordinateUsers(CompanyContext& ctx) {
     const QString me = currentUser(ctx);
     QSqlQuery q = Database::exec(
-        ctx.system(),
+        UsersDatabase(ctx),
         Sql(QStringLiteral("SELECT USR, MNG, COMP_BOSS FROM PSWD WHERE COMPNO = ? ORDER BY USR"), {companyNo(ctx)}));
     QHash<QString, QString> managerOf;
     QStringList candidates;
@@ -204,7 +205,7 @@ QString SubordinateUsers(CompanyContext& ctx) {
 }
 
 QString DepartmentOfUser(CompanyContext& ctx) {
-    return Database::scalar(ctx.system(), Sql(QStringLiteral("SELECT DEP FROM PSWD WHERE COMPNO = ? AND USR = ?"),
+    return Database::scalar(UsersDatabase(ctx), Sql(QStringLiteral("SELECT DEP FROM PSWD WHERE COMPNO = ? AND USR = ?"),
                                               {companyNo(ctx), currentUser(ctx)}))
         .toString();
 }
@@ -217,7 +218,7 @@ QString DepartmentUsers(CompanyContext& ctx) {
     else
         sql.add(QStringLiteral("DEP = ?"), {dep});
     sql.add(QStringLiteral(" ORDER BY USR"));
-    QSqlQuery q = Database::exec(ctx.system(), sql);
+    QSqlQuery q = Database::exec(UsersDatabase(ctx), sql);
     QString list = QStringLiteral(",");
     while (q.next()) list += q.value(0).toString() + u',';
     return list;

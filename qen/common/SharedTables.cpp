@@ -1,4 +1,5 @@
 #include "common/SharedTables.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -40,7 +41,7 @@ MSQLTable& SharedTables::add(const QString& db, const QString& table, const QStr
 }
 
 SharedTables::SharedTables(const CompanyContext& ctx) {
-    const QString orv = ctx.orvDataName(), sys = ctx.systemName();
+    const QString orv = ctx.orvDataName(), sys = ctx.systemName(), usr = UsersDatabaseName(ctx);
     // Receipts and payments
     add(orv, "TC_QEN", "RP_ID;RP_NO;ITM;ITM2");
     add(orv, "TF_QEN", "RP_ID;RP_NO;ITM");
@@ -106,8 +107,8 @@ SharedTables::SharedTables(const CompanyContext& ctx) {
     add(orv, "BILN", "BIL_ID");
     // System database
     add(sys, "COMP", "COMPNO", false);
-    add(sys, "PSWD1", "COMPNO;USR;PGM", true, true, true);
-    add(sys, "PSWD", "COMPNO;USR", true, true, true, QString::fromLatin1(kPswdFields));
+    add(usr, "PSWD1", "COMPNO;USR;PGM", true, true, true);
+    add(usr, "PSWD", "COMPNO;USR", true, true, true, QString::fromLatin1(kPswdFields));
 
     SharedDataQuery.databaseName = orv;
     SharedDataQuery2.databaseName = orv;
@@ -116,8 +117,8 @@ SharedTables::SharedTables(const CompanyContext& ctx) {
 
     setUp(NumberingRulesTable, orv, "BILN", "BIL_ID", true, true, false);
     setUp(NumberCounterTable, orv, "BILN1", "PAT", true, false, false);
-    setUp(RightsTable, sys, "PSWD1", "COMPNO;USR;PGM", true, true, true);
-    setUp(UsersTable, sys, "PSWD", "COMPNO;USR", true, true, true, QString::fromLatin1(kPswdFields));
+    setUp(RightsTable, usr, "PSWD1", "COMPNO;USR;PGM", true, true, true);
+    setUp(UsersTable, usr, "PSWD", "COMPNO;USR", true, true, true, QString::fromLatin1(kPswdFields));
     setUp(SpecialRightsTable, orv, "SPC_PSWD", "USR;CTRL_ID", true, true, true, QStringLiteral("USR,CTRL_ID,SPC_ID"));
 }
 

@@ -2,6 +2,9 @@
 
 #include "posting/ArpBalances.h"
 
+#include "Edition.h"
+#include "earlier/IncomeExpense.h"
+
 #include <algorithm>
 #include <set>
 
@@ -1141,17 +1144,21 @@ void ExpenseBill::recordCheck() {
     lastTag_ = 0;
     lastTagField_.clear();
     MSQLTable& h = head();
-    if (!kind.opening && h.asString(F("OPN_ID")).trimmed() == u"1") refuse(19002, {});
-    if (!kind.opening && ctx.record.VoucherTemplateRequired == u"T" && h.asString(F("VOH_ID")).trimmed().isEmpty() && !fromVoucher &&
-        !(handedOver && !(kind.expense && handedOverTB)))
-        refuse(19000, F("VOH_ID"), F("COMMON"));
+    if (!kind.opening && IsEarlierEdition()) {
+        if (const auto r = earlier::CheckIncomeExpenseHead(ctx, h, kind.bilId)) refuse(r->tag, r->field, r->textSet);
+    } else {
+        if (!kind.opening && h.asString(F("OPN_ID")).trimmed() == u"1") refuse(19002, {});
+        if (!kind.opening && ctx.record.VoucherTemplateRequired == u"T" && h.asString(F("VOH_ID")).trimmed().isEmpty() && !fromVoucher &&
+            !(handedOver && !(kind.expense && handedOverTB)))
+            refuse(19000, F("VOH_ID"), F("COMMON"));
+    }
     if (h.state() == DataSetState::Insert) h.setValue(F("USR"), ctx.record.UserName);
     else if (!kind.opening) CheckMergedVoucher(ctx, F("1"), h.asString(F("VOH_NO")).trimmed(), kind.bilId, h.asString(F("EP_NO")).trimmed(), 0);
     h.setValue(F("PRT_SW"), F("N"));
     if (WarnDateBeforeClose(ctx, ctx.record.CloseDate, billDate())) stopAt(F("EP_DD"));
     const QString source = h.asString(F("BIL_ID")).trimmed();
     const QStringList sourceKinds = kind.expense ? QStringList{F("SA"), F("PC"), F("LN")} : QStringList{F("SA"), F("PC"), F("BN")};
-    approvalFlow = !kind.opening && sourceKinds.contains(source) && !h.asString(F("PC_NO")).trimmed().isEmpty()
+    approvalFlow = !kind.opening && !IsEarlierEdition() && sourceKinds.contains(source) && !h.asString(F("PC_NO")).trimmed().isEmpty()
                        ? GetApprovalFlow(ctx, source, usr())
                        : flowOf(usr());
     // The head's department and staff again, as they stand now.

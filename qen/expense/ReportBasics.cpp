@@ -13,6 +13,7 @@
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
 #include "common/Formats.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -133,12 +134,12 @@ QHash<QString, QVariantList> FetchByKeys(CompanyContext& ctx, const QString& tab
 }
 
 QHash<QString, QString> CompanyUserNames(CompanyContext& ctx) {
-    return namesOf(ctx, ctx.system(), Sql(QStringLiteral("SELECT USR, NAME FROM PSWD WHERE COMPNO = ?"), {ctx.record.CompNo}));
+    return namesOf(ctx, UsersDatabase(ctx), Sql(QStringLiteral("SELECT USR, NAME FROM PSWD WHERE COMPNO = ?"), {ctx.record.CompNo}));
 }
 
 std::optional<QString> PickListCodes(CompanyContext& ctx, const Sql& select, const QString& keyField, const QString& codes,
                                      qint16 titleIndex, bool system) {
-    MQuery rows(system ? ctx.systemName() : ctx.orvDataName());
+    MQuery rows(system ? UsersDatabaseName(ctx) : ctx.orvDataName());
     rows.setSql(select);
     rows.open();
     QStringList available, selected;

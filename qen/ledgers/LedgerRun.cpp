@@ -23,6 +23,8 @@
 #include "common/SharedTables.h"
 #include "ledgers/ClearedItem.h"
 #include "ledgers/Ledger.h"
+#include "Edition.h"
+#include "earlier/ReportOptions.h"
 
 namespace qen {
 
@@ -1450,6 +1452,8 @@ void LedgerReport::makeTable() {
         }
     }
     finish();
+    // The earlier edition drops the opening rows when opening items are not wanted.
+    if (IsEarlierEdition()) earlier::DropOpeningRows(report, c.includeOpening, type == 3, openingCaption);
 }
 
 }  // namespace qen

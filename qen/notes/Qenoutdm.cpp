@@ -7,6 +7,7 @@
 #include "notes/NoteEntry.h"
 #include "posting/PostingRows.h"
 #include "posting/VoucherEngine.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -239,7 +240,7 @@ QString TQENOUTDATA::StaffName(const QString& salNo) {
 }
 QString TQENOUTDATA::UserName(const QString& usr) {
     if (usr.isEmpty()) return {};
-    const QString name = Database::scalar(ctx.system(), Sql(QStringLiteral("SELECT NAME FROM PSWD WHERE COMPNO = ? AND USR = ?"),
+    const QString name = Database::scalar(UsersDatabase(ctx), Sql(QStringLiteral("SELECT NAME FROM PSWD WHERE COMPNO = ? AND USR = ?"),
                                                             {ctx.record.CompNo, usr}))
                              .toString()
                              .trimmed();

@@ -12,6 +12,7 @@
 #include "receipts/OtherAccounts.h"
 #include "receipts/ReceiptTypes.h"
 #include "receipts/SimulatedPayments.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -258,7 +259,7 @@ void TQenAAData::RenumberAdvanceBackLink(const QString& side, const QString& adv
 bool TQenAAData::DefaultDepartmentFromUser(DataSet& h, bool optionOn, bool write) {
     if (!optionOn) return false;
     if (!write && h.asString(QStringLiteral("DEP")).trimmed().isEmpty()) return false;
-    const QString dep = Database::scalar(ctx.system(), Sql(QStringLiteral("SELECT DEP FROM PSWD WHERE COMPNO = ? AND "
+    const QString dep = Database::scalar(UsersDatabase(ctx), Sql(QStringLiteral("SELECT DEP FROM PSWD WHERE COMPNO = ? AND "
                                                                           "USR = ?"),
                                                            {ctx.record.CompNo, ctx.record.UserName}))
                             .toString()

@@ -15,6 +15,7 @@
 #include "common/ReportLookups.h"
 #include "common/Rights.h"
 #include "common/SharedTables.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -286,7 +287,7 @@ void SimulationReport::makeTable() {
     const auto casn = names(ctx_.orvDataName(), QStringLiteral("SELECT CAS_NO, NAME FROM CASN WHERE CAS_NO") + used.arg(F("BAT_NO")));
     const auto curs = names(ctx_.orvDataName(), QStringLiteral("SELECT CUR_ID, MAX(NAME) FROM CUR_ID GROUP BY CUR_ID"));
     const auto users =
-        names(ctx_.systemName(), QStringLiteral("SELECT USR, NAME FROM PSWD WHERE COMPNO = ?"), {ctx_.record.CompNo});
+        names(UsersDatabaseName(ctx_), QStringLiteral("SELECT USR, NAME FROM PSWD WHERE COMPNO = ?"), {ctx_.record.CompNo});
     const auto nameOf = [](const QHash<QString, QStringList>& in, const QString& code, int i = 0) {
         const auto it = in.constFind(code);
         return it == in.constEnd() ? QString() : it->value(i);

@@ -14,6 +14,7 @@
 #include "posting/PostingRows.h"
 #include "posting/Takes.h"
 #include "posting/VoucherEngine.h"
+#include "earlier/AdvanceAllocations.h"
 
 namespace qen {
 
@@ -140,11 +141,14 @@ std::optional<WriteOffBill::Stored> WriteOffBill::lockStored(const QString& clsN
                              {side, clsNo}));
     for (r->first(); !r->eof(); r->next())
         takes.addReceiptLine(side, r->asString(QStringLiteral("RP_NO")).trimmed(), r->asInteger(QStringLiteral("ITM")));
+    earlier::AddAllocatedLines(ctx, side, clsNo, takes);  // the parts of lines it took (earlier edition)
     return st;
 }
 
 void WriteOffBill::takeBack(const QString& clsNo, const Stored& stored) {
     postItems(QStringLiteral("-"), clsNo, stored.posted);
+    // The parts of lines it took (earlier edition) go back first; the whole lines it took after.
+    earlier::TakeBackAllocations(ctx, side, clsNo);
     exec(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = 0, AMT_CLS = 0, CLS_ID = 'F', CLS_NO = '' "
                                  "WHERE ISMULTCUS = 'T' AND RP_ID = ? AND CLS_NO = ?"),
                   {side, clsNo}));
@@ -195,7 +199,7 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     const int totalPlaces = foreignDisplay ? fplaces : places;
     // Written off with nothing received: the totals differ. Offsets that come to zero need no
     // receipt.
-    if (receipts.isEmpty() && !written.round(totalPlaces).isZero()) return refuse(tagTotalsDiffer());
+    if (receipts.isEmpty() && !allocations && !written.round(totalPlaces).isZero()) return refuse(tagTotalsDiffer());
     const bool stored = !head.clsNo.trimmed().isEmpty();
     const QString typed = stored ? QString() : head.typedNo.trimmed();
     // A typed number that a bill of the side already has.
@@ -231,15 +235,16 @@ void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffL
         CheckMergedVoucher(ctx, QStringLiteral("1"), was->vohNo, bilId, head.clsNo.trimmed(), 0);
     }
     for (const WriteOffReceipt& r : receipts) takes.addReceiptLine(side, r.rpNo, r.itm);
+    if (allocations) earlier::AddChosenLines(*allocations, side, takes);
     for (const WriteOffLine& l : kept) takes.addItem(l.arpId, l.opnId, l.arpNo);
     takes.lock();
 
     // The chosen receipt lines, read again under the lock: approved lines of the party in the
     // bill's currency, free or this bill's own (released by its take-back below).
     const QString own = stored ? head.clsNo.trimmed() : QString();
-    Decimal received;
+    Decimal received = allocations ? earlier::ChosenTotal(*allocations, foreignDisplay) : Decimal();
     QVector<Received> amounts;  // of each receipt line, read once
-    bool advance = false;
+    bool advance = allocations && earlier::ChoosesAdvance(*allocations);
     for (const WriteOffReceipt& r : receipts) {
         const TakenReceiptLine& l = takes.receiptLine(side, r.rpNo, r.itm);
         if (!l.found || l.isMultCus != u"T" || l.cusNo != head.cusNo || l.chkMan.isEmpty() || l.curId != head.curId.trimmed())
@@ -350,6 +355,9 @@ void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffL
                       .isEmpty();
     }
     postLines(QStringLiteral("+"), posting, usr, !head.curId.trimmed().isEmpty(), posted);
+    if (allocations)
+        if (const auto r = earlier::PostAllocations(ctx, side, no, head.cusNo, *allocations, foreignDisplay))
+            refuseInside(r->tag, r->textSet, r->text);
     for (int i = 0; i < receipts.size(); ++i) {
         const WriteOffReceipt& r = receipts[i];
         exec(ctx, Sql(QStringLiteral("UPDATE TF_QEN SET AMTN_CLS = ?, AMT_CLS = ?, CLS_NO = ?, CLS_ID = 'T' "

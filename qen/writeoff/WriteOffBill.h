@@ -18,6 +18,9 @@ namespace qen {
 
 class MMemTable;
 class TakeSet;
+namespace earlier {
+struct AllocationRow;
+}
 
 struct WriteOffHead {
     QString clsNo;  // empty: a new bill, numbered at save
@@ -57,6 +60,9 @@ public:
     bool save(WriteOffHead& head, const QVector<WriteOffLine>& lines, const QVector<WriteOffReceipt>& receipts,
               bool foreignDisplay = false);
     bool remove(const QString& clsNo);
+    // The earlier edition's parts of receipt lines (the window's receipt list) that the next
+    // save takes in place of whole chosen lines; null: whole lines.
+    const QVector<earlier::AllocationRow>* allocations = nullptr;
 
     int lastTag() const { return lastTag_; }
     QString lastSet() const { return lastSet_; }

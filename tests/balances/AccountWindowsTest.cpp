@@ -26,6 +26,7 @@
 #include "ZipEntries.h"
 #include "balances/ui/QenAQ.h"
 #include "balances/ui/QenAS.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -36,7 +37,7 @@ class AccountWindowsTest : public OverviewTest {
 protected:
     void SetUp() override {
         OverviewTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         Database::exec(company().tpl(), Sql("INSERT INTO DATAEX (BIL_ID, MENU_NAME, REM_GB) VALUES ('SA', 'InvSA', 'Sales')"));
         item({.opn = "1", .no = "O1", .bilDd = QDate(2025, 12, 1), .amtn = "900", .sal = "S1"});

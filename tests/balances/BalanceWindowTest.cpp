@@ -19,6 +19,7 @@
 #include "ReportWindowDriving.h"
 #include "ZipEntries.h"
 #include "balances/ui/QenAM.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -29,7 +30,7 @@ class BalanceWindowTest : public BalanceTest {
 protected:
     void SetUp() override {
         BalanceTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         Database::exec(company().tpl(), Sql("INSERT INTO DATAEX (BIL_ID, MENU_NAME, REM_GB) VALUES ('SA', 'InvSA', 'Sales')"));
         item({.no = "A1", .bilNo = "SA001", .bilDd = QDate(2026, 3, 5), .amtn = "1370", .sal = "S1"});

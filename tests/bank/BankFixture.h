@@ -13,6 +13,7 @@
 #include "bank/QenOutBankData.h"
 #include "posting/BankReaders.h"
 #include "posting/BillKinds.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -24,7 +25,7 @@ protected:
         PostingTest::SetUp();
         RegisterBankReaders();
         ctx().record.VoucherOnSave = QString(20, u'T');
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
                            "('1002', 'Bank', '0', NULL), ('1003', 'Dollar bank', '0', NULL), ('6601', 'Fees', '0', NULL), "

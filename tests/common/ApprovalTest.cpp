@@ -14,6 +14,7 @@
 #include "Prompt.h"
 #include "SqlDataSets.h"
 #include "TestCompany.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -83,7 +84,7 @@ protected:
         if (out) company().exec(Sql("INSERT INTO QEN_SETTING (NAME, VALUE) VALUES (?, ?)", {kSettingIsOutLimNrDisCnt, out}));
     }
     void user(const QString& usr, const QString& dep, const QString& boss = {}) {
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, DEP, COMP_BOSS) VALUES (?, ?, ?, ?)",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, DEP, COMP_BOSS) VALUES (?, ?, ?, ?)",
                                             {"01", usr, orNull(dep), orNull(boss)}));
     }
 
@@ -184,7 +185,7 @@ TEST_F(ApprovalTest, FlowWritesPendingRecordAndResaveUpdatesOnlyDateAndLinks) {
 
     // The flow and the saver's department change; the second link goes.
     company().exec(Sql("UPDATE TF_SHLC SET USR = ?", {"CHK9"}));
-    Database::exec(company().sys(), Sql("UPDATE PSWD SET DEP = ?", {"D2"}));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("UPDATE PSWD SET DEP = ?", {"D2"}));
     company().exec(Sql("UPDATE TST_BILL SET EP_NO1 = NULL"));
     ctx().record.UserName = "CLERK2";
     reread("S1");
@@ -456,7 +457,7 @@ TEST_F(ApprovalTest, OnlyABossWritesCompanySettings) {
     EXPECT_EQ(prompts.shown, QStringList({refused, refused, refused}));
     EXPECT_EQ(company().count("QEN_SETTING"), 0);
 
-    Database::exec(company().sys(), Sql("UPDATE PSWD SET COMP_BOSS = ? WHERE USR = ?", {"T", "ADMIN"}));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("UPDATE PSWD SET COMP_BOSS = ? WHERE USR = ?", {"T", "ADMIN"}));
     EXPECT_TRUE(WriteCompanySetting(ctx(), "X.A", "it's 1"));
     EXPECT_EQ(ReadCompanySetting(ctx(), "X.A"), "it's 1");
     EXPECT_TRUE(WriteCompanySetting(ctx(), "X.A", "2"));

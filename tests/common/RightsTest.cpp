@@ -10,6 +10,7 @@
 #include "common/Rights.h"
 #include "SqlDataSets.h"
 #include "TestCompany.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -21,7 +22,7 @@ class RightsTest : public test::CompanyTest {
 protected:
     void user(const QString& usr, const QString& mng = {}, const QString& dep = {}, const QString& boss = {},
               const QString& comp = "01") {
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, MNG, DEP, COMP_BOSS) VALUES (?, ?, ?, ?, ?)",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, MNG, DEP, COMP_BOSS) VALUES (?, ?, ?, ?, ?)",
                                             {comp, usr, orNull(mng), orNull(dep), orNull(boss)}));
     }
     // Letters T/F for DSP APD UPD PRT DEL R_OTH1 R_MENU R_CST R_QTY R_AMT R_TAX; "-" stores NULL.
@@ -30,7 +31,7 @@ protected:
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {"01", usr, pgm});
         for (QChar c : letters) sql.bind(c == u'-' ? QVariant() : QVariant(QString(c)));
-        Database::exec(company().sys(), sql);
+        Database::exec(qen::UsersDatabase(company().ctx()), sql);
     }
     // The company's users of the visibility cases: ME with subordinates A01 and B02.
     void staff() {
@@ -210,7 +211,7 @@ TEST_F(RightsTest, ManagerChainWalksEndOnCyclesAndSelfManagers) {
     ctx().record.UserName = "ME";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Database::exec(company().sys(), Sql("DELETE FROM PSWD"));
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("DELETE FROM PSWD"));
         bool hasMe = false;
         for (const auto& [u, m] : c.managers) {
             user(u, m);
@@ -227,7 +228,7 @@ TEST_F(RightsTest, DepartmentAndItsUsersByBoundValues) {
     user("B", "", "D2");
     user("C", "", "D'1", "", "02");
     user("E", "", "");
-    Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, DEP) VALUES (?, ?, ?)", {"01", "F", ""}));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, DEP) VALUES (?, ?, ?)", {"01", "F", ""}));
     ctx().record.UserName = "ME";
     EXPECT_EQ(DepartmentOfUser(ctx()), "D'1");
     EXPECT_EQ(DepartmentUsers(ctx()), ",A,ME,");
@@ -236,7 +237,7 @@ TEST_F(RightsTest, DepartmentAndItsUsersByBoundValues) {
     EXPECT_EQ(DepartmentUsers(ctx()), ",E,F,") << "users without a department";
     ctx().record.UserName = "NOROW";
     EXPECT_EQ(DepartmentUsers(ctx()), ",E,F,");
-    Database::exec(company().sys(), Sql("DELETE FROM PSWD WHERE DEP = '' OR DEP IS NULL"));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("DELETE FROM PSWD WHERE DEP = '' OR DEP IS NULL"));
     EXPECT_EQ(DepartmentUsers(ctx()), ",");
     EXPECT_EQ(UserFilterSql(ctx(), "USR", 4).text, "(((USR='')Or(USR IS NULL)))");
 }

@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "TestCompany.h"
 #include "common/VoucherTemplates.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         CompanyTest::SetUp();
         // A boss holds every right on the template program.
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, ?)",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, ?)",
                                             {"01", "ADMIN", "T"}));
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS) VALUES (?, ?, ?)", {"1101", "Cash", "0"}));
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS) VALUES (?, ?, ?)", {"1102", "Bank", "0"}));

@@ -10,6 +10,7 @@
 #include "ReportColumns.h"
 #include "StoredRows.h"
 #include "expense/ClaimReports.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -44,7 +45,7 @@ protected:
         company().exec(Sql("INSERT INTO SALM (SAL_NO, NAME) VALUES ('S1', 'Amy'), ('S2', 'Ben')"));
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS) VALUES ('6601', 'Travel', '0'), ('6602', 'Meals', '0')"));
         company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO) VALUES ('USD', ?, 'US dollar', 7)", {day(QDate(2026, 1, 1))}));
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME) VALUES (?, 'BOSS', 'The boss')", {ctx().record.CompNo}));
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME) VALUES (?, 'BOSS', 'The boss')", {ctx().record.CompNo}));
     }
     void add(const Claim& c) {
         company().exec(Sql("INSERT INTO MF_BX (BX_NO, BX_DD, DEP, USR_NO, PAY_ID, CHK_MAN, CLS_ID, CUR_ID, EXC_RTO, REM) "

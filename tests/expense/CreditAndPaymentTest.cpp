@@ -4,6 +4,7 @@
 #include "expense/CreditCheck.h"
 #include "expense/ExpenseItems.h"
 #include "expense/PayMethod.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -115,7 +116,7 @@ TEST_F(ExpenseBillTest, PaymentDialogRefusesMoreThanIsDue) {
 }
 
 TEST_F(ExpenseBillTest, PaymentDialogWithoutTheRightEntersNoAmount) {
-    Database::exec(company().sys(), Sql("UPDATE PSWD SET COMP_BOSS = 'F'"));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("UPDATE PSWD SET COMP_BOSS = 'F'"));
     PayParams rec;
     rec.BillId = "ER";
     rec.Receivable = true;

@@ -16,6 +16,7 @@
 #include "expense/QenExpData.h"
 #include "posting/BillKinds.h"
 #include "posting/IncomeExpenseReaders.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -41,7 +42,7 @@ protected:
 inline void SetUpExpenseCompany(TestCompany& company, CompanyContext& ctx) {
     RegisterIncomeExpenseReaders();
     ctx.record.VoucherOnSave = QString(20, u'T');
-    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T') ON CONFLICT DO NOTHING",
+    Database::exec(qen::UsersDatabase(company.ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T') ON CONFLICT DO NOTHING",
                                       {ctx.record.CompNo, ctx.record.UserName}));
     company.exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
                      "('1002', 'Bank', '0', NULL), ('1129', 'Receivable', '0', NULL), ('2209', 'Payable', '0', NULL), "

@@ -8,6 +8,7 @@
 #include "../posting/PostingFixture.h"
 #include "Prompt.h"
 #include "expense/ExpenseClaim.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -18,7 +19,7 @@ class ExpenseClaimTest : public PostingTest {
 protected:
     void SetUp() override {
         PostingTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, DC, CLS) VALUES ('6601', 'Travel', 'D', '0'), "
                            "('6602', 'Meals', 'D', '0'), ('66', 'Expenses', 'D', '1')"));

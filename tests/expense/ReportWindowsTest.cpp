@@ -30,6 +30,7 @@
 #include "common/ConditionLists.h"
 #include "expense/ui/QenDN.h"
 #include "expense/ui/QenFC.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -42,7 +43,7 @@ class ReportWindowsTest : public test::CompanyTest {
 protected:
     void SetUp() override {
         CompanyTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'The boss', 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'The boss', 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company'), ('D1', 'North')"));
         company().exec(Sql("INSERT INTO DEPT_CHK (DEP_UP, DEP_DW) VALUES ('0000', 'D1')"));

@@ -8,6 +8,7 @@
 #include "../posting/PostingFixture.h"
 #include "Prompt.h"
 #include "fax/FaxAdvices.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -17,7 +18,7 @@ class FaxTest : public PostingTest {
 protected:
     void SetUp() override {
         PostingTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO CUR_ID (CUR_ID, IJ_DD, NAME, EXC_RTO, EXC_RTO_I, EXC_RTO_O) VALUES "
                            "('USD', ?, 'Dollar', 30, 30, 30)",

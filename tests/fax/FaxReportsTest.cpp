@@ -8,6 +8,7 @@
 #include "StoredRows.h"
 #include "TestCompany.h"
 #include "fax/FaxReports.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -34,7 +35,7 @@ protected:
         company().exec(Sql("INSERT INTO INDX (IDX_NO, NAME) VALUES ('I1', 'Class one'), ('I2', 'Class two')"));
         company().exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE) VALUES ('B1', 'First bank', '1'), "
                            "('B2', 'Second bank', '1')"));
-        Database::exec(company().sys(),
+        Database::exec(qen::UsersDatabase(company().ctx()),
                        Sql("INSERT INTO PSWD (COMPNO, USR, NAME) VALUES (?, 'BOSS', 'The boss')", {ctx().record.CompNo}));
         for (const Advice& a : {Advice{"CZ01", "K1", "Wire", nullptr, "100", "100", "B1", "I1", "BOSS", "F"},
                                 Advice{"CZ02", "K2", "Wire", "USD", "10", "300", "B2", "I2", "BOSS", "T"},

@@ -30,6 +30,7 @@
 #include "common/Launching.h"
 #include "TestCompany.h"
 #include "WindowMessages.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -42,9 +43,9 @@ protected:
                        Sql("INSERT INTO COMP (COMPNO, NAME, AMT_POINT, LANGUAGE_NO, CLOSE_DD, COLUMN_WIDTHS, TAX_RATE) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?)",
                            {"01", "Demo Ltd", 3, 1, QDate(2026, 10, 31), "12,8,6", "5.5"}));
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, PWD, E_DAT) VALUES (?, ?, ?, ?, ?)",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, PWD, E_DAT) VALUES (?, ?, ?, ?, ?)",
                                             {"01", "AMY", "Amy", HashPassword("s3cret"), QVariant()}));
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, PWD, E_DAT) VALUES (?, ?, ?, ?, ?)",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, PWD, E_DAT) VALUES (?, ?, ?, ?, ?)",
                                             {"01", "OLD", "Old", HashPassword("x"), QDate(2000, 1, 1)}));
     }
 };
@@ -59,7 +60,7 @@ TEST_F(HostTest, LoginChecksTheStoredHashAndExpiry) {
     EXPECT_FALSE(qenhost::checkLogin(ctx(), "01", "NOBODY", "s3cret", &why));
     EXPECT_FALSE(qenhost::checkLogin(ctx(), "01", "OLD", "x", &why));
     EXPECT_TRUE(why.contains("expired"));
-    const QString stored = Database::scalar(company().sys(), Sql("SELECT PWD FROM PSWD WHERE USR = ?", {"AMY"})).toString();
+    const QString stored = Database::scalar(qen::UsersDatabase(company().ctx()), Sql("SELECT PWD FROM PSWD WHERE USR = ?", {"AMY"})).toString();
     EXPECT_FALSE(stored.contains("s3cret"));
 }
 
@@ -217,7 +218,7 @@ TEST_F(HostTest, ApprovalSwitchesAreSetByABoss) {
         EXPECT_EQ(prompts.shown, QStringList{LoadFormResourceStr("COMMON", 18101)});
         EXPECT_FALSE(ReadCompanySetting(ctx(), kSettingIsChkLimNrSH).has_value());
     }
-    Database::exec(company().sys(), Sql("UPDATE PSWD SET COMP_BOSS = ? WHERE USR = ?", {"T", "AMY"}));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("UPDATE PSWD SET COMP_BOSS = ? WHERE USR = ?", {"T", "AMY"}));
     {
         qenhost::ApprovalSwitchesDialog dlg(ctx());
         dlg.approveOnSave->setChecked(true);

@@ -14,6 +14,7 @@
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "TestCompany.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -21,7 +22,7 @@ class VoucherTemplateWindowTest : public test::CompanyTest {
 protected:
     void SetUp() override {
         CompanyTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, ?)",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, ?)",
                                             {"01", "ADMIN", "T"}));
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS) VALUES (?, ?, ?)", {"2201", "Payables", "0"}));
     }

@@ -24,6 +24,7 @@
 #include "ZipEntries.h"
 #include "ledgers/ui/QenAF.h"
 #include "mail/ui/PEMail.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -35,7 +36,7 @@ class LedgerWindowTest : public test::CompanyTest {
 protected:
     void SetUp() override {
         CompanyTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('C01', '1', 'Pacific Lighting', 'Pacific')"));
         company().exec(Sql("INSERT INTO MF_PSS (PS_ID, PS_NO, PS_DD, CUS_NO, VOH_NO) VALUES ('SA', 'SA001', ?, 'C01', 'MK9')",

@@ -24,6 +24,7 @@
 #include "common/Lookups.h"
 #include "Edits.h"
 #include "ledgers/ui/QenBG.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -37,7 +38,7 @@ protected:
     void SetUp() override {
         CompanyTest::SetUp();
         // Printing and exporting need the user's print right.
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM, CUS_ARE) VALUES ('C01', '3', 'Pacific Lighting', 'Pacific', 'N'), "
                            "('C02', '3', 'Harbour Trading', 'Harbour', 'S')"));

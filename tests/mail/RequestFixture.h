@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Decimal.h"
 #include "TestCompany.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -17,7 +18,7 @@ protected:
     void SetUp() override {
         CompanyTest::SetUp();
         ctx().record.LanguageNo = 2;
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO CUST (CUS_NO, NAME, SNM, ADR1, ADR2, TEL1, E_MAIL) VALUES ('K1', 'East Hardware', "
                            "'East', 'Pier 9', 'Dock 1', '555-1', 'k1@east.example'), ('K2', 'Harbour', 'Harb', NULL, NULL, "

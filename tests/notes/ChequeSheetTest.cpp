@@ -2,6 +2,7 @@
 // payments, notes and settlements F12 makes of a saved sheet, all or nothing.
 #include "ChequeFixture.h"
 #include "QtPrinters.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -252,7 +253,7 @@ TEST_F(ChequeSheetTest, ThePayablesQueryLoadsTheOpenItemsOfTheAccountsCurrency) 
 }
 
 TEST_F(ChequeSheetTest, AnIssuingPersonWhoLeftOnTheIssueDateIsRefusedOnLeavingTheField) {
-    Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, E_DAT) VALUES (?, 'GONE', 'Gone', ?)",
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, E_DAT) VALUES (?, 'GONE', 'Gone', ?)",
                                         {ctx().record.CompNo, at(kSheetDate)}));
     ChequeSheet& s = sheet();
     typeHead(s);

@@ -15,6 +15,7 @@
 #include "notes/Qenoutdm.h"
 #include "posting/BillKinds.h"
 #include "posting/NoteReaders.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -23,7 +24,7 @@ inline const QDate kNoteDate(2026, 3, 2);
 inline void SetUpNoteCompany(TestCompany& company, CompanyContext& ctx) {
     RegisterNoteReaders();
     ctx.record.VoucherOnSave = QString(20, u'T');
-    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Administrator', 'T') "
+    Database::exec(qen::UsersDatabase(company.ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Administrator', 'T') "
                                       "ON CONFLICT DO NOTHING",
                                       {ctx.record.CompNo, ctx.record.UserName}));
     company.exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1002', 'Bank', '0', NULL), "

@@ -15,6 +15,7 @@
 #include "notesreports/IssuedNotes.h"
 #include "notesreports/ui/Qenck.h"
 #include "notesreports/ui/Qencn.h"
+#include "Edition.h"
 
 using namespace qen;
 using Kind = IssuedNotesReport::Kind;
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         NotesTest::SetUp();
         sharedNotes();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, 'ISS1', 'Issuer one', 'F'), "
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, 'ISS1', 'Issuer one', 'F'), "
                                             "(?, 'ISS2', 'Issuer two', 'F'), (?, ?, 'Clerk', 'T')",
                                             {ctx().record.CompNo, ctx().record.CompNo, ctx().record.CompNo, ctx().record.UserName}));
         const auto bill = [&](const char* no, QDate dd, const char* dep, const char* bacc, const char* man, const char* approver) {

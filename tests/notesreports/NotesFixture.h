@@ -15,6 +15,7 @@
 #include "Prompt.h"
 #include "StoredRows.h"
 #include "TestCompany.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -44,7 +45,7 @@ protected:
         company().exec(Sql("INSERT INTO BANK (BNK_NO, NAME) VALUES ('BK1', 'First bank')"));
         company().exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BACC_TYPE, BNK_NO, ID_CODE) VALUES ('BA1', 'Current', '1', 'BK1', "
                            "'AC-001')"));
-        Database::exec(company().sys(),
+        Database::exec(qen::UsersDatabase(company().ctx()),
                        Sql("INSERT INTO PSWD (COMPNO, USR, NAME) VALUES (?, 'BOSS', 'The boss')", {ctx().record.CompNo}));
     }
 

@@ -20,6 +20,7 @@
 #include "notesreports/ui/Qencd.h"
 #include "notesreports/ui/Qenci.h"
 #include "notesreports/ui/qencf.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         NotesTest::SetUp();
         sharedNotes();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Clerk', 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Clerk', 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         Database::exec(company().tpl(), Sql("INSERT INTO DATAEX (BIL_ID, MENU_NAME) VALUES ('R0', 'QenCA')"));
     }

@@ -21,6 +21,7 @@
 #include "ZipEntries.h"
 #include "receiptreports/ui/QenAO.h"
 #include "receiptreports/ui/QenAP.h"
+#include "Edition.h"
 
 extern "C" int DoQenAO();
 extern "C" int DoQenAP();
@@ -34,7 +35,7 @@ class AdvanceDetailWindowTest : public ReceiptReportsTest {
 protected:
     void SetUp() override {
         ReceiptReportsTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'The boss', 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'The boss', 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
         customer("C001", "North");

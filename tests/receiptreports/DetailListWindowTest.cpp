@@ -18,6 +18,7 @@
 #include "ReportWindowDriving.h"
 #include "ZipEntries.h"
 #include "receiptreports/ui/QenAE.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -28,7 +29,7 @@ class DetailListWindowTest : public ReceiptReportsTest {
 protected:
     void SetUp() override {
         ReceiptReportsTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'The boss', 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'The boss', 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         customer("C001", "North");
         customer("C002", "South");

@@ -13,6 +13,7 @@
 #include "ZipEntries.h"
 #include "receiptreports/ui/QenAEB.h"
 #include "receiptreports/ui/QenAP.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -23,7 +24,7 @@ class StatisticsWindowTest : public ReceiptReportsTest {
 protected:
     void SetUp() override {
         ReceiptReportsTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'The boss', 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'The boss', 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
         customer("C001", "North");

@@ -10,6 +10,7 @@
 #include "Prompt.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ReceiptBill.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -17,7 +18,7 @@ class DialogBillTest : public PostingTest {
 protected:
     void SetUp() override {
         PostingTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS) VALUES ('1001', 'Cash', '0'), ('1002', 'Bank', '0'), "
                            "('6605', 'Other', '0'), ('6606', 'Fees', '0'), ('6607', 'Losses', '0')"));

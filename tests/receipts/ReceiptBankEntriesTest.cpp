@@ -9,6 +9,7 @@
 #include "posting/ReceiptReaders.h"
 #include "receipts/QenAAData.h"
 #include "receipts/ReceiptBill.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -19,7 +20,7 @@ protected:
         PostingTest::SetUp();
         RegisterReceiptReaders();
         RegisterBankReaders();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         addItem("1", "I1", "K1", "500");
         data_ = std::make_unique<TQenAAData>(ctx());

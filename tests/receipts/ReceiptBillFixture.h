@@ -16,6 +16,7 @@
 #include "receipts/QenAAData.h"
 #include "receipts/ReceiptBill.h"
 #include "receipts/WriteOffGrid.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -28,7 +29,7 @@ inline void SetUpReceiptCompany(TestCompany& company, CompanyContext& ctx) {
     RegisterReceiptReaders();
     RegisterBankReaders();
     ctx.record.VoucherOnSave = QString(20, u'T');
-    Database::exec(company.sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T') ON CONFLICT DO NOTHING",
+    Database::exec(qen::UsersDatabase(company.ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T') ON CONFLICT DO NOTHING",
                                       {ctx.record.CompNo, ctx.record.UserName}));
     company.exec(Sql("INSERT INTO ACCN (ACC_NO, NAME, CLS, SW_OBJ) VALUES ('1001', 'Cash', '0', NULL), "
                      "('1002', 'Bank', '0', NULL), ('1121', 'Notes', '0', NULL), ('1122', 'Receivable', '0', '2'), "

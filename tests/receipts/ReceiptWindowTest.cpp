@@ -23,6 +23,7 @@
 #include "receipts/QenAAData.h"
 #include "receipts/ReceiptBill.h"
 #include "receipts/ui/QenAA.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -33,7 +34,7 @@ class ReceiptWindowTest : public PostingTest {
 protected:
     void SetUp() override {
         PostingTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO MF_VHID (BIL_ID, VOH_ID, NAME) VALUES ('RT', '01', 'Receipts'), "
                            "('PT', '01', 'Payments')"));
@@ -260,7 +261,7 @@ TEST_F(ReceiptWindowTest, AmountRightsAndTheCustomersRemittances) {
     EXPECT_FALSE(edit("AMTN_BC")->isHidden());
     const QString boss = ctx().record.UserName;
     ctx().record.UserName = "CLERK";
-    Database::exec(company().sys(), Sql("INSERT INTO PSWD1 (COMPNO, USR, PGM, DSP, APD, UPD, PRT, DEL, R_AMT) VALUES "
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD1 (COMPNO, USR, PGM, DSP, APD, UPD, PRT, DEL, R_AMT) VALUES "
                                         "(?, 'CLERK', 'UAA', 'T', 'T', 'T', 'T', 'T', 'F')",
                                         {ctx().record.CompNo}));
     open();

@@ -6,6 +6,7 @@
 #include "Decimal.h"
 #include "SlipFixture.h"
 #include "slips/IssuePrint.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -101,7 +102,7 @@ TEST_F(IssuePrint, TheBatchIssuePrintsItsNotes) {
 }
 
 TEST_F(IssuePrint, PrintingNeedsThePrintRight) {
-    Database::exec(company().sys(), Sql("DELETE FROM PSWD"));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("DELETE FROM PSWD"));
     QenIssuePrint sheet(ctx(), QenIssuePrint::Kind::ChequeSheet);
     sheet.sheetNo = QStringLiteral("W1");
     MExcelPrinter printer;

@@ -7,6 +7,7 @@
 #include "MExcelPrinter.h"
 #include "TestCompany.h"
 #include "slips/SlipPrint.h"
+#include "Edition.h"
 
 namespace qen::test {
 
@@ -17,7 +18,7 @@ protected:
     void SetUp() override {
         CompanyTest::SetUp();
         RegisterSlipTemplates();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO BACC (BACC_NO, NAME, BNK_NO, ID_CODE) VALUES ('CASH1', 'Till', NULL, NULL), "
                            "('B1', 'Current account', 'BK01', 'ID-B1'), ('B2', 'Notes account', 'BK02', 'ID-B2')"));

@@ -9,6 +9,7 @@
 #include "MExcelPrinter.h"
 #include "MExcelPrinterView.h"
 #include "SlipFixture.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -234,7 +235,7 @@ TEST_F(SlipLines, RocDateTextsForTraditionalChinese) {
 }
 
 TEST_F(SlipLines, PrintingNeedsThePrintRight) {
-    Database::exec(company().sys(), Sql("DELETE FROM PSWD"));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("DELETE FROM PSWD"));
     QenSlipPrint slips(ctx(), QStringLiteral("1"));
     MExcelPrinter printer;
     slips.attach(printer);

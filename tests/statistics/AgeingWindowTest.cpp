@@ -27,6 +27,7 @@
 #include "TestCompany.h"
 #include "ZipEntries.h"
 #include "statistics/ui/QenAI.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -37,7 +38,7 @@ protected:
     void SetUp() override {
         CompanyTest::SetUp();
         // Printing and exporting need the user's print right.
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('C01', '1', 'Pacific Lighting', 'Pacific')"));
         const QDate today = QDate::currentDate();

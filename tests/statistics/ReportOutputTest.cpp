@@ -18,6 +18,7 @@
 #include "ReportXlsx.h"
 #include "TestCompany.h"
 #include "ZipEntries.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -119,7 +120,7 @@ protected:
         r.ColumnWidths[4] = 17;  // customer short names
         r.ColumnWidths[33] = 13; // amounts
         // Printing and exporting need the user's print right on the report's program code.
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')", {r.CompNo, r.UserName}));
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')", {r.CompNo, r.UserName}));
     }
     FieldDef field(const char* name, FieldType type, const char* label) {
         return ReportField(ctx().record, FieldDef{name, type, 40, label});

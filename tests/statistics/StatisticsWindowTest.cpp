@@ -29,6 +29,7 @@
 #include "ZipEntries.h"
 #include "statistics/ui/QenAH.h"
 #include "statistics/ui/QenBK.h"
+#include "Edition.h"
 
 using namespace qen;
 using namespace qen::test;
@@ -40,7 +41,7 @@ protected:
     void SetUp() override {
         StatisticsCompanyTest::SetUp();
         // Printing and exporting need the user's print right.
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'T')",
                                             {ctx().record.CompNo, ctx().record.UserName}));
         customer("C1", "Pacific", "N");
         company().exec(Sql("INSERT INTO AREA (AREA_NO, NAME) VALUES ('N', 'North area')"));

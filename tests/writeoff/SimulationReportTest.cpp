@@ -24,6 +24,7 @@
 #include "ZipEntries.h"
 #include "writeoff/SimulationReport.h"
 #include "writeoff/ui/QenBS.h"
+#include "Edition.h"
 
 using namespace qen;
 
@@ -33,7 +34,7 @@ class SimulationReportTest : public test::CompanyTest {
 protected:
     void SetUp() override {
         CompanyTest::SetUp();
-        Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Admin', 'T'), (?, 'BOSS', 'Big Boss', 'F')",
+        Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, NAME, COMP_BOSS) VALUES (?, ?, 'Admin', 'T'), (?, 'BOSS', 'Big Boss', 'F')",
                                             {ctx().record.CompNo, ctx().record.UserName, ctx().record.CompNo}));
         company().exec(Sql("INSERT INTO CUST (CUS_NO, OBJ_ID, NAME, SNM) VALUES ('V1', '2', 'Vendor One', 'One'), "
                            "('V2', '2', 'Vendor Two', 'Two')"));

@@ -24,6 +24,7 @@
 #include "common/ui/InvCURIDForm.h"
 #include "WriteOffFixture.h"
 #include "writeoff/ui/QenAC.h"
+#include "Edition.h"
 
 namespace qen::test {
 namespace {
@@ -447,8 +448,8 @@ TEST_F(WriteOffWindowTest, SubordinatesPickedItemsAndSourceBills) {
 // The totals show only to users with the amount right of the window's program.
 TEST_F(WriteOffWindowTest, TotalsFollowTheAmountRight) {
     const QVariant comp = ctx().record.CompNo, usr = ctx().record.UserName;
-    Database::exec(company().sys(), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'F')", {comp, usr}));
-    Database::exec(company().sys(), Sql("INSERT INTO PSWD1 (COMPNO, USR, PGM, DSP, R_AMT) VALUES (?, ?, 'UAC', 'T', 'F'), "
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD (COMPNO, USR, COMP_BOSS) VALUES (?, ?, 'F')", {comp, usr}));
+    Database::exec(qen::UsersDatabase(company().ctx()), Sql("INSERT INTO PSWD1 (COMPNO, USR, PGM, DSP, R_AMT) VALUES (?, ?, 'UAC', 'T', 'F'), "
                                         "(?, ?, 'UBC', 'T', 'T')",
                                         {comp, usr, comp, usr}));
     TQenACForm receivables(ctx());

@@ -1,5 +1,6 @@
 #include "bank/ui/QenDH.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,8 @@
 #include "MQueryWindow.h"
 #include "common/Formats.h"
 #include "common/Launching.h"
+#include "earlier/ReportOptions.h"
+#include "earlier/ui/ReportOptionControls.h"
 
 namespace qen {
 
@@ -211,6 +214,9 @@ TQenDhForm::TQenDhForm(CompanyContext& ctx, QWidget* parent) : ReportForm(ctx, p
     panel->addWidget(new QLabel(LoadFormStr(10200), this));
     panel->addWidget(PreLessAmt);
     panel->addWidget(Amt_Btn);
+    if ((CHKBB_NO = earlier::AddMergeDocumentsBox(ctx, *panel, this)))
+        report_->conditions.mergeDocuments =
+            earlier::MergeDocumentsFromSaved(hostSettings().value(QStringLiteral("QENDH/CHKBB_NO")).toString());
     auto* actions = new QHBoxLayout;
     for (QPushButton* b : {MBtn0, MBtn1, MBtn2, MBtn3, MBtn4}) actions->addWidget(b);
     actions->addStretch();
@@ -247,6 +253,8 @@ void TQenDhForm::afterRun(int) {
 void TQenDhForm::closeEvent(QCloseEvent* e) {
     ReportForm::closeEvent(e);
     if (shown_ && e->isAccepted()) hostSettings().setValue(QStringLiteral("QENDH/Amtn_D"), report_->amountView);
+    if (CHKBB_NO && e->isAccepted())
+        hostSettings().setValue(QStringLiteral("QENDH/CHKBB_NO"), earlier::MergeDocumentsToSaved(CHKBB_NO->isChecked()));
 }
 
 void TQenDhForm::readPanel() {
@@ -255,6 +263,7 @@ void TQenDhForm::readPanel() {
     c.to = MDateEdit2->text().trimmed();
     c.account = BaccEdit->text().trimmed();
     report_->setEnteredBalance(PreLessAmt->value());
+    if (CHKBB_NO) c.mergeDocuments = CHKBB_NO->isChecked();
 }
 
 void TQenDhForm::showPanel() {
@@ -263,6 +272,7 @@ void TQenDhForm::showPanel() {
     MDateEdit2->setText(report_->conditions.to);
     BaccEdit->setText(report_->conditions.account);
     PreLessAmt->setValue(report_->enteredBalance());
+    if (CHKBB_NO) CHKBB_NO->setChecked(report_->conditions.mergeDocuments);
 }
 
 void TQenDhForm::applyWorksheetColumns() {

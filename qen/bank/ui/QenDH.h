@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -54,6 +55,7 @@ public:
     QLineEdit* BaccEdit = nullptr;
     MCurrencyEdit* PreLessAmt = nullptr;
     QPushButton* Amt_Btn = nullptr;
+    QCheckBox* CHKBB_NO = nullptr;  // the earlier edition's merge of one bank document's rows
     QPushButton *MBtn0 = nullptr, *MBtn1 = nullptr, *MBtn2 = nullptr, *MBtn3 = nullptr, *MBtn4 = nullptr;
     QTableView* PreDBGrid = nullptr;
     QTableView* BBDBGrid = nullptr;

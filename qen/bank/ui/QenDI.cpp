@@ -17,6 +17,7 @@
 #include "MQueryWindow.h"
 #include "Prompt.h"
 #include "common/Formats.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -53,7 +54,7 @@ TQENDI1Form::TQENDI1Form(CompanyContext& ctx, GroupTransfer& transfer, QWidget* 
         const QString compNo = transfer.companyNo(s);
         CompanyContext* c = transfer.company(s);
         if (c) {
-            QSqlQuery q = Database::exec(c->system(), Sql(QStringLiteral("SELECT USR FROM PSWD WHERE COMPNO = ? ORDER BY USR"), {compNo}));
+            QSqlQuery q = Database::exec(UsersDatabase(*c), Sql(QStringLiteral("SELECT USR FROM PSWD WHERE COMPNO = ? ORDER BY USR"), {compNo}));
             while (q.next()) UserCombo[s]->addItem(compNo + kSeparator + q.value(0).toString().trimmed());
         }
         const int row = s == kOut ? 0 : 2;

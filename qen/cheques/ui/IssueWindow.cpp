@@ -30,6 +30,8 @@
 #include "common/ui/InvModelForm.h"
 #include "cheques/ui/QenCJ2.h"
 #include "notes/NoteCodes.h"
+#include "earlier/ui/DefaultTemplateOption.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -131,7 +133,7 @@ IssueWindow::IssueWindow(CompanyContext& ctx, std::unique_ptr<IssueSheet> sheet,
     lookup(bacc, orv, "BACC", "BACC_NO", "ID_CODE",
            [=] { return Sql(QStringLiteral("(BACC_TYPE = '1') AND ((CLS_DD IS NULL) OR (CLS_DD > ?))"), {sheetDate()}); }, "EMB",
            BaccName);
-    lookup(man, ctx.systemName(), "PSWD", "USR", "NAME",
+    lookup(man, UsersDatabaseName(ctx), "PSWD", "USR", "NAME",
            [=, &ctx] {
                return Sql(QStringLiteral("(COMPNO = ?) AND ((E_DAT IS NULL) OR (E_DAT > ?))"), {ctx.record.CompNo, sheetDate()});
            },
@@ -250,6 +252,7 @@ IssueWindow::IssueWindow(CompanyContext& ctx, std::unique_ptr<IssueSheet> sheet,
     kinds.items = NoteKindTexts(ctx);
     PropWin->addOption(kinds);
     PropWin->onSetProperty = [this] { readOptions(); };
+    if (auto* o = earlier::DefaultTemplateOption::add(ctx, *PropWin, sheet_->kind.series)) o->hookRecordCheck(sheet_->key);
 
     connect(AddBtn, &QPushButton::clicked, this, &IssueWindow::add);
     connect(FindBtn, &QPushButton::clicked, this, &IssueWindow::find);
@@ -336,7 +339,7 @@ void IssueWindow::showNames() {
     };
     BaccName->setText(name(ctx().orvData(), QStringLiteral("SELECT ID_CODE FROM BACC WHERE BACC_NO = ?"), {code(F("BACC_NO"))}));
     BankName->setText(name(ctx().orvData(), QStringLiteral("SELECT NAME FROM BANK WHERE BNK_NO = ?"), {code(F("BNK_NO"))}));
-    ManName->setText(name(ctx().system(), QStringLiteral("SELECT NAME FROM PSWD WHERE USR = ? AND COMPNO = ?"),
+    ManName->setText(name(UsersDatabase(ctx()), QStringLiteral("SELECT NAME FROM PSWD WHERE USR = ? AND COMPNO = ?"),
                           {code(sheet_->kind.manField), ctx().record.CompNo}));
     DepName->setText(name(ctx().orvData(),
                           ctx().record.LanguageNo == 2 ? QStringLiteral("SELECT COALESCE(ENG_NAME, NAME) FROM DEPT WHERE DEP = ?")

@@ -36,6 +36,8 @@
 #include "common/ui/EditHook.h"
 #include "common/ui/FormatWidgets.h"
 #include "expense/ui/QenExp1.h"
+#include "earlier/IncomeExpense.h"
+#include "earlier/ui/DefaultTemplateOption.h"
 
 namespace qen {
 
@@ -277,16 +279,16 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     main->addWidget(BodyGrid, 1);
     TotalLabel = new QLabel(this);
     TotalLabel->setObjectName(F("TotalLabel"));
-    if (opening) {
+    if (earlier::HasIncomeExpenseTotalsPanel(opening)) {
         // Net, tax and total of the lines.
         auto* totals = new QHBoxLayout;
         AMTN_NETLabel = new QLabel(this);
         AMTN_NETLabel->setObjectName(F("AMTN_NETLabel"));
         TAXLabel = new QLabel(this);
         TAXLabel->setObjectName(F("TAXLabel"));
-        int n = 10020;
+        int n = 0;
         for (QLabel* value : {AMTN_NETLabel, TAXLabel, TotalLabel}) {
-            totals->addWidget(new QLabel(LoadFormResourceStr(ctx, F("MRPBF"), n++), this));
+            totals->addWidget(new QLabel(earlier::IncomeExpenseTotalsCaption(ctx, expense, opening, n++), this));
             totals->addWidget(value);
         }
         totals->addStretch();
@@ -375,6 +377,9 @@ TQENEXPForm::TQENEXPForm(CompanyContext& ctx, TQENEXPDATA& data, const QString& 
     };
     MPropertyWindow1->onSetProperty = [this] { readOptions(); };
     readOptions();
+    if (!opening)
+        if (auto* o = earlier::DefaultTemplateOption::add(ctx, *MPropertyWindow1, b.kind.bilId))
+            o->hookRecordCheck(b.key, [this] { return bill_->fromVoucher || bill_->handedOver; });
 
     CleanUnusedExpenseIndex(ctx);
     QenMessageEvent start(WM_STARTNEWBILL, QString());
@@ -563,7 +568,7 @@ void TQENEXPForm::focusField(const QString& field) {
 void TQENEXPForm::showTotals() {
     ExpenseBill& b = *bill_;
     const QString money = NumberDisplayFormat(2);
-    if (b.kind.opening) {
+    if (earlier::HasIncomeExpenseTotalsPanel(b.kind.opening)) {
         AMTN_NETLabel->setText(FormatNumber(b.total("AMTN_NET"), money));
         TAXLabel->setText(FormatNumber(b.total("TAX"), money));
         TotalLabel->setText(FormatNumber(b.total("GROSS"), money));

@@ -35,6 +35,7 @@
 #include "common/Launching.h"
 #include "common/Lookups.h"
 #include "receipts/ReceiptTypes.h"
+#include "earlier/ui/DefaultTemplateOption.h"
 
 namespace qen {
 
@@ -490,6 +491,7 @@ TQenABForm::TQenABForm(CompanyContext& ctx, const QString& side, QWidget* parent
     PropWin->addBoolOption(F("AddAfterAdd"), addAfterAdd, true);
     PropWin->onSetProperty = [this] { readOptions(); };
     readOptions();
+    if (auto* o = earlier::DefaultTemplateOption::add(ctx, *PropWin, bill_->series)) o->hookRecordCheckOnLines(bill_->key, bill_->lines());
     departments_ = namesOf(orv, "DEPT", "DEP");
     staff_ = namesOf(orv, "SALM", "SAL_NO");
     accounts_ = namesOf(orv, "BACC", "BACC_NO");

@@ -31,6 +31,8 @@
 #include "common/ui/FormatWidgets.h"
 #include "notes/ui/DialogKeys.h"
 #include "notes/ui/QenCCOps.h"
+#include "Edition.h"
+#include "earlier/ui/TemplatePrintDialog.h"
 
 namespace qen {
 
@@ -489,6 +491,7 @@ void TQenCcForm::fillPrint() {
 
 void TQenCcForm::printList() {
     if (!hub_->hasRow()) return;
+    if (earlier::PopUpNotePrintMenu(ctx(), this, hub_->List, [this] { MPrintWindow1->preview(); })) return;
     MPrintWindow1->preview();
 }
 
@@ -590,7 +593,7 @@ TQenCc14Form::TQenCc14Form(CompanyContext& ctx, NoteHub& hub, QWidget* parent)
     while (q.next()) {
         const QString usr = q.value(5).toString().trimmed();
         const QVariantList user = usr.isEmpty() ? QVariantList()
-                                                : Database::firstRow(ctx.system(), Sql(QStringLiteral("SELECT NAME FROM PSWD WHERE "
+                                                : Database::firstRow(UsersDatabase(ctx), Sql(QStringLiteral("SELECT NAME FROM PSWD WHERE "
                                                                                                       "COMPNO = ? AND USR = ?"),
                                                                                        {ctx.record.CompNo, usr}));
         lines << QStringList{q.value(0).toString().trimmed(),

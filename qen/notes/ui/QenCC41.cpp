@@ -18,6 +18,8 @@
 #include "common/QueryUtils.h"
 #include "common/ui/ChkManForm.h"
 #include "common/ui/InvModelForm.h"
+#include "earlier/DefaultVoucherTemplate.h"
+#include "earlier/ui/DefaultTemplateOption.h"
 
 namespace qen {
 
@@ -193,6 +195,7 @@ BatchSlipWindow::BatchSlipWindow(CompanyContext& c, const QString& pcId, QWidget
     }
     MPropertyWindow1->onSetProperty = [this] { readOptions(); };
     readOptions();
+    SelVohID_ = earlier::DefaultTemplateOption::add(ctx(), *MPropertyWindow1, slip.pcId());
     connect(PropBtn, &QPushButton::clicked, this, [this] { MPropertyWindow1->execute(this); });
     connect(PriorBtn, &QPushButton::clicked, this, [this] { move(MHBKey::Prior); });
     connect(NextBtn, &QPushButton::clicked, this, [this] { move(MHBKey::Next); });
@@ -663,6 +666,7 @@ bool BatchSlipWindow::save() {
     if (readOnly_) return false;
     if (QDate d; !Pc_DD_Edit->readDate(dateCaption(ctx(), slip.pcId()), &d)) return false;
     BatchSlipHead h = readHead();
+    if (const auto t = earlier::DefaultTemplateToApply(h.vohNo, h.vohId, earlier::DefaultTemplateOf(SelVohID_), false)) h.vohId = *t;
     QStringList notes;
     for (const BatchSlipLine& l : lines_) notes << l.chkNo;
     if (!slip.save(h, notes, storedNo_)) {

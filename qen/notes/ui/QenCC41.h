@@ -23,6 +23,9 @@
 #include "notes/BatchSlip.h"
 
 namespace qen {
+namespace earlier {
+class DefaultTemplateOption;
+}
 
 class TINV_MODELForm;
 
@@ -50,6 +53,7 @@ public:
     // The window's options: a new slip after saving one, printing it; the cash-in slip's
     // department (Checkdep, Dept_NO).
     MPropertyWindow* MPropertyWindow1 = nullptr;
+    earlier::DefaultTemplateOption* SelVohID_ = nullptr;  // the earlier edition's default template
     bool AddAfterAdd = true, PrintAfterAdd = false;
     void readOptions();
     QPushButton *PrintBtn = nullptr, *PropBtn = nullptr, *AddBtn = nullptr, *SaveBtn = nullptr, *DeleteBtn = nullptr, *CopyBtn = nullptr, *FilterBtn = nullptr, *PriorBtn = nullptr,

@@ -4,6 +4,7 @@
 #include "Language.h"
 #include "MQueryWindow.h"
 #include "receiptreports/ui/PartyLookup.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -34,7 +35,7 @@ TQenIssuedNotesForm::TQenIssuedNotesForm(CompanyContext& ctx, IssuedNotesReport*
         w.reject();
         if (host().RunEXE) host().RunEXE(QStringLiteral("EMB"));
     };
-    issuers_ = lookup("Pswd_query", ctx.systemName(), "PSWD", "USR", "NAME", 10037);
+    issuers_ = lookup("Pswd_query", UsersDatabaseName(ctx), "PSWD", "USR", "NAME", 10037);
     captions(issuers_, batch ? 10107 : 10121, batch ? 10108 : 10122);
     issuers_->condition = Sql(QStringLiteral("COMPNO = ?"), {ctx.record.CompNo});
     if (batch) {

@@ -8,6 +8,7 @@
 #include "WindowMessages.h"
 #include "common/EntryPoints.h"
 #include "common/ReportLookups.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -51,8 +52,7 @@ void TQenAdvanceStatisticsForm::windowMessage(int message, const QString& text, 
     }
     // The open advance detail of the same side (restored), or a new one; then the row to it.
     const QString detail = report_->receipt() ? QStringLiteral("Tqenaoform") : QStringLiteral("Tqenboform");
-    if (!host().RunMDIChild) return;
-    const int handle = host().RunMDIChild(detail, InstanceVariable(detail), QString());
+    const int handle = RunHostMDIChild(detail, InstanceVariable(detail));
     if (handle && !text.isEmpty()) WindowRegistry::send(handle, handOverMessage_, text, WindowRegistry::handleOf(this));
 }
 

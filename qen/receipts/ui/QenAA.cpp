@@ -54,6 +54,7 @@
 #include "receipts/ui/QenBA1.h"
 #include "receipts/ui/QenBA2.h"
 #include "receipts/SimulatedPayments.h"
+#include "earlier/ui/DefaultTemplateOption.h"
 
 namespace qen {
 
@@ -529,6 +530,8 @@ void TQenAAForm::buildOptions() {
         showState();
     };
     readOptions();
+    if (auto* o = earlier::DefaultTemplateOption::add(ctx(), *PropWin, bill_->bilId))
+        o->hookRecordCheck(bill_->key, [this] { return bill_->fromVoucher; });
 }
 
 void TQenAAForm::readOptions() {

@@ -35,6 +35,9 @@
 #include "receipts/ReceiptTypes.h"
 #include "receipts/ui/QenAA4.h"
 #include "writeoff/Allocation.h"
+#include "earlier/DefaultVoucherTemplate.h"
+#include "earlier/ui/DefaultTemplateOption.h"
+#include "earlier/ui/ReceiptAllocationList.h"
 
 namespace qen {
 
@@ -213,16 +216,18 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     connect(RPGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (col == 7) toggleReceipt(row);
         // The receipt's slip opens in its program.
-        if (col == 2 && row >= 0 && row < receipts_.size())
-            RunMenuProgram(ctx(), side_ == u"2" ? F("DP") : F("DR"), receipts_[row].rpNo);
+        if (col == 2 && row >= 0 && row < (Alloc_ ? Alloc_->rows().size() : receipts_.size()))
+            RunMenuProgram(ctx(), side_ == u"2" ? F("DP") : F("DR"), Alloc_ ? Alloc_->rows()[row].rpNo : receipts_[row].rpNo);
     });
     top->addWidget(RPGrid);
+    Alloc_ = earlier::ReceiptAllocationList::attach(c, *RPGrid, side_, [this] { showTotals(); });
     auto* rcv = new QHBoxLayout;
     MCheckBox1 = new QCheckBox(LoadFormStr(10008), this);
     MCheckBox1->setObjectName(F("MCheckBox1"));
     connect(MCheckBox1, &QCheckBox::clicked, this, [this](bool on) {
         if (locked_) return;
         for (WriteOffReceiptRow& r : receipts_) r.chosen = on;
+        if (Alloc_) Alloc_->chooseAll(on);
         fillReceipts();
         showTotals();
     });
@@ -326,6 +331,7 @@ TQenACForm::TQenACForm(CompanyContext& c, const QString& side, QWidget* parent)
     PropWin->addBoolOption(F("ListAmtn_RP"), LoadFormStr(cap + 3), true);
     PropWin->addBoolOption(F("IsBackAmtn"), LoadFormStr(cap + 4), false);
     PropWin->addOption({F("RPSortFld"), LoadFormStr(cap + 5), PropertyKind::Choice, F("0"), rpSortItems});
+    SelVohID_ = earlier::DefaultTemplateOption::add(c, *PropWin, bill_.bilId);
     PropWin->onSetProperty = [this] {
         readOptions();
         // A new bill with a customer lists its items in the new way, through the filter when the
@@ -626,6 +632,10 @@ void TQenACForm::loadLists(bool resetCur) {
 
 void TQenACForm::loadParty() {
     receipts_ = LoadWriteOffReceipts(ctx(), side_, CUS_NO->text(), BAT_NO->text(), curId_, rpSortFld_);
+    if (Alloc_) {  // the earlier edition takes parts of lines through its own list
+        receipts_.clear();
+        Alloc_->loadOpen(CUS_NO->text(), BAT_NO->text(), curId_, false, rpSortFld_);
+    }
     // A stored bill keeps its own lines in front of the items still open.
     QVector<WriteOffGridLine> own;
     for (const WriteOffGridLine& l : lines_)
@@ -729,6 +739,10 @@ bool TQenACForm::showBill(const QString& clsNo) {
         lines_ << g;
     }
     receipts_ = LoadStoredWriteOffReceipts(ctx(), side_, clsNo);
+    if (Alloc_) {
+        receipts_.clear();
+        Alloc_->loadStored(clsNo);
+    }
     locked_ = bill_.isLocked(clsNo);
     fromFilter_ = false;
     fillUnapproved();
@@ -763,6 +777,7 @@ void TQenACForm::showState() {
 }
 
 void TQenACForm::fillReceipts() {
+    if (Alloc_) return Alloc_->fill(locked_, foreign_);
     RPGrid->setRowCount(int(receipts_.size()));
     for (int i = 0; i < receipts_.size(); ++i) {
         const WriteOffReceiptRow& r = receipts_[i];
@@ -894,7 +909,7 @@ void TQenACForm::openSource(int row) {
 }
 
 void TQenACForm::toggleReceipt(int row) {
-    if (locked_ || row < 0 || row >= receipts_.size()) return;
+    if (Alloc_ || locked_ || row < 0 || row >= receipts_.size()) return;
     receipts_[row].chosen = !receipts_[row].chosen;
     fillReceipts();
     showTotals();
@@ -910,14 +925,14 @@ void TQenACForm::showTotals() {
     AmtnTotal->setText(amountText(amtn, foreign_));
     Amtn_ClsTotal->setText(amountText(cls, foreign_));
     AMTN_UNCLSTotal->setText(amountText(uncls, foreign_));
-    RcvTotal->setText(amountText(ChosenReceiptTotal(receipts_, foreign_), foreign_));
+    RcvTotal->setText(amountText(Alloc_ ? Alloc_->total() : ChosenReceiptTotal(receipts_, foreign_), foreign_));
 }
 
 void TQenACForm::allocate() {
     if (locked_) return;
     QVector<AllocationLine> in;
     for (const WriteOffGridLine& l : lines_) in << AllocationLine{l.amtn, l.amtnOther, l.amt, l.amtOther, l.curId, l.excRto};
-    const auto out = AllocateWriteOff(ChosenReceiptTotal(receipts_, foreign_), {curId_, excRto_, foreign_, backAmounts_}, in);
+    const auto out = AllocateWriteOff(Alloc_ ? Alloc_->total() : ChosenReceiptTotal(receipts_, foreign_), {curId_, excRto_, foreign_, backAmounts_}, in);
     for (int i = 0; i < lines_.size(); ++i)
         SetLineWriteOff(lines_[i], out[i].amtnCls.round(ctx().record.AmtPoint), out[i].amtCls.round(ctx().record.ForeignAmtPoint));
     fillItems();
@@ -1005,6 +1020,7 @@ bool TQenACForm::save() {
     h.dep = DEP->text().trimmed();
     h.usrNo = USR_NO->text().trimmed();
     h.vohId = VOH_ID->text().trimmed();
+    if (const auto t = earlier::DefaultTemplateToApply(vohNo_, h.vohId, earlier::DefaultTemplateOf(SelVohID_), false)) h.vohId = *t;
     h.curId = curId_;
     h.excRto = excRto_;
     h.includeSub = INCLUDESON->isChecked();
@@ -1026,6 +1042,7 @@ bool TQenACForm::save() {
     QVector<WriteOffReceipt> chosen;
     for (const WriteOffReceiptRow& r : receipts_)
         if (r.chosen) chosen << WriteOffReceipt{r.rpNo, r.itm};
+    bill_.allocations = Alloc_ ? &Alloc_->rows() : nullptr;
     if (!bill_.save(h, lines, chosen, foreign_)) {
         showRefusal();
         return false;

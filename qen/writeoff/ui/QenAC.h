@@ -23,6 +23,10 @@
 #include "writeoff/WriteOffLists.h"
 
 namespace qen {
+namespace earlier {
+class DefaultTemplateOption;
+class ReceiptAllocationList;
+}
 
 class MPrintWindow;
 class MPropertyWindow;
@@ -51,6 +55,8 @@ public:
     QMenu* ColumnMenu = nullptr;  // the grid's column choice, on its header
     MPrintWindow* MPrintWindow1 = nullptr;
     MPropertyWindow* PropWin = nullptr;
+    earlier::DefaultTemplateOption* SelVohID_ = nullptr;  // the earlier edition's default template
+    earlier::ReceiptAllocationList* Alloc_ = nullptr;      // the earlier edition's receipt list
     BillFind MFindWindow1;
 
     bool add();

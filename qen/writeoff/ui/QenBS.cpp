@@ -15,6 +15,7 @@
 #include "common/ReportLookups.h"
 #include "common/ui/EditHook.h"
 #include "common/ui/ReportPickers.h"
+#include "Edition.h"
 
 namespace qen {
 
@@ -53,7 +54,7 @@ TQENBSForm::TQENBSForm(CompanyContext& ctx, QWidget* parent) : ReportForm(ctx, p
     numbers_->condition = Sql(QStringLiteral("RP_ML_ID = '2'"));
     batches_ = new MQueryWindow(ctx, orv, F("CASN"), F("CAS_NO"), F("NAME"), this);
     batches_->condition = Sql(QStringLiteral("OPN_DAT IS NULL"));
-    users_ = new MQueryWindow(ctx, ctx.systemName(), F("PSWD"), F("USR"), F("NAME"), this);
+    users_ = new MQueryWindow(ctx, UsersDatabaseName(ctx), F("PSWD"), F("USR"), F("NAME"), this);
     users_->condition = Sql(QStringLiteral("COMPNO = ?"), {ctx.record.CompNo});
     users_->multiSelect = true;
     for (QLineEdit* e : {B_Condition, E_Condition}) new EditHook(e, {}, [this, e] { lookUpRange(e); });
