@@ -248,6 +248,8 @@ QString MSQLTable::selectList() const {
 
 void MSQLTable::doOpen() {
     QSqlDatabase db = database();
+    // A whole table is held packed; key records come one at a time and are not.
+    if (!isOpen()) setPackedRows(!keyRecordOnly);
     insertText_.clear();  // the fields or the table may have changed while closed
     if (!columnsLoaded_) {
         QVector<FieldDef> cols = tableColumns(db, tableName);
@@ -282,6 +284,19 @@ void MSQLTable::doOpen() {
     QVector<int> column(n, -1);
     for (int i = 0, c = 0; i < n; ++i)
         if (fieldDefs()[i].persistent) column[i] = c++;
+    if (!packedStore()) {
+        // Opened for key records and refreshed as a whole table.
+        QSqlQuery q = Database::exec(db, sql);
+        QVector<QVariantList> rows;
+        while (q.next()) {
+            QVariantList r;
+            r.reserve(n);
+            for (int i = 0; i < n; ++i) r.push_back(column[i] >= 0 ? convert(i, q.value(column[i])) : QVariant());
+            rows.push_back(std::move(r));
+        }
+        setRows(std::move(rows));
+        return;
+    }
     clearRows();
     rowsReset();
     try {
