@@ -1053,6 +1053,79 @@ void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
     sqlite3_stmt* st = sqliteStatementOf(q);
     QVector<bool> dates(n);
     for (int i = 0; i < n; ++i) dates[i] = fieldDefs()[i].type == FieldType::DateTime;
+    // On PostgreSQL the values are read from the driver's result as text, typed by the field,
+    // without a text of Qt's first; a date column so only once its first value came out the
+    // same as the driver's.
+    QVector<Oid> oids(n, InvalidOid);
+    QVector<signed char> dateRead(n, 0);
+    if (const PGresult* res = pgResultOf(q))
+        for (int i = 0; i < n; ++i) oids[i] = PQftype(res, i);
+    const auto pgFetch = [&](const PGresult* res) {
+        const int row = PQntuples(res) == 1 ? 0 : q.at();
+        QVariantList r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(res, row, i)) {
+                r.push_back(QVariant());
+                continue;
+            }
+            const char* t = PQgetvalue(res, row, i);
+            const int len = PQgetlength(res, row, i);
+            const Oid oid = oids[i];
+            const bool whole = oid == kInt2 || oid == kInt4 || oid == kInt8;
+            switch (fieldDefs()[i].type) {
+            case FieldType::String:
+            case FieldType::Text:
+                if (oid == kText || oid == kVarchar || oid == kBpchar) {
+                    r.push_back(QString::fromUtf8(t, len));
+                    continue;
+                }
+                break;
+            case FieldType::Decimal:
+                if (whole || oid == kNumeric) {
+                    if (const auto d = Decimal::parseLatin1(t, t + len)) {
+                        r.push_back(QVariant::fromValue(*d));
+                        continue;
+                    }
+                }
+                break;
+            case FieldType::Integer:
+                if (whole) {
+                    qint64 v = 0;
+                    const auto res = std::from_chars(t, t + len, v);
+                    if (res.ec == std::errc() && res.ptr == t + len) {
+                        r.push_back(QVariant(qlonglong(v)));
+                        continue;
+                    }
+                }
+                break;
+            case FieldType::DateTime: {
+                QDate date;
+                QTime time;
+                if (dateRead[i] < 0 || (oid != kTimestamp && oid != kDate) || !storedDateTime(t, len, &date, &time)) break;
+                char16_t buf[23];
+                for (int k = 0; k < len; ++k) buf[k] = char16_t(t[k]);
+                const QDateTime d = parseDateTimeText(QStringView(buf, len));
+                if (dateRead[i] == 0) {
+                    const QVariant driver = convert(i, q.value(i));
+                    dateRead[i] = driver.typeId() == QMetaType::QDateTime && driver.toDateTime().timeSpec() == d.timeSpec() &&
+                                          driver.toDateTime() == d
+                                      ? 1
+                                      : -1;
+                }
+                if (dateRead[i] > 0) {
+                    r.push_back(QVariant(d));
+                    continue;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            r.push_back(q.value(i));
+        }
+        return r;
+    };
     beginStream();
     try {
         QVariantList r = std::move(first[0]);
@@ -1062,7 +1135,8 @@ void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
             fn(*this);
             if (!st) {
                 if (!q.next()) break;
-                r = fetch();
+                const PGresult* res = pgResultOf(q);
+                r = res ? pgFetch(res) : fetch();
                 continue;
             }
             const int rc = sqlite3_step(st);
