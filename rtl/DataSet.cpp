@@ -89,6 +89,8 @@ QDateTime parseDateTimeSlow(const QString& t) {
 
 }  // namespace
 
+bool parseStoredDateTime(QStringView text, QDate* date, QTime* time) { return parseStoredForm(text, date, time); }
+
 QDateTime parseDateTimeText(QStringView text) {
     const QStringView t = text.trimmed();
     if (t.isEmpty()) return {};
@@ -182,96 +184,153 @@ quint32 PackedRows::keepAside(const QVariant& v) {
     return quint32(aside_.size() - 1);
 }
 
-QByteArray PackedRows::pack(const QVariantList& values) {
-    const int n = int(values.size());
-    thread_local QByteArray out;
-    out.resize(kHead + 2 * (n + 1));
-    out[0] = kPacked;
-    out[1] = 0;
-    const quint16 count = quint16(n);
-    std::memcpy(out.data() + 2, &count, 2);
-    const auto setOffset = [&](int i, qsizetype at) {
-        const quint16 o = quint16(at);
-        std::memcpy(out.data() + kHead + 2 * i, &o, 2);
-    };
-    std::vector<quint32> aside;
-    for (int i = 0; i < n && out.size() <= 0xffff; ++i) {
-        setOffset(i, out.size());
-        const QVariant& v = values[i];
-        const int type = v.userType();
-        if (!v.isValid()) {
-            out.append(cInvalid);
-        } else if (type == QMetaType::QString) {
-            const QString& t = *static_cast<const QString*>(v.constData());
-            if (t.isNull()) {
-                out.append(cNullText);
-                continue;
-            }
-            bool latin1 = true;
-            for (QChar ch : t)
-                if (ch.unicode() > 0xff) {
-                    latin1 = false;
-                    break;
-                }
-            if (latin1) {
-                out.append(cLatin1);
-                const qsizetype at = out.size();
-                out.resize(at + t.size());
-                char* p = out.data() + at;
-                for (QChar ch : t) *p++ = char(ch.unicode());
-            } else {
-                out.append(cUtf16);
-                out.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
-            }
-        } else if (type == QMetaType::LongLong) {
-            out.append(cWhole);
-            putRaw(out, v.toLongLong());
-        } else if (type == QMetaType::Bool) {
-            out.append(v.toBool() ? cTrue : cFalse);
-        } else if (type == qMetaTypeId<Decimal>()) {
-            const Decimal& d = *static_cast<const Decimal*>(v.constData());
-            const __int128 m = d.mantissa();
-            if (m == __int128(qint32(m))) {
-                out.append(cDecimal32);
-                out.append(char(d.scale()));
-                putRaw(out, qint32(m));
-            } else if (m == __int128(qint64(m))) {
-                out.append(cDecimal64);
-                out.append(char(d.scale()));
-                putRaw(out, qint64(m));
-            } else {
-                out.append(cDecimal128);
-                out.append(char(d.scale()));
-                putRaw(out, m);
-            }
-        } else if (const qint64 key = type == QMetaType::QDateTime ? localKey(v.toDateTime()) : -1; key >= 0) {
-            if (key % 86400000 == 0 && key / 86400000 <= std::numeric_limits<qint32>::max()) {
-                out.append(cLocalDate);
-                putRaw(out, qint32(key / 86400000));
-            } else {
-                out.append(cLocalTime);
-                putRaw(out, key);
-            }
-        } else {
-            out.append(cAside);
-            aside.push_back(keepAside(v));
-            putRaw(out, aside.back());
-        }
+void PackedRows::Writer::begin(PackedRows& rows, int cells) {
+    rows_ = &rows;
+    cells_ = cells;
+    // The head and the offsets first; finish() writes the offsets.
+    out_.resize(kHead + 2 * (cells + 1));
+    out_[0] = kPacked;
+    out_[1] = 0;
+    const quint16 count = quint16(cells);
+    std::memcpy(out_.data() + 2, &count, 2);
+    at_.clear();
+    aside_.clear();
+}
+
+// A cell starts here.
+void PackedRows::Writer::next() { at_.push_back(out_.size()); }
+
+void PackedRows::Writer::null() {
+    next();
+    out_.append(cInvalid);
+}
+
+void PackedRows::Writer::latin1(const char* text, qsizetype size) {
+    next();
+    out_.append(cLatin1);
+    out_.append(text, size);
+}
+
+void PackedRows::Writer::text(const QString& t) {
+    next();
+    if (t.isNull()) {
+        out_.append(cNullText);
+        return;
     }
-    if (out.size() > 0xffff) {
+    bool latin1 = true;
+    for (QChar ch : t)
+        if (ch.unicode() > 0xff) {
+            latin1 = false;
+            break;
+        }
+    if (latin1) {
+        out_.append(cLatin1);
+        const qsizetype at = out_.size();
+        out_.resize(at + t.size());
+        char* p = out_.data() + at;
+        for (QChar ch : t) *p++ = char(ch.unicode());
+    } else {
+        out_.append(cUtf16);
+        out_.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+    }
+}
+
+void PackedRows::Writer::whole(qint64 v) {
+    next();
+    out_.append(cWhole);
+    putRaw(out_, v);
+}
+
+void PackedRows::Writer::decimal(const Decimal& d) {
+    next();
+    const __int128 m = d.mantissa();
+    if (m == __int128(qint32(m))) {
+        out_.append(cDecimal32);
+        out_.append(char(d.scale()));
+        putRaw(out_, qint32(m));
+    } else if (m == __int128(qint64(m))) {
+        out_.append(cDecimal64);
+        out_.append(char(d.scale()));
+        putRaw(out_, qint64(m));
+    } else {
+        out_.append(cDecimal128);
+        out_.append(char(d.scale()));
+        putRaw(out_, m);
+    }
+}
+
+bool PackedRows::Writer::localTime(QDate date, QTime time) {
+    if (!localDateTime(date, time).isValid()) return false;
+    next();
+    const qint64 key = date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+    if (key % 86400000 == 0 && key / 86400000 <= std::numeric_limits<qint32>::max()) {
+        out_.append(cLocalDate);
+        putRaw(out_, qint32(key / 86400000));
+    } else {
+        out_.append(cLocalTime);
+        putRaw(out_, key);
+    }
+    return true;
+}
+
+void PackedRows::Writer::value(const QVariant& v) {
+    const int type = v.userType();
+    if (!v.isValid()) {
+        null();
+    } else if (type == QMetaType::QString) {
+        text(*static_cast<const QString*>(v.constData()));
+    } else if (type == QMetaType::LongLong) {
+        whole(v.toLongLong());
+    } else if (type == QMetaType::Bool) {
+        next();
+        out_.append(v.toBool() ? cTrue : cFalse);
+    } else if (type == qMetaTypeId<Decimal>()) {
+        decimal(*static_cast<const Decimal*>(v.constData()));
+    } else if (const qint64 key = type == QMetaType::QDateTime ? localKey(v.toDateTime()) : -1; key >= 0) {
+        localTime(QDate::fromJulianDay(key / 86400000), QTime::fromMSecsSinceStartOfDay(int(key % 86400000)));
+    } else {
+        next();
+        out_.append(cAside);
+        aside_.push_back(rows_->keepAside(v));
+        putRaw(out_, aside_.back());
+    }
+}
+
+QByteArray PackedRows::Writer::finish() {
+    while (int(at_.size()) < cells_) null();
+    const int n = cells_;
+    if (out_.size() > 0xffff) {
         // Too long for the offsets: the whole row is kept aside.
-        for (quint32 i : aside) {
-            aside_[i] = QVariant();
-            free_.push_back(i);
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const qsizetype end = i + 1 < n ? at_[size_t(i) + 1] : out_.size();
+            values << rows_->decode(out_.constData() + at_[size_t(i)], int(end - at_[size_t(i)] - 1));
+        }
+        for (quint32 i : aside_) {
+            rows_->aside_[i] = QVariant();
+            rows_->free_.push_back(i);
         }
         QByteArray row(kHead + 4, 0);
         row[0] = kAsideRow;
-        const quint32 i = keepAside(QVariant(values));
+        const quint32 i = rows_->keepAside(QVariant(values));
         std::memcpy(row.data() + kHead, &i, 4);
         return row;
     }
-    setOffset(n, out.size());
-    return QByteArray(out.constData(), out.size());
+    for (int i = 0; i <= n; ++i) {
+        const quint16 o = quint16(i < n ? at_[size_t(i)] : out_.size());
+        std::memcpy(out_.data() + kHead + 2 * i, &o, 2);
+    }
+    return QByteArray(out_.constData(), out_.size());
+}
+
+void PackedRows::append(Writer& w) { rows_.push_back(w.finish()); }
+
+QByteArray PackedRows::pack(const QVariantList& values) {
+    thread_local Writer w;
+    w.begin(*this, int(values.size()));
+    for (const QVariant& v : values) w.value(v);
+    return w.finish();
 }
 
 void PackedRows::release(const QByteArray& row) {
@@ -297,8 +356,11 @@ QVariant PackedRows::cell(int row, int col) const {
     if (r.at(0) == kAsideRow) return aside_[getRaw<quint32>(r.constData() + kHead)].toList().value(col);
     const int n = getRaw<quint16>(r.constData() + 2);
     if (col < 0 || col >= n) return QVariant();
-    const char* p = r.constData() + offsetAt(r, col);
-    const int len = offsetAt(r, col + 1) - offsetAt(r, col) - 1;
+    return decode(r.constData() + offsetAt(r, col), offsetAt(r, col + 1) - offsetAt(r, col) - 1);
+}
+
+// The value of a cell: its tag, then `len` bytes.
+QVariant PackedRows::decode(const char* p, int len) const {
     switch (*p++) {
     case cNullText: return QVariant(QString());
     case cLatin1: return QVariant(QString::fromLatin1(p, len));

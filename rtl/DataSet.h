@@ -38,6 +38,9 @@ FieldType fieldTypeFromName(const QString& name);
 // A date or date and time as stored ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", with 'T' or
 // milliseconds) or typed ("yyyy/MM/dd"), as a local time; invalid when the text is no date.
 QDateTime parseDateTimeText(QStringView text);
+// The date and time of day of a stored form ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" with ' ' or 'T',
+// ".zzz" after the seconds, '/' in the date); false for any other text.
+bool parseStoredDateTime(QStringView text, QDate* date, QTime* time);
 // A number written with a display format: ",0.00" groups thousands and keeps two decimals.
 QString FormatNumber(const Decimal& d, const QString& fmt);  // "ftString", "ftInteger", "ftDateTime", "ftFloat" ...
 
@@ -61,7 +64,37 @@ class DataSet;
 // any other value is kept aside as it is.
 class PackedRows {
 public:
+    // One row written cell by cell in field order, packed as the same values in a list are: a
+    // reader of a query writes what it reads without a QVariant of each value.
+    class Writer {
+    public:
+        void begin(PackedRows& rows, int cells);
+        void null();  // no value (an invalid QVariant)
+        // A text of characters below 256, by its bytes.
+        void latin1(const char* text, qsizetype size);
+        void text(const QString& t);
+        void whole(qint64 v);
+        void decimal(const Decimal& d);
+        // A local date and time by day and time of day; false, with nothing written, for a
+        // time Qt moves (in a daylight-saving gap).
+        bool localTime(QDate date, QTime time);
+        // Any value, as a list of values packs it.
+        void value(const QVariant& v);
+
+    private:
+        friend class PackedRows;
+        void next();
+        QByteArray finish();
+        PackedRows* rows_ = nullptr;
+        QByteArray out_;
+        std::vector<qsizetype> at_;
+        std::vector<quint32> aside_;
+        int cells_ = 0;
+    };
+
     int size() const { return int(rows_.size()); }
+    // Appends the row the writer wrote (cells not written are empty).
+    void append(Writer& w);
     void clear();
     QVariant cell(int row, int col) const;
     QVariantList row(int row) const;
@@ -72,6 +105,7 @@ public:
 
 private:
     QByteArray pack(const QVariantList& values);
+    QVariant decode(const char* cell, int size) const;
     void release(const QByteArray& row);
     quint32 keepAside(const QVariant& v);
 
@@ -234,6 +268,9 @@ protected:
     // Packed rows take a fraction of the memory (see PackedRows); only while closed.
     void setPackedRows(bool on);
     bool packedRows() const { return packed_ != nullptr; }
+    // The packed rows themselves, for a reader that writes them straight (null when unpacked);
+    // call rowsReset() after writing.
+    PackedRows* packedStore() { return packed_.get(); }
     // Row storage either way.
     QVariant storedCell(int row, int col) const {
         return packed_ ? packed_->cell(row, col) : rows_[row].value(col);

@@ -514,6 +514,16 @@ std::optional<Decimal> Decimal::parse(const QString& text) {
     return Decimal(m, s, Raw{});
 }
 
+std::optional<Decimal> Decimal::parseLatin1(const char* begin, const char* end) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (begin < end && space(*begin)) ++begin;
+    while (end > begin && space(end[-1])) --end;
+    i128 m;
+    int s;
+    if (parseNumber(begin, end, &m, &s) != ParseResult::Ok) return std::nullopt;
+    return Decimal(m, s, Raw{});
+}
+
 Decimal Decimal::fromString(const QString& text) {
     auto d = parse(text);
     return d ? *d : Decimal();

@@ -61,6 +61,8 @@ public:
     // Parses "-1234.5678", "+1.5", ".5", "1e-3"; locale independent, no thousands separators.
     // Decimals past the 18th are rounded half away from zero; a value too large gives nullopt.
     static std::optional<Decimal> parse(const QString& text);
+    // The same of a text of single-byte characters (a driver's own), without a QString.
+    static std::optional<Decimal> parseLatin1(const char* begin, const char* end);
     // Like parse, but an empty, bad or too large text gives zero (for what a user types).
     static Decimal fromString(const QString& text);
     // A binary double read back at 15 significant digits (how SQLite returns NUMERIC values).

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <charconv>
+#include <cmath>
 #include <optional>
 
 #include <libpq-fe.h>
@@ -204,6 +206,7 @@ QVector<FieldDef> tableColumns(QSqlDatabase db, const QString& table) {
 
 MSQLTable::MSQLTable(const QString& db, const QString& table, const QString& keys, QObject* parent)
     : DataSet(parent), databaseName(db), tableName(table) {
+    setPackedRows(true);  // a whole table held takes a fraction of the memory
     setKeyFields(keys);
     setObjectName(table);
 }
@@ -245,6 +248,8 @@ QString MSQLTable::selectList() const {
 
 void MSQLTable::doOpen() {
     QSqlDatabase db = database();
+    // A whole table is held packed; key records come one at a time and are not.
+    if (!isOpen()) setPackedRows(!keyRecordOnly);
     insertText_.clear();  // the fields or the table may have changed while closed
     if (!columnsLoaded_) {
         QVector<FieldDef> cols = tableColumns(db, tableName);
@@ -275,31 +280,225 @@ void MSQLTable::doOpen() {
     Sql sql(QStringLiteral("SELECT %1 FROM %2").arg(selectList(), tableName));
     if (!filter.isEmpty()) sql.add(QStringLiteral(" WHERE ")).add(filter);
     if (!keyFields_.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + keyFields_.join(u','));
-    QVector<QVariantList> rows;
     const int n = int(fieldDefs().size());
     QVector<int> column(n, -1);
     for (int i = 0, c = 0; i < n; ++i)
         if (fieldDefs()[i].persistent) column[i] = c++;
-    if (Database::engineOf(db) == Engine::SQLite && readSqliteRows(db, sql, column, &rows)) {
+    if (!packedStore()) {
+        // Opened for key records and refreshed as a whole table.
+        QSqlQuery q = Database::exec(db, sql);
+        QVector<QVariantList> rows;
+        while (q.next()) {
+            QVariantList r;
+            r.reserve(n);
+            for (int i = 0; i < n; ++i) r.push_back(column[i] >= 0 ? convert(i, q.value(column[i])) : QVariant());
+            rows.push_back(std::move(r));
+        }
         setRows(std::move(rows));
         return;
     }
-    QSqlQuery q = Database::exec(db, sql);
-    if (q.size() > 0) rows.reserve(q.size());
-    while (q.next()) {
-        QVariantList r;
-        r.reserve(n);
-        for (int i = 0; i < n; ++i) r.push_back(column[i] >= 0 ? convert(i, q.value(column[i])) : QVariant());
-        rows.push_back(std::move(r));
+    clearRows();
+    rowsReset();
+    try {
+        if (Database::engineOf(db) != Engine::SQLite || !readSqliteRows(db, sql, column)) {
+            QSqlQuery q = Database::exec(db, sql);
+            readRows(q, column);
+        }
+    } catch (...) {
+        clearRows();
+        throw;
     }
-    setRows(std::move(rows));
+    rowsReset();
+}
+
+namespace {
+
+bool asciiOnly(const char* p, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if ((unsigned char)p[i] >= 0x80) return false;
+    return true;
+}
+
+// A text in a field of text, by its bytes when they are ASCII.
+void packText(PackedRows::Writer& w, const char* t, int n) {
+    if (asciiOnly(t, n))
+        w.latin1(t, n);
+    else
+        w.text(QString::fromUtf8(t, n));
+}
+
+// The date and time of a stored date text given as bytes.
+bool storedDateTime(const char* t, int n, QDate* date, QTime* time) {
+    char16_t buf[23];
+    if (n <= 0 || n > 23) return false;
+    for (int k = 0; k < n; ++k) {
+        if ((unsigned char)t[k] >= 0x80) return false;
+        buf[k] = char16_t(t[k]);
+    }
+    return parseStoredDateTime(QStringView(buf, n), date, time);
+}
+
+// Writes column c of the statement's row into a field of `type` as the driver's value converted
+// to the field would pack; false, with nothing written, for a value this path does not read.
+bool packSqliteCell(PackedRows::Writer& w, sqlite3_stmt* st, int c, FieldType type) {
+    const int kind = sqlite3_column_type(st, c);
+    if (kind == SQLITE_NULL) {
+        w.null();
+        return true;
+    }
+    const auto text = [&] { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Text:
+        if (kind != SQLITE_TEXT) return false;
+        {
+            const char* t = text();
+            packText(w, t, sqlite3_column_bytes(st, c));
+        }
+        return true;
+    case FieldType::Integer:
+        if (kind != SQLITE_INTEGER) return false;
+        w.whole(sqlite3_column_int64(st, c));
+        return true;
+    case FieldType::Decimal:
+        if (kind == SQLITE_INTEGER) {
+            w.decimal(Decimal(qlonglong(sqlite3_column_int64(st, c))));
+            return true;
+        }
+        if (kind == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(st, c);
+            if (!std::isfinite(v)) return false;
+            w.decimal(Decimal::fromDouble(v));
+            return true;
+        }
+        if (kind == SQLITE_TEXT) {
+            const char* t = text();
+            const auto d = Decimal::parseLatin1(t, t + sqlite3_column_bytes(st, c));
+            if (!d) return false;
+            w.decimal(*d);
+            return true;
+        }
+        return false;
+    case FieldType::DateTime: {
+        if (kind != SQLITE_TEXT) return false;
+        const char* t = text();
+        QDate date;
+        QTime time;
+        return storedDateTime(t, sqlite3_column_bytes(st, c), &date, &time) && w.localTime(date, time);
+    }
+    default:
+        return false;
+    }
+}
+
+// PostgreSQL's type numbers of the columns read here.
+constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+              kTimestamp = 1114, kNumeric = 1700;
+
+// The same for a column of a PostgreSQL result (text format) of type `oid`; dates are left to
+// the caller, which checks them against the driver first.
+bool packPgCell(PackedRows::Writer& w, const PGresult* res, int row, int c, FieldType type, Oid oid) {
+    if (PQgetisnull(res, row, c)) {
+        w.null();
+        return true;
+    }
+    const char* t = PQgetvalue(res, row, c);
+    const int n = PQgetlength(res, row, c);
+    const bool whole = oid == kInt2 || oid == kInt4 || oid == kInt8;
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Text:
+        if (oid != kText && oid != kVarchar && oid != kBpchar) return false;
+        packText(w, t, n);
+        return true;
+    case FieldType::Integer: {
+        if (!whole) return false;
+        qint64 v = 0;
+        const auto r = std::from_chars(t, t + n, v);
+        if (r.ec != std::errc() || r.ptr != t + n) return false;
+        w.whole(v);
+        return true;
+    }
+    case FieldType::Decimal: {
+        if (!whole && oid != kNumeric) return false;
+        const auto d = Decimal::parseLatin1(t, t + n);
+        if (!d) return false;
+        w.decimal(*d);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+const PGresult* pgResultOf(const QSqlQuery& q) {
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0))
+        return *static_cast<PGresult* const*>(h.data());
+    return nullptr;
+}
+
+}  // namespace
+
+// The rows of a query run through Qt, packed as they come. On PostgreSQL each value is read from
+// the driver's result as text (without a QVariant); a date column is read so only after its first
+// value came out the same as the driver's. Anything else goes through the driver's value.
+void MSQLTable::readRows(QSqlQuery& q, const QVector<int>& column) {
+    PackedRows& store = *packedStore();
+    const int n = int(column.size());
+    QVector<FieldType> types(n);
+    for (int i = 0; i < n; ++i) types[i] = fieldDefs()[i].type;
+    QVector<Oid> oids(n, InvalidOid);
+    QVector<signed char> dateRead(n, 0);  // 1: dates read from the text, -1: through the driver
+    bool typed = false;
+    PackedRows::Writer w;
+    while (q.next()) {
+        const PGresult* res = pgResultOf(q);
+        const int row = res && PQntuples(res) == 1 ? 0 : q.at();
+        if (res && !typed) {
+            for (int i = 0; i < n; ++i)
+                if (column[i] >= 0) oids[i] = PQftype(res, column[i]);
+            typed = true;
+        }
+        w.begin(store, n);
+        for (int i = 0; i < n; ++i) {
+            const int c = column[i];
+            if (c < 0) {
+                w.null();
+                continue;
+            }
+            if (res && types[i] == FieldType::DateTime) {
+                QDate date;
+                QTime time;
+                if (PQgetisnull(res, row, c)) {
+                    w.null();
+                    continue;
+                }
+                if (dateRead[i] >= 0 && (oids[i] == kTimestamp || oids[i] == kDate) &&
+                    storedDateTime(PQgetvalue(res, row, c), PQgetlength(res, row, c), &date, &time)) {
+                    if (dateRead[i] == 0) {
+                        const QVariant driver = convert(i, q.value(c));
+                        const QDateTime d = driver.toDateTime();
+                        dateRead[i] = driver.typeId() == QMetaType::QDateTime && d.timeSpec() == Qt::LocalTime &&
+                                              d == QDateTime(date, time)
+                                          ? 1
+                                          : -1;
+                    }
+                    if (dateRead[i] > 0 && w.localTime(date, time)) continue;
+                }
+            } else if (res && packPgCell(w, res, row, c, types[i], oids[i])) {
+                continue;
+            }
+            w.value(convert(i, q.value(c)));
+        }
+        store.append(w);
+    }
 }
 
 // The whole-table read on SQLite straight from the engine's statement: the same values as through
 // Qt's driver, without its row cache and a second copy of every value. False, with nothing read,
 // when the statement or a bound value is not one this path takes; the caller reads through Qt.
-bool MSQLTable::readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<int>& column,
-                               QVector<QVariantList>* rows) const {
+bool MSQLTable::readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<int>& column) {
     sqlite3* h = sqliteHandleOf(db);
     if (!h) return false;
     SqliteStatement st;
@@ -328,29 +527,23 @@ bool MSQLTable::readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<in
     const int n = int(column.size());
     QVector<FieldType> types(n);
     for (int i = 0; i < n; ++i) types[i] = fieldDefs()[i].type;
+    PackedRows& store = *packedStore();
+    PackedRows::Writer w;
     for (;;) {
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            raiseStepError(h, rc, sql.text);
-        }
-        QVariantList r;
-        r.reserve(n);
+        if (rc != SQLITE_ROW) raiseStepError(h, rc, sql.text);
+        w.begin(store, n);
         for (int i = 0; i < n; ++i) {
             const int c = column[i];
-            if (c < 0) {
-                r.push_back(QVariant());
-                continue;
+            if (c < 0)
+                w.null();
+            else if (!packSqliteCell(w, st.stmt, c, types[i])) {
+                const QVariant d = types[i] == FieldType::DateTime ? sqliteDateColumn(st.stmt, c) : QVariant();
+                w.value(d.isValid() ? d : convert(i, sqliteColumn(st.stmt, c)));
             }
-            if (types[i] == FieldType::DateTime) {
-                if (QVariant d = sqliteDateColumn(st.stmt, c); d.isValid()) {
-                    r.push_back(std::move(d));
-                    continue;
-                }
-            }
-            r.push_back(convert(i, sqliteColumn(st.stmt, c)));
         }
-        rows->push_back(std::move(r));
+        store.append(w);
     }
     return true;
 }
@@ -360,7 +553,7 @@ void MSQLTable::buildKeyIndex() {
     keyIndexDuplicates_ = false;
     keyIndex_.reserve(recordCount());
     for (int r = 0; r < recordCount(); ++r) {
-        const QString kt = keyText(rowKeys(storedRow(r)));
+        const QString kt = keyText(storedKeys(r));
         if (keyIndex_.contains(kt))
             keyIndexDuplicates_ = true;
         else
@@ -382,7 +575,7 @@ void MSQLTable::rowInserted(int row) {
 
 void MSQLTable::rowRemoving(int row) {
     if (!keyIndexBuilt_) return;
-    const auto it = keyIndex_.find(keyText(rowKeys(storedRow(row))));
+    const auto it = keyIndex_.find(keyText(storedKeys(row)));
     if (it != keyIndex_.end() && *it == row) {
         if (keyIndexDuplicates_) {
             rowsReset();  // a later row may hold the same key
@@ -414,7 +607,8 @@ void MSQLTable::refresh() {
     if (keyRecordOnly) {
         if (!isEmpty()) {
             const QVariantList keys = rowKeys(currentValues());
-            rows().clear();
+            clearRows();
+            rowsReset();
             setCurrentIndex(-1);
             findKey(keys);
         }
@@ -511,6 +705,12 @@ bool MSQLTable::locateInHistory(const QVariantList& keysIn) {
     if (row < 0) return false;
     history_->setRecNo(row);
     return true;
+}
+
+QVariantList MSQLTable::storedKeys(int row) const {
+    QVariantList keys;
+    for (const QString& k : keyFields_) keys << storedCell(row, fieldIndex(k));
+    return keys;
 }
 
 QVariantList MSQLTable::rowKeys(const QVariantList& row) const {
@@ -853,6 +1053,79 @@ void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
     sqlite3_stmt* st = sqliteStatementOf(q);
     QVector<bool> dates(n);
     for (int i = 0; i < n; ++i) dates[i] = fieldDefs()[i].type == FieldType::DateTime;
+    // On PostgreSQL the values are read from the driver's result as text, typed by the field,
+    // without a text of Qt's first; a date column so only once its first value came out the
+    // same as the driver's.
+    QVector<Oid> oids(n, InvalidOid);
+    QVector<signed char> dateRead(n, 0);
+    if (const PGresult* res = pgResultOf(q))
+        for (int i = 0; i < n; ++i) oids[i] = PQftype(res, i);
+    const auto pgFetch = [&](const PGresult* res) {
+        const int row = PQntuples(res) == 1 ? 0 : q.at();
+        QVariantList r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(res, row, i)) {
+                r.push_back(QVariant());
+                continue;
+            }
+            const char* t = PQgetvalue(res, row, i);
+            const int len = PQgetlength(res, row, i);
+            const Oid oid = oids[i];
+            const bool whole = oid == kInt2 || oid == kInt4 || oid == kInt8;
+            switch (fieldDefs()[i].type) {
+            case FieldType::String:
+            case FieldType::Text:
+                if (oid == kText || oid == kVarchar || oid == kBpchar) {
+                    r.push_back(QString::fromUtf8(t, len));
+                    continue;
+                }
+                break;
+            case FieldType::Decimal:
+                if (whole || oid == kNumeric) {
+                    if (const auto d = Decimal::parseLatin1(t, t + len)) {
+                        r.push_back(QVariant::fromValue(*d));
+                        continue;
+                    }
+                }
+                break;
+            case FieldType::Integer:
+                if (whole) {
+                    qint64 v = 0;
+                    const auto res = std::from_chars(t, t + len, v);
+                    if (res.ec == std::errc() && res.ptr == t + len) {
+                        r.push_back(QVariant(qlonglong(v)));
+                        continue;
+                    }
+                }
+                break;
+            case FieldType::DateTime: {
+                QDate date;
+                QTime time;
+                if (dateRead[i] < 0 || (oid != kTimestamp && oid != kDate) || !storedDateTime(t, len, &date, &time)) break;
+                char16_t buf[23];
+                for (int k = 0; k < len; ++k) buf[k] = char16_t(t[k]);
+                const QDateTime d = parseDateTimeText(QStringView(buf, len));
+                if (dateRead[i] == 0) {
+                    const QVariant driver = convert(i, q.value(i));
+                    dateRead[i] = driver.typeId() == QMetaType::QDateTime && driver.toDateTime().timeSpec() == d.timeSpec() &&
+                                          driver.toDateTime() == d
+                                      ? 1
+                                      : -1;
+                }
+                if (dateRead[i] > 0) {
+                    r.push_back(QVariant(d));
+                    continue;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            r.push_back(q.value(i));
+        }
+        return r;
+    };
     beginStream();
     try {
         QVariantList r = std::move(first[0]);
@@ -862,7 +1135,8 @@ void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
             fn(*this);
             if (!st) {
                 if (!q.next()) break;
-                r = fetch();
+                const PGresult* res = pgResultOf(q);
+                r = res ? pgFetch(res) : fetch();
                 continue;
             }
             const int rc = sqlite3_step(st);

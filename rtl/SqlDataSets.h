@@ -17,7 +17,7 @@ QVector<FieldDef> tableColumns(QSqlDatabase db, const QString& table);
 class MSQLTable : public DataSet {
     Q_OBJECT
 public:
-    explicit MSQLTable(QObject* parent = nullptr) : DataSet(parent) {}
+    explicit MSQLTable(QObject* parent = nullptr) : DataSet(parent) { setPackedRows(true); }
     MSQLTable(const QString& databaseName, const QString& tableName, const QString& keyFields,
               QObject* parent = nullptr);
     ~MSQLTable() override;
@@ -74,8 +74,8 @@ private:
     bool stillValid(quint64& serial);
     void dropUncommitted();
     void rebuildHistoryIndex();
-    bool readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<int>& column,
-                        QVector<QVariantList>* rows) const;
+    bool readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<int>& column);
+    void readRows(QSqlQuery& q, const QVector<int>& column);
     QString keyText(const QVariantList& keys) const;
     QString selectList() const;
     Sql keyWhere(const QVariantList& values) const;
@@ -84,6 +84,7 @@ private:
     void remember(const QVariantList& row);
     void forget(const QVariantList& row);
     QVariantList rowKeys(const QVariantList& row) const;
+    QVariantList storedKeys(int row) const;
     void buildKeyIndex();
 
     // Whole-table mode: key text -> first row with that key, built on the first lookup.

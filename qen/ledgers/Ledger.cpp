@@ -83,6 +83,7 @@ LedgerReport::LedgerReport(CompanyContext& ctx, LedgerSide side, QObject* parent
                                             .arg(QChar(keys[i]))
                                             .arg(text(10021 + i), QLatin1String(kDialogKinds[i]), QLatin1String(kDialogNames[i]));
     frame_.FirstRows = TFunctionButtons::kFirstRows;
+    frame_.ReadsRest = true;
 }
 
 LedgerReport::~LedgerReport() = default;

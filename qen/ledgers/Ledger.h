@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -146,6 +147,10 @@ private:
     bool defined_ = false;
     int statements_ = 0;
     LedgerDrillState drillForRest_;  // the drill-in of a first-rows run whose rest is unread
+    // Where the rest of a first-rows run begins, and what its rows left for the totals (none: the
+    // rest is read as a whole run).
+    struct Rest;
+    std::shared_ptr<Rest> rest_;
 };
 
 }  // namespace qen

@@ -95,6 +95,18 @@ struct CurrencySums {
 
 }  // namespace
 
+// The rest of a first-rows run in a view grouped by party, salesman or area: the groups from
+// `from` on (after it, when not `included`) are still to read, after the first `keptRows` rows;
+// the totals of the groups before and the last group's key go on into the rest's totals.
+struct LedgerReport::Rest {
+    QVariant from;
+    bool included = false;
+    int keptRows = 0;
+    Sums tot{};
+    CurrencySums totC;
+    QString groupKey;
+};
+
 void LedgerReport::makeTable() {
     QSqlDatabase db = ctx_.orvData();
     const Dialect d = ctx_.dialect();
@@ -103,8 +115,15 @@ void LedgerReport::makeTable() {
     LedgerConditions& c = conditions;
     MMemTable& report = frame_.mainTable();
     MMemTable& heads = frame_.groupHeadTable();
-    report.emptyTable();
-    heads.emptyTable();
+    // The rest of a first-rows run keeps the whole groups that run wrote and reads the others.
+    const std::shared_ptr<Rest> rest = frame_.readingRest() ? rest_ : nullptr;
+    rest_.reset();
+    if (rest) {
+        report.removeRowsFrom(rest->keptRows);
+    } else {
+        report.emptyTable();
+        heads.emptyTable();
+    }
     // The rest of a first-rows run after a drill-in is read under the same drill-in.
     if (frame_.rowLimit() == 0 && drillForRest_.active) drill = drillForRest_;
     drillForRest_ = LedgerDrillState{};
@@ -120,6 +139,8 @@ void LedgerReport::makeTable() {
     const int places = ctx_.record.AmtPoint;
     const bool groups = c.includeSubordinates && (type == 0 || areaView());
     const bool partyRange = type == 0 || areaView();
+    // The views whose rest can be read by group key (the others read it as a whole run).
+    const bool restByKey = type == 0 || type == 1 || areaView();
     const bool category = receivable() && type == 5;
     const bool drilled = drill.active;
     const QString dateField = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
@@ -236,6 +257,23 @@ void LedgerReport::makeTable() {
     const QDate readTo = type == 2 && !bound.isNull() ? bound.toDateTime().date().addDays(1) : next;
     // The numbers of the items of the side that may belong to the groups read (more is harmless).
     const auto boundedItems = [&](const QString& no) {
+        if (rest) {
+            // The items of the groups of the rest (with subordinates, a member's items may be
+            // in any group: all of them).
+            const QString op = rest->included ? QStringLiteral(">=") : QStringLiteral(">");
+            if (type == 0 && !groups)
+                return Sql(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO %2 ?)").arg(no, op),
+                           {side, rest->from});
+            if (type == 1)
+                return Sql(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND SAL_NO %2 ?)").arg(no, op),
+                           {side, rest->from});
+            if (type != 0)
+                return Sql(QStringLiteral(" AND %1 IN (SELECT A.ARP_NO FROM MF_ARP A JOIN CUST CA ON CA.CUS_NO = A.CUS_NO "
+                                          "WHERE A.ARP_ID = ? AND CA.CUS_ARE %2 ?)")
+                               .arg(no, op),
+                           {side, rest->from});
+            return Sql();
+        }
         if (readTo != next) {
             // The opening items and those of the days read; a payable expense item is read by
             // its line's due date, which its own does not bound.
@@ -415,6 +453,12 @@ void LedgerReport::makeTable() {
             if (type == 0) s.add(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(party), {partyBound});
             else if (type != 1)
                 s.add(QStringLiteral(" AND (%1 IS NULL OR %1 NOT IN (SELECT CUS_NO FROM CUST WHERE CUS_ARE > ?))").arg(party), {bound});
+        } else if (rest) {
+            const QString k = type == 0 ? cusUp(L) : type == 1 ? I + QStringLiteral(".SAL_NO") : QStringLiteral("CA.CUS_ARE");
+            s.add(QStringLiteral(" AND %1 %2 ?").arg(k, rest->included ? QStringLiteral(">=") : QStringLiteral(">")), {rest->from});
+            // The same on the party's own column, so that the rows drop out before any join.
+            if (type == 0 && !groups)
+                s.add(QStringLiteral(" AND %1.CUS_NO %2 ?").arg(L, rest->included ? QStringLiteral(">=") : QStringLiteral(">")), {rest->from});
         }
         // The drill-in restrictions of the first run after a drill-in.
         if (drilled) {
@@ -1291,6 +1335,17 @@ void LedgerReport::makeTable() {
     } enable{report, heads};
     tot = Sums{};
     totC.clear();
+    if (rest) {
+        tot = rest->tot;
+        totC = rest->totC;
+        groupKey = rest->groupKey;
+    }
+    int groupRow = report.recordCount();  // where the group being written began
+    // The rest of this run begins at a group: after the groups written whole.
+    const auto keepRest = [&](const QVariant& from, bool included, int keptRows) {
+        if (!restByKey || !frame_.hasMoreRows() || from.isNull() || from.toString().isEmpty()) return;
+        rest_ = std::make_shared<Rest>(Rest{from, included, keptRows, tot, totC, groupKey});
+    };
     QString runKey;
     qint64 runDay = 0;
     constexpr qint64 kNoDate = std::numeric_limits<qint64>::min() + 1;
@@ -1365,6 +1420,7 @@ void LedgerReport::makeTable() {
         if (newRun) endRun();
         if (newGroup) {
             endGroup();
+            groupRow = report.recordCount();
             inGroup = true;
             grp = Sums{};
             grpC.clear();
@@ -1398,6 +1454,8 @@ void LedgerReport::makeTable() {
         bill.push_back(std::move(row));
     });
     if (stopped) {
+        // The group it stopped in is read again whole.
+        if (inGroup) keepRest(groupKey, true, groupRow);
         finish();
         return;
     }
@@ -1407,6 +1465,7 @@ void LedgerReport::makeTable() {
         // The groups or days after the bound are still to read.
         endGroup();
         frame_.setMoreRows();
+        if (bounded) keepRest(bound, false, report.recordCount());
         finish();
         return;
     }

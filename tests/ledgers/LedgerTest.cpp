@@ -509,6 +509,46 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
     }
 }
 
+// The rest of a first-rows run reads only the groups after those the run wrote whole: those stay
+// as they were read, the group the run stopped in is read again, and the totals go on from the
+// kept groups. (A change made meanwhile shows in the groups read by the rest alone.)
+TEST_F(LedgerTest, TheRestOfAFirstRowsRunKeepsTheWholeGroupsItShowedAndReadsTheOthers) {
+    trade("1", "SA", "S1", "C1", kFrom.addDays(1), {{"10", "0"}});
+    trade("1", "SA", "S2", "C2", kFrom.addDays(2), {{"20", "0"}});
+    trade("1", "SA", "S3", "C2", kFrom.addDays(3), {{"30", "0"}});
+    trade("1", "SA", "S4", "C2", kFrom.addDays(4), {{"40", "0"}});
+    trade("1", "SA", "S5", "S1", kFrom.addDays(5), {{"50", "0"}});
+    for (const bool perCurrency : {false, true}) {
+        SCOPED_TRACE(perCurrency);
+        company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S1'", {money("10")}));
+        company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S3'", {money("30")}));
+        LedgerConditions c = plain();
+        c.perCurrency = perCurrency;
+        run(c, LedgerSide::Receivable, 2);
+        ASSERT_TRUE(report_->frame().hasMoreRows());
+        // C1 is written whole, C2 is cut.
+        ASSERT_EQ(rowsOf("S1").size(), 1);
+        ASSERT_EQ(rowsOf("S4").size(), 0);
+        int c2 = 0;
+        while (c2 < result().recordCount() && at(c2, "CUS_UP").toString() != "C2") ++c2;
+        ASSERT_LT(c2, result().recordCount());
+        company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S1'", {money("11")}));
+        company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S3'", {money("33")}));
+        ASSERT_TRUE(report_->frame().completeResult());
+        const QStringList rest = resultRows(result());
+        EXPECT_EQ(dec(at(rowsOf("S1")[0], "AMTN")), "10.00");
+        EXPECT_EQ(dec(at(rowsOf("S3")[0], "AMTN")), "33.00");
+        EXPECT_EQ(dec(at(result().recordCount() - 1, "AMTN")), "153.00");  // 10 + 20 + 33 + 40 + 50
+        // A whole run of the same data differs only in C1's rows and in the total.
+        run(c, LedgerSide::Receivable, 0);
+        const QStringList whole = resultRows(result());
+        ASSERT_EQ(rest.size(), whole.size());
+        EXPECT_NE(rest.mid(0, c2), whole.mid(0, c2));
+        EXPECT_EQ(rest.mid(c2, rest.size() - c2 - 1), whole.mid(c2, whole.size() - c2 - 1));
+        EXPECT_EQ(dec(at(result().recordCount() - 1, "AMTN")), "154.00");
+    }
+}
+
 // The category view reads its first categories whole: a bill's opening and clearing rows go with
 // the least category of its lines, and the lines without a category (or a product on file) and
 // the kinds without lines come first. Every cut is the start of the whole, in every range.

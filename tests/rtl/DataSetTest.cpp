@@ -265,6 +265,49 @@ TEST(MSQLTable, WholeTableKeyIndexFollowsInsertsEditsAndDeletes) {
     EXPECT_EQ(t.recNo(), 2);
 }
 
+// A whole table read straight from the engine's result holds each value as the driver's value
+// converted to its field would be held (type, null, scale, time spec): the query's own read.
+TEST(MSQLTable, WholeTableReadHoldsWhatTheDriversValuesGive) {
+    TestCompany c;
+    c.exec(Sql("CREATE TABLE T_EDGE (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(40), N BIGINT, D NUMERIC(28,8), "
+               "T TIMESTAMP, M TEXT)"));
+    const QVariantList rows[] = {
+        {1, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {2, "", 0, "0", QDateTime(QDate(2024, 2, 29), QTime(0, 0)), ""},
+        {3, QString::fromUtf8("供應商甲"), -7, "-1234.5", QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59)), QString::fromUtf8("été")},
+        {4, "plain", qlonglong(1) << 40, "1234567.12345678", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)), "x"},
+        {5, " spaced ", -(qlonglong(1) << 40), "-0.00000001", QDateTime(QDate(1900, 1, 1), QTime(0, 0, 1)), "line\nnext"},
+        {6, "a", 1, "99999999999999", QDateTime(QDate(2024, 3, 31), QTime(2, 30)), QString::fromUtf8("臺北")},
+        {7, "b", 2, "100", QDateTime(QDate(2024, 3, 10), QTime(2, 30)), QVariant()},
+        {8, "c", 3, "0.5", QDateTime(QDate(2025, 10, 26), QTime(2, 30)), "y"},
+    };
+    for (const QVariantList& r : rows) c.exec(Sql("INSERT INTO T_EDGE (K, S, N, D, T, M) VALUES (?, ?, ?, ?, ?, ?)", r));
+    for (const bool filtered : {false, true}) {
+        MSQLTable t(c.ctx().orvDataName(), "T_EDGE", "K");
+        if (filtered) t.filter = Sql("K > ?", {0});  // a statement with values: another way through the driver
+        t.open();
+        MQuery q(c.ctx().orvDataName());
+        q.setSql(Sql("SELECT K, S, N, D, T, M FROM T_EDGE ORDER BY K"));
+        q.open();
+        ASSERT_EQ(t.recordCount(), q.recordCount());
+        for (int r = 0; r < q.recordCount(); ++r)
+            for (int i = 0; i < q.fieldDefs().size(); ++i) {
+                const QVariant want = q.rowValue(r, i), got = t.rowValue(r, t.fieldIndex(q.fieldDefs()[i].name));
+                const auto where = [&] { return QStringLiteral("row %1 %2 filtered %3").arg(r).arg(q.fieldDefs()[i].name).arg(filtered).toStdString(); };
+                EXPECT_EQ(got.userType(), want.userType()) << where();
+                EXPECT_EQ(got.isNull(), want.isNull()) << where();
+                EXPECT_EQ(got, want) << where();
+                if (want.userType() == QMetaType::QString) EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << where();
+                if (want.userType() == QMetaType::QDateTime) EXPECT_EQ(got.toDateTime().timeSpec(), want.toDateTime().timeSpec()) << where();
+                if (want.userType() == qMetaTypeId<Decimal>()) EXPECT_EQ(got.value<Decimal>().scale(), want.value<Decimal>().scale()) << where();
+            }
+        ASSERT_TRUE(t.findKey({3}));
+        EXPECT_EQ(t.asString("S"), QString::fromUtf8("供應商甲"));
+        EXPECT_EQ(t.asDecimal("D"), Decimal::fromString("-1234.5"));
+        EXPECT_EQ(t.asDateTime("T"), QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59)));
+    }
+}
+
 // A forward pass sees every row typed as open() types it, one at a time, and leaves the query closed.
 TEST(MQuery, ForEachRowStreamsTypedRows) {
     TestCompany c;
