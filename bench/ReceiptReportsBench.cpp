@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 #include "Calendar.h"
 #include "Database.h"
+#include "Plans.h"
 #include "TestCompany.h"
 #include "receiptreports/ReceiptDetail.h"
 #include "receiptreports/ReceiptStatistics.h"
@@ -128,6 +129,10 @@ void detail(benchmark::State& state, bool whole) {
     report.frame().FirstRows = whole ? 0 : firstRows;
     const double rssBefore = qen::bench::PeakRssMb();
     BareResult bare;
+    if (qen::bench::PlansAsked()) {
+        qen::bench::PrintPlansOf(c.orv(), QStringLiteral("the list"), [&] { report.frame().runReport(); });
+        qen::bench::PrintPlan(c.orv(), QStringLiteral("bare"), bareRows(c.ctx().dialect(), whole ? 0 : firstRows * 2 + 1));
+    }
     qen::bench::Paired(
         state,
         [&] {
@@ -191,6 +196,10 @@ void ReceiptStatistics(benchmark::State& state) {
                    values);
     qint64 bareRows = 0;
     Decimal bareTotal;
+    if (qen::bench::PlansAsked()) {
+        qen::bench::PrintPlansOf(c.orv(), QStringLiteral("the statistics"), [&] { report.frame().runReport(); });
+        qen::bench::PrintPlan(c.orv(), QStringLiteral("bare"), bare);
+    }
     qen::bench::Paired(
         state,
         [&] {
