@@ -89,8 +89,8 @@ void detail(benchmark::State& state, bool whole) {
     report.frame().FirstRows = whole ? 0 : firstRows;
     const Sql bare = bareRows(whole ? 0 : firstRows);
     if (qen::bench::PlansAsked()) {
-        qen::bench::PrintPlansOf(c.orv(), QStringLiteral("the detail"), [&] { report.frame().runReport(); });
-        qen::bench::PrintPlan(c.orv(), QStringLiteral("bare"), bare);
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the detail"), [&] { report.frame().runReport(); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
     }
     qen::bench::Paired(
         state,
@@ -146,8 +146,8 @@ void AdvanceStatistics(benchmark::State& state) {
     Decimal bareLeft;
     const int places = c.ctx().record.AmtPoint;
     if (qen::bench::PlansAsked()) {
-        qen::bench::PrintPlansOf(c.orv(), QStringLiteral("the statistics"), [&] { report.frame().runReport(); });
-        qen::bench::PrintPlan(c.orv(), QStringLiteral("bare"), bare);
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the statistics"), [&] { report.frame().runReport(); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
     }
     qen::bench::Paired(
         state,

@@ -1,7 +1,8 @@
 #pragma once
-// With QEN_BENCH_PLANS=1 a benchmark prints the engine's plan of the statements of one run next to
-// the bare statement's: EXPLAIN ANALYZE on PostgreSQL (the statement is run), EXPLAIN QUERY PLAN
-// on SQLite. Nothing is printed otherwise.
+// With QEN_BENCH_PLANS=1 a benchmark shows the engine's plan of the statements of one run next to
+// the bare statement's. SQLite: EXPLAIN QUERY PLAN of each SELECT on stderr. PostgreSQL: the
+// statements run once under auto_explain with ANALYZE, and their plans go to the server's log (the
+// values stay bound). Nothing happens otherwise.
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,25 +15,30 @@ namespace qen::bench {
 
 inline bool PlansAsked() { return qEnvironmentVariableIntValue("QEN_BENCH_PLANS") > 0; }
 
-// The plan of `sql` on `db` on stderr under `title`.
-inline void PrintPlan(QSqlDatabase db, const QString& title, const Sql& sql) {
-    const bool pg = db.driverName().startsWith(QLatin1String("QPSQL"));
-    Sql explain(pg ? QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") : QStringLiteral("EXPLAIN QUERY PLAN "));
-    explain.add(sql);
-    std::fprintf(stderr, "---- %s\n%s\n", title.toUtf8().constData(), sql.text.toUtf8().constData());
-    QSqlQuery q = Database::exec(db, explain);
-    const int last = q.record().count() - 1;
-    while (q.next()) std::fprintf(stderr, "%s\n", q.value(last).toString().toUtf8().constData());
-}
-
-// Runs `work` once and prints the plan of each SELECT it sent to `db`'s connection.
-inline void PrintPlansOf(QSqlDatabase db, const QString& title, const std::function<void()>& work) {
+// Runs `work` once and shows the plan of each SELECT it sent to `db`'s connection under `title`.
+inline void ShowPlansOf(QSqlDatabase db, const QString& title, const std::function<void()>& work) {
+    std::fprintf(stderr, "---- %s\n", title.toUtf8().constData());
+    if (db.driverName().startsWith(QLatin1String("QPSQL"))) {
+        for (const char* s : {"LOAD 'auto_explain'", "SET auto_explain.log_analyze = on", "SET auto_explain.log_buffers = on",
+                              "SET auto_explain.log_min_duration = 0"})
+            Database::exec(db, Sql(s));
+        work();
+        Database::exec(db, Sql("SET auto_explain.log_min_duration = -1"));
+        std::fprintf(stderr, "(plans in the server's log)\n");
+        return;
+    }
     StatementLog log;
     work();
-    int n = 0;
     for (const StatementLog::Entry& e : log.entries()) {
         if (e.connection != db.connectionName() || !e.text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) continue;
-        PrintPlan(db, QStringLiteral("%1, statement %2").arg(title).arg(++n), Sql(e.text, e.values));
+        std::fprintf(stderr, "%s\n", e.text.toUtf8().constData());
+        try {
+            QSqlQuery q = Database::exec(db, Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + e.text, e.values));
+            const int last = q.record().count() - 1;
+            while (q.next()) std::fprintf(stderr, "  %s\n", q.value(last).toString().toUtf8().constData());
+        } catch (const std::exception& x) {
+            std::fprintf(stderr, "  (no plan: %s, %d values)\n", x.what(), int(e.values.size()));
+        }
     }
 }
 

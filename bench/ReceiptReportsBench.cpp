@@ -130,8 +130,8 @@ void detail(benchmark::State& state, bool whole) {
     const double rssBefore = qen::bench::PeakRssMb();
     BareResult bare;
     if (qen::bench::PlansAsked()) {
-        qen::bench::PrintPlansOf(c.orv(), QStringLiteral("the list"), [&] { report.frame().runReport(); });
-        qen::bench::PrintPlan(c.orv(), QStringLiteral("bare"), bareRows(c.ctx().dialect(), whole ? 0 : firstRows * 2 + 1));
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the list"), [&] { report.frame().runReport(); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bareRows(c.ctx().dialect(), whole ? 0 : firstRows * 2 + 1)); });
     }
     qen::bench::Paired(
         state,
@@ -197,8 +197,8 @@ void ReceiptStatistics(benchmark::State& state) {
     qint64 bareRows = 0;
     Decimal bareTotal;
     if (qen::bench::PlansAsked()) {
-        qen::bench::PrintPlansOf(c.orv(), QStringLiteral("the statistics"), [&] { report.frame().runReport(); });
-        qen::bench::PrintPlan(c.orv(), QStringLiteral("bare"), bare);
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the statistics"), [&] { report.frame().runReport(); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
     }
     qen::bench::Paired(
         state,

@@ -220,68 +220,78 @@ void AdvanceStatisticsReport::makeTable() {
     const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
 
     // The lines: an advance, a use of one by a bill of the own side, a return of one by a bill of
-    // the other side; before the period (the opening, when asked) or in it. Within the lines the
-    // statement keeps, a line of the own side that is no advance is a use and a line of the other
-    // side a return; what a line cleared counts plus for a use and minus for a return. The
-    // salesman of a use or return of the period is its bill's. The lines are summed by their raw
-    // keys first (read by the index of the keys where there is one), the few rows of the batch
-    // write-offs added to them after.
+    // the other side; before the period (the opening, when asked) or in it. What a line cleared
+    // counts plus for a use and minus for a return; the salesman of a use or return of the period
+    // is its bill's. Each side is summed by its raw keys in a select of its own (one side a
+    // select, read as the engine reads the lines of one side), the few rows of the batch
+    // write-offs added after.
     const QString useLine = QStringLiteral("COALESCE(B.ISMULTCUS, '') <> 'T' AND COALESCE(B.IRP_ID, '') <> 'T' AND "
                                            "(COALESCE(B.AMTN_IRP, 0) <> 0 OR COALESCE(B.AMT_IRP, 0) <> 0)");
-    const QString advance = QStringLiteral("B.RP_ID = '%1' AND B.IRP_ID = 'T'").arg(own);
-    const QString notAdvance = QStringLiteral("(B.RP_ID <> '%1' OR COALESCE(B.IRP_ID, '') <> 'T')").arg(own);
-    const QString kept = QStringLiteral("(%1 OR (B.RP_ID = '%2' AND %3 AND COALESCE(B.RT_ID, '') <> 'T') OR (B.RP_ID = '%4' AND %3 AND "
-                                        "B.RT_ID = 'T'))")
-                             .arg(advance, own, useLine, other);
-    const auto cleared = [&](const QString& amount) { return QStringLiteral("CASE WHEN B.RP_ID = '%1' THEN %2 ELSE -%2 END").arg(own, amount); };
     const QString lineCur = hasCurrency.arg(QStringLiteral("B.CUR_ID"));
-    const QString irp = money(QStringLiteral("B.AMTN_IRP")), irpBill = money(QStringLiteral("B.AMT_IRP"));
-    QStringList lineKeys, lineGroups;
-    Sql keySql;
-    if (c.type == 1) {
-        keySql.add(QStringLiteral("CASE WHEN %1 THEN B.USR_NO WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END AS SAL, ").arg(advance), {B});
-        lineGroups << QStringLiteral("1");
-    }
-    keySql.add(QStringLiteral("B.CUS_NO AS CUS, "));
-    lineGroups << QString::number(lineGroups.size() + 1);
-    if (c.perCurrency) {
-        keySql.add(QStringLiteral("CASE WHEN %1 THEN B.CUR_ID END AS CUR, ").arg(lineCur));
-        lineGroups << QString::number(lineGroups.size() + 1);
-    }
-    // The opening (F0, F1), the period's advances (F2, F3) and what the period cleared (F4, F5).
-    Sql u(QStringLiteral("SELECT "));
-    u.add(keySql);
-    if (c.includeOpening) {
-        u.add(d.sum(QStringLiteral("CASE WHEN A.RP_DD >= ? THEN NULL WHEN %1 THEN %2 ELSE -(%3) END")
-                        .arg(advance, whole(QStringLiteral("AMTN")), cleared(irp))),
-              {B});
-        u.add(QStringLiteral(" AS F0, "));
-    } else {
-        u.add(none + QStringLiteral(" AS F0, "));
-    }
-    u.add(d.sum(QStringLiteral("CASE WHEN A.RP_DD >= ? AND %1 THEN %2 END").arg(advance, whole(QStringLiteral("AMTN")))), {B});
-    u.add(QStringLiteral(" AS F2, "));
-    u.add(d.sum(QStringLiteral("CASE WHEN A.RP_DD >= ? AND %1 THEN %2 END").arg(notAdvance, cleared(irp))), {B});
-    u.add(QStringLiteral(" AS F4"));
-    if (billFigures) {
-        if (c.includeOpening) {
-            u.add(QStringLiteral(", ")).add(d.sum(QStringLiteral("CASE WHEN A.RP_DD >= ? OR NOT (%1) THEN NULL WHEN %2 THEN %3 ELSE -(%4) END")
-                                                      .arg(lineCur, advance, whole(QStringLiteral("AMT")), cleared(irpBill))),
-                                                {B});
-            u.add(QStringLiteral(" AS F1"));
-        } else {
-            u.add(QStringLiteral(", ") + none + QStringLiteral(" AS F1"));
+    const auto linesOf = [&](bool ownSide) {
+        // Of the own side: an advance ("T") or a use; of the other side: a return.
+        const QString advance = QStringLiteral("B.IRP_ID = 'T'"), notAdvance = QStringLiteral("COALESCE(B.IRP_ID, '') <> 'T'");
+        const QString kept = ownSide ? QStringLiteral("(%1 OR (%2 AND COALESCE(B.RT_ID, '') <> 'T'))").arg(advance, useLine)
+                                     : QStringLiteral("%1 AND B.RT_ID = 'T'").arg(useLine);
+        const auto cleared = [&](const char* field) {
+            return ownSide ? money(QLatin1String(field)) : QStringLiteral("-") + money(QLatin1String(field));
+        };
+        const auto opening = [&](const QString& notHere, const char* wholeOf, const char* irp) {
+            return ownSide ? QStringLiteral("CASE WHEN %1 THEN NULL WHEN %2 THEN %3 ELSE -%4 END").arg(notHere, advance, whole(QLatin1String(wholeOf)), money(QLatin1String(irp)))
+                           : QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END").arg(notHere, money(QLatin1String(irp)));
+        };
+        const auto advances = [&](const QString& also, const char* wholeOf) {
+            return ownSide ? QStringLiteral("CASE WHEN A.RP_DD >= ?%1 AND %2 THEN %3 END").arg(also, advance, whole(QLatin1String(wholeOf))) : none;
+        };
+        // The keys and figures of each line, then their sums by the keys.
+        QStringList keys, figures{QStringLiteral("F0"), QStringLiteral("F2"), QStringLiteral("F4")};
+        Sql rows(QStringLiteral("SELECT "));
+        if (c.type == 1) {
+            if (ownSide) rows.add(QStringLiteral("CASE WHEN %1 THEN B.USR_NO WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END AS SAL, ").arg(advance), {B});
+            else rows.add(QStringLiteral("CASE WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END AS SAL, "), {B});
+            keys << QStringLiteral("SAL");
         }
-        u.add(QStringLiteral(", ")).add(d.sum(QStringLiteral("CASE WHEN A.RP_DD >= ? AND %1 AND %2 THEN %3 END").arg(lineCur, advance, whole(QStringLiteral("AMT")))), {B});
-        u.add(QStringLiteral(" AS F3, ")).add(d.sum(QStringLiteral("CASE WHEN A.RP_DD >= ? AND %1 AND %2 THEN %3 END").arg(lineCur, notAdvance, cleared(irpBill))), {B});
-        u.add(QStringLiteral(" AS F5"));
-    }
-    u.add(QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO") + OtherAccountsJoin(d));
-    u.add(QStringLiteral(" WHERE B.RP_ID IN ('%1', '%2') AND %3 AND ").arg(own, other, kept));
-    if (c.includeOpening) u.add(QStringLiteral("(A.RP_DD < ? OR A.RP_DD IS NULL)"), {E1});
-    else u.add(QStringLiteral("A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
-    u.add(fragment(QStringLiteral("B.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("B.CUR_ID"), QStringLiteral("B.CHK_MAN")));
-    u.add(QStringLiteral(" GROUP BY ") + lineGroups.join(QStringLiteral(", ")));
+        rows.add(QStringLiteral("B.CUS_NO AS CUS, "));
+        keys << QStringLiteral("CUS");
+        if (c.perCurrency) {
+            rows.add(QStringLiteral("CASE WHEN %1 THEN B.CUR_ID END AS CUR, ").arg(lineCur));
+            keys << QStringLiteral("CUR");
+        }
+        // The opening (F0, F1), the period's advances (F2, F3) and what the period cleared (F4, F5).
+        if (c.includeOpening) rows.add(opening(QStringLiteral("A.RP_DD >= ?"), "AMTN", "B.AMTN_IRP"), {B});
+        else rows.add(none);
+        rows.add(QStringLiteral(" AS F0, ")).add(advances(QString(), "AMTN"));
+        if (ownSide) rows.values << B;
+        rows.add(QStringLiteral(" AS F2, CASE WHEN A.RP_DD >= ? AND %1 THEN %2 END AS F4").arg(notAdvance, cleared("B.AMTN_IRP")), {B});
+        if (billFigures) {
+            figures << QStringLiteral("F1") << QStringLiteral("F3") << QStringLiteral("F5");
+            rows.add(QStringLiteral(", "));
+            if (c.includeOpening) rows.add(opening(QStringLiteral("A.RP_DD >= ? OR NOT (%1)").arg(lineCur), "AMT", "B.AMT_IRP"), {B});
+            else rows.add(none);
+            rows.add(QStringLiteral(" AS F1, ")).add(advances(QStringLiteral(" AND ") + lineCur, "AMT"));
+            if (ownSide) rows.values << B;
+            rows.add(QStringLiteral(" AS F3, CASE WHEN A.RP_DD >= ? AND %1 AND %2 THEN %3 END AS F5").arg(lineCur, notAdvance, cleared("B.AMT_IRP")), {B});
+        }
+        rows.add(QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO"));
+        if (ownSide) rows.add(OtherAccountsJoin(d));
+        rows.add(QStringLiteral(" WHERE B.RP_ID = ? AND %1 AND ").arg(kept), {ownSide ? own : other});
+        if (c.includeOpening) rows.add(QStringLiteral("(A.RP_DD < ? OR A.RP_DD IS NULL)"), {E1});
+        else rows.add(QStringLiteral("A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
+        rows.add(fragment(QStringLiteral("B.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("B.CUR_ID"), QStringLiteral("B.CHK_MAN")));
+        // SQLite works the figures out before its sort of the grouping (LIMIT -1 keeps the
+        // subquery apart), which then sorts them and the keys alone, not the columns they come from.
+        if (d.engine() == Engine::SQLite) rows.add(QStringLiteral(" LIMIT -1"));
+        QStringList columns, groups;
+        for (const QString& k : keys) {
+            columns << QStringLiteral("L.%1 AS %1").arg(k);
+            groups << QString::number(groups.size() + 1);
+        }
+        for (const QString& f : figures) columns << d.sum(QStringLiteral("L.") + f) + QStringLiteral(" AS ") + f;
+        Sql u(QStringLiteral("SELECT %1 FROM (").arg(columns.join(QStringLiteral(", "))));
+        return u.add(rows).add(QStringLiteral(") L GROUP BY ") + groups.join(QStringLiteral(", ")));
+    };
+    Sql u = linesOf(true);
+    u.add(QStringLiteral(" UNION ALL ")).add(linesOf(false));
 
     // The batch write-offs of multi-party advances, before the period (opening, subtracted) and in
     // it (cleared).
