@@ -75,23 +75,14 @@ QString AdvanceHandOverText(ReceiptSide side, const AdvanceStatisticsConditions&
 }
 
 QString WholeOfLine(const Dialect& d, const QString& prefix) {
-    return WholeOfLine(d, prefix, prefix == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT"));
-}
-
-QString WholeOfLine(const Dialect& d, const QString& prefix, const QString& others) {
     QStringList terms;
     for (const char* k : {"IRP", "ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
         terms << QStringLiteral("B.%1_%2").arg(prefix, QLatin1String(k));
-    terms << others;
+    terms << (prefix == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT"));
     // On SQLite one exact addition of them all, a NULL counting 0, in place of a chain of them.
     if (d.engine() == Engine::SQLite) return QStringLiteral("QEN_DTOTAL(%1)").arg(terms.join(QStringLiteral(", ")));
     for (QString& t : terms) t = QStringLiteral("COALESCE(%1, 0)").arg(t);
     return u'(' + terms.join(QStringLiteral(" + ")) + u')';
-}
-
-QString OtherAccountsOfLine(const Dialect& d, const QString& field) {
-    return QStringLiteral("(SELECT %1 FROM TF_QEN3 X WHERE X.RP_ID = B.RP_ID AND X.RP_NO = B.RP_NO AND X.ITM = B.ITM)")
-        .arg(d.sum(QStringLiteral("X.") + field));
 }
 
 QString OtherAccountsJoin(const Dialect& d) {

@@ -44,10 +44,6 @@ QString AdvanceHandOverMessage(ReceiptSide side);
 // The whole of a party line B in local ("AMTN") or bill currency ("AMT"): every payment kind and
 // its other-account lines O (OtherAccountsJoin), a null counting as nothing.
 QString WholeOfLine(const Dialect& d, const QString& prefix);
-// The same with `others` for the other-account lines' sum.
-QString WholeOfLine(const Dialect& d, const QString& prefix, const QString& others);
-// The sum of `field` of the other-account lines of the line B, read by their key.
-QString OtherAccountsOfLine(const Dialect& d, const QString& field);
 // " LEFT JOIN (...) O ON ...": the sums AMTN and AMT of the other-account lines of the line B.
 QString OtherAccountsJoin(const Dialect& d);
 

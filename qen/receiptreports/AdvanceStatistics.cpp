@@ -213,12 +213,7 @@ void AdvanceStatisticsReport::makeTable() {
         return s;
     };
     const auto money = [](const QString& f) { return QStringLiteral("COALESCE(%1, 0)").arg(f); };
-    // On SQLite the other-account lines of an advance are read by their key where the advance is
-    // summed (its CASE reads them for advances only), in place of a join every line looks into.
-    const bool othersByKey = d.engine() == Engine::SQLite;
-    const auto whole = [&](const QString& p) {
-        return othersByKey ? WholeOfLine(d, p, OtherAccountsOfLine(d, p)) : WholeOfLine(d, p);
-    };
+    const auto whole = [&](const QString& p) { return WholeOfLine(d, p); };
     const QString hasCurrency = QStringLiteral("COALESCE(%1, '') <> ''");
     // The figures in bill currency are shown by customer and currency only.
     const bool billFigures = c.type == 0 && c.perCurrency;
@@ -278,7 +273,7 @@ void AdvanceStatisticsReport::makeTable() {
             rows.add(QStringLiteral(" AS F3, CASE WHEN A.RP_DD >= ? AND %1 AND %2 THEN %3 END AS F5").arg(lineCur, notAdvance, cleared("B.AMT_IRP")), {B});
         }
         rows.add(QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO"));
-        if (ownSide && !othersByKey) rows.add(OtherAccountsJoin(d));
+        if (ownSide) rows.add(OtherAccountsJoin(d));
         rows.add(QStringLiteral(" WHERE B.RP_ID = ? AND %1 AND ").arg(kept), {ownSide ? own : other});
         if (c.includeOpening) rows.add(QStringLiteral("(A.RP_DD < ? OR A.RP_DD IS NULL)"), {E1});
         else rows.add(QStringLiteral("A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
