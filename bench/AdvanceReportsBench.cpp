@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "Calendar.h"
 #include "Database.h"
+#include "Plans.h"
 #include "TestCompany.h"
 #include "receiptreports/AdvanceDetail.h"
 #include "receiptreports/AdvanceStatistics.h"
@@ -87,6 +88,10 @@ void detail(benchmark::State& state, bool whole) {
     const int firstRows = TFunctionButtons::kFirstRows;
     report.frame().FirstRows = whole ? 0 : firstRows;
     const Sql bare = bareRows(whole ? 0 : firstRows);
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the detail"), [&] { report.frame().runReport(); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
+    }
     qen::bench::Paired(
         state,
         [&] {
@@ -140,6 +145,10 @@ void AdvanceStatistics(benchmark::State& state) {
     qint64 bareRows = 0;
     Decimal bareLeft;
     const int places = c.ctx().record.AmtPoint;
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the statistics"), [&] { report.frame().runReport(); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
+    }
     qen::bench::Paired(
         state,
         [&] {

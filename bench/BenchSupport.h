@@ -5,8 +5,10 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace qen::bench {
 
@@ -26,6 +28,7 @@ inline void Paired(benchmark::State& state, const std::function<void()>& project
     };
     double projectNs = 0, baselineNs = 0;
     long calls = 0;
+    std::vector<double> ratios, projects, baselines;  // of each turn
     try {
         for (auto _ : state) {
             if (prepare) prepare();
@@ -39,6 +42,9 @@ inline void Paired(benchmark::State& state, const std::function<void()>& project
             }
             projectNs += p;
             baselineNs += b;
+            if (b > 0) ratios.push_back(p / b);
+            projects.push_back(p / 1e6);
+            baselines.push_back(b / 1e6);
             state.SetIterationTime(p / 1e9);
             ++calls;
         }
@@ -51,6 +57,19 @@ inline void Paired(benchmark::State& state, const std::function<void()>& project
     state.counters["project_ns"] = projectNs / ops;
     state.counters["baseline_ns"] = baselineNs / ops;
     state.counters["ratio"] = baselineNs > 0 ? projectNs / baselineNs : 0;
+    // The median turn and the spread of the turns.
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    if (!ratios.empty()) {
+        state.counters["ratio_median"] = median(ratios);
+        state.counters["ratio_min"] = ratios.front();
+        state.counters["ratio_max"] = ratios.back();
+    }
+    state.counters["project_ms_median"] = median(projects);
+    state.counters["baseline_ms_median"] = median(baselines);
 }
 
 // The process's peak memory in MB (VmHWM), 0 when it cannot be read.

@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 #include "Calendar.h"
 #include "Database.h"
+#include "Plans.h"
 #include "TestCompany.h"
 #include "receiptreports/ReceiptDetail.h"
 #include "receiptreports/ReceiptStatistics.h"
@@ -66,20 +67,22 @@ Sql bareRows(const Dialect& d, int limit) {
                                          "WHEN B.AMTN_CHK2 <> 0 THEN 4 WHEN B.AMTN_CHK3 <> 0 THEN 5 WHEN B.AMTN_CHK4 <> 0 THEN 6 "
                                          "WHEN B.AMTN_CHK5 <> 0 THEN 7 WHEN B.AMTN_IRP <> 0 THEN 8 WHEN B.AMTN_ARP <> 0 THEN 9 "
                                          "WHEN O.AMTN <> 0 THEN 10 END");
-    QString places;
-    for (int p = 1; p <= 10; ++p) places += (p > 1 ? QStringLiteral(" UNION ALL SELECT %1") : QStringLiteral("SELECT %1 AS P")).arg(p);
+    // The places as a VALUES list on PostgreSQL (a union of one-row selects it plans as one row).
+    QString places = d.engine() == Engine::PostgreSQL ? QStringLiteral("VALUES (1)") : QStringLiteral("SELECT 1 AS P");
+    for (int p = 2; p <= 10; ++p) places += (d.engine() == Engine::PostgreSQL ? QStringLiteral(", (%1)") : QStringLiteral(" UNION ALL SELECT %1")).arg(p);
     Sql sql(QStringLiteral("SELECT %1, A.RP_NO, A.DEP, A.USR_NO, B.CUS_NO, B.ITM, K.P, %2, B.REM, C.SNM, C.NAME, N.END_DD, N.CHK_STS, "
                            "W.BIL_ID, W.BIL_NO, W.INV_NO FROM MF_QEN A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO "
                            "LEFT JOIN (SELECT X.RP_ID, X.RP_NO, X.ITM, %3 AS AMTN FROM TF_QEN3 X WHERE X.RP_ID = '1' "
                            "GROUP BY X.RP_ID, X.RP_NO, X.ITM) O ON O.RP_ID = B.RP_ID AND O.RP_NO = B.RP_NO AND O.ITM = B.ITM "
-                           "JOIN (%4) K ON 1 = 1 LEFT JOIN CUST C ON C.CUS_NO = B.CUS_NO "
+                           "JOIN (%4) K%6 ON 1 = 1 LEFT JOIN CUST C ON C.CUS_NO = B.CUS_NO "
                            "LEFT JOIN MF_CHK N ON N.CHK_ID = '0' AND N.CHK_NO = CASE K.P WHEN 3 THEN B.CHK1_NO WHEN 4 THEN B.CHK2_NO "
                            "WHEN 5 THEN B.CHK3_NO WHEN 6 THEN B.CHK4_NO WHEN 7 THEN B.CHK5_NO END "
                            "LEFT JOIN TC_QEN T ON K.P = %5 AND T.RP_ID = '1' AND T.RP_NO = B.RP_NO "
                            "LEFT JOIN MF_ARP W ON W.ARP_ID = '1' AND W.ARP_NO = T.ARP_NO "
                            "WHERE B.RP_ID = '1' AND A.RP_DD >= ? AND A.RP_DD < ? AND %2 <> 0 "
                            "ORDER BY A.RP_DD, A.RP_NO, B.ITM, K.P, T.ITM, T.ITM2")
-                .arg(d.castText(QStringLiteral("A.RP_DD")), amount, d.sum(QStringLiteral("X.AMTN")), places, first),
+                .arg(d.castText(QStringLiteral("A.RP_DD")), amount, d.sum(QStringLiteral("X.AMTN")), places, first,
+                 d.engine() == Engine::PostgreSQL ? QStringLiteral(" (P)") : QString()),
             {at(kFrom), at(kTo.addDays(1))});
     if (limit > 0) sql.add(QStringLiteral(" LIMIT %1").arg(limit));
     return sql;
@@ -128,6 +131,10 @@ void detail(benchmark::State& state, bool whole) {
     report.frame().FirstRows = whole ? 0 : firstRows;
     const double rssBefore = qen::bench::PeakRssMb();
     BareResult bare;
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the list"), [&] { report.frame().runReport(); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bareRows(c.ctx().dialect(), whole ? 0 : firstRows * 2 + 1)); });
+    }
     qen::bench::Paired(
         state,
         [&] {
@@ -191,6 +198,10 @@ void ReceiptStatistics(benchmark::State& state) {
                    values);
     qint64 bareRows = 0;
     Decimal bareTotal;
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the statistics"), [&] { report.frame().runReport(); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
+    }
     qen::bench::Paired(
         state,
         [&] {

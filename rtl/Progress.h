@@ -34,6 +34,11 @@ public:
     ProgressPass(ProgressSink& sink, int total, int every = 1);
     // Counts one row; false once the user has cancelled.
     bool step(const QString& text = {});
+    // As step(), `text()` made only when it is shown.
+    template <class Text>
+    bool stepWith(Text&& text) {
+        return (done_ + 1) % every_ == 0 || done_ + 1 == total_ ? step(text()) : step();
+    }
     int done() const { return done_; }
 
 private:

@@ -190,15 +190,23 @@ void AdvanceStatisticsReport::makeTable() {
     const QVariant B = at(period->from), E1 = at(period->to.addDays(1));
     const QString currency = c.currency.trimmed();
 
-    // The conditions every pass adds on its party, salesman, department, currency and approval.
+    // The conditions every pass adds on its party, salesman, department, currency and approval;
+    // the departments of mode 1 read once.
+    QHash<QString, Sql> departmentsOf;
     const auto fragment = [&](const QString& cus, const QString& sal, const QString& dep, const QString& cur, const QString& chk) {
         Sql s;
         if (c.type == 0) AddRangeCondition(s, members, cus, c.rangeFrom, c.rangeTo, c.includeSubordinates);
         if (c.type == 1 && !c.list.trimmed().isEmpty()) s.add(AddEqualsAnyCondition(sal, SplitCodeList(c.list.trimmed())));
-        if (c.departmentMode == 1)
-            s.add(QStringLiteral(" AND (")).add(AddDeptCondition(ctx_, dep, c.departments)).add(QStringLiteral(" OR %1 IS NULL OR %1 = '')").arg(dep));
-        else
+        if (c.departmentMode == 1) {
+            auto known = departmentsOf.constFind(dep);
+            if (known == departmentsOf.constEnd()) {
+                known = departmentsOf.insert(dep, AddDeptCondition(ctx_, dep, c.departments));
+                ++statements_;
+            }
+            s.add(QStringLiteral(" AND (")).add(*known).add(QStringLiteral(" OR %1 IS NULL OR %1 = '')").arg(dep));
+        } else {
             s.add(AddInListCondition(dep, c.departments));
+        }
         if (!currency.isEmpty()) s.add(QStringLiteral(" AND %1 = ?").arg(cur), {currency});
         if (c.approval == 1) s.add(QStringLiteral(" AND %1 IS NOT NULL AND %1 <> ''").arg(chk));
         if (c.approval == 2) s.add(QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(chk));
@@ -207,89 +215,125 @@ void AdvanceStatisticsReport::makeTable() {
     const auto money = [](const QString& f) { return QStringLiteral("COALESCE(%1, 0)").arg(f); };
     const auto whole = [&](const QString& p) { return WholeOfLine(d, p); };
     const QString hasCurrency = QStringLiteral("COALESCE(%1, '') <> ''");
-    // One pass: party, salesman, currency (NULL without one), then the three local figures and
-    // their bill-currency twins.
-    struct Pass {
-        QString from, cus, sal, cur, cond, dep, chk, date, local, bill;
-        int figure;  // 0 opening, 1 advances, 2 cleared
-        bool negate;
-        int sideValue;  // 0 own, 1 other
-    };
-    const QString advanceLine = QStringLiteral("B.IRP_ID = 'T'");
+    // The figures in bill currency are shown by customer and currency only.
+    const bool billFigures = c.type == 0 && c.perCurrency;
+    const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
+
+    // The lines: an advance, a use of one by a bill of the own side, a return of one by a bill of
+    // the other side; before the period (the opening, when asked) or in it. What a line cleared
+    // counts plus for a use and minus for a return; the salesman of a use or return of the period
+    // is its bill's. Each side is summed by its raw keys in a select of its own (one side a
+    // select, read as the engine reads the lines of one side), the few rows of the batch
+    // write-offs added after.
     const QString useLine = QStringLiteral("COALESCE(B.ISMULTCUS, '') <> 'T' AND COALESCE(B.IRP_ID, '') <> 'T' AND "
                                            "(COALESCE(B.AMTN_IRP, 0) <> 0 OR COALESCE(B.AMT_IRP, 0) <> 0)");
-    const QString lines = QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO") + OtherAccountsJoin(d);
+    const QString lineCur = hasCurrency.arg(QStringLiteral("B.CUR_ID"));
+    const auto linesOf = [&](bool ownSide) {
+        // Of the own side: an advance ("T") or a use; of the other side: a return.
+        const QString advance = QStringLiteral("B.IRP_ID = 'T'"), notAdvance = QStringLiteral("COALESCE(B.IRP_ID, '') <> 'T'");
+        const QString kept = ownSide ? QStringLiteral("(%1 OR (%2 AND COALESCE(B.RT_ID, '') <> 'T'))").arg(advance, useLine)
+                                     : QStringLiteral("%1 AND B.RT_ID = 'T'").arg(useLine);
+        const auto cleared = [&](const char* field) {
+            return ownSide ? money(QLatin1String(field)) : QStringLiteral("-") + money(QLatin1String(field));
+        };
+        const auto opening = [&](const QString& notHere, const char* wholeOf, const char* irp) {
+            return ownSide ? QStringLiteral("CASE WHEN %1 THEN NULL WHEN %2 THEN %3 ELSE -%4 END").arg(notHere, advance, whole(QLatin1String(wholeOf)), money(QLatin1String(irp)))
+                           : QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END").arg(notHere, money(QLatin1String(irp)));
+        };
+        const auto advances = [&](const QString& also, const char* wholeOf) {
+            return ownSide ? QStringLiteral("CASE WHEN A.RP_DD >= ?%1 AND %2 THEN %3 END").arg(also, advance, whole(QLatin1String(wholeOf))) : none;
+        };
+        // The keys and figures of each line, then their sums by the keys.
+        QStringList keys, figures{QStringLiteral("F0"), QStringLiteral("F2"), QStringLiteral("F4")};
+        Sql rows(QStringLiteral("SELECT "));
+        if (c.type == 1) {
+            if (ownSide) rows.add(QStringLiteral("CASE WHEN %1 THEN B.USR_NO WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END AS SAL, ").arg(advance), {B});
+            else rows.add(QStringLiteral("CASE WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END AS SAL, "), {B});
+            keys << QStringLiteral("SAL");
+        }
+        rows.add(QStringLiteral("B.CUS_NO AS CUS, "));
+        keys << QStringLiteral("CUS");
+        if (c.perCurrency) {
+            rows.add(QStringLiteral("CASE WHEN %1 THEN B.CUR_ID END AS CUR, ").arg(lineCur));
+            keys << QStringLiteral("CUR");
+        }
+        // The opening (F0, F1), the period's advances (F2, F3) and what the period cleared (F4, F5).
+        if (c.includeOpening) rows.add(opening(QStringLiteral("A.RP_DD >= ?"), "AMTN", "B.AMTN_IRP"), {B});
+        else rows.add(none);
+        rows.add(QStringLiteral(" AS F0, ")).add(advances(QString(), "AMTN"));
+        if (ownSide) rows.values << B;
+        rows.add(QStringLiteral(" AS F2, CASE WHEN A.RP_DD >= ? AND %1 THEN %2 END AS F4").arg(notAdvance, cleared("B.AMTN_IRP")), {B});
+        if (billFigures) {
+            figures << QStringLiteral("F1") << QStringLiteral("F3") << QStringLiteral("F5");
+            rows.add(QStringLiteral(", "));
+            if (c.includeOpening) rows.add(opening(QStringLiteral("A.RP_DD >= ? OR NOT (%1)").arg(lineCur), "AMT", "B.AMT_IRP"), {B});
+            else rows.add(none);
+            rows.add(QStringLiteral(" AS F1, ")).add(advances(QStringLiteral(" AND ") + lineCur, "AMT"));
+            if (ownSide) rows.values << B;
+            rows.add(QStringLiteral(" AS F3, CASE WHEN A.RP_DD >= ? AND %1 AND %2 THEN %3 END AS F5").arg(lineCur, notAdvance, cleared("B.AMT_IRP")), {B});
+        }
+        rows.add(QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO"));
+        if (ownSide) rows.add(OtherAccountsJoin(d));
+        rows.add(QStringLiteral(" WHERE B.RP_ID = ? AND %1 AND ").arg(kept), {ownSide ? own : other});
+        if (c.includeOpening) rows.add(QStringLiteral("(A.RP_DD < ? OR A.RP_DD IS NULL)"), {E1});
+        else rows.add(QStringLiteral("A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
+        rows.add(fragment(QStringLiteral("B.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("B.CUR_ID"), QStringLiteral("B.CHK_MAN")));
+        // SQLite works the figures out before its sort of the grouping (LIMIT -1 keeps the
+        // subquery apart), which then sorts them and the keys alone, not the columns they come from.
+        if (d.engine() == Engine::SQLite) rows.add(QStringLiteral(" LIMIT -1"));
+        QStringList columns, groups;
+        for (const QString& k : keys) {
+            columns << QStringLiteral("L.%1 AS %1").arg(k);
+            groups << QString::number(groups.size() + 1);
+        }
+        for (const QString& f : figures) columns << d.sum(QStringLiteral("L.") + f) + QStringLiteral(" AS ") + f;
+        Sql u(QStringLiteral("SELECT %1 FROM (").arg(columns.join(QStringLiteral(", "))));
+        return u.add(rows).add(QStringLiteral(") L GROUP BY ") + groups.join(QStringLiteral(", ")));
+    };
+    Sql u = linesOf(true);
+    u.add(QStringLiteral(" UNION ALL ")).add(linesOf(false));
+
+    // The batch write-offs of multi-party advances, before the period (opening, subtracted) and in
+    // it (cleared).
     const QString batches = QStringLiteral(" FROM MF_CLS A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND B.ISMULTCUS = 'T' "
                                            "AND B.IRP_ID = 'T'");
-    // The lines in one pass: an advance, a use of one by a bill of the own side, a return of
-    // one by a bill of the other side; before the period (the opening, when asked) or in it. The
-    // salesman of a use or return of the period is its bill's.
-    const QString adv = QStringLiteral("(B.RP_ID = '%1' AND %2)").arg(own, advanceLine);
-    const QString use = QStringLiteral("(B.RP_ID = '%1' AND %2 AND COALESCE(B.RT_ID, '') <> 'T')").arg(own, useLine);
-    const QString ret = QStringLiteral("(B.RP_ID = '%1' AND %2 AND B.RT_ID = 'T')").arg(other, useLine);
-    const QString before = QStringLiteral("(A.RP_DD < ? OR A.RP_DD IS NULL)"), within = QStringLiteral("(A.RP_DD >= ? AND A.RP_DD < ?)");
-    const Sql beforeSql(before, {B}), withinSql(within, {B, E1});
-    const QString lineCur = hasCurrency.arg(QStringLiteral("B.CUR_ID"));
-    const QString irp = money(QStringLiteral("B.AMTN_IRP")), irpBill = money(QStringLiteral("B.AMT_IRP"));
-    Sql u(QStringLiteral("SELECT COALESCE(B.CUS_NO, '') AS CUS, COALESCE(CASE WHEN %1 THEN B.USR_NO WHEN ").arg(adv));
-    u.add(withinSql).add(QStringLiteral(" THEN A.USR_NO ELSE B.USR_NO END, '') AS SAL, CASE WHEN %1 THEN B.CUR_ID END AS CUR, ").arg(lineCur));
-    if (c.includeOpening) {
-        u.add(QStringLiteral("CASE WHEN ")).add(beforeSql);
-        u.add(QStringLiteral(" THEN CASE WHEN %1 THEN %2 WHEN %3 THEN -(%4) WHEN %5 THEN %4 END END AS F0, CASE WHEN %6 AND ")
-                  .arg(adv, whole(QStringLiteral("AMTN")), use, irp, ret, lineCur));
-        u.add(beforeSql);
-        u.add(QStringLiteral(" THEN CASE WHEN %1 THEN %2 WHEN %3 THEN -(%4) WHEN %5 THEN %4 END END AS F1, ")
-                  .arg(adv, whole(QStringLiteral("AMT")), use, irpBill, ret));
-    } else {
-        u.add(QStringLiteral("CAST(NULL AS NUMERIC) AS F0, CAST(NULL AS NUMERIC) AS F1, "));
-    }
-    u.add(QStringLiteral("CASE WHEN %1 AND ").arg(adv)).add(withinSql).add(QStringLiteral(" THEN %1 END AS F2, ").arg(whole(QStringLiteral("AMTN"))));
-    u.add(QStringLiteral("CASE WHEN %1 AND %2 AND ").arg(adv, lineCur)).add(withinSql).add(QStringLiteral(" THEN %1 END AS F3, ").arg(whole(QStringLiteral("AMT"))));
-    u.add(QStringLiteral("CASE WHEN ")).add(withinSql).add(QStringLiteral(" THEN CASE WHEN %1 THEN %2 WHEN %3 THEN -(%2) END END AS F4, ").arg(use, irp, ret));
-    u.add(QStringLiteral("CASE WHEN %1 AND ").arg(lineCur)).add(withinSql).add(QStringLiteral(" THEN CASE WHEN %1 THEN %2 WHEN %3 THEN -(%2) END END AS F5").arg(use, irpBill, ret));
-    u.add(lines);
-    u.add(QStringLiteral(" WHERE B.RP_ID IN ('%1', '%2') AND (%3 OR %4 OR %5) AND ").arg(own, other, adv, use, ret));
-    if (c.includeOpening) u.add(QStringLiteral("(")).add(beforeSql).add(QStringLiteral(" OR ")).add(withinSql).add(QStringLiteral(")"));
-    else u.add(withinSql);
-    u.add(fragment(QStringLiteral("B.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("B.CUR_ID"), QStringLiteral("B.CHK_MAN")));
-    // The batch write-offs of multi-party advances, before the period and in it.
-    QVector<Pass> passes;
-    for (int period2 = c.includeOpening ? 0 : 1; period2 < 2; ++period2) {
-        const bool opening = period2 == 0;
-        const QString date = opening ? QStringLiteral("(%1 < ? OR %1 IS NULL)") : QStringLiteral("(%1 >= ? AND %1 < ?)");
-        passes.push_back({batches, "A.CUS_NO", "A.USR_NO", "A.CUR_ID", "1 = 1", "A.DEP", "A.CHK_MAN", date.arg("A.CLS_DD"),
-                          money("B.AMTN_CLS"), money("B.AMT_CLS"), opening ? 0 : 2, opening, 0});
-    }
-    for (int i = 0; i < passes.size(); ++i) {
-        const Pass& p = passes[i];
-        u.add(QStringLiteral(" UNION ALL "));
-        const QString cur = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(hasCurrency.arg(p.cur), p.cur);
-        const QString sign = p.negate ? QStringLiteral("-") : QString();
-        const QString local = sign + u'(' + p.local + u')';
-        const QString bill = QStringLiteral("CASE WHEN %1 THEN %2(%3) END").arg(hasCurrency.arg(p.cur), sign, p.bill);
+    for (int pass = c.includeOpening ? 0 : 1; pass < 2; ++pass) {
+        const bool opening = pass == 0;
+        const QString cur = QStringLiteral("CASE WHEN %1 THEN A.CUR_ID END").arg(hasCurrency.arg(QStringLiteral("A.CUR_ID")));
+        const QString sign = opening ? QStringLiteral("-") : QString();
+        const QString local = sign + u'(' + money(QStringLiteral("B.AMTN_CLS")) + u')';
+        const QString bill = QStringLiteral("CASE WHEN %1 THEN %2(%3) END")
+                                 .arg(hasCurrency.arg(QStringLiteral("A.CUR_ID")), sign, money(QStringLiteral("B.AMT_CLS")));
+        const int figure = opening ? 0 : 2;
         QStringList figures;
-        for (int f = 0; f < 3; ++f)
-            figures << (f == p.figure ? local : QStringLiteral("CAST(NULL AS NUMERIC)")) + QStringLiteral(" AS F%1").arg(2 * f)
-                    << (f == p.figure ? bill : QStringLiteral("CAST(NULL AS NUMERIC)")) + QStringLiteral(" AS F%1").arg(2 * f + 1);
-        u.add(QStringLiteral("SELECT COALESCE(%1, '') AS CUS, COALESCE(%2, '') AS SAL, %3 AS CUR, %4").arg(p.cus, p.sal, cur, figures.join(QStringLiteral(", "))));
-        u.add(p.from);
-        u.add(QStringLiteral(" WHERE B.RP_ID = ? AND %1 AND %2").arg(p.cond, p.date), {p.sideValue ? other : own});
-        u.values << B;
-        if (!p.date.contains(QLatin1String("IS NULL"))) u.values << E1;
-        u.add(fragment(p.cus, QStringLiteral("A.USR_NO"), p.dep, p.cur, p.chk));
+        for (int f = 0; f < 3; ++f) figures << (f == figure ? local : none);
+        if (billFigures)
+            for (int f = 0; f < 3; ++f) figures << (f == figure ? bill : none);
+        u.add(QStringLiteral(" UNION ALL SELECT "));
+        if (c.type == 1) u.add(QStringLiteral("A.USR_NO, "));
+        u.add(QStringLiteral("A.CUS_NO, "));
+        if (c.perCurrency) u.add(cur + QStringLiteral(", "));
+        u.add(figures.join(QStringLiteral(", ")) + batches);
+        if (opening) u.add(QStringLiteral(" WHERE B.RP_ID = ? AND (A.CLS_DD < ? OR A.CLS_DD IS NULL)"), {own, B});
+        else u.add(QStringLiteral(" WHERE B.RP_ID = ? AND A.CLS_DD >= ? AND A.CLS_DD < ?"), {own, B, E1});
+        u.add(fragment(QStringLiteral("A.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), QStringLiteral("A.CHK_MAN")));
     }
-    // Column names of the union come from its first select.
-    QStringList keys;
-    if (c.type == 1) keys << QStringLiteral("U.SAL");
-    keys << QStringLiteral("U.CUS");
-    if (c.perCurrency) keys << QStringLiteral("U.CUR");
+    // Column names of the union come from its first select; the keys without a value are ''.
+    QStringList keys, keyNames;
+    if (c.type == 1) keyNames << QStringLiteral("SAL");
+    keyNames << QStringLiteral("CUS");
+    if (c.perCurrency) keyNames << QStringLiteral("CUR");
+    for (const QString& k : keyNames) keys << (k == u"CUR" ? QStringLiteral("U.CUR") : QStringLiteral("COALESCE(U.%1, '')").arg(k));
     const QString ordered = d.engine() == Engine::PostgreSQL ? QStringLiteral(" COLLATE \"C\"") : QString();
-    QStringList orderBy;
-    for (const QString& k : keys) orderBy << k + ordered + QStringLiteral(" NULLS FIRST");
-    Sql sql(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM (")
-                .arg(keys.join(QStringLiteral(", ")), d.sum(QStringLiteral("U.F0")), d.sum(QStringLiteral("U.F2")), d.sum(QStringLiteral("U.F4")),
-                     d.sum(QStringLiteral("U.F1")), d.sum(QStringLiteral("U.F3")), d.sum(QStringLiteral("U.F5"))));
-    sql.add(u).add(QStringLiteral(") U GROUP BY ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", ")));
+    QStringList orderBy, groupBy;
+    for (int i = 0; i < keys.size(); ++i) {
+        orderBy << keys[i] + ordered + QStringLiteral(" NULLS FIRST");
+        groupBy << QString::number(i + 1);
+    }
+    QStringList sums{d.sum(QStringLiteral("U.F0")), d.sum(QStringLiteral("U.F2")), d.sum(QStringLiteral("U.F4"))};
+    if (billFigures) sums << d.sum(QStringLiteral("U.F1")) << d.sum(QStringLiteral("U.F3")) << d.sum(QStringLiteral("U.F5"));
+    Sql sql(QStringLiteral("SELECT %1, %2 FROM (").arg(keys.join(QStringLiteral(", ")), sums.join(QStringLiteral(", "))));
+    sql.add(u).add(QStringLiteral(") U GROUP BY ") + groupBy.join(QStringLiteral(", ")) + QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", ")));
 
     struct Group {
         QString sal, cus, cur;
@@ -311,8 +355,7 @@ void AdvanceStatisticsReport::makeTable() {
             if (!pass.step(progressText + g.cus + u' ' + g.sal)) Abort();
             for (int i = 0; i < 3; ++i) {
                 g.local[i] = Decimal::fromVariant(q.value(n + i));
-                // The bill-currency figures by customer only.
-                if (c.type == 0) g.bill[i] = Decimal::fromVariant(q.value(n + 3 + i));
+                if (billFigures) g.bill[i] = Decimal::fromVariant(q.value(n + 3 + i));
             }
             rows.push_back(std::move(g));
         }

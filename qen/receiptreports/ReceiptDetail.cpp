@@ -408,8 +408,13 @@ Sql ReceiptDetailReport::lineQuery(const QDate& from, const QDate& to, const QVe
     QString firstPlace = QStringLiteral("CASE");
     for (int i = 0; i < cols.size(); ++i) firstPlace += QStringLiteral(" WHEN %1 <> 0 THEN %2").arg(lineColumn(cols[i].local)).arg(i + 1);
     firstPlace += QStringLiteral(" END");
-    QString places;
-    for (int i = 0; i < cols.size(); ++i) places += (i ? QStringLiteral(" UNION ALL SELECT ") : QStringLiteral("SELECT ")) + QString::number(i + 1) + QStringLiteral(" AS P");
+    // The places K (P): a VALUES list on PostgreSQL, which the planner counts as many rows as it
+    // has (a union of one-row selects it counts as one, and loops over the whole join for each).
+    QStringList place;
+    for (int i = 0; i < cols.size(); ++i) place << QString::number(i + 1);
+    const QString places = d.engine() == Engine::PostgreSQL
+                               ? QStringLiteral("(VALUES (%1)) K (P)").arg(place.join(QStringLiteral("), (")))
+                               : QStringLiteral("(SELECT %1) K").arg(place.join(QStringLiteral(" UNION ALL SELECT ")).replace(0, 1, QStringLiteral("1 AS P")));
     const QString ordered = d.engine() == Engine::PostgreSQL ? QStringLiteral(" COLLATE \"C\"") : QString();
     const QString cusUp = groups ? QStringLiteral("COALESCE(M.CUS_UP, B.CUS_NO)") : QStringLiteral("B.CUS_NO");
     const TypeLayout layout = layoutOf(c.type, c.includeSubordinates);
@@ -438,7 +443,7 @@ Sql ReceiptDetailReport::lineQuery(const QDate& from, const QDate& to, const QVe
     if (others)
         lines.add(otherAccounts);
     if (groups) lines.add(groupParents);
-    lines.add(QStringLiteral(" JOIN (%1) K ON 1 = 1").arg(places));
+    lines.add(QStringLiteral(" JOIN %1 ON 1 = 1").arg(places));
     Sql where(QStringLiteral(" WHERE B.RP_ID = ? AND A.RP_DD >= ? AND A.RP_DD < ?"), {side, at(from), at(to.addDays(1))});
     where.add(QStringLiteral(" AND %1 <> 0").arg(amount));
     if (ar && c.type == 7) {
@@ -474,7 +479,7 @@ Sql ReceiptDetailReport::lineQuery(const QDate& from, const QDate& to, const QVe
     const QString userWriteOff = ar ? frame_.AddSQLString(QStringLiteral("TABLE='TC_QEN_Z'")) : QString();
     const QString userHead = ar ? QString() : frame_.AddSQLString(QStringLiteral("TABLE='MF_QEN_Z'"));
 
-    Sql sql(QStringLiteral("SELECT %1, A.RP_NO, A.DEP, A.USR_NO, A.BIL_NO, B.CUS_NO, %2, B.REM, B.BAT_NO, B.CHK_MAN, B.ISMULTCUS, B.CLS_NO, "
+    Sql sql(QStringLiteral("SELECT %1, A.RP_NO, A.DEP, A.USR_NO, A.BIL_NO, %2, B.REM, B.BAT_NO, B.CHK_MAN, B.ISMULTCUS, "
                            "B.IRP_ID, B.CUR_ID, B.EXC_RTO, B.ITM, K.P, %3, %4, %5, %6, %7, G.ID_CODE, H.VOH_NO, B.VOH_NO, "
                            "C.SNM, C.NAME, C.ADR2, C.ID_CODE, %8, W.BIL_ID, W.BIL_NO, W.INV_NO, %9, %10%11%12%13")
                 .arg(d.castText(QStringLiteral("A.RP_DD")), ar ? QStringLiteral("B.IDX_NO") : QStringLiteral("NULL"), amount, billAmount,
@@ -486,7 +491,7 @@ Sql ReceiptDetailReport::lineQuery(const QDate& from, const QDate& to, const QVe
         // The first rows' keys sorted alone, then their lines with everything they show.
         sql.add(FirstRowKeys(QStringLiteral("B.RP_ID, B.RP_NO, B.ITM, K.P"), Sql(lines).add(where), QStringLiteral(" ORDER BY ") + order, limit));
         sql.add(QStringLiteral(" JOIN MF_QEN A ON A.RP_ID = FK.RP_ID AND A.RP_NO = FK.RP_NO JOIN TF_QEN B ON B.RP_ID = FK.RP_ID "
-                               "AND B.RP_NO = FK.RP_NO AND B.ITM = FK.ITM JOIN (%1) K ON K.P = FK.P").arg(places));
+                               "AND B.RP_NO = FK.RP_NO AND B.ITM = FK.ITM JOIN %1 ON K.P = FK.P").arg(places));
         if (others)
             sql.add(otherAccounts);
         if (groups) sql.add(groupParents);
@@ -520,7 +525,7 @@ Sql ReceiptDetailReport::lineQuery(const QDate& from, const QDate& to, const QVe
 namespace {
 // The columns of the line query, in its order.
 enum LineColumn {
-    cDate, cNo, cDep, cSal, cBil, cCus, cIdx, cRem, cBat, cChk, cMult, cCls, cIrp, cCur, cRate, cItm, cPlace, cAmtn, cAmt,
+    cDate, cNo, cDep, cSal, cBil, cIdx, cRem, cBat, cChk, cMult, cIrp, cCur, cRate, cItm, cPlace, cAmtn, cAmt,
     cNote, cNoteDue, cNoteStatus, cBank, cVoucher, cMak, cSnm, cName, cAdr, cIdCode, cMemberSnm, cBilId, cBilNo, cInvNo,
     cCusUp, cMember, cUserFields
 };
@@ -604,7 +609,7 @@ void ReceiptDetailReport::makeTable() {
         if (f >= 0) userFields.push_back({i, f});
     }
     const int width = int(report.fieldDefs().size());
-    const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
+    const auto s = [&](int i) { return q.isNull(i) ? QString() : q.value(i).toString().trimmed(); };
     QHash<QString, QVariant> dates;
     // The names of a party, converted once.
     struct Party {
@@ -624,23 +629,26 @@ void ReceiptDetailReport::makeTable() {
     report.disableControls();
     QVariantList row;
     QStringList taken;
-    QString lastKey;
+    QString lastNo;
+    int lastItem = 0, lastPlace = 0;
     int rows = 0;
     while (q.next()) {
         const QString no = s(cNo);
-        const QString key = no + u'\x1f' + s(cItm) + u'\x1f' + s(cPlace);
-        if (!row.isEmpty() && key == lastKey) {
+        const int item = q.value(cItm).toInt(), place = q.value(cPlace).toInt();
+        if (!row.isEmpty() && item == lastItem && place == lastPlace && no == lastNo) {
             // The next item the line's write-offs took.
             addSourceBill(row, fBodyBil, fInv, taken, s(cBilId), s(cBilNo), s(cInvNo));
             continue;
         }
         if (!row.isEmpty()) report.appendRow(std::move(row));
         row.clear();
-        lastKey = key;
+        lastNo = no;
+        lastItem = item;
+        lastPlace = place;
         if (frame_.pastRowLimit(rows + 1)) break;
-        if (!pass.step(progressText + no)) Abort();
+        if (!pass.stepWith([&] { return progressText + no; })) Abort();
         ++rows;
-        const KindColumn& kind = cols.at(q.value(cPlace).toInt() - 1);
+        const KindColumn& kind = cols.at(place - 1);
         row = QVariantList(width);
         taken.clear();
         const QString member = s(cMember);

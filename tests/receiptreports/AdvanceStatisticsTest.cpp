@@ -79,3 +79,29 @@ TEST_F(AdvanceStatisticsTest, AdvancesUsesAndReturnsGiveTheOpeningThePeriodAndWh
     EXPECT_EQ(column(s, "SAL_NO"), QStringList{"SM9"});
     EXPECT_EQ(report_->handOverText(0).value_or(""), report_->conditions.from + "," + report_->conditions.to + ",1,SM9,C002,0000,1,1,0,RunQenao,");
 }
+
+TEST_F(AdvanceStatisticsTest, BatchWriteOffsOfMultiPartyAdvancesAndBillCurrencyFiguresCountBeforeAndInThePeriod) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
+    customer("C002", "South");
+    customer("C005", "West");
+    // C002: a multi-party advance of 40 in February, 15 of it written off by a batch then; one of
+    // 30 in March, 10 of it written off in March.
+    line("1", "Y20", 1, kFebruary, "C002", {{"AMTN_BC", money("40")}, {"IRP_ID", "T"}, {"ISMULTCUS", "T"}, {"CLS_NO", "K20"}, {"AMTN_CLS", money("15")}});
+    line("1", "Y21", 1, kMarch3, "C002", {{"AMTN_BC", money("30")}, {"IRP_ID", "T"}, {"ISMULTCUS", "T"}, {"CLS_NO", "K21"}, {"AMTN_CLS", money("10")}});
+    for (const auto& [no, date] : {std::pair{"K20", kFebruary.addDays(2)}, std::pair{"K21", kMarch20}})
+        company().exec(Sql("INSERT INTO MF_CLS (RP_ID, CLS_NO, CLS_DD, CUS_NO, DEP, USR_NO) VALUES ('1', ?, ?, 'C002', '0000', 'SM1')", {no, day(date)}));
+    // C005: a dollar advance of February (12, USD 2), 6 of it (USD 1) used in March.
+    line("1", "Y22", 1, kFebruary, "C005", {{"AMTN_BC", money("12")}, {"AMT_BC", money("2")}, {"CUR_ID", "USD"}, {"IRP_ID", "T"}});
+    line("1", "Y23", 1, kMarch9, "C005", {{"AMTN_IRP", money("6")}, {"AMT_IRP", money("1")}, {"CUR_ID", "USD"}, {"IRP_ID", "F"}});
+
+    MMemTable& t = run(ReceiptSide::Receipt, [](AdvanceStatisticsConditions& c) { c.perCurrency = true; });
+    EXPECT_EQ(column(t, "CUS_NO"), (QStringList{"C002", "C005"}));
+    EXPECT_EQ(column(t, "CUR_ID"), (QStringList{"", "USD"}));
+    EXPECT_EQ(column(t, "Amtn_No_Int"), (QStringList{"25", "12"}));
+    EXPECT_EQ(column(t, "AMTN"), (QStringList{"30", "0"}));
+    EXPECT_EQ(column(t, "Amtn_RCL"), (QStringList{"10", "6"}));
+    EXPECT_EQ(column(t, "Amtn_No"), (QStringList{"45", "6"}));
+    EXPECT_EQ(column(t, "Amt_No_Int"), (QStringList{"0", "2"}));
+    EXPECT_EQ(column(t, "Amt_RCL"), (QStringList{"0", "1"}));
+    EXPECT_EQ(column(t, "Amt_No"), (QStringList{"0", "1"}));
+}
