@@ -28,8 +28,9 @@ TEST(EditionSetting, ReadFromTheHostsConfiguration) {
                           Case{"[Host]\nEdition= Later \n", true, Edition::Later}, Case{"[Host]\nOther=1\n", true, Edition::Later},
                           Case{"[Host]\nEdition=ORV\n", false, Edition::Later}}) {
         SetEdition(Edition::Later);
-        const QString file = dir.filePath("qenhost.ini");
-        QFile::remove(file);
+        // A file of its own for each case: QSettings keeps what it read of a path for a while.
+        static int n = 0;
+        const QString file = dir.filePath(QStringLiteral("qenhost%1.ini").arg(++n));
         if (c.content) {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
