@@ -266,7 +266,7 @@ TEST(MSQLTable, WholeTableKeyIndexFollowsInsertsEditsAndDeletes) {
 }
 
 // A whole table read straight from the engine's result holds each value as the driver's value
-// converted to its field would be held (type, null, scale, time spec): the query's own read.
+// converted to its field would be held (type, null, scale, time zone): the query's own read.
 TEST(MSQLTable, WholeTableReadHoldsWhatTheDriversValuesGive) {
     TestCompany c;
     c.exec(Sql("CREATE TABLE T_EDGE (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(40), N BIGINT, D NUMERIC(28,8), "
