@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Database.h"
+#include "Edition.h"
 #include "Language.h"
 #include "Operation.h"
 #include "Prompt.h"
@@ -285,6 +286,23 @@ void ExpenseClaim::setUpEvents() {
     lines_.setFieldChange(F("ACC_NO"), [this](DataSet& d) {
         if (!loading_) d.setValue(F("ACC_NO1"), d.value(F("ACC_NO")));
     });
+    if (IsEarlierEdition()) lines_.setFieldChange(F("AMTN"), [this](DataSet&) { localAmountChanged(); });
+}
+
+void ExpenseClaim::localAmountChanged() {
+    if (loading_ || localBusy_) return;
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(localBusy_);
+    const int at = lines_.fieldIndex(F("AMTN"));
+    const Decimal before = at >= 0 && at < remembered_.size() ? Decimal::fromVariant(remembered_.at(at)) : Decimal();
+    if (before != lines_.asDecimal(F("AMTN"))) {
+        if (!lines_.isEditing()) lines_.edit();
+        if (onLocalAmountChanged) onLocalAmountChanged();
+    }
+    if (onTotalChanged) onTotalChanged();
 }
 
 int ExpenseClaim::places() const {

@@ -120,6 +120,9 @@ public:
 
     std::function<void()> onShown;
     std::function<void()> onTotalChanged;
+    // The earlier edition: a line's local amount changed from the one it had when it became
+    // current (the window refreshes its currency texts; the total follows).
+    std::function<void()> onLocalAmountChanged;
     std::function<void(const QString& field)> onFocusField;
 
 private:
@@ -130,6 +133,7 @@ private:
     // The head and lines as they stand are the stored claim.
     void shown(bool noApprovalRecord = false);
     void lineAmountChanged(const char* field, const char* local);
+    void localAmountChanged();
     void roundEntered(const char* field);
     bool changedWhileClosed() const;
     [[noreturn]] void refuse(int tag, const QString& field, const QString& text = {});
@@ -155,7 +159,7 @@ private:
     std::map<int, StoredLine> stored_;  // BX_ITM: what the locked stored line says
     int storedMaxItm_ = 0;
     QVariantList remembered_;
-    bool guard_ = false, loading_ = false, readOnly_ = false;
+    bool guard_ = false, loading_ = false, readOnly_ = false, localBusy_ = false;
     int lastTag_ = 0;
     QString lastTagField_;
     DataSet::EditSnapshot saveStart_;

@@ -8,7 +8,10 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "ReportFormats.h"
+#include "common/ConditionBuilders.h"
+#include "common/ConditionLists.h"
 #include "common/ReportLookups.h"
+#include "earlier/AreaAgeing.h"
 #include "notesreports/NotesReportBasics.h"
 
 namespace qen {
@@ -31,6 +34,8 @@ NotesAgeingReport::NotesAgeingReport(CompanyContext& ctx, Side side, QObject* pa
     else
         frame_.F2LabelToolFunctionID = {F("1.部門,Tedit,BTNDEP,ED_DEP"), F("2.部門,TComboBox,COMBODEP"),
                                         F("3.間隔天數(分號隔開),Tedit,BtnDays,ED_DAYS"), F("4.審核列示,TCOMBOBOX,COMBOCHK")};
+    // The earlier edition: types "by customer" and "by area and customer" from text 10003.
+    if ((areaType_ = earlier::OfferAreaType(frame_))) frame_.ReportTypeID = 10003;
     frame_.setVisibleButtons({fbConditions, fbRun, fbColumns, fbSort, fbSums, fbExport, fbPreview, fbPrint, fbFirst, fbPrior,
                               fbNext, fbLast, fbClose});
 }
@@ -106,6 +111,17 @@ void NotesAgeingReport::saveUserData(QString& text) {
 
 void NotesAgeingReport::show() { buildColumns(); }
 
+void NotesAgeingReport::selectType(int type) {
+    if (!areaType_ || type == type_) return;
+    // A type change starts the panel afresh and lays the grid out for the type.
+    type_ = type;
+    conditions.rangeFrom.clear();
+    conditions.rangeTo.clear();
+    conditions.list.clear();
+    if (frame_.TableDefined) buildColumns();
+    frame_.NeedRebuild = true;
+}
+
 void NotesAgeingReport::buildColumns() {
     buckets_ = Buckets(ctx_, formRcId(), conditions.widths);
     const QString set = formRcId();
@@ -119,6 +135,7 @@ void NotesAgeingReport::buildColumns() {
     };
     add(F("CUS_NO"), FieldType::String, 20, 10048);
     add(F("CUS_SNM"), FieldType::String, 30, 10049);
+    if (areaType_) earlier::AddAreaFields(ctx_, t);
     add(F("AMTN"), FieldType::Decimal, 0, 10050);
     add(F("QTY"), FieldType::Integer, 0, 10074);
     QStringList columns{F("CUS_SNM"), F("AMTN"), F("QTY")}, amounts{F("AMTN")}, counts{F("QTY")};
@@ -134,6 +151,12 @@ void NotesAgeingReport::buildColumns() {
     }
     columns << F("CUS_NO");
     groups.push_back({QString(), {F("CUS_NO")}});
+    if (byArea()) {
+        columns.prepend(F("AREA_NAME"));
+        columns << F("AREA_NO");
+        groups.front().fields.prepend(F("AREA_NAME"));
+        groups.back().fields << F("AREA_NO");
+    }
     t.open();
     frame_.TableDefined = true;
     frame_.NeedRebuild = true;
@@ -221,6 +244,7 @@ void NotesAgeingReport::makeTable() {
 
     const Dialect d = ctx_.dialect();
     const QString date = receivable() && c.dateBasis == 1 ? F("A.CAH_DD") : F("A.END_DD");
+    const bool area = byArea();
     Sql sql(QStringLiteral("SELECT A.CUS_NO, %1, COUNT(*)").arg(d.sum(F("A.AMTN"))));
     for (const AgeBucket& b : buckets_) {
         // The age is the date less the base date in days: the bucket's days are a date range.
@@ -229,14 +253,20 @@ void NotesAgeingReport::makeTable() {
         sql.add(QStringLiteral(", %1").arg(d.sum(QStringLiteral("CASE WHEN %1 THEN A.AMTN END").arg(in))), {lo, hi});
         sql.add(QStringLiteral(", SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(in), {lo, hi});
     }
-    sql.add(QStringLiteral(" FROM MF_CHK A WHERE A.CHK_ID = ?"), {receivable() ? F("0") : F("1")});
+    if (area) sql.add(F(", U.CUS_ARE"));  // after the buckets
+    sql.add(QStringLiteral(" FROM MF_CHK A%1 WHERE A.CHK_ID = ?").arg(area ? F(" LEFT JOIN CUST U ON U.CUS_NO = A.CUS_NO") : QString()),
+            {receivable() ? F("0") : F("1")});
     sql.add(receivable() ? QStringLiteral(" AND A.CHK_STS IN ('0', '1', '2')") : QStringLiteral(" AND A.CHK_STS IN ('D', '4')"));
     sql.add(CodeRangeSql(F("A.CUS_NO"), c.rangeFrom, c.rangeTo));
     sql.add(ApprovalSql(F("A.CHK_MAN"), c.approval));
     sql.add(DepartmentListSql(F("A.DEP"), c.departments, c.depMode));
-    sql.add(QStringLiteral(" GROUP BY A.CUS_NO ORDER BY A.CUS_NO NULLS FIRST"));
+    if (area && !c.list.trimmed().isEmpty()) sql.add(AddEqualsAnyCondition(F("U.CUS_ARE"), SplitCodeList(c.list)));
+    sql.add(area ? QStringLiteral(" GROUP BY U.CUS_ARE, A.CUS_NO ORDER BY U.CUS_ARE NULLS FIRST, A.CUS_NO NULLS FIRST")
+                 : QStringLiteral(" GROUP BY A.CUS_NO ORDER BY A.CUS_NO NULLS FIRST"));
 
     const QHash<QString, QString> names = CodeNames(ctx_, Sql(QStringLiteral("SELECT CUS_NO, SNM FROM CUST")));
+    const QHash<QString, QString> areaNames =
+        area ? CodeNames(ctx_, Sql(QStringLiteral("SELECT AREA_NO, NAME FROM AREA"))) : QHash<QString, QString>();
     MMemTable& report = frame_.mainTable();
     const int width = int(report.fieldDefs().size());
     const int n = int(buckets_.size());
@@ -247,6 +277,7 @@ void NotesAgeingReport::makeTable() {
     }
     const int rCus = report.fieldIndex(F("CUS_NO")), rSnm = report.fieldIndex(F("CUS_SNM")), rAmount = report.fieldIndex(F("AMTN")),
               rCount = report.fieldIndex(F("QTY"));
+    const int rArea = report.fieldIndex(F("AREA_NO")), rAreaName = report.fieldIndex(F("AREA_NAME"));
     QVector<Decimal> totals(n);
     report.disableControls();
     {
@@ -266,6 +297,11 @@ void NotesAgeingReport::makeTable() {
             row[rSnm] = names.value(cus);
             row[rAmount] = Money(amtn);
             row[rCount] = q.value(2).toInt();
+            if (area) {
+                const QString code = q.value(3 + 2 * n).toString().trimmed();
+                row[rArea] = code;
+                row[rAreaName] = areaNames.value(code);
+            }
             for (int k = 0; k < n; ++k) {
                 const Decimal a = Decimal::fromVariant(q.value(3 + 2 * k));
                 const int qty = q.value(4 + 2 * k).toInt();
@@ -292,6 +328,8 @@ void NotesAgeingReport::makeTable() {
                               : party(c.rangeFrom) + QStringLiteral(" - ") + party(c.rangeTo);
     frame_.setHeading(1, LoadFormStr(ctx_, set, 10052) + colon + range);
     frame_.setHeading(3, LoadFormStr(ctx_, set, 10002) + colon + c.from);
+    if (area)
+        frame_.setHeading(2, LoadFormResourceStr(ctx_, F("QENAF"), 10123) + colon + CodeListHeading(ctx_, CodeKind::Area, c.list));
     report.first();
     report.enableControls();
 }

@@ -24,7 +24,8 @@ struct NotesAgeingConditions : ReportPanelConditions {
     int dateBasis = 0;        // COMBOYJ (receivable): 0 due date, 1 expected cash-in date
     QString widths = QStringLiteral("30;30;30;30");  // ED_DAYS
     int approval = 0;         // COMBOCHK
-    // ReportPanelConditions: the customer range and, in `from`, the base date.
+    // ReportPanelConditions: the customer range, in `list` the areas (the earlier edition's area
+    // type) and, in `from`, the base date.
 };
 
 // The buckets of a list of widths w1..wn: n + 1 of them, each a range of days (both ends in it).
@@ -42,6 +43,9 @@ public:
 
     NotesAgeingReport(CompanyContext& ctx, Side side, QObject* parent = nullptr);
     bool receivable() const { return side_ == Side::Receivable; }
+    // The earlier edition's second type, by area and customer, is offered; the current type.
+    bool areaTypeOffered() const { return areaType_; }
+    bool byArea() const { return areaType_ && type_ == 1; }
     NotesAgeingConditions conditions;
 
     void show();
@@ -63,11 +67,14 @@ protected:
     void returnUser(DialogControl& c, const QString& name) override;
     void checkControl(const QString& name, bool& refuse) override;
     void makeTable() override;
+    void selectType(int type) override;
 
 private:
     void buildColumns();
 
     Side side_;
+    bool areaType_ = false;
+    int type_ = 0;
     QVector<AgeBucket> buckets_;
 };
 

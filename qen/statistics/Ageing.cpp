@@ -18,6 +18,7 @@
 #include "common/Lookups.h"
 #include "common/ReportLookups.h"
 #include "common/SharedTables.h"
+#include "earlier/AreaAgeing.h"
 #include "statistics/ClearedItem.h"
 
 namespace qen {
@@ -148,6 +149,7 @@ AgeingReport::AgeingReport(CompanyContext& ctx, Side side, QObject* parent)
         QStringLiteral("3.推算方式,TComboBox,COMBOYJ"),         QStringLiteral("4.間隔數目,Tedit,BtnNum,ED_NUM"),
         QStringLiteral("5.間隔天數(分號隔開),Tedit,BtnDays,ED_DAYS"), son + QStringLiteral(",TCheckBox,INCLUDESON"),
         QStringLiteral("7.幣別,Tedit,CurIDQWin,CURID_EDIT"),    QStringLiteral("8.截止日期,MDateEdit,ED_DATE")};
+    areaType_ = earlier::OfferAreaType(frame_);
 }
 
 AgeingReport::~AgeingReport() = default;
@@ -177,6 +179,7 @@ void AgeingReport::defineResultFields() {
         if (money) f.displayFormat = QStringLiteral(",0.00");
         t.addField(f);
     }
+    if (areaType_) earlier::AddAreaFields(ctx_, t);
     const QStringList caps = bucketCaptions(), twins = bucketCaptions(true);
     for (int i = 0; i <= conditions.count; ++i)
         for (const QString& name : {amtn(i), amt(i)}) {
@@ -235,8 +238,15 @@ void AgeingReport::layoutType() {
         sums << amtn(i) << amt(i);
     }
     cols << QStringLiteral("AMTN");
+    if (conditions.type == earlier::kAgeingAreaType) cols = earlier::AgeingAreaColumns(conditions.count + 1);
     frame_.setColumnOrder(cols);
-    if (conditions.type == 0) {
+    if (areaType_) {
+        // The earlier edition sums in both lists whatever the type.
+        frame_.setKeyColumns(conditions.type == 0   ? QStringList{QStringLiteral("CUS_NO"), QStringLiteral("CUS_SNM")}
+                             : conditions.type == 1 ? QStringList{QStringLiteral("SAL_NO"), QStringLiteral("SAL_NAME"), QStringLiteral("CUS_SNM")}
+                                                    : earlier::AgeingAreaKeys());
+        earlier::SetAgeingSumLists(frame_, conditions.count + 1);
+    } else if (conditions.type == 0) {
         frame_.setKeyColumns({QStringLiteral("CUS_NO"), QStringLiteral("CUS_SNM")});
         frame_.setSumColumns(1, {});
         frame_.setSumColumns(2, sums);
@@ -449,7 +459,11 @@ void AgeingReport::makeTable() {
     if (frame_.progress().cancelled()) Abort();
 
     // 2. The amounts of each group, unaged and per bucket, with what was cleared of them.
-    Sql sql(c.type == 0 ? QStringLiteral("SELECT A.CUS_NO, A.CUR_ID") : QStringLiteral("SELECT A.SAL_NO, A.CUS_NO"));
+    // The area type groups by the party's area (CUS_ARE) as the salesman type does by SAL_NO.
+    const bool byArea = c.type == earlier::kAgeingAreaType;
+    Sql sql(c.type == 0 ? QStringLiteral("SELECT A.CUS_NO, A.CUR_ID")
+            : byArea    ? QStringLiteral("SELECT U.CUS_ARE, A.CUS_NO")
+                        : QStringLiteral("SELECT A.SAL_NO, A.CUS_NO"));
     const QString hasCur = QStringLiteral(" AND A.CUR_ID <> ''");
     const auto sums = [&](const Sql& cond, const QString& as) {
         for (const auto& [value, name] : {std::pair{QStringLiteral("A.AMTN"), QStringLiteral("N")},
@@ -482,16 +496,19 @@ void AgeingReport::makeTable() {
             sums(b, QString::number(i));
         }
     }
-    sql.add(QStringLiteral(" FROM MF_ARP A LEFT JOIN %1 K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO WHERE A.ARP_ID = ?")
-                .arg(cleared),
+    sql.add(QStringLiteral(" FROM MF_ARP A LEFT JOIN %1 K ON K.OPN_ID = A.OPN_ID AND K.ARP_NO = A.ARP_NO%2 WHERE A.ARP_ID = ?")
+                .arg(cleared, byArea ? QStringLiteral(" LEFT JOIN CUST U ON U.CUS_NO = A.CUS_NO") : QString()),
             {sideText});
     if (cutOff.isValid()) sql.add(QStringLiteral(" AND A.BIL_DD < ?"), {at(cutOff.addDays(1))});
     AddRangeCondition(sql, members, QStringLiteral("A.CUS_NO"), c.customerFrom, c.customerTo, c.includeSubordinates);
     if (c.type == 1 && !c.salesmen.trimmed().isEmpty())
         sql.add(AddEqualsAnyCondition(QStringLiteral("A.SAL_NO"), SplitCodeList(c.salesmen)));
+    if (byArea && !c.areas.trimmed().isEmpty()) sql.add(AddEqualsAnyCondition(QStringLiteral("U.CUS_ARE"), SplitCodeList(c.areas)));
     if (!c.currency.trimmed().isEmpty()) sql.add(QStringLiteral(" AND A.CUR_ID = ?"), {c.currency.trimmed()});
     sql.add(DepartmentConditionSql(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode));
-    sql.add(c.type == 0 ? QStringLiteral(" GROUP BY A.CUS_NO, A.CUR_ID") : QStringLiteral(" GROUP BY A.SAL_NO, A.CUS_NO"));
+    sql.add(c.type == 0 ? QStringLiteral(" GROUP BY A.CUS_NO, A.CUR_ID")
+            : byArea    ? QStringLiteral(" GROUP BY U.CUS_ARE, A.CUS_NO")
+                        : QStringLiteral(" GROUP BY A.SAL_NO, A.CUS_NO"));
 
     MQuery q(ctx_.orvDataName());
     q.setSql(sql);
@@ -540,10 +557,10 @@ void AgeingReport::makeTable() {
     });
 
     // 3. The rows: groups whose local amounts add up to something, with their names.
-    QStringList customers, salesmen;
+    QStringList customers, salesmen, areas;
     for (const auto& [key, g] : groups) {
         customers << g.cus;
-        if (!g.sal.isEmpty()) salesmen << g.sal;
+        if (!g.sal.isEmpty()) (byArea ? areas : salesmen) << g.sal;
     }
     BatchLookup cust(db, QStringLiteral("CUST"), QStringLiteral("CUS_NO"),
                      {QStringLiteral("SNM"), QStringLiteral("NAME"), QStringLiteral("NM_ENG"), QStringLiteral("CLS_MTH"),
@@ -551,6 +568,8 @@ void AgeingReport::makeTable() {
     const QHash<QString, QVariantList> names = cust.fetch(customers);
     BatchLookup salm(db, QStringLiteral("SALM"), QStringLiteral("SAL_NO"), {QStringLiteral("NAME")});
     const QHash<QString, QString> salNames = salm.fetchText(salesmen);
+    BatchLookup area(db, QStringLiteral("AREA"), QStringLiteral("AREA_NO"), {QStringLiteral("NAME")});
+    const QHash<QString, QString> areaNames = byArea ? area.fetchText(areas) : QHash<QString, QString>();
 
     QVector<Decimal> totals(nb + 1);
     report.disableControls();
@@ -565,6 +584,9 @@ void AgeingReport::makeTable() {
         if (c.type == 1) {
             report.setValue("SAL_NO", g.sal);
             report.setValue("SAL_NAME", DisplayText(ctx_, salNames.value(g.sal, g.sal)));
+        } else if (byArea) {
+            report.setValue("AREA_NO", g.sal);
+            report.setValue("AREA_NAME", DisplayText(ctx_, areaNames.value(g.sal, g.sal)));
         }
         report.setValue("CUS_NO", g.cus);
         if (const auto it = names.constFind(g.cus); it != names.constEnd()) {
@@ -607,6 +629,8 @@ void AgeingReport::makeTable() {
     if (c.type == 0) {
         line1 = text(13001) + u':' + FormatCodeAndName(ctx_, shared.table(QStringLiteral("CUST")), QStringLiteral("SNM"),
                                                       c.customerFrom, c.customerTo);
+    } else if (byArea) {
+        line1 = text(13003) + u':' + CodeListHeading(ctx_, CodeKind::Area, c.areas);
     } else {
         line1 = text(13002) + u':' + CodeListHeading(ctx_, CodeKind::Salesman, c.salesmen);
     }

@@ -47,7 +47,8 @@ AgeingCheck CheckIntervalCount(const QString& countText);
 AgeingCheck CheckIntervalDays(const QString& daysText, const QString& countText);
 
 struct AgeingConditions {
-    int type = 0;                          // 0 by customer and currency, 1 by salesman and customer
+    int type = 0;                          // 0 by customer and currency, 1 by salesman and customer,
+                                           // 2 by area and customer (the earlier edition)
     QString departments = QStringLiteral("0000");  // "0000": every department
     int departmentMode = 1;                // 0 the listed ones, 1 one with its sub-departments
     int overdue = 0;                       // COMBOYJ: 0 ages the items not yet due, 1 the overdue ones
@@ -60,6 +61,7 @@ struct AgeingConditions {
     // Panel values (not saved).
     QString customerFrom, customerTo;
     QString salesmen;                      // ";"-separated, type 1
+    QString areas;                         // ";"-separated, type 2 (the earlier edition's)
     QDate baseDate;                        // null: today at run time
     QString baseDateText;                  // as typed; when not blank it gives baseDate at run time
 
@@ -115,6 +117,7 @@ private:
     std::optional<QDate> readDate(const QString& text, int message) const;
 
     Side side_;
+    bool areaType_ = false;     // the earlier edition's type by area and customer is offered
     int builtCount_ = -1;       // N the tables were built for
     QString daysBefore_;        // ED_DAYS, N and COMBOYJ when the dialog opened
     int countBefore_ = 0, overdueBefore_ = 0;

@@ -51,6 +51,12 @@ protected:
 };
 
 using Probe = test::MessageRecorder<QWidget>;
+
+// The host's MDI child call as the edition of the run offers it: the earlier host takes no
+// parameter.
+int runMdiChild(const QString& windowClass, QObject** form) {
+    return IsEarlierEdition() ? HostRunMDIChildNoParam()(windowClass, form) : host().RunMDIChild(windowClass, form, QString());
+}
 }  // namespace
 
 TEST_F(HostTest, LoginChecksTheStoredHashAndExpiry) {
@@ -113,11 +119,15 @@ TEST_F(HostTest, HostFunctionsCreateReuseAndHandOver) {
     EXPECT_EQ(data, first) << "an existing data module is reused";
 
     QObject* form = nullptr;
-    const int handle = host().RunMDIChild("TProbeForm", &form, "");
+    const int handle = runMdiChild("TProbeForm", &form);
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(host().RunMDIChild("TProbeForm", &form, "RT0001"), handle);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(static_cast<Probe*>(form)->got, QStringList{"2024:RT0001"});
+    EXPECT_EQ(runMdiChild("TProbeForm", &form), handle) << "an open window is reused";
+    // Only the later host takes a parameter to hand over.
+    if (!IsEarlierEdition()) {
+        EXPECT_EQ(host().RunMDIChild("TProbeForm", &form, "RT0001"), handle);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(static_cast<Probe*>(form)->got, QStringList{"2024:RT0001"});
+    }
     EXPECT_EQ(win.mdiArea()->subWindowList().size(), 1);
 
     QObject* missing = nullptr;
@@ -171,7 +181,7 @@ TEST_F(HostTest, AParameterForAModalEntryPointGoesToItsDialog) {
         EXPECT_EQ(g_dialogGot, QStringList{"2024:2026,01"}) << program.toStdString();
     }
     QObject* form = nullptr;
-    host().RunMDIChild("TProbeForm", &form, "");
+    runMdiChild("TProbeForm", &form);
     QCoreApplication::processEvents();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(static_cast<Probe*>(form)->got.isEmpty()) << static_cast<Probe*>(form)->got.join(", ").toStdString();
@@ -179,7 +189,8 @@ TEST_F(HostTest, AParameterForAModalEntryPointGoesToItsDialog) {
 
 namespace {
 QObject* g_probeWindow = nullptr;
-int probeEntryPoint() { return host().RunMDIChild("TProbeForm", &g_probeWindow, ""); }
+// As the module's entry points ask: the edition's form of the call.
+int probeEntryPoint() { return RunHostMDIChild("TProbeForm", &g_probeWindow); }
 }  // namespace
 
 // The hand-over text given with an entry point (the host's --param) reaches the window it opens

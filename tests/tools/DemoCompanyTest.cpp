@@ -3,7 +3,9 @@
 // business is enough here; DemoYearTest.cpp looks at the bills.
 #include <gtest/gtest.h>
 
+#include "CompanyLogin.h"
 #include "DemoCompany.h"
+#include "Edition.h"
 #include "Password.h"
 #include "TestCompany.h"
 
@@ -72,7 +74,8 @@ TEST(DemoCompany, FillsEveryTableWithTheExpectedRows) {
         EXPECT_EQ(c.count(t), s.rowsOf(t)) << t;
         EXPECT_GT(s.rowsOf(t), 0) << t;
     }
-    EXPECT_EQ(s.tables.size(), qsizetype(std::size(cases)) + 26) << "a table filled but not listed";
+    // The users and rights are written twice: the system database and Template.
+    EXPECT_EQ(s.tables.size(), qsizetype(std::size(cases)) + 2 + 26) << "a table filled but not listed";
     EXPECT_EQ(c.count("CUST", Sql("OBJ_ID IN ('1', '3')")), 40) << "customers";
     EXPECT_EQ(c.count("CUST", Sql("OBJ_ID IN ('2', '3')")), 25) << "suppliers";
     // The year ends on the day asked for; the module's bills are closed up to the month before.
@@ -151,6 +154,18 @@ TEST(DemoCompany, LoginsVerifyAndNoPasswordIsStoredInTheClear) {
     EXPECT_EQ(s.logins.first().password, "admin");
     EXPECT_EQ(countIn(c.sys(), "PSWD", "COMP_BOSS = 'T'"), 1) << "only ADMIN is the boss";
     EXPECT_EQ(countIn(c.sys(), "PSWD1", "USR = 'ADMIN'"), 0) << "the boss needs no rights rows";
+    // The earlier edition finds the same users and rights in Template.
+    EXPECT_EQ(countIn(c.tpl(), "PSWD1"), countIn(c.sys(), "PSWD1"));
+    const Edition before = CurrentEdition();
+    for (const Edition e : {Edition::Later, Edition::Earlier}) {
+        SetEdition(e);
+        for (const demo::DemoLogin& l : s.logins) {
+            QString why;
+            EXPECT_TRUE(CheckCompanyLogin(c.ctx(), "01", l.user, l.password, &why)) << EditionName(e).toStdString() << " "
+                                                                                    << l.user.toStdString() << " " << why.toStdString();
+        }
+    }
+    SetEdition(before);
 }
 
 TEST(DemoCompany, AnExistingCompanyIsReplacedOnlyWithForce) {

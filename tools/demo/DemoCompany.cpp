@@ -89,6 +89,9 @@ void fillMasterData(Connections& c, const DemoYear& year, Random& rnd, bool wipe
     Filler fs(sys, QStringLiteral("JxxSystem"), s.tables), fo(orv, QStringLiteral("OrvData"), s.tables),
         ft(tpl, QStringLiteral("Template"), s.tables);
     FillSystem(fs, year, s.compName, hashes, s.logins);
+    // Either edition logs in to the demo company: the same users in both places.
+    FillUsers(fs, year, hashes);
+    FillUsers(ft, year, hashes);
     FillOrganisation(fo, year);
     FillMoney(fo, rnd, year);
     SuppliersByCategory suppliers;

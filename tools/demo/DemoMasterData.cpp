@@ -280,6 +280,11 @@ void FillSystem(Filler& f, const DemoYear& year, const QString& compName, const 
                    {"VOUCHER_NO_BY_KIND", 0},
                    {"VOUCHER_TEMPLATE_REQUIRED", QStringLiteral("F")},
                    {"COLUMN_WIDTHS", widths.join(u',')}});
+    for (const DemoUser& usr : kUsers)
+        logins.push_back({l1(usr.usr), u(usr.name), l1(usr.role), usr.boss ? QStringLiteral("admin") : QStringLiteral("demo")});
+}
+
+void FillUsers(Filler& f, const DemoYear& year, const QList<QString>& hashes) {
     for (int i = 0; i < int(std::size(kUsers)); ++i) {
         const DemoUser& usr = kUsers[i];
         f.row("PSWD", {{"COMPNO", kCompNo},
@@ -303,8 +308,6 @@ void FillSystem(Filler& f, const DemoYear& year, const QString& compName, const 
     };
     for (const char* pgm : kPrograms) rights("MANAGER", pgm, QString(11, u'T'));
     for (const Right& r : kClerkRights) rights(r.usr, r.pgm, l1(r.flags));
-    for (const DemoUser& usr : kUsers)
-        logins.push_back({l1(usr.usr), u(usr.name), l1(usr.role), usr.boss ? QStringLiteral("admin") : QStringLiteral("demo")});
 }
 
 void ClosePeriods(QSqlDatabase sys, const DemoYear& year) {

@@ -19,9 +19,12 @@ const QList<DemoUser>& DemoUsers();
 // The codes of the banks.
 QStringList DemoBankCodes();
 
-// The company record (its close dates come once the year is made), the users and their rights.
+// The company record (its close dates come once the year is made) and the logins it offers.
 void FillSystem(Filler& f, const DemoYear& year, const QString& compName, const QList<QString>& hashes,
                 QList<DemoLogin>& logins);
+// The users (`hashes` their password hashes, in the order of DemoUsers) and their rights, as
+// the system database keeps them for the later edition and Template for the earlier one.
+void FillUsers(Filler& f, const DemoYear& year, const QList<QString>& hashes);
 // The bill kinds of the shared template database.
 void FillTemplateDatabase(Filler& f);
 void FillOrganisation(Filler& f, const DemoYear& year);

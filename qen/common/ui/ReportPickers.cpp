@@ -34,7 +34,7 @@ QAction* ReportPickers::attachCodeList(CodeKind kind, QLineEdit* edit) {
     edit->installEventFilter(this);
     auto* button = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     button->setObjectName(edit->objectName() + QStringLiteral("Button"));
-    connect(button, &QAction::triggered, this, [this, kind, edit] { pickCodes(kind, edit); });
+    connect(button, &QAction::triggered, this, [this, kind, edit] { pickCodes(codeLists_.value(edit, kind), edit); });
     return button;
 }
 

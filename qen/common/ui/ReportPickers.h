@@ -39,6 +39,8 @@ public:
     // The two-list picker of the kind for a ";"-separated code-list edit; the button is the
     // action returned (named after the edit, "Button" appended).
     QAction* attachCodeList(CodeKind kind, QLineEdit* edit);
+    // A code-list edit that serves another kind from now on (one edit for salesmen or areas).
+    void setCodeListKind(QLineEdit* edit, CodeKind kind) { codeLists_.insert(edit, kind); }
     // The check on leaving a code-list edit: a text none of whose codes is known is emptied and
     // the edit gets the focus back; `before` runs first (the window may put its panel back into
     // list mode).

@@ -14,6 +14,7 @@
 
 #include "DataSetModel.h"
 #include "Database.h"
+#include "Edition.h"
 #include "Edits.h"
 #include "HeadPanel.h"
 #include "Language.h"
@@ -362,6 +363,7 @@ TQenDAForm::TQenDAForm(CompanyContext& ctx, QWidget* parent) : MForm(ctx, parent
 
     c.onShown = [this] { showState(); };
     c.onTotalChanged = [this] { showTotal(); };
+    c.onLocalAmountChanged = [this] { showCurrency(); };
     c.onFocusField = [this](const QString& f) {
         if (QWidget* w = Head->editOf(f)) return w->setFocus();
         const int col = BodyGrid->dataModel()->columnOf(f);
@@ -440,9 +442,13 @@ void TQenDAForm::fillPayMethods() {
 void TQenDAForm::showCurrency() {
     const MSQLTable& h = claim_->head();
     const QString cur = h.isEmpty() ? QString() : h.asString(F("CUR_ID")).trimmed();
+    // The earlier edition shows the rate with 4 decimals and leaves the amount caption alone
+    // without a currency.
+    const bool earlier = IsEarlierEdition();
     CurLabel->setText(cur.isEmpty() ? QString()
                                     : cur + QStringLiteral(": ") +
-                                          FormatNumber(h.asDecimal(F("EXC_RTO")), NumberDisplayFormat(ctx().record.ForeignAmtPoint)));
+                                          FormatNumber(h.asDecimal(F("EXC_RTO")), NumberDisplayFormat(earlier ? 4 : ctx().record.ForeignAmtPoint)));
+    if (earlier && cur.isEmpty()) return;
     QString title;
     if (!cur.isEmpty())
         title = Database::scalar(ctx().orvData(), Sql(QStringLiteral("SELECT NAME FROM CUR_ID WHERE CUR_ID = ? ORDER BY IJ_DD DESC"), {cur}))

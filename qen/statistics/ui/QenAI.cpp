@@ -13,8 +13,11 @@
 #include "Calendar.h"
 #include "DataSetModel.h"
 #include "Edits.h"
+#include "Language.h"
 #include "FunctionButtonsBar.h"
+#include "common/ReportLookups.h"
 #include "common/ui/ReportPickers.h"
+#include "earlier/AreaAgeing.h"
 
 namespace qen {
 
@@ -42,15 +45,22 @@ TQenAgeingForm::TQenAgeingForm(CompanyContext& ctx, AgeingReport::Side side, QWi
     MLabel4 = new QLabel(this);
     for (QLineEdit* e : {MEdit1, MEdit2, SalmEdit, static_cast<QLineEdit*>(B_DD)})
         connect(e, &QLineEdit::textChanged, this, [this] { report_->frame().NeedRebuild = true; });
-    // Type 1 switches between the party range and the salesmen.
+    // Types 1 and 2 switch between the party range and the salesmen (areas).
     connect(Btn, &QPushButton::clicked, this, [this] {
-        if (report_->conditions.type != 1) return;
+        if (report_->conditions.type == 0) return;
         const bool range = MEdit1->isVisible();
         MEdit1->setVisible(!range);
         MEdit2->setVisible(!range);
         MLabel2->setVisible(!range);
         SalmEdit->setVisible(range);
-        MLabel1->setText(LoadFormStr(range ? 10051 : 10001));
+        MLabel1->setText(range ? listLabel() : LoadFormStr(10001));
+    });
+    // The area type's list: a text with no known area is emptied and keeps the focus.
+    connect(SalmEdit, &QLineEdit::editingFinished, this, [this] {
+        if (report_->conditions.type != earlier::kAgeingAreaType || CodeListHasKnownCode(this->ctx(), CodeKind::Area, SalmEdit->text()))
+            return;
+        SalmEdit->clear();
+        SalmEdit->setFocus();
     });
     auto* ctrl1 = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
     ctrl1->setContext(Qt::WidgetWithChildrenShortcut);
@@ -106,15 +116,21 @@ void TQenAgeingForm::firstShow() {
     report_->show();
 }
 
+QString TQenAgeingForm::listLabel() const {
+    return report_->conditions.type == earlier::kAgeingAreaType ? LoadFormResourceStr(ctx(), QStringLiteral("QENAF"), 10123)
+                                                                : LoadFormStr(10051);
+}
+
 void TQenAgeingForm::showRangeControls() {
-    const bool salesmen = report_->conditions.type == 1;
-    MEdit1->setVisible(!salesmen);
-    MEdit2->setVisible(!salesmen);
-    MLabel2->setVisible(!salesmen);
-    SalmEdit->setVisible(salesmen);
-    Btn->setVisible(salesmen);
-    MLabel1->setText(LoadFormStr(salesmen ? 10051 : 10001));
+    const bool list = report_->conditions.type != 0;
+    MEdit1->setVisible(!list);
+    MEdit2->setVisible(!list);
+    MLabel2->setVisible(!list);
+    SalmEdit->setVisible(list);
+    Btn->setVisible(list);
+    MLabel1->setText(list ? listLabel() : LoadFormStr(10001));
     MLabel4->setText(report_->sideLabel());
+    pickers_->setCodeListKind(SalmEdit, report_->conditions.type == earlier::kAgeingAreaType ? CodeKind::Area : CodeKind::Salesman);
 }
 
 void TQenAgeingForm::readPanel() {
@@ -122,6 +138,7 @@ void TQenAgeingForm::readPanel() {
     c.customerFrom = MEdit1->text().trimmed();
     c.customerTo = MEdit2->text().trimmed();
     c.salesmen = SalmEdit->text().trimmed();
+    c.areas = c.salesmen;
     c.baseDate = QDate();
     c.baseDateText = B_DD->text();
 }

@@ -40,6 +40,7 @@ protected:
 
 private:
     void showRangeControls();
+    QString listLabel() const;
 
     AgeingReport* report_;
     ReportGraphView* graph_;
