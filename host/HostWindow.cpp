@@ -2,6 +2,7 @@
 
 #include "Edition.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -267,6 +268,8 @@ int HostWindow::openMdiChild(const QString& cls, QObject** instance, const QStri
         QObject::connect(w, &QObject::destroyed, [instance] { *instance = nullptr; });
         existing = w;
         w->show();
+        // A window wider or taller than the area starts at its top left corner, not beyond it.
+        if (sub->x() < 0 || sub->y() < 0) sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
     }
     if (auto* sub = qobject_cast<QMdiSubWindow*>(existing->parentWidget())) {
         // An open window comes back to the front, restored when it was minimised.
