@@ -14,7 +14,6 @@
 #include "FunctionButtonsBar.h"
 #include "Language.h"
 #include "ReportWindowDriving.h"
-#include "common/ConditionLists.h"
 #include "notesreports/ui/Qenci.h"
 #include "notesreports/ui/qencf.h"
 #include "statistics/ui/QenAI.h"
@@ -28,23 +27,18 @@ void settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-// The two-list picker moves the items of these codes to the chosen side.
-struct PickCodes {
-    explicit PickCodes(QStringList codes) {
-        SetSelectItemsRunner([codes](ItemSelection& s) {
-            for (const QString& c : codes)
-                for (int i = 0; i < s.available.size(); ++i)
-                    if (DisplayItemCode(s.available[i]) == c) s.include(i);
-            return true;
-        });
-    }
-    ~PickCodes() { SetSelectItemsRunner(nullptr); }
-};
-
 QStringList column(MMemTable& t, const char* field) {
     QStringList out;
     for (int r = 0; r < t.recordCount(); ++r) out << CellText(t, r, field).trimmed();
     return out;
+}
+
+// Shows `w` as the active window, so that the focus can be followed.
+void showActive(QWidget& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    settle();
 }
 
 // Leaves `edit` with `text` typed into it, the focus going to `next`.
@@ -138,10 +132,7 @@ TEST_F(AreaAgeingTest, TheAreaTypeShowsFiveBucketsSumsTenNamesAndRunsByArea) {
 
 TEST_F(AreaAgeingTest, AnAreaListWithNoKnownCodeIsClearedAndKeepsTheFocus) {
     TQenAIForm w(ctx());
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    settle();
+    showActive(w);
     ChooseReportType(w.bar(), 2);
     settle();
     typeAndLeave(w.SalmEdit, "ZZ;QQ", w.B_DD);
@@ -240,10 +231,7 @@ TEST_F(NotesAreaAgeingTest, TheTypeChangeClearsTheEditsAndLaysTheAreaFirst) {
 
 TEST_F(NotesAreaAgeingTest, AnAreaListWithNoKnownCodeIsClearedAndKeepsTheFocus) {
     TQenCFForm w(ctx());
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    settle();
+    showActive(w);
     ChooseReportType(w.bar(), 1);
     settle();
     typeAndLeave(w.AREAEdit, "XX", w.B_DD);
