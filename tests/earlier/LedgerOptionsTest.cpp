@@ -58,6 +58,11 @@ protected:
                            "('1', 'RT102', 1, ?, 'C01', NULL, 1, 70, NULL, NULL, NULL, 'F', 'BOSS')",
                            {day(12), day(13), day(14)}));
         company().exec(Sql("INSERT INTO TF_QEN3 (RP_ID, RP_NO, ITM, ITM2, ACC_NO, AMTN, AMT) VALUES ('1', 'RT100', 1, 1, '1002', 50, 10)"));
+        // An approved advance payment to the same party.
+        company().exec(Sql("INSERT INTO MF_QEN (RP_ID, RP_NO, RP_DD, USR_NO) VALUES ('2', 'PT100', ?, 'S1')", {day(15)}));
+        company().exec(Sql("INSERT INTO TF_QEN (RP_ID, RP_NO, ITM, RP_DD, CUS_NO, EXC_RTO, AMTN_BC, AMTN_CHK1, IRP_ID, CHK_MAN) "
+                           "VALUES ('2', 'PT100', 1, ?, 'C01', 1, 120, 30, 'T', 'BOSS')",
+                           {day(15)}));
         Database::exec(company().tpl(), Sql("INSERT INTO DATAEX (BIL_ID, MENU_NAME, REM_GB, REM_BIG5, REM_ENG) VALUES "
                                             "('SA', 'QenSA', '销货', '銷貨', 'Sales'), ('LN', 'QenLN', '借出', '借出', 'Loans'), "
                                             "('RT', 'QenAA', '收款', '收款', 'Receipt')"));
@@ -82,7 +87,7 @@ protected:
     }
     // The condition dialog: the bill kinds picked through its button (none: left as they are),
     // and the receipts listed or not.
-    static void conditions(TQenAFForm& w, const QStringList& kinds, bool receipts) {
+    static void conditions(TQenLedgerForm& w, const QStringList& kinds, bool receipts) {
         ConditionDialog dlg(w.report().frame(), &w);
         dlg.buttons = w.bar().dialogButtons;
         dlg.build();
@@ -160,32 +165,42 @@ TEST_F(LedgerOptionsTest, BillNumberLookupOffersTheItemsOfTheKinds) {
     }
 }
 
-TEST_F(LedgerOptionsTest, ApprovedAdvanceReceiptsListedWithTheirAmountsApart) {
+TEST_F(LedgerOptionsTest, ApprovedAdvancesListedWithTheirAmountsApart) {
     ScriptedPrompter prompts;
-    TQenAFForm w(ctx());
-    open(w);
-    TFunctionButtons& frame = w.report().frame();
-    w.report().conditions.pagePerGroup = false;
-    period(w);
-    conditions(w, {}, true);
-    ClickButton(w, "btF3");
-    MMemTable& t = frame.mainTable();
-    const int advance = rowOf(t, "RT100");
-    ASSERT_GE(advance, 0) << frame.lastError().toStdString();
-    EXPECT_EQ(CellText(t, advance, "Bil_ID"), "RT");
-    EXPECT_EQ(CellText(t, advance, "Amtn_Irp"), "550");
-    EXPECT_EQ(CellText(t, advance, "Amt_Irp"), "110");
-    EXPECT_EQ(CellText(t, advance, "Amtn_Rcv"), "");
-    EXPECT_EQ(CellText(t, advance, "Amt_Rcv"), "");
-    EXPECT_EQ(t.rowValue(advance, t.fieldIndex("BIL_DD")).toDateTime().date(), QDate(2026, 3, 12));
-    EXPECT_EQ(rowOf(t, "RT101"), -1) << "not approved";
-    EXPECT_EQ(rowOf(t, "RT102"), -1) << "no advance";
-    EXPECT_GE(GridColumnOf(w.grid().model(), "AMTN_IRP"), 0);
-    // Without the receipts listed the advance row goes with them.
-    conditions(w, {}, false);
-    ClickButton(w, "btF3");
-    EXPECT_EQ(rowOf(t, "RT100"), -1);
-    EXPECT_GE(rowOf(t, "SA001"), 0);
+    struct Case {
+        bool receivable;
+        const char *bill, *kind, *local, *foreign, *item;
+        int dd;
+        QStringList absent;
+    };
+    for (const Case& c : {Case{true, "RT100", "RT", "550", "110", "SA001", 12, {"RT101", "RT102", "PT100"}},
+                          Case{false, "PT100", "PT", "150", "", "PC001", 15, {"RT100"}}}) {
+        std::unique_ptr<TQenLedgerForm> w;
+        if (c.receivable) w = std::make_unique<TQenAFForm>(ctx());
+        else w = std::make_unique<TQenBFForm>(ctx());
+        open(*w);
+        TFunctionButtons& frame = w->report().frame();
+        w->report().conditions.pagePerGroup = false;
+        period(*w);
+        conditions(*w, {}, true);
+        ClickButton(*w, "btF3");
+        MMemTable& t = frame.mainTable();
+        const int advance = rowOf(t, c.bill);
+        ASSERT_GE(advance, 0) << c.bill << frame.lastError().toStdString();
+        EXPECT_EQ(CellText(t, advance, "Bil_ID"), c.kind);
+        EXPECT_EQ(CellText(t, advance, "Amtn_Irp"), c.local);
+        EXPECT_EQ(CellText(t, advance, "Amt_Irp"), c.foreign);
+        EXPECT_EQ(CellText(t, advance, "Amtn_Rcv"), "");
+        EXPECT_EQ(CellText(t, advance, "Amt_Rcv"), "");
+        EXPECT_EQ(t.rowValue(advance, t.fieldIndex("BIL_DD")).toDateTime().date(), QDate(2026, 3, c.dd));
+        for (const QString& other : c.absent) EXPECT_EQ(rowOf(t, other), -1) << other.toStdString();
+        EXPECT_GE(GridColumnOf(w->grid().model(), "AMTN_IRP"), 0);
+        // Without the receipts listed the advance row goes with them.
+        conditions(*w, {}, false);
+        ClickButton(*w, "btF3");
+        EXPECT_EQ(rowOf(t, c.bill), -1);
+        EXPECT_GE(rowOf(t, c.item), 0);
+    }
 }
 
 TEST_F(LedgerOptionsTest, CancelDuringTheSummarysBillPassStopsWithTheProgressHidden) {
