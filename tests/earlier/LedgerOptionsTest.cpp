@@ -21,6 +21,7 @@
 #include "Prompt.h"
 #include "ReportWindowDriving.h"
 #include "TestCompany.h"
+#include "WindowMessages.h"
 #include "ledgers/ui/QenAF.h"
 #include "ledgers/ui/QenAG.h"
 
@@ -200,6 +201,25 @@ TEST_F(LedgerOptionsTest, ApprovedAdvancesListedWithTheirAmountsApart) {
         ClickButton(*w, "btF3");
         EXPECT_EQ(rowOf(t, c.bill), -1);
         EXPECT_GE(rowOf(t, c.item), 0);
+    }
+}
+
+// A drill-in from the statistics for one salesman keeps the advances of that salesman only (the
+// salesman of an advance is its receipt's).
+TEST_F(LedgerOptionsTest, DrillInForASalesmanKeepsItsAdvancesOnly) {
+    ScriptedPrompter prompts;
+    for (const auto& [salesman, listed] : {std::pair{"S1", true}, std::pair{"S2", false}}) {
+        TQenAFForm w(ctx());
+        open(w);
+        w.report().conditions.showReceipts = true;
+        const QString param = QStringLiteral("%1,%2,0,2,C01,C01,%3,0000,1,1,0,1,0,0,RUNQenAF,")
+                                  .arg(R_ChinaToTWData(ctx(), QDate(2026, 3, 1)), R_ChinaToTWData(ctx(), QDate(2026, 3, 31)),
+                                       QString::fromLatin1(salesman));
+        QenMessageEvent drillIn(WM_OPENWITHPARAM, param);
+        QApplication::sendEvent(&w, &drillIn);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        MMemTable& t = w.report().frame().mainTable();
+        EXPECT_EQ(rowOf(t, "RT100") >= 0, listed) << salesman << w.report().frame().lastError().toStdString();
     }
 }
 
