@@ -98,9 +98,18 @@ protected:
             auto* button = edit->parentWidget()->findChild<QToolButton*>();
             ASSERT_NE(button, nullptr);
             edit->clear();
-            PickCodes pick(kinds);
+            QString title;
+            SetSelectItemsRunner([&](ItemSelection& s) {
+                title = s.caption;
+                for (const QString& k : kinds)
+                    for (int i = 0; i < s.available.size(); ++i)
+                        if (DisplayItemCode(s.available[i]) == k) s.include(i);
+                return true;
+            });
             button->click();
+            SetSelectItemsRunner(nullptr);
             EXPECT_EQ(edit->text(), kinds.join(';'));
+            EXPECT_EQ(title, LoadFormResourceStr(w.ctx(), "COMMON", w.report().receivable() ? 10171 : 10172));
         }
         auto* box = qobject_cast<QCheckBox*>(dlg.widgetOf("CHKAMTN_RCV"));
         ASSERT_NE(box, nullptr);
