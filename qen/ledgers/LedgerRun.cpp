@@ -24,6 +24,7 @@
 #include "ledgers/ClearedItem.h"
 #include "ledgers/Ledger.h"
 #include "Edition.h"
+#include "earlier/LedgerOptions.h"
 #include "earlier/ReportOptions.h"
 
 namespace qen {
@@ -496,6 +497,12 @@ void LedgerReport::makeTable() {
                   {c.rangeTo});
         return s;
     };
+    // The period items' range in the bill-number view; the earlier edition's also by the kinds chosen.
+    const auto periodBillRange = [&] {
+        if (IsEarlierEdition() && type == 3)
+            return earlier::BillNumberLimits(QStringLiteral("A.BIL_NO"), QStringLiteral("A.BIL_ID"), c.rangeFrom, c.rangeTo, c.billKinds);
+        return billRange(QStringLiteral("A.BIL_NO"));
+    };
     const auto visible = [&](const QString& field) {
         Sql s(QStringLiteral(" AND "));
         s.add(UserFilterSql(ctx_, field, frame_.Tag));
@@ -812,7 +819,7 @@ void LedgerReport::makeTable() {
         const QStringList& whole = category ? categoryless : ownBatchless;
         const bool readWhole = std::any_of(f.bills.begin(), f.bills.end(), [&](const QString& b) { return whole.contains(b); });
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), f.batch.isEmpty() ? QStringLiteral("A.BAT_NO") : f.batch, !readWhole));
-        ins.add(billRange(QStringLiteral("A.BIL_NO")));
+        ins.add(periodBillRange());
         ins.add(visible(f.userField));
         ins.add(notHidden(QStringLiteral("A")));
         run(ins);
@@ -841,7 +848,7 @@ void LedgerReport::makeTable() {
                     .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateField),
                 {side, at(from), at(readTo)});
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
-        ins.add(billRange(QStringLiteral("A.BIL_NO")));
+        ins.add(periodBillRange());
         ins.add(notHidden(QStringLiteral("A")));
         ins.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.ARP_ID = A.ARP_ID AND X.ARP_OPN = A.OPN_ID "
                                "AND X.ARP_NO = A.ARP_NO)")
@@ -906,6 +913,20 @@ void LedgerReport::makeTable() {
             run(ins);
             checkCancel();
         }
+    }
+
+    // ---- 6a. the earlier edition lists the approved advance receipts (payments) of the period
+    if (IsEarlierEdition() && !(bounded && type == 3)) {
+        for (const QString& alter : earlier::AdvanceColumnStatements(W)) run(Sql(alter));
+        earlier::AdvanceRows a{W, receivable(), at(from).toDateTime(), at(readTo).toDateTime(), cusUp(QStringLiteral("V")), cusDw};
+        a.joins = membersJoin(QStringLiteral("V"));
+        a.joins.add(QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = V.CUS_NO"));
+        // (The category view leaves its rows past the bound out when read.)
+        a.filter = common(QStringLiteral("V"), QStringLiteral("V"), QStringLiteral("V.BAT_NO"), !category);
+        if (category) a.filter.add(categoryRange(QStringLiteral("V.IDX_NO")));
+        a.filter.add(visible(QStringLiteral("V.USR")));
+        run(earlier::AdvanceRowsInsert(a, ctx_));
+        checkCancel();
     }
 
     // ---- 7. groups without movement in the period lose their opening row
@@ -1028,11 +1049,14 @@ void LedgerReport::makeTable() {
     for (const char* f : {"QTY", "UP", "QTY1", "UP_QTY1", "AMTN", "TAX", "AMTN_NET", "AMT", "AMTN_RCV", "AMT_RCV", "AMTN_RCVED",
                           "AMT_RCVED", "AMTN_NO", "AMT_NO", "AMTN_CUT", "EXC_RTO"})
         q.setFieldType(QLatin1String(f), FieldType::Decimal);
+    if (IsEarlierEdition())
+        for (const char* f : {"AMTN_IRP", "AMT_IRP"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
     ++statements_;
 
     // A buffered work row.
     struct Row {
         QVariantList v;
+        QVariant irpN, irpA;  // the earlier edition's advance amounts
     };
     int ix[64];
     const char* const kCols[] = {"KIND", "CUS_UP", "CUS_DW", "SAL_NO", "DEP", "BAT_NO", "IDX_NO", "AREA_NO", "BIL_ID", "BIL_NO",
@@ -1048,6 +1072,7 @@ void LedgerReport::makeTable() {
         cCsName, cIxName, cArName, cDpName, cPNo, cPName, cPEng, cPSpc, cI1Name, cPcSup, kCols_
     };
     bool indexed = false;
+    int irpAt = -1;  // AMTN_IRP, then AMT_IRP (the earlier edition's work table)
     const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto str = [](const QVariant& v) { return v.toString(); };
 
@@ -1282,6 +1307,8 @@ void LedgerReport::makeTable() {
             } else if (!v[cAmtnCut].isNull()) {
                 set("Amtn_Cut", v[cAmtnCut]);
             }
+            if (!bill[i].irpN.isNull()) set("Amtn_Irp", bill[i].irpN);
+            if (!bill[i].irpA.isNull()) set("Amt_Irp", bill[i].irpA);
             if (opening) {
                 QString caption = openingCaption;
                 if (c.perCurrency && hasCurrency && type != 2 && type != 3 && !category) caption = u'[' + cur + u']' + caption;
@@ -1369,12 +1396,14 @@ void LedgerReport::makeTable() {
         stopped = frame_.pastRowLimit(++rowsRead);
         if (!indexed) {
             for (int i = 0; i < cCuSnm; ++i) ix[i] = r.fieldIndex(QLatin1String(kCols[i]));
+            irpAt = r.fieldIndex(QStringLiteral("AMTN_IRP"));
             indexed = true;
         }
         Row row;
         row.v.reserve(kCols_ + 2);
         for (int i = 0; i < cCuSnm; ++i) row.v << r.value(ix[i]);
         row.v.resize(kCols_);
+        if (irpAt >= 0) row.irpN = r.value(irpAt), row.irpA = r.value(irpAt + 1);
         // The names, as the joins of the codes would give them (null when not found).
         const auto name = [&](NameKind kind, const QVariant& code, int first, int count) {
             if (code.isNull()) return false;
