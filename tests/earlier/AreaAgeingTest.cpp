@@ -188,10 +188,20 @@ TEST_F(NotesAreaAgeingTest, TheTypeChangeClearsTheEditsAndLaysTheAreaFirst) {
     EXPECT_EQ(frame.columnOrder().value(0), "AREA_NAME");
     EXPECT_TRUE(frame.NeedRebuild);
     {
-        PickCodes pick({"S"});
+        QString caption;
+        QStringList offered;
+        SetSelectItemsRunner([&](ItemSelection& s) {
+            caption = s.caption;
+            for (const QString& item : s.available) offered << DisplayItemCode(item);
+            s.include(int(offered.indexOf("S")));
+            return true;
+        });
         auto* button = w.AREAEdit->findChild<QAction*>("AREAEditButton");
         ASSERT_NE(button, nullptr);
         button->trigger();
+        SetSelectItemsRunner(nullptr);
+        EXPECT_EQ(caption, LoadFormResourceStr(ctx(), "COMMON", 10168)) << "the areas' title";
+        EXPECT_EQ(offered, (QStringList{"IsNull", "N", "S"})) << "the areas, and the entry for none";
     }
     EXPECT_EQ(w.AREAEdit->text(), "S");
     ClickButton(w, "btF3");
