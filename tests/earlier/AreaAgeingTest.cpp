@@ -106,6 +106,12 @@ TEST_F(AreaAgeingTest, TheAreaTypeShowsFiveBucketsSumsTenNamesAndRunsByArea) {
         bool labelled = false;
         for (QLabel* l : w->findChildren<QLabel*>()) labelled |= l->isVisible() && l->text() == areas;
         EXPECT_TRUE(labelled) << "the list is labelled as areas";
+        // Btn (Ctrl+1) switches to the party range and back.
+        w->Btn->click();
+        EXPECT_TRUE(w->SalmEdit->isHidden());
+        EXPECT_FALSE(w->MEdit1->isHidden());
+        w->Btn->click();
+        EXPECT_FALSE(w->SalmEdit->isHidden());
         {
             PickCodes pick({"N"});
             auto* button = w->SalmEdit->findChild<QAction*>("SalmEditButton");
