@@ -55,6 +55,15 @@ using Sums = std::array<Decimal, kSums>;
 
 }  // namespace
 
+// Where the rest of a first-rows run begins: the group (by date the day) it stopped in, the rows
+// written before it, and the sums and group heads of those rows.
+struct StatementReport::Rest {
+    QVariant from;
+    int keptRows = 0;
+    Sums grand{}, group{};
+    QSet<QString> headKeys;
+};
+
 QString StatementSettingsText(const StatementConditions& c) {
     const auto b = [](bool v) { return v ? QStringLiteral(",1") : QStringLiteral(",0"); };
     return QString::number(c.type) + u',' + DepartmentsForMode(c.departments.trimmed(), c.departmentMode) + u',' +
@@ -93,6 +102,7 @@ StatementReport::StatementReport(CompanyContext& ctx, QObject* parent) : FrameRe
     frame_.ProgramCode = rightsCode();
     frame_.UseGrphTable = false;
     frame_.KeepsStoppedRows = true;
+    frame_.ReadsRest = true;
     frame_.FirstRows = TFunctionButtons::kFirstRows;
     frame_.InVisibleFlds = QStringLiteral("Bil_ID;GROUP");
     frame_.GroupFieldName = QStringLiteral("GROUP");
@@ -242,7 +252,7 @@ void StatementReport::normalizeConditions() {
 // other-account sums of the receipt lines; B1, B2, R1, R2, F: the bills and receipt lines before
 // the period and in it, and the faxes, with the customer they count under; OP:
 // the opening balances per group; W: the rows of the statement; then named and ordered.
-Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
+Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QVariant& restFrom) const {
     const StatementConditions& c = conditions;
     const Dialect d = ctx_.dialect();
     const int type = c.type;
@@ -277,6 +287,15 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
     // Bounded: only the rows of the groups up to the bound (and those without a key); by date
     // the period's rows up to its day.
     const auto upTo = [&](const QString& salesman, const QString& date) {
+        if (!restFrom.isNull()) {
+            // The rest: the groups from the key on, which every group sorting earlier precedes.
+            if (type == 0)
+                return Sql(QStringLiteral(" AND %1 >= ?").arg(groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO)") : QStringLiteral("A.CUS_NO")),
+                           {restFrom});
+            if (type == 2) return Sql(QStringLiteral(" AND COALESCE(%1, '') >= ?").arg(salesman), {restFrom});
+            if (date.isEmpty()) return Sql(QStringLiteral(" AND 1 = 0"));
+            return Sql(QStringLiteral(" AND %1 >= ?").arg(date), {restFrom});
+        }
         if (bound.isNull()) return Sql();
         if (type == 0) {
             const QString key = groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO)") : QStringLiteral("A.CUS_NO");
@@ -394,8 +413,15 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
 void StatementReport::makeTable() {
     MMemTable& report = frame_.mainTable();
     MMemTable& heads = frame_.groupHeadTable();
-    report.emptyTable();
-    heads.emptyTable();
+    // The rest of a first-rows run keeps the whole groups that run wrote and reads the others.
+    const std::shared_ptr<Rest> rest = frame_.readingRest() ? rest_ : nullptr;
+    rest_.reset();
+    if (rest) {
+        report.removeRowsFrom(rest->keptRows);
+    } else {
+        report.emptyTable();
+        heads.emptyTable();
+    }
     normalizeConditions();
     if (onConditionsChanged) onConditionsChanged();
     statements_ = 0;
@@ -410,7 +436,7 @@ void StatementReport::makeTable() {
         if (b.next()) bound = b.value(0);
     }
     MQuery q(ctx_.orvDataName());
-    q.setSql(runStatement(bound));
+    q.setSql(runStatement(bound, false, rest ? rest->from : QVariant()));
     for (const char* f : kSumColumns) q.setFieldType(QLatin1String(f), FieldType::Decimal);
     q.setFieldType(QStringLiteral("EXC_RTO"), FieldType::Decimal);
     q.setFieldType(QStringLiteral("BIL_DD"), FieldType::DateTime);
@@ -441,6 +467,16 @@ void StatementReport::makeTable() {
     QString groupKey, lastOpn, groupSnm, groupName, groupSalName;
     QDate blockDate;
     QSet<QString> headKeys;
+    // Where the group (by date the day) being written began: the rest would begin there.
+    bool cut = false, markValid = false;
+    int markRows = 0;
+    QVariant markFrom;
+    Sums markGroup{};
+    if (rest) {
+        grand = rest->grand;
+        headKeys = rest->headKeys;
+        if (type == 1) group = rest->group, started = true;
+    }
     const auto newRow = [&] { return QVariantList(nFields); };
     const auto put = [](QVariantList& out, int index, const QVariant& v) {
         if (index >= 0) out[index] = v;
@@ -513,7 +549,7 @@ void StatementReport::makeTable() {
     q.forEachRow([&](const DataSet& r) {
         if (stopped) return;
         // A first-rows run stops past its rows and writes no subtotal or total of where it stopped.
-        if ((stopped = frame_.pastRowLimit(++rowsRead))) return;
+        if ((stopped = cut = frame_.pastRowLimit(++rowsRead))) return;
         if (!indexed) {
             for (int k = 0; k < kColumns; ++k) ix[k] = r.fieldIndex(QLatin1String(kColumnNames[k]));
             for (int k = 0; k < kSums; ++k) sx[k] = r.fieldIndex(QLatin1String(kSumColumns[k]));
@@ -536,8 +572,17 @@ void StatementReport::makeTable() {
             group = Sums{};
             groupKey = key;
             started = firstOfGroup = true;
+            markRows = report.recordCount();
+            markValid = !key.isEmpty();
+            markFrom = key;
         }
         if (!blockOpen) {
+            if (type == 1) {
+                markRows = report.recordCount();
+                markValid = !day.isNull();
+                markFrom = at(day);
+                markGroup = group;
+            }
             const QString step = type == 1 ? R_ChinaToTWData(ctx_, day) : str(c_BIL_NO);
             if (!pass.step(progressText + step)) {
                 stopped = true;
@@ -626,6 +671,7 @@ void StatementReport::makeTable() {
             report.appendRow(std::move(out));
         }
     }
+    if (cut && markValid) rest_ = std::make_shared<Rest>(Rest{markFrom, markRows, grand, markGroup, headKeys});
     if (!c.pagePerGroup) makeHeadingLines();
 }
 
