@@ -152,4 +152,4 @@ void OverviewSettled(benchmark::State& state) { RunOverview(state, false); }
 }  // namespace
 
 BENCHMARK(Overview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(OverviewSettled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(OverviewSettled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -401,7 +401,10 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
     if (c.includeFax)
         s.add(QStringLiteral(" UNION ALL SELECT '4', 0, F.UP, F.DW, F.FAX_DD, F.FAX_ID, NULL, NULL, NULL, NULL, '', NULL, F.CUR_ID, F.EXC_RTO, "
                              "NULL, F.REM, 'CZ', NULL, NULL, NULL, F.AMTN, F.AMT, NULL, NULL, NULL FROM F"));
-    s.add(QStringLiteral(") SELECT W.* FROM W ORDER BY "));
+    // The columns the result is written from (not the sequence, which only orders).
+    s.add(QStringLiteral(") SELECT W.OPN_ID, W.CUS_UP, W.CUS_DW, W.BIL_DD, W.BIL_NO, W.INV_NO, W.AMTN, W.AMTN_RCV, W.AMTN_NO, W.SAL_NO, W.DEP, "
+                         "W.CUR_ID, W.EXC_RTO, W.AMT, W.REM, W.BIL_ID, W.AMT_NO, W.AMT_RCV, W.AMTN_FAX, W.AMT_FAX, W.IRP_ID, "
+                         "W.AMTN_IRP_C, W.AMT_IRP_C FROM W ORDER BY "));
     const QString rest = QStringLiteral("W.BIL_DD NULLS FIRST, W.OPN_ID, COALESCE(W.BIL_ID, ''), COALESCE(W.BIL_NO, ''), W.SEQ");
     if (type == 0) s.add(QStringLiteral("COALESCE(W.CUS_UP, ''), "));
     if (type == 2) s.add(QStringLiteral("COALESCE(W.SAL_NO, ''), "));
@@ -452,6 +455,7 @@ void StatementReport::makeTable() {
     for (int i = 0; i < kSums; ++i) rSum[i] = rf(kSumFields[i]);
     const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
+    const QVariant rateOfOne = decv(Decimal(1));
     const QString openingCaption = text(10052), subtotalCaption = text(10053), totalCaption = text(10054);
     const QString mark = totalMark();
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
@@ -635,7 +639,7 @@ void StatementReport::makeTable() {
             if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));
         if (opn == u"3") put(out, rIrpId, text(str(c_IRP_ID) == u"T" ? 10051 : 10050));
         const QString cur = str(c_CUR_ID);
-        put(out, rExcRto, decv(Decimal(1)));
+        put(out, rExcRto, rateOfOne);
         if (!cur.trimmed().isEmpty()) {
             put(out, rCurId, cur);
             put(out, rExcRto, decv(dec(v(c_EXC_RTO))));
