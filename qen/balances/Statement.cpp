@@ -16,6 +16,7 @@
 #include "balances/AccountConditions.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
+#include "common/FirstRowsRest.h"
 #include "common/Launching.h"
 #include "common/ReportLookups.h"
 
@@ -417,14 +418,7 @@ void StatementReport::makeTable() {
     MMemTable& report = frame_.mainTable();
     MMemTable& heads = frame_.groupHeadTable();
     // The rest of a first-rows run keeps the whole groups that run wrote and reads the others.
-    const std::shared_ptr<Rest> rest = frame_.readingRest() ? rest_ : nullptr;
-    rest_.reset();
-    if (rest) {
-        report.removeRowsFrom(rest->keptRows);
-    } else {
-        report.emptyTable();
-        heads.emptyTable();
-    }
+    const std::shared_ptr<Rest> rest = TakeRest(frame_, rest_);
     normalizeConditions();
     if (onConditionsChanged) onConditionsChanged();
     statements_ = 0;
