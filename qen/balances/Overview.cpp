@@ -290,10 +290,11 @@ void OverviewReport::normalizeConditions() {
 
 // One statement. WITH G: the leaf members of the groups in the range; O3: the other-account sums
 // of the lines; K: what was settled on each item (by opening flag and number, the side's lines)
-// before the period and in it; I: the items with their pass and whether they are settled in
-// full; S: the opening items so settled, left out with their settlements; H, U, UA, AU: the
-// advance lines, what was used of each and, per using line, of the advances it drew on; M: the
-// signed movements of every pass in the stage column each fills. Then grouped by the type's keys.
+// before the period and in it; I0: the items with their pass; I: those listed (not the ones
+// settled in full, when they are left out); S: the opening items settled in full, left out with
+// their settlements; H, U, UA, AU: the advance lines, what was used of each and, per using line,
+// of the advances it drew on; M: the movements of every branch summed by the type's keys and
+// pass, in the stage column each fills. Then grouped by the type's keys.
 Sql OverviewReport::runStatement() const {
     const OverviewConditions& c = conditions;
     const Dialect d = ctx_.dialect();
@@ -394,11 +395,14 @@ Sql OverviewReport::runStatement() const {
     if (leaveSettled) {
         // An opening item is settled in full by all that was settled up to the period's end, an
         // item of the period by what was settled in it.
-        s.add(QStringLiteral("I AS (SELECT I0.*, CASE WHEN I0.P = '1' AND %1 THEN 1 WHEN I0.P = '2' AND %2 THEN 1 ELSE 0 END AS SETTLED "
-                             "FROM I0 WHERE I0.P IS NOT NULL), ")
-                  .arg(fullySettled(QStringLiteral("I0.AMTN"), d.plus(QStringLiteral("COALESCE(I0.SB, 0)"), QStringLiteral("COALESCE(I0.SP, 0)"))),
-                       fullySettled(QStringLiteral("I0.AMTN"), QStringLiteral("I0.SP"))));
-        s.add(QStringLiteral("S AS (SELECT I.ARP_NO, I.OPN_ID FROM I WHERE I.P = '1' AND I.SETTLED = 1), "));
+        // (Both read I0, so that the items are held once.)
+        const QString openingSettled =
+            fullySettled(QStringLiteral("I0.AMTN"), d.plus(QStringLiteral("COALESCE(I0.SB, 0)"), QStringLiteral("COALESCE(I0.SP, 0)")));
+        const QString periodSettled = fullySettled(QStringLiteral("I0.AMTN"), QStringLiteral("I0.SP"));
+        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL AND CASE WHEN I0.P = '1' AND %1 THEN 1 WHEN I0.P = '2' AND %2 "
+                             "THEN 1 ELSE 0 END = 0), ")
+                  .arg(openingSettled, periodSettled));
+        s.add(QStringLiteral("S AS (SELECT I0.ARP_NO, I0.OPN_ID FROM I0 WHERE I0.P = '1' AND %1), ").arg(openingSettled));
         s.add(QStringLiteral("H AS (SELECT H.RP_ID, H.RP_NO, H.ITM, %1 AS KEY_NO, %2 AS AMOUNT FROM TF_QEN H LEFT JOIN O3 H3 ON "
                              "H3.RP_ID = H.RP_ID AND H3.RP_NO = H.RP_NO AND H3.ITM = H.ITM), ")
                   .arg(advanceKey(QStringLiteral("H")), advanceAmount(QStringLiteral("H"), QStringLiteral("H3"))));
@@ -416,7 +420,7 @@ Sql OverviewReport::runStatement() const {
                              "AND H.RP_NO = G.IRP_NO AND H.ITM = G.IRPITM LEFT JOIN UA ON UA.N = H.KEY_NO GROUP BY G.RP_ID, G.RP_NO, G.ITM), ")
                   .arg(d.sum(QStringLiteral("H.AMOUNT")), d.sum(QStringLiteral("COALESCE(UA.UB, 0)")), d.sum(QStringLiteral("COALESCE(UA.UP, 0)"))));
     } else {
-        s.add(QStringLiteral("I AS (SELECT I0.*, 0 AS SETTLED FROM I0 WHERE I0.P IS NOT NULL), "));
+        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL), "));
     }
 
     // M: per branch of movements, summed by the keys of the type and the pass: owner, the
@@ -449,8 +453,7 @@ Sql OverviewReport::runStatement() const {
     const auto closeBranch = [&] { s.add(QStringLiteral(") R GROUP BY ") + branchKeys.join(QStringLiteral(", "))); };
     const auto signedBy = [&](const QString& amount) { return QStringLiteral("A.P AS P, %1 AS AMT").arg(amount); };
     openBranch(true, QStringLiteral("FA"), QStringLiteral("NA"), false, false);
-    s.add(QStringLiteral("SELECT A.CUS_NO AS OWN, %1 AS CUS_NO, A.SAL_NO AS SAL_NO, A.CUR_ID AS CUR_ID, %2 FROM I A "
-                         "WHERE A.SETTLED = 0")
+    s.add(QStringLiteral("SELECT A.CUS_NO AS OWN, %1 AS CUS_NO, A.SAL_NO AS SAL_NO, A.CUR_ID AS CUR_ID, %2 FROM I A")
               .arg(upOf(QStringLiteral("A.CUS_NO")), signedBy(QStringLiteral("A.AMTN"))));
     closeBranch();
     // Settlements: offsets by the other side's bills, receipts (payments), batch write-offs.
