@@ -293,8 +293,8 @@ void OverviewReport::normalizeConditions() {
 // before the period and in it; I0: the items with their pass; I: those listed (not the ones
 // settled in full, when they are left out); S: the opening items settled in full, left out with
 // their settlements; H, U, UA, AU: the advance lines, what was used of each and, per using line,
-// of the advances it drew on; M: the movements of every branch summed by the type's keys and
-// pass, in the stage column each fills. Then grouped by the type's keys.
+// of the advances it drew on; M: the movements of every branch summed by the type's keys, in
+// the stage columns they fill. Then grouped by the type's keys.
 Sql OverviewReport::runStatement() const {
     const OverviewConditions& c = conditions;
     const Dialect d = ctx_.dialect();
@@ -423,27 +423,26 @@ Sql OverviewReport::runStatement() const {
         s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL), "));
     }
 
-    // M: per branch of movements, summed by the keys of the type and the pass: owner, the
-    // customer it counts under, staff, currency and the sum in the column of its stage code (with
-    // "-" when the amount is taken off), the others empty. A branch's rows give owner, customer,
-    // staff, currency, pass P and amount AMT; zero amounts add nothing.
+    // M: per branch of movements, summed by the keys of the type (the pass only decides the sum,
+    // so that PostgreSQL hashes the few groups): owner, the customer it counts under, staff,
+    // currency and the sums in the columns of the branch's stage codes (with "-" when the amount
+    // is taken off), the others empty. A branch's rows give owner, customer, staff, currency,
+    // pass P and amount AMT; zero amounts add nothing.
     QStringList branchKeys;
     if (type == 3) branchKeys << QStringLiteral("R.OWN");
     branchKeys << QStringLiteral("R.CUS_NO");
     if (type == 1 || type == 2) branchKeys << QStringLiteral("R.SAL_NO");
     if (type == 0 && c.perCurrency) branchKeys << QStringLiteral("R.CUR_ID");
-    branchKeys << QStringLiteral("R.P");
     const auto openBranch = [&](bool firstBranch, const QString& opening, const QString& period, bool openingNegative, bool periodNegative) {
         const QString first = opening + (openingNegative ? QStringLiteral("-") : QString());
         const QString second = period + (periodNegative ? QStringLiteral("-") : QString());
-        const QString sum = d.sum(QStringLiteral("R.AMT"));
         QStringList columns{type == 3 ? QStringLiteral("R.OWN AS OWN") : QStringLiteral("NULL AS OWN"), QStringLiteral("R.CUS_NO AS CUS_NO"),
                             type == 1 || type == 2 ? QStringLiteral("R.SAL_NO AS SAL_NO") : QStringLiteral("NULL AS SAL_NO"),
                             type == 0 && c.perCurrency ? QStringLiteral("R.CUR_ID AS CUR_ID") : QStringLiteral("NULL AS CUR_ID")};
         for (int k = 0; k < int(std::size(kColumnCodes)); ++k) {
             const QString code = QLatin1String(kColumnCodes[k]);
-            const QString v = code == first    ? QStringLiteral("CASE WHEN R.P = '1' THEN %1 END").arg(sum)
-                              : code == second ? QStringLiteral("CASE WHEN R.P = '1' THEN NULL ELSE %1 END").arg(sum)
+            const QString v = code == first    ? d.sum(QStringLiteral("CASE WHEN R.P = '1' THEN R.AMT END"))
+                              : code == second ? d.sum(QStringLiteral("CASE WHEN R.P = '1' THEN NULL ELSE R.AMT END"))
                                                : QStringLiteral("CAST(NULL AS NUMERIC(28,8))");
             columns << v + QStringLiteral(" AS V%1").arg(k);
         }
