@@ -14,6 +14,7 @@
 #include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
+#include "Plans.h"
 #include "TestCompany.h"
 #include "balances/Overview.h"
 
@@ -114,6 +115,10 @@ void RunOverview(benchmark::State& state, bool settled) {
         if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
             state.SkipWithError(report.frame().lastError().toUtf8().constData());
     };
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the overview"), run);
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
+    }
     qen::bench::Paired(
         state, run,
         [&] {
@@ -147,4 +152,4 @@ void OverviewSettled(benchmark::State& state) { RunOverview(state, false); }
 }  // namespace
 
 BENCHMARK(Overview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(OverviewSettled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(OverviewSettled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -14,6 +14,7 @@
 #include "BenchData.h"
 #include "BenchSupport.h"
 #include "Database.h"
+#include "Plans.h"
 #include "TestCompany.h"
 #include "balances/Balance.h"
 
@@ -103,6 +104,10 @@ void RunBalance(benchmark::State& state, bool whole) {
         if (report.frame().runReport() != TFunctionButtons::RunResult::Done || (whole && !report.frame().completeResult()))
             state.SkipWithError(report.frame().lastError().toUtf8().constData());
     };
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the balances"), run);
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
+    }
     MMemTable& t = report.frame().mainTable();
     qen::bench::PairedWithBareRows(state, run, t, c.orv(), bare, expected);
     QString why;

@@ -1,6 +1,6 @@
 #pragma once
 // With QEN_BENCH_PLANS=1 a benchmark shows the engine's plan of the statements of one run next to
-// the bare statement's. SQLite: EXPLAIN QUERY PLAN of each SELECT on stderr. PostgreSQL: the
+// the bare statement's. SQLite: EXPLAIN QUERY PLAN of each SELECT (or WITH) on stderr. PostgreSQL: the
 // statements run once under auto_explain with ANALYZE, and their plans go to the server's log (the
 // values stay bound). Nothing happens otherwise.
 
@@ -30,7 +30,10 @@ inline void ShowPlansOf(QSqlDatabase db, const QString& title, const std::functi
     StatementLog log;
     work();
     for (const StatementLog::Entry& e : log.entries()) {
-        if (e.connection != db.connectionName() || !e.text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) continue;
+        const QString head = e.text.trimmed();
+        if (e.connection != db.connectionName() ||
+            !(head.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || head.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive)))
+            continue;
         std::fprintf(stderr, "%s\n", e.text.toUtf8().constData());
         try {
             QSqlQuery q = Database::exec(db, Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + e.text, e.values));

@@ -33,6 +33,11 @@ const char* const kStages[4][2] = {{"AMTN_FIRST_IRP", "AMTN_FIRST_ARP"},
                                    {"AMTN_RCL_IRP", "AMTN_RCL_ARP"},
                                    {"AMTN_LAST_IRP", "AMTN_LAST_ARP"}};
 
+// The stage column codes of the movements ("-" when the amount is taken off) and the stage and
+// kind (advances 0, items 1) each adds to.
+const char* const kColumnCodes[] = {"FI", "FI-", "FA", "FA-", "NI", "NA", "RI", "RI-", "RA"};
+const int kColumnStage[][2] = {{0, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 0}, {2, 1}};
+
 }  // namespace
 
 QString OverviewSettingsText(const OverviewConditions& c) {
@@ -285,10 +290,11 @@ void OverviewReport::normalizeConditions() {
 
 // One statement. WITH G: the leaf members of the groups in the range; O3: the other-account sums
 // of the lines; K: what was settled on each item (by opening flag and number, the side's lines)
-// before the period and in it; I: the items with their pass and whether they are settled in
-// full; S: the opening items so settled, left out with their settlements; H, U, UA, AU: the
-// advance lines, what was used of each and, per using line, of the advances it drew on; M: the
-// signed movements of every pass in the stage column each fills. Then grouped by the type's keys.
+// before the period and in it; I0: the items with their pass; I: those listed (not the ones
+// settled in full, when they are left out); S: the opening items settled in full, left out with
+// their settlements; H, U, UA, AU: the advance lines, what was used of each and, per using line,
+// of the advances it drew on; M: the movements of every branch summed by the type's keys, in
+// the stage columns they fill. Then grouped by the type's keys.
 Sql OverviewReport::runStatement() const {
     const OverviewConditions& c = conditions;
     const Dialect d = ctx_.dialect();
@@ -389,11 +395,14 @@ Sql OverviewReport::runStatement() const {
     if (leaveSettled) {
         // An opening item is settled in full by all that was settled up to the period's end, an
         // item of the period by what was settled in it.
-        s.add(QStringLiteral("I AS (SELECT I0.*, CASE WHEN I0.P = '1' AND %1 THEN 1 WHEN I0.P = '2' AND %2 THEN 1 ELSE 0 END AS SETTLED "
-                             "FROM I0 WHERE I0.P IS NOT NULL), ")
-                  .arg(fullySettled(QStringLiteral("I0.AMTN"), d.plus(QStringLiteral("COALESCE(I0.SB, 0)"), QStringLiteral("COALESCE(I0.SP, 0)"))),
-                       fullySettled(QStringLiteral("I0.AMTN"), QStringLiteral("I0.SP"))));
-        s.add(QStringLiteral("S AS (SELECT I.ARP_NO, I.OPN_ID FROM I WHERE I.P = '1' AND I.SETTLED = 1), "));
+        // (Both read I0, so that the items are held once.)
+        const QString openingSettled =
+            fullySettled(QStringLiteral("I0.AMTN"), d.plus(QStringLiteral("COALESCE(I0.SB, 0)"), QStringLiteral("COALESCE(I0.SP, 0)")));
+        const QString periodSettled = fullySettled(QStringLiteral("I0.AMTN"), QStringLiteral("I0.SP"));
+        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL AND CASE WHEN I0.P = '1' AND %1 THEN 1 WHEN I0.P = '2' AND %2 "
+                             "THEN 1 ELSE 0 END = 0), ")
+                  .arg(openingSettled, periodSettled));
+        s.add(QStringLiteral("S AS (SELECT I0.ARP_NO, I0.OPN_ID FROM I0 WHERE I0.P = '1' AND %1), ").arg(openingSettled));
         s.add(QStringLiteral("H AS (SELECT H.RP_ID, H.RP_NO, H.ITM, %1 AS KEY_NO, %2 AS AMOUNT FROM TF_QEN H LEFT JOIN O3 H3 ON "
                              "H3.RP_ID = H.RP_ID AND H3.RP_NO = H.RP_NO AND H3.ITM = H.ITM), ")
                   .arg(advanceKey(QStringLiteral("H")), advanceAmount(QStringLiteral("H"), QStringLiteral("H3"))));
@@ -411,18 +420,41 @@ Sql OverviewReport::runStatement() const {
                              "AND H.RP_NO = G.IRP_NO AND H.ITM = G.IRPITM LEFT JOIN UA ON UA.N = H.KEY_NO GROUP BY G.RP_ID, G.RP_NO, G.ITM), ")
                   .arg(d.sum(QStringLiteral("H.AMOUNT")), d.sum(QStringLiteral("COALESCE(UA.UB, 0)")), d.sum(QStringLiteral("COALESCE(UA.UP, 0)"))));
     } else {
-        s.add(QStringLiteral("I AS (SELECT I0.*, 0 AS SETTLED FROM I0 WHERE I0.P IS NOT NULL), "));
+        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL), "));
     }
 
-    // M: owner, the customer it counts under, staff, currency, stage column (with "-" when the
-    // amount is taken off) and the amount as stored; zero amounts add nothing.
-    const auto signedBy = [&](const QString& opening, const QString& period, const QString& amount, bool openingNegative, bool periodNegative) {
-        return QStringLiteral("CASE WHEN A.P = '1' THEN '%1' ELSE '%2' END AS COL, %3 AS V")
-            .arg(opening + (openingNegative ? QStringLiteral("-") : QString()), period + (periodNegative ? QStringLiteral("-") : QString()), amount);
+    // M: per branch of movements, summed by the keys of the type (the pass only decides the sum,
+    // so that PostgreSQL hashes the few groups): owner, the customer it counts under, staff,
+    // currency and the sums in the columns of the branch's stage codes (with "-" when the amount
+    // is taken off), the others empty. A branch's rows give owner, customer, staff, currency,
+    // pass P and amount AMT; zero amounts add nothing.
+    QStringList branchKeys;
+    if (type == 3) branchKeys << QStringLiteral("R.OWN");
+    branchKeys << QStringLiteral("R.CUS_NO");
+    if (type == 1 || type == 2) branchKeys << QStringLiteral("R.SAL_NO");
+    if (type == 0 && c.perCurrency) branchKeys << QStringLiteral("R.CUR_ID");
+    const auto openBranch = [&](bool firstBranch, const QString& opening, const QString& period, bool openingNegative, bool periodNegative) {
+        const QString first = opening + (openingNegative ? QStringLiteral("-") : QString());
+        const QString second = period + (periodNegative ? QStringLiteral("-") : QString());
+        QStringList columns{type == 3 ? QStringLiteral("R.OWN AS OWN") : QStringLiteral("NULL AS OWN"), QStringLiteral("R.CUS_NO AS CUS_NO"),
+                            type == 1 || type == 2 ? QStringLiteral("R.SAL_NO AS SAL_NO") : QStringLiteral("NULL AS SAL_NO"),
+                            type == 0 && c.perCurrency ? QStringLiteral("R.CUR_ID AS CUR_ID") : QStringLiteral("NULL AS CUR_ID")};
+        for (int k = 0; k < int(std::size(kColumnCodes)); ++k) {
+            const QString code = QLatin1String(kColumnCodes[k]);
+            const QString v = code == first    ? d.sum(QStringLiteral("CASE WHEN R.P = '1' THEN R.AMT END"))
+                              : code == second ? d.sum(QStringLiteral("CASE WHEN R.P = '1' THEN NULL ELSE R.AMT END"))
+                                               : QStringLiteral("CAST(NULL AS NUMERIC(28,8))");
+            columns << v + QStringLiteral(" AS V%1").arg(k);
+        }
+        s.add((firstBranch ? QStringLiteral("M AS (") : QStringLiteral(" UNION ALL ")) + QStringLiteral("SELECT ") +
+              columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ("));
     };
-    s.add(QStringLiteral("M AS (SELECT A.CUS_NO AS OWN, %1 AS CUS_NO, A.SAL_NO AS SAL_NO, A.CUR_ID AS CUR_ID, %2 FROM I A "
-                         "WHERE A.SETTLED = 0")
-              .arg(upOf(QStringLiteral("A.CUS_NO")), signedBy(QStringLiteral("FA"), QStringLiteral("NA"), QStringLiteral("A.AMTN"), false, false)));
+    const auto closeBranch = [&] { s.add(QStringLiteral(") R GROUP BY ") + branchKeys.join(QStringLiteral(", "))); };
+    const auto signedBy = [&](const QString& amount) { return QStringLiteral("A.P AS P, %1 AS AMT").arg(amount); };
+    openBranch(true, QStringLiteral("FA"), QStringLiteral("NA"), false, false);
+    s.add(QStringLiteral("SELECT A.CUS_NO AS OWN, %1 AS CUS_NO, A.SAL_NO AS SAL_NO, A.CUR_ID AS CUR_ID, %2 FROM I A")
+              .arg(upOf(QStringLiteral("A.CUS_NO")), signedBy(QStringLiteral("A.AMTN"))));
+    closeBranch();
     // Settlements: offsets by the other side's bills, receipts (payments), batch write-offs.
     const struct {
         const char *table, *opn, *date, *sideTest, *head, *headJoin;
@@ -437,9 +469,10 @@ Sql OverviewReport::runStatement() const {
     const bool withItem = !c.currency.isEmpty() || (type == 0 && c.perCurrency) || leaveSettled;
     for (const auto& t : settlements) {
         const QString opn = QStringLiteral("A.") + QLatin1String(t.opn);
-        s.add(QStringLiteral(" UNION ALL SELECT A.CUS_NO, %1, A.SAL_NO, %2, %3 FROM (SELECT T.*, ")
+        openBranch(false, QStringLiteral("FA"), QStringLiteral("RA"), true, false);
+        s.add(QStringLiteral("SELECT A.CUS_NO AS OWN, %1 AS CUS_NO, A.SAL_NO AS SAL_NO, %2 AS CUR_ID, %3 FROM (SELECT T.*, ")
                   .arg(upOf(QStringLiteral("A.CUS_NO")), withItem ? QStringLiteral("G.CUR_ID") : QStringLiteral("NULL"),
-                       signedBy(QStringLiteral("FA"), QStringLiteral("RA"), QStringLiteral("A.AMTN_CLS"), true, false)))
+                       signedBy(QStringLiteral("A.AMTN_CLS"))))
             .add(passOf(QStringLiteral("T.") + QLatin1String(t.date)))
             .add(QStringLiteral(" AS P FROM %1 T WHERE %2) A JOIN %3 B ON %4")
                      .arg(QLatin1String(t.table), QString::fromLatin1(t.sideTest).replace(QStringLiteral("%1"), sideOf("T.RP_ID")),
@@ -453,11 +486,13 @@ Sql OverviewReport::runStatement() const {
             s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM S WHERE S.ARP_NO = A.ARP_NO AND S.OPN_ID = %1)").arg(opn));
             s.add(QStringLiteral(" AND (A.P = '1' OR G.CLOSE_ID IS NULL OR G.CLOSE_ID <> 'T')"));
         }
+        closeBranch();
     }
     // Advances received (paid).
-    s.add(QStringLiteral(" UNION ALL SELECT A.CUS_NO, A.CUS_NO, A.USR, A.CUR_ID, %1 FROM (SELECT B.RP_ID, B.RP_NO, B.ITM, B.CUS_NO, "
-                         "H.USR_NO AS USR, B.CUR_ID, %2 AS AMOUNT, %3 AS KEY_NO, ")
-              .arg(signedBy(QStringLiteral("FI"), QStringLiteral("NI"), QStringLiteral("A.AMOUNT"), false, false),
+    openBranch(false, QStringLiteral("FI"), QStringLiteral("NI"), false, false);
+    s.add(QStringLiteral("SELECT A.CUS_NO AS OWN, A.CUS_NO AS CUS_NO, A.USR AS SAL_NO, A.CUR_ID AS CUR_ID, %1 FROM (SELECT B.RP_ID, B.RP_NO, "
+                         "B.ITM, B.CUS_NO, H.USR_NO AS USR, B.CUR_ID, %2 AS AMOUNT, %3 AS KEY_NO, ")
+              .arg(signedBy(QStringLiteral("A.AMOUNT")),
                    advanceAmount(QStringLiteral("B"), QStringLiteral("B3")), advanceKey(QStringLiteral("B"))))
         .add(passOf(QStringLiteral("H.RP_DD")))
         .add(QStringLiteral(" AS P FROM TF_QEN B JOIN MF_QEN H ON H.RP_ID = B.RP_ID AND H.RP_NO = B.RP_NO LEFT JOIN O3 B3 ON B3.RP_ID = B.RP_ID "
@@ -470,11 +505,13 @@ Sql OverviewReport::runStatement() const {
                   .arg(fullySettled(QStringLiteral("A.AMOUNT"), QStringLiteral("UA.UB")), fullySettled(QStringLiteral("A.AMOUNT"), QStringLiteral("UA.UP"))));
     else
         s.add(QStringLiteral(" WHERE A.P IS NOT NULL"));
+    closeBranch();
     // Advances used by ordinary bills of the side, and given back by refund bills of the other.
     for (const bool refund : {false, true}) {
-        s.add(QStringLiteral(" UNION ALL SELECT A.CUS_NO, A.CUS_NO, A.USR_NO, A.CUR_ID, %1 FROM (SELECT B.RP_ID, B.RP_NO, B.ITM, B.CUS_NO, "
-                             "B.USR_NO, B.CUR_ID, B.AMTN_IRP, ")
-                  .arg(signedBy(QStringLiteral("FI"), QStringLiteral("RI"), QStringLiteral("A.AMTN_IRP"), !refund, refund)))
+        openBranch(false, QStringLiteral("FI"), QStringLiteral("RI"), !refund, refund);
+        s.add(QStringLiteral("SELECT A.CUS_NO AS OWN, A.CUS_NO AS CUS_NO, A.USR_NO AS SAL_NO, A.CUR_ID AS CUR_ID, %1 FROM (SELECT B.RP_ID, "
+                             "B.RP_NO, B.ITM, B.CUS_NO, B.USR_NO, B.CUR_ID, B.AMTN_IRP, ")
+                  .arg(signedBy(QStringLiteral("A.AMTN_IRP"))))
             .add(passOf(QStringLiteral("H.RP_DD")))
             .add(QStringLiteral(" AS P FROM TF_QEN B JOIN MF_QEN H ON H.RP_ID = B.RP_ID AND H.RP_NO = B.RP_NO WHERE %2 = ? AND "
                                 "COALESCE(B.ISMULTCUS, '') <> 'T' AND COALESCE(B.IRP_ID, '') <> 'T' AND %1 AND B.AMTN_IRP IS NOT NULL "
@@ -489,11 +526,13 @@ Sql OverviewReport::runStatement() const {
                       .arg(fullySettled(QStringLiteral("AU.HA"), QStringLiteral("AU.HB")), fullySettled(QStringLiteral("AU.HA"), QStringLiteral("AU.HP"))));
         else
             s.add(QStringLiteral(" WHERE A.P IS NOT NULL"));
+        closeBranch();
     }
     // Batch clearings of the advances of multi-party bills.
-    s.add(QStringLiteral(" UNION ALL SELECT A.CUS_NO, A.CUS_NO, A.USR_NO, A.CUR_ID, %1 FROM (SELECT H.CUS_NO, H.USR_NO, H.CUR_ID, "
-                         "B.AMTN_CLS, B.CLS_ID, ")
-              .arg(signedBy(QStringLiteral("FI"), QStringLiteral("RI"), QStringLiteral("A.AMTN_CLS"), true, false)))
+    openBranch(false, QStringLiteral("FI"), QStringLiteral("RI"), true, false);
+    s.add(QStringLiteral("SELECT A.CUS_NO AS OWN, A.CUS_NO AS CUS_NO, A.USR_NO AS SAL_NO, A.CUR_ID AS CUR_ID, %1 FROM (SELECT H.CUS_NO, "
+                         "H.USR_NO, H.CUR_ID, B.AMTN_CLS, B.CLS_ID, ")
+              .arg(signedBy(QStringLiteral("A.AMTN_CLS"))))
         .add(passOf(QStringLiteral("H.CLS_DD")))
         .add(QStringLiteral(" AS P FROM MF_CLS H JOIN TF_QEN B ON B.RP_ID = H.RP_ID AND B.CLS_NO = H.CLS_NO WHERE H.RP_ID = ? AND "
                             "B.ISMULTCUS = 'T' AND B.IRP_ID = 'T'"),
@@ -501,6 +540,7 @@ Sql OverviewReport::runStatement() const {
         .add(shared(QStringLiteral("H.CUS_NO"), QStringLiteral("H.USR_NO"), QStringLiteral("H.DEP"), QStringLiteral("H.CUR_ID"), QStringLiteral("H.CHK_MAN")))
         .add(QStringLiteral(") A WHERE A.P IS NOT NULL"));
     if (leaveSettled) s.add(QStringLiteral(" AND (A.P = '1' OR A.CLS_ID IS NULL OR A.CLS_ID <> 'T')"));
+    closeBranch();
     s.add(QStringLiteral("), "));
 
     // The keys of the type; a NULL code counts as the empty one.
@@ -513,10 +553,15 @@ Sql OverviewReport::runStatement() const {
     case 2: keys << cus << sal; break;
     default: keys << area << cus; break;
     }
-    s.add(QStringLiteral("X AS (SELECT %1 AS CUS_NO, %2 AS SAL_NO, %3 AS CUR_ID, %4 AS AREA_NO, M.COL, %5 AS V FROM M%6 GROUP BY %7, M.COL) ")
+    // One row a party: the sum of each stage column (grouped by the party's keys alone, which
+    // PostgreSQL hashes).
+    QStringList sums;
+    for (const char* code : kColumnCodes)
+        sums << d.sum(QStringLiteral("M.V%1").arg(sums.size())) + QStringLiteral(" AS V%1").arg(sums.size());
+    s.add(QStringLiteral("X AS (SELECT %1 AS CUS_NO, %2 AS SAL_NO, %3 AS CUR_ID, %4 AS AREA_NO, %5 FROM M%6 GROUP BY %7) ")
               .arg(cus, type == 1 || type == 2 ? sal : QStringLiteral("NULL"),
                    type == 0 && c.perCurrency ? QStringLiteral("COALESCE(M.CUR_ID, '')") : QStringLiteral("NULL"),
-                   type == 3 ? area : QStringLiteral("NULL"), d.sum(QStringLiteral("M.V")),
+                   type == 3 ? area : QStringLiteral("NULL"), sums.join(QStringLiteral(", ")),
                    type == 3 ? QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = M.OWN") : QString(), keys.join(QStringLiteral(", "))));
     s.add(QStringLiteral("SELECT X.*, C.SNM AS CUS_SNM, C.NAME AS CUS_NAME, C.CUS_ARE AS CUS_ARE, S.NAME AS SAL_NAME, AR.NAME AS AREA_NAME "
                          "FROM X LEFT JOIN CUST C ON C.CUS_NO = X.CUS_NO LEFT JOIN SALM S ON S.SAL_NO = X.SAL_NO "
@@ -546,7 +591,8 @@ void OverviewReport::makeTable() {
 
     MQuery q(ctx_.orvDataName());
     q.setSql(runStatement());
-    q.setFieldType(QStringLiteral("V"), FieldType::Decimal);
+    const int nCodes = int(std::size(kColumnCodes));
+    for (int k = 0; k < nCodes; ++k) q.setFieldType(QStringLiteral("V%1").arg(k), FieldType::Decimal);
     ++statements_;
 
     const int nFields = int(report.fieldDefs().size());
@@ -561,10 +607,6 @@ void OverviewReport::makeTable() {
     const auto isZero = [&](const Decimal& x) { return x.round(places).isZero(); };
     QStringList stageNames;
     for (int i = c.opening ? 0 : 1; i < 4; ++i) stageNames << text(10120 + i);
-    // The stage and kind (advances 0, items 1) of a column code.
-    const QHash<QString, std::pair<int, int>> columns{{QStringLiteral("FI"), {0, 0}}, {QStringLiteral("FA"), {0, 1}},
-                                                      {QStringLiteral("NI"), {1, 0}}, {QStringLiteral("NA"), {1, 1}},
-                                                      {QStringLiteral("RI"), {2, 0}}, {QStringLiteral("RA"), {2, 1}}};
 
     GraphTableWriter graphRows(graph);
     ProgressPass pass(frame_.progress(), 0, 200);
@@ -626,6 +668,7 @@ void OverviewReport::makeTable() {
             }
         }
     } headings{this};
+    std::vector<int> sumAt(nCodes, -1);
     q.forEachRow([&](const DataSet& r) {
         const auto str = [&](const char* f) { return r.value(QLatin1String(f)).toString(); };
         const QString cusNo = str("CUS_NO"), salNo = str("SAL_NO"), curId = str("CUR_ID"), areaNo = str("AREA_NO");
@@ -642,13 +685,15 @@ void OverviewReport::makeTable() {
             party.areaNo = type == 3 ? areaNo : str("CUS_ARE");
             party.areaName = r.value(QStringLiteral("AREA_NAME")).isNull() ? party.areaNo : shown(r.value(QStringLiteral("AREA_NAME")));
         }
-        QString code = str("COL");
-        const bool taken = code.endsWith(u'-');
-        if (taken) code.chop(1);
-        const auto at = columns.value(code, {-1, -1});
-        if (at.first < 0 || r.value(QStringLiteral("V")).isNull()) return;
-        const Decimal v = Decimal::fromVariant(r.value(QStringLiteral("V")));
-        party.v[at.first][at.second] += taken ? Decimal() - v : v;
+        if (sumAt[0] < 0)
+            for (int k = 0; k < nCodes; ++k) sumAt[k] = r.fieldIndex(QStringLiteral("V%1").arg(k));
+        for (int k = 0; k < nCodes; ++k) {
+            const QVariant x = r.value(sumAt[k]);
+            if (x.isNull()) continue;
+            const Decimal v = Decimal::fromVariant(x);
+            Decimal& into = party.v[kColumnStage[k][0]][kColumnStage[k][1]];
+            into += kColumnCodes[k][2] == '-' ? Decimal() - v : v;
+        }
     });
     flush();
 }

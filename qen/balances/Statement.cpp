@@ -16,6 +16,7 @@
 #include "balances/AccountConditions.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
+#include "common/FirstRowsRest.h"
 #include "common/Launching.h"
 #include "common/ReportLookups.h"
 
@@ -55,6 +56,15 @@ using Sums = std::array<Decimal, kSums>;
 
 }  // namespace
 
+// Where the rest of a first-rows run begins: the group (by date the day) it stopped in, the rows
+// written before it, and the sums and group heads of those rows.
+struct StatementReport::Rest {
+    QVariant from;
+    int keptRows = 0;
+    Sums grand{}, group{};
+    QSet<QString> headKeys;
+};
+
 QString StatementSettingsText(const StatementConditions& c) {
     const auto b = [](bool v) { return v ? QStringLiteral(",1") : QStringLiteral(",0"); };
     return QString::number(c.type) + u',' + DepartmentsForMode(c.departments.trimmed(), c.departmentMode) + u',' +
@@ -93,6 +103,7 @@ StatementReport::StatementReport(CompanyContext& ctx, QObject* parent) : FrameRe
     frame_.ProgramCode = rightsCode();
     frame_.UseGrphTable = false;
     frame_.KeepsStoppedRows = true;
+    frame_.ReadsRest = true;
     frame_.FirstRows = TFunctionButtons::kFirstRows;
     frame_.InVisibleFlds = QStringLiteral("Bil_ID;GROUP");
     frame_.GroupFieldName = QStringLiteral("GROUP");
@@ -242,7 +253,7 @@ void StatementReport::normalizeConditions() {
 // other-account sums of the receipt lines; B1, B2, R1, R2, F: the bills and receipt lines before
 // the period and in it, and the faxes, with the customer they count under; OP:
 // the opening balances per group; W: the rows of the statement; then named and ordered.
-Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
+Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QVariant& restFrom) const {
     const StatementConditions& c = conditions;
     const Dialect d = ctx_.dialect();
     const int type = c.type;
@@ -277,6 +288,15 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
     // Bounded: only the rows of the groups up to the bound (and those without a key); by date
     // the period's rows up to its day.
     const auto upTo = [&](const QString& salesman, const QString& date) {
+        if (!restFrom.isNull()) {
+            // The rest: the groups from the key on, which every group sorting earlier precedes.
+            if (type == 0)
+                return Sql(QStringLiteral(" AND %1 >= ?").arg(groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO)") : QStringLiteral("A.CUS_NO")),
+                           {restFrom});
+            if (type == 2) return Sql(QStringLiteral(" AND COALESCE(%1, '') >= ?").arg(salesman), {restFrom});
+            if (date.isEmpty()) return Sql(QStringLiteral(" AND 1 = 0"));
+            return Sql(QStringLiteral(" AND %1 >= ?").arg(date), {restFrom});
+        }
         if (bound.isNull()) return Sql();
         if (type == 0) {
             const QString key = groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO)") : QStringLiteral("A.CUS_NO");
@@ -382,7 +402,10 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
     if (c.includeFax)
         s.add(QStringLiteral(" UNION ALL SELECT '4', 0, F.UP, F.DW, F.FAX_DD, F.FAX_ID, NULL, NULL, NULL, NULL, '', NULL, F.CUR_ID, F.EXC_RTO, "
                              "NULL, F.REM, 'CZ', NULL, NULL, NULL, F.AMTN, F.AMT, NULL, NULL, NULL FROM F"));
-    s.add(QStringLiteral(") SELECT W.* FROM W ORDER BY "));
+    // The columns the result is written from (not the sequence, which only orders).
+    s.add(QStringLiteral(") SELECT W.OPN_ID, W.CUS_UP, W.CUS_DW, W.BIL_DD, W.BIL_NO, W.INV_NO, W.AMTN, W.AMTN_RCV, W.AMTN_NO, W.SAL_NO, W.DEP, "
+                         "W.CUR_ID, W.EXC_RTO, W.AMT, W.REM, W.BIL_ID, W.AMT_NO, W.AMT_RCV, W.AMTN_FAX, W.AMT_FAX, W.IRP_ID, "
+                         "W.AMTN_IRP_C, W.AMT_IRP_C FROM W ORDER BY "));
     const QString rest = QStringLiteral("W.BIL_DD NULLS FIRST, W.OPN_ID, COALESCE(W.BIL_ID, ''), COALESCE(W.BIL_NO, ''), W.SEQ");
     if (type == 0) s.add(QStringLiteral("COALESCE(W.CUS_UP, ''), "));
     if (type == 2) s.add(QStringLiteral("COALESCE(W.SAL_NO, ''), "));
@@ -394,8 +417,8 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey) const {
 void StatementReport::makeTable() {
     MMemTable& report = frame_.mainTable();
     MMemTable& heads = frame_.groupHeadTable();
-    report.emptyTable();
-    heads.emptyTable();
+    // The rest of a first-rows run keeps the whole groups that run wrote and reads the others.
+    const std::shared_ptr<Rest> rest = TakeRest(frame_, rest_);
     normalizeConditions();
     if (onConditionsChanged) onConditionsChanged();
     statements_ = 0;
@@ -410,7 +433,7 @@ void StatementReport::makeTable() {
         if (b.next()) bound = b.value(0);
     }
     MQuery q(ctx_.orvDataName());
-    q.setSql(runStatement(bound));
+    q.setSql(runStatement(bound, false, rest ? rest->from : QVariant()));
     for (const char* f : kSumColumns) q.setFieldType(QLatin1String(f), FieldType::Decimal);
     q.setFieldType(QStringLiteral("EXC_RTO"), FieldType::Decimal);
     q.setFieldType(QStringLiteral("BIL_DD"), FieldType::DateTime);
@@ -426,6 +449,7 @@ void StatementReport::makeTable() {
     for (int i = 0; i < kSums; ++i) rSum[i] = rf(kSumFields[i]);
     const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
+    const QVariant rateOfOne = decv(Decimal(1));
     const QString openingCaption = text(10052), subtotalCaption = text(10053), totalCaption = text(10054);
     const QString mark = totalMark();
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
@@ -441,6 +465,16 @@ void StatementReport::makeTable() {
     QString groupKey, lastOpn, groupSnm, groupName, groupSalName;
     QDate blockDate;
     QSet<QString> headKeys;
+    // Where the group (by date the day) being written began: the rest would begin there.
+    bool cut = false, markValid = false;
+    int markRows = 0;
+    QVariant markFrom;
+    Sums markGroup{};
+    if (rest) {
+        grand = rest->grand;
+        headKeys = rest->headKeys;
+        if (type == 1) group = rest->group, started = true;
+    }
     const auto newRow = [&] { return QVariantList(nFields); };
     const auto put = [](QVariantList& out, int index, const QVariant& v) {
         if (index >= 0) out[index] = v;
@@ -513,7 +547,7 @@ void StatementReport::makeTable() {
     q.forEachRow([&](const DataSet& r) {
         if (stopped) return;
         // A first-rows run stops past its rows and writes no subtotal or total of where it stopped.
-        if ((stopped = frame_.pastRowLimit(++rowsRead))) return;
+        if ((stopped = cut = frame_.pastRowLimit(++rowsRead))) return;
         if (!indexed) {
             for (int k = 0; k < kColumns; ++k) ix[k] = r.fieldIndex(QLatin1String(kColumnNames[k]));
             for (int k = 0; k < kSums; ++k) sx[k] = r.fieldIndex(QLatin1String(kSumColumns[k]));
@@ -536,8 +570,17 @@ void StatementReport::makeTable() {
             group = Sums{};
             groupKey = key;
             started = firstOfGroup = true;
+            markRows = report.recordCount();
+            markValid = !key.isEmpty();
+            markFrom = key;
         }
         if (!blockOpen) {
+            if (type == 1) {
+                markRows = report.recordCount();
+                markValid = !day.isNull();
+                markFrom = at(day);
+                markGroup = group;
+            }
             const QString step = type == 1 ? R_ChinaToTWData(ctx_, day) : str(c_BIL_NO);
             if (!pass.step(progressText + step)) {
                 stopped = true;
@@ -590,7 +633,7 @@ void StatementReport::makeTable() {
             if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));
         if (opn == u"3") put(out, rIrpId, text(str(c_IRP_ID) == u"T" ? 10051 : 10050));
         const QString cur = str(c_CUR_ID);
-        put(out, rExcRto, decv(Decimal(1)));
+        put(out, rExcRto, rateOfOne);
         if (!cur.trimmed().isEmpty()) {
             put(out, rCurId, cur);
             put(out, rExcRto, decv(dec(v(c_EXC_RTO))));
@@ -626,6 +669,7 @@ void StatementReport::makeTable() {
             report.appendRow(std::move(out));
         }
     }
+    if (cut && markValid) rest_ = std::make_shared<Rest>(Rest{markFrom, markRows, grand, markGroup, headKeys});
     if (!c.pagePerGroup) makeHeadingLines();
 }
 

@@ -8,10 +8,12 @@
 // note rows and faxes of the period, named by joins. The subtotals and totals are running sums
 // of the one forward read that writes the result; a cancel keeps the whole groups written. A
 // first-rows run first reads the group key of the bill after its first rows and then
-// only the groups up to it.
+// only the groups up to it; the reading of the rest keeps the whole groups (by date the days)
+// that run wrote and reads only the others.
 
 #include <QDate>
 #include <QString>
+#include <memory>
 
 #include "CompanyContext.h"
 #include "FrameReport.h"
@@ -77,12 +79,15 @@ private:
     // The run's statement; with `bound` only the groups up to it (by date the days). With
     // `boundKey` in its place the statement of the key (by date the day) of the period's bill
     // after the first rows: the groups up to it hold more than the first rows, and every later
-    // group sorts after them. It gives no row when there is none.
-    Sql runStatement(const QVariant& bound, bool boundKey = false) const;
+    // group sorts after them. It gives no row when there is none. With `restFrom` only the
+    // groups from that key on (by date the days from that day on, without the opening row).
+    Sql runStatement(const QVariant& bound, bool boundKey = false, const QVariant& restFrom = {}) const;
     void makeHeadingLines();
 
     bool defined_ = false;
     int statements_ = 0;
+    struct Rest;
+    std::shared_ptr<Rest> rest_;  // what the reading of the rest of a first-rows run goes on from
 };
 
 }  // namespace qen

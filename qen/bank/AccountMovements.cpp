@@ -10,6 +10,7 @@
 #include "Prompt.h"
 #include "ReportFormats.h"
 #include "common/ConditionBuilders.h"
+#include "common/FirstRowsRest.h"
 #include "common/ReportLookups.h"
 #include "common/Rights.h"
 
@@ -452,14 +453,7 @@ void AccountMovementDetail::makeTable() {
     MMemTable& report = frame_.mainTable();
     MMemTable& heads = frame_.groupHeadTable();
     // The rest of a first-rows run keeps the whole accounts that run read and reads the others.
-    const std::optional<Rest> rest = frame_.readingRest() ? rest_ : std::nullopt;
-    rest_.reset();
-    if (rest) {
-        report.removeRowsFrom(rest->keptRows);
-    } else {
-        report.emptyTable();
-        heads.emptyTable();
-    }
+    const std::optional<Rest> rest = TakeRest(frame_, rest_);
 
     const auto filters = [&](const QString& accountColumn) { return documentFilters(accountColumn, true); };
     // A run that shows its first rows reads whole accounts up to a bound: their opening, running

@@ -17,6 +17,7 @@
 #include "SqlDataSets.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
+#include "common/FirstRowsRest.h"
 #include "common/Formats.h"
 #include "common/ReportLookups.h"
 #include "common/Rights.h"
@@ -117,14 +118,7 @@ void LedgerReport::makeTable() {
     MMemTable& report = frame_.mainTable();
     MMemTable& heads = frame_.groupHeadTable();
     // The rest of a first-rows run keeps the whole groups that run wrote and reads the others.
-    const std::shared_ptr<Rest> rest = frame_.readingRest() ? rest_ : nullptr;
-    rest_.reset();
-    if (rest) {
-        report.removeRowsFrom(rest->keptRows);
-    } else {
-        report.emptyTable();
-        heads.emptyTable();
-    }
+    const std::shared_ptr<Rest> rest = TakeRest(frame_, rest_);
     // The rest of a first-rows run after a drill-in is read under the same drill-in.
     if (frame_.rowLimit() == 0 && drillForRest_.active) drill = drillForRest_;
     drillForRest_ = LedgerDrillState{};

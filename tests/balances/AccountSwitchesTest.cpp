@@ -180,7 +180,7 @@ TEST_F(AccountSwitchesTest, EveryStatementSwitchGivesTheStoredRows) {
 }
 
 // A run that shows its first rows reads only the groups up to the bill after them: what it shows
-// is the start of the whole result, and the whole result is read after it.
+// is the start of the whole result, and the whole result (with its group heads) is read after it.
 TEST_F(AccountSwitchesTest, StatementFirstRowsAreTheStartOfTheWholeResult) {
     const auto rows = [](MMemTable& t) {
         QStringList out;
@@ -199,7 +199,7 @@ TEST_F(AccountSwitchesTest, StatementFirstRowsAreTheStartOfTheWholeResult) {
         all.show();
         all.conditions = c;
         ASSERT_EQ(all.frame().runReport(), TFunctionButtons::RunResult::Done) << all.frame().lastError().toStdString();
-        const QStringList whole = rows(all.frame().mainTable());
+        const QStringList whole = rows(all.frame().mainTable()), wholeHeads = rows(all.frame().groupHeadTable());
         for (int first : {1, 2, 3}) {
             SCOPED_TRACE(std::string(k.name) + " first " + std::to_string(first));
             StatementReport report(ctx());
@@ -212,6 +212,7 @@ TEST_F(AccountSwitchesTest, StatementFirstRowsAreTheStartOfTheWholeResult) {
             if (!report.frame().hasMoreRows()) EXPECT_EQ(shown, whole);
             ASSERT_TRUE(report.frame().completeResult());
             EXPECT_EQ(rows(report.frame().mainTable()), whole);
+            EXPECT_EQ(rows(report.frame().groupHeadTable()), wholeHeads);
         }
     }
 }
