@@ -296,6 +296,17 @@ void PackedRows::Writer::value(const QVariant& v) {
     }
 }
 
+void PackedRows::Writer::copy(const PackedRows& from, int row, int col) {
+    const char* p;
+    int len;
+    if (!from.cellBytes(row, col, &p, &len) || *p == cAside) {
+        value(from.cell(row, col));
+        return;
+    }
+    next();
+    out_.append(p, len + 1);
+}
+
 QByteArray PackedRows::Writer::finish() {
     while (int(at_.size()) < cells_) null();
     const int n = cells_;
@@ -383,6 +394,81 @@ QVariant PackedRows::decode(const char* p, int len) const {
     case cAside: return aside_[getRaw<quint32>(p)];
     default: return QVariant();
     }
+}
+
+bool PackedRows::cellBytes(int row, int col, const char** cell, int* size) const {
+    const QByteArray& r = rows_[size_t(row)];
+    if (r.at(0) == kAsideRow) return false;
+    const int n = getRaw<quint16>(r.constData() + 2);
+    if (col < 0 || col >= n) {
+        static const char invalid = cInvalid;
+        *cell = &invalid;
+        *size = 0;
+        return true;
+    }
+    *cell = r.constData() + offsetAt(r, col);
+    *size = offsetAt(r, col + 1) - offsetAt(r, col) - 1;
+    return true;
+}
+
+bool PackedRows::isNull(int row, int col) const {
+    const char* p;
+    int len;
+    if (!cellBytes(row, col, &p, &len)) return !cell(row, col).isValid();
+    return *p == cInvalid || (*p == cAside && !aside_[getRaw<quint32>(p + 1)].isValid());
+}
+
+Decimal PackedRows::decimal(int row, int col) const {
+    const char* p;
+    int len;
+    if (cellBytes(row, col, &p, &len)) {
+        switch (*p) {
+        case cInvalid: return Decimal();
+        case cDecimal32: return Decimal::fromRaw(getRaw<qint32>(p + 2), p[1]);
+        case cDecimal64: return Decimal::fromRaw(getRaw<qint64>(p + 2), p[1]);
+        case cDecimal128: return Decimal::fromRaw(getRaw<__int128>(p + 2), p[1]);
+        default: break;
+        }
+    }
+    const QVariant v = cell(row, col);
+    return v.isValid() ? Decimal::fromVariant(v) : Decimal();
+}
+
+QString PackedRows::text(int row, int col) const {
+    const char* p;
+    int len;
+    if (cellBytes(row, col, &p, &len)) {
+        switch (*p) {
+        case cInvalid:
+        case cNullText: return QString();
+        case cLatin1: return QString::fromLatin1(p + 1, len);
+        default: break;
+        }
+    }
+    return cell(row, col).toString();
+}
+
+bool PackedRows::textEquals(int row, int col, QLatin1StringView t) const {
+    const char* p;
+    int len;
+    if (cellBytes(row, col, &p, &len) && *p != cAside && *p != cUtf16)
+        return (*p == cLatin1 || *p == cNullText) && len == t.size() && std::memcmp(p + 1, t.data(), size_t(len)) == 0;
+    const QVariant v = cell(row, col);
+    return v.typeId() == QMetaType::QString && v.toString() == t;
+}
+
+QDate PackedRows::day(int row, int col) const {
+    const char* p;
+    int len;
+    if (cellBytes(row, col, &p, &len)) {
+        switch (*p) {
+        case cInvalid: return QDate();
+        case cLocalDate: return QDate::fromJulianDay(getRaw<qint32>(p + 1));
+        case cLocalTime: return QDate::fromJulianDay(getRaw<qint64>(p + 1) / 86400000);
+        default: break;
+        }
+    }
+    return cell(row, col).toDateTime().date();
 }
 
 QVariantList PackedRows::row(int row) const {
@@ -1101,6 +1187,20 @@ void MMemTable::appendRow(QVariantList values) {
         if (!values[i].isNull()) values[i] = convert(i, values[i]);
     rowsReset();
     pushRow(std::move(values));
+    setCurrentIndex(recordCount() - 1);
+    emitLayout();
+}
+
+void MMemTable::appendPackedRow(const std::function<void(PackedRows::Writer&)>& write) {
+    checkActive();
+    if (isEditing()) post();
+    PackedRows* store = packedStore();
+    if (!store) throw DataSetError(QStringLiteral("appendPackedRow needs packed rows"));
+    thread_local PackedRows::Writer w;
+    w.begin(*store, int(fieldDefs().size()));
+    write(w);
+    rowsReset();
+    store->append(w);
     setCurrentIndex(recordCount() - 1);
     emitLayout();
 }

@@ -80,6 +80,8 @@ public:
         bool localTime(QDate date, QTime time);
         // Any value, as a list of values packs it.
         void value(const QVariant& v);
+        // A cell of another row as it is stored there, without a value made of it.
+        void copy(const PackedRows& from, int row, int col);
 
     private:
         friend class PackedRows;
@@ -97,6 +99,14 @@ public:
     void append(Writer& w);
     void clear();
     QVariant cell(int row, int col) const;
+    // A cell read without a QVariant: whether it holds no value; a decimal's value (zero for no
+    // value, any other cell as Decimal::fromVariant of it); its text (as cell().toString());
+    // whether it is a text equal to `t`; the day of a date (invalid for no date).
+    bool isNull(int row, int col) const;
+    Decimal decimal(int row, int col) const;
+    QString text(int row, int col) const;
+    bool textEquals(int row, int col, QLatin1StringView t) const;
+    QDate day(int row, int col) const;
     QVariantList row(int row) const;
     void set(int row, const QVariantList& values);
     void insert(int at, const QVariantList& values);
@@ -106,6 +116,8 @@ public:
 private:
     QByteArray pack(const QVariantList& values);
     QVariant decode(const char* cell, int size) const;
+    // The tag and bytes of a cell of a packed row; false for a row kept aside whole.
+    bool cellBytes(int row, int col, const char** cell, int* size) const;
     void release(const QByteArray& row);
     quint32 keepAside(const QVariant& v);
 
@@ -343,6 +355,11 @@ public:
     // Appends one row of values in field order (missing ones empty) without record events: a
     // report writing many result rows at once.
     void appendRow(QVariantList values);
+    // The same for a row that `write` writes cell by cell in field order (see PackedRows::Writer),
+    // in a table that packs its rows; toField() converts a value to a field's type as appendRow
+    // does.
+    void appendPackedRow(const std::function<void(PackedRows::Writer&)>& write);
+    QVariant toField(int index, const QVariant& v) const { return convert(index, v); }
     // Result tables keep their rows packed (see PackedRows); only while closed.
     using DataSet::setPackedRows;
 
