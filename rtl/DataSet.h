@@ -59,7 +59,7 @@ struct FieldDef {
 
 class DataSet;
 
-// Rows kept packed, one allocation a row: the cells' offsets, then each cell as a tag and its
+// Rows kept packed in large blocks: each row its cells' offsets, then each cell as a tag and its
 // bytes. Texts, whole numbers, decimals, truth values and local dates come back as they went in;
 // any other value is kept aside as it is.
 class PackedRows {
@@ -86,7 +86,7 @@ public:
     private:
         friend class PackedRows;
         void next();
-        QByteArray finish();
+        void finish();  // the row's bytes are out_ then
         PackedRows* rows_ = nullptr;
         QByteArray out_;
         std::vector<qsizetype> at_;
@@ -114,14 +114,31 @@ public:
     void removeFirst(int count);
 
 private:
-    QByteArray pack(const QVariantList& values);
+    // A row's bytes in the blocks, and the block that holds them.
+    struct Stored {
+        const char* data = nullptr;
+        qsizetype size = 0;
+        qsizetype block = 0;
+    };
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        qsizetype capacity = 0, used = 0, live = 0;
+    };
+    Stored pack(const QVariantList& values);
+    Stored keep(const char* bytes, qsizetype size);
+    // A row's bytes no longer used: a block without live rows is freed; compact() writes the
+    // rows anew into new blocks once more than half of what the blocks hold is unused.
+    void drop(const Stored& row);
+    void compact();
     QVariant decode(const char* cell, int size) const;
     // The tag and bytes of a cell of a packed row; false for a row kept aside whole.
     bool cellBytes(int row, int col, const char** cell, int* size) const;
-    void release(const QByteArray& row);
+    void release(const Stored& row);
     quint32 keepAside(const QVariant& v);
 
-    std::vector<QByteArray> rows_;
+    std::vector<Stored> rows_;
+    std::vector<Block> blocks_;
+    qsizetype live_ = 0, unused_ = 0;
     std::vector<QVariant> aside_;
     std::vector<quint32> free_;
 };
