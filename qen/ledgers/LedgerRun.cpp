@@ -191,9 +191,11 @@ private:
 
 }  // namespace
 
-// The rest of a first-rows run in a view grouped by party, salesman or area: the groups from
-// `from` on (after it, when not `included`) are still to read, after the first `keptRows` rows;
-// the totals of the groups before and the last group's key go on into the rest's totals.
+// The rest of a first-rows run in a view grouped by key (party, salesman, batch, category, area):
+// the groups from `from` on (after it, when not `included`) are still to read, after the first
+// `keptRows` rows; the totals of the groups before and the last group's key go on into the rest's
+// totals. In the date and bill-number views, whose one group is the whole report, the rest begins
+// at a run: from a day, or from a row kind and bill kind, and what the runs before added.
 struct LedgerReport::Rest {
     QVariant from;
     bool included = false;
@@ -201,6 +203,8 @@ struct LedgerReport::Rest {
     Sums tot{};
     CurrencySums totC;
     QString groupKey;
+    QString kind;
+    Sums grp{};
 };
 
 void LedgerReport::makeTable() {
@@ -240,6 +244,13 @@ void LedgerReport::makeTable() {
     const bool restByKey = type == 0 || type == 1 || type == 4 || category || areaView();
     // The rest's groups: after its key (from it on when included).
     const QString restOp = rest && rest->included ? QStringLiteral(">=") : QStringLiteral(">");
+    // The rest of the date view reads from its day, that of the bill-number view from its row kind
+    // and bill kind on.
+    const bool restByDay = rest && type == 2, restByBill = rest && type == 3;
+    const QDate readFrom = restByDay ? rest->from.toDateTime().date() : from;
+    // Of a row kind k and bill kind b in the rest of the bill-number view: 1 whole, 0 from the
+    // rest's bill kind on, -1 none.
+    const auto billRest = [&](const QString& k) { return !restByBill || k > rest->kind ? 1 : k == rest->kind ? 0 : -1; };
     const bool drilled = drill.active;
     const QString dateField = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
 
@@ -368,6 +379,12 @@ void LedgerReport::makeTable() {
             // The items of the groups of the rest (with subordinates, a member's items may be
             // in any group: all of them).
             const QString op = restOp;
+            if (type == 3) return Sql();
+            if (type == 2) {
+                if (pay && c.dateBasis == 1) return Sql();
+                return Sql(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND %2 >= ?)").arg(no, dateField),
+                           {side, at(readFrom)});
+            }
             if (type == 4) {
                 Sql s(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND BAT_NO %2 ? UNION ALL SELECT ARP_NO "
                                      "FROM MF_ARP WHERE %3ARP_ID = ?")
@@ -566,6 +583,8 @@ void LedgerReport::makeTable() {
             if (type == 0) s.add(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(party), {partyBound});
             else if (type != 1)
                 s.add(QStringLiteral(" AND (%1 IS NULL OR %1 NOT IN (SELECT CUS_NO FROM CUST WHERE CUS_ARE > ?))").arg(party), {bound});
+        } else if (rest && (type == 2 || type == 3)) {
+            // (bounded by the passes' dates and kinds)
         } else if (rest && type == 4) {
             if (boundRows) s.add(QStringLiteral(" AND %1 %2 ?").arg(batch, restOp), {rest->from});
         } else if (rest && category) {
@@ -632,7 +651,7 @@ void LedgerReport::makeTable() {
     }
 
     // ---- 3. the opening phase: one balance row per group
-    if (c.includeOpening && type != 3) {
+    if (c.includeOpening && type != 3 && !restByDay) {
         // Of an opening item: what was left of it at the from-date, and at the to-date.
         const QString atFromN = d.minus(QStringLiteral("A.AMTN"), QStringLiteral("COALESCE(K.BN, 0)"));
         const QString atFromA = d.minus(QStringLiteral("A.AMT"), QStringLiteral("COALESCE(K.BA, 0)"));
@@ -889,6 +908,7 @@ void LedgerReport::makeTable() {
     }
     const bool reval = receivable() && !c.revalCurrency.trimmed().isEmpty();
     for (const Family& f : families) {
+        if (billRest(f.kind) < 0) continue;
         QStringList cols{QStringLiteral("KIND"), QStringLiteral("CUS_UP"), QStringLiteral("CUS_DW"), QStringLiteral("AREA_NO"),
                          QStringLiteral("SAL_NO"), QStringLiteral("BIL_DD"), QStringLiteral("PAY_DD"), QStringLiteral("DEP"),
                          QStringLiteral("BIL_ID"), QStringLiteral("BIL_NO"), QStringLiteral("INV_NO"), QStringLiteral("CUR_ID"),
@@ -923,7 +943,8 @@ void LedgerReport::makeTable() {
         ins.add(QStringLiteral(" WHERE %3A.ARP_ID = ?%1 AND %2 >= ? AND %2 < ?")
                     .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateCol,
                          byKind ? QStringLiteral("+") : QString()),
-                {side, at(from), at(readTo)});
+                {side, at(readFrom), at(readTo)});
+        if (billRest(f.kind) == 0) ins.add(QStringLiteral(" AND A.BIL_ID >= ?"), {rest->from});
         ins.add(AddEqualsAnyCondition(QStringLiteral("A.BIL_ID"), f.bills));
         ins.add(f.extra);
         const QStringList& whole = category ? categoryless : ownBatchless;
@@ -940,7 +961,7 @@ void LedgerReport::makeTable() {
     // not stored) are listed with their own amounts, so that the balance holds every item. A user
     // who sees only some bills does not get them: their maker cannot be told.
     run(Sql(QStringLiteral("CREATE INDEX %1_ARP ON %1 (ARP_ID, ARP_OPN, ARP_NO)").arg(W)));
-    if (frame_.Tag <= 1 && !category) {
+    if (frame_.Tag <= 1 && !category && billRest(QStringLiteral("2")) >= 0) {
         const QString cur = hasCur.arg(QStringLiteral("A"));
         Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CUS_UP, CUS_DW, AREA_NO, SAL_NO, BIL_DD, PAY_DD, DEP, BIL_ID, BIL_NO, ITM, "
                                "INV_NO, BAT_NO, REM, CUR_ID, EXC_RTO, ARP_ID, ARP_OPN, ARP_NO, AMTN, AMTN_NET, AMT, AMTN_RCVED, "
@@ -956,7 +977,8 @@ void LedgerReport::makeTable() {
         ins.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
         ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND A.%2 >= ? AND A.%2 < ?")
                     .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateField),
-                {side, at(from), at(readTo)});
+                {side, at(readFrom), at(readTo)});
+        if (billRest(QStringLiteral("2")) == 0) ins.add(QStringLiteral(" AND A.BIL_ID >= ?"), {rest->from});
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
         ins.add(billRange(QStringLiteral("A.BIL_NO")));
         ins.add(notHidden(QStringLiteral("A")));
@@ -996,6 +1018,8 @@ void LedgerReport::makeTable() {
              QStringLiteral("G"), pay ? QStringLiteral("CP") : QStringLiteral("CR"), side},
         };
         for (const Source& s : sources) {
+            const int part = billRest(pay ? QStringLiteral("6") : QStringLiteral("5"));
+            if (part < 0 || (part == 0 && s.bilId < rest->from.toString())) continue;
             const QString cur = hasCur.arg(QStringLiteral("G"));
             Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CLR, ITM, CUS_UP, CUS_DW, AREA_NO, IDX_NO, SAL_NO, BAT_NO, DEP, BIL_ID, BIL_NO, "
                                    "BIL_DD, PAY_DD, RP_DD, AMTN_RCV, AMT_RCV, CUR_ID, EXC_RTO, MAK_NO, VOH_NO%2) SELECT '%3', 1, %4, "
@@ -1014,7 +1038,7 @@ void LedgerReport::makeTable() {
             ins.add(QStringLiteral(" LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO"));
             ins.add(partyJoins(s.party, QStringLiteral("G")));
             ins.add(QStringLiteral(" WHERE A.RP_ID = ? AND %1 >= ? AND %1 < ? AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''").arg(s.date),
-                    {s.rpId, at(from), at(readTo)});
+                    {s.rpId, at(readFrom), at(readTo)});
             ins.add(common(s.party, QStringLiteral("G"), QStringLiteral("G.BAT_NO"), !category));
             ins.add(billRange(s.no));
             ins.add(visible(QStringLiteral("B.USR")));
@@ -1071,6 +1095,8 @@ void LedgerReport::makeTable() {
     if (bounded && category) read.add(QStringLiteral(" AND (W.IDX_NO IS NULL OR W.IDX_NO <= ?)"), {bound});
     // The rest of a first-rows run in the batch or category view: rows of its groups only (the
     // bills and kinds read whole hold rows of the groups shown too).
+    if (restByBill)
+        read.add(QStringLiteral(" AND (W.KIND > ? OR (W.KIND = ? AND W.BIL_ID >= ?))"), {rest->kind, rest->kind, rest->from});
     if (rest && (type == 4 || category))
         read.add(QStringLiteral(" AND W.%1 %2 ?").arg(type == 4 ? QStringLiteral("BAT_NO") : QStringLiteral("IDX_NO"), restOp), {rest->from});
     if (category) read.add(categoryRange(QStringLiteral("W.IDX_NO")));
@@ -1469,8 +1495,21 @@ void LedgerReport::makeTable() {
         tot = rest->tot;
         totC = rest->totC;
         groupKey = rest->groupKey;
+        if (type == 2 || type == 3) {
+            // The one group of the view goes on.
+            grp = rest->grp;
+            inGroup = true;
+        }
     }
     int groupRow = report.recordCount();  // where the group being written began
+    int runRow = groupRow;                 // and the run
+    QString runKind;                       // the row kind of the run's first row
+    // The date and bill-number views: the rest begins at a run (`from`, a day or a bill kind, of
+    // row kind `kind`), after the first `keptRows` rows.
+    const auto keepRunRest = [&](const QVariant& from, const QString& kind, int keptRows) {
+        if (!(type == 2 || type == 3) || !frame_.hasMoreRows() || !c.showCleared || from.isNull() || from.toString().isEmpty()) return;
+        rest_ = std::make_shared<Rest>(Rest{from, true, keptRows, tot, totC, groupKey, kind, grp});
+    };
     // The rest of this run begins at a group: after the groups written whole.
     const auto keepRest = [&](const QVariant& from, bool included, int keptRows) {
         if (!restByKey || !frame_.hasMoreRows() || from.isNull() || from.toString().isEmpty()) return;
@@ -1596,6 +1635,8 @@ void LedgerReport::makeTable() {
             }
         }
         if (newRun) {
+            runRow = report.recordCount();
+            runKind = str(at, cKind);
             inRun = true;
             runKey = rk;
             runDay = rd;
@@ -1611,6 +1652,9 @@ void LedgerReport::makeTable() {
     if (stopped) {
         // The group it stopped in is read again whole.
         if (inGroup) keepRest(groupKey, true, groupRow);
+        // (Not at the opening row, which has no day.)
+        if (inRun && type == 2 && runDay != kNoDate) keepRunRest(at(runDate), QString(), runRow);
+        if (inRun && type == 3) keepRunRest(runKey, runKind, runRow);
         finish();
         return;
     }
@@ -1621,6 +1665,8 @@ void LedgerReport::makeTable() {
         endGroup();
         frame_.setMoreRows();
         if (bounded) keepRest(bound, false, report.recordCount());
+        if (type == 2) keepRunRest(at(readTo), QString(), report.recordCount());
+        if (bounded && type == 3 && inRun) keepRunRest(runKey, runKind, runRow);
         finish();
         return;
     }
