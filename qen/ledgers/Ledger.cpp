@@ -9,6 +9,8 @@
 #include "common/Lookups.h"
 #include "common/ReportLookups.h"
 #include "common/SharedTables.h"
+#include "Edition.h"
+#include "earlier/LedgerOptions.h"
 
 namespace qen {
 
@@ -82,6 +84,7 @@ LedgerReport::LedgerReport(CompanyContext& ctx, LedgerSide side, QObject* parent
         frame_.F2LabelToolFunctionID << QStringLiteral("%1.%2,%3,%4")
                                             .arg(QChar(keys[i]))
                                             .arg(text(10021 + i), QLatin1String(kDialogKinds[i]), QLatin1String(kDialogNames[i]));
+    if (IsEarlierEdition()) frame_.F2LabelToolFunctionID << earlier::BillKindsConditionEntry(ctx_);
     frame_.FirstRows = TFunctionButtons::kFirstRows;
     frame_.ReadsRest = true;
 }
@@ -118,6 +121,17 @@ void LedgerReport::defineResultTables() {
         }
         t.addField(f);
     }
+    if (IsEarlierEdition()) {
+        // The advance receipts (payments) of the period.
+        int label = 10104;
+        for (const char* name : {"Amtn_Irp", "Amt_Irp"}) {
+            FieldDef f{QLatin1String(name), FieldType::Decimal};
+            f.displayLabel = text(label++);
+            f.displayFormat = QStringLiteral(",0.00");
+            f.displayWidth = 14;
+            t.addField(f);
+        }
+    }
     t.open();
     MMemTable& heads = frame_.groupHeadTable();
     heads.close();
@@ -137,6 +151,7 @@ QStringList LedgerReport::typeColumns() const {
     QStringList sub, received;
     if (c.includeSubordinates) sub << QStringLiteral("CUS_DW_SNM");
     if (c.showReceipts) received << QStringLiteral("Amtn_Rcved") << QStringLiteral("Amtn_Rcv");
+    if (c.showReceipts && IsEarlierEdition()) received << QStringLiteral("Amtn_Irp");
     const QStringList tail = QStringList{QStringLiteral("BIL_NO"), QStringLiteral("PRD_NAME"), QStringLiteral("QTY"),
                                          QStringLiteral("AMTN")} + received + QStringList{QStringLiteral("Amtn_No")};
     const QStringList money = QStringList{QStringLiteral("QTY"), QStringLiteral("AMTN")} + received + QStringList{QStringLiteral("Amtn_No")};
@@ -215,6 +230,8 @@ void LedgerReport::initValue(DialogControl& c, const QString&) {
         c.checked = k.showWithoutMovement;
     } else if (c.is(QStringLiteral("CHK_CUR_ID"))) {
         c.checked = k.perCurrency;
+    } else if (c.is(QLatin1String(earlier::kBillKindsCondition))) {
+        c.text = k.billKinds;
     }
 }
 
@@ -243,6 +260,8 @@ void LedgerReport::returnUser(DialogControl& c, const QString&) {
         k.showWithoutMovement = c.checked;
     } else if (c.is(QStringLiteral("CHK_CUR_ID"))) {
         k.perCurrency = c.checked;
+    } else if (c.is(QLatin1String(earlier::kBillKindsCondition))) {
+        k.billKinds = c.text.trimmed();
     }
     if (&c == &frame_.dialogControls().last() && defined_) layoutType();
 }

@@ -42,6 +42,7 @@ struct LedgerConditions {
     bool showOpenOrders = true;      // CHK_SOPO
     bool showWithoutMovement = true; // AMTN_CHANGE
     bool perCurrency = false;        // CHK_CUR_ID
+    QString billKinds;               // ED_DATAEX (earlier edition): ";"-list limiting type 3
 
     // The window's panel. The date texts, when set, give the dates at run time; a text that is
     // not blank and cannot be read stops the run with a message.
@@ -55,7 +56,8 @@ struct LedgerConditions {
     Decimal revalRate = Decimal(1);
 };
 
-// The settings text of 14 fields; a text without "," gives the defaults. In drill-in mode only
+// The settings text of 14 fields (the earlier edition adds the bill kinds as a 15th); a text
+// without "," gives the defaults. In drill-in mode only
 // the fields a drill-in does not bring are read (`payable` keeps AMTN_CHANGE too).
 QString LedgerSettingsText(const LedgerConditions& c);
 void ReadLedgerSettings(const QString& text, LedgerConditions& c, bool drillIn = false, bool payable = false);

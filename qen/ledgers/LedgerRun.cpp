@@ -24,6 +24,7 @@
 #include "ledgers/ClearedItem.h"
 #include "ledgers/Ledger.h"
 #include "Edition.h"
+#include "earlier/LedgerOptions.h"
 #include "earlier/ReportOptions.h"
 
 namespace qen {
@@ -632,6 +633,12 @@ void LedgerReport::makeTable() {
                   {c.rangeTo});
         return s;
     };
+    // The period items' range in the bill-number view; the earlier edition's also by the kinds chosen.
+    const auto periodBillRange = [&] {
+        if (IsEarlierEdition() && type == 3)
+            return earlier::BillNumberLimits(QStringLiteral("A.BIL_NO"), QStringLiteral("A.BIL_ID"), c.rangeFrom, c.rangeTo, c.billKinds);
+        return billRange(QStringLiteral("A.BIL_NO"));
+    };
     const auto visible = [&](const QString& field) {
         Sql s(QStringLiteral(" AND "));
         s.add(UserFilterSql(ctx_, field, frame_.Tag));
@@ -950,7 +957,7 @@ void LedgerReport::makeTable() {
         const QStringList& whole = category ? categoryless : ownBatchless;
         const bool readWhole = std::any_of(f.bills.begin(), f.bills.end(), [&](const QString& b) { return whole.contains(b); });
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), f.batch.isEmpty() ? QStringLiteral("A.BAT_NO") : f.batch, !readWhole));
-        ins.add(billRange(QStringLiteral("A.BIL_NO")));
+        ins.add(periodBillRange());
         ins.add(visible(f.userField));
         ins.add(notHidden(QStringLiteral("A")));
         run(ins);
@@ -980,7 +987,7 @@ void LedgerReport::makeTable() {
                 {side, at(readFrom), at(readTo)});
         if (billRest(QStringLiteral("2")) == 0) ins.add(QStringLiteral(" AND A.BIL_ID >= ?"), {rest->from});
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
-        ins.add(billRange(QStringLiteral("A.BIL_NO")));
+        ins.add(periodBillRange());
         ins.add(notHidden(QStringLiteral("A")));
         ins.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.ARP_ID = A.ARP_ID AND X.ARP_OPN = A.OPN_ID "
                                "AND X.ARP_NO = A.ARP_NO)")
@@ -1047,6 +1054,20 @@ void LedgerReport::makeTable() {
             run(ins);
             checkCancel();
         }
+    }
+
+    // ---- 6a. the earlier edition lists the approved advance receipts (payments) of the period
+    if (IsEarlierEdition() && !(bounded && type == 3)) {
+        for (const QString& alter : earlier::AdvanceColumnStatements(W)) run(Sql(alter));
+        earlier::AdvanceRows a{W, receivable(), at(readFrom).toDateTime(), at(readTo).toDateTime(), cusUp(QStringLiteral("V")), cusDw};
+        a.joins = membersJoin(QStringLiteral("V"));
+        a.joins.add(QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = V.CUS_NO"));
+        // (The category view leaves its rows past the bound out when read.)
+        a.filter = common(QStringLiteral("V"), QStringLiteral("V"), QStringLiteral("V.BAT_NO"), !category);
+        if (category) a.filter.add(categoryRange(QStringLiteral("V.IDX_NO")));
+        a.filter.add(visible(QStringLiteral("V.USR")));
+        run(earlier::AdvanceRowsInsert(a, ctx_));
+        checkCancel();
     }
 
     // ---- 7. groups without movement in the period lose their opening row
@@ -1175,6 +1196,8 @@ void LedgerReport::makeTable() {
     for (const char* f : {"QTY", "UP", "QTY1", "UP_QTY1", "AMTN", "TAX", "AMTN_NET", "AMT", "AMTN_RCV", "AMT_RCV", "AMTN_RCVED",
                           "AMT_RCVED", "AMTN_NO", "AMT_NO", "AMTN_CUT", "EXC_RTO"})
         q.setFieldType(QLatin1String(f), FieldType::Decimal);
+    if (IsEarlierEdition())
+        for (const char* f : {"AMTN_IRP", "AMT_IRP"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
     ++statements_;
 
     // The work rows of the bill being written and the row read after it, packed as read; with
@@ -1211,6 +1234,7 @@ void LedgerReport::makeTable() {
         return n ? (*n)[size_t(k)] : none;
     };
     const auto nmText = [&](int r, NameSlot s, int k) { return nm(r, s, k).toString(); };
+    int irpAt = -1;  // AMTN_IRP, then AMT_IRP (the earlier edition's work table)
 
     // Result columns by name, once.
     const auto rf = [&](const char* n) { return report.fieldIndex(QLatin1String(n)); };
@@ -1437,6 +1461,8 @@ void LedgerReport::makeTable() {
             } else if (!isNull(i, cAmtnCut)) {
                 out.cell(F("Amtn_Cut"), i, ix[cAmtnCut]);
             }
+            if (irpAt >= 0 && !work.isNull(i, irpAt)) out.cell(F("Amtn_Irp"), i, irpAt);
+            if (irpAt >= 0 && !work.isNull(i, irpAt + 1)) out.cell(F("Amt_Irp"), i, irpAt + 1);
             if (opening) {
                 QString caption = openingCaption;
                 if (c.perCurrency && hasCurrency && type != 2 && type != 3 && !category) caption = u'[' + cur + u']' + caption;
@@ -1565,6 +1591,7 @@ void LedgerReport::makeTable() {
         if (!indexed) {
             for (int i = 0; i < kCols_; ++i) ix[i] = q.fieldIndex(QLatin1String(kCols[i]));
             out.setWork(&work, &q.fieldDefs());
+            irpAt = q.fieldIndex(QStringLiteral("AMTN_IRP"));
             indexed = true;
         }
         const int r = work.size() - 1;

@@ -1,5 +1,7 @@
 #include "ledgers/Ledger.h"
 
+#include "Edition.h"
+
 namespace qen {
 
 namespace {
@@ -7,7 +9,7 @@ QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 }  // namespace
 
 QString LedgerSettingsText(const LedgerConditions& c) {
-    return QStringList{QString::number(c.type),
+    QStringList fields{QString::number(c.type),
                        c.departments.trimmed(),
                        QString::number(c.departmentMode),
                        flag(c.includeOpening),
@@ -20,8 +22,9 @@ QString LedgerSettingsText(const LedgerConditions& c) {
                        c.currency.trimmed(),
                        flag(c.showOpenOrders),
                        flag(c.showWithoutMovement),
-                       flag(c.perCurrency)}
-        .join(u',');
+                       flag(c.perCurrency)};
+    if (IsEarlierEdition()) fields << c.billKinds.trimmed();
+    return fields.join(u',');
 }
 
 void ReadLedgerSettings(const QString& text, LedgerConditions& c, bool drillIn, bool payable) {
@@ -40,6 +43,7 @@ void ReadLedgerSettings(const QString& text, LedgerConditions& c, bool drillIn, 
         c.showOpenOrders = d.showOpenOrders;
         c.showWithoutMovement = d.showWithoutMovement;
         c.perCurrency = d.perCurrency;
+        c.billKinds.clear();
         return;
     }
     const QStringList f = text.split(u',');
@@ -60,6 +64,7 @@ void ReadLedgerSettings(const QString& text, LedgerConditions& c, bool drillIn, 
     c.showOpenOrders = on(11);
     if (!drillIn || !payable) c.showWithoutMovement = on(12);
     c.perCurrency = on(13);
+    if (IsEarlierEdition()) c.billKinds = at(14).trimmed();
 }
 
 LedgerDrillInError::LedgerDrillInError(int f, const QString& text)

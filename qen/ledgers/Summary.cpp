@@ -22,6 +22,8 @@
 #include "common/ReportLookups.h"
 #include "common/SharedTables.h"
 #include "ledgers/ClearedItem.h"
+#include "Edition.h"
+#include "earlier/LedgerOptions.h"
 
 namespace qen {
 
@@ -726,7 +728,9 @@ void SummaryReport::makeTable() {
         MQuery qi(ctx_.orvDataName());
         qi.setSql(items);
         for (const char* f : {"AMTN", "AMT", "EXC_RTO"}) qi.setFieldType(QLatin1String(f), FieldType::Decimal);
-        ProgressPass pass(frame_.progress(), 0, 500);
+        // The earlier edition shows each bill of the pass, out of their number.
+        const bool eachBill = IsEarlierEdition();
+        ProgressPass pass(frame_.progress(), eachBill ? earlier::RowCount(db, items) : 0, eachBill ? 1 : 500);
         const Decimal tolerance = Decimal::fromString(tol);
         // The columns by position, found on the first row.
         int fOpn = -1, fNo, fCus, fSal, fDep, fBilDd, fPayDd, fKind, fBilNo, fAmtn, fAmt, fInv, fCur, fRate, fRem;

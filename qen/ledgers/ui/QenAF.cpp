@@ -19,6 +19,7 @@
 #include "WindowMessages.h"
 #include "common/CurrencyDialog.h"
 #include "common/ui/ReportPickers.h"
+#include "earlier/ui/LedgerLookups.h"
 #include "mail/ui/PEMail.h"
 
 namespace qen {
@@ -102,6 +103,8 @@ TQenLedgerForm::TQenLedgerForm(CompanyContext& ctx, LedgerSide side, QWidget* pa
     pickers_->attachParties(receivable ? PartySide::Customers : PartySide::Suppliers, {B_Condition, E_Condition},
                             LoadFormStr(10003), {LoadFormStr(10050), LoadFormStr(10052)});
     pickers_->installDialogLookups();
+    earlier::LedgerLookups::install(ctx, *bar_, this, receivable, {B_Condition, E_Condition},
+                                    [this] { return report_->conditions.type == 3; }, [this] { return report_->conditions.billKinds; });
 
     connect(grid_, &QTableView::doubleClicked, this, &TQenLedgerForm::drillOut);
 
