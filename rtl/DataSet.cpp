@@ -152,7 +152,10 @@ T getRaw(const char* p) {
     return v;
 }
 
-quint16 offsetAt(const QByteArray& row, int i) { return getRaw<quint16>(row.constData() + kHead + 2 * i); }
+quint16 offsetAt(const char* row, int i) { return getRaw<quint16>(row + kHead + 2 * i); }
+
+// The size of a block of rows.
+constexpr qsizetype kBlockBytes = 64 * 1024;
 
 // The key of a local date and time that localDateTime gives back unchanged; -1 for another time.
 qint64 localKey(const QDateTime& d) {
@@ -169,8 +172,47 @@ qint64 localKey(const QDateTime& d) {
 
 void PackedRows::clear() {
     rows_.clear();
+    blocks_.clear();
+    live_ = unused_ = 0;
     aside_.clear();
     free_.clear();
+}
+
+PackedRows::Stored PackedRows::keep(const char* bytes, qsizetype size) {
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
+        Block b;
+        b.capacity = std::max(kBlockBytes, size);
+        b.bytes.reset(new char[size_t(b.capacity)]);
+        blocks_.push_back(std::move(b));
+    }
+    Block& b = blocks_.back();
+    char* at = b.bytes.get() + b.used;
+    std::memcpy(at, bytes, size_t(size));
+    b.used += size;
+    b.live += size;
+    live_ += size;
+    return Stored{at, size, qsizetype(blocks_.size() - 1)};
+}
+
+void PackedRows::drop(const Stored& row) {
+    Block& b = blocks_[size_t(row.block)];
+    b.live -= row.size;
+    live_ -= row.size;
+    unused_ += row.size;
+    if (b.live == 0 && row.block + 1 < qsizetype(blocks_.size())) {
+        unused_ -= b.used;
+        b.bytes.reset();
+        b.capacity = b.used = 0;
+    }
+}
+
+void PackedRows::compact() {
+    if (unused_ <= live_ || unused_ < 16 * kBlockBytes) return;
+    // Every row written anew into new blocks.
+    std::vector<Block> old;
+    old.swap(blocks_);
+    live_ = unused_ = 0;
+    for (Stored& r : rows_) r = keep(r.data, r.size);
 }
 
 quint32 PackedRows::keepAside(const QVariant& v) {
@@ -296,7 +338,18 @@ void PackedRows::Writer::value(const QVariant& v) {
     }
 }
 
-QByteArray PackedRows::Writer::finish() {
+void PackedRows::Writer::copy(const PackedRows& from, int row, int col) {
+    const char* p;
+    int len;
+    if (!from.cellBytes(row, col, &p, &len) || *p == cAside) {
+        value(from.cell(row, col));
+        return;
+    }
+    next();
+    out_.append(p, len + 1);
+}
+
+void PackedRows::Writer::finish() {
     while (int(at_.size()) < cells_) null();
     const int n = cells_;
     if (out_.size() > 0xffff) {
@@ -311,38 +364,42 @@ QByteArray PackedRows::Writer::finish() {
             rows_->aside_[i] = QVariant();
             rows_->free_.push_back(i);
         }
-        QByteArray row(kHead + 4, 0);
-        row[0] = kAsideRow;
         const quint32 i = rows_->keepAside(QVariant(values));
-        std::memcpy(row.data() + kHead, &i, 4);
-        return row;
+        out_ = QByteArray(kHead + 4, 0);
+        out_[0] = kAsideRow;
+        std::memcpy(out_.data() + kHead, &i, 4);
+        return;
     }
     for (int i = 0; i <= n; ++i) {
         const quint16 o = quint16(i < n ? at_[size_t(i)] : out_.size());
         std::memcpy(out_.data() + kHead + 2 * i, &o, 2);
     }
-    return QByteArray(out_.constData(), out_.size());
 }
 
-void PackedRows::append(Writer& w) { rows_.push_back(w.finish()); }
+void PackedRows::append(Writer& w) {
+    w.finish();
+    rows_.push_back(keep(w.out_.constData(), w.out_.size()));
+}
 
-QByteArray PackedRows::pack(const QVariantList& values) {
+PackedRows::Stored PackedRows::pack(const QVariantList& values) {
     thread_local Writer w;
     w.begin(*this, int(values.size()));
     for (const QVariant& v : values) w.value(v);
-    return w.finish();
+    w.finish();
+    return keep(w.out_.constData(), w.out_.size());
 }
 
-void PackedRows::release(const QByteArray& row) {
-    if (row.at(0) == kAsideRow) {
-        const quint32 i = getRaw<quint32>(row.constData() + kHead);
+void PackedRows::release(const Stored& stored) {
+    const char* row = stored.data;
+    if (row[0] == kAsideRow) {
+        const quint32 i = getRaw<quint32>(row + kHead);
         aside_[i] = QVariant();
         free_.push_back(i);
         return;
     }
-    const int n = getRaw<quint16>(row.constData() + 2);
+    const int n = getRaw<quint16>(row + 2);
     for (int c = 0; c < n; ++c) {
-        const char* p = row.constData() + offsetAt(row, c);
+        const char* p = row + offsetAt(row, c);
         if (*p == cAside) {
             const quint32 i = getRaw<quint32>(p + 1);
             aside_[i] = QVariant();
@@ -352,11 +409,11 @@ void PackedRows::release(const QByteArray& row) {
 }
 
 QVariant PackedRows::cell(int row, int col) const {
-    const QByteArray& r = rows_[size_t(row)];
-    if (r.at(0) == kAsideRow) return aside_[getRaw<quint32>(r.constData() + kHead)].toList().value(col);
-    const int n = getRaw<quint16>(r.constData() + 2);
+    const char* r = rows_[size_t(row)].data;
+    if (r[0] == kAsideRow) return aside_[getRaw<quint32>(r + kHead)].toList().value(col);
+    const int n = getRaw<quint16>(r + 2);
     if (col < 0 || col >= n) return QVariant();
-    return decode(r.constData() + offsetAt(r, col), offsetAt(r, col + 1) - offsetAt(r, col) - 1);
+    return decode(r + offsetAt(r, col), offsetAt(r, col + 1) - offsetAt(r, col) - 1);
 }
 
 // The value of a cell: its tag, then `len` bytes.
@@ -385,10 +442,85 @@ QVariant PackedRows::decode(const char* p, int len) const {
     }
 }
 
+bool PackedRows::cellBytes(int row, int col, const char** cell, int* size) const {
+    const char* r = rows_[size_t(row)].data;
+    if (r[0] == kAsideRow) return false;
+    const int n = getRaw<quint16>(r + 2);
+    if (col < 0 || col >= n) {
+        static const char invalid = cInvalid;
+        *cell = &invalid;
+        *size = 0;
+        return true;
+    }
+    *cell = r + offsetAt(r, col);
+    *size = offsetAt(r, col + 1) - offsetAt(r, col) - 1;
+    return true;
+}
+
+bool PackedRows::isNull(int row, int col) const {
+    const char* p;
+    int len;
+    if (!cellBytes(row, col, &p, &len)) return !cell(row, col).isValid();
+    return *p == cInvalid || (*p == cAside && !aside_[getRaw<quint32>(p + 1)].isValid());
+}
+
+Decimal PackedRows::decimal(int row, int col) const {
+    const char* p;
+    int len;
+    if (cellBytes(row, col, &p, &len)) {
+        switch (*p) {
+        case cInvalid: return Decimal();
+        case cDecimal32: return Decimal::fromRaw(getRaw<qint32>(p + 2), p[1]);
+        case cDecimal64: return Decimal::fromRaw(getRaw<qint64>(p + 2), p[1]);
+        case cDecimal128: return Decimal::fromRaw(getRaw<__int128>(p + 2), p[1]);
+        default: break;
+        }
+    }
+    const QVariant v = cell(row, col);
+    return v.isValid() ? Decimal::fromVariant(v) : Decimal();
+}
+
+QString PackedRows::text(int row, int col) const {
+    const char* p;
+    int len;
+    if (cellBytes(row, col, &p, &len)) {
+        switch (*p) {
+        case cInvalid:
+        case cNullText: return QString();
+        case cLatin1: return QString::fromLatin1(p + 1, len);
+        default: break;
+        }
+    }
+    return cell(row, col).toString();
+}
+
+bool PackedRows::textEquals(int row, int col, QLatin1StringView t) const {
+    const char* p;
+    int len;
+    if (cellBytes(row, col, &p, &len) && *p != cAside && *p != cUtf16)
+        return (*p == cLatin1 || *p == cNullText) && len == t.size() && std::memcmp(p + 1, t.data(), size_t(len)) == 0;
+    const QVariant v = cell(row, col);
+    return v.typeId() == QMetaType::QString && v.toString() == t;
+}
+
+QDate PackedRows::day(int row, int col) const {
+    const char* p;
+    int len;
+    if (cellBytes(row, col, &p, &len)) {
+        switch (*p) {
+        case cInvalid: return QDate();
+        case cLocalDate: return QDate::fromJulianDay(getRaw<qint32>(p + 1));
+        case cLocalTime: return QDate::fromJulianDay(getRaw<qint64>(p + 1) / 86400000);
+        default: break;
+        }
+    }
+    return cell(row, col).toDateTime().date();
+}
+
 QVariantList PackedRows::row(int row) const {
-    const QByteArray& r = rows_[size_t(row)];
-    if (r.at(0) == kAsideRow) return aside_[getRaw<quint32>(r.constData() + kHead)].toList();
-    const int n = getRaw<quint16>(r.constData() + 2);
+    const char* r = rows_[size_t(row)].data;
+    if (r[0] == kAsideRow) return aside_[getRaw<quint32>(r + kHead)].toList();
+    const int n = getRaw<quint16>(r + 2);
     QVariantList out;
     out.reserve(n);
     for (int c = 0; c < n; ++c) out.push_back(cell(row, c));
@@ -396,21 +528,28 @@ QVariantList PackedRows::row(int row) const {
 }
 
 void PackedRows::set(int row, const QVariantList& values) {
-    QByteArray packed = pack(values);
     release(rows_[size_t(row)]);
-    rows_[size_t(row)] = std::move(packed);
+    drop(rows_[size_t(row)]);
+    rows_[size_t(row)] = pack(values);
+    compact();
 }
 
 void PackedRows::insert(int at, const QVariantList& values) { rows_.insert(rows_.begin() + at, pack(values)); }
 
 void PackedRows::remove(int row) {
     release(rows_[size_t(row)]);
+    drop(rows_[size_t(row)]);
     rows_.erase(rows_.begin() + row);
+    compact();
 }
 
 void PackedRows::removeFirst(int count) {
-    for (int r = 0; r < count; ++r) release(rows_[size_t(r)]);
+    for (int r = 0; r < count; ++r) {
+        release(rows_[size_t(r)]);
+        drop(rows_[size_t(r)]);
+    }
     rows_.erase(rows_.begin(), rows_.begin() + count);
+    compact();
 }
 
 // ---------------------------------------------------------------- Field
@@ -1101,6 +1240,20 @@ void MMemTable::appendRow(QVariantList values) {
         if (!values[i].isNull()) values[i] = convert(i, values[i]);
     rowsReset();
     pushRow(std::move(values));
+    setCurrentIndex(recordCount() - 1);
+    emitLayout();
+}
+
+void MMemTable::appendPackedRow(const std::function<void(PackedRows::Writer&)>& write) {
+    checkActive();
+    if (isEditing()) post();
+    PackedRows* store = packedStore();
+    if (!store) throw DataSetError(QStringLiteral("appendPackedRow needs packed rows"));
+    thread_local PackedRows::Writer w;
+    w.begin(*store, int(fieldDefs().size()));
+    write(w);
+    rowsReset();
+    store->append(w);
     setCurrentIndex(recordCount() - 1);
     emitLayout();
 }

@@ -59,7 +59,7 @@ struct FieldDef {
 
 class DataSet;
 
-// Rows kept packed, one allocation a row: the cells' offsets, then each cell as a tag and its
+// Rows kept packed in large blocks: each row its cells' offsets, then each cell as a tag and its
 // bytes. Texts, whole numbers, decimals, truth values and local dates come back as they went in;
 // any other value is kept aside as it is.
 class PackedRows {
@@ -80,11 +80,13 @@ public:
         bool localTime(QDate date, QTime time);
         // Any value, as a list of values packs it.
         void value(const QVariant& v);
+        // A cell of another row as it is stored there, without a value made of it.
+        void copy(const PackedRows& from, int row, int col);
 
     private:
         friend class PackedRows;
         void next();
-        QByteArray finish();
+        void finish();  // the row's bytes are out_ then
         PackedRows* rows_ = nullptr;
         QByteArray out_;
         std::vector<qsizetype> at_;
@@ -97,6 +99,14 @@ public:
     void append(Writer& w);
     void clear();
     QVariant cell(int row, int col) const;
+    // A cell read without a QVariant: whether it holds no value; a decimal's value (zero for no
+    // value, any other cell as Decimal::fromVariant of it); its text (as cell().toString());
+    // whether it is a text equal to `t`; the day of a date (invalid for no date).
+    bool isNull(int row, int col) const;
+    Decimal decimal(int row, int col) const;
+    QString text(int row, int col) const;
+    bool textEquals(int row, int col, QLatin1StringView t) const;
+    QDate day(int row, int col) const;
     QVariantList row(int row) const;
     void set(int row, const QVariantList& values);
     void insert(int at, const QVariantList& values);
@@ -104,12 +114,31 @@ public:
     void removeFirst(int count);
 
 private:
-    QByteArray pack(const QVariantList& values);
+    // A row's bytes in the blocks, and the block that holds them.
+    struct Stored {
+        const char* data = nullptr;
+        qsizetype size = 0;
+        qsizetype block = 0;
+    };
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        qsizetype capacity = 0, used = 0, live = 0;
+    };
+    Stored pack(const QVariantList& values);
+    Stored keep(const char* bytes, qsizetype size);
+    // A row's bytes no longer used: a block without live rows is freed; compact() writes the
+    // rows anew into new blocks once more than half of what the blocks hold is unused.
+    void drop(const Stored& row);
+    void compact();
     QVariant decode(const char* cell, int size) const;
-    void release(const QByteArray& row);
+    // The tag and bytes of a cell of a packed row; false for a row kept aside whole.
+    bool cellBytes(int row, int col, const char** cell, int* size) const;
+    void release(const Stored& row);
     quint32 keepAside(const QVariant& v);
 
-    std::vector<QByteArray> rows_;
+    std::vector<Stored> rows_;
+    std::vector<Block> blocks_;
+    qsizetype live_ = 0, unused_ = 0;
     std::vector<QVariant> aside_;
     std::vector<quint32> free_;
 };
@@ -343,6 +372,11 @@ public:
     // Appends one row of values in field order (missing ones empty) without record events: a
     // report writing many result rows at once.
     void appendRow(QVariantList values);
+    // The same for a row that `write` writes cell by cell in field order (see PackedRows::Writer),
+    // in a table that packs its rows; toField() converts a value to a field's type as appendRow
+    // does.
+    void appendPackedRow(const std::function<void(PackedRows::Writer&)>& write);
+    QVariant toField(int index, const QVariant& v) const { return convert(index, v); }
     // Result tables keep their rows packed (see PackedRows); only while closed.
     using DataSet::setPackedRows;
 

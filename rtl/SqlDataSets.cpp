@@ -438,58 +438,87 @@ const PGresult* pgResultOf(const QSqlQuery& q) {
     return nullptr;
 }
 
+// Writes row `row` of a PostgreSQL result (columns `column`, -1 for none, into fields of `types`)
+// as the driver's values converted to the fields (`driver`) would pack, each read from the result
+// as text without a QVariant; a date column is read so only after its first value came out the
+// same as the driver's (`dateRead`: 1 read from the text, -1 through the driver). Anything else
+// goes through the driver's value.
+void packPgRow(PackedRows::Writer& w, const PGresult* res, int row, const QVector<int>& column, const QVector<FieldType>& types,
+               const QVector<Oid>& oids, QVector<signed char>& dateRead, const std::function<QVariant(int)>& driver) {
+    const int n = int(column.size());
+    for (int i = 0; i < n; ++i) {
+        const int c = column[i];
+        if (c < 0) {
+            w.null();
+            continue;
+        }
+        if (types[i] == FieldType::DateTime) {
+            QDate date;
+            QTime time;
+            if (PQgetisnull(res, row, c)) {
+                w.null();
+                continue;
+            }
+            if (dateRead[i] >= 0 && (oids[i] == kTimestamp || oids[i] == kDate) &&
+                storedDateTime(PQgetvalue(res, row, c), PQgetlength(res, row, c), &date, &time)) {
+                if (dateRead[i] == 0) {
+                    const QVariant v = driver(i);
+                    const QDateTime d = v.toDateTime();
+                    dateRead[i] = v.typeId() == QMetaType::QDateTime && d.timeSpec() == Qt::LocalTime && d == QDateTime(date, time)
+                                      ? 1
+                                      : -1;
+                }
+                if (dateRead[i] > 0 && w.localTime(date, time)) continue;
+            }
+        } else if (packPgCell(w, res, row, c, types[i], oids[i])) {
+            continue;
+        }
+        w.value(driver(i));
+    }
+}
+
+// The same for the current row of a SQLite statement.
+void packSqliteRow(PackedRows::Writer& w, sqlite3_stmt* st, const QVector<int>& column, const QVector<FieldType>& types,
+                   const std::function<QVariant(int, const QVariant&)>& convert) {
+    const int n = int(column.size());
+    for (int i = 0; i < n; ++i) {
+        const int c = column[i];
+        if (c < 0)
+            w.null();
+        else if (!packSqliteCell(w, st, c, types[i])) {
+            const QVariant d = types[i] == FieldType::DateTime ? sqliteDateColumn(st, c) : QVariant();
+            w.value(d.isValid() ? d : convert(i, sqliteColumn(st, c)));
+        }
+    }
+}
+
 }  // namespace
 
-// The rows of a query run through Qt, packed as they come. On PostgreSQL each value is read from
-// the driver's result as text (without a QVariant); a date column is read so only after its first
-// value came out the same as the driver's. Anything else goes through the driver's value.
+// The rows of a query run through Qt, packed as they come (from the driver's result on PostgreSQL).
 void MSQLTable::readRows(QSqlQuery& q, const QVector<int>& column) {
     PackedRows& store = *packedStore();
     const int n = int(column.size());
     QVector<FieldType> types(n);
     for (int i = 0; i < n; ++i) types[i] = fieldDefs()[i].type;
     QVector<Oid> oids(n, InvalidOid);
-    QVector<signed char> dateRead(n, 0);  // 1: dates read from the text, -1: through the driver
+    QVector<signed char> dateRead(n, 0);
     bool typed = false;
     PackedRows::Writer w;
+    const auto driver = [&](int i) { return convert(i, q.value(column[i])); };
     while (q.next()) {
         const PGresult* res = pgResultOf(q);
-        const int row = res && PQntuples(res) == 1 ? 0 : q.at();
-        if (res && !typed) {
-            for (int i = 0; i < n; ++i)
-                if (column[i] >= 0) oids[i] = PQftype(res, column[i]);
-            typed = true;
-        }
         w.begin(store, n);
-        for (int i = 0; i < n; ++i) {
-            const int c = column[i];
-            if (c < 0) {
-                w.null();
-                continue;
+        if (res) {
+            if (!typed) {
+                for (int i = 0; i < n; ++i)
+                    if (column[i] >= 0) oids[i] = PQftype(res, column[i]);
+                typed = true;
             }
-            if (res && types[i] == FieldType::DateTime) {
-                QDate date;
-                QTime time;
-                if (PQgetisnull(res, row, c)) {
-                    w.null();
-                    continue;
-                }
-                if (dateRead[i] >= 0 && (oids[i] == kTimestamp || oids[i] == kDate) &&
-                    storedDateTime(PQgetvalue(res, row, c), PQgetlength(res, row, c), &date, &time)) {
-                    if (dateRead[i] == 0) {
-                        const QVariant driver = convert(i, q.value(c));
-                        const QDateTime d = driver.toDateTime();
-                        dateRead[i] = driver.typeId() == QMetaType::QDateTime && d.timeSpec() == Qt::LocalTime &&
-                                              d == QDateTime(date, time)
-                                          ? 1
-                                          : -1;
-                    }
-                    if (dateRead[i] > 0 && w.localTime(date, time)) continue;
-                }
-            } else if (res && packPgCell(w, res, row, c, types[i], oids[i])) {
-                continue;
-            }
-            w.value(convert(i, q.value(c)));
+            packPgRow(w, res, PQntuples(res) == 1 ? 0 : q.at(), column, types, oids, dateRead, driver);
+        } else {
+            for (int i = 0; i < n; ++i)
+                if (column[i] < 0) w.null();
+                else w.value(driver(i));
         }
         store.append(w);
     }
@@ -529,20 +558,13 @@ bool MSQLTable::readSqliteRows(QSqlDatabase db, const Sql& sql, const QVector<in
     for (int i = 0; i < n; ++i) types[i] = fieldDefs()[i].type;
     PackedRows& store = *packedStore();
     PackedRows::Writer w;
+    const auto conv = [&](int i, const QVariant& v) { return convert(i, v); };
     for (;;) {
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) raiseStepError(h, rc, sql.text);
         w.begin(store, n);
-        for (int i = 0; i < n; ++i) {
-            const int c = column[i];
-            if (c < 0)
-                w.null();
-            else if (!packSqliteCell(w, st.stmt, c, types[i])) {
-                const QVariant d = types[i] == FieldType::DateTime ? sqliteDateColumn(st.stmt, c) : QVariant();
-                w.value(d.isValid() ? d : convert(i, sqliteColumn(st.stmt, c)));
-            }
-        }
+        packSqliteRow(w, st.stmt, column, types, conv);
         store.append(w);
     }
     return true;
@@ -1155,6 +1177,60 @@ void MQuery::forEachRow(const std::function<void(const DataSet&)>& fn) {
         throw;
     }
     endStream();
+}
+
+void MQuery::forEachPackedRow(PackedRows& rows, const std::function<void()>& fn) {
+    if (isOpen()) close();
+    QSqlQuery q = Database::stream(database(), bound());
+    const int n = q.record().count();
+    QVector<QVariantList> first;
+    if (q.next()) {
+        QVariantList r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i) r.push_back(q.value(i));
+        first.push_back(std::move(r));
+    }
+    if (q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
+    defineColumns(q, first);
+    if (first.isEmpty()) return;
+    QVector<int> column(n);
+    QVector<FieldType> types(n);
+    for (int i = 0; i < n; ++i) {
+        column[i] = i;
+        types[i] = fieldDefs()[i].type;
+    }
+    // SQLite: the rows after the first are stepped on the driver's statement itself.
+    sqlite3_stmt* st = sqliteStatementOf(q);
+    QVector<Oid> oids(n, InvalidOid);
+    QVector<signed char> dateRead(n, 0);
+    if (const PGresult* res = pgResultOf(q))
+        for (int i = 0; i < n; ++i) oids[i] = PQftype(res, i);
+    const auto conv = [&](int i, const QVariant& v) { return convert(i, v); };
+    const auto driver = [&](int i) { return convert(i, q.value(i)); };
+    PackedRows::Writer w;
+    w.begin(rows, n);
+    for (int i = 0; i < n; ++i) w.value(convert(i, first[0][i]));
+    rows.append(w);
+    fn();
+    for (;;) {
+        if (st) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) raiseStepError(sqlite3_db_handle(st), rc, sql_.text);
+            w.begin(rows, n);
+            packSqliteRow(w, st, column, types, conv);
+        } else {
+            if (!q.next()) break;
+            w.begin(rows, n);
+            if (const PGresult* res = pgResultOf(q))
+                packPgRow(w, res, PQntuples(res) == 1 ? 0 : q.at(), column, types, oids, dateRead, driver);
+            else
+                for (int i = 0; i < n; ++i) w.value(driver(i));
+        }
+        rows.append(w);
+        fn();
+    }
+    if (!st && q.lastError().isValid()) Database::raise(q.lastError(), sql_.text);
 }
 
 void MQuery::execSql() {

@@ -129,6 +129,10 @@ public:
     // keeping the rows (a forward pass over a large result). The dataset is closed afterwards. A
     // computed column is typed from the first row only (open() looks further for a non-null).
     void forEachRow(const std::function<void(const DataSet&)>& fn);
+    // The same, each row packed as it comes into `rows` (appended; see PackedRows), straight from
+    // the engine's result as MSQLTable reads it, without a QVariant per value; `fn` runs after each
+    // row and may drop rows. The fields are defined from the first row, as forEachRow does.
+    void forEachPackedRow(PackedRows& rows, const std::function<void()>& fn);
     QSqlDatabase database() const;
 
 protected:

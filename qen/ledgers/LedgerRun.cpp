@@ -95,11 +95,109 @@ struct CurrencySums {
     }
 };
 
+// A result row set field by field in any order and appended packed in field order, without a
+// QVariant per value: a cell of a work row copied as it is stored, a text, a decimal, or any value
+// (converted to the field's type as appendRow converts it).
+class ResultRow {
+public:
+    explicit ResultRow(MMemTable& table) : table_(table), slots_(size_t(table.fieldDefs().size())) {}
+    // The work rows the cells come from, and their fields.
+    void setWork(const PackedRows* rows, const QVector<FieldDef>* fields) {
+        work_ = rows;
+        workFields_ = fields;
+    }
+    // A field of the table by a name that stays (a literal): -1 when the table has none.
+    int field(const char* name) {
+        auto it = at_.find(name);
+        if (it == at_.end()) it = at_.insert(name, table_.fieldIndex(QLatin1String(name)));
+        return *it;
+    }
+    void begin() {
+        for (int f : touched_) slots_[size_t(f)] = Slot{};
+        touched_.clear();
+    }
+    void cell(int f, int row, int col) {
+        if (Slot* s = slot(f)) {
+            s->kind = kCell;
+            s->row = row;
+            s->col = col;
+        }
+    }
+    void text(int f, const QString& t) {
+        if (Slot* s = slot(f)) {
+            s->kind = kText;
+            s->text = t;
+        }
+    }
+    void decimal(int f, const Decimal& d) {
+        if (Slot* s = slot(f)) {
+            s->kind = kDecimal;
+            s->dec = d;
+        }
+    }
+    void value(int f, const QVariant& v) {
+        if (Slot* s = slot(f)) {
+            s->kind = kValue;
+            s->var = v;
+        }
+    }
+    void end() {
+        const QVector<FieldDef>& defs = table_.fieldDefs();
+        table_.appendPackedRow([&](PackedRows::Writer& w) {
+            for (int f = 0; f < int(slots_.size()); ++f) {
+                const Slot& s = slots_[size_t(f)];
+                const FieldType type = defs[f].type;
+                switch (s.kind) {
+                case kNone: w.null(); break;
+                case kCell:
+                    if ((*workFields_)[s.col].type == type) w.copy(*work_, s.row, s.col);
+                    else put(w, f, work_->cell(s.row, s.col));
+                    break;
+                case kText:
+                    if (type == FieldType::String || type == FieldType::Text) w.text(s.text);
+                    else put(w, f, QVariant(s.text));
+                    break;
+                case kDecimal:
+                    if (type == FieldType::Decimal) w.decimal(s.dec);
+                    else put(w, f, QVariant::fromValue(s.dec));
+                    break;
+                default: put(w, f, s.var);
+                }
+            }
+        });
+    }
+
+private:
+    enum Kind : char { kNone, kCell, kText, kDecimal, kValue };
+    struct Slot {
+        Kind kind = kNone;
+        int row = 0, col = 0;
+        QString text;
+        Decimal dec;
+        QVariant var;
+    };
+    Slot* slot(int f) {
+        if (f < 0) return nullptr;
+        if (slots_[size_t(f)].kind == kNone) touched_.push_back(f);
+        return &slots_[size_t(f)];
+    }
+    void put(PackedRows::Writer& w, int f, const QVariant& v) { w.value(v.isNull() ? v : table_.toField(f, v)); }
+
+    MMemTable& table_;
+    const PackedRows* work_ = nullptr;
+    const QVector<FieldDef>* workFields_ = nullptr;
+    std::vector<Slot> slots_;
+    std::vector<int> touched_;
+    QHash<const char*, int> at_;
+};
+
 }  // namespace
 
-// The rest of a first-rows run in a view grouped by party, salesman or area: the groups from
-// `from` on (after it, when not `included`) are still to read, after the first `keptRows` rows;
-// the totals of the groups before and the last group's key go on into the rest's totals.
+// The rest of a first-rows run in a view grouped by key (party, salesman, batch, category, area):
+// the groups from `from` on (after it, when not `included`) are still to read, after the first
+// `keptRows` rows; the totals of the groups before and the last group's key go on into the rest's
+// totals. In the date and bill-number views, whose one group is the whole report, the rest begins
+// at a run: from a day, or from a row kind and bill kind, and what the runs before added.
 struct LedgerReport::Rest {
     QVariant from;
     bool included = false;
@@ -107,6 +205,8 @@ struct LedgerReport::Rest {
     Sums tot{};
     CurrencySums totC;
     QString groupKey;
+    QString kind;
+    Sums grp{};
 };
 
 void LedgerReport::makeTable() {
@@ -134,9 +234,18 @@ void LedgerReport::makeTable() {
     const int places = ctx_.record.AmtPoint;
     const bool groups = c.includeSubordinates && (type == 0 || areaView());
     const bool partyRange = type == 0 || areaView();
-    // The views whose rest can be read by group key (the others read it as a whole run).
-    const bool restByKey = type == 0 || type == 1 || areaView();
     const bool category = receivable() && type == 5;
+    // The views whose rest can be read by group key (the others read it as a whole run).
+    const bool restByKey = type == 0 || type == 1 || type == 4 || category || areaView();
+    // The rest's groups: after its key (from it on when included).
+    const QString restOp = rest && rest->included ? QStringLiteral(">=") : QStringLiteral(">");
+    // The rest of the date view reads from its day, that of the bill-number view from its row kind
+    // and bill kind on.
+    const bool restByDay = rest && type == 2, restByBill = rest && type == 3;
+    const QDate readFrom = restByDay ? rest->from.toDateTime().date() : from;
+    // Of a row kind k and bill kind b in the rest of the bill-number view: 1 whole, 0 from the
+    // rest's bill kind on, -1 none.
+    const auto billRest = [&](const QString& k) { return !restByBill || k > rest->kind ? 1 : k == rest->kind ? 0 : -1; };
     const bool drilled = drill.active;
     const QString dateField = c.dateBasis == 1 ? QStringLiteral("PAY_DD") : QStringLiteral("BIL_DD");
 
@@ -252,10 +361,34 @@ void LedgerReport::makeTable() {
     const QDate readTo = type == 2 && !bound.isNull() ? bound.toDateTime().date().addDays(1) : next;
     // The numbers of the items of the side that may belong to the groups read (more is harmless).
     const auto boundedItems = [&](const QString& no) {
+        // The items of the bills in the category table, and those of the kinds without lines.
+        const auto categoryItems = [&] {
+            Sql s(QStringLiteral(" AND %1 IN (SELECT X.ARP_NO FROM %2 Y CROSS JOIN MF_ARP X WHERE X.BIL_ID = Y.BIL_ID AND "
+                                 "X.BIL_NO = Y.BIL_NO AND %3X.ARP_ID = ? UNION ALL SELECT ARP_NO FROM MF_ARP WHERE %3ARP_ID = ?")
+                      .arg(no, C, sqlite ? QStringLiteral("+") : QString()),
+                  {side, side});
+            s.add(AddEqualsAnyCondition(QStringLiteral("BIL_ID"), categoryless));
+            return s.add(QStringLiteral(")"));
+        };
         if (rest) {
             // The items of the groups of the rest (with subordinates, a member's items may be
             // in any group: all of them).
-            const QString op = rest->included ? QStringLiteral(">=") : QStringLiteral(">");
+            const QString op = restOp;
+            if (type == 3) return Sql();
+            if (type == 2) {
+                if (pay && c.dateBasis == 1) return Sql();
+                return Sql(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND %2 >= ?)").arg(no, dateField),
+                           {side, at(readFrom)});
+            }
+            if (type == 4) {
+                Sql s(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND BAT_NO %2 ? UNION ALL SELECT ARP_NO "
+                                     "FROM MF_ARP WHERE %3ARP_ID = ?")
+                          .arg(no, op, sqlite ? QStringLiteral("+") : QString()),
+                      {side, rest->from, side});
+                s.add(AddEqualsAnyCondition(QStringLiteral("BIL_ID"), ownBatchless));
+                return s.add(QStringLiteral(")"));
+            }
+            if (category) return categoryItems();
             if (type == 0 && !groups)
                 return Sql(QStringLiteral(" AND %1 IN (SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO %2 ?)").arg(no, op),
                            {side, rest->from});
@@ -280,12 +413,7 @@ void LedgerReport::makeTable() {
         if (!bounded) return Sql();
         Sql s(QStringLiteral(" AND %1 IN (").arg(no));
         if (category) {
-            // The items of the bills in the category table, and those of the kinds without lines.
-            s.add(QStringLiteral("SELECT X.ARP_NO FROM %1 Y CROSS JOIN MF_ARP X WHERE X.BIL_ID = Y.BIL_ID AND X.BIL_NO = Y.BIL_NO "
-                                 "AND %2X.ARP_ID = ? UNION ALL SELECT ARP_NO FROM MF_ARP WHERE %2ARP_ID = ?")
-                      .arg(C, sqlite ? QStringLiteral("+") : QString()),
-                  {side, side});
-            s.add(AddEqualsAnyCondition(QStringLiteral("BIL_ID"), categoryless));
+            return categoryItems();
         } else if (type == 0) {
             s.add(QStringLiteral("SELECT ARP_NO FROM MF_ARP WHERE ARP_ID = ? AND CUS_NO <= ? UNION ALL SELECT ARP_NO FROM MF_ARP "
                                  "WHERE ARP_ID = ? AND CUS_NO IS NULL"),
@@ -332,6 +460,8 @@ void LedgerReport::makeTable() {
             ins.add(f.id[0] == '\'' ? QStringLiteral(" GROUP BY %1").arg(QLatin1String(f.no))
                                     : QStringLiteral(" GROUP BY %1, %2").arg(QLatin1String(f.id), QLatin1String(f.no)));
             if (bounded) ins.add(QStringLiteral(" HAVING MIN(P.IDX1) <= ? OR COUNT(*) > COUNT(P.IDX1)"), {bound});
+            // The rest: the bills with a line in its categories.
+            if (rest) ins.add(QStringLiteral(" HAVING MAX(P.IDX1) %1 ?").arg(restOp), {rest->from});
             first = false;
         }
         run(ins);
@@ -448,6 +578,12 @@ void LedgerReport::makeTable() {
             if (type == 0) s.add(QStringLiteral(" AND (%1 <= ? OR %1 IS NULL)").arg(party), {partyBound});
             else if (type != 1)
                 s.add(QStringLiteral(" AND (%1 IS NULL OR %1 NOT IN (SELECT CUS_NO FROM CUST WHERE CUS_ARE > ?))").arg(party), {bound});
+        } else if (rest && (type == 2 || type == 3)) {
+            // (bounded by the passes' dates and kinds)
+        } else if (rest && type == 4) {
+            if (boundRows) s.add(QStringLiteral(" AND %1 %2 ?").arg(batch, restOp), {rest->from});
+        } else if (rest && category) {
+            if (boundRows) s.add(boundedItems(I + QStringLiteral(".ARP_NO")));
         } else if (rest) {
             const QString k = type == 0 ? cusUp(L) : type == 1 ? I + QStringLiteral(".SAL_NO") : QStringLiteral("CA.CUS_ARE");
             s.add(QStringLiteral(" AND %1 %2 ?").arg(k, rest->included ? QStringLiteral(">=") : QStringLiteral(">")), {rest->from});
@@ -516,7 +652,7 @@ void LedgerReport::makeTable() {
     }
 
     // ---- 3. the opening phase: one balance row per group
-    if (c.includeOpening && type != 3) {
+    if (c.includeOpening && type != 3 && !restByDay) {
         // Of an opening item: what was left of it at the from-date, and at the to-date.
         const QString atFromN = d.minus(QStringLiteral("A.AMTN"), QStringLiteral("COALESCE(K.BN, 0)"));
         const QString atFromA = d.minus(QStringLiteral("A.AMT"), QStringLiteral("COALESCE(K.BA, 0)"));
@@ -773,6 +909,7 @@ void LedgerReport::makeTable() {
     }
     const bool reval = receivable() && !c.revalCurrency.trimmed().isEmpty();
     for (const Family& f : families) {
+        if (billRest(f.kind) < 0) continue;
         QStringList cols{QStringLiteral("KIND"), QStringLiteral("CUS_UP"), QStringLiteral("CUS_DW"), QStringLiteral("AREA_NO"),
                          QStringLiteral("SAL_NO"), QStringLiteral("BIL_DD"), QStringLiteral("PAY_DD"), QStringLiteral("DEP"),
                          QStringLiteral("BIL_ID"), QStringLiteral("BIL_NO"), QStringLiteral("INV_NO"), QStringLiteral("CUR_ID"),
@@ -807,7 +944,8 @@ void LedgerReport::makeTable() {
         ins.add(QStringLiteral(" WHERE %3A.ARP_ID = ?%1 AND %2 >= ? AND %2 < ?")
                     .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateCol,
                          byKind ? QStringLiteral("+") : QString()),
-                {side, at(from), at(readTo)});
+                {side, at(readFrom), at(readTo)});
+        if (billRest(f.kind) == 0) ins.add(QStringLiteral(" AND A.BIL_ID >= ?"), {rest->from});
         ins.add(AddEqualsAnyCondition(QStringLiteral("A.BIL_ID"), f.bills));
         ins.add(f.extra);
         const QStringList& whole = category ? categoryless : ownBatchless;
@@ -824,7 +962,7 @@ void LedgerReport::makeTable() {
     // not stored) are listed with their own amounts, so that the balance holds every item. A user
     // who sees only some bills does not get them: their maker cannot be told.
     run(Sql(QStringLiteral("CREATE INDEX %1_ARP ON %1 (ARP_ID, ARP_OPN, ARP_NO)").arg(W)));
-    if (frame_.Tag <= 1 && !category) {
+    if (frame_.Tag <= 1 && !category && billRest(QStringLiteral("2")) >= 0) {
         const QString cur = hasCur.arg(QStringLiteral("A"));
         Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CUS_UP, CUS_DW, AREA_NO, SAL_NO, BIL_DD, PAY_DD, DEP, BIL_ID, BIL_NO, ITM, "
                                "INV_NO, BAT_NO, REM, CUR_ID, EXC_RTO, ARP_ID, ARP_OPN, ARP_NO, AMTN, AMTN_NET, AMT, AMTN_RCVED, "
@@ -840,7 +978,8 @@ void LedgerReport::makeTable() {
         ins.add(partyJoins(QStringLiteral("A"), QStringLiteral("A")));
         ins.add(QStringLiteral(" WHERE A.ARP_ID = ?%1 AND A.%2 >= ? AND A.%2 < ?")
                     .arg(type == 3 ? QString() : QStringLiteral(" AND A.OPN_ID = '2'"), dateField),
-                {side, at(from), at(readTo)});
+                {side, at(readFrom), at(readTo)});
+        if (billRest(QStringLiteral("2")) == 0) ins.add(QStringLiteral(" AND A.BIL_ID >= ?"), {rest->from});
         ins.add(common(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A.BAT_NO")));
         ins.add(periodBillRange());
         ins.add(notHidden(QStringLiteral("A")));
@@ -880,6 +1019,8 @@ void LedgerReport::makeTable() {
              QStringLiteral("G"), pay ? QStringLiteral("CP") : QStringLiteral("CR"), side},
         };
         for (const Source& s : sources) {
+            const int part = billRest(pay ? QStringLiteral("6") : QStringLiteral("5"));
+            if (part < 0 || (part == 0 && s.bilId < rest->from.toString())) continue;
             const QString cur = hasCur.arg(QStringLiteral("G"));
             Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CLR, ITM, CUS_UP, CUS_DW, AREA_NO, IDX_NO, SAL_NO, BAT_NO, DEP, BIL_ID, BIL_NO, "
                                    "BIL_DD, PAY_DD, RP_DD, AMTN_RCV, AMT_RCV, CUR_ID, EXC_RTO, MAK_NO, VOH_NO%2) SELECT '%3', 1, %4, "
@@ -898,12 +1039,12 @@ void LedgerReport::makeTable() {
             ins.add(QStringLiteral(" LEFT JOIN VHED H ON H.MAK_NO = B.VOH_NO"));
             ins.add(partyJoins(s.party, QStringLiteral("G")));
             ins.add(QStringLiteral(" WHERE A.RP_ID = ? AND %1 >= ? AND %1 < ? AND B.CHK_MAN IS NOT NULL AND B.CHK_MAN <> ''").arg(s.date),
-                    {s.rpId, at(from), at(readTo)});
+                    {s.rpId, at(readFrom), at(readTo)});
             ins.add(common(s.party, QStringLiteral("G"), QStringLiteral("G.BAT_NO"), !category));
             ins.add(billRange(s.no));
             ins.add(visible(QStringLiteral("B.USR")));
             ins.add(notHidden(QStringLiteral("G")));
-            if (bounded && (type == 4 || category)) ins.add(boundedItems(QStringLiteral("A.ARP_NO")));  // found from the items, not the period
+            if ((bounded || rest) && (type == 4 || category)) ins.add(boundedItems(QStringLiteral("A.ARP_NO")));  // found from the items, not the period
             run(ins);
             checkCancel();
         }
@@ -912,7 +1053,7 @@ void LedgerReport::makeTable() {
     // ---- 6a. the earlier edition lists the approved advance receipts (payments) of the period
     if (IsEarlierEdition() && !(bounded && type == 3)) {
         for (const QString& alter : earlier::AdvanceColumnStatements(W)) run(Sql(alter));
-        earlier::AdvanceRows a{W, receivable(), at(from).toDateTime(), at(readTo).toDateTime(), cusUp(QStringLiteral("V")), cusDw};
+        earlier::AdvanceRows a{W, receivable(), at(readFrom).toDateTime(), at(readTo).toDateTime(), cusUp(QStringLiteral("V")), cusDw};
         a.joins = membersJoin(QStringLiteral("V"));
         a.joins.add(QStringLiteral(" LEFT JOIN CUST CA ON CA.CUS_NO = V.CUS_NO"));
         // (The category view leaves its rows past the bound out when read.)
@@ -967,6 +1108,12 @@ void LedgerReport::makeTable() {
     if (bounded && type == 3) read.add(QStringLiteral(" AND W.KIND = '2'"));
     if (bounded && type == 4) read.add(QStringLiteral(" AND (W.BAT_NO IS NULL OR W.BAT_NO <= ?)"), {bound});
     if (bounded && category) read.add(QStringLiteral(" AND (W.IDX_NO IS NULL OR W.IDX_NO <= ?)"), {bound});
+    // The rest of a first-rows run in the batch or category view: rows of its groups only (the
+    // bills and kinds read whole hold rows of the groups shown too).
+    if (restByBill)
+        read.add(QStringLiteral(" AND (W.KIND > ? OR (W.KIND = ? AND W.BIL_ID >= ?))"), {rest->kind, rest->kind, rest->from});
+    if (rest && (type == 4 || category))
+        read.add(QStringLiteral(" AND W.%1 %2 ?").arg(type == 4 ? QStringLiteral("BAT_NO") : QStringLiteral("IDX_NO"), restOp), {rest->from});
     if (category) read.add(categoryRange(QStringLiteral("W.IDX_NO")));
     read.add(QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(" NULLS FIRST, ")) + QStringLiteral(" NULLS FIRST"));
     if (frame_.rowLimit() > 0) read.add(QStringLiteral(" LIMIT ?"), {frame_.rowLimit() + 1});
@@ -1047,50 +1194,54 @@ void LedgerReport::makeTable() {
         for (const char* f : {"AMTN_IRP", "AMT_IRP"}) q.setFieldType(QLatin1String(f), FieldType::Decimal);
     ++statements_;
 
-    // A buffered work row.
-    struct Row {
-        QVariantList v;
-        QVariant irpN, irpA;  // the earlier edition's advance amounts
+    // The work rows of the bill being written and the row read after it, packed as read; with
+    // each its run and group flags and the master records of its codes.
+    PackedRows work;
+    using Names = std::array<QVariant, 3>;
+    enum NameSlot { sCust, sCustDw, sSalm, sCasn, sIndx, sArea, sDept, sPrdt, sIndx1, sPrdtCus, kNameSlots };
+    struct RowInfo {
+        bool newRun = false, newGroup = false;
+        std::array<const Names*, kNameSlots> names{};
     };
-    int ix[64];
+    std::vector<RowInfo> info;
     const char* const kCols[] = {"KIND", "CUS_UP", "CUS_DW", "SAL_NO", "DEP", "BAT_NO", "IDX_NO", "AREA_NO", "BIL_ID", "BIL_NO",
                                  "ITM", "BIL_DD", "PAY_DD", "RP_DD", "INV_NO", "PRD_NO", "PRD_NAME", "UNIT", "QTY", "UP",
                                  "QTY1", "UP_QTY1", "AMTN", "TAX", "AMTN_NET", "AMT", "AMTN_RCV", "AMT_RCV", "AMTN_RCVED",
                                  "AMT_RCVED", "AMTN_NO", "AMT_NO", "AMTN_CUT", "CUR_ID", "EXC_RTO", "REM", "PAY_REM", "MAK_NO",
-                                 "VOH_NO", "CK_NO", "SOPO_NO", "CU_SNM", "CU_NAME", "CU_ARE", "CD_SNM", "S_NAME", "CS_NAME",
-                                 "IX_NAME", "AR_NAME", "DP_NAME", "P_NO", "P_NAME", "P_ENG", "P_SPC", "I1_NAME", "PC_SUP"};
+                                 "VOH_NO", "CK_NO", "SOPO_NO"};
     enum {
         cKind, cCusUp, cCusDw, cSalNo, cDep, cBatNo, cIdxNo, cAreaNo, cBilId, cBilNo, cItm, cBilDd, cPayDd, cRpDd, cInvNo, cPrdNo,
         cPrdName, cUnit, cQty, cUp, cQty1, cUpQty1, cAmtn, cTax, cAmtnNet, cAmt, cAmtnRcv, cAmtRcv, cAmtnRcved, cAmtRcved, cAmtnNo,
-        cAmtNo, cAmtnCut, cCurId, cExcRto, cRem, cPayRem, cMakNo, cVohNo, cCkNo, cSopoNo, cCuSnm, cCuName, cCuAre, cCdSnm, cSName,
-        cCsName, cIxName, cArName, cDpName, cPNo, cPName, cPEng, cPSpc, cI1Name, cPcSup, kCols_
+        cAmtNo, cAmtnCut, cCurId, cExcRto, cRem, cPayRem, cMakNo, cVohNo, cCkNo, cSopoNo, kCols_
     };
+    int ix[kCols_];
     bool indexed = false;
+    // Cells of work row r.
+    const auto str = [&](int r, int ci) { return work.text(r, ix[ci]); };
+    const auto dec = [&](int r, int ci) { return work.decimal(r, ix[ci]); };
+    const auto isNull = [&](int r, int ci) { return work.isNull(r, ix[ci]); };
+    const auto is = [&](int r, int ci, QLatin1StringView t) { return work.textEquals(r, ix[ci], t); };
+    // A master record's value k of a row's code (null when the code has none).
+    const auto nm = [&](int r, NameSlot s, int k) -> const QVariant& {
+        static const QVariant none;
+        const Names* n = info[size_t(r)].names[s];
+        return n ? (*n)[size_t(k)] : none;
+    };
+    const auto nmText = [&](int r, NameSlot s, int k) { return nm(r, s, k).toString(); };
     int irpAt = -1;  // AMTN_IRP, then AMT_IRP (the earlier edition's work table)
-    const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
-    const auto str = [](const QVariant& v) { return v.toString(); };
 
     // Result columns by name, once.
     const auto rf = [&](const char* n) { return report.fieldIndex(QLatin1String(n)); };
     const int rGroup = rf("GROUP"), rBilId = rf("Bil_ID"), rBilNo = rf("BIL_NO"), rCurId = rf("CUR_ID");
     int rMeasure[kMeasures];
     for (int i = 0; i < kMeasures; ++i) rMeasure[i] = rf(kMeasureFields[i]);
-    // Result rows are built in field order and appended whole.
-    const int nFields = int(report.fieldDefs().size());
-    QVariantList out;
-    QHash<const char*, int> fieldAt;
-    const auto begin = [&] { out = QVariantList(nFields); };
-    const auto end = [&] { report.appendRow(std::move(out)); };
-    const auto put = [&](int index, const QVariant& v) {
-        if (index >= 0) out[index] = v;
-    };
+    // Result rows are set by field and appended packed in field order.
+    ResultRow out(report);
+    const auto begin = [&] { out.begin(); };
+    const auto end = [&] { out.end(); };
+    const auto put = [&](int index, const QVariant& v) { out.value(index, v); };
     const auto putNamed = [&](const QString& name, const QVariant& v) { put(report.fieldIndex(name), v); };
-    const auto set = [&](const char* n, const QVariant& v) {
-        auto it = fieldAt.find(n);
-        if (it == fieldAt.end()) it = fieldAt.insert(n, report.fieldIndex(QLatin1String(n)));
-        put(*it, v);
-    };
-    const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
+    const auto F = [&](const char* n) { return out.field(n); };
 
     Sums sub{}, grp{}, tot{};
     CurrencySums subC, grpC, totC;
@@ -1106,7 +1257,7 @@ void LedgerReport::makeTable() {
     const auto writeMeasures = [&](const Sums& s) {
         for (int i = 0; i < kMeasures; ++i) {
             if ((i == mAmtnRcv || i == mAmtRcv) && !c.showReceipts) continue;
-            put(rMeasure[i], decv(s[i]));
+            out.decimal(rMeasure[i], s[i]);
         }
     };
     const auto writeKeyColumns = [&](const QString& label, bool total) {
@@ -1191,7 +1342,6 @@ void LedgerReport::makeTable() {
     constexpr int kProgressEvery = 200;
     ProgressPass pass(progress, 0, kProgressEvery);
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
-    std::vector<Row> bill;  // the rows of one bill, in order
     QString lastKind;
     QDate runDate;
     bool inGroup = false, inRun = false;
@@ -1224,125 +1374,130 @@ void LedgerReport::makeTable() {
         if (byCurrency) groupTotalsByCurrency();
         else if (keyGrouping) groupTotal();
     };
-    // Writes the rows of one bill: the first carries the number, the bill's open amount and what
-    // the period cleared; further lines of the same bill (kind and number) show neither.
-    const auto flushBill = [&] {
-        if (bill.empty()) return;
+    // Writes the rows of one bill (the first `count` work rows, dropped then): the first carries
+    // the number, the bill's open amount and what the period cleared; further lines of the same
+    // bill (kind and number) show neither.
+    const auto flushBill = [&](int count) {
+        if (count <= 0) return;
         Decimal billN, billA;
-        for (const Row& r : bill) {
-            billN += dec(r.v[cAmtn]);
-            billA += dec(r.v[cAmt]);
+        for (int r = 0; r < count; ++r) {
+            billN += dec(r, cAmtn);
+            billA += dec(r, cAmt);
         }
-        const bool own = str(bill.front().v[cBilId]) == continuationException;
-        for (size_t i = 0; i < bill.size(); ++i) {
-            const QVariantList& v = bill[i].v;
-            const bool opening = str(v[cKind]) == u"1";
+        const bool own = str(0, cBilId) == continuationException;
+        for (int i = 0; i < count; ++i) {
+            const bool opening = is(i, cKind, QLatin1StringView("1"));
             const bool continuation = !own && !opening && i > 0;
-            const QString cur = str(v[cCurId]);
+            const QString cur = str(i, cCurId);
             const bool hasCurrency = !cur.isEmpty();
             begin();
             for (const auto& [n, ci] : {std::pair{"CUS_UP", int(cCusUp)}, {"CUS_DW", cCusDw}, {"SAL_NO", cSalNo}, {"BAT_NO", cBatNo},
                                         {"IDX_NO", cIdxNo}, {"AREA_NO", cAreaNo}, {"Bil_ID", cBilId}, {"PRD_NO", cPrdNo},
                                         {"PAY_REM", cPayRem}, {"INV_NO", cInvNo}, {"DEP", cDep}, {"UNIT", cUnit}, {"REM", cRem},
                                         {"MAK_NO", cMakNo}, {"VOH_NO", cVohNo}, {"SOPO_NO", cSopoNo}, {"ITM", cItm}})
-                if (!v[ci].isNull()) set(n, v[ci]);
-            if (!pay && !v[cCkNo].isNull()) set("CK_NO", v[cCkNo]);
-            if (!pay && !v[cRpDd].isNull()) set("RP_DD", v[cRpDd]);
+                if (!isNull(i, ci)) out.cell(F(n), i, ix[ci]);
+            if (!pay && !isNull(i, cCkNo)) out.cell(F("CK_NO"), i, ix[cCkNo]);
+            if (!pay && !isNull(i, cRpDd)) out.cell(F("RP_DD"), i, ix[cRpDd]);
             // Names; the key's own name stands on the group's first row only.
-            const bool firstOfGroup = v.size() > kCols_ + 1 && v[kCols_ + 1].toBool();
+            const bool firstOfGroup = info[size_t(i)].newGroup;
             const auto keyName = [&](int t) { return firstOfGroup || type != t; };
             if (keyName(0)) {
-                set("CUS_SNM", DisplayText(ctx_, str(v[cCuSnm])));
-                set("CUS_NAME", DisplayText(ctx_, str(v[cCuName])));
+                out.text(F("CUS_SNM"), DisplayText(ctx_, nmText(i, sCust, 0)));
+                out.text(F("CUS_NAME"), DisplayText(ctx_, nmText(i, sCust, 1)));
             }
-            if (!v[cCdSnm].isNull()) set("CUS_DW_SNM", DisplayText(ctx_, str(v[cCdSnm])));
-            if (!str(v[cSalNo]).isEmpty() && keyName(1)) set("SAL_NAME", DisplayText(ctx_, v[cSName].isNull() ? str(v[cSalNo]) : str(v[cSName])));
-            if (!str(v[cBatNo]).isEmpty() && keyName(4)) set("BAT_NO_NAME", DisplayText(ctx_, v[cCsName].isNull() ? str(v[cBatNo]) : str(v[cCsName])));
-            if (!str(v[cIdxNo]).isEmpty() && (!category || firstOfGroup)) set("IDX_NAME", DisplayText(ctx_, v[cIxName].isNull() ? str(v[cIdxNo]) : str(v[cIxName])));
-            if (!str(v[cAreaNo]).isEmpty() && (!areaView() || firstOfGroup)) set("AREA_NAME", DisplayText(ctx_, v[cArName].isNull() ? str(v[cAreaNo]) : str(v[cArName])));
-            if (!v[cDpName].isNull()) set("DEP_NAME", DisplayText(ctx_, str(v[cDpName])));
-            set("Bil_NAME", billNames.value(str(v[cBilId])));
-            if (str(v[cBilId]) == continuationException) {
-                set("PRD_NAME", DisplayText(ctx_, str(v[cI1Name])));
+            if (!nm(i, sCustDw, 0).isNull()) out.text(F("CUS_DW_SNM"), DisplayText(ctx_, nmText(i, sCustDw, 0)));
+            // The name of a code, or the code itself when it has none.
+            const auto codeName = [&](int ci, NameSlot s) { return DisplayText(ctx_, nm(i, s, 0).isNull() ? str(i, ci) : nmText(i, s, 0)); };
+            if (!str(i, cSalNo).isEmpty() && keyName(1)) out.text(F("SAL_NAME"), codeName(cSalNo, sSalm));
+            if (!str(i, cBatNo).isEmpty() && keyName(4)) out.text(F("BAT_NO_NAME"), codeName(cBatNo, sCasn));
+            if (!str(i, cIdxNo).isEmpty() && (!category || firstOfGroup)) out.text(F("IDX_NAME"), codeName(cIdxNo, sIndx));
+            if (!str(i, cAreaNo).isEmpty() && (!areaView() || firstOfGroup)) out.text(F("AREA_NAME"), codeName(cAreaNo, sArea));
+            if (!nm(i, sDept, 0).isNull()) out.text(F("DEP_NAME"), DisplayText(ctx_, nmText(i, sDept, 0)));
+            out.text(F("Bil_NAME"), billNames.value(str(i, cBilId)));
+            if (str(i, cBilId) == continuationException) {
+                out.text(F("PRD_NAME"), DisplayText(ctx_, nmText(i, sIndx1, 0)));
             } else {
-                set("PRD_NAME", DisplayText(ctx_, str(v[cPrdName]).isEmpty() ? str(v[cPName]) : str(v[cPrdName])));
-                if (!v[cPEng].isNull()) set("NAME_ENG", v[cPEng]);
+                const QString lineName = str(i, cPrdName);
+                out.text(F("PRD_NAME"), DisplayText(ctx_, lineName.isEmpty() ? nmText(i, sPrdt, 0) : lineName));
+                if (!nm(i, sPrdt, 1).isNull()) out.value(F("NAME_ENG"), nm(i, sPrdt, 1));
             }
-            if (!v[cPcSup].isNull()) set("Prd_No_Sup", v[cPcSup]);
-            if (!v[cPNo].isNull() && !v[cPSpc].isNull()) set("SPC", ReplaceLineBreaks(str(v[cPSpc]), QStringLiteral(" | ")));
+            if (!nm(i, sPrdtCus, 0).isNull()) out.value(F("Prd_No_Sup"), nm(i, sPrdtCus, 0));
+            if (info[size_t(i)].names[sPrdt] && !nm(i, sPrdt, 2).isNull())
+                out.text(F("SPC"), ReplaceLineBreaks(nmText(i, sPrdt, 2), QStringLiteral(" | ")));
             // Dates: the date basis shows once per run, in the bill-number view on every row.
-            const bool firstOfRun = bill[i].v.size() > kCols_ && bill[i].v[kCols_].toBool();
+            const bool firstOfRun = info[size_t(i)].newRun;
             if (type == 3 || firstOfRun) {
-                set("BIL_DD", v[cBilDd]);
-                set("PAY_DD", v[cPayDd]);
+                out.cell(F("BIL_DD"), i, ix[cBilDd]);
+                out.cell(F("PAY_DD"), i, ix[cPayDd]);
             } else {
-                set(c.dateBasis == 1 ? "BIL_DD" : "PAY_DD", c.dateBasis == 1 ? v[cBilDd] : v[cPayDd]);
+                out.cell(F(c.dateBasis == 1 ? "BIL_DD" : "PAY_DD"), i, ix[c.dateBasis == 1 ? cBilDd : cPayDd]);
             }
             groupValue();
             // Amounts.
             Sums s{};
-            s[mQty] = dec(v[cQty]);
-            s[mAmtn] = dec(v[cAmtn]);
-            s[mAmtnRcv] = dec(v[cAmtnRcv]);
-            s[mAmtnNet] = dec(v[cAmtnNet]);
-            s[mTax] = dec(v[cTax]);
-            s[mQty1] = dec(v[cQty1]);
+            s[mQty] = dec(i, cQty);
+            s[mAmtn] = dec(i, cAmtn);
+            s[mAmtnRcv] = dec(i, cAmtnRcv);
+            s[mAmtnNet] = dec(i, cAmtnNet);
+            s[mTax] = dec(i, cTax);
+            s[mQty1] = dec(i, cQty1);
             for (const auto& [n, ci] : {std::pair{"QTY", int(cQty)}, {"QTY1", cQty1}, {"AMTN", cAmtn}, {"Amtn_Rcv", cAmtnRcv},
                                         {"Amtn_Net", cAmtnNet}, {"TAX", cTax}, {"UP", cUp}, {"UP_QTY1", cUpQty1}})
-                if (!v[ci].isNull()) set(n, v[ci]);
-            set("Exc_Rto", decv(Decimal(1)));
+                if (!isNull(i, ci)) out.cell(F(n), i, ix[ci]);
+            out.decimal(F("Exc_Rto"), Decimal(1));
             if (hasCurrency) {
-                set("CUR_ID", cur);
-                set("Exc_Rto", v[cExcRto]);
+                out.text(F("CUR_ID"), cur);
+                out.cell(F("Exc_Rto"), i, ix[cExcRto]);
                 for (const auto& [n, ci] : {std::pair{"Amt", int(cAmt)}, {"Amtn_Cut", cAmtnCut}, {"Amt_Rcv", cAmtRcv}})
-                    if (!v[ci].isNull()) set(n, v[ci]);
-                s[mAmt] = dec(v[cAmt]);
-                s[mAmtRcv] = dec(v[cAmtRcv]);
-            } else if (!v[cAmtnCut].isNull()) {
-                set("Amtn_Cut", v[cAmtnCut]);
+                    if (!isNull(i, ci)) out.cell(F(n), i, ix[ci]);
+                s[mAmt] = dec(i, cAmt);
+                s[mAmtRcv] = dec(i, cAmtRcv);
+            } else if (!isNull(i, cAmtnCut)) {
+                out.cell(F("Amtn_Cut"), i, ix[cAmtnCut]);
             }
-            if (!bill[i].irpN.isNull()) set("Amtn_Irp", bill[i].irpN);
-            if (!bill[i].irpA.isNull()) set("Amt_Irp", bill[i].irpA);
+            if (irpAt >= 0 && !work.isNull(i, irpAt)) out.cell(F("Amtn_Irp"), i, irpAt);
+            if (irpAt >= 0 && !work.isNull(i, irpAt + 1)) out.cell(F("Amt_Irp"), i, irpAt + 1);
             if (opening) {
                 QString caption = openingCaption;
                 if (c.perCurrency && hasCurrency && type != 2 && type != 3 && !category) caption = u'[' + cur + u']' + caption;
-                set("BIL_NO", caption);
-                s[mAmtnRcved] = dec(v[cAmtnRcved]);
-                s[mAmtnNo] = dec(v[cAmtnNo]);
-                set("Amtn_Rcved", decv(s[mAmtnRcved]));
-                set("Amtn_No", decv(s[mAmtnNo]));
+                out.text(F("BIL_NO"), caption);
+                s[mAmtnRcved] = dec(i, cAmtnRcved);
+                s[mAmtnNo] = dec(i, cAmtnNo);
+                out.decimal(F("Amtn_Rcved"), s[mAmtnRcved]);
+                out.decimal(F("Amtn_No"), s[mAmtnNo]);
                 if (hasCurrency) {
-                    s[mAmtRcved] = dec(v[cAmtRcved]);
-                    s[mAmtNo] = dec(v[cAmtNo]);
-                    set("Amt_Rcved", decv(s[mAmtRcved]));
-                    set("Amt_No", decv(s[mAmtNo]));
+                    s[mAmtRcved] = dec(i, cAmtRcved);
+                    s[mAmtNo] = dec(i, cAmtNo);
+                    out.decimal(F("Amt_Rcved"), s[mAmtRcved]);
+                    out.decimal(F("Amt_No"), s[mAmtNo]);
                 }
             } else if (continuation) {
-                set("Amtn_Rcved", decv(Decimal()));
-                set("Amtn_No", decv(Decimal()));
+                out.decimal(F("Amtn_Rcved"), Decimal());
+                out.decimal(F("Amtn_No"), Decimal());
                 if (hasCurrency) {
-                    set("Amt_Rcved", decv(Decimal()));
-                    set("Amt_No", decv(Decimal()));
+                    out.decimal(F("Amt_Rcved"), Decimal());
+                    out.decimal(F("Amt_No"), Decimal());
                 }
             } else {
-                set("BIL_NO", v[cBilNo]);
+                out.cell(F("BIL_NO"), i, ix[cBilNo]);
                 const Decimal total = own ? s[mAmtn] : billN;
-                s[mAmtnRcved] = dec(v[cAmtnRcved]);
+                s[mAmtnRcved] = dec(i, cAmtnRcved);
                 s[mAmtnNo] = total - s[mAmtnRcved];
-                set("Amtn_Rcved", decv(s[mAmtnRcved]));
-                set("Amtn_No", decv(s[mAmtnNo]));
+                out.decimal(F("Amtn_Rcved"), s[mAmtnRcved]);
+                out.decimal(F("Amtn_No"), s[mAmtnNo]);
                 if (hasCurrency) {
-                    s[mAmtRcved] = dec(v[cAmtRcved]);
+                    s[mAmtRcved] = dec(i, cAmtRcved);
                     s[mAmtNo] = (own ? s[mAmt] : billA) - s[mAmtRcved];
-                    set("Amt_Rcved", decv(s[mAmtRcved]));
-                    set("Amt_No", decv(s[mAmtNo]));
+                    out.decimal(F("Amt_Rcved"), s[mAmtRcved]);
+                    out.decimal(F("Amt_No"), s[mAmtNo]);
                 }
             }
             end();
             addSums(sub, byCurrency ? &subC : nullptr, cur, s);
-            lastKind = str(v[cKind]);
+            lastKind = str(i, cKind);
         }
-        bill.clear();
+        work.removeFirst(count);
+        info.erase(info.begin(), info.begin() + count);
     };
 
     report.disableControls();
@@ -1360,11 +1515,27 @@ void LedgerReport::makeTable() {
         tot = rest->tot;
         totC = rest->totC;
         groupKey = rest->groupKey;
+        if (type == 2 || type == 3) {
+            // The one group of the view goes on.
+            grp = rest->grp;
+            inGroup = true;
+        }
     }
     int groupRow = report.recordCount();  // where the group being written began
+    int runRow = groupRow;                 // and the run
+    QString runKind;                       // the row kind of the run's first row
+    // The date and bill-number views: the rest begins at a run (`from`, a day or a bill kind, of
+    // row kind `kind`), after the first `keptRows` rows.
+    const auto keepRunRest = [&](const QVariant& from, const QString& kind, int keptRows) {
+        if (!(type == 2 || type == 3) || !frame_.hasMoreRows() || !c.showCleared || from.isNull() || from.toString().isEmpty()) return;
+        rest_ = std::make_shared<Rest>(Rest{from, true, keptRows, tot, totC, groupKey, kind, grp});
+    };
     // The rest of this run begins at a group: after the groups written whole.
     const auto keepRest = [&](const QVariant& from, bool included, int keptRows) {
         if (!restByKey || !frame_.hasMoreRows() || from.isNull() || from.toString().isEmpty()) return;
+        // (An item's lines may stand in several batches or categories: whether it is cleared in
+        // full is told from all of them, in a whole run.)
+        if ((type == 4 || category) && !c.showCleared) return;
         rest_ = std::make_shared<Rest>(Rest{from, included, keptRows, tot, totC, groupKey});
     };
     QString runKey;
@@ -1385,61 +1556,81 @@ void LedgerReport::makeTable() {
     };
     qint64 rowsRead = 0;
     bool stopped = false;
-    q.forEachRow([&](const DataSet& r) {
-        if (stopped) return;
+    // The last code looked up of each kind, for the rows of one code that follow each other.
+    struct LastName {
+        bool valid = false;
+        QByteArray latin1;  // the code, when all its characters are below 256
+        const Names* hit = nullptr;
+    };
+    std::array<LastName, kNameSlots> lastNames;
+    // The master record of the code in column ci of work row r (none for no code or one not found).
+    const auto lookup = [&](int r, NameSlot slot, NameKind kind, int ci) -> const Names* {
+        if (isNull(r, ci)) return nullptr;
+        LastName& last = lastNames[slot];
+        if (last.valid && is(r, ci, QLatin1StringView(last.latin1))) return last.hit;
+        const QString code = str(r, ci);
+        const auto& byCode = names[size_t(kind)];
+        const auto it = byCode.constFind(code);
+        last.hit = it == byCode.constEnd() ? nullptr : &*it;
+        last.latin1 = code.toLatin1();
+        last.valid = QString::fromLatin1(last.latin1) == code;
+        return last.hit;
+    };
+    q.forEachPackedRow(work, [&] {
+        if (stopped) {
+            work.clear();
+            return;
+        }
         stopped = frame_.pastRowLimit(++rowsRead);
         if (!indexed) {
-            for (int i = 0; i < cCuSnm; ++i) ix[i] = r.fieldIndex(QLatin1String(kCols[i]));
-            irpAt = r.fieldIndex(QStringLiteral("AMTN_IRP"));
+            for (int i = 0; i < kCols_; ++i) ix[i] = q.fieldIndex(QLatin1String(kCols[i]));
+            out.setWork(&work, &q.fieldDefs());
+            irpAt = q.fieldIndex(QStringLiteral("AMTN_IRP"));
             indexed = true;
         }
-        Row row;
-        row.v.reserve(kCols_ + 2);
-        for (int i = 0; i < cCuSnm; ++i) row.v << r.value(ix[i]);
-        row.v.resize(kCols_);
-        if (irpAt >= 0) row.irpN = r.value(irpAt), row.irpA = r.value(irpAt + 1);
-        // The names, as the joins of the codes would give them (null when not found).
-        const auto name = [&](NameKind kind, const QVariant& code, int first, int count) {
-            if (code.isNull()) return false;
-            const auto& byCode = names[size_t(kind)];
-            const auto it = byCode.constFind(code.toString());
-            if (it == byCode.constEnd()) return false;
-            for (int k = 0; k < count; ++k) row.v[first + k] = (*it)[size_t(k)];
-            return true;
-        };
-        QVariantList& v = row.v;
-        name(nCust, v[cCusUp], cCuSnm, 3);
-        name(nCust, v[cCusDw], cCdSnm, 1);
-        name(nSalm, v[cSalNo], cSName, 1);
-        name(nCasn, v[cBatNo], cCsName, 1);
-        name(nIndx, v[cIdxNo], cIxName, 1);
-        name(nArea, v[cAreaNo], cArName, 1);
-        name(nDept, v[cDep], cDpName, 1);
-        if (name(nPrdt, v[cPrdNo], cPName, 3)) v[cPNo] = v[cPrdNo];
-        if (const QString kind = str(v[cBilId]); kind == u"ER" || kind == u"EP") name(nIndx1, v[cPrdNo], cI1Name, 1);
-        if (!v[cPrdNo].isNull() && !v[cCusUp].isNull())
-            name(nPrdtCus, QVariant(str(v[cPrdNo]) + QChar(0) + str(v[cCusUp])), cPcSup, 1);
+        const int r = work.size() - 1;
+        RowInfo row;
+        // The names, as the joins of the codes would give them.
+        row.names[sCust] = lookup(r, sCust, nCust, cCusUp);
+        row.names[sCustDw] = lookup(r, sCustDw, nCust, cCusDw);
+        row.names[sSalm] = lookup(r, sSalm, nSalm, cSalNo);
+        row.names[sCasn] = lookup(r, sCasn, nCasn, cBatNo);
+        row.names[sIndx] = lookup(r, sIndx, nIndx, cIdxNo);
+        row.names[sArea] = lookup(r, sArea, nArea, cAreaNo);
+        row.names[sDept] = lookup(r, sDept, nDept, cDep);
+        row.names[sPrdt] = lookup(r, sPrdt, nPrdt, cPrdNo);
+        if (is(r, cBilId, QLatin1StringView("ER")) || is(r, cBilId, QLatin1StringView("EP")))
+            row.names[sIndx1] = lookup(r, sIndx1, nIndx1, cPrdNo);
+        if (!isNull(r, cPrdNo) && !isNull(r, cCusUp)) {
+            const auto it = names[nPrdtCus].constFind(str(r, cPrdNo) + QChar(0) + str(r, cCusUp));
+            if (it != names[nPrdtCus].constEnd()) row.names[sPrdtCus] = &*it;
+        }
+        info.push_back(row);
         // (The text is made only for the rows the pass reports.)
-        if (!pass.step((pass.done() + 1) % kProgressEvery == 0 ? progressText + str(row.v[cBilNo]) : QString())) Abort();
-        const QVariant dv = row.v[dateField == u"PAY_DD" ? cPayDd : cBilDd];
-        const QDate rowDate = dv.toDateTime().date();
+        if (!pass.step((pass.done() + 1) % kProgressEvery == 0 ? progressText + str(r, cBilNo) : QString())) Abort();
+        const int dateCol = dateField == u"PAY_DD" ? cPayDd : cBilDd;
+        const bool noDate = isNull(r, dateCol);
+        const QDate rowDate = work.day(r, ix[dateCol]);
         // Group and run keys of the type.
-        const QString gk = keyGrouping ? str(row.v[type == 0 ? cCusUp : type == 1 ? cSalNo : type == 4 ? cBatNo : category ? cIdxNo : cAreaNo])
+        const QString gk = keyGrouping ? str(r, type == 0 ? cCusUp : type == 1 ? cSalNo : type == 4 ? cBatNo : category ? cIdxNo : cAreaNo)
                                        : QString();
         // The run key: the bill kind in the bill-number view, else the group key and the day.
-        const QString rk = type == 3 ? str(row.v[cBilId]) : gk;
-        const qint64 rd = type == 3 ? 0 : dv.isNull() ? kNoDate : rowDate.toJulianDay();
+        const QString rk = type == 3 ? str(r, cBilId) : gk;
+        const qint64 rd = type == 3 ? 0 : noDate ? kNoDate : rowDate.toJulianDay();
         const bool newGroup = !inGroup || (keyGrouping && gk != groupKey);
         const bool newRun = newGroup || !inRun || rk != runKey || rd != runDay;
-        const bool sameBill = !newRun && !bill.empty() && str(bill.back().v[cBilId]) == str(row.v[cBilId]) &&
-                              str(bill.back().v[cBilNo]) == str(row.v[cBilNo]) && str(row.v[cKind]) != u"1";
-        if (!sameBill) flushBill();
+        const bool sameBill = !newRun && r > 0 && str(r - 1, cBilId) == str(r, cBilId) && str(r - 1, cBilNo) == str(r, cBilNo) &&
+                              !is(r, cKind, QLatin1StringView("1"));
+        if (!sameBill) flushBill(r);
         if (stopped) {
             // Past the first rows: the bill read so far is dropped unless whole, and the run,
             // group and report totals stay unwritten.
-            bill.clear();
+            work.clear();
+            info.clear();
             return;
         }
+        // The row read is now the first of the bill.
+        const int at = work.size() - 1;
         if (newRun) endRun();
         if (newGroup) {
             endGroup();
@@ -1449,21 +1640,24 @@ void LedgerReport::makeTable() {
             grpC.clear();
             if (keyGrouping) groupKey = gk;
             groupNames = KeyNames{};
+            const auto keyName = [&](NameSlot s) { return DisplayText(ctx_, nm(at, s, 0).isNull() ? gk : nmText(at, s, 0)); };
             if (type == 0) {
-                groupNames.snm = DisplayText(ctx_, str(row.v[cCuSnm]));
-                groupNames.name = DisplayText(ctx_, str(row.v[cCuName]));
+                groupNames.snm = DisplayText(ctx_, nmText(at, sCust, 0));
+                groupNames.name = DisplayText(ctx_, nmText(at, sCust, 1));
                 groupNames.keyName = groupNames.snm;
             } else if (type == 1) {
-                groupNames.keyName = DisplayText(ctx_, row.v[cSName].isNull() ? gk : str(row.v[cSName]));
+                groupNames.keyName = keyName(sSalm);
             } else if (type == 4) {
-                groupNames.keyName = DisplayText(ctx_, row.v[cCsName].isNull() ? gk : str(row.v[cCsName]));
+                groupNames.keyName = keyName(sCasn);
             } else if (category) {
-                groupNames.keyName = DisplayText(ctx_, row.v[cIxName].isNull() ? gk : str(row.v[cIxName]));
+                groupNames.keyName = keyName(sIndx);
             } else if (keyGrouping) {
-                groupNames.keyName = DisplayText(ctx_, row.v[cArName].isNull() ? gk : str(row.v[cArName]));
+                groupNames.keyName = keyName(sArea);
             }
         }
         if (newRun) {
+            runRow = report.recordCount();
+            runKind = str(at, cKind);
             inRun = true;
             runKey = rk;
             runDay = rd;
@@ -1473,22 +1667,27 @@ void LedgerReport::makeTable() {
             subC.clear();
             lastKind.clear();
         }
-        row.v << QVariant(newRun) << QVariant(newGroup);
-        bill.push_back(std::move(row));
+        info[size_t(at)].newRun = newRun;
+        info[size_t(at)].newGroup = newGroup;
     });
     if (stopped) {
         // The group it stopped in is read again whole.
         if (inGroup) keepRest(groupKey, true, groupRow);
+        // (Not at the opening row, which has no day.)
+        if (inRun && type == 2 && runDay != kNoDate) keepRunRest(at(runDate), QString(), runRow);
+        if (inRun && type == 3) keepRunRest(runKey, runKind, runRow);
         finish();
         return;
     }
-    flushBill();
+    flushBill(work.size());
     if (!(bounded && type == 3)) endRun();  // the bill kind read last may go on past the bound
     if (bounded || readTo != next) {
         // The groups or days after the bound are still to read.
         endGroup();
         frame_.setMoreRows();
         if (bounded) keepRest(bound, false, report.recordCount());
+        if (type == 2) keepRunRest(at(readTo), QString(), report.recordCount());
+        if (bounded && type == 3 && inRun) keepRunRest(runKey, runKind, runRow);
         finish();
         return;
     }

@@ -511,42 +511,73 @@ TEST_F(LedgerTest, AFirstRowsRunShowsTheFirstRowsOfTheWholeAndReadsTheRestOnDema
 
 // The rest of a first-rows run reads only the groups after those the run wrote whole: those stay
 // as they were read, the group the run stopped in is read again, and the totals go on from the
-// kept groups. (A change made meanwhile shows in the groups read by the rest alone.)
+// kept groups. (A change made meanwhile shows in the groups read by the rest alone.) So in the
+// party view, the batch view and the category view, whose groups here are C1, C2 and S1's bills,
+// and in the date view, which goes on from the day it stopped in.
 TEST_F(LedgerTest, TheRestOfAFirstRowsRunKeepsTheWholeGroupsItShowedAndReadsTheOthers) {
     trade("1", "SA", "S1", "C1", kFrom.addDays(1), {{"10", "0"}});
     trade("1", "SA", "S2", "C2", kFrom.addDays(2), {{"20", "0"}});
     trade("1", "SA", "S3", "C2", kFrom.addDays(3), {{"30", "0"}});
     trade("1", "SA", "S4", "C2", kFrom.addDays(4), {{"40", "0"}});
     trade("1", "SA", "S5", "S1", kFrom.addDays(5), {{"50", "0"}});
-    for (const bool perCurrency : {false, true}) {
-        SCOPED_TRACE(perCurrency);
-        company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S1'", {money("10")}));
-        company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S3'", {money("30")}));
-        LedgerConditions c = plain();
-        c.perCurrency = perCurrency;
-        run(c, LedgerSide::Receivable, 2);
-        ASSERT_TRUE(report_->frame().hasMoreRows());
-        // C1 is written whole, C2 is cut.
-        ASSERT_EQ(rowsOf("S1").size(), 1);
-        ASSERT_EQ(rowsOf("S4").size(), 0);
-        int c2 = 0;
-        while (c2 < result().recordCount() && at(c2, "CUS_UP").toString() != "C2") ++c2;
-        ASSERT_LT(c2, result().recordCount());
-        company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S1'", {money("11")}));
-        company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S3'", {money("33")}));
-        ASSERT_TRUE(report_->frame().completeResult());
-        const QStringList rest = resultRows(result());
-        EXPECT_EQ(dec(at(rowsOf("S1")[0], "AMTN")), "10.00");
-        EXPECT_EQ(dec(at(rowsOf("S3")[0], "AMTN")), "33.00");
-        EXPECT_EQ(dec(at(result().recordCount() - 1, "AMTN")), "153.00");  // 10 + 20 + 33 + 40 + 50
-        // A whole run of the same data differs only in C1's rows and in the total.
-        run(c, LedgerSide::Receivable, 0);
-        const QStringList whole = resultRows(result());
-        ASSERT_EQ(rest.size(), whole.size());
-        EXPECT_NE(rest.mid(0, c2), whole.mid(0, c2));
-        EXPECT_EQ(rest.mid(c2, rest.size() - c2 - 1), whole.mid(c2, whole.size() - c2 - 1));
-        EXPECT_EQ(dec(at(result().recordCount() - 1, "AMTN")), "154.00");
+    company().exec(Sql("UPDATE MF_ARP SET BAT_NO = CASE CUS_NO WHEN 'C1' THEN 'B1' WHEN 'C2' THEN 'B2' ELSE 'B3' END"));
+    company().exec(Sql("INSERT INTO PRDT (PRD_NO, NAME, IDX1) VALUES ('K1', 'One', 'K1'), ('K2', 'Two', 'K2'), ('K3', 'Three', 'K3')"));
+    company().exec(Sql("UPDATE TF_PSS SET PRD_NO = CASE PS_NO WHEN 'S1' THEN 'K1' WHEN 'S5' THEN 'K3' ELSE 'K2' END"));
+    const int views[] = {0, 2, 4, 5};
+    for (const auto& view : views) {
+        for (const bool perCurrency : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << view << " per currency " << perCurrency);
+            company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S1'", {money("10")}));
+            company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S3'", {money("30")}));
+            LedgerConditions c = plain();
+            c.type = view;
+            c.perCurrency = perCurrency;
+            run(c, LedgerSide::Receivable, 2);
+            ASSERT_TRUE(report_->frame().hasMoreRows());
+            // The first group is written whole, the second (from S2 on) is cut.
+            ASSERT_EQ(rowsOf("S1").size(), 1);
+            ASSERT_EQ(rowsOf("S4").size(), 0);
+            ASSERT_EQ(rowsOf("S2").size(), 1);
+            const int cut = rowsOf("S2")[0];
+            company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S1'", {money("11")}));
+            company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S3'", {money("33")}));
+            ASSERT_TRUE(report_->frame().completeResult());
+            const QStringList rest = resultRows(result());
+            EXPECT_EQ(dec(at(rowsOf("S1")[0], "AMTN")), "10.00");
+            EXPECT_EQ(dec(at(rowsOf("S3")[0], "AMTN")), "33.00");
+            EXPECT_EQ(dec(at(result().recordCount() - 1, "AMTN")), "153.00");  // 10 + 20 + 33 + 40 + 50
+            // A whole run of the same data differs only in the first group's rows and in the total.
+            run(c, LedgerSide::Receivable, 0);
+            const QStringList whole = resultRows(result());
+            ASSERT_EQ(rest.size(), whole.size());
+            EXPECT_NE(rest.mid(0, cut), whole.mid(0, cut));
+            EXPECT_EQ(rest.mid(cut, rest.size() - cut - 1), whole.mid(cut, whole.size() - cut - 1));
+            EXPECT_EQ(dec(at(result().recordCount() - 1, "AMTN")), "154.00");
+        }
     }
+}
+
+// The bill-number view's rest goes on from the bill kind it stopped in: the kinds before stay as
+// they were read.
+TEST_F(LedgerTest, TheRestOfTheBillNumberViewKeepsTheBillKindsItShowed) {
+    trade("1", "SA", "S1", "C1", kFrom.addDays(1), {{"10", "0"}});
+    trade("1", "SB", "S2", "C1", kFrom.addDays(2), {{"5", "0"}});
+    trade("1", "SB", "S3", "C2", kFrom.addDays(3), {{"6", "0"}});
+    trade("1", "SB", "S4", "C2", kFrom.addDays(4), {{"7", "0"}});
+    LedgerConditions c = plain();
+    c.type = 3;
+    run(c, LedgerSide::Receivable, 2);
+    ASSERT_TRUE(report_->frame().hasMoreRows());
+    ASSERT_EQ(rowsOf("S1").size(), 1);
+    ASSERT_EQ(rowsOf("S4").size(), 0);
+    company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S1'", {money("11")}));
+    company().exec(Sql("UPDATE TF_PSS SET AMTN_NET = ? WHERE PS_NO = 'S3'", {money("8")}));
+    ASSERT_TRUE(report_->frame().completeResult());
+    EXPECT_EQ(dec(at(rowsOf("S1")[0], "AMTN")), "10.00");
+    EXPECT_EQ(dec(at(rowsOf("S3")[0], "AMTN")), "-8.00");
+    EXPECT_EQ(dec(at(result().recordCount() - 1, "AMTN")), "-10.00");  // 10 - 5 - 8 - 7
+    run(c, LedgerSide::Receivable, 0);
+    EXPECT_EQ(dec(at(result().recordCount() - 1, "AMTN")), "-9.00");
 }
 
 // The category view reads its first categories whole: a bill's opening and clearing rows go with
