@@ -1105,4 +1105,18 @@ void MMemTable::appendRow(QVariantList values) {
     emitLayout();
 }
 
+void MMemTable::appendPackedRow(const std::function<void(PackedRows::Writer&)>& write) {
+    checkActive();
+    if (isEditing()) post();
+    PackedRows* store = packedStore();
+    if (!store) throw DataSetError(QStringLiteral("appendPackedRow needs packed rows"));
+    thread_local PackedRows::Writer w;
+    w.begin(*store, int(fieldDefs().size()));
+    write(w);
+    rowsReset();
+    store->append(w);
+    setCurrentIndex(recordCount() - 1);
+    emitLayout();
+}
+
 }  // namespace qen

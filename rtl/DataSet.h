@@ -343,6 +343,11 @@ public:
     // Appends one row of values in field order (missing ones empty) without record events: a
     // report writing many result rows at once.
     void appendRow(QVariantList values);
+    // The same for a row that `write` writes cell by cell in field order (see PackedRows::Writer),
+    // in a table that packs its rows; toField() converts a value to a field's type as appendRow
+    // does.
+    void appendPackedRow(const std::function<void(PackedRows::Writer&)>& write);
+    QVariant toField(int index, const QVariant& v) const { return convert(index, v); }
     // Result tables keep their rows packed (see PackedRows); only while closed.
     using DataSet::setPackedRows;
 
