@@ -124,6 +124,44 @@ QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, c
     return out;
 }
 
+QVector<QHash<QString, QString>> MasterNames(CompanyContext& ctx, const QVector<MasterCodes>& lookups) {
+    // Well under what either engine binds in one statement.
+    constexpr qsizetype kBoundPerStatement = 8 * BatchLookup::kKeysPerStatement;
+    QVector<QHash<QString, QString>> out(lookups.size());
+    qsizetype bound = 0;
+    for (const MasterCodes& m : lookups) bound += m.codes.size();
+    if (bound > kBoundPerStatement) {
+        for (qsizetype i = 0; i < lookups.size(); ++i)
+            out[i] = MasterNames(ctx, lookups[i].table, lookups[i].key, lookups[i].codes, lookups[i].english);
+        return out;
+    }
+    Sql sql;
+    for (qsizetype i = 0; i < lookups.size(); ++i) {
+        const MasterCodes& m = lookups[i];
+        if (m.codes.isEmpty()) continue;
+        RequireTableName(m.table);
+        RequireFieldName(m.key);
+        QStringList marks;
+        QVariantList values;
+        for (const QString& c : m.codes) marks << QStringLiteral("?"), values << c;
+        sql.add(Sql(QStringLiteral("%1SELECT %2 AS T, %3 AS K, NAME, %4 AS E FROM %5 WHERE %3 IN (%6)")
+                        .arg(sql.text.isEmpty() ? QString() : QStringLiteral(" UNION ALL "), QString::number(i), m.key,
+                             m.english ? QStringLiteral("ENG_NAME") : QStringLiteral("CAST(NULL AS VARCHAR(1))"), m.table,
+                             marks.join(u',')),
+                    values));
+    }
+    if (sql.text.isEmpty()) return out;
+    QSqlQuery q = Database::exec(ctx.orvData(), sql);
+    const bool english = ctx.record.LanguageNo == 2;
+    while (q.next()) {
+        const int i = q.value(0).toInt();
+        QString name = q.value(2).toString().trimmed();
+        if (english && lookups[i].english && !q.value(3).toString().trimmed().isEmpty()) name = q.value(3).toString().trimmed();
+        out[i].insert(q.value(1).toString().trimmed(), DisplayText(ctx, name));
+    }
+    return out;
+}
+
 QHash<QString, QVariantList> FetchByKeys(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& fields,
                                          const QStringList& codes, int& statements) {
     if (codes.isEmpty()) return {};

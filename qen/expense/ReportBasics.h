@@ -59,6 +59,16 @@ QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, c
 // The same for the given codes only, one statement per BatchLookup::kKeysPerStatement codes.
 QHash<QString, QString> MasterNames(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& codes,
                                     bool english = true);
+// The codes of one master table whose names a run shows (NAME, or ENG_NAME for English when
+// `english` and it is set).
+struct MasterCodes {
+    QString table, key;
+    QStringList codes;
+    bool english = false;
+};
+// The names of the codes of several master tables in one statement, by table in the order given,
+// as MasterNames gives them; more codes than one statement binds are read table by table.
+QVector<QHash<QString, QString>> MasterNames(CompanyContext& ctx, const QVector<MasterCodes>& lookups);
 // The `fields` of the rows of `table` whose `key` is one of `codes`, by key, read in batches; the
 // statements run are added to `statements`.
 QHash<QString, QVariantList> FetchByKeys(CompanyContext& ctx, const QString& table, const QString& key, const QStringList& fields,

@@ -454,20 +454,26 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
             firstRows << std::move(r);
         }
     }
-    const auto names = [&](const char* table, const char* key, int column, bool english) {
-        if (limit <= 0) return MasterNames(ctx_, QLatin1String(table), QLatin1String(key), english);
-        QSet<QString> seen;
-        QStringList codes;
-        for (const QVariantList& r : firstRows) {
-            const QString code = r[column].toString().trimmed();
-            if (!code.isEmpty() && !seen.contains(code)) seen.insert(code), codes << code;
+    // The names of the whole masters, or of the first rows' codes alone in one statement.
+    QVector<MasterCodes> lookups{{QStringLiteral("CUST"), QStringLiteral("CUS_NO"), {}, true},
+                                 {QStringLiteral("INDX"), QStringLiteral("IDX_NO"), {}, false},
+                                 {QStringLiteral("BACC"), QStringLiteral("BACC_NO"), {}, false},
+                                 {QStringLiteral("CUR_ID"), QStringLiteral("CUR_ID"), {}, false}};
+    QVector<QHash<QString, QString>> named;
+    if (limit > 0) {
+        const int columns[] = {2, 11, 9, 4};
+        for (int k = 0; k < 4; ++k) {
+            QSet<QString> seen;
+            for (const QVariantList& r : firstRows) {
+                const QString code = r[columns[k]].toString().trimmed();
+                if (!code.isEmpty() && !seen.contains(code)) seen.insert(code), lookups[k].codes << code;
+            }
         }
-        return MasterNames(ctx_, QLatin1String(table), QLatin1String(key), codes, english);
-    };
-    const QHash<QString, QString> customers = names("CUST", "CUS_NO", 2, true);
-    const QHash<QString, QString> items = names("INDX", "IDX_NO", 11, false);
-    const QHash<QString, QString> banks = names("BACC", "BACC_NO", 9, false);
-    const QHash<QString, QString> currencies = names("CUR_ID", "CUR_ID", 4, false);
+        named = MasterNames(ctx_, lookups);
+    } else {
+        for (const MasterCodes& m : lookups) named << MasterNames(ctx_, m.table, m.key, m.english);
+    }
+    const QHash<QString, QString>&customers = named[0], &items = named[1], &banks = named[2], &currencies = named[3];
     const QHash<QString, QString> users = CompanyUserNames(ctx_);
     const QHash<QString, QString> parent = mapped ? parentOf(members, parents) : QHash<QString, QString>();
     const QHash<QString, QString> snm = mapped ? shortNames(ctx_) : QHash<QString, QString>();
@@ -506,21 +512,25 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
         runAmtn = Decimal();
         runAmt = Decimal();
     };
-    const auto put = [&](QVariantList&& row) {
-        if (!pages) {
-            report.appendRow(std::move(row));
-            return;
-        }
-        const QString cus = row[rCus].toString();
+    // A page per customer: a new customer closes the run of the one before.
+    const auto startRow = [&](const QString& cus, const Decimal& amtn, const Decimal& amt) {
+        if (!pages) return;
         if (cus != runCustomer) {
             closeRun();
             runCustomer = cus;
         }
-        row[rGroup] = cus;
-        runAmtn = runAmtn + Decimal::fromVariant(row[rAmtn]);
-        runAmt = runAmt + Decimal::fromVariant(row[rAmt]);
+        runAmtn = runAmtn + amtn;
+        runAmt = runAmt + amt;
+    };
+    const auto put = [&](QVariantList&& row) {
+        startRow(row[rCus].toString(), Decimal::fromVariant(row[rAmtn]), Decimal::fromVariant(row[rAmt]));
+        if (pages) row[rGroup] = row[rCus];
         report.appendRow(std::move(row));
     };
+    // Rows other than members' are written straight into the result, in field order.
+    bool inOrder = !mapped;
+    for (int i = 0; inOrder && i < int(std::size(kDetailFields)); ++i)
+        inOrder = report.fieldIndex(QLatin1String(kDetailFields[i].name)) == i;
     // Members stand under their group's customer: their rows wait until the end, sorted in.
     QVector<QVariantList> moved;
     qint64 rowsRead = 0;
@@ -530,16 +540,57 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
         const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
         ProgressPass pass(frame_.progress(), 0, 200);
         const auto same = [](const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; };
-        QVariant rateRead, rate;  // the last rate read and its decimal
+        // Rates and dates repeat: a value read as the one before it shares what it came to.
+        QVariant rateRead, ddRead, dd;
+        Decimal rate;
+        bool rated = false;
         // One advice of the statement; false once reading stops.
         const auto take = [&](const auto& value) {
             if (limit > 0 && (stopped = frame_.pastRowLimit(++rowsRead))) return false;
-            QVariantList row(width);
             const QString cus = value(2).toString().trimmed();
             const QString id = value(1).toString().trimmed();
             // The text only where the pass shows it.
             if (!pass.step((pass.done() + 1) % 200 == 0 ? progressText + id : QString())) return false;
-            row[rDd] = value(0);
+            const QVariant ddNow = value(0);
+            if (!same(ddNow, ddRead)) ddRead = ddNow, dd = ddNow.isNull() ? ddNow : report.toField(rDd, ddNow);
+            // A local advice's amount is its local amount.
+            const QVariant amtnRead = value(5), amtRead = value(6), rto = value(8);
+            const Decimal amtn = Decimal::fromVariant(amtnRead);
+            const Decimal amt = same(amtRead, amtnRead) ? amtn : Decimal::fromVariant(amtRead);
+            if (!rated || !same(rto, rateRead)) rateRead = rto, rate = Decimal::fromVariant(rto), rated = true;
+            const QString knd = value(3).toString().trimmed(), cur = currencies.value(value(4).toString().trimmed()),
+                          rem = value(7).toString().trimmed(), bacc = value(9).toString().trimmed(),
+                          cls = value(10).toString().trimmed(), idx = value(11).toString().trimmed(),
+                          chk = value(12).toString().trimmed();
+            if (inOrder) {
+                startRow(cus, amtn, amt);
+                report.appendPackedRow([&](PackedRows::Writer& w) {
+                    w.value(dd);
+                    w.text(id);
+                    w.text(cus);
+                    w.text(customers.value(cus));
+                    w.text(knd);
+                    w.text(cur);
+                    w.decimal(rate);
+                    w.decimal(amt);
+                    w.decimal(amtn);
+                    w.text(bacc);
+                    w.text(idx);
+                    w.text(items.value(idx));
+                    w.text(cls);
+                    w.text(chk);
+                    w.text(users.value(chk));
+                    w.text(rem);
+                    if (pages) w.text(cus);
+                    else w.null();
+                    w.null();
+                    w.null();
+                    w.text(banks.value(bacc));
+                });
+                return true;
+            }
+            QVariantList row(width);
+            row[rDd] = dd;
             row[rId] = id;
             row[rCus] = cus;
             row[rName] = customers.value(cus);
@@ -548,21 +599,15 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
                 row[rDw] = cus;
                 row[rDwSnm] = snm.value(cus);
             }
-            row[rKnd] = value(3).toString().trimmed();
-            row[rCur] = currencies.value(value(4).toString().trimmed());
-            // A local advice's amount is its local amount, and rates repeat: a figure read as the one
-            // before it shares its decimal.
-            const QVariant amtn = value(5), amt = value(6), rto = value(8);
-            row[rAmtn] = dec(Decimal::fromVariant(amtn));
-            row[rAmt] = same(amt, amtn) ? row[rAmtn] : dec(Decimal::fromVariant(amt));
-            row[rRem] = value(7).toString().trimmed();
-            if (!rate.isValid() || !same(rto, rateRead)) rateRead = rto, rate = dec(Decimal::fromVariant(rto));
-            row[rRto] = rate;
-            const QString bacc = value(9).toString().trimmed(), idx = value(11).toString().trimmed(),
-                          chk = value(12).toString().trimmed();
+            row[rKnd] = knd;
+            row[rCur] = cur;
+            row[rAmtn] = dec(amtn);
+            row[rAmt] = dec(amt);
+            row[rRem] = rem;
+            row[rRto] = dec(rate);
             row[rBacc] = bacc;
             row[rBaccName] = banks.value(bacc);
-            row[rCls] = value(10).toString().trimmed();
+            row[rCls] = cls;
             row[rIdx] = idx;
             row[rIdxName] = items.value(idx);
             row[rChk] = chk;

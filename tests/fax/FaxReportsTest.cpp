@@ -248,6 +248,30 @@ TEST_F(FaxReportsTest, TotalsEqualTheStoredAdvices) {
     }
 }
 
+// The names of several masters read together are those each table gives alone: found and
+// missing codes, English names where a table has them, and more codes than one statement binds.
+TEST_F(FaxReportsTest, NamesOfSeveralMastersAreThoseOfEachTable) {
+    company().exec(Sql("UPDATE CUST SET ENG_NAME = 'Head in English' WHERE CUS_NO = 'K1'"));
+    QStringList many{"K3"};
+    for (int i = 0; i < 5000; ++i) many << QStringLiteral("N%1").arg(i);
+    for (const int language : {1, 2}) {
+        ctx().record.LanguageNo = language;
+        for (const QStringList& customers : {QStringList{"K1", "K2", "NONE"}, many}) {
+            const QVector<MasterCodes> lookups{{"CUST", "CUS_NO", customers, true},
+                                               {"INDX", "IDX_NO", {"I2", "I9"}, false},
+                                               {"BACC", "BACC_NO", {}, false},
+                                               {"CUR_ID", "CUR_ID", {"USD"}, false}};
+            const QVector<QHash<QString, QString>> together = MasterNames(ctx(), lookups);
+            ASSERT_EQ(together.size(), lookups.size());
+            for (int i = 0; i < lookups.size(); ++i)
+                EXPECT_EQ(together[i], MasterNames(ctx(), lookups[i].table, lookups[i].key, lookups[i].codes, lookups[i].english))
+                    << language << " " << lookups[i].table.toStdString() << " " << customers.size();
+        }
+        const QHash<QString, QString> customers = MasterNames(ctx(), {{"CUST", "CUS_NO", {"K1"}, true}}).value(0);
+        EXPECT_EQ(customers.value("K1"), language == 2 ? "Head in English" : "Group head");
+    }
+}
+
 TEST_F(FaxReportsTest, SettingsTextsRoundTrip) {
     FaxConditions c = defaults(FaxReport::Kind::Summary);
     EXPECT_EQ(c.approval, 1);
