@@ -55,45 +55,68 @@ Sql spanCondition(const QString& date, const ClearingSpan& span) {
     return when;
 }
 
-// " FROM MF_ARP A ... WHERE A.ARP_ID = '1'" and `where`: the items joined to each kind of their
-// clearings added up per span (at most three), as K0, K1, K2 with the columns N<span> and F<span>.
-Sql arpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans) {
-    Sql sql(QStringLiteral(" FROM MF_ARP A"));
-    if (!spans.isEmpty()) {
-        // Joined to each kind of the items' clearings added up (grouped by table, so that the
-        // engine knows how many groups to expect), the items read once.
-        const Dialect d = Database::dialectOf(ctx.orvData());
-        for (int k = 0; k < 3; ++k) {
-            const ClearingKind& kind = kClearingKinds[k];
-            const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
-            Sql select(QStringLiteral("X.ARP_NO"));
-            for (int s = 0; s < spans.size(); ++s) {
-                const Sql when = spanCondition(date, spans[s]);
-                for (const char* c : {"N", "F"}) {
-                    const QString column = *c == 'N' ? QStringLiteral("AMTN_CLS") : QStringLiteral("AMT_CLS");
-                    select += Sql(QStringLiteral(", %1 AS %2%3")
-                                      .arg(d.sum(QStringLiteral("CASE WHEN %1 THEN X.%2 END").arg(when.text, column)), QLatin1String(c))
-                                      .arg(s),
-                                  when.values);
-                }
-            }
-            sql.add(QStringLiteral(" LEFT JOIN ("));
-            sql += clearingsOf(kind, select, where);
-            // One span: only its clearings are added up.
-            if (spans.size() == 1) sql += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
-            sql.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
-        }
-    }
-    sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
-    sql += where;
-    return sql;
+// Whether the kind has any clearing line of its side.
+bool hasLines(CompanyContext& ctx, const ClearingKind& k) {
+    return Database::exec(ctx.orvData(), Sql(QStringLiteral("SELECT 1 FROM %1 WHERE RP_ID = '%2' LIMIT 1")
+                                                 .arg(QLatin1String(k.table), QLatin1String(k.side))))
+        .next();
 }
 
-// The columns of a span's sums of the three kinds, currency 'N' (local) or 'F' (bill).
-QString clearedColumns(int span, char currency) {
-    QStringList out;
-    for (int k = 0; k < 3; ++k) out << QStringLiteral("K%1.%2%3").arg(k).arg(QLatin1Char(currency)).arg(span);
-    return out.join(QStringLiteral(", "));
+// The columns of each span's clearing sums of the item A: per span the local sums of the three
+// kinds, then those in bill currency.
+//
+// PostgreSQL: the items joined to each kind of their clearings added up (grouped by table, so that
+// the engine knows how many groups to expect), the items read once, as K0, K1, K2 with the columns
+// N<span> and F<span>. SQLite would sort each kind's clearings for the grouping: there each sum is
+// looked up by the item's number through the kind's index, and a kind without lines gives NULL.
+struct ClearedColumns {
+    Sql select, from;
+};
+ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans) {
+    ClearedColumns out;
+    if (spans.isEmpty()) return out;
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    const auto column = [](char currency) { return currency == 'N' ? QStringLiteral("AMTN_CLS") : QStringLiteral("AMT_CLS"); };
+    if (d.engine() == Engine::SQLite) {
+        bool used[3];
+        for (int k = 0; k < 3; ++k) used[k] = hasLines(ctx, kClearingKinds[k]);
+        for (int s = 0; s < spans.size(); ++s)
+            for (const char c : {'N', 'F'})
+                for (int k = 0; k < 3; ++k) {
+                    const ClearingKind& kind = kClearingKinds[k];
+                    if (!used[k]) {
+                        out.select.add(QStringLiteral(", NULL"));
+                        continue;
+                    }
+                    out.select.add(QStringLiteral(", (SELECT %1 FROM %2 X WHERE X.ARP_NO = A.ARP_NO AND X.RP_ID = '%3' AND ")
+                                       .arg(d.sum(QStringLiteral("X.") + column(c)), QLatin1String(kind.table), QLatin1String(kind.side)));
+                    out.select += spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), spans[s]);
+                    out.select.add(QStringLiteral(")"));
+                }
+        return out;
+    }
+    for (int s = 0; s < spans.size(); ++s)
+        for (const char c : {'N', 'F'})
+            for (int k = 0; k < 3; ++k) out.select.add(QStringLiteral(", K%1.%2%3").arg(k).arg(QLatin1Char(c)).arg(s));
+    for (int k = 0; k < 3; ++k) {
+        const ClearingKind& kind = kClearingKinds[k];
+        const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
+        Sql select(QStringLiteral("X.ARP_NO"));
+        for (int s = 0; s < spans.size(); ++s) {
+            const Sql when = spanCondition(date, spans[s]);
+            for (const char c : {'N', 'F'})
+                select += Sql(QStringLiteral(", %1 AS %2%3")
+                                  .arg(d.sum(QStringLiteral("CASE WHEN %1 THEN X.%2 END").arg(when.text, column(c))), QString(QLatin1Char(c)))
+                                  .arg(s),
+                              when.values);
+        }
+        out.from.add(QStringLiteral(" LEFT JOIN ("));
+        out.from += clearingsOf(kind, select, where);
+        // One span: only its clearings are added up.
+        if (spans.size() == 1) out.from += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
+        out.from.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
+    }
+    return out;
 }
 
 }  // namespace
@@ -152,9 +175,12 @@ void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderB
     Sql sql(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.BIL_ID, A.BIL_NO, A.INV_NO, A.BAT_NO, A.REM, A.SAL_NO, "
                            "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
                            "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX"));
-    for (int s = 0; s < spans.size(); ++s)
-        sql.add(QStringLiteral(", ") + clearedColumns(s, 'N') + QStringLiteral(", ") + clearedColumns(s, 'F'));
-    sql += arpItemsFrom(ctx, where, spans);
+    const ClearedColumns cleared = clearedColumns(ctx, where, spans);
+    sql += cleared.select;
+    sql.add(QStringLiteral(" FROM MF_ARP A"));
+    sql += cleared.from;
+    sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
+    sql += where;
     if (!orderBy.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + orderBy);
     QSqlQuery q = Database::stream(ctx.orvData(), sql);
     ArpItem i;
