@@ -139,35 +139,23 @@ QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& 
     return out;
 }
 
-Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
-               const QList<ClearingSpan>& spans) {
-    const Dialect d = Database::dialectOf(ctx.orvData());
-    const QString none = d.castDecimal(QStringLiteral("NULL"));
-    Sql sql(QStringLiteral("SELECT "));
-    for (int k = 0; k < keys.size(); ++k) {
-        sql += keys[k];
-        sql.add(QStringLiteral(" AS K%1, ").arg(k));
-    }
-    sql.add(QStringLiteral("1 AS I, A.AMTN, A.AMT"));
-    for (int s = 0; s < spans.size(); ++s) sql.add(QStringLiteral(", %1 AS N%2, %1 AS F%2").arg(none).arg(s));
-    sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
-    sql += where;
+QList<Sql> ArpClearingSums(CompanyContext& ctx, const Sql& where, const QString& keys,
+                           const std::function<Sql(const QString& date)>& sums) {
+    QList<Sql> out;
     for (const ClearingKind& kind : kClearingKinds) {
-        sql.add(QStringLiteral(" UNION ALL SELECT "));
-        for (const Sql& key : keys) sql += key + Sql(QStringLiteral(", "));
-        sql.add(QStringLiteral("NULL, %1, %1").arg(none));
-        const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
-        for (const ClearingSpan& span : spans) {
-            const Sql when = spanCondition(date, span);
-            sql += Sql(QStringLiteral(", CASE WHEN %1 THEN X.AMTN_CLS END").arg(when.text), when.values);
-            sql += Sql(QStringLiteral(", CASE WHEN %1 THEN X.AMT_CLS END").arg(when.text), when.values);
-        }
+        if (!hasLines(ctx, kind)) continue;
+        Sql sql(QStringLiteral("SELECT %1, ").arg(keys));
+        sql += sums(QStringLiteral("X.") + QLatin1String(kind.date));
         sql.add(QStringLiteral(" FROM %1 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%2'")
                     .arg(QLatin1String(kind.table), QLatin1String(kind.side)));
-        sql += clearedWhere;
+        sql += where;
+        sql.add(QStringLiteral(" GROUP BY ") + keys);
+        out << sql;
     }
-    return sql;
+    return out;
 }
+
+Sql ArpSpanCondition(const QString& date, const ClearingSpan& span) { return spanCondition(date, span); }
 
 void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
                     const std::function<bool(ArpItem&)>& take) {
@@ -208,15 +196,22 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
     return items;
 }
 
-Sql ArpClearingLines(const ClearingSpan& span) {
-    Sql sql;
+QList<Sql> ArpItemClearingLines(CompanyContext& ctx, const Sql& select, const Sql& where, const ClearingSpan& span,
+                                const QString& orderBy) {
+    QList<Sql> out;
     for (const ClearingKind& k : kClearingKinds) {
-        if (&k != kClearingKinds) sql.add(QStringLiteral(" UNION ALL "));
-        sql.add(QStringLiteral("SELECT X.ARP_NO, X.%1 AS NO, X.%2 AS DD, X.AMTN_CLS AS N, X.AMT_CLS AS F FROM %3 X WHERE X.RP_ID = '%4' AND ")
+        if (!hasLines(ctx, k)) continue;
+        Sql sql(QStringLiteral("SELECT "));
+        sql += select;
+        sql.add(QStringLiteral(", X.%1, X.%2, X.AMTN_CLS, X.AMT_CLS FROM %3 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO "
+                               "WHERE X.RP_ID = '%4' AND ")
                     .arg(QLatin1String(k.number), QLatin1String(k.date), QLatin1String(k.table), QLatin1String(k.side)));
         sql += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
+        sql += where;
+        sql.add(QStringLiteral(" ORDER BY ") + orderBy);
+        out << sql;
     }
-    return sql;
+    return out;
 }
 
 QDate ArpDate(const QVariant& v) { return dateOf(v); }
