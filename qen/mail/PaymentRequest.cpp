@@ -311,7 +311,7 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
     const Sql periodItems = where + dateFrom(date, from);
 
     // The receipts of the period: per request and receipt number, what it cleared of the earlier
-    // items and (when not 0 on an item) of the period's, the earliest date of the number first.
+    // items and (when not 0 on an item) of the period's, on its earliest date.
     struct Receipt {
         QString number, cusNo;
         QDate date;
@@ -320,9 +320,8 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
     QHash<QString, QList<Receipt>> receiptsOf;
     if (receipts) {
         // Each kind's lines of the period on the run's items, an item's lines together: per item,
-        // number and date added up, those on the period's items counting when not 0. A number
-        // takes its earliest date (on the same day the lower own customer).
-        QHash<QString, int> receiptAt;  // request and number -> place in its list
+        // number and date added up, those on the period's items counting when not 0. The lines of
+        // one number are put together when its request is written.
         struct Line {
             QString number;
             QDate date;
@@ -333,19 +332,8 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
         bool earlierItem = false;
         const auto flush = [&] {
             const QString request = requestOf(own);
-            for (const Line& l : lines) {
-                if (!earlierItem && l.amtn.isZero()) continue;
-                QList<Receipt>& list = receiptsOf[request];
-                const auto place = receiptAt.constFind(request + u'|' + l.number);
-                if (place == receiptAt.cend()) {
-                    receiptAt.insert(request + u'|' + l.number, int(list.size()));
-                    list << Receipt{l.number, own, l.date, l.amtn, l.amt};
-                    continue;
-                }
-                Receipt& r = list[*place];
-                if (l.date < r.date || (l.date == r.date && own < r.cusNo)) r.date = l.date, r.cusNo = own;
-                r.amtn += l.amtn, r.amt += l.amt;
-            }
+            for (const Line& l : lines)
+                if (earlierItem || !l.amtn.isZero()) receiptsOf[request] << Receipt{l.number, own, l.date, l.amtn, l.amt};
             lines.clear();
         };
         const Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, CASE WHEN %1 < ? THEN 1 ELSE 0 END").arg(date), {at(from)});
@@ -443,7 +431,25 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
             r[bAMTN_INT] = dec(customer.openingN), r[bAMT_INT] = dec(customer.openingF);
             rows << r;
         }
-        for (const Receipt& k : receiptsOf.value(customer.cusNo)) {
+        // A number on several items or days is one row: its earliest date (on the same day the
+        // lower own customer) and the sum.
+        QList<Receipt> received = receiptsOf.take(customer.cusNo);
+        std::sort(received.begin(), received.end(), [](const Receipt& a, const Receipt& b) {
+            if (a.number != b.number) return a.number < b.number;
+            if (a.date != b.date) return a.date < b.date;
+            return a.cusNo < b.cusNo;
+        });
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            if (kept > 0 && received[kept - 1].number == received[i].number) {
+                received[kept - 1].amtn += received[i].amtn, received[kept - 1].amt += received[i].amt;
+                continue;
+            }
+            if (kept != i) received[kept] = std::move(received[i]);
+            ++kept;
+        }
+        received.resize(kept);
+        for (const Receipt& k : received) {
             Row r(bCount);
             r[bCUS_NO] = customer.cusNo, r[bRBIL_DD] = at(k.date), r[bRBIL_NO] = QStringLiteral("S") + k.number;
             r[bBIL_NO] = k.number, r[bBIL_DD] = at(k.date), r[bSAL_REM] = receiptText, r[bPRD_NAME] = receiptText;
