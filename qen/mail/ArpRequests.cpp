@@ -12,10 +12,28 @@ namespace qen {
 
 namespace {
 
+// The day of a stored "yyyy-MM-dd[ hh:mm:ss]" read by its digits; an invalid date otherwise.
+QDate storedDay(const QString& s) {
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || (s.size() > 10 && s[10] != u' ' && s[10] != u'T')) return {};
+    int n[3] = {0, 0, 0};
+    for (int i = 0, part = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            ++part;
+            continue;
+        }
+        const int digit = s[i].unicode() - '0';
+        if (digit < 0 || digit > 9) return {};
+        n[part] = n[part] * 10 + digit;
+    }
+    return QDate(n[0], n[1], n[2]);
+}
+
 QDate dateOf(const QVariant& v) {
     if (v.isNull()) return {};
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() == QMetaType::QString)
+        if (const QDate d = storedDay(*static_cast<const QString*>(v.constData())); d.isValid()) return d;
     return parseDateTimeText(v.toString()).date();
 }
 Decimal dec(const QVariant& v) { return v.isNull() ? Decimal(0) : Decimal::fromStored(v); }
@@ -126,6 +144,7 @@ QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& 
     const Dialect d = Database::dialectOf(ctx.orvData());
     QList<Sql> out;
     for (const ClearingKind& kind : kClearingKinds) {
+        if (!hasLines(ctx, kind)) continue;
         const Sql in = spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), span);
         const QString sum = d.sum(QStringLiteral("CASE WHEN %1%2 THEN X.AMTN_CLS END")
                                       .arg(openingWhenever ? QStringLiteral("A.OPN_ID = '1' OR ") : QString(), in.text));

@@ -42,7 +42,7 @@ struct ClearingSpan {
     bool undated = false;
 };
 
-// Per kind of clearing one statement: `keys` (expressions on the item A) and the sum of the
+// Per kind of clearing that has lines, one statement: `keys` (expressions on the item A) and the sum of the
 // local amounts of the clearing lines of the items of `where` in the span (with the opening
 // items' lines counted whatever their date when `openingWhenever`), grouped by the keys.
 QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& keys, const ClearingSpan& span, bool openingWhenever);
