@@ -12,6 +12,7 @@
 #include "Language.h"
 #include "TestCompany.h"
 #include "MExcelPrinter.h"
+#include "Plans.h"
 #include "mail/CustomerPaymentRequest.h"
 #include "mail/PaymentRequest.h"
 #include "mail/ReceivableStatement.h"
@@ -83,6 +84,10 @@ void Statement(benchmark::State& state) {
             return;
         }
     }
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the statement"), [&] { s.Build(head, body); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
+    }
     qen::bench::Paired(
         state, [&] { s.Build(head, body); },
         [&] { benchmark::DoNotOptimize(qen::bench::ReadRows(c.orv(), bare).size()); });
@@ -147,6 +152,13 @@ void PaymentRequest(benchmark::State& state) {
             return;
         }
     }
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the payment request"), fill);
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] {
+            Database::exec(c.orv(), items);
+            Database::exec(c.orv(), receipts);
+        });
+    }
     qen::bench::Paired(state, fill, [&] {
         benchmark::DoNotOptimize(qen::bench::ReadRows(c.orv(), items).size() + qen::bench::ReadRows(c.orv(), receipts).size());
     });
@@ -185,6 +197,10 @@ void CustomerRequest(benchmark::State& state) {
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
+    }
+    if (qen::bench::PlansAsked()) {
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("the customer payment request"), [&] { r.Build(head, body); });
+        qen::bench::ShowPlansOf(c.orv(), QStringLiteral("bare"), [&] { Database::exec(c.orv(), bare); });
     }
     qen::bench::Paired(
         state, [&] { r.Build(head, body); }, [&] { benchmark::DoNotOptimize(qen::bench::ReadRows(c.orv(), bare).size()); });

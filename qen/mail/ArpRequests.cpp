@@ -12,10 +12,28 @@ namespace qen {
 
 namespace {
 
+// The day of a stored "yyyy-MM-dd[ hh:mm:ss]" read by its digits; an invalid date otherwise.
+QDate storedDay(const QString& s) {
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || (s.size() > 10 && s[10] != u' ' && s[10] != u'T')) return {};
+    int n[3] = {0, 0, 0};
+    for (int i = 0, part = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            ++part;
+            continue;
+        }
+        const int digit = s[i].unicode() - '0';
+        if (digit < 0 || digit > 9) return {};
+        n[part] = n[part] * 10 + digit;
+    }
+    return QDate(n[0], n[1], n[2]);
+}
+
 QDate dateOf(const QVariant& v) {
     if (v.isNull()) return {};
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() == QMetaType::QString)
+        if (const QDate d = storedDay(*static_cast<const QString*>(v.constData())); d.isValid()) return d;
     return parseDateTimeText(v.toString()).date();
 }
 Decimal dec(const QVariant& v) { return v.isNull() ? Decimal(0) : Decimal::fromStored(v); }
@@ -55,45 +73,68 @@ Sql spanCondition(const QString& date, const ClearingSpan& span) {
     return when;
 }
 
-// " FROM MF_ARP A ... WHERE A.ARP_ID = '1'" and `where`: the items joined to each kind of their
-// clearings added up per span (at most three), as K0, K1, K2 with the columns N<span> and F<span>.
-Sql arpItemsFrom(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans) {
-    Sql sql(QStringLiteral(" FROM MF_ARP A"));
-    if (!spans.isEmpty()) {
-        // Joined to each kind of the items' clearings added up (grouped by table, so that the
-        // engine knows how many groups to expect), the items read once.
-        const Dialect d = Database::dialectOf(ctx.orvData());
-        for (int k = 0; k < 3; ++k) {
-            const ClearingKind& kind = kClearingKinds[k];
-            const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
-            Sql select(QStringLiteral("X.ARP_NO"));
-            for (int s = 0; s < spans.size(); ++s) {
-                const Sql when = spanCondition(date, spans[s]);
-                for (const char* c : {"N", "F"}) {
-                    const QString column = *c == 'N' ? QStringLiteral("AMTN_CLS") : QStringLiteral("AMT_CLS");
-                    select += Sql(QStringLiteral(", %1 AS %2%3")
-                                      .arg(d.sum(QStringLiteral("CASE WHEN %1 THEN X.%2 END").arg(when.text, column)), QLatin1String(c))
-                                      .arg(s),
-                                  when.values);
-                }
-            }
-            sql.add(QStringLiteral(" LEFT JOIN ("));
-            sql += clearingsOf(kind, select, where);
-            // One span: only its clearings are added up.
-            if (spans.size() == 1) sql += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
-            sql.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
-        }
-    }
-    sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
-    sql += where;
-    return sql;
+// Whether the kind has any clearing line of its side.
+bool hasLines(CompanyContext& ctx, const ClearingKind& k) {
+    return Database::exec(ctx.orvData(), Sql(QStringLiteral("SELECT 1 FROM %1 WHERE RP_ID = '%2' LIMIT 1")
+                                                 .arg(QLatin1String(k.table), QLatin1String(k.side))))
+        .next();
 }
 
-// The columns of a span's sums of the three kinds, currency 'N' (local) or 'F' (bill).
-QString clearedColumns(int span, char currency) {
-    QStringList out;
-    for (int k = 0; k < 3; ++k) out << QStringLiteral("K%1.%2%3").arg(k).arg(QLatin1Char(currency)).arg(span);
-    return out.join(QStringLiteral(", "));
+// The columns of each span's clearing sums of the item A: per span the local sums of the three
+// kinds, then those in bill currency.
+//
+// PostgreSQL: the items joined to each kind of their clearings added up (grouped by table, so that
+// the engine knows how many groups to expect), the items read once, as K0, K1, K2 with the columns
+// N<span> and F<span>. SQLite would sort each kind's clearings for the grouping: there each sum is
+// looked up by the item's number through the kind's index, and a kind without lines gives NULL.
+struct ClearedColumns {
+    Sql select, from;
+};
+ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans) {
+    ClearedColumns out;
+    if (spans.isEmpty()) return out;
+    const Dialect d = Database::dialectOf(ctx.orvData());
+    const auto column = [](char currency) { return currency == 'N' ? QStringLiteral("AMTN_CLS") : QStringLiteral("AMT_CLS"); };
+    if (d.engine() == Engine::SQLite) {
+        bool used[3];
+        for (int k = 0; k < 3; ++k) used[k] = hasLines(ctx, kClearingKinds[k]);
+        for (int s = 0; s < spans.size(); ++s)
+            for (const char c : {'N', 'F'})
+                for (int k = 0; k < 3; ++k) {
+                    const ClearingKind& kind = kClearingKinds[k];
+                    if (!used[k]) {
+                        out.select.add(QStringLiteral(", NULL"));
+                        continue;
+                    }
+                    out.select.add(QStringLiteral(", (SELECT %1 FROM %2 X WHERE X.ARP_NO = A.ARP_NO AND X.RP_ID = '%3' AND ")
+                                       .arg(d.sum(QStringLiteral("X.") + column(c)), QLatin1String(kind.table), QLatin1String(kind.side)));
+                    out.select += spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), spans[s]);
+                    out.select.add(QStringLiteral(")"));
+                }
+        return out;
+    }
+    for (int s = 0; s < spans.size(); ++s)
+        for (const char c : {'N', 'F'})
+            for (int k = 0; k < 3; ++k) out.select.add(QStringLiteral(", K%1.%2%3").arg(k).arg(QLatin1Char(c)).arg(s));
+    for (int k = 0; k < 3; ++k) {
+        const ClearingKind& kind = kClearingKinds[k];
+        const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
+        Sql select(QStringLiteral("X.ARP_NO"));
+        for (int s = 0; s < spans.size(); ++s) {
+            const Sql when = spanCondition(date, spans[s]);
+            for (const char c : {'N', 'F'})
+                select += Sql(QStringLiteral(", %1 AS %2%3")
+                                  .arg(d.sum(QStringLiteral("CASE WHEN %1 THEN X.%2 END").arg(when.text, column(c))), QString(QLatin1Char(c)))
+                                  .arg(s),
+                              when.values);
+        }
+        out.from.add(QStringLiteral(" LEFT JOIN ("));
+        out.from += clearingsOf(kind, select, where);
+        // One span: only its clearings are added up.
+        if (spans.size() == 1) out.from += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
+        out.from.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
+    }
+    return out;
 }
 
 }  // namespace
@@ -103,6 +144,7 @@ QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& 
     const Dialect d = Database::dialectOf(ctx.orvData());
     QList<Sql> out;
     for (const ClearingKind& kind : kClearingKinds) {
+        if (!hasLines(ctx, kind)) continue;
         const Sql in = spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), span);
         const QString sum = d.sum(QStringLiteral("CASE WHEN %1%2 THEN X.AMTN_CLS END")
                                       .arg(openingWhenever ? QStringLiteral("A.OPN_ID = '1' OR ") : QString(), in.text));
@@ -116,35 +158,23 @@ QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& 
     return out;
 }
 
-Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
-               const QList<ClearingSpan>& spans) {
-    const Dialect d = Database::dialectOf(ctx.orvData());
-    const QString none = d.castDecimal(QStringLiteral("NULL"));
-    Sql sql(QStringLiteral("SELECT "));
-    for (int k = 0; k < keys.size(); ++k) {
-        sql += keys[k];
-        sql.add(QStringLiteral(" AS K%1, ").arg(k));
-    }
-    sql.add(QStringLiteral("1 AS I, A.AMTN, A.AMT"));
-    for (int s = 0; s < spans.size(); ++s) sql.add(QStringLiteral(", %1 AS N%2, %1 AS F%2").arg(none).arg(s));
-    sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
-    sql += where;
+QList<Sql> ArpClearingSums(CompanyContext& ctx, const Sql& where, const QString& keys,
+                           const std::function<Sql(const QString& date)>& sums) {
+    QList<Sql> out;
     for (const ClearingKind& kind : kClearingKinds) {
-        sql.add(QStringLiteral(" UNION ALL SELECT "));
-        for (const Sql& key : keys) sql += key + Sql(QStringLiteral(", "));
-        sql.add(QStringLiteral("NULL, %1, %1").arg(none));
-        const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
-        for (const ClearingSpan& span : spans) {
-            const Sql when = spanCondition(date, span);
-            sql += Sql(QStringLiteral(", CASE WHEN %1 THEN X.AMTN_CLS END").arg(when.text), when.values);
-            sql += Sql(QStringLiteral(", CASE WHEN %1 THEN X.AMT_CLS END").arg(when.text), when.values);
-        }
+        if (!hasLines(ctx, kind)) continue;
+        Sql sql(QStringLiteral("SELECT %1, ").arg(keys));
+        sql += sums(QStringLiteral("X.") + QLatin1String(kind.date));
         sql.add(QStringLiteral(" FROM %1 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%2'")
                     .arg(QLatin1String(kind.table), QLatin1String(kind.side)));
-        sql += clearedWhere;
+        sql += where;
+        sql.add(QStringLiteral(" GROUP BY ") + keys);
+        out << sql;
     }
-    return sql;
+    return out;
 }
+
+Sql ArpSpanCondition(const QString& date, const ClearingSpan& span) { return spanCondition(date, span); }
 
 void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
                     const std::function<bool(ArpItem&)>& take) {
@@ -152,9 +182,12 @@ void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderB
     Sql sql(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.BIL_ID, A.BIL_NO, A.INV_NO, A.BAT_NO, A.REM, A.SAL_NO, "
                            "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
                            "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX"));
-    for (int s = 0; s < spans.size(); ++s)
-        sql.add(QStringLiteral(", ") + clearedColumns(s, 'N') + QStringLiteral(", ") + clearedColumns(s, 'F'));
-    sql += arpItemsFrom(ctx, where, spans);
+    const ClearedColumns cleared = clearedColumns(ctx, where, spans);
+    sql += cleared.select;
+    sql.add(QStringLiteral(" FROM MF_ARP A"));
+    sql += cleared.from;
+    sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
+    sql += where;
     if (!orderBy.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + orderBy);
     QSqlQuery q = Database::stream(ctx.orvData(), sql);
     ArpItem i;
@@ -182,15 +215,22 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
     return items;
 }
 
-Sql ArpClearingLines(const ClearingSpan& span) {
-    Sql sql;
+QList<Sql> ArpItemClearingLines(CompanyContext& ctx, const Sql& select, const Sql& where, const ClearingSpan& span,
+                                const QString& orderBy) {
+    QList<Sql> out;
     for (const ClearingKind& k : kClearingKinds) {
-        if (&k != kClearingKinds) sql.add(QStringLiteral(" UNION ALL "));
-        sql.add(QStringLiteral("SELECT X.ARP_NO, X.%1 AS NO, X.%2 AS DD, X.AMTN_CLS AS N, X.AMT_CLS AS F FROM %3 X WHERE X.RP_ID = '%4' AND ")
+        if (!hasLines(ctx, k)) continue;
+        Sql sql(QStringLiteral("SELECT "));
+        sql += select;
+        sql.add(QStringLiteral(", X.%1, X.%2, X.AMTN_CLS, X.AMT_CLS FROM %3 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO "
+                               "WHERE X.RP_ID = '%4' AND ")
                     .arg(QLatin1String(k.number), QLatin1String(k.date), QLatin1String(k.table), QLatin1String(k.side)));
         sql += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
+        sql += where;
+        sql.add(QStringLiteral(" ORDER BY ") + orderBy);
+        out << sql;
     }
-    return sql;
+    return out;
 }
 
 QDate ArpDate(const QVariant& v) { return dateOf(v); }

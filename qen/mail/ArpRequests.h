@@ -42,17 +42,18 @@ struct ClearingSpan {
     bool undated = false;
 };
 
-// A subquery for sums of the items and their clearings by fields of the items: one row per item
-// of `where` with `keys` (expressions on A, named K0, K1, ...), I = 1 and the item's AMTN and
-// AMT, and one row per clearing line (of the three kinds) of an item of `clearedWhere` with the
-// item's keys and, per span, its amounts N<span> and F<span> when it lies in the span (else NULL).
-Sql ArpAmounts(CompanyContext& ctx, const Sql& where, const Sql& clearedWhere, const QList<Sql>& keys,
-               const QList<ClearingSpan>& spans);
-
-// Per kind of clearing one statement: `keys` (expressions on the item A) and the sum of the
+// Per kind of clearing that has lines, one statement: `keys` (expressions on the item A) and the sum of the
 // local amounts of the clearing lines of the items of `where` in the span (with the opening
 // items' lines counted whatever their date when `openingWhenever`), grouped by the keys.
 QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& keys, const ClearingSpan& span, bool openingWhenever);
+
+// Per kind of clearing that has lines, one statement: `keys` (expressions on the item A) and the
+// select list `sums(date)` over the item A and its clearing line X (`date` the line's date column,
+// its amounts X.AMTN_CLS and X.AMT_CLS), of the items of `where`, grouped by the keys.
+QList<Sql> ArpClearingSums(CompanyContext& ctx, const Sql& where, const QString& keys,
+                           const std::function<Sql(const QString& date)>& sums);
+// Whether the line's date (a column) lies in the span, as a condition.
+Sql ArpSpanCondition(const QString& date, const ClearingSpan& span);
 
 // The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where` one by one, in the order given
 // ("A.CUS_NO"), each with its clearings added up per span, read in one statement; `take`
@@ -63,10 +64,12 @@ void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderB
 QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
                             const QList<ClearingSpan>& spans = {});
 
-// The clearing lines in `span` of the three kinds: receipt write-offs (TC_QEN, side "1"),
-// payments offset against an item (TF_QEN2, side "2") and batch write-offs (TF_CLS, side "1"); a
-// subquery of ARP_NO, NO (the clearing's number), DD (its date), N (local) and F (bill currency).
-Sql ArpClearingLines(const ClearingSpan& span);
+// Per kind of clearing that has lines, one statement of its lines in `span` (receipt write-offs
+// TC_QEN side "1", payments offset against an item TF_QEN2 side "2", batch write-offs TF_CLS side
+// "1") on the items of `where`: `select` (expressions on the item A), then the line's number, date,
+// local and bill-currency amounts, in the order given.
+QList<Sql> ArpItemClearingLines(CompanyContext& ctx, const Sql& select, const Sql& where, const ClearingSpan& span,
+                                const QString& orderBy);
 // A date read from the database (an invalid date for NULL).
 QDate ArpDate(const QVariant& v);
 

@@ -175,31 +175,61 @@ void QenPaymentRequest::build() {
         int periodItems = 0;
     };
     QMap<QString, Sums> sums;
-    const auto amountOf = [&](const Decimal& local, const Decimal& foreign) { return billCurrency ? foreign : local; };
     {
-        // Keys: customer, year and month of the item's date, earlier (1) or of the period (0).
-        const QList<Sql> keys{Sql(QStringLiteral("A.CUS_NO")), Sql(d.year(date)), Sql(d.month(date)),
-                              Sql(QStringLiteral("CASE WHEN %1 < ? THEN 1 ELSE 0 END").arg(date), {at(from)})};
-        // Cleared before the period, at all, in the period.
-        const QList<ClearingSpan> spans{{QDate(), from.addDays(-1), false}, {QDate(), QDate(), true}, {from, to, false}};
-        Sql sql(QStringLiteral("SELECT U.K0, U.K1, U.K2, U.K3"));
-        for (const char* c : {"I", "AMTN", "AMT", "N0", "F0", "N1", "F1", "N2", "F2"}) sql.add(QStringLiteral(", ") + d.sum(QStringLiteral("U.") + QLatin1String(c)));
-        sql.add(QStringLiteral(" FROM ("));
+        // By customer (read in the order of its index, so that no engine sorts): the earlier items
+        // (1) and those of the period (0), and per ageing bucket its items; each kind of clearing
+        // apart, of the earlier items those before the period and all, of the period's those in it.
         const Sql items = where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date));
-        sql += ArpAmounts(ctx_, items, receipts ? items : Sql(QStringLiteral(" AND 1 = 0")), keys, spans);
-        sql.add(QStringLiteral(") U GROUP BY U.K0, U.K1, U.K2, U.K3"));
+        const Sql earlier(QStringLiteral("%1 < ?").arg(date), {at(from)});
+        // The dates of each bucket -1 .. 6, by the months before the standard date's.
+        QList<Sql> buckets;
+        if (!standard.isValid()) {
+            buckets << Sql(QStringLiteral("1 = 1"));
+            for (int b = 0; b < 7; ++b) buckets << Sql(QStringLiteral("1 = 0"));
+        } else {
+            const QDate month(standard.year(), standard.month(), 1);
+            buckets << Sql(QStringLiteral("%1 >= ?").arg(date), {at(month.addMonths(1))});
+            for (int b = 0; b < 6; ++b)
+                buckets << Sql(QStringLiteral("%1 >= ? AND %1 < ?").arg(date), {at(month.addMonths(-b)), at(month.addMonths(1 - b))});
+            buckets << Sql(QStringLiteral("%1 < ?").arg(date), {at(month.addMonths(-5))});
+        }
+        const QString chosen = billCurrency ? QStringLiteral("AMT") : QStringLiteral("AMTN");
+        const auto sumWhen = [&](const Sql& when, const QString& value) {
+            return Sql(QStringLiteral(", ") + d.sum(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(when.text, value)), when.values);
+        };
+        Sql sql(QStringLiteral("SELECT A.CUS_NO"));
+        sql += sumWhen(earlier, QStringLiteral("A.AMTN")) + sumWhen(earlier, QStringLiteral("A.AMT"));
+        sql += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(earlier.text), earlier.values);
+        for (const Sql& b : buckets) sql += sumWhen(b, QStringLiteral("A.") + chosen);
+        sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
+        sql += items;
+        sql.add(QStringLiteral(" GROUP BY A.CUS_NO"));
         QSqlQuery q = Database::exec(ctx_.orvData(), sql);
         while (q.next()) {
             Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
-            Decimal& bucket = s.buckets[AgeingBucket(QDate(q.value(1).toInt(), q.value(2).toInt(), 1), standard) + 1];
-            const auto v = [&](int c) { return decOf(q.value(c)); };
-            bucket += amountOf(v(5), v(6));
-            if (q.value(3).toInt() == 1) {
-                s.openingN += v(5) - v(7), s.openingF += v(6) - v(8);
-                bucket -= amountOf(v(9), v(10));
-            } else {
-                s.periodItems += q.value(4).toInt();
-                bucket -= amountOf(v(11), v(12));
+            s.openingN += decOf(q.value(1)), s.openingF += decOf(q.value(2)), s.periodItems += q.value(3).toInt();
+            for (int b = 0; b < 8; ++b) s.buckets[b] += decOf(q.value(4 + b));
+        }
+        if (receipts) {
+            const ClearingSpan before{QDate(), from.addDays(-1), false}, period{from, to, false};
+            const auto cleared = [&](const QString& lineDate) {
+                const Sql clearedBefore = earlier + Sql(QStringLiteral(" AND ")) + ArpSpanCondition(lineDate, before);
+                Sql c = sumWhen(clearedBefore, QStringLiteral("X.AMTN_CLS")) + sumWhen(clearedBefore, QStringLiteral("X.AMT_CLS"));
+                // Of an earlier item every line, of one of the period those in it.
+                const Sql counted = Sql(QStringLiteral("(")) + earlier + Sql(QStringLiteral(" OR ")) + ArpSpanCondition(lineDate, period) +
+                                    Sql(QStringLiteral(")"));
+                for (const Sql& b : buckets)
+                    c += sumWhen(Sql(QStringLiteral("(")) + b + Sql(QStringLiteral(") AND ")) + counted, QStringLiteral("X.") + chosen + QStringLiteral("_CLS"));
+                c.text.remove(0, 2);  // the first ", "
+                return c;
+            };
+            for (const Sql& kind : ArpClearingSums(ctx_, items, QStringLiteral("A.CUS_NO"), cleared)) {
+                q = Database::exec(ctx_.orvData(), kind);
+                while (q.next()) {
+                    Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
+                    s.openingN -= decOf(q.value(1)), s.openingF -= decOf(q.value(2));
+                    for (int b = 0; b < 8; ++b) s.buckets[b] -= decOf(q.value(3 + b));
+                }
             }
         }
     }
@@ -281,7 +311,7 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
     const Sql periodItems = where + dateFrom(date, from);
 
     // The receipts of the period: per request and receipt number, what it cleared of the earlier
-    // items and (when not 0 on an item) of the period's, the earliest date of the number first.
+    // items and (when not 0 on an item) of the period's, on its earliest date.
     struct Receipt {
         QString number, cusNo;
         QDate date;
@@ -289,32 +319,41 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
     };
     QHash<QString, QList<Receipt>> receiptsOf;
     if (receipts) {
-        // Per item, receipt number and date; those on the period's items count when not 0.
-        Sql sql(QStringLiteral("SELECT A.CUS_NO, G.NO, G.DD, CASE WHEN %1 < ? THEN 1 ELSE 0 END, %2, %3 FROM (")
-                    .arg(date, d.sum(QStringLiteral("G.N")), d.sum(QStringLiteral("G.F"))),
-                {at(from)});
-        sql += ArpClearingLines({from, to, false});
-        sql.add(QStringLiteral(") G JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = G.ARP_NO WHERE %1 IS NOT NULL").arg(date));
-        sql += where;
-        sql.add(QStringLiteral(" GROUP BY A.CUS_NO, A.ARP_NO, %1, G.NO, G.DD ORDER BY A.CUS_NO, G.DD, G.NO").arg(date));
-        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
-        QHash<QString, int> receiptAt;  // request and number -> place in its list
-        while (q.next()) {
-            const Decimal amtn = decOf(q.value(4)), amt = decOf(q.value(5));
-            if (q.value(3).toInt() != 1 && amtn.isZero()) continue;
-            const QString own = q.value(0).toString().trimmed(), number = q.value(1).toString().trimmed();
+        // Each kind's lines of the period on the run's items, an item's lines together: per item,
+        // number and date added up, those on the period's items counting when not 0. The lines of
+        // one number are put together when its request is written.
+        struct Line {
+            QString number;
+            QDate date;
+            Decimal amtn, amt;
+        };
+        QList<Line> lines;  // of the item being read, by number and date
+        QString item, own;
+        bool earlierItem = false;
+        const auto flush = [&] {
             const QString request = requestOf(own);
-            QList<Receipt>& list = receiptsOf[request];
-            const auto place = receiptAt.constFind(request + u'|' + number);
-            if (place == receiptAt.cend()) {
-                receiptAt.insert(request + u'|' + number, int(list.size()));
-                list << Receipt{number, own, ArpDate(q.value(2)), amtn, amt};
-                continue;
+            for (const Line& l : lines)
+                if (earlierItem || !l.amtn.isZero()) receiptsOf[request] << Receipt{l.number, own, l.date, l.amtn, l.amt};
+            lines.clear();
+        };
+        const Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, CASE WHEN %1 < ? THEN 1 ELSE 0 END").arg(date), {at(from)});
+        for (const Sql& kind : ArpItemClearingLines(ctx_, select, where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date)),
+                                                    {from, to, false}, QStringLiteral("A.CUS_NO, A.ARP_NO"))) {
+            QSqlQuery q = Database::stream(ctx_.orvData(), kind);
+            while (q.next()) {
+                if (const QString arpNo = q.value(1).toString(); arpNo != item) {
+                    flush();
+                    item = arpNo, own = q.value(0).toString().trimmed(), earlierItem = q.value(2).toInt() == 1;
+                }
+                const QString number = q.value(3).toString().trimmed();
+                const QDate day = ArpDate(q.value(4));
+                const Decimal amtn = decOf(q.value(5)), amt = decOf(q.value(6));
+                auto l = std::find_if(lines.begin(), lines.end(), [&](const Line& x) { return x.number == number && x.date == day; });
+                if (l == lines.end()) lines << Line{number, day, amtn, amt};
+                else l->amtn += amtn, l->amt += amt;
             }
-            Receipt* it = &list[*place];
-            if (const QDate other = ArpDate(q.value(2)); other.isValid() && (!it->date.isValid() || other < it->date))
-                it->date = other, it->cusNo = own;
-            it->amtn += amtn, it->amt += amt;
+            flush();
+            item.clear();
         }
     }
 
@@ -392,7 +431,25 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
             r[bAMTN_INT] = dec(customer.openingN), r[bAMT_INT] = dec(customer.openingF);
             rows << r;
         }
-        for (const Receipt& k : receiptsOf.value(customer.cusNo)) {
+        // A number on several items or days is one row: its earliest date (on the same day the
+        // lower own customer) and the sum.
+        QList<Receipt> received = receiptsOf.take(customer.cusNo);
+        std::sort(received.begin(), received.end(), [](const Receipt& a, const Receipt& b) {
+            if (a.number != b.number) return a.number < b.number;
+            if (a.date != b.date) return a.date < b.date;
+            return a.cusNo < b.cusNo;
+        });
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            if (kept > 0 && received[kept - 1].number == received[i].number) {
+                received[kept - 1].amtn += received[i].amtn, received[kept - 1].amt += received[i].amt;
+                continue;
+            }
+            if (kept != i) received[kept] = std::move(received[i]);
+            ++kept;
+        }
+        received.resize(kept);
+        for (const Receipt& k : received) {
             Row r(bCount);
             r[bCUS_NO] = customer.cusNo, r[bRBIL_DD] = at(k.date), r[bRBIL_NO] = QStringLiteral("S") + k.number;
             r[bBIL_NO] = k.number, r[bBIL_DD] = at(k.date), r[bSAL_REM] = receiptText, r[bPRD_NAME] = receiptText;
