@@ -1228,16 +1228,31 @@ void ExpenseBill::checkLines() {
     };
     itemNames_.clear();
     Guard g(loading_);
+    // The items of all lines in one read, each line refused in its turn when its item is missing.
+    std::map<QString, QString> items;
+    {
+        QStringList codes;
+        for (int r = 0; r < lines_.recordCount(); ++r) {
+            const QString code = lines_.rowValue(r, lines_.fieldIndex(F("IDX_NO"))).toString().trimmed();
+            if (!codes.contains(code)) codes << code;
+        }
+        for (int from = 0; from < codes.size(); from += 100) {
+            const QStringList part = codes.mid(from, 100);
+            Sql sql(QStringLiteral("SELECT IDX1, NAME FROM INDX1 WHERE IDX1 IN (?%1)").arg(QStringLiteral(", ?").repeated(int(part.size()) - 1)));
+            for (const QString& c : part) sql.values << c;
+            QSqlQuery q = Database::exec(ctx.orvData(), sql);
+            while (q.next()) items[q.value(0).toString()] = q.value(1).toString().trimmed();
+        }
+    }
     for (lines_.first(); !lines_.eof(); lines_.next()) {
         const auto v = [&](const char* f) { return lines_.asString(F(f)).trimmed(); };
         const QString taxId = v("TAX_ID");
         if (taxId.size() != 1 || taxId < u"1" || taxId > u"3") refuse(10202, F("TAX_ID"));
         if (v("CUS_NO").isEmpty()) refuse(10206, F("CUS_NO"));
         if (first("INDX1", v("IDX_NO"))) {
-            const QVariantList item =
-                Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT NAME FROM INDX1 WHERE IDX1 = ?"), {v("IDX_NO")}));
-            if (item.isEmpty()) refuse(10203, F("IDX_NO"));
-            itemNames_[v("IDX_NO")] = item.at(0).toString().trimmed();
+            const auto item = items.find(v("IDX_NO"));
+            if (item == items.end()) refuse(10203, F("IDX_NO"));
+            itemNames_[v("IDX_NO")] = item->second;
         }
         if (first("CUST", v("CUS_NO"))) {
             const QVariantList party =

@@ -78,30 +78,24 @@ LockedNote lockNote(CompanyContext& ctx, TakeSet& takes, const QString& chkId, c
     LockedNote n;
     const TakenNote& t = takes.note(chkId, chkNo);
     if (!t.found) return n;
-    const auto row = posting::select(
-        ctx, Sql(QStringLiteral("SELECT CUS_NO, CT_SUP, DEP, CUR_ID, BACC_NO, SAL_NO, RCV_DD, AMT, AMTN, EXC_RTO, CHK_MAN "
-                                "FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"),
-                 {chkId, chkNo}));
-    if (row->isEmpty()) return n;
     n.found = true;
-    const auto s = [&](const char* f) { return row->asString(F(f)).trimmed(); };
     n.sts = t.sts;
     n.pcFlag = t.pcFlag;
     n.cashId = t.cashId;
     n.newestItm = t.lastItm;
     // The gate of NoteNewestChangeApproved, from the newest row the take read.
     n.newestApproved = t.lastSts.trimmed().isEmpty() || !t.lastChkMan.trimmed().isEmpty();
-    n.cusNo = s("CUS_NO");
-    n.ctSup = s("CT_SUP");
-    n.dep = s("DEP");
-    n.curId = s("CUR_ID");
-    n.baccNo = s("BACC_NO");
-    n.salNo = s("SAL_NO");
-    n.rcvDd = row->asDateTime(F("RCV_DD")).date();
-    n.amt = row->asDecimal(F("AMT"));
-    n.amtn = row->asDecimal(F("AMTN"));
-    n.excRto = row->asDecimal(F("EXC_RTO"));
-    n.held = !s("CHK_MAN").isEmpty();
+    n.cusNo = t.cusNo;
+    n.ctSup = t.ctSup;
+    n.dep = t.dep;
+    n.curId = t.curId;
+    n.baccNo = t.baccNo;
+    n.salNo = t.salNo;
+    n.rcvDd = t.rcvDd;
+    n.amt = t.amt;
+    n.amtn = t.amtn;
+    n.excRto = t.excRto;
+    n.held = !t.chkMan.isEmpty();
     return n;
 }
 

@@ -8,6 +8,7 @@
 #include "Prompt.h"
 #include "WindowMessages.h"
 #include "common/QueryUtils.h"
+#include "common/SharedTables.h"
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
@@ -626,9 +627,10 @@ void NoteEntry::recordCheck() {
         else if (!cash && !opening_ && second) fail(15014, "CASH_ID");
         else if (accountCurrencyDiffers()) fail(15016, "BACC_NO");
     }
-    // The customer once: its side and the short name of the remark.
-    const QVariantList party =
-        Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID, SNM FROM CUST WHERE CUS_NO = ?"), {posting::key(cus)}));
+    // The customer once, through the shared key-record cache: its side and the short name of the remark.
+    QVariantList party;
+    MSQLTable& customers = sharedTables(ctx).table(F("CUST"));
+    if (customers.findKey({cus})) party = {customers.value(F("OBJ_ID")), customers.value(F("SNM"))};
     // A note belongs to a party of its side: the balances of notes are kept by party.
     if (!tag) {
         const QString o = party.value(0).toString().trimmed();

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 
+#include "DataSet.h"
 #include "posting/PostingRows.h"
 
 namespace qen {
@@ -22,6 +23,12 @@ QString lineKey(const QString& rpId, const QString& rpNo, int itm) {
     return rpId + u'|' + rpNo + u'|' + QString::number(itm);
 }
 QString noteKey(const QString& chkId, const QString& chkNo) { return chkId + u'|' + chkNo; }
+QDate dateOf(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    return parseDateTimeText(v.toString()).date();
+}
 
 // The lock of a select: rows in key order on PostgreSQL; SQLite's write transaction holds the
 // whole database already (and there a sort would only cost its buffers).
@@ -70,15 +77,37 @@ void TakeSet::lockNotes() {
         [](const NoteKey& a, const NoteKey& b) { return std::tie(a.chkId, a.chkNo) < std::tie(b.chkId, b.chkNo); },
         [](const NoteKey& a, const NoteKey& b) { return a.chkId == b.chkId && a.chkNo == b.chkNo; });
     for (const NoteKey& k : keys) notes_.insert(noteKey(k.chkId, k.chkNo), TakenNote{false, k.chkId, k.chkNo});
-    for (int from = 0; from < keys.size(); from += kChunk) {
-        const int to = std::min<int>(int(keys.size()), from + kChunk);
-        Sql sql(QStringLiteral("SELECT CHK_ID, CHK_NO, CHK_STS, INT_STS, PC_FLAG, CASH_ID, CUS_NO, BACC_NO, CUR_ID, RPC_NO, "
-                               "AMTN, AMT FROM MF_CHK WHERE "));
+    // Where nothing is locked row by row (SQLite's write transaction holds the whole database, or a
+    // read for the window) each note comes with its last history row in one statement; else the
+    // history is read after the lock, so that it is what the lock's holder left.
+    const QString tail = lockTail(ctx_, QStringLiteral("C.CHK_ID, C.CHK_NO"), locking_);
+    const bool withHistory = tail.isEmpty();
+    const auto keyed = [&](Sql& sql, const char* alias, int from, int to) {
         for (int i = from; i < to; ++i) {
             if (i > from) sql.add(QStringLiteral(" OR "));
-            sql.add(QStringLiteral("(CHK_ID = ? AND CHK_NO = ?)"), {keys[i].chkId, keys[i].chkNo});
+            sql.add(QStringLiteral("(%1.CHK_ID = ? AND %1.CHK_NO = ?)").arg(QLatin1String(alias)), {keys[i].chkId, keys[i].chkNo});
         }
-        sql.add(lockTail(ctx_, QStringLiteral("CHK_ID, CHK_NO"), locking_));
+    };
+    const auto readLast = [&](const QSqlQuery& q, int at) {
+        auto it = notes_.find(noteKey(text(q.value(0)), text(q.value(1))));
+        if (it == notes_.end() || q.isNull(at)) return;
+        it->lastItm = q.value(at).toInt();
+        it->lastSts = text(q.value(at + 1));
+        it->lastPzNo = text(q.value(at + 2));
+        it->lastChkMan = text(q.value(at + 3));
+    };
+    for (int from = 0; from < keys.size(); from += kChunk) {
+        const int to = std::min<int>(int(keys.size()), from + kChunk);
+        Sql sql(QStringLiteral("SELECT C.CHK_ID, C.CHK_NO, C.CHK_STS, C.INT_STS, C.PC_FLAG, C.CASH_ID, C.CUS_NO, C.BACC_NO, "
+                               "C.CUR_ID, C.RPC_NO, C.AMTN, C.AMT, C.CT_SUP, C.DEP, C.SAL_NO, C.CHK_MAN, C.RCV_DD, C.EXC_RTO"));
+        if (withHistory)
+            sql.add(QStringLiteral(", H.ITM, H.CHK_STS, H.PZ_NO, H.CHK_MAN FROM MF_CHK C LEFT JOIN TF_CHK H ON H.CHK_ID = "
+                                   "C.CHK_ID AND H.CHK_NO = C.CHK_NO AND H.ITM = (SELECT MAX(L.ITM) FROM TF_CHK L WHERE "
+                                   "L.CHK_ID = C.CHK_ID AND L.CHK_NO = C.CHK_NO) WHERE "));
+        else
+            sql.add(QStringLiteral(" FROM MF_CHK C WHERE "));
+        keyed(sql, "C", from, to);
+        sql.add(tail);
         QSqlQuery q = Database::exec(ctx_.orvData(), sql);
         while (q.next()) {
             auto it = notes_.find(noteKey(text(q.value(0)), text(q.value(1))));
@@ -95,25 +124,23 @@ void TakeSet::lockNotes() {
             n.rpcNo = text(q.value(9));
             n.amtn = Decimal::fromStored(q.value(10));
             n.amt = Decimal::fromStored(q.value(11));
+            n.ctSup = text(q.value(12));
+            n.dep = text(q.value(13));
+            n.salNo = text(q.value(14));
+            n.chkMan = text(q.value(15));
+            n.rcvDd = dateOf(q.value(16));
+            n.excRto = Decimal::fromStored(q.value(17));
+            if (withHistory) readLast(q, 18);
         }
         q.finish();
+        if (withHistory) continue;
         // The last history row of each note (its rows are behind the note's lock).
         Sql last(QStringLiteral("SELECT H.CHK_ID, H.CHK_NO, H.ITM, H.CHK_STS, H.PZ_NO, H.CHK_MAN FROM TF_CHK H WHERE ("));
-        for (int i = from; i < to; ++i) {
-            if (i > from) last.add(QStringLiteral(" OR "));
-            last.add(QStringLiteral("(H.CHK_ID = ? AND H.CHK_NO = ?)"), {keys[i].chkId, keys[i].chkNo});
-        }
+        keyed(last, "H", from, to);
         last.add(QStringLiteral(") AND H.ITM = (SELECT MAX(L.ITM) FROM TF_CHK L WHERE L.CHK_ID = H.CHK_ID AND "
                                 "L.CHK_NO = H.CHK_NO)"));
         QSqlQuery h = Database::exec(ctx_.orvData(), last);
-        while (h.next()) {
-            auto it = notes_.find(noteKey(text(h.value(0)), text(h.value(1))));
-            if (it == notes_.end()) continue;
-            it->lastItm = h.value(2).toInt();
-            it->lastSts = text(h.value(3));
-            it->lastPzNo = text(h.value(4));
-            it->lastChkMan = text(h.value(5));
-        }
+        while (h.next()) readLast(h, 2);
     }
 }
 

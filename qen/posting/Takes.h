@@ -64,7 +64,9 @@ struct TakenNote {
     bool found = false;
     QString chkId, chkNo;
     QString sts, intSts, pcFlag, cashId, cusNo, baccNo, curId, rpcNo;
-    Decimal amtn, amt;
+    QString ctSup, dep, salNo, chkMan;  // chkMan: the note's own approval stamp
+    QDate rcvDd;
+    Decimal amtn, amt, excRto;
     int lastItm = 0;
     QString lastSts, lastPzNo, lastChkMan;  // lastChkMan: the row's approval stamp
     // Whether the note still stands where the bill `pzNo` put it: its last history row is that
