@@ -13,6 +13,7 @@
 #include "BareRows.h"
 #include "BenchData.h"
 #include "BenchSupport.h"
+#include "SideData.h"
 #include "Calendar.h"
 #include "Database.h"
 #include "Plans.h"
@@ -26,43 +27,31 @@ namespace {
 
 int lineCount() { return qen::bench::CountFromEnv("QEN_ADVANCE_LINES", 1000000); }
 
-// The side of a benchmark's argument, and its codes in the tables: the bill's and the note's.
-ReceiptSide sideOf(const benchmark::State& state) { return state.range(0) == 2 ? ReceiptSide::Payment : ReceiptSide::Receipt; }
-QString billId(ReceiptSide side) { return side == ReceiptSide::Receipt ? QStringLiteral("1") : QStringLiteral("2"); }
-QString noteId(ReceiptSide side) { return side == ReceiptSide::Receipt ? QStringLiteral("0") : QStringLiteral("1"); }
+using qen::bench::BillId;
+using qen::bench::NoteId;
+using qen::bench::SideOf;
 
 test::TestCompany& company(ReceiptSide side) {
-    static test::TestCompany* c = [] {
-        auto* made = new test::TestCompany;
-        made->exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
-        const qen::bench::BenchRows r(*made);
-        r.insert(QStringLiteral("CUST (CUS_NO, OBJ_ID, NAME, SNM)"), r.code("C", 4, "I") + ", '3', 'Customer ' || I, 'C' || I", 5000);
-        return made;
-    }();
-    static bool made[3] = {};
-    if (made[int(side)]) return *c;
-    made[int(side)] = true;
-    const int n = lineCount();
-    const qen::bench::BenchRows r(*c);
-    const QString id = u'\'' + billId(side) + u'\'', note = u'\'' + noteId(side) + u'\'';
-    r.insert(QStringLiteral("MF_QEN (RP_ID, RP_NO, RP_DD, DEP, USR_NO)"),
-             id + ", " + r.code("R", 8) + ", " + r.day("2026-01-01", "I % 365") + ", '0000', " + r.code("S", 3, "I % 200"), n / 2);
-    r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, IRP_ID, CUS_NO, AMTN_BC, AMTN_IRP, CHK1_NO, AMTN_CHK1, REM)"),
-             id + ", " + r.code("R", 8, "(I + 1) / 2") + ", (I - 1) % 2 + 1, " + r.day("2026-01-01", "((I + 1) / 2) % 365") +
-                 ", CASE WHEN I % 4 = 1 THEN 'T' ELSE 'F' END, " + r.code("C", 4, "(I / 2) % 5000 + 1") +
-                 ", CASE WHEN I % 4 = 1 THEN (I % 5000) / 10.0 + 1 END, CASE WHEN I % 4 <> 1 THEN (I % 300) / 10.0 + 1 END, "
-                 "CASE WHEN I % 20 = 1 THEN " + r.code("N", 8) + " END, CASE WHEN I % 20 = 1 THEN (I % 300) + 1 END, 'line'",
-             n);
-    r.insert(QStringLiteral("MF_CHK (CHK_ID, CHK_NO, END_DD, CHK_STS, AMTN)"),
-             note + ", " + r.code("N", 8, "I * 20 - 19") + ", " + r.day("2026-03-01", "I % 365") + ", '0', 1", n / 20);
-    // The use lines: the lines 2, 3, 4 of every four, each using the advance line before them.
-    r.insert(QStringLiteral("TF_QEN1 (RP_ID, RP_NO, ITM, IRP_NO, IRPITM, AMTN_CLS)"),
-             id + ", " + r.code("R", 8, "(((I - 1) / 3 * 4 + (I - 1) % 3 + 2) + 1) / 2") +
-                 ", ((I - 1) / 3 * 4 + (I - 1) % 3 + 2 - 1) % 2 + 1, " + r.code("R", 8, "((I - 1) / 3 * 4 + 2) / 2") +
-                 ", 1, ((I - 1) / 3 * 4 + (I - 1) % 3 + 2) % 300 / 10.0 + 1",
-             n / 4 * 3);
-    r.analyze({"CUST", "MF_QEN", "TF_QEN", "MF_CHK", "TF_QEN1"});
-    return *c;
+    return qen::bench::SideCompany(side, [](const qen::bench::BenchRows& r, const QString& bill, const QString& note) {
+        const int n = lineCount();
+        r.insert(QStringLiteral("MF_QEN (RP_ID, RP_NO, RP_DD, DEP, USR_NO)"),
+                 bill + ", " + r.code("R", 8) + ", " + r.day("2026-01-01", "I % 365") + ", '0000', " + r.code("S", 3, "I % 200"), n / 2);
+        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, IRP_ID, CUS_NO, AMTN_BC, AMTN_IRP, CHK1_NO, AMTN_CHK1, REM)"),
+                 bill + ", " + r.code("R", 8, "(I + 1) / 2") + ", (I - 1) % 2 + 1, " + r.day("2026-01-01", "((I + 1) / 2) % 365") +
+                     ", CASE WHEN I % 4 = 1 THEN 'T' ELSE 'F' END, " + r.code("C", 4, "(I / 2) % 5000 + 1") +
+                     ", CASE WHEN I % 4 = 1 THEN (I % 5000) / 10.0 + 1 END, CASE WHEN I % 4 <> 1 THEN (I % 300) / 10.0 + 1 END, "
+                     "CASE WHEN I % 20 = 1 THEN " + r.code("N", 8) + " END, CASE WHEN I % 20 = 1 THEN (I % 300) + 1 END, 'line'",
+                 n);
+        r.insert(QStringLiteral("MF_CHK (CHK_ID, CHK_NO, END_DD, CHK_STS, AMTN)"),
+                 note + ", " + r.code("N", 8, "I * 20 - 19") + ", " + r.day("2026-03-01", "I % 365") + ", '0', 1", n / 20);
+        // The use lines: the lines 2, 3, 4 of every four, each using the advance line before them.
+        r.insert(QStringLiteral("TF_QEN1 (RP_ID, RP_NO, ITM, IRP_NO, IRPITM, AMTN_CLS)"),
+                 bill + ", " + r.code("R", 8, "(((I - 1) / 3 * 4 + (I - 1) % 3 + 2) + 1) / 2") +
+                     ", ((I - 1) / 3 * 4 + (I - 1) % 3 + 2 - 1) % 2 + 1, " + r.code("R", 8, "((I - 1) / 3 * 4 + 2) / 2") +
+                     ", 1, ((I - 1) / 3 * 4 + (I - 1) % 3 + 2) % 300 / 10.0 + 1",
+                 n / 4 * 3);
+        r.analyze({"CUST", "MF_QEN", "TF_QEN", "MF_CHK", "TF_QEN1"});
+    });
 }
 
 const QDate kFrom(2026, 1, 1), kTo(2026, 12, 31);
@@ -78,13 +67,13 @@ Sql bareRows(ReceiptSide side, int limit) {
                            "LEFT JOIN MF_CHK N ON N.CHK_ID = ? AND N.CHK_NO = B.CHK1_NO LEFT JOIN CUST C ON C.CUS_NO = B.CUS_NO "
                            "WHERE B.RP_ID = ? AND (B.IRP_ID = 'T' OR (COALESCE(B.AMTN_IRP, 0) <> 0 AND COALESCE(B.RT_ID, '') <> 'T')) "
                            "AND A.RP_DD >= ? AND A.RP_DD < ? ORDER BY A.RP_DD, A.RP_NO, B.RP_ID, B.ITM"),
-            {noteId(side), billId(side), at(kFrom), at(kTo.addDays(1))});
+            {NoteId(side), BillId(side), at(kFrom), at(kTo.addDays(1))});
     if (limit > 0) sql.add(QStringLiteral(" LIMIT %1").arg(limit));
     return sql;
 }
 
 void detail(benchmark::State& state, bool whole) {
-    const ReceiptSide side = sideOf(state);
+    const ReceiptSide side = SideOf(state);
     test::TestCompany& c = company(side);
     CompanyContext::setCurrent(&c.ctx());
     const double before = qen::bench::ResidentKb();
@@ -131,7 +120,7 @@ void AdvanceDetailWhole(benchmark::State& state) { detail(state, true); }
 // The statistics by customer of the last nine months with what was left before them, against the
 // bare grouped SELECT of the same three figures of each customer.
 void AdvanceStatistics(benchmark::State& state) {
-    const ReceiptSide side = sideOf(state);
+    const ReceiptSide side = SideOf(state);
     test::TestCompany& c = company(side);
     CompanyContext::setCurrent(&c.ctx());
     AdvanceStatisticsReport report(c.ctx(), side);
@@ -154,7 +143,7 @@ void AdvanceStatistics(benchmark::State& state) {
                                       .arg(advance, used)),
                             d.sum(QStringLiteral("CASE WHEN A.RP_DD >= ? AND B.IRP_ID = 'T' THEN %1 END").arg(advance)),
                             d.sum(QStringLiteral("CASE WHEN A.RP_DD >= ? AND %1 THEN B.AMTN_IRP END").arg(used))),
-                   {at(from), at(from), at(from), at(from), billId(side), at(kTo.addDays(1))});
+                   {at(from), at(from), at(from), at(from), BillId(side), at(kTo.addDays(1))});
     qint64 bareRows = 0;
     Decimal bareLeft;
     const int places = c.ctx().record.AmtPoint;

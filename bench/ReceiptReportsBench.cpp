@@ -12,6 +12,7 @@
 
 #include "BenchData.h"
 #include "BenchSupport.h"
+#include "SideData.h"
 #include "Calendar.h"
 #include "Database.h"
 #include "Plans.h"
@@ -25,44 +26,31 @@ namespace {
 
 int lineCount() { return qen::bench::CountFromEnv("QEN_RECEIPT_LINES", 1000000); }
 
-// The side of a benchmark's argument, and its codes in the tables: the bill's, the open item's
-// and the note's.
-ReceiptSide sideOf(const benchmark::State& state) { return state.range(0) == 2 ? ReceiptSide::Payment : ReceiptSide::Receipt; }
-QString billId(ReceiptSide side) { return side == ReceiptSide::Receipt ? QStringLiteral("1") : QStringLiteral("2"); }
-QString noteId(ReceiptSide side) { return side == ReceiptSide::Receipt ? QStringLiteral("0") : QStringLiteral("1"); }
+using qen::bench::BillId;
+using qen::bench::NoteId;
+using qen::bench::SideOf;
 
 test::TestCompany& company(ReceiptSide side) {
-    static test::TestCompany* c = [] {
-        auto* made = new test::TestCompany;
-        made->exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
-        const qen::bench::BenchRows r(*made);
-        r.insert(QStringLiteral("CUST (CUS_NO, OBJ_ID, NAME, SNM)"), r.code("C", 4, "I") + ", '3', 'Customer ' || I, 'C' || I", 5000);
-        return made;
-    }();
-    static bool made[3] = {};
-    if (made[int(side)]) return *c;
-    made[int(side)] = true;
-    const int n = lineCount();
-    const qen::bench::BenchRows r(*c);
-    const QString id = u'\'' + billId(side) + u'\'', note = u'\'' + noteId(side) + u'\'';
-    r.insert(QStringLiteral("MF_QEN (RP_ID, RP_NO, RP_DD, DEP, USR_NO)"),
-             id + ", " + r.code("R", 8) + ", " + r.day("2026-01-01", "I % 365") + ", '0000', " + r.code("S", 3, "I % 200"), n / 2);
-    r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, IRP_ID, CUS_NO, AMTN_BC, AMT_BC, AMTN_BB, CHK1_NO, AMTN_CHK1, REM)"),
-             id + ", " + r.code("R", 8, "(I + 1) / 2") + ", (I - 1) % 2 + 1, " + r.day("2026-01-01", "((I + 1) / 2) % 365") +
-                 ", CASE WHEN I % 10 = 0 THEN 'T' ELSE 'F' END, " + r.code("C", 4, "(I / 2) % 5000 + 1") +
-                 ", (I % 5000) / 10.0 + 1, (I % 5000) / 10.0 + 1, CASE WHEN I % 3 = 0 THEN (I % 700) / 10.0 + 1 END, "
-                 "CASE WHEN I % 5 = 0 THEN " + r.code("N", 8) + " END, CASE WHEN I % 5 = 0 THEN (I % 300) + 1 END, 'line'",
-             n);
-    r.insert(QStringLiteral("MF_CHK (CHK_ID, CHK_NO, END_DD, CHK_STS, AMTN)"),
-             note + ", " + r.code("N", 8, "I * 5") + ", " + r.day("2026-03-01", "I % 365") + ", '0', 1", n / 5);
-    r.insert(QStringLiteral("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, INV_NO, AMTN)"),
-             id + ", '2', " + r.code("A", 8) + ", " + r.code("C", 4, "I % 5000 + 1") + ", 'SA', " + r.code("S", 8) + ", " +
-                 r.code("V", 8) + ", 100",
-             n / 2);
-    r.insert(QStringLiteral("TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, AMTN_CLS)"),
-             id + ", " + r.code("R", 8, "(I + 1) / 2") + ", 1, (I - 1) % 2 + 1, " + r.code("A", 8, "(I + 1) / 2") + ", '2', 10", n);
-    r.analyze({"CUST", "MF_QEN", "TF_QEN", "MF_CHK", "MF_ARP", "TC_QEN"});
-    return *c;
+    return qen::bench::SideCompany(side, [](const qen::bench::BenchRows& r, const QString& bill, const QString& note) {
+        const int n = lineCount();
+        r.insert(QStringLiteral("MF_QEN (RP_ID, RP_NO, RP_DD, DEP, USR_NO)"),
+                 bill + ", " + r.code("R", 8) + ", " + r.day("2026-01-01", "I % 365") + ", '0000', " + r.code("S", 3, "I % 200"), n / 2);
+        r.insert(QStringLiteral("TF_QEN (RP_ID, RP_NO, ITM, RP_DD, IRP_ID, CUS_NO, AMTN_BC, AMT_BC, AMTN_BB, CHK1_NO, AMTN_CHK1, REM)"),
+                 bill + ", " + r.code("R", 8, "(I + 1) / 2") + ", (I - 1) % 2 + 1, " + r.day("2026-01-01", "((I + 1) / 2) % 365") +
+                     ", CASE WHEN I % 10 = 0 THEN 'T' ELSE 'F' END, " + r.code("C", 4, "(I / 2) % 5000 + 1") +
+                     ", (I % 5000) / 10.0 + 1, (I % 5000) / 10.0 + 1, CASE WHEN I % 3 = 0 THEN (I % 700) / 10.0 + 1 END, "
+                     "CASE WHEN I % 5 = 0 THEN " + r.code("N", 8) + " END, CASE WHEN I % 5 = 0 THEN (I % 300) + 1 END, 'line'",
+                 n);
+        r.insert(QStringLiteral("MF_CHK (CHK_ID, CHK_NO, END_DD, CHK_STS, AMTN)"),
+                 note + ", " + r.code("N", 8, "I * 5") + ", " + r.day("2026-03-01", "I % 365") + ", '0', 1", n / 5);
+        r.insert(QStringLiteral("MF_ARP (ARP_ID, OPN_ID, ARP_NO, CUS_NO, BIL_ID, BIL_NO, INV_NO, AMTN)"),
+                 bill + ", '2', " + r.code("A", 8) + ", " + r.code("C", 4, "I % 5000 + 1") + ", 'SA', " + r.code("S", 8) + ", " +
+                     r.code("V", 8) + ", 100",
+                 n / 2);
+        r.insert(QStringLiteral("TC_QEN (RP_ID, RP_NO, ITM, ITM2, ARP_NO, ARP_OPN_ID, AMTN_CLS)"),
+                 bill + ", " + r.code("R", 8, "(I + 1) / 2") + ", 1, (I - 1) % 2 + 1, " + r.code("A", 8, "(I + 1) / 2") + ", '2', 10", n);
+        r.analyze({"CUST", "MF_QEN", "TF_QEN", "MF_CHK", "MF_ARP", "TC_QEN"});
+    });
 }
 
 const QDate kFrom(2026, 1, 1), kTo(2026, 12, 31);
@@ -95,7 +83,7 @@ Sql bareRows(const Dialect& d, ReceiptSide side, int limit) {
                            "ORDER BY A.RP_DD, A.RP_NO, B.ITM, K.P, T.ITM, T.ITM2")
                 .arg(d.castText(QStringLiteral("A.RP_DD")), amount, d.sum(QStringLiteral("X.AMTN")), places, first,
                  d.engine() == Engine::PostgreSQL ? QStringLiteral(" (P)") : QString()),
-            {billId(side), noteId(side), billId(side), billId(side), billId(side), at(kFrom), at(kTo.addDays(1))});
+            {BillId(side), NoteId(side), BillId(side), BillId(side), BillId(side), at(kFrom), at(kTo.addDays(1))});
     if (limit > 0) sql.add(QStringLiteral(" LIMIT %1").arg(limit));
     return sql;
 }
@@ -125,7 +113,7 @@ BareResult readBare(QSqlDatabase db, const Sql& rows, qint64 stopAfter) {
 }
 
 void detail(benchmark::State& state, bool whole) {
-    const ReceiptSide side = sideOf(state);
+    const ReceiptSide side = SideOf(state);
     test::TestCompany& c = company(side);
     CompanyContext::setCurrent(&c.ctx());
     ReceiptDetailReport report(c.ctx(), side);
@@ -175,7 +163,7 @@ void detail(benchmark::State& state, bool whole) {
 // The statistics by customer of the last nine months, with the receipts before them and the
 // period's advances, against the bare grouped SELECT of the same figures of each customer.
 void ReceiptStatistics(benchmark::State& state) {
-    const ReceiptSide side = sideOf(state);
+    const ReceiptSide side = SideOf(state);
     test::TestCompany& c = company(side);
     CompanyContext::setCurrent(&c.ctx());
     ReceiptStatisticsReport report(c.ctx(), side);
@@ -205,7 +193,7 @@ void ReceiptStatistics(benchmark::State& state) {
     }
     QVariantList values;
     for (int i = 0; i < 2; ++i) values << at(from) << at(from) << at(from) << at(from) << at(from) << at(from) << at(from) << at(from);
-    values << billId(side) << at(kTo.addDays(1));
+    values << BillId(side) << at(kTo.addDays(1));
     const Sql bare(QStringLiteral("SELECT B.CUS_NO, %1 FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO "
                                   "WHERE B.RP_ID = ? AND B.IRP_ID IS NOT NULL AND B.RP_DD < ? GROUP BY B.CUS_NO ORDER BY B.CUS_NO")
                        .arg(sums.join(QStringLiteral(", "))),
