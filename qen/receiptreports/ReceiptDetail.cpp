@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "ReportFormats.h"
+#include "StreamedRows.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
 #include "common/Lookups.h"
@@ -591,8 +592,11 @@ void ReceiptDetailReport::makeTable() {
     const QString advance = setText(10142), regular = setText(10141);
     const QString noteSide = ar ? QStringLiteral("0") : QStringLiteral("1");
 
-    QSqlQuery q = Database::stream(ctx_.orvData(), lineQuery(period->from, period->to, kinds, members));
+    const Sql lines = lineQuery(period->from, period->to, kinds, members);
+    QSqlQuery query = Database::stream(ctx_.orvData(), lines);
     ++statements_;
+    const QSqlRecord columns = query.record();
+    StreamedRows q(query, lines.text);
     const auto field = [&](const char* name) { return report.fieldIndex(QLatin1String(name)); };
     const int fCusUp = field("CUS_UP"), fSnm = field("CUS_SNM"), fName = field("CUS_NAME"), fDate = field("RP_DD"), fNo = field("RP_NO"),
               fIrp = field("IRP_ID"), fType = field("AMTN_TYPE"), fAmtn = field("AMTN"), fChkNo = field("Chk_No"), fDue = field("END_DD"),
@@ -604,12 +608,12 @@ void ReceiptDetailReport::makeTable() {
               fBat = field("BAT_NO"), fBatName = field("BAT_NO_NAME"), fIdCode = field("ID_Code"), fVoh = field("VOH_NO"),
               fIdx = field("IDX_NO"), fIdxName = field("IDX_NAME"), fCusId = field("CUS_ID_Code");
     QVector<std::pair<int, int>> userFields;  // query column, result field
-    for (int i = cUserFields; i < q.record().count(); ++i) {
-        const int f = report.fieldIndex(q.record().fieldName(i));
+    for (int i = cUserFields; i < columns.count(); ++i) {
+        const int f = report.fieldIndex(columns.fieldName(i));
         if (f >= 0) userFields.push_back({i, f});
     }
     const int width = int(report.fieldDefs().size());
-    const auto s = [&](int i) { return q.isNull(i) ? QString() : q.value(i).toString().trimmed(); };
+    const auto s = [&](int i) { return q.text(i).trimmed(); };
     QHash<QString, QVariant> dates;
     // The names of a party, converted once.
     struct Party {
@@ -617,7 +621,7 @@ void ReceiptDetailReport::makeTable() {
     };
     QHash<QString, Party> parties;
     const auto dateOf = [&](int i) -> QVariant {
-        const QString t = q.value(i).toString();
+        const QString t = q.text(i);
         if (t.isEmpty()) return {};
         auto it = dates.constFind(t);
         if (it == dates.constEnd()) it = dates.insert(t, QDateTime(parseDateTimeText(t).date(), QTime(0, 0)));
@@ -634,7 +638,7 @@ void ReceiptDetailReport::makeTable() {
     int rows = 0;
     while (q.next()) {
         const QString no = s(cNo);
-        const int item = q.value(cItm).toInt(), place = q.value(cPlace).toInt();
+        const int item = q.integer(cItm), place = q.integer(cPlace);
         if (!row.isEmpty() && item == lastItem && place == lastPlace && no == lastNo) {
             // The next item the line's write-offs took.
             addSourceBill(row, fBodyBil, fInv, taken, s(cBilId), s(cBilNo), s(cInvNo));
@@ -660,7 +664,7 @@ void ReceiptDetailReport::makeTable() {
         auto party = parties.constFind(cusUp);
         if (party == parties.constEnd())
             party = parties.insert(cusUp, {DisplayText(ctx_, s(cSnm)), DisplayText(ctx_, s(cName)),
-                                           DisplayText(ctx_, q.value(cAdr).toString().section(u'\n', 0, 0).trimmed())});
+                                           DisplayText(ctx_, q.text(cAdr).section(u'\n', 0, 0).trimmed())});
         row[fCusUp] = cusUp;
         row[fSnm] = party->snm;
         row[fName] = party->name;
@@ -673,12 +677,12 @@ void ReceiptDetailReport::makeTable() {
         row[fCur] = cur;
         if (!cur.isEmpty() && currencies.contains(cur)) {
             row[fCurName] = currencies.value(cur);
-            row[fRate] = dec(Decimal::fromVariant(q.value(cRate)));
+            row[fRate] = dec(q.decimal(cRate));
         }
-        const Decimal amtn = Decimal::fromVariant(q.value(cAmtn));
+        const Decimal amtn = q.decimal(cAmtn);
         row[fType] = kindTexts[kind.kind - 1];
         row[fAmtn] = dec(amtn);
-        row[fAmt] = dec(Decimal::fromVariant(q.value(cAmt)));
+        row[fAmt] = dec(q.decimal(cAmt));
         for (auto& [k, total] : totals_)
             if (k == kind.kind) total += amtn;
         if (kind.note) {
