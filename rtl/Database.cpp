@@ -11,6 +11,7 @@
 #include <QSqlResult>
 #include <QUrl>
 
+#include "EngineHandles.h"
 #include "Language.h"
 #include <QUrlQuery>
 #include <libpq-fe.h>
@@ -910,10 +911,7 @@ bool isPlainWrite(const QString& text) {
 // of a type bound only through Qt.
 bool runSqliteWrite(QSqlQuery& q, const QString& text, const QVariantList& values) {
     if (!q.isActive()) return false;
-    const QSqlResult* r = q.result();
-    const QVariant h = r ? r->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return false;
-    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.data());
+    sqlite3_stmt* stmt = sqliteStatementOf(q);
     if (!stmt || sqlite3_bind_parameter_count(stmt) != values.size()) return false;
     for (const QVariant& v : values) {
         switch (v.typeId()) {

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "Database.h"
+#include "EngineHandles.h"
 
 namespace qen {
 
@@ -52,16 +53,12 @@ bool isNumericMeta(int id) {
 // The declared type of each column of a query's result; nothing for a computed column.
 QVector<std::optional<FieldType>> declaredTypes(const QSqlQuery& q, int columns) {
     QVector<std::optional<FieldType>> out(columns);
-    const QSqlResult* r = q.result();
-    const QVariant h = r ? r->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
-        sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.data());
-        for (int i = 0; i < columns && stmt; ++i)
+    if (sqlite3_stmt* stmt = sqliteStatementOf(q)) {
+        for (int i = 0; i < columns; ++i)
             if (const char* t = sqlite3_column_decltype(stmt, i)) out[i] = typeFromDeclared(QString::fromLatin1(t));
-    } else if (h.isValid() && qstrcmp(h.typeName(), "pg_result*") == 0) {
-        const PGresult* res = *static_cast<PGresult* const*>(h.data());
+    } else if (const PGresult* res = pgResultOf(q)) {
         const QSqlRecord rec = q.record();
-        for (int i = 0; i < columns && res; ++i)
+        for (int i = 0; i < columns; ++i)
             if (PQftable(res, i) != InvalidOid) out[i] = typeFromMeta(rec.field(i).metaType());
     }
     return out;
@@ -157,14 +154,20 @@ QVariant sqliteDateColumn(sqlite3_stmt* stmt, int c) {
     throw DbError(message, QString::number(rc & 0xff), sql);
 }
 
-// The statement of Qt's SQLite driver behind a query, to be stepped on directly.
+}  // namespace
+
 sqlite3_stmt* sqliteStatementOf(const QSqlQuery& q) {
     const QVariant v = q.result() ? q.result()->handle() : QVariant();
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3_stmt*") == 0) return *static_cast<sqlite3_stmt* const*>(v.data());
     return nullptr;
 }
 
-}  // namespace
+const PGresult* pgResultOf(const QSqlQuery& q) {
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0))
+        return *static_cast<PGresult* const*>(h.data());
+    return nullptr;
+}
 
 QVector<FieldDef> tableColumns(QSqlDatabase db, const QString& table) {
     QVector<FieldDef> cols;
@@ -429,13 +432,6 @@ bool packPgCell(PackedRows::Writer& w, const PGresult* res, int row, int c, Fiel
     default:
         return false;
     }
-}
-
-const PGresult* pgResultOf(const QSqlQuery& q) {
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0))
-        return *static_cast<PGresult* const*>(h.data());
-    return nullptr;
 }
 
 // Writes row `row` of a PostgreSQL result (columns `column`, -1 for none, into fields of `types`)

@@ -8,25 +8,9 @@
 #include <sqlite3.h>
 
 #include "Database.h"
+#include "EngineHandles.h"
 
 namespace qen {
-
-namespace {
-
-sqlite3_stmt* statementOf(const QSqlQuery& q) {
-    const QVariant v = q.result() ? q.result()->handle() : QVariant();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3_stmt*") == 0) return *static_cast<sqlite3_stmt* const*>(v.data());
-    return nullptr;
-}
-
-const PGresult* resultOf(const QSqlQuery& q) {
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0))
-        return *static_cast<PGresult* const*>(h.data());
-    return nullptr;
-}
-
-}  // namespace
 
 StreamedRows::StreamedRows(QSqlQuery& q, QString statement) : q_(q), statement_(std::move(statement)) {}
 
@@ -47,8 +31,8 @@ bool StreamedRows::next() {
         if (q_.lastError().isValid()) Database::raise(q_.lastError(), statement_);
         return false;
     }
-    if (q_.at() == 0) st_ = statementOf(q_);
-    pg_ = resultOf(q_);
+    if (q_.at() == 0) st_ = sqliteStatementOf(q_);
+    pg_ = pgResultOf(q_);
     if (pg_) pgRow_ = PQntuples(pg_) == 1 ? 0 : q_.at();
     return true;
 }
