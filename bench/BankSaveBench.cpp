@@ -143,7 +143,7 @@ void SaveKind(benchmark::State& state, const QString& kind) {
     const auto bare = [&] { doc.transfer() ? baseline.transfer() : baseline.deposit(); };
     if (!bench::SameWrites(state, c.orv(), type, save, bare)) return;
     bench::CountLoopStatements(state, c.orv(), type, save);
-    bench::Paired(state, save, bare, 1, type);
+    bench::PairedSaves(state, c.orv(), save, bare, type);
 }
 
 void SaveDeposits(benchmark::State& state) { SaveKind(state, QStringLiteral("BT")); }

@@ -98,7 +98,7 @@ void SaveClaims(benchmark::State& state) {
     const auto bare = [&] { baseline.save(); };
     if (!bench::SameWrites(state, c.orv(), type, save, bare)) return;
     bench::CountLoopStatements(state, c.orv(), type, save);
-    bench::Paired(state, save, bare, 1, type);
+    bench::PairedSaves(state, c.orv(), save, bare, type);
 }
 
 const int saves = bench::SaveCount("QEN_CLAIM_SAVES", 300);

@@ -118,7 +118,7 @@ void SaveExpenseBills(benchmark::State& state) {
     };
     const auto bare = [&] { baseline.save(); };
     if (!bench::SameWrites(state, c.orv(), type, save, bare)) return;
-    bench::Paired(state, save, bare, 1, type);
+    bench::PairedSaves(state, c.orv(), save, bare, type);
 }
 
 const int saves = bench::SaveCount("QEN_EXPENSE_SAVES", 300);

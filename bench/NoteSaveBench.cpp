@@ -106,7 +106,7 @@ void SaveNotes(benchmark::State& state) {
     const auto bare = [&] { baseline.save(checking ? no : no + u'B'); };
     if (!bench::SameWrites(state, c.orv(), type, save, bare)) return;
     checking = false;
-    bench::Paired(state, save, bare, 1, type);
+    bench::PairedSaves(state, c.orv(), save, bare, type);
 }
 
 const int saves = bench::SaveCount("QEN_NOTE_SAVES", 300);

@@ -201,8 +201,8 @@ void SaveSide(benchmark::State& state, const QString& side) {
     if (!bench::SameWrites(state, c.orv(), type, save, [&] { baseline.save(typed); })) return;
     bench::CountLoopStatements(state, c.orv(), [&] { ++k; type(); }, save);
     Typed other;
-    bench::Paired(
-        state, save, [&] { baseline.save(other); }, 1,
+    bench::PairedSaves(
+        state, c.orv(), save, [&] { baseline.save(other); },
         [&] {
             ++k;
             type();

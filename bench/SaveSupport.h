@@ -258,6 +258,19 @@ inline void StoreRows(QSqlDatabase db, int count, const QString& table, const st
     Database::exec(db, Sql(Database::engineOf(db) == Engine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE ") + table));
 }
 
+// The paired timing of a bill-save bench (`Paired`, `prepare` untimed before each turn). On SQLite
+// the write-ahead log is copied into the database, with the file's sync, at the commit that fills
+// it, on whichever side that is; as the sides alternate, it can fall on the same side turn after
+// turn. So the log is checkpointed before each turn, untimed, and neither side's time holds it.
+inline void PairedSaves(benchmark::State& state, QSqlDatabase db, const std::function<void()>& save,
+                        const std::function<void()>& baseline, const std::function<void()>& prepare) {
+    const bool sqlite = Database::engineOf(db) == Engine::SQLite;
+    Paired(state, save, baseline, 1, [&] {
+        if (sqlite) Database::exec(db, Sql(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")));
+        if (prepare) prepare();
+    });
+}
+
 // A bill-save bench: the check that the baseline writes the rows the save writes, then `checked`
 // (the timed turns may take rows of their own from here) and the paired timing, `prepare`
 // untimed before each turn.
@@ -266,7 +279,7 @@ inline void TimeSave(benchmark::State& state, QSqlDatabase db, const std::functi
                      const std::function<void()>& checked = {}) {
     if (!SameWrites(state, db, prepare, save, baseline)) return;
     if (checked) checked();
-    Paired(state, save, baseline, 1, prepare);
+    PairedSaves(state, db, save, baseline, prepare);
 }
 
 }  // namespace qen::bench

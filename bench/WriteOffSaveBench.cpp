@@ -92,12 +92,12 @@ const int saves = bench::SaveCount("QEN_WRITEOFF_SAVES", 300);
 
 void SaveWriteOffs(benchmark::State& state) {
     test::TestCompany c;
-    fill(c, 2 * saves + 2);
+    fill(c, 2 * saves + 4);
     WriteOffBill bill(c.ctx(), QStringLiteral("1"));
     Baseline baseline(c.orv());
     ScriptedPrompter prompts;
     // The check of the written rows has both sides take the first set; in the timed turns each
-    // side takes a set of its own.
+    // side takes a set of its own (the counted save before them one too).
     int k = 0;
     bool checking = true;
     WriteOffHead head;
@@ -120,6 +120,8 @@ void SaveWriteOffs(benchmark::State& state) {
     bench::TimeSave(state, c.orv(), type, save, [&] { baseline.save(checking ? k : k + 1); }, [&] {
         checking = false;
         k = -2;
+        // One committed save first, counted as the loop sends it (its set is not used again).
+        bench::CountLoopStatements(state, c.orv(), type, save);
     });
 }
 

@@ -156,10 +156,25 @@ void TakeSet::lockReceiptLines() {
         l.itm = k.itm;
         lines_.insert(lineKey(k.rpId, k.rpNo, k.itm), l);
     }
+    // The parts received, then the other-account rows' sums (no lock of their own: the line's
+    // lock covers them, as every bill writes them with the line).
+    static const char* const kParts[] = {"_BC", "_BB", "_LC", "_CHK1", "_CHK2", "_CHK3", "_CHK4", "_CHK5"};
+    QStringList parts;
+    for (const char* p : {"AMTN", "AMT"})
+        for (const char* f : kParts) parts << QLatin1String(p) + QLatin1String(f);
+    const Dialect d = ctx_.dialect();
+    const QString receivedColumns =
+        parts.join(QStringLiteral(", ")) +
+        QStringLiteral(", (SELECT %1 FROM TF_QEN3 O WHERE O.RP_ID = TF_QEN.RP_ID AND O.RP_NO = TF_QEN.RP_NO AND O.ITM = "
+                       "TF_QEN.ITM), (SELECT %2 FROM TF_QEN3 O WHERE O.RP_ID = TF_QEN.RP_ID AND O.RP_NO = TF_QEN.RP_NO AND "
+                       "O.ITM = TF_QEN.ITM)")
+            .arg(d.sum(QStringLiteral("O.AMTN")), d.sum(QStringLiteral("O.AMT")));
+    constexpr int kPartsAt = 13;
     for (int from = 0; from < keys.size(); from += kChunk) {
         const int to = std::min<int>(int(keys.size()), from + kChunk);
         Sql sql(QStringLiteral("SELECT RP_ID, RP_NO, ITM, CUS_NO, CUR_ID, CHK_MAN, CLS_ID, CLS_NO, IRP_ID, ISMULTCUS, USR, "
-                               "AMTN_CLS, AMT_CLS FROM TF_QEN WHERE "));
+                               "AMTN_CLS, AMT_CLS, ") +
+                receivedColumns + QStringLiteral(" FROM TF_QEN WHERE "));
         for (int i = from; i < to; ++i) {
             if (i > from) sql.add(QStringLiteral(" OR "));
             sql.add(QStringLiteral("(RP_ID = ? AND RP_NO = ? AND ITM = ?)"), {keys[i].rpId, keys[i].rpNo, keys[i].itm});
@@ -181,6 +196,10 @@ void TakeSet::lockReceiptLines() {
             l.usr = text(q.value(10));
             l.amtnCls = Decimal::fromStored(q.value(11));
             l.amtCls = Decimal::fromStored(q.value(12));
+            const auto amount = [&](int at) { return q.isNull(at) ? Decimal() : Decimal::fromStored(q.value(at)); };
+            for (int p = 0; p < 16; ++p) (p < 8 ? l.receivedAmtn : l.receivedAmt) += amount(kPartsAt + p);
+            l.receivedAmtn += amount(kPartsAt + 16);
+            l.receivedAmt += amount(kPartsAt + 17);
         }
     }
 }

@@ -42,6 +42,9 @@ struct TakenReceiptLine {
     int itm = 0;
     QString cusNo, curId, chkMan, clsId, clsNo, irpId, isMultCus, usr;
     Decimal amtnCls, amtCls;
+    // What the line received: its parts (cash, bank, other, five notes) and its other-account
+    // rows (TF_QEN3), in local currency and in the line's currency.
+    Decimal receivedAmtn, receivedAmt;
     // Free for a write-off, or taken by the write-off `ownClsNo` itself.
     bool freeFor(const QString& ownClsNo) const {
         return clsId != QLatin1String("T") || (!ownClsNo.isEmpty() && clsNo == ownClsNo);

@@ -12,6 +12,7 @@
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
 #include "common/QueryUtils.h"
+#include "common/SharedTables.h"
 #include "posting/AdvanceBills.h"
 #include "posting/ArpBalances.h"
 #include "posting/BankBook.h"
@@ -785,7 +786,8 @@ void ReceiptBill::recordCheck() {
     if (rpNo.isEmpty()) fail(10602, "RP_NO");
     else if (!date.isValid()) fail(19022, "RP_DD");
     else if (close.isValid() && date.isValid() && date <= close) fail(10810, "RP_DD");
-    else if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUST WHERE CUS_NO = ?"), {cusNo}))) fail(10606, "CUS_NO");
+    // The party through the shared key-record cache (the balances' posting reads it there too).
+    else if (cusNo.isEmpty() || !sharedTables(ctx).table(F("CUST")).findKey({cusNo})) fail(10606, "CUS_NO");
     else {
         const QString dep = h.asString(F("DEP")).trimmed();
         const QString sal = h.asString(F("USR_NO")).trimmed();

@@ -9,6 +9,7 @@
 #include "common/Approval.h"
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
+#include "common/SharedTables.h"
 #include "posting/ArpBalances.h"
 #include "posting/OpenItems.h"
 #include "posting/PostingRows.h"
@@ -186,10 +187,11 @@ bool WriteOffBill::save(WriteOffHead& head, const QVector<WriteOffLine>& lines, 
     };
     head.cusNo = head.cusNo.trimmed();
     const QString otherKind = side == u"1" ? QStringLiteral("2") : QStringLiteral("1");
-    if (head.cusNo.isEmpty() ||
-        Database::scalar(ctx.orvData(), Sql(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CUS_NO = ? AND OBJ_ID <> ?"),
-                                            {head.cusNo, otherKind}))
-                .toInt() == 0)
+    // The party through the shared key-record cache (the balances' posting reads it there too).
+    if (head.cusNo.isEmpty()) return refuse(tagParty());
+    MSQLTable& customers = sharedTables(ctx).table(QStringLiteral("CUST"));
+    if (!customers.findKey({head.cusNo}) || customers.fieldByName(QStringLiteral("OBJ_ID")).isNull() ||
+        customers.asString(QStringLiteral("OBJ_ID")).trimmed() == otherKind)
         return refuse(tagParty());
     const QString cur = head.curId.trimmed(), dep = head.dep.trimmed(), voh = head.vohId.trimmed();
     if (!cur.isEmpty() && missing("SELECT COUNT(*) FROM CUR_ID WHERE CUR_ID = ?", {cur})) return refuse(19004);
@@ -253,7 +255,7 @@ void WriteOffBill::saveInTransaction(WriteOffHead& head, const QVector<WriteOffL
             refuseInside(tagReceiptTaken(), QStringLiteral("QENAC"),
                          LoadFormResourceStr(ctx, QStringLiteral("QENAC"), tagReceiptTaken()).arg(r.rpNo).arg(r.itm).arg(l.clsNo));
         if (l.irpId == u"T") advance = true;
-        amounts << receivedAmounts(r.rpNo, r.itm);
+        amounts << Received{l.receivedAmtn, l.receivedAmt};
         received += foreignDisplay ? amounts.last().amt : amounts.last().amtn;
     }
     if (written.round(totalPlaces) != received.round(totalPlaces)) refuseInside(tagTotalsDiffer());
