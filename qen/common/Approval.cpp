@@ -164,7 +164,11 @@ bool MigrateApprovalIni(CompanyContext& ctx, const QString& iniPath) {
               {names[1], BoolSettingText(keys.value(QStringLiteral("ISOUTLIMNR_DISCNT"), false))}});
 }
 
-QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString& usr) {
+namespace {
+// The flow; `alsoReads` go with the read of the switches and the flow when there is one
+// (`alsoRead` then says so).
+QString flowReading(CompanyContext& ctx, const QString& bilId, const QString& usr, const QList<Sql>& alsoReads,
+                    QVariantList& alsoValues, bool& alsoRead) {
     if (bilId.isEmpty()) return {};
     const QString user = usr.isEmpty() ? ctx.record.UserName : usr;
     const quint64 serial = Transaction::currentSerial(ctx.orvData());
@@ -183,11 +187,14 @@ QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString
         const Sql flowOfUser(QStringLiteral("SELECT MOB_ID FROM SH_USR WHERE USR = ? AND BIL_ID = ? ORDER BY MOB_ID") +
                                  ctx.dialect().limit(1),
                              {user, bilId});
-        QVariant mobId;
+        QVariantList values;
         const QList<bool> on = CompanySettingBools(
             ctx, {QString::fromLatin1(kSettingIsChkLimNrSH), QString::fromLatin1(kSettingIsOutLimNrDisCnt)}, false,
-            &flowOfUser, &mobId);
+            QList<Sql>{flowOfUser} + alsoReads, values);
+        for (int i = 0; i < alsoValues.size(); ++i) alsoValues[i] = values.value(i + 1);
+        alsoRead = true;
         known.switches = ApprovalSwitches{on.at(0), on.at(1)};
+        const QVariant mobId = values.value(0);
         read = mobId.isNull() ? QString() : mobId.toString();
     }
     const ApprovalSwitches s = *known.switches;
@@ -203,6 +210,31 @@ QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString
         if (!flow.isEmpty() && !findFirstStep(ctx, bilId, flow)) flow.clear();
     }
     if (serial != 0) known.flows.insert(key, flow);
+    return flow;
+}
+}  // namespace
+
+QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString& usr) {
+    QVariantList none;
+    bool read = false;
+    return flowReading(ctx, bilId, usr, {}, none, read);
+}
+
+QString GetApprovalFlowReading(CompanyContext& ctx, const QString& bilId, const QString& usr, const QList<Sql>& alsoReads,
+                               QVariantList& alsoValues) {
+    alsoValues = QVariantList(alsoReads.size());
+    bool read = false;
+    const QString flow = flowReading(ctx, bilId, usr, alsoReads, alsoValues, read);
+    if (read || alsoReads.isEmpty()) return flow;
+    // The flow needed no read of its own: the others in one statement.
+    Sql sql(QStringLiteral("SELECT "));
+    for (int i = 0; i < alsoReads.size(); ++i) {
+        sql.add(i ? QStringLiteral(", (") : QStringLiteral("("));
+        sql.add(alsoReads[i]);
+        sql.add(QStringLiteral(")"));
+    }
+    const QVariantList r = Database::firstRow(ctx.orvData(), sql);
+    for (int i = 0; i < alsoValues.size(); ++i) alsoValues[i] = r.value(i);
     return flow;
 }
 

@@ -33,6 +33,11 @@ bool MigrateApprovalIni(CompanyContext& ctx, const QString& iniPath);
 // The flow that applies to the user's (empty: the current user's) bills of a kind; empty for none,
 // also for a flow that has no first step (such a bill is approved at once).
 QString GetApprovalFlow(CompanyContext& ctx, const QString& bilId, const QString& usr = {});
+// GetApprovalFlow, with `alsoReads` (SELECTs of one text or NULL each, from the code) read in the
+// statement that reads the flow, or in one of their own when the transaction knows the flow
+// already; their values (NULL for no row) in `alsoValues`, in their order.
+QString GetApprovalFlowReading(CompanyContext& ctx, const QString& bilId, const QString& usr, const QList<Sql>& alsoReads,
+                               QVariantList& alsoValues);
 
 // After a bill (line) is saved: approves it at once when no flow applies (CLS_DATE := date,
 // empty CHK_MAN := the current user, posted when the bill was in browse state), else writes or

@@ -49,22 +49,33 @@ bool CompanySettingBool(CompanyContext& ctx, const QString& name, bool defaultVa
 
 QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue, const Sql* alsoRead,
                                 QVariant* alsoValue) {
+    QVariantList values;
+    const QList<bool> out =
+        CompanySettingBools(ctx, names, defaultValue, alsoRead ? QList<Sql>{*alsoRead} : QList<Sql>{}, values);
+    if (alsoValue) *alsoValue = values.value(0);
+    return out;
+}
+
+QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue,
+                                const QList<Sql>& alsoReads, QVariantList& alsoValues) {
     QList<bool> out;
+    alsoValues = QVariantList(alsoReads.size());
     if (names.isEmpty()) return out;
-    Sql sql(QStringLiteral("SELECT NAME, VALUE FROM QEN_SETTING WHERE NAME IN ("));
+    // The third column numbers the rows of the other reads.
+    Sql sql(QStringLiteral("SELECT NAME, VALUE, NULL FROM QEN_SETTING WHERE NAME IN ("));
     for (int i = 0; i < names.size(); ++i) sql.add(i ? QStringLiteral(", ?") : QStringLiteral("?"), {checkedName(names[i])});
     sql.add(QStringLiteral(")"));
-    if (alsoRead) {
+    for (int i = 0; i < alsoReads.size(); ++i) {
         sql.add(QStringLiteral(" UNION ALL SELECT NULL, ("));
-        sql.add(*alsoRead);
-        sql.add(QStringLiteral(")"));
+        sql.add(alsoReads[i]);
+        sql.add(QStringLiteral("), %1").arg(i));
     }
-    if (alsoValue) *alsoValue = QVariant();
     QHash<QString, QString> values;
     QSqlQuery q = Database::exec(ctx.orvData(), sql);
     while (q.next()) {
         if (q.isNull(0)) {
-            if (alsoValue) *alsoValue = q.value(1);
+            const int i = q.value(2).toInt();
+            if (i >= 0 && i < alsoValues.size()) alsoValues[i] = q.value(1);
             continue;
         }
         values.insert(q.value(0).toString(), q.value(1).toString());

@@ -26,6 +26,10 @@ bool CompanySettingBool(CompanyContext& ctx, const QString& name, bool defaultVa
 // goes into `alsoValue`.
 QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue = false,
                                 const Sql* alsoRead = nullptr, QVariant* alsoValue = nullptr);
+// As above with any number of such SELECTs, each of one text (or NULL) value, read in the same
+// statement; their values in `alsoValues`, in their order.
+QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue,
+                                const QList<Sql>& alsoReads, QVariantList& alsoValues);
 QString BoolSettingText(bool on);  // "T" or "F"
 
 // Whether the current user is a boss of the company, read afresh from the system database.

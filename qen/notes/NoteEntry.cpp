@@ -664,17 +664,20 @@ void NoteEntry::gridTableCheck() {
     MSQLTable& h = head();
     inserting_ = h.state() == DataSetState::Insert;
     const QString chkNo = h.asString(F("CHK_NO")).trimmed();
-    // In one read: a number another desk has taken meanwhile (the head's insert finds one taken
-    // after this read), and whether an approval record of the note's entry waits.
-    const QVariantList found = Database::firstRow(
-        ctx.orvData(), Sql(QStringLiteral("SELECT (SELECT 1 FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?), "
-                                          "(SELECT 1 FROM SH_DJ WHERE BIL_ID = ? AND BIL_NO = ? AND BIL_ITM = 1)"),
-                           {chkId, chkNo, entryBillId(), chkNo}));
+    // With the approval flow, in one read: a number another desk has taken meanwhile (the head's
+    // insert finds one taken after this read), and whether an approval record of the note's entry
+    // waits.
+    QVariantList found;
+    const QString flow = GetApprovalFlowReading(
+        ctx, entryBillId(), h.asString(F("USR")).trimmed(),
+        {Sql(QStringLiteral("SELECT CHK_NO FROM MF_CHK WHERE CHK_ID = ? AND CHK_NO = ?"), {chkId, chkNo}),
+         Sql(QStringLiteral("SELECT BIL_NO FROM SH_DJ WHERE BIL_ID = ? AND BIL_NO = ? AND BIL_ITM = 1"), {entryBillId(), chkNo})},
+        found);
     if (inserting_ && !found.value(0).isNull()) refuse(15005, F("CHK_NO"));
     if (h.asString(F("DEP")).trimmed().isEmpty()) h.setValue(F("DEP"), F("0000"));
     // The first row is approved with the note: not while an approval record of its entry waits.
     const bool pending = !found.value(1).isNull();
-    if (GetApprovalFlow(ctx, entryBillId(), h.asString(F("USR")).trimmed()).isEmpty() && !pending && statusListEnabled()) {
+    if (flow.isEmpty() && !pending && statusListEnabled()) {
         setRow1(F("CHK_MAN"), ctx.record.UserName);
         setRow1(F("CLS_DATE"), h.value(F("RCV_DD")));
     }
