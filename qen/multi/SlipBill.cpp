@@ -11,6 +11,7 @@
 #include "common/BillChecks.h"
 #include "common/BillNumbering.h"
 #include "common/Lookups.h"
+#include "common/SharedTables.h"
 #include "posting/ArpBalances.h"
 #include "posting/BankBook.h"
 #include "posting/NotesRegister.h"
@@ -931,13 +932,21 @@ void SlipBill::gridTableCheck() {
         for (int n = 1; n <= 5; ++n) five << l.rowValue(r, l.fieldIndex(chkNo(n))).toString().trimmed();
         numbersOfLines << five.join(u';');
     }
+    // The cash and bank accounts the lines' checks ask for, read at once.
+    QStringList accounts;
+    for (int r = 0; r < l.recordCount(); ++r)
+        for (const auto& [amount, account] : {std::pair{"AMTN_BC", "CACC_NO"}, std::pair{"AMTN_BB", "BACC_NO"}})
+            if (!Decimal::fromVariant(l.rowValue(r, l.fieldIndex(F(amount)))).isZero())
+                accounts << l.rowValue(r, l.fieldIndex(F(account))).toString().trimmed();
+    ReadBankAccounts(ctx, accounts);
     for (l.first(); !l.eof(); l.next()) {
         l.edit();
         if (l.asDecimal(F("AMTN_BC")).isZero()) l.setValue(F("CACC_NO"), QVariant());
         if (l.asDecimal(F("AMTN_BB")).isZero()) l.setValue(F("BACC_NO"), QVariant());
         const QString cus = l.asString(F("CUS_NO")).trimmed(), cur = l.asString(F("CUR_ID")).trimmed();
         const QString voh = l.asString(F("VOH_ID")).trimmed();
-        if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUST WHERE CUS_NO = ?"), {keyText(cus)}))) refuse(19003, F("CUS_NO"));
+        // The party through the shared key-record cache (the balances' posting reads it there too).
+        if (!sharedTables(ctx).table(F("CUST")).findKey({keyText(cus)})) refuse(19003, F("CUS_NO"));
         if (!cur.isEmpty() && !exists(ctx, Sql(QStringLiteral("SELECT 1 FROM CUR_ID WHERE CUR_ID = ?"), {cur})))
             refuse(19004, F("CUR_ID"));
         if (!voh.isEmpty() &&
