@@ -20,6 +20,7 @@
 #include "common/Lookups.h"
 #include "common/PayTerms.h"
 #include "common/Rights.h"
+#include "common/SharedTables.h"
 #include "expense/CreditCheck.h"
 #include "posting/ArpBalances.h"
 #include "posting/AutoReceipts.h"
@@ -1254,14 +1255,14 @@ void ExpenseBill::checkLines() {
             if (item == items.end()) refuse(10203, F("IDX_NO"));
             itemNames_[v("IDX_NO")] = item->second;
         }
+        // The party and the account through the shared key-record caches (their expiry checks read them there too).
         if (first("CUST", v("CUS_NO"))) {
-            const QVariantList party =
-                Database::firstRow(ctx.orvData(), Sql(QStringLiteral("SELECT OBJ_ID FROM CUST WHERE CUS_NO = ?"), {v("CUS_NO")}));
-            if (party.isEmpty() || !kind.partyFits(party.at(0).toString().trimmed())) refuse(10204, F("CUS_NO"));
+            MSQLTable& party = sharedTables(ctx).table(F("CUST"));
+            if (!party.findKey({v("CUS_NO")}) || !kind.partyFits(party.asString(F("OBJ_ID")).trimmed())) refuse(10204, F("CUS_NO"));
             if (CheckMasterExpired(ctx, kind.partyExpiry, v("CUS_NO"), date)) stopAt(F("CUS_NO"));
         }
         if (!v("ACC_NO").isEmpty() && first("ACCN", v("ACC_NO"))) {
-            if (!exists(ctx, Sql(QStringLiteral("SELECT 1 FROM ACCN WHERE ACC_NO = ?"), {v("ACC_NO")}))) refuse(19003, F("ACC_NO"));
+            if (!sharedTables(ctx).table(F("ACCN")).findKey({v("ACC_NO")})) refuse(19003, F("ACC_NO"));
             if (CheckMasterExpired(ctx, 7, v("ACC_NO"), date)) stopAt(F("ACC_NO"));
         }
         if (!v("DEP").isEmpty() && v("DEP") != u"0000" && first("DEPT", v("DEP")) &&
