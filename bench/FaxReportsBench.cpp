@@ -63,6 +63,10 @@ void run(benchmark::State& state, FaxReport& report, const FaxConditions& c, con
         if (report.frame().runReport() != TFunctionButtons::RunResult::Done)
             state.SkipWithError(report.frame().lastError().toUtf8().constData());
     };
+    // One untimed turn of each side first: the first turn after the data is made would find the
+    // statements unprepared and the pages cold for whichever side went first.
+    project();
+    bare();
     qen::bench::Paired(state, project, bare);
     state.counters["rows"] = report.frame().mainTable().recordCount();
     state.counters["advices"] = adviceCount();
@@ -146,6 +150,8 @@ void FaxSummary(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(FaxDetail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The first rows take tens of milliseconds, most of them the engine's reads of scattered pages,
+// which vary from turn to turn on a busy machine: their median is taken over more turns.
+BENCHMARK(FaxDetail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(FaxDetailWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FaxSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"
+#include "StreamedRows.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
 #include "common/Formats.h"
@@ -151,13 +152,17 @@ QVector<QHash<QString, QString>> MasterNames(CompanyContext& ctx, const QVector<
                     values));
     }
     if (sql.text.isEmpty()) return out;
-    QSqlQuery q = Database::exec(ctx.orvData(), sql);
+    QSqlQuery query = Database::exec(ctx.orvData(), sql);
+    StreamedRows q(query, sql.text);
     const bool english = ctx.record.LanguageNo == 2;
     while (q.next()) {
-        const int i = q.value(0).toInt();
-        QString name = q.value(2).toString().trimmed();
-        if (english && lookups[i].english && !q.value(3).toString().trimmed().isEmpty()) name = q.value(3).toString().trimmed();
-        out[i].insert(q.value(1).toString().trimmed(), DisplayText(ctx, name));
+        const int i = q.integer(0);
+        QString name = q.text(2).trimmed();
+        if (english && lookups[i].english) {
+            const QString e = q.text(3).trimmed();
+            if (!e.isEmpty()) name = e;
+        }
+        out[i].insert(q.text(1).trimmed(), DisplayText(ctx, name));
     }
     return out;
 }

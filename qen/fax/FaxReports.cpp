@@ -10,6 +10,7 @@
 #include "Database.h"
 #include "Language.h"
 #include "ReportFormats.h"
+#include "StreamedRows.h"
 #include "common/ConditionBuilders.h"
 #include "common/Formats.h"
 #include "common/Lookups.h"
@@ -443,14 +444,21 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
     const int limit = mapped ? 0 : frame_.rowLimit();
     if (limit > 0) sql.add(QStringLiteral(" LIMIT ?"), {limit + 1});
 
+    // A value read straight from the engine, a null one as Qt's driver gives it (a null text).
+    const auto read = [](const StreamedRows& q, int i) {
+        QVariant v = q.value(i);
+        return v.isValid() ? v : QVariant(QMetaType::fromType<QString>());
+    };
     // The first rows are read before the names, which are then read for their codes alone.
     QVector<QVariantList> firstRows;
     if (limit > 0) {
-        QSqlQuery q = Database::stream(ctx_.orvData(), sql);
-        const int n = q.record().count();
+        QSqlQuery query = Database::stream(ctx_.orvData(), sql);
+        const int n = query.record().count();
+        StreamedRows q(query, sql.text);
+        firstRows.reserve(limit + 1);
         while (q.next()) {
             QVariantList r(n);
-            for (int i = 0; i < n; ++i) r[i] = q.value(i);
+            for (int i = 0; i < n; ++i) r[i] = read(q, i);
             firstRows << std::move(r);
         }
     }
@@ -620,9 +628,10 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
             for (const QVariantList& r : firstRows)
                 if (!take([&r](int i) -> const QVariant& { return r[i]; })) break;
         } else {
-            QSqlQuery q = Database::stream(ctx_.orvData(), sql);
+            QSqlQuery query = Database::stream(ctx_.orvData(), sql);
+            StreamedRows q(query, sql.text);
             while (q.next())
-                if (!take([&q](int i) { return q.value(i); })) break;
+                if (!take([&](int i) { return read(q, i); })) break;
         }
     }
     if (mapped) {
