@@ -961,7 +961,10 @@ void LedgerReport::makeTable() {
     // Items of the period that gave no line (a kind without lines here, or a bill the suite has
     // not stored) are listed with their own amounts, so that the balance holds every item. A user
     // who sees only some bills does not get them: their maker cannot be told.
-    run(Sql(QStringLiteral("CREATE INDEX %1_ARP ON %1 (ARP_ID, ARP_OPN, ARP_NO)").arg(W)));
+    // (SQLite finds them by an index of the work table; PostgreSQL, told the table's size, joins
+    // it by hash, sooner than it builds that index.)
+    if (sqlite) run(Sql(QStringLiteral("CREATE INDEX %1_ARP ON %1 (ARP_ID, ARP_OPN, ARP_NO)").arg(W)));
+    else run(Sql(QStringLiteral("ANALYZE ") + W));
     if (frame_.Tag <= 1 && !category && billRest(QStringLiteral("2")) >= 0) {
         const QString cur = hasCur.arg(QStringLiteral("A"));
         Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CUS_UP, CUS_DW, AREA_NO, SAL_NO, BIL_DD, PAY_DD, DEP, BIL_ID, BIL_NO, ITM, "
