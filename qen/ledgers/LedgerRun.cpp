@@ -961,7 +961,10 @@ void LedgerReport::makeTable() {
     // Items of the period that gave no line (a kind without lines here, or a bill the suite has
     // not stored) are listed with their own amounts, so that the balance holds every item. A user
     // who sees only some bills does not get them: their maker cannot be told.
-    run(Sql(QStringLiteral("CREATE INDEX %1_ARP ON %1 (ARP_ID, ARP_OPN, ARP_NO)").arg(W)));
+    // (SQLite finds them by an index of the work table; PostgreSQL, told the table's size, joins
+    // it by hash, sooner than it builds that index.)
+    if (sqlite) run(Sql(QStringLiteral("CREATE INDEX %1_ARP ON %1 (ARP_ID, ARP_OPN, ARP_NO)").arg(W)));
+    else run(Sql(QStringLiteral("ANALYZE ") + W));
     if (frame_.Tag <= 1 && !category && billRest(QStringLiteral("2")) >= 0) {
         const QString cur = hasCur.arg(QStringLiteral("A"));
         Sql ins(QStringLiteral("INSERT INTO %1 (KIND, CUS_UP, CUS_DW, AREA_NO, SAL_NO, BIL_DD, PAY_DD, DEP, BIL_ID, BIL_NO, ITM, "
@@ -1051,7 +1054,8 @@ void LedgerReport::makeTable() {
     }
 
     // ---- 6a. the earlier edition lists the approved advance receipts (payments) of the period
-    if (IsEarlierEdition() && !(bounded && type == 3)) {
+    const bool advanceColumns = IsEarlierEdition() && !(bounded && type == 3);
+    if (advanceColumns) {
         for (const QString& alter : earlier::AdvanceColumnStatements(W)) run(Sql(alter));
         earlier::AdvanceRows a{W, receivable(), at(readFrom).toDateTime(), at(readTo).toDateTime(), cusUp(QStringLiteral("V")), cusDw};
         a.joins = membersJoin(QStringLiteral("V"));
@@ -1102,8 +1106,18 @@ void LedgerReport::makeTable() {
     // whole agree.
     order << key("CUS_DW") << key("CUR_ID") << QStringLiteral("W.ARP_ID") << QStringLiteral("W.ARP_OPN") << QStringLiteral("W.ARP_NO")
           << QStringLiteral("W.ITM") << QStringLiteral("W.PRD_NO");
-    // The names are read apart, once per code the work table holds: the rows sort narrower.
-    Sql read(QStringLiteral("SELECT W.* FROM %1 W WHERE COALESCE(W.HIDE, 0) = 0").arg(W));
+    // The columns the rows are written from; the names are read apart, once per code the work
+    // table holds: the rows sort narrower.
+    const char* const kCols[] = {"KIND", "CUS_UP", "CUS_DW", "SAL_NO", "DEP", "BAT_NO", "IDX_NO", "AREA_NO", "BIL_ID", "BIL_NO",
+                                 "ITM", "BIL_DD", "PAY_DD", "RP_DD", "INV_NO", "PRD_NO", "PRD_NAME", "UNIT", "QTY", "UP",
+                                 "QTY1", "UP_QTY1", "AMTN", "TAX", "AMTN_NET", "AMT", "AMTN_RCV", "AMT_RCV", "AMTN_RCVED",
+                                 "AMT_RCVED", "AMTN_NO", "AMT_NO", "AMTN_CUT", "CUR_ID", "EXC_RTO", "REM", "PAY_REM", "MAK_NO",
+                                 "VOH_NO", "CK_NO", "SOPO_NO"};
+    QStringList readColumns;
+    for (const char* f : kCols) readColumns << QStringLiteral("W.") + QLatin1String(f);
+    // (AMT_IRP right after AMTN_IRP.)
+    if (advanceColumns) readColumns << QStringLiteral("W.AMTN_IRP") << QStringLiteral("W.AMT_IRP");
+    Sql read(QStringLiteral("SELECT %1 FROM %2 W WHERE COALESCE(W.HIDE, 0) = 0").arg(readColumns.join(QStringLiteral(", ")), W));
     if (!c.showReceipts) read.add(QStringLiteral(" AND COALESCE(W.CLR, 0) = 0"));  // left out before the rows are written
     if (bounded && type == 3) read.add(QStringLiteral(" AND W.KIND = '2'"));
     if (bounded && type == 4) read.add(QStringLiteral(" AND (W.BAT_NO IS NULL OR W.BAT_NO <= ?)"), {bound});
@@ -1138,9 +1152,12 @@ void LedgerReport::makeTable() {
             return QStringLiteral("%1 IN (SELECT %2 FROM %3)").arg(QLatin1String(column), QLatin1String(code), W);
         };
         QStringList parts;
-        parts << QStringLiteral("SELECT %1, CUS_NO, '', SNM, NAME, CUS_ARE FROM CUST WHERE %2 OR %3")
-                     .arg(nCust)
-                     .arg(in("CUS_NO", "CUS_UP"), in("CUS_NO", "CUS_DW"));
+        // The customers of the groups and, with subordinates, of the members, each list apart (an
+        // OR of the two is not hashed on PostgreSQL once the work table outgrows its memory, and
+        // every customer then walks the work table); a customer in both comes twice, the same.
+        parts << QStringLiteral("SELECT %1, CUS_NO, '', SNM, NAME, CUS_ARE FROM CUST WHERE %2").arg(nCust).arg(in("CUS_NO", "CUS_UP"));
+        if (groups)
+            parts << QStringLiteral("SELECT %1, CUS_NO, '', SNM, NAME, CUS_ARE FROM CUST WHERE %2").arg(nCust).arg(in("CUS_NO", "CUS_DW"));
         const struct {
             NameKind kind;
             const char *table, *key, *code;
@@ -1204,11 +1221,6 @@ void LedgerReport::makeTable() {
         std::array<const Names*, kNameSlots> names{};
     };
     std::vector<RowInfo> info;
-    const char* const kCols[] = {"KIND", "CUS_UP", "CUS_DW", "SAL_NO", "DEP", "BAT_NO", "IDX_NO", "AREA_NO", "BIL_ID", "BIL_NO",
-                                 "ITM", "BIL_DD", "PAY_DD", "RP_DD", "INV_NO", "PRD_NO", "PRD_NAME", "UNIT", "QTY", "UP",
-                                 "QTY1", "UP_QTY1", "AMTN", "TAX", "AMTN_NET", "AMT", "AMTN_RCV", "AMT_RCV", "AMTN_RCVED",
-                                 "AMT_RCVED", "AMTN_NO", "AMT_NO", "AMTN_CUT", "CUR_ID", "EXC_RTO", "REM", "PAY_REM", "MAK_NO",
-                                 "VOH_NO", "CK_NO", "SOPO_NO"};
     enum {
         cKind, cCusUp, cCusDw, cSalNo, cDep, cBatNo, cIdxNo, cAreaNo, cBilId, cBilNo, cItm, cBilDd, cPayDd, cRpDd, cInvNo, cPrdNo,
         cPrdName, cUnit, cQty, cUp, cQty1, cUpQty1, cAmtn, cTax, cAmtnNet, cAmt, cAmtnRcv, cAmtRcv, cAmtnRcved, cAmtRcved, cAmtnNo,
