@@ -634,6 +634,16 @@ void AdvanceDetailReport::makeTable() {
         heads.setValue(QStringLiteral("TableHead3"), head3.left(60));
         heads.post();
     };
+    // The salesman and department of a row, with its bill, remark and voucher.
+    const auto bill = [&](const QString& sal, const QString& dep) {
+        putText(fSal, sal);
+        putText(fSalName, staff.value(sal));
+        putText(fBil, s(cBil));
+        putText(fDep, dep);
+        putText(fDepName, deps.value(dep));
+        putText(fRem, s(cRem));
+        putText(fVoh, s(cVoucher));
+    };
     const auto start = [&] {
         holding = held;
         if (held) held_ = QVariantList(width);
@@ -687,13 +697,7 @@ void AdvanceDetailReport::makeTable() {
             if (!cur.isEmpty()) putDecimal(fAmtCls, sign * q.decimal(cUseF));
         }
         note();
-        putText(fSal, sal);
-        putText(fSalName, staff.value(sal));
-        putText(fBil, s(cBil));
-        putText(fDep, dep);
-        putText(fDepName, deps.value(dep));
-        putText(fRem, s(cRem));
-        putText(fVoh, s(cVoucher));
+        bill(sal, dep);
         putText(fMult, s(cMult));
         putValue(fItm, q.integer(cItm));
         for (const auto& [column, f] : userFields) putValue(f, q.value(column));
@@ -712,13 +716,7 @@ void AdvanceDetailReport::makeTable() {
         if (!cur.isEmpty()) putDecimal(fAmtCls, q.decimal(cLineClsF));
         note();
         const QString batchSal = s(cBatchSal), batchDep = s(cBatchDep);
-        putText(fSal, batchSal);
-        putText(fSalName, staff.value(batchSal));
-        putText(fBil, s(cBil));
-        putText(fDep, batchDep);
-        putText(fDepName, deps.value(batchDep));
-        putText(fRem, s(cRem));
-        putText(fVoh, s(cVoucher));
+        bill(batchSal, batchDep);
         putText(fCls, s(cCls));
         putText(fMult, s(cMult));
         putValue(fItm, q.integer(cItm));
