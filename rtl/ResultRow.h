@@ -57,8 +57,6 @@ public:
             s->var = v;
         }
     }
-    // The text set for `f` (empty when none was).
-    QString textOf(int f) const { return f >= 0 && slots_[size_t(f)].kind == kText ? slots_[size_t(f)].text : QString(); }
     // Appends the row to the table.
     void end();
 
