@@ -74,10 +74,24 @@ QString AdvanceHandOverText(ReceiptSide side, const AdvanceStatisticsConditions&
     return s + QStringLiteral("RUNQenBO,");
 }
 
-QString WholeOfLine(const Dialect& d, const QString& prefix) {
+namespace {
+QStringList paymentKinds(const QString& prefix) {
     QStringList terms;
     for (const char* k : {"IRP", "ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
         terms << QStringLiteral("B.%1_%2").arg(prefix, QLatin1String(k));
+    return terms;
+}
+}  // namespace
+
+QString PaymentKindsOfLine(const Dialect& d, const QString& prefix) {
+    QStringList terms = paymentKinds(prefix);
+    if (d.engine() == Engine::SQLite) return QStringLiteral("QEN_DTOTAL(%1)").arg(terms.join(QStringLiteral(", ")));
+    for (QString& t : terms) t = QStringLiteral("COALESCE(%1, 0)").arg(t);
+    return u'(' + terms.join(QStringLiteral(" + ")) + u')';
+}
+
+QString WholeOfLine(const Dialect& d, const QString& prefix) {
+    QStringList terms = paymentKinds(prefix);
     // On SQLite one exact addition of them all, a NULL counting 0, in place of a chain of them;
     // the other-account lines summed where a whole is asked for, by their key (no join).
     if (d.engine() == Engine::SQLite) {

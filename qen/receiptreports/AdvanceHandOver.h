@@ -47,5 +47,8 @@ QString WholeOfLine(const Dialect& d, const QString& prefix);
 // " LEFT JOIN (...) O ON ...": the sums AMTN and AMT of the other-account lines of the line B
 // (nothing on SQLite, where WholeOfLine sums them itself).
 QString OtherAccountsJoin(const Dialect& d);
+// The whole of a party line B without its other-account lines: every payment kind, a null
+// counting as nothing (one exact total on SQLite).
+QString PaymentKindsOfLine(const Dialect& d, const QString& prefix);
 
 }  // namespace qen
