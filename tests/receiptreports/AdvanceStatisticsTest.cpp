@@ -1,6 +1,7 @@
 // The advance statistics on real databases: an advance of the period and its use by a later
 // receipt, an opening balance made of earlier advances, uses and a return by the other side, a
-// member's row under its head, the currencies apart, and the hand-over text of a result row.
+// member's row under its head, the currencies apart, and the hand-over text of a result row, and an
+// advance's other-account lines before and in the period.
 #include <gtest/gtest.h>
 
 #include "Calendar.h"
@@ -107,4 +108,30 @@ TEST_F(AdvanceStatisticsTest, BatchWriteOffsOfMultiPartyAdvancesAndBillCurrencyF
     EXPECT_EQ(column(t, "Amt_No_Int"), (QStringList{"0", "2"}));
     EXPECT_EQ(column(t, "Amt_RCL"), (QStringList{"0", "1"}));
     EXPECT_EQ(column(t, "Amt_No"), (QStringList{"0", "1"}));
+}
+
+TEST_F(AdvanceStatisticsTest, AnAdvancesOtherAccountLinesCountWhereTheAdvanceCounts) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
+    customer("C001", "North");
+    // 10 advanced in February and 20 in March, each with other-account lines of 1 and 2 (bill
+    // currency 0.5 each).
+    line("1", "Y01", 1, QDate(2026, 2, 10), "C001", {{"AMTN_BC", money("10")}, {"AMT_BC", money("4")}, {"CUR_ID", "USD"}, {"IRP_ID", "T"}});
+    line("1", "Y02", 1, QDate(2026, 3, 10), "C001", {{"AMTN_BC", money("20")}, {"AMT_BC", money("8")}, {"CUR_ID", "USD"}, {"IRP_ID", "T"}});
+    for (const char* bill : {"Y01", "Y02"})
+        for (int i : {1, 2})
+            company().exec(Sql("INSERT INTO TF_QEN3 (RP_ID, RP_NO, ITM, ITM2, AMTN, AMT) VALUES ('1', ?, 1, ?, ?, ?)", {bill, i, i, money("0.5")}));
+    struct Case {
+        bool opening;
+        QStringList before, inPeriod, billBefore, billInPeriod;
+    };
+    for (const Case& k : {Case{true, {"13"}, {"23"}, {"5"}, {"9"}}, Case{false, {"0"}, {"23"}, {"0"}, {"9"}}}) {
+        MMemTable& t = run(ReceiptSide::Receipt, [&](AdvanceStatisticsConditions& c) {
+            c.includeOpening = k.opening;
+            c.perCurrency = true;
+        });
+        EXPECT_EQ(column(t, "Amtn_No_Int"), k.before) << "opening " << k.opening;
+        EXPECT_EQ(column(t, "AMTN"), k.inPeriod) << "opening " << k.opening;
+        EXPECT_EQ(column(t, "Amt_No_Int"), k.billBefore) << "opening " << k.opening;
+        EXPECT_EQ(column(t, "AMT"), k.billInPeriod) << "opening " << k.opening;
+    }
 }
