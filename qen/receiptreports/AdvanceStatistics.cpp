@@ -225,9 +225,9 @@ void AdvanceStatisticsReport::makeTable() {
     // The lines: an advance, a use of one by a bill of the own side, a return of one by a bill of
     // the other side; before the period (the opening, when asked) or in it. What a line cleared
     // counts plus for a use and minus for a return; the salesman of a use or return of the period
-    // is its bill's. Each side is summed by its raw keys in a select of its own (one side a
-    // select, read as the engine reads the lines of one side), the few rows of the batch
-    // write-offs added after.
+    // is its bill's. On PostgreSQL each side is summed by its raw keys in a select of its own, on
+    // SQLite the lines of both go into the one grouping; the few rows of the batch write-offs
+    // added after.
     const QString useLine = QStringLiteral("COALESCE(B.ISMULTCUS, '') <> 'T' AND COALESCE(B.IRP_ID, '') <> 'T' AND "
                                            "(COALESCE(B.AMTN_IRP, 0) <> 0 OR COALESCE(B.AMT_IRP, 0) <> 0)");
     const QString lineCur = hasCurrency.arg(QStringLiteral("B.CUR_ID"));
