@@ -213,7 +213,10 @@ void AdvanceStatisticsReport::makeTable() {
         return s;
     };
     const auto money = [](const QString& f) { return QStringLiteral("COALESCE(%1, 0)").arg(f); };
-    const auto whole = [&](const QString& p) { return WholeOfLine(d, p); };
+    // SQLite adds an advance's other-account lines as lines of their own (one arm of the union
+    // below) in place of summing them for each advance.
+    const bool sqlite = d.engine() == Engine::SQLite;
+    const auto whole = [&](const QString& p) { return sqlite ? PaymentKindsOfLine(d, p) : WholeOfLine(d, p); };
     const QString hasCurrency = QStringLiteral("COALESCE(%1, '') <> ''");
     // The figures in bill currency are shown by customer and currency only.
     const bool billFigures = c.type == 0 && c.perCurrency;
@@ -222,9 +225,9 @@ void AdvanceStatisticsReport::makeTable() {
     // The lines: an advance, a use of one by a bill of the own side, a return of one by a bill of
     // the other side; before the period (the opening, when asked) or in it. What a line cleared
     // counts plus for a use and minus for a return; the salesman of a use or return of the period
-    // is its bill's. Each side is summed by its raw keys in a select of its own (one side a
-    // select, read as the engine reads the lines of one side), the few rows of the batch
-    // write-offs added after.
+    // is its bill's. On PostgreSQL each side is summed by its raw keys in a select of its own, on
+    // SQLite the lines of both go into the one grouping; the few rows of the batch write-offs
+    // added after.
     const QString useLine = QStringLiteral("COALESCE(B.ISMULTCUS, '') <> 'T' AND COALESCE(B.IRP_ID, '') <> 'T' AND "
                                            "(COALESCE(B.AMTN_IRP, 0) <> 0 OR COALESCE(B.AMT_IRP, 0) <> 0)");
     const QString lineCur = hasCurrency.arg(QStringLiteral("B.CUR_ID"));
@@ -273,14 +276,14 @@ void AdvanceStatisticsReport::makeTable() {
             rows.add(QStringLiteral(" AS F3, CASE WHEN A.RP_DD >= ? AND %1 AND %2 THEN %3 END AS F5").arg(lineCur, notAdvance, cleared("B.AMT_IRP")), {B});
         }
         rows.add(QStringLiteral(" FROM TF_QEN B JOIN MF_QEN A ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO"));
-        if (ownSide) rows.add(OtherAccountsJoin(d));
+        if (ownSide && !sqlite) rows.add(OtherAccountsJoin(d));
         rows.add(QStringLiteral(" WHERE B.RP_ID = ? AND %1 AND ").arg(kept), {ownSide ? own : other});
         if (c.includeOpening) rows.add(QStringLiteral("(A.RP_DD < ? OR A.RP_DD IS NULL)"), {E1});
         else rows.add(QStringLiteral("A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
         rows.add(fragment(QStringLiteral("B.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("B.CUR_ID"), QStringLiteral("B.CHK_MAN")));
-        // SQLite works the figures out before its sort of the grouping (LIMIT -1 keeps the
-        // subquery apart), which then sorts them and the keys alone, not the columns they come from.
-        if (d.engine() == Engine::SQLite) rows.add(QStringLiteral(" LIMIT -1"));
+        // SQLite groups the union of the lines once, its sort taking the keys and figures the
+        // union works out; PostgreSQL sums each side by its raw keys first.
+        if (sqlite) return rows;
         QStringList columns, groups;
         for (const QString& k : keys) {
             columns << QStringLiteral("L.%1 AS %1").arg(k);
@@ -292,6 +295,31 @@ void AdvanceStatisticsReport::makeTable() {
     };
     Sql u = linesOf(true);
     u.add(QStringLiteral(" UNION ALL ")).add(linesOf(false));
+    if (sqlite) {
+        // The other-account lines X of the own side's advances, counted as the advance is.
+        u.add(QStringLiteral(" UNION ALL SELECT "));
+        if (c.type == 1) u.add(QStringLiteral("B.USR_NO, "));
+        u.add(QStringLiteral("B.CUS_NO, "));
+        if (c.perCurrency) u.add(QStringLiteral("CASE WHEN %1 THEN B.CUR_ID END, ").arg(lineCur));
+        if (c.includeOpening) u.add(QStringLiteral("CASE WHEN A.RP_DD >= ? THEN NULL ELSE X.AMTN END, "), {B});
+        else u.add(none + QStringLiteral(", "));
+        u.add(QStringLiteral("CASE WHEN A.RP_DD >= ? THEN X.AMTN END, ") + none, {B});
+        if (billFigures) {
+            if (c.includeOpening) u.add(QStringLiteral(", CASE WHEN A.RP_DD >= ? OR NOT (%1) THEN NULL ELSE X.AMT END").arg(lineCur), {B});
+            else u.add(QStringLiteral(", ") + none);
+            u.add(QStringLiteral(", CASE WHEN A.RP_DD >= ? AND %1 THEN X.AMT END, ").arg(lineCur) + none, {B});
+        }
+        u.add(QStringLiteral(" FROM TF_QEN3 X JOIN TF_QEN B ON B.RP_ID = X.RP_ID AND B.RP_NO = X.RP_NO AND B.ITM = X.ITM JOIN MF_QEN A "
+                             "ON A.RP_ID = B.RP_ID AND A.RP_NO = B.RP_NO WHERE X.RP_ID = ? AND B.IRP_ID = 'T' AND "),
+              {own});
+        if (c.includeOpening) u.add(QStringLiteral("(A.RP_DD < ? OR A.RP_DD IS NULL)"), {E1});
+        else u.add(QStringLiteral("A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
+        u.add(fragment(QStringLiteral("B.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("B.CUR_ID"), QStringLiteral("B.CHK_MAN")));
+    }
+
+    // The date column's numeric affinity would have SQLite try each bound date as a number at every
+    // test of a figure; the dates compared bare (both texts) give the same answer without it.
+    if (sqlite) u.text.replace(QStringLiteral("WHEN A.RP_DD >= ?"), QStringLiteral("WHEN +A.RP_DD >= ?"));
 
     // The batch write-offs of multi-party advances, before the period (opening, subtracted) and in
     // it (cleared).

@@ -1,6 +1,7 @@
 // The advance statistics on real databases: an advance of the period and its use by a later
 // receipt, an opening balance made of earlier advances, uses and a return by the other side, a
-// member's row under its head, the currencies apart, and the hand-over text of a result row.
+// member's row under its head, the currencies apart, and the hand-over text of a result row, and an
+// advance's other-account lines before and in the period.
 #include <gtest/gtest.h>
 
 #include "Calendar.h"
@@ -46,15 +47,18 @@ TEST_F(AdvanceStatisticsTest, AdvancesUsesAndReturnsGiveTheOpeningThePeriodAndWh
     line("1", "Y05", 1, kFebruary, "C002", {{"AMTN_BC", money("8")}, {"IRP_ID", "T"}});
     line("1", "Y06", 1, kFebruary, "C002", {{"AMTN_IRP", money("8")}, {"IRP_ID", "F"}});
     line("1", "Y07", 1, kMarch9, "C003", {{"AMTN_BC", money("12")}, {"AMT_BC", money("2")}, {"CUR_ID", "USD"}, {"IRP_ID", "T"}});
+    // Its other-account lines count in its whole.
+    for (int i : {1, 2})
+        company().exec(Sql("INSERT INTO TF_QEN3 (RP_ID, RP_NO, ITM, ITM2, AMTN, AMT) VALUES ('1', 'Y07', 1, ?, ?, ?)", {i, i, money("0.5")}));
 
     MMemTable& t = run(ReceiptSide::Receipt);
     ASSERT_EQ(t.recordCount(), 2);
     EXPECT_EQ(column(t, "CUS_NO"), (QStringList{"C001", "C001"}));
     EXPECT_EQ(column(t, "CUS_DW"), (QStringList{"", "C003"})) << "the member keeps a row of its own under its head";
     EXPECT_EQ(column(t, "Amtn_No_Int"), (QStringList{"35", "0"}));
-    EXPECT_EQ(column(t, "AMTN"), (QStringList{"100", "12"}));
+    EXPECT_EQ(column(t, "AMTN"), (QStringList{"100", "15"}));
     EXPECT_EQ(column(t, "Amtn_RCL"), (QStringList{"30", "0"}));
-    EXPECT_EQ(column(t, "Amtn_No"), (QStringList{"105", "12"}));
+    EXPECT_EQ(column(t, "Amtn_No"), (QStringList{"105", "15"}));
     EXPECT_EQ(report_->frame().graphTable().recordCount(), 4) << "four chart rows a row; the member's share its head's group";
     t.setRecNo(0);
     EXPECT_EQ(report_->handOverText(0).value_or(""), report_->conditions.from + "," + report_->conditions.to + ",0,C001,C001,0000,1,1,0,RunQenao,");
@@ -67,8 +71,8 @@ TEST_F(AdvanceStatisticsTest, AdvancesUsesAndReturnsGiveTheOpeningThePeriodAndWh
     });
     EXPECT_EQ(column(u, "CUS_NO"), (QStringList{"C001", "C003"}));
     EXPECT_EQ(column(u, "CUR_ID"), (QStringList{"", "USD"}));
-    EXPECT_EQ(column(u, "Amtn_No"), (QStringList{"70", "12"}));
-    EXPECT_EQ(column(u, "AMT"), (QStringList{"0", "2"}));
+    EXPECT_EQ(column(u, "Amtn_No"), (QStringList{"70", "15"}));
+    EXPECT_EQ(column(u, "AMT"), (QStringList{"0", "3"}));
     EXPECT_EQ(report_->handOverText(1).value_or(""), report_->conditions.from + "," + report_->conditions.to + ",0,C003,C003,0000,1,0,1,USD,RunQenao,");
 
     // The payment's return counts for the receivable side only; by salesman the receipts' own.
@@ -104,4 +108,30 @@ TEST_F(AdvanceStatisticsTest, BatchWriteOffsOfMultiPartyAdvancesAndBillCurrencyF
     EXPECT_EQ(column(t, "Amt_No_Int"), (QStringList{"0", "2"}));
     EXPECT_EQ(column(t, "Amt_RCL"), (QStringList{"0", "1"}));
     EXPECT_EQ(column(t, "Amt_No"), (QStringList{"0", "1"}));
+}
+
+TEST_F(AdvanceStatisticsTest, AnAdvancesOtherAccountLinesCountWhereTheAdvanceCounts) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
+    customer("C001", "North");
+    // 10 advanced in February and 20 in March, each with other-account lines of 1 and 2 (bill
+    // currency 0.5 each).
+    line("1", "Y01", 1, QDate(2026, 2, 10), "C001", {{"AMTN_BC", money("10")}, {"AMT_BC", money("4")}, {"CUR_ID", "USD"}, {"IRP_ID", "T"}});
+    line("1", "Y02", 1, QDate(2026, 3, 10), "C001", {{"AMTN_BC", money("20")}, {"AMT_BC", money("8")}, {"CUR_ID", "USD"}, {"IRP_ID", "T"}});
+    for (const char* bill : {"Y01", "Y02"})
+        for (int i : {1, 2})
+            company().exec(Sql("INSERT INTO TF_QEN3 (RP_ID, RP_NO, ITM, ITM2, AMTN, AMT) VALUES ('1', ?, 1, ?, ?, ?)", {bill, i, i, money("0.5")}));
+    struct Case {
+        bool opening;
+        QStringList before, inPeriod, billBefore, billInPeriod;
+    };
+    for (const Case& k : {Case{true, {"13"}, {"23"}, {"5"}, {"9"}}, Case{false, {"0"}, {"23"}, {"0"}, {"9"}}}) {
+        MMemTable& t = run(ReceiptSide::Receipt, [&](AdvanceStatisticsConditions& c) {
+            c.includeOpening = k.opening;
+            c.perCurrency = true;
+        });
+        EXPECT_EQ(column(t, "Amtn_No_Int"), k.before) << "opening " << k.opening;
+        EXPECT_EQ(column(t, "AMTN"), k.inPeriod) << "opening " << k.opening;
+        EXPECT_EQ(column(t, "Amt_No_Int"), k.billBefore) << "opening " << k.opening;
+        EXPECT_EQ(column(t, "AMT"), k.billInPeriod) << "opening " << k.opening;
+    }
 }
