@@ -181,6 +181,10 @@ QList<Sql> ArpClearingSums(CompanyContext& ctx, const Sql& where, const QString&
 
 Sql ArpSpanCondition(const QString& date, const ClearingSpan& span) { return spanCondition(date, span); }
 
+QString ArpComparedDate(CompanyContext& ctx, const QString& column) {
+    return Database::dialectOf(ctx.orvData()).engine() == Engine::SQLite ? u'+' + column : column;
+}
+
 void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
                     const std::function<bool(ArpItem&)>& take) {
     Q_ASSERT(spans.size() <= 3);

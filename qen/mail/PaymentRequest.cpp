@@ -10,6 +10,7 @@
 #include "common/Rights.h"
 #include "mail/ArpRequests.h"
 #include "mail/ResultRows.h"
+#include "SqlDataSets.h"
 
 namespace qen {
 
@@ -169,7 +170,8 @@ void QenPaymentRequest::build() {
         // (1) and those of the period (0), and per ageing bucket its items; each kind of clearing
         // apart, of the earlier items those before the period and all, of the period's those in it.
         const Sql items = where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date));
-        const Sql earlier(QStringLiteral("%1 < ?").arg(date), {at(from)});
+        const QString compared = ArpComparedDate(ctx_, date);
+        const Sql earlier(QStringLiteral("%1 < ?").arg(compared), {at(from)});
         // The dates of each bucket -1 .. 6, by the months before the standard date's.
         QList<Sql> buckets;
         if (!standard.isValid()) {
@@ -177,10 +179,10 @@ void QenPaymentRequest::build() {
             for (int b = 0; b < 7; ++b) buckets << Sql(QStringLiteral("1 = 0"));
         } else {
             const QDate month(standard.year(), standard.month(), 1);
-            buckets << Sql(QStringLiteral("%1 >= ?").arg(date), {at(month.addMonths(1))});
+            buckets << Sql(QStringLiteral("%1 >= ?").arg(compared), {at(month.addMonths(1))});
             for (int b = 0; b < 6; ++b)
-                buckets << Sql(QStringLiteral("%1 >= ? AND %1 < ?").arg(date), {at(month.addMonths(-b)), at(month.addMonths(1 - b))});
-            buckets << Sql(QStringLiteral("%1 < ?").arg(date), {at(month.addMonths(-5))});
+                buckets << Sql(QStringLiteral("%1 >= ? AND %1 < ?").arg(compared), {at(month.addMonths(-b)), at(month.addMonths(1 - b))});
+            buckets << Sql(QStringLiteral("%1 < ?").arg(compared), {at(month.addMonths(-5))});
         }
         const QString chosen = billCurrency ? QStringLiteral("AMT") : QStringLiteral("AMTN");
         const auto sumWhen = [&](const Sql& when, const QString& value) {
@@ -201,7 +203,8 @@ void QenPaymentRequest::build() {
         }
         if (receipts) {
             const ClearingSpan before{QDate(), from.addDays(-1), false}, period{from, to, false};
-            const auto cleared = [&](const QString& lineDate) {
+            const auto cleared = [&](const QString& column) {
+                const QString lineDate = ArpComparedDate(ctx_, column);
                 const Sql clearedBefore = earlier + Sql(QStringLiteral(" AND ")) + ArpSpanCondition(lineDate, before);
                 Sql c = sumWhen(clearedBefore, QStringLiteral("X.AMTN_CLS")) + sumWhen(clearedBefore, QStringLiteral("X.AMT_CLS"));
                 // Of an earlier item every line, of one of the period those in it.
@@ -325,22 +328,27 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
                 if (earlierItem || !l.amtn.isZero()) receiptsOf[request] << Receipt{l.number, own, l.date, l.amtn, l.amt};
             lines.clear();
         };
-        const Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, CASE WHEN %1 < ? THEN 1 ELSE 0 END").arg(date), {at(from)});
+        const Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, CASE WHEN %1 < ? THEN 1 ELSE 0 END AS EARLIER").arg(date), {at(from)});
         for (const Sql& kind : ArpItemClearingLines(ctx_, select, where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date)),
                                                     {from, to, false}, QStringLiteral("A.CUS_NO, A.ARP_NO"))) {
-            QSqlQuery q = Database::stream(ctx_.orvData(), kind);
-            while (q.next()) {
-                if (const QString arpNo = q.value(1).toString(); arpNo != item) {
+            // Read packed from the engine's result, one line at a time.
+            MQuery q(ctx_.orvDataName());
+            q.setSql(kind);
+            q.setFieldType(QStringLiteral("EARLIER"), FieldType::Integer);
+            PackedRows read;
+            q.forEachPackedRow(read, [&] {
+                if (const QString arpNo = read.text(0, 1); arpNo != item) {
                     flush();
-                    item = arpNo, own = q.value(0).toString().trimmed(), earlierItem = q.value(2).toInt() == 1;
+                    item = arpNo, own = read.text(0, 0).trimmed(), earlierItem = read.decimal(0, 2) == Decimal(1);
                 }
-                const QString number = q.value(3).toString().trimmed();
-                const QDate day = ArpDate(q.value(4));
-                const Decimal amtn = decOf(q.value(5)), amt = decOf(q.value(6));
+                const QString number = read.text(0, 3).trimmed();
+                const QDate day = read.day(0, 4);
+                const Decimal amtn = read.decimal(0, 5), amt = read.decimal(0, 6);
+                read.clear();
                 auto l = std::find_if(lines.begin(), lines.end(), [&](const Line& x) { return x.number == number && x.date == day; });
                 if (l == lines.end()) lines << Line{number, day, amtn, amt};
                 else l->amtn += amtn, l->amt += amt;
-            }
+            });
             flush();
             item.clear();
         }
