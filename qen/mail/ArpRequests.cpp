@@ -113,7 +113,8 @@ ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList
                     }
                     out.select.add(QStringLiteral(", (SELECT %1 FROM %2 X WHERE X.ARP_NO = A.ARP_NO AND X.RP_ID = '%3' AND ")
                                        .arg(d.sum(QStringLiteral("X.") + column(c)), QLatin1String(kind.table), QLatin1String(kind.side)));
-                    out.select += spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), spans[s]);
+                    // The line's date only tested (compared as a text): the lines are found by the item.
+                    out.select += spanCondition(QStringLiteral("+X.") + QLatin1String(kind.date), spans[s]);
                     out.select.add(QStringLiteral(") AS %1").arg(clearedName(s, c, k)));
                 }
         return out;
@@ -150,7 +151,7 @@ QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& 
     QList<Sql> out;
     for (const ClearingKind& kind : kClearingKinds) {
         if (!hasLines(ctx, kind)) continue;
-        const Sql in = spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), span);
+        const Sql in = spanCondition(ArpComparedDate(ctx, QStringLiteral("X.") + QLatin1String(kind.date)), span);
         const QString sum = d.sum(QStringLiteral("CASE WHEN %1%2 THEN X.AMTN_CLS END")
                                       .arg(openingWhenever ? QStringLiteral("A.OPN_ID = '1' OR ") : QString(), in.text));
         Sql sql(QStringLiteral("SELECT %1, %2 FROM %3 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%4'")
