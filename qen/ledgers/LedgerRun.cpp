@@ -14,6 +14,7 @@
 #include "Database.h"
 #include "Language.h"
 #include "Prompt.h"
+#include "ResultRow.h"
 #include "SqlDataSets.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
@@ -93,102 +94,6 @@ struct CurrencySums {
         keys.clear();
         sums.clear();
     }
-};
-
-// A result row set field by field in any order and appended packed in field order, without a
-// QVariant per value: a cell of a work row copied as it is stored, a text, a decimal, or any value
-// (converted to the field's type as appendRow converts it).
-class ResultRow {
-public:
-    explicit ResultRow(MMemTable& table) : table_(table), slots_(size_t(table.fieldDefs().size())) {}
-    // The work rows the cells come from, and their fields.
-    void setWork(const PackedRows* rows, const QVector<FieldDef>* fields) {
-        work_ = rows;
-        workFields_ = fields;
-    }
-    // A field of the table by a name that stays (a literal): -1 when the table has none.
-    int field(const char* name) {
-        auto it = at_.find(name);
-        if (it == at_.end()) it = at_.insert(name, table_.fieldIndex(QLatin1String(name)));
-        return *it;
-    }
-    void begin() {
-        for (int f : touched_) slots_[size_t(f)] = Slot{};
-        touched_.clear();
-    }
-    void cell(int f, int row, int col) {
-        if (Slot* s = slot(f)) {
-            s->kind = kCell;
-            s->row = row;
-            s->col = col;
-        }
-    }
-    void text(int f, const QString& t) {
-        if (Slot* s = slot(f)) {
-            s->kind = kText;
-            s->text = t;
-        }
-    }
-    void decimal(int f, const Decimal& d) {
-        if (Slot* s = slot(f)) {
-            s->kind = kDecimal;
-            s->dec = d;
-        }
-    }
-    void value(int f, const QVariant& v) {
-        if (Slot* s = slot(f)) {
-            s->kind = kValue;
-            s->var = v;
-        }
-    }
-    void end() {
-        const QVector<FieldDef>& defs = table_.fieldDefs();
-        table_.appendPackedRow([&](PackedRows::Writer& w) {
-            for (int f = 0; f < int(slots_.size()); ++f) {
-                const Slot& s = slots_[size_t(f)];
-                const FieldType type = defs[f].type;
-                switch (s.kind) {
-                case kNone: w.null(); break;
-                case kCell:
-                    if ((*workFields_)[s.col].type == type) w.copy(*work_, s.row, s.col);
-                    else put(w, f, work_->cell(s.row, s.col));
-                    break;
-                case kText:
-                    if (type == FieldType::String || type == FieldType::Text) w.text(s.text);
-                    else put(w, f, QVariant(s.text));
-                    break;
-                case kDecimal:
-                    if (type == FieldType::Decimal) w.decimal(s.dec);
-                    else put(w, f, QVariant::fromValue(s.dec));
-                    break;
-                default: put(w, f, s.var);
-                }
-            }
-        });
-    }
-
-private:
-    enum Kind : char { kNone, kCell, kText, kDecimal, kValue };
-    struct Slot {
-        Kind kind = kNone;
-        int row = 0, col = 0;
-        QString text;
-        Decimal dec;
-        QVariant var;
-    };
-    Slot* slot(int f) {
-        if (f < 0) return nullptr;
-        if (slots_[size_t(f)].kind == kNone) touched_.push_back(f);
-        return &slots_[size_t(f)];
-    }
-    void put(PackedRows::Writer& w, int f, const QVariant& v) { w.value(v.isNull() ? v : table_.toField(f, v)); }
-
-    MMemTable& table_;
-    const PackedRows* work_ = nullptr;
-    const QVector<FieldDef>* workFields_ = nullptr;
-    std::vector<Slot> slots_;
-    std::vector<int> touched_;
-    QHash<const char*, int> at_;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "Calendar.h"
 #include "ChineseConv.h"
 #include "Database.h"
+#include "ResultRow.h"
+#include "StreamedRows.h"
 #include "Language.h"
 #include "ReportFormats.h"
 #include "common/ConditionBuilders.h"
@@ -525,8 +527,11 @@ void AdvanceDetailReport::makeTable() {
     const QString advanceText = text(10161), usedText = text(10160);
     // Cleared advances are known only at the end: their uses may come before them.
     const int limit = c.listCleared ? frame_.rowLimit() : 0;
-    QSqlQuery q = Database::stream(ctx_.orvData(), rowQuery(period->from, period->to, members, limit));
+    const Sql statement = rowQuery(period->from, period->to, members, limit);
+    QSqlQuery query = Database::stream(ctx_.orvData(), statement);
     ++statements_;
+    const QSqlRecord columns = query.record();
+    StreamedRows q(query, statement.text);
     const auto field = [&](const char* name) { return report.fieldIndex(QLatin1String(name)); };
     const int fCusUp = field("CUS_UP"), fSnm = field("CUS_SNM"), fName = field("CUS_NAME"), fDate = field("RP_DD"), fNo = field("RP_NO"),
               fIrp = field("IRP_ID"), fAmtn = field("AMTN"), fChkNo = field("Chk_No"), fDue = field("END_DD"), fSts = field("CHK_STS"),
@@ -535,16 +540,16 @@ void AdvanceDetailReport::makeTable() {
               fRate = field("EXC_RTO"), fVoh = field("VOH_NO"), fCls = field("CLS_NO"), fAmtnCls = field("AMTN_CLS"),
               fAmtCls = field("AMT_CLS"), fMult = field("ISMultCus"), fRt = field("RT_ID"), fItm = field("ITM"), fGroup = field("GROUP");
     QVector<std::pair<int, int>> userFields;  // query column, result field
-    for (int i = cUserFields; i < q.record().count(); ++i) {
-        const int f = report.fieldIndex(q.record().fieldName(i));
+    for (int i = cUserFields; i < columns.count(); ++i) {
+        const int f = report.fieldIndex(columns.fieldName(i));
         if (f >= 0) userFields.push_back({i, f});
     }
     const int width = int(report.fieldDefs().size());
     const int places = ctx_.record.AmtPoint;
-    const auto s = [&](int i) { return q.value(i).toString().trimmed(); };
+    const auto s = [&](int i) { return q.text(i).trimmed(); };
     QHash<QString, QVariant> dates;
     const auto dateOf = [&](int i) -> QVariant {
-        const QString t = q.value(i).toString();
+        const QString t = q.text(i);
         if (t.isEmpty()) return {};
         auto it = dates.constFind(t);
         if (it == dates.constEnd()) it = dates.insert(t, QDateTime(parseDateTimeText(t).date(), QTime(0, 0)));
@@ -560,31 +565,47 @@ void AdvanceDetailReport::makeTable() {
         if (it == names.constEnd()) it = names.insert(cus, {DisplayText(ctx_, s(snm)), DisplayText(ctx_, s(name))});
         return *it;
     };
-    const auto party = [&](QVariantList& r, const QString& cus, int snm, int name) {
+    // The row being written: packed straight into the result, or held as values.
+    ResultRow out(report);
+    QVariantList held_;
+    bool holding = false;
+    const auto putText = [&](int f, const QString& t) {
+        if (!holding) out.text(f, t);
+        else if (f >= 0) held_[f] = t;
+    };
+    const auto putValue = [&](int f, const QVariant& v) {
+        if (!holding) out.value(f, v);
+        else if (f >= 0) held_[f] = v;
+    };
+    const auto putDecimal = [&](int f, const Decimal& d) {
+        if (!holding) out.decimal(f, d);
+        else if (f >= 0) held_[f] = dec(d);
+    };
+    const auto party = [&](const QString& cus, int snm, int name) {
         // A group member's line stands under its group.
         const Party own = named(cus, snm, name);
         const auto p = groups ? parentOf.constFind(cus) : parentOf.constEnd();
         if (p == parentOf.constEnd()) {
-            r[fCusUp] = cus;
-            r[fSnm] = own.snm;
-            r[fName] = own.name;
+            putText(fCusUp, cus);
+            putText(fSnm, own.snm);
+            putText(fName, own.name);
             return;
         }
         const Party up = names.value(*p);
-        r[fCusUp] = *p;
-        r[fSnm] = up.snm;
-        r[fName] = up.name;
-        r[fDw] = cus;
-        r[fDwSnm] = own.snm;
+        putText(fCusUp, *p);
+        putText(fSnm, up.snm);
+        putText(fName, up.name);
+        putText(fDw, cus);
+        putText(fDwSnm, own.snm);
     };
-    const auto note = [&](QVariantList& r) {
+    const auto note = [&] {
         const QString no = s(cNote);
         if (no.isEmpty()) return;
-        r[fChkNo] = no;
-        r[fDue] = dateOf(cNoteDue);
+        putText(fChkNo, no);
+        putValue(fDue, dateOf(cNoteDue));
         const QString sts = s(cNoteStatus).left(1).toUpper();
         const int i = QStringLiteral("0123456789ABCD").indexOf(sts);
-        if (!sts.isEmpty() && i >= 0) r[fSts] = statusTexts[i];
+        if (!sts.isEmpty() && i >= 0) putText(fSts, statusTexts[i]);
     };
 
     // The rows go to the result as they come, unless cleared advances are looked for (their
@@ -613,13 +634,28 @@ void AdvanceDetailReport::makeTable() {
         heads.setValue(QStringLiteral("TableHead3"), head3.left(60));
         heads.post();
     };
-    const auto put = [&](QVariantList&& r, const QString& group) {
+    // The salesman and department of a row, with its bill, remark and voucher.
+    const auto bill = [&](const QString& sal, const QString& dep) {
+        putText(fSal, sal);
+        putText(fSalName, staff.value(sal));
+        putText(fBil, s(cBil));
+        putText(fDep, dep);
+        putText(fDepName, deps.value(dep));
+        putText(fRem, s(cRem));
+        putText(fVoh, s(cVoucher));
+    };
+    const auto start = [&] {
+        holding = held;
+        if (held) held_ = QVariantList(width);
+        else out.begin();
+    };
+    const auto put = [&](const QString& group) {
         if (held) {
-            rows.push_back({std::move(r), group});
+            rows.push_back({std::move(held_), group});
             return;
         }
         head(group);
-        report.appendRow(std::move(r));
+        out.end();
     };
     report.disableControls();
     int read = 0;
@@ -629,10 +665,10 @@ void AdvanceDetailReport::makeTable() {
         if (!pass.step(progressText + s(cNo))) Abort();
         const bool advance = s(cIrp).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
         const bool multi = s(cMult) == u"T";
-        const Decimal whole = Decimal::fromVariant(q.value(cWholeN));
+        const Decimal whole = q.decimal(cWholeN);
         if (!c.listCleared) {
             // Cleared in full within the period: left out, and so are its uses.
-            const Decimal clearedAmount = Decimal::fromVariant(q.value(cCleared));
+            const Decimal clearedAmount = q.decimal(cCleared);
             if (!whole.round(places).isZero() && whole.round(places) == clearedAmount.round(places)) {
                 clearedAdvances.insert(multi ? s(cCls) : s(cNo));
                 continue;
@@ -640,65 +676,53 @@ void AdvanceDetailReport::makeTable() {
         }
         const QString group = c.type == 1 ? s(cSal) : c.type == 2 ? s(cDate).left(10) : c.type == 3 ? s(cNo) : s(cCus);
         const QString cur = s(cCur), sal = s(cSal), dep = s(cDep);
-        QVariantList r(width);
-        if (c.pageGroups) r[fGroup] = group;
-        r[fDate] = dateOf(cDate);
-        party(r, s(cCus), cSnm, cName);
-        r[fIrp] = advance ? advanceText : usedText;
-        r[fCur] = cur;
-        r[fRate] = dec(Decimal::fromVariant(q.value(cRate)));
+        start();
+        if (c.pageGroups) putText(fGroup, group);
+        putValue(fDate, dateOf(cDate));
+        party(s(cCus), cSnm, cName);
+        putText(fIrp, advance ? advanceText : usedText);
+        putText(fCur, cur);
+        putDecimal(fRate, q.decimal(cRate));
         if (advance) {
-            r[fNo] = s(cNo);
-            r[fAmtn] = dec(whole);
-            if (!cur.isEmpty()) r[fAmt] = dec(Decimal::fromVariant(q.value(cWholeF)));
+            putText(fNo, s(cNo));
+            putDecimal(fAmtn, whole);
+            if (!cur.isEmpty()) putDecimal(fAmt, q.decimal(cWholeF));
         } else {
             // A use by a bill of the own side, a return (signed the other way) by the other side.
             const bool returned = s(cRt) == u"T";
             const Decimal sign = returned ? Decimal(-1) : Decimal(1);
-            r[fRt] = s(cRt);
-            r[fCls] = s(cNo);
-            r[fAmtnCls] = dec(sign * Decimal::fromVariant(q.value(cUseN)));
-            if (!cur.isEmpty()) r[fAmtCls] = dec(sign * Decimal::fromVariant(q.value(cUseF)));
+            putText(fRt, s(cRt));
+            putText(fCls, s(cNo));
+            putDecimal(fAmtnCls, sign * q.decimal(cUseN));
+            if (!cur.isEmpty()) putDecimal(fAmtCls, sign * q.decimal(cUseF));
         }
-        note(r);
-        r[fSal] = sal;
-        r[fSalName] = staff.value(sal);
-        r[fBil] = s(cBil);
-        r[fDep] = dep;
-        r[fDepName] = deps.value(dep);
-        r[fRem] = s(cRem);
-        r[fVoh] = s(cVoucher);
-        r[fMult] = s(cMult);
-        r[fItm] = q.value(cItm).toInt();
-        for (const auto& [column, f] : userFields) r[f] = q.value(column);
-        put(std::move(r), group);
+        note();
+        bill(sal, dep);
+        putText(fMult, s(cMult));
+        putValue(fItm, q.integer(cItm));
+        for (const auto& [column, f] : userFields) putValue(f, q.value(column));
+        put(group);
         const QString batch = s(cBatch);
         if (batch.isEmpty()) continue;
         // The batch write-off that took the line over.
-        QVariantList w(width);
-        if (c.pageGroups) w[fGroup] = group;
-        w[fDate] = dateOf(cBatchDate);
-        party(w, s(cBatchCus), cBatchSnm, cBatchName);
-        w[fIrp] = usedText;
-        w[fCur] = s(cBatchCur);
-        w[fRate] = dec(Decimal::fromVariant(q.value(cBatchRate)));
-        w[fAmtnCls] = dec(Decimal::fromVariant(q.value(cLineClsN)));
-        if (!cur.isEmpty()) w[fAmtCls] = dec(Decimal::fromVariant(q.value(cLineClsF)));
-        note(w);
+        start();
+        if (c.pageGroups) putText(fGroup, group);
+        putValue(fDate, dateOf(cBatchDate));
+        party(s(cBatchCus), cBatchSnm, cBatchName);
+        putText(fIrp, usedText);
+        putText(fCur, s(cBatchCur));
+        putDecimal(fRate, q.decimal(cBatchRate));
+        putDecimal(fAmtnCls, q.decimal(cLineClsN));
+        if (!cur.isEmpty()) putDecimal(fAmtCls, q.decimal(cLineClsF));
+        note();
         const QString batchSal = s(cBatchSal), batchDep = s(cBatchDep);
-        w[fSal] = batchSal;
-        w[fSalName] = staff.value(batchSal);
-        w[fBil] = s(cBil);
-        w[fDep] = batchDep;
-        w[fDepName] = deps.value(batchDep);
-        w[fRem] = s(cRem);
-        w[fVoh] = s(cVoucher);
-        w[fCls] = s(cCls);
-        w[fMult] = s(cMult);
-        w[fItm] = q.value(cItm).toInt();
-        put(std::move(w), group);
+        bill(batchSal, batchDep);
+        putText(fCls, s(cCls));
+        putText(fMult, s(cMult));
+        putValue(fItm, q.integer(cItm));
+        put(group);
     }
-    q = QSqlQuery();
+    query = QSqlQuery();
 
     if (!clearedAdvances.isEmpty()) {
         // The lines of the period that used a cleared advance go with it.

@@ -78,14 +78,20 @@ QString WholeOfLine(const Dialect& d, const QString& prefix) {
     QStringList terms;
     for (const char* k : {"IRP", "ARP", "BC", "BB", "LC", "CHK1", "CHK2", "CHK3", "CHK4", "CHK5"})
         terms << QStringLiteral("B.%1_%2").arg(prefix, QLatin1String(k));
+    // On SQLite one exact addition of them all, a NULL counting 0, in place of a chain of them;
+    // the other-account lines summed where a whole is asked for, by their key (no join).
+    if (d.engine() == Engine::SQLite) {
+        terms << QStringLiteral("(SELECT %1 FROM TF_QEN3 X WHERE X.RP_ID = B.RP_ID AND X.RP_NO = B.RP_NO AND X.ITM = B.ITM)")
+                     .arg(d.sum(QStringLiteral("X.") + prefix));
+        return QStringLiteral("QEN_DTOTAL(%1)").arg(terms.join(QStringLiteral(", ")));
+    }
     terms << (prefix == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT"));
-    // On SQLite one exact addition of them all, a NULL counting 0, in place of a chain of them.
-    if (d.engine() == Engine::SQLite) return QStringLiteral("QEN_DTOTAL(%1)").arg(terms.join(QStringLiteral(", ")));
     for (QString& t : terms) t = QStringLiteral("COALESCE(%1, 0)").arg(t);
     return u'(' + terms.join(QStringLiteral(" + ")) + u')';
 }
 
 QString OtherAccountsJoin(const Dialect& d) {
+    if (d.engine() == Engine::SQLite) return QString();  // summed in WholeOfLine
     return QStringLiteral(" LEFT JOIN (SELECT X.RP_ID, X.RP_NO, X.ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 X GROUP BY X.RP_ID, X.RP_NO, "
                           "X.ITM) O ON O.RP_ID = B.RP_ID AND O.RP_NO = B.RP_NO AND O.ITM = B.ITM")
         .arg(d.sum(QStringLiteral("X.AMTN")), d.sum(QStringLiteral("X.AMT")));

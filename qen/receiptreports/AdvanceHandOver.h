@@ -44,7 +44,8 @@ QString AdvanceHandOverMessage(ReceiptSide side);
 // The whole of a party line B in local ("AMTN") or bill currency ("AMT"): every payment kind and
 // its other-account lines O (OtherAccountsJoin), a null counting as nothing.
 QString WholeOfLine(const Dialect& d, const QString& prefix);
-// " LEFT JOIN (...) O ON ...": the sums AMTN and AMT of the other-account lines of the line B.
+// " LEFT JOIN (...) O ON ...": the sums AMTN and AMT of the other-account lines of the line B
+// (nothing on SQLite, where WholeOfLine sums them itself).
 QString OtherAccountsJoin(const Dialect& d);
 
 }  // namespace qen

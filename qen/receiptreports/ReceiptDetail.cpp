@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "ReportFormats.h"
+#include "ResultRow.h"
 #include "StreamedRows.h"
 #include "common/ConditionBuilders.h"
 #include "common/ConditionLists.h"
@@ -531,20 +532,29 @@ enum LineColumn {
     cCusUp, cMember, cUserFields
 };
 
-// Adds a write-off's source bill to the line's first row: each bill once, its invoice each time.
-void addSourceBill(QVariantList& row, int billsField, int invoicesField, QStringList& taken, const QString& id, const QString& no,
-                   const QString& invoice) {
-    if (id.isEmpty() || no.isEmpty()) return;
-    const QString item = id + u'&' + no;
-    if (!taken.contains(item)) {
-        taken << item;
-        row[billsField] = taken.join(u';').left(200);
+// The items a line's write-offs took, named on the line's first row: each bill once, its
+// invoice each time; each list cut to 200 characters.
+struct SourceBills {
+    QStringList taken;
+    QString bills, invoices;
+    bool named = false;  // a bill was added
+    void clear() {
+        taken.clear();
+        bills.clear();
+        invoices.clear();
+        named = false;
     }
-    if (!invoice.isEmpty()) {
-        const QString before = row[invoicesField].toString();
-        row[invoicesField] = (before.isEmpty() ? invoice : before + u';' + invoice).left(200);
+    void add(const QString& id, const QString& no, const QString& invoice) {
+        if (id.isEmpty() || no.isEmpty()) return;
+        const QString item = id + u'&' + no;
+        if (!taken.contains(item)) {
+            taken << item;
+            bills = taken.join(u';').left(200);
+            named = true;
+        }
+        if (!invoice.isEmpty()) invoices = (invoices.isEmpty() ? invoice : invoices + u';' + invoice).left(200);
     }
-}
+};
 }  // namespace
 
 void ReceiptDetailReport::makeTable() {
@@ -612,7 +622,6 @@ void ReceiptDetailReport::makeTable() {
         const int f = report.fieldIndex(columns.fieldName(i));
         if (f >= 0) userFields.push_back({i, f});
     }
-    const int width = int(report.fieldDefs().size());
     const auto s = [&](int i) { return q.text(i).trimmed(); };
     QHash<QString, QVariant> dates;
     // The names of a party, converted once.
@@ -631,21 +640,28 @@ void ReceiptDetailReport::makeTable() {
     const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
 
     report.disableControls();
-    QVariantList row;
-    QStringList taken;
+    // The line's row is written once its last item is read.
+    ResultRow out(report);
+    SourceBills sources;
+    bool open = false;
+    const auto close = [&] {
+        if (sources.named) out.text(fBodyBil, sources.bills);
+        if (!sources.invoices.isEmpty()) out.text(fInv, sources.invoices);
+        out.end();
+        open = false;
+    };
     QString lastNo;
     int lastItem = 0, lastPlace = 0;
     int rows = 0;
     while (q.next()) {
         const QString no = s(cNo);
         const int item = q.integer(cItm), place = q.integer(cPlace);
-        if (!row.isEmpty() && item == lastItem && place == lastPlace && no == lastNo) {
+        if (open && item == lastItem && place == lastPlace && no == lastNo) {
             // The next item the line's write-offs took.
-            addSourceBill(row, fBodyBil, fInv, taken, s(cBilId), s(cBilNo), s(cInvNo));
+            sources.add(s(cBilId), s(cBilNo), s(cInvNo));
             continue;
         }
-        if (!row.isEmpty()) report.appendRow(std::move(row));
-        row.clear();
+        if (open) close();
         lastNo = no;
         lastItem = item;
         lastPlace = place;
@@ -653,69 +669,73 @@ void ReceiptDetailReport::makeTable() {
         if (!pass.stepWith([&] { return progressText + no; })) Abort();
         ++rows;
         const KindColumn& kind = cols.at(place - 1);
-        row = QVariantList(width);
-        taken.clear();
+        out.begin();
+        open = true;
+        sources.clear();
         const QString member = s(cMember);
         if (!member.isEmpty()) {
-            row[fDw] = member;
-            row[fDwSnm] = DisplayText(ctx_, s(cMemberSnm));
+            out.text(fDw, member);
+            out.text(fDwSnm, DisplayText(ctx_, s(cMemberSnm)));
         }
         const QString cusUp = s(cCusUp);
         auto party = parties.constFind(cusUp);
         if (party == parties.constEnd())
             party = parties.insert(cusUp, {DisplayText(ctx_, s(cSnm)), DisplayText(ctx_, s(cName)),
                                            DisplayText(ctx_, q.text(cAdr).section(u'\n', 0, 0).trimmed())});
-        row[fCusUp] = cusUp;
-        row[fSnm] = party->snm;
-        row[fName] = party->name;
-        row[fAdr] = party->address;
-        if (fCusId >= 0) row[fCusId] = s(cIdCode);
-        row[fDate] = dateOf(cDate);
-        row[fNo] = no;
-        row[fIrp] = s(cIrp).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 ? advance : regular;
+        out.text(fCusUp, cusUp);
+        out.text(fSnm, party->snm);
+        out.text(fName, party->name);
+        out.text(fAdr, party->address);
+        if (fCusId >= 0) out.text(fCusId, s(cIdCode));
+        out.value(fDate, dateOf(cDate));
+        out.text(fNo, no);
+        out.text(fIrp, s(cIrp).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 ? advance : regular);
         const QString cur = s(cCur);
-        row[fCur] = cur;
-        if (!cur.isEmpty() && currencies.contains(cur)) {
-            row[fCurName] = currencies.value(cur);
-            row[fRate] = dec(q.decimal(cRate));
+        out.text(fCur, cur);
+        if (!cur.isEmpty()) {
+            const auto name = currencies.constFind(cur);
+            if (name != currencies.constEnd()) {
+                out.text(fCurName, *name);
+                out.decimal(fRate, q.decimal(cRate));
+            }
         }
         const Decimal amtn = q.decimal(cAmtn);
-        row[fType] = kindTexts[kind.kind - 1];
-        row[fAmtn] = dec(amtn);
-        row[fAmt] = dec(q.decimal(cAmt));
+        out.text(fType, kindTexts[kind.kind - 1]);
+        out.decimal(fAmtn, amtn);
+        out.decimal(fAmt, q.decimal(cAmt));
         for (auto& [k, total] : totals_)
             if (k == kind.kind) total += amtn;
         if (kind.note) {
-            row[fChkNo] = s(cNote);
-            row[fDue] = dateOf(cNoteDue);
+            out.text(fChkNo, s(cNote));
+            out.value(fDue, dateOf(cNoteDue));
             const QString sts = s(cNoteStatus).left(1).toUpper();
             const int i = QStringLiteral("0123456789ABCD").indexOf(sts);
-            if (!sts.isEmpty() && i >= 0) row[fSts] = statusTexts[i];
+            if (!sts.isEmpty() && i >= 0) out.text(fSts, statusTexts[i]);
         }
         const QString sal = s(cSal), dep = s(cDep), chk = s(cChk), bat = s(cBat);
-        row[fSal] = sal;
-        row[fSalName] = staff.value(sal);
-        row[fBil] = s(cBil);
-        row[fDep] = dep;
-        row[fDepName] = deps.value(dep);
-        row[fRem] = s(cRem);
-        row[fChk] = chk;
-        row[fChkName] = users.value(chk);
-        row[fMult] = s(cMult);
-        row[fBat] = bat;
-        if (!bat.isEmpty()) row[fBatName] = batches.value(bat, bat);
-        row[fMak] = s(cMak);
-        row[fVoh] = s(cVoucher);
-        if (kind.kind == 2) row[fIdCode] = s(cBank);
+        out.text(fSal, sal);
+        out.text(fSalName, staff.value(sal));
+        out.text(fBil, s(cBil));
+        out.text(fDep, dep);
+        out.text(fDepName, deps.value(dep));
+        out.text(fRem, s(cRem));
+        out.text(fChk, chk);
+        out.text(fChkName, users.value(chk));
+        out.text(fMult, s(cMult));
+        out.text(fBat, bat);
+        if (!bat.isEmpty()) out.text(fBatName, batches.value(bat, bat));
+        out.text(fMak, s(cMak));
+        out.text(fVoh, s(cVoucher));
+        if (kind.kind == 2) out.text(fIdCode, s(cBank));
         if (fIdx >= 0) {
             const QString idx = s(cIdx);
-            row[fIdx] = idx;
-            if (!idx.isEmpty()) row[fIdxName] = indexes.value(idx);
+            out.text(fIdx, idx);
+            if (!idx.isEmpty()) out.text(fIdxName, indexes.value(idx));
         }
-        for (const auto& [column, f] : userFields) row[f] = q.value(column);
-        addSourceBill(row, fBodyBil, fInv, taken, s(cBilId), s(cBilNo), s(cInvNo));
+        for (const auto& [column, f] : userFields) out.value(f, q.value(column));
+        sources.add(s(cBilId), s(cBilNo), s(cInvNo));
     }
-    if (!row.isEmpty() && !frame_.hasMoreRows()) report.appendRow(std::move(row));
+    if (open && !frame_.hasMoreRows()) close();
     report.first();
     report.enableControls();
     if (ar) frame_.PrintExtras.footerLines = summaryLines();

@@ -46,15 +46,18 @@ TEST_F(AdvanceStatisticsTest, AdvancesUsesAndReturnsGiveTheOpeningThePeriodAndWh
     line("1", "Y05", 1, kFebruary, "C002", {{"AMTN_BC", money("8")}, {"IRP_ID", "T"}});
     line("1", "Y06", 1, kFebruary, "C002", {{"AMTN_IRP", money("8")}, {"IRP_ID", "F"}});
     line("1", "Y07", 1, kMarch9, "C003", {{"AMTN_BC", money("12")}, {"AMT_BC", money("2")}, {"CUR_ID", "USD"}, {"IRP_ID", "T"}});
+    // Its other-account lines count in its whole.
+    for (int i : {1, 2})
+        company().exec(Sql("INSERT INTO TF_QEN3 (RP_ID, RP_NO, ITM, ITM2, AMTN, AMT) VALUES ('1', 'Y07', 1, ?, ?, ?)", {i, i, money("0.5")}));
 
     MMemTable& t = run(ReceiptSide::Receipt);
     ASSERT_EQ(t.recordCount(), 2);
     EXPECT_EQ(column(t, "CUS_NO"), (QStringList{"C001", "C001"}));
     EXPECT_EQ(column(t, "CUS_DW"), (QStringList{"", "C003"})) << "the member keeps a row of its own under its head";
     EXPECT_EQ(column(t, "Amtn_No_Int"), (QStringList{"35", "0"}));
-    EXPECT_EQ(column(t, "AMTN"), (QStringList{"100", "12"}));
+    EXPECT_EQ(column(t, "AMTN"), (QStringList{"100", "15"}));
     EXPECT_EQ(column(t, "Amtn_RCL"), (QStringList{"30", "0"}));
-    EXPECT_EQ(column(t, "Amtn_No"), (QStringList{"105", "12"}));
+    EXPECT_EQ(column(t, "Amtn_No"), (QStringList{"105", "15"}));
     EXPECT_EQ(report_->frame().graphTable().recordCount(), 4) << "four chart rows a row; the member's share its head's group";
     t.setRecNo(0);
     EXPECT_EQ(report_->handOverText(0).value_or(""), report_->conditions.from + "," + report_->conditions.to + ",0,C001,C001,0000,1,1,0,RunQenao,");
@@ -67,8 +70,8 @@ TEST_F(AdvanceStatisticsTest, AdvancesUsesAndReturnsGiveTheOpeningThePeriodAndWh
     });
     EXPECT_EQ(column(u, "CUS_NO"), (QStringList{"C001", "C003"}));
     EXPECT_EQ(column(u, "CUR_ID"), (QStringList{"", "USD"}));
-    EXPECT_EQ(column(u, "Amtn_No"), (QStringList{"70", "12"}));
-    EXPECT_EQ(column(u, "AMT"), (QStringList{"0", "2"}));
+    EXPECT_EQ(column(u, "Amtn_No"), (QStringList{"70", "15"}));
+    EXPECT_EQ(column(u, "AMT"), (QStringList{"0", "3"}));
     EXPECT_EQ(report_->handOverText(1).value_or(""), report_->conditions.from + "," + report_->conditions.to + ",0,C003,C003,0000,1,0,1,USD,RunQenao,");
 
     // The payment's return counts for the receivable side only; by salesman the receipts' own.
