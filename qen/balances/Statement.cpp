@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSqlRecord>
 #include <array>
 
 #include "Calendar.h"
@@ -12,6 +13,7 @@
 #include "Progress.h"
 #include "Prompt.h"
 #include "SqlDataSets.h"
+#include "StreamedRows.h"
 #include "WindowMessages.h"
 #include "balances/AccountConditions.h"
 #include "common/ConditionBuilders.h"
@@ -53,6 +55,58 @@ const char* const kSumFields[kSums] = {"AMTN", "Amtn_Rcv", "AMTN_IRP_C", "Amtn_N
 const char* const kSumColumns[kSums] = {"AMTN", "AMTN_RCV", "AMTN_IRP_C", "AMTN_NO", "AMTN_FAX",
                                         "AMT",  "AMT_RCV",  "AMT_IRP_C",  "AMT_NO",  "AMT_FAX"};
 using Sums = std::array<Decimal, kSums>;
+
+// A result row set field by field in any order and appended packed in field order, without a
+// QVariant of each text and amount; a value is converted to its field's type as appendRow does.
+class PackedRow {
+public:
+    explicit PackedRow(int fields) : cells_(size_t(fields)) {}
+    void begin() {
+        for (int f : touched_) cells_[size_t(f)].kind = kNone;
+        touched_.clear();
+    }
+    void text(int f, const QString& t) {
+        if (Cell* c = cell(f)) c->kind = kText, c->text = t;
+    }
+    void decimal(int f, const Decimal& d) {
+        if (Cell* c = cell(f)) c->kind = kDecimal, c->dec = d;
+    }
+    void value(int f, const QVariant& v) {
+        if (Cell* c = cell(f)) c->kind = kValue, c->value = v;
+    }
+    void appendTo(MMemTable& table) const {
+        const QVector<FieldDef>& defs = table.fieldDefs();
+        table.appendPackedRow([&](PackedRows::Writer& w) {
+            for (int f = 0; f < int(cells_.size()); ++f) {
+                const Cell& c = cells_[size_t(f)];
+                const FieldType type = defs[f].type;
+                if (c.kind == kText && (type == FieldType::String || type == FieldType::Text)) w.text(c.text);
+                else if (c.kind == kDecimal && type == FieldType::Decimal) w.decimal(c.dec);
+                else if (c.kind == kNone) w.null();
+                else {
+                    const QVariant v = c.kind == kText ? QVariant(c.text) : c.kind == kDecimal ? QVariant::fromValue(c.dec) : c.value;
+                    w.value(v.isNull() ? v : table.toField(f, v));
+                }
+            }
+        });
+    }
+
+private:
+    enum Kind : char { kNone, kText, kDecimal, kValue };
+    struct Cell {
+        Kind kind = kNone;
+        QString text;
+        Decimal dec;
+        QVariant value;
+    };
+    Cell* cell(int f) {
+        if (f < 0) return nullptr;
+        if (cells_[size_t(f)].kind == kNone) touched_.push_back(f);
+        return &cells_[size_t(f)];
+    }
+    std::vector<Cell> cells_;
+    std::vector<int> touched_;
+};
 
 }  // namespace
 
@@ -432,12 +486,6 @@ void StatementReport::makeTable() {
         ++statements_;
         if (b.next()) bound = b.value(0);
     }
-    MQuery q(ctx_.orvDataName());
-    q.setSql(runStatement(bound, false, rest ? rest->from : QVariant()));
-    for (const char* f : kSumColumns) q.setFieldType(QLatin1String(f), FieldType::Decimal);
-    q.setFieldType(QStringLiteral("EXC_RTO"), FieldType::Decimal);
-    q.setFieldType(QStringLiteral("BIL_DD"), FieldType::DateTime);
-    ++statements_;
 
     const int nFields = int(report.fieldDefs().size());
     const auto rf = [&](const char* n) { return report.fieldIndex(QLatin1String(n)); };
@@ -447,7 +495,6 @@ void StatementReport::makeTable() {
               rRem = rf("Rem"), rIrpId = rf("IRP_ID"), rBilId = rf("Bil_ID"), rGroup = rf("GROUP");
     int rSum[kSums];
     for (int i = 0; i < kSums; ++i) rSum[i] = rf(kSumFields[i]);
-    const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
     const QVariant rateOfOne = decv(Decimal(1));
     const QString openingCaption = text(10052), subtotalCaption = text(10053), totalCaption = text(10054);
@@ -537,25 +584,41 @@ void StatementReport::makeTable() {
     const QHash<QString, QString>&snms = masters.shortNames, &names = masters.names, &salesmen = masters.salesmen,
                              &departments = masters.departments;
 
+    // Read forward; on PostgreSQL no other statement runs on the connection while it is read.
+    const Sql main = runStatement(bound, false, rest ? rest->from : QVariant());
+    QSqlQuery query = Database::stream(ctx_.orvData(), main);
+    ++statements_;
     qint64 rowsRead = 0;
     // The columns of the statement by position, read once.
     enum Column { c_BIL_DD, c_BIL_ID, c_BIL_NO, c_CUR_ID, c_CUS_DW, c_CUS_UP, c_DEP, c_EXC_RTO, c_INV_NO, c_IRP_ID, c_OPN_ID, c_REM, c_SAL_NO, kColumns };
     static const char* const kColumnNames[kColumns] = {"BIL_DD", "BIL_ID", "BIL_NO", "CUR_ID", "CUS_DW", "CUS_UP", "DEP", "EXC_RTO", "INV_NO", "IRP_ID", "OPN_ID", "REM", "SAL_NO"};
     int ix[kColumns];
     int sx[kSums];
-    bool indexed = false;
-    q.forEachRow([&](const DataSet& r) {
-        if (stopped) return;
+    {
+        const QSqlRecord columns = query.record();
+        for (int k = 0; k < kColumns; ++k) ix[k] = columns.indexOf(QLatin1String(kColumnNames[k]));
+        for (int k = 0; k < kSums; ++k) sx[k] = columns.indexOf(QLatin1String(kSumColumns[k]));
+    }
+    StreamedRows r(query, main.text);
+    const auto str = [&](Column k) { return r.text(ix[k]); };
+    // Each stored date text read once.
+    QHash<QString, QVariant> dates;
+    const auto dateOf = [&](Column k) -> QVariant {
+        const QVariant v = r.value(ix[k]);
+        if (v.typeId() == QMetaType::QDateTime || v.isNull()) return v;
+        const QString t = v.toString();
+        auto it = dates.constFind(t);
+        if (it == dates.constEnd()) it = dates.insert(t, report.toField(rBilDd, t));
+        return *it;
+    };
+    const QString receiptKinds[] = {text(10050), text(10051)};
+    QString lastUp, lastUpSnm, lastUpName, lastSal, lastSalName;
+    bool named = false;
+    PackedRow out(nFields);
+    while (!stopped && r.next()) {
         // A first-rows run stops past its rows and writes no subtotal or total of where it stopped.
-        if ((stopped = cut = frame_.pastRowLimit(++rowsRead))) return;
-        if (!indexed) {
-            for (int k = 0; k < kColumns; ++k) ix[k] = r.fieldIndex(QLatin1String(kColumnNames[k]));
-            for (int k = 0; k < kSums; ++k) sx[k] = r.fieldIndex(QLatin1String(kSumColumns[k]));
-            indexed = true;
-        }
-        const auto v = [&](Column k) { return r.value(ix[k]); };
-        const auto str = [&](Column k) { return r.value(ix[k]).toString(); };
-        const QVariant date = v(c_BIL_DD);
+        if ((stopped = cut = frame_.pastRowLimit(++rowsRead))) break;
+        const QVariant date = dateOf(c_BIL_DD);
         const QDate day = date.isNull() ? QDate() : date.toDateTime().date();
         // The day as a page-group key that ties rows to their group head.
         const QString dateText = type != 1 || day.isNull() ? QString() : day.toString(Qt::ISODate);
@@ -584,7 +647,7 @@ void StatementReport::makeTable() {
             const QString step = type == 1 ? R_ChinaToTWData(ctx_, day) : str(c_BIL_NO);
             if (!pass.step(progressText + step)) {
                 stopped = true;
-                return;
+                break;
             }
             block = Sums{};
             blockDate = day;
@@ -593,62 +656,78 @@ void StatementReport::makeTable() {
         }
         const QString opn = str(c_OPN_ID);
         const QString cusUp = str(c_CUS_UP), salNo = str(c_SAL_NO);
-        const QString salName = salesmen.value(salNo, salNo);
-        const QString upSnm = snms.value(cusUp), upName = names.value(cusUp);
+        // The names of the group's party and salesman, looked up when they change.
+        if (!named || cusUp != lastUp) {
+            lastUp = cusUp;
+            lastUpSnm = snms.value(cusUp);
+            lastUpName = names.value(cusUp);
+        }
+        if (!named || salNo != lastSal) {
+            lastSal = salNo;
+            lastSalName = salesmen.value(salNo, salNo);
+        }
+        named = true;
+        const QString &salName = lastSalName, &upSnm = lastUpSnm, &upName = lastUpName;
         if (firstOfGroup) {
             groupSnm = type == 0 ? upSnm : QString();
             groupName = type == 0 ? upName : QString();
             groupSalName = type == 2 ? salName : QString();
         }
-        QVariantList out = newRow();
-        put(out, rCusUp, cusUp);
-        put(out, rCusDw, str(c_CUS_DW));
-        put(out, rSalNo, salNo);
-        if (type != 1 || firstOfBlock) put(out, rBilDd, date);
+        out.begin();
+        out.text(rCusUp, cusUp);
+        const QString dw = str(c_CUS_DW);
+        out.text(rCusDw, dw);
+        out.text(rSalNo, salNo);
+        if (type != 1 || firstOfBlock) out.value(rBilDd, date);
         const QString kind = str(c_BIL_ID);
-        put(out, rBilId, kind);
-        put(out, rBilName, kindNames.value(kind.trimmed()));
+        out.text(rBilId, kind);
+        out.text(rBilName, kindNames.value(kind.trimmed()));
         if (type == 0) {
             if (firstOfGroup) {
-                put(out, rCusSnm, upSnm);
-                put(out, rCusName, upName);
+                out.text(rCusSnm, upSnm);
+                out.text(rCusName, upName);
             }
-            put(out, rSalName, salName);
-            put(out, rCusDwSnm, v(c_CUS_DW).isNull() ? QString() : snms.value(str(c_CUS_DW)));
+            out.text(rSalName, salName);
+            out.text(rCusDwSnm, r.isNull(ix[c_CUS_DW]) ? QString() : snms.value(dw));
         } else {
-            put(out, rCusSnm, upSnm);
-            put(out, rCusName, upName);
-            if (type == 1 || firstOfGroup) put(out, rSalName, salName);
+            out.text(rCusSnm, upSnm);
+            out.text(rCusName, upName);
+            if (type == 1 || firstOfGroup) out.text(rSalName, salName);
         }
-        if (c.pagePerGroup) put(out, rGroup, (type == 1 ? dateText : key).left(40));
+        if (c.pagePerGroup) out.text(rGroup, (type == 1 ? dateText : key).left(40));
         // The row's own fields.
         Sums own{};
-        for (int i = 0; i < kSums; ++i) own[i] = dec(r.value(sx[i]));
-        put(out, rBilNo, opn == u"1" ? openingCaption : str(c_BIL_NO));
-        put(out, rInvNo, str(c_INV_NO));
-        put(out, rDep, str(c_DEP));
-        put(out, rDepName, departments.value(str(c_DEP)));
-        put(out, rRem, str(c_REM));
+        bool given[kSums];
+        for (int i = 0; i < kSums; ++i) {
+            given[i] = !r.isNull(sx[i]);
+            own[i] = given[i] ? r.decimal(sx[i]) : Decimal();
+        }
+        out.text(rBilNo, opn == u"1" ? openingCaption : str(c_BIL_NO));
+        out.text(rInvNo, str(c_INV_NO));
+        const QString dep = str(c_DEP);
+        out.text(rDep, dep);
+        out.text(rDepName, departments.value(dep));
+        out.text(rRem, str(c_REM));
         for (Sum i : {sAmtn, sAmtnRcv, sAmtnIrp, sAmtnFax})
-            if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));
-        if (opn == u"3") put(out, rIrpId, text(str(c_IRP_ID) == u"T" ? 10051 : 10050));
+            if (given[i]) out.decimal(rSum[i], own[i]);
+        if (opn == u"3") out.text(rIrpId, receiptKinds[str(c_IRP_ID) == u"T" ? 1 : 0]);
         const QString cur = str(c_CUR_ID);
-        put(out, rExcRto, rateOfOne);
+        out.value(rExcRto, rateOfOne);
         if (!cur.trimmed().isEmpty()) {
-            put(out, rCurId, cur);
-            put(out, rExcRto, decv(dec(v(c_EXC_RTO))));
+            out.text(rCurId, cur);
+            out.decimal(rExcRto, r.isNull(ix[c_EXC_RTO]) ? Decimal() : r.decimal(ix[c_EXC_RTO]));
             for (Sum i : {sAmt, sAmtIrp, sAmtFax, sAmtRcv})
-                if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));
+                if (given[i]) out.decimal(rSum[i], own[i]);
         }
         if (opn == u"1") {
-            put(out, rSum[sAmtnNo], decv(own[sAmtnNo]));
-            put(out, rSum[sAmtNo], decv(own[sAmtNo]));
+            out.decimal(rSum[sAmtnNo], own[sAmtnNo]);
+            out.decimal(rSum[sAmtNo], own[sAmtNo]);
         }
-        report.appendRow(std::move(out));
+        out.appendTo(report);
         for (int i = 0; i < kSums; ++i) block[i] += own[i];
         lastOpn = opn;
         firstOfGroup = firstOfBlock = false;
-    });
+    }
     if (!stopped && started) {
         if (blockOpen) closeBlock();
         const QString lastKey = groupKey;
