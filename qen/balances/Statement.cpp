@@ -397,11 +397,18 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
         s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments);
         s.add(upTo(QStringLiteral("A.SAL_NO"), pass == 2 ? QStringLiteral("A.BIL_DD") : QString())).add(QStringLiteral("), "));
     }
+    // Only the columns of a receipt line that the rows and the opening use: the lines of the
+    // period are read once for each of their rows.
+    QStringList lineColumns{QStringLiteral("A.RP_DD"), QStringLiteral("A.RP_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"),
+                            QStringLiteral("A.CUR_ID"), QStringLiteral("A.EXC_RTO"), QStringLiteral("A.REM"), QStringLiteral("A.IRP_ID"),
+                            QStringLiteral("A.AMTN_IRP"), QStringLiteral("A.AMT_IRP")};
+    for (const QString& k : openingKinds) lineColumns << QStringLiteral("A.AMTN_") + k << QStringLiteral("A.AMT_") + k;
+    for (int n = 1; n <= 5; ++n) lineColumns << QStringLiteral("A.CHK%1_NO").arg(n);
     for (const int pass : {1, 2}) {
-        s.add(QStringLiteral("R%1 AS (SELECT A.*, %2, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A FROM TF_QEN A%3 LEFT JOIN O3 ON "
+        s.add(QStringLiteral("R%1 AS (SELECT %5, %2, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A FROM TF_QEN A%3 LEFT JOIN O3 ON "
                              "O3.RP_ID = A.RP_ID AND O3.RP_NO = A.RP_NO AND O3.ITM = A.ITM WHERE %4 = '1' AND ")
                   .arg(pass)
-                  .arg(up, joinGroups, receiptSide));
+                  .arg(up, joinGroups, receiptSide, lineColumns.join(QStringLiteral(", "))));
         if (pass == 1) s.add(c.opening ? before(QStringLiteral("A.RP_DD")) : Sql(QStringLiteral("1 = 0")));
         else s.add(within(QStringLiteral("A.RP_DD")));
         s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval());
