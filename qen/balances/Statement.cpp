@@ -74,17 +74,26 @@ public:
     void value(int f, const QVariant& v) {
         if (Cell* c = cell(f)) c->kind = kValue, c->value = v;
     }
+    // Plain ASCII bytes that stay valid until the row is appended.
+    void ascii(int f, QByteArrayView b) {
+        if (Cell* c = cell(f)) c->kind = kAscii, c->bytes = b;
+    }
     void appendTo(MMemTable& table) const {
         const QVector<FieldDef>& defs = table.fieldDefs();
         table.appendPackedRow([&](PackedRows::Writer& w) {
             for (int f = 0; f < int(cells_.size()); ++f) {
                 const Cell& c = cells_[size_t(f)];
                 const FieldType type = defs[f].type;
-                if (c.kind == kText && (type == FieldType::String || type == FieldType::Text)) w.text(c.text);
+                const bool text = type == FieldType::String || type == FieldType::Text;
+                if (c.kind == kText && text) w.text(c.text);
+                else if (c.kind == kAscii && text) w.latin1(c.bytes.data(), c.bytes.size());
                 else if (c.kind == kDecimal && type == FieldType::Decimal) w.decimal(c.dec);
                 else if (c.kind == kNone) w.null();
                 else {
-                    const QVariant v = c.kind == kText ? QVariant(c.text) : c.kind == kDecimal ? QVariant::fromValue(c.dec) : c.value;
+                    const QVariant v = c.kind == kText    ? QVariant(c.text)
+                                       : c.kind == kAscii ? QVariant(QString::fromLatin1(c.bytes))
+                                       : c.kind == kDecimal ? QVariant::fromValue(c.dec)
+                                                            : c.value;
                     w.value(v.isNull() ? v : table.toField(f, v));
                 }
             }
@@ -92,10 +101,11 @@ public:
     }
 
 private:
-    enum Kind : char { kNone, kText, kDecimal, kValue };
+    enum Kind : char { kNone, kText, kAscii, kDecimal, kValue };
     struct Cell {
         Kind kind = kNone;
         QString text;
+        QByteArrayView bytes;
         Decimal dec;
         QVariant value;
     };
@@ -607,29 +617,65 @@ void StatementReport::makeTable() {
         for (int k = 0; k < kSums; ++k) sx[k] = columns.indexOf(QLatin1String(kSumColumns[k]));
     }
     StreamedRows r(query, main.text);
-    const auto str = [&](Column k) { return r.text(ix[k]); };
-    // Each stored date text read once.
-    QHash<QString, QVariant> dates;
-    const auto dateOf = [&](Column k) -> QVariant {
-        const QVariant v = r.value(ix[k]);
-        if (v.typeId() == QMetaType::QDateTime || v.isNull()) return v;
-        const QString t = v.toString();
-        auto it = dates.constFind(t);
-        if (it == dates.constEnd()) it = dates.insert(t, report.toField(rBilDd, t));
-        return *it;
+    // A column's text, made again only when the engine gives other bytes than the row before,
+    // with what is derived from it (a name, a date) kept alongside.
+    struct Repeated {
+        QByteArray bytes;
+        QString text, derived;
+        QVariant date;
+        bool kept = false, derivedKept = false;
+    };
+    const auto read = [&](Column k, Repeated& last) -> Repeated& {
+        QByteArrayView b;
+        if (r.utf8(ix[k], &b)) {
+            if (last.kept && b == QByteArrayView(last.bytes)) return last;
+            last.bytes = b.toByteArray();
+            last.text = QString::fromUtf8(b);
+            last.kept = true;
+        } else {
+            last.kept = false;
+            last.text = r.text(ix[k]);
+        }
+        last.derivedKept = false;
+        last.date = QVariant();
+        return last;
+    };
+    const auto derived = [](Repeated& last, const auto& make) -> const QString& {
+        if (!last.derivedKept) last.derived = make(last.text), last.derivedKept = true;
+        return last.derived;
+    };
+    // A text written as the engine holds it when it is plain ASCII.
+    const auto putText = [&](PackedRow& row, int field, Column k) {
+        QByteArrayView b;
+        bool ascii = r.utf8(ix[k], &b);
+        for (qsizetype i = 0; ascii && i < b.size(); ++i) ascii = uchar(b[i]) < 0x80;
+        if (ascii) row.ascii(field, b);
+        else row.text(field, r.text(ix[k]));
+    };
+    Repeated rDate, rOpn, rUp, rSal, rDw, rKind, rDepCode, rCur, rIrp;
+    const auto dateOf = [&]() -> QVariant {
+        QByteArrayView b;
+        if (!r.utf8(ix[c_BIL_DD], &b)) {
+            const QVariant v = r.value(ix[c_BIL_DD]);
+            return v.typeId() == QMetaType::QDateTime || v.isNull() ? v : report.toField(rBilDd, v.toString());
+        }
+        Repeated& d = read(c_BIL_DD, rDate);
+        if (!d.date.isValid()) d.date = report.toField(rBilDd, d.text);
+        return d.date;
     };
     const QString receiptKinds[] = {text(10050), text(10051)};
-    QString lastUp, lastUpSnm, lastUpName, lastSal, lastSalName;
-    bool named = false;
     PackedRow out(nFields);
     while (!stopped && r.next()) {
         // A first-rows run stops past its rows and writes no subtotal or total of where it stopped.
         if ((stopped = cut = frame_.pastRowLimit(++rowsRead))) break;
-        const QVariant date = dateOf(c_BIL_DD);
+        const QVariant date = dateOf();
         const QDate day = date.isNull() ? QDate() : date.toDateTime().date();
         // The day as a page-group key that ties rows to their group head.
         const QString dateText = type != 1 || day.isNull() ? QString() : day.toString(Qt::ISODate);
-        const QString key = type == 0 ? str(c_CUS_UP) : type == 2 ? str(c_SAL_NO) : QString();
+        Repeated& up = read(c_CUS_UP, rUp);
+        Repeated& sal = read(c_SAL_NO, rSal);
+        const QString &cusUp = up.text, &salNo = sal.text;
+        const QString key = type == 0 ? cusUp : type == 2 ? salNo : QString();
         if (started && type != 1 && key != groupKey) {
             if (blockOpen) closeBlock();
             closeGroup();
@@ -651,7 +697,7 @@ void StatementReport::makeTable() {
                 markFrom = at(day);
                 markGroup = group;
             }
-            const QString step = type == 1 ? R_ChinaToTWData(ctx_, day) : str(c_BIL_NO);
+            const QString step = type == 1 ? R_ChinaToTWData(ctx_, day) : r.text(ix[c_BIL_NO]);
             if (!pass.step(progressText + step)) {
                 stopped = true;
                 break;
@@ -661,20 +707,11 @@ void StatementReport::makeTable() {
             if (type == 1) groupKey = dateText;
             blockOpen = firstOfBlock = true;
         }
-        const QString opn = str(c_OPN_ID);
-        const QString cusUp = str(c_CUS_UP), salNo = str(c_SAL_NO);
+        const QString& opn = read(c_OPN_ID, rOpn).text;
         // The names of the group's party and salesman, looked up when they change.
-        if (!named || cusUp != lastUp) {
-            lastUp = cusUp;
-            lastUpSnm = snms.value(cusUp);
-            lastUpName = names.value(cusUp);
-        }
-        if (!named || salNo != lastSal) {
-            lastSal = salNo;
-            lastSalName = salesmen.value(salNo, salNo);
-        }
-        named = true;
-        const QString &salName = lastSalName, &upSnm = lastUpSnm, &upName = lastUpName;
+        const QString& upSnm = derived(up, [&](const QString& t) { return snms.value(t); });
+        const QString& salName = derived(sal, [&](const QString& t) { return salesmen.value(t, t); });
+        const QString upName = names.value(cusUp);
         if (firstOfGroup) {
             groupSnm = type == 0 ? upSnm : QString();
             groupName = type == 0 ? upName : QString();
@@ -682,20 +719,20 @@ void StatementReport::makeTable() {
         }
         out.begin();
         out.text(rCusUp, cusUp);
-        const QString dw = str(c_CUS_DW);
-        out.text(rCusDw, dw);
+        Repeated& dw = read(c_CUS_DW, rDw);
+        out.text(rCusDw, dw.text);
         out.text(rSalNo, salNo);
         if (type != 1 || firstOfBlock) out.value(rBilDd, date);
-        const QString kind = str(c_BIL_ID);
-        out.text(rBilId, kind);
-        out.text(rBilName, kindNames.value(kind.trimmed()));
+        Repeated& kind = read(c_BIL_ID, rKind);
+        out.text(rBilId, kind.text);
+        out.text(rBilName, derived(kind, [&](const QString& t) { return kindNames.value(t.trimmed()); }));
         if (type == 0) {
             if (firstOfGroup) {
                 out.text(rCusSnm, upSnm);
                 out.text(rCusName, upName);
             }
             out.text(rSalName, salName);
-            out.text(rCusDwSnm, r.isNull(ix[c_CUS_DW]) ? QString() : snms.value(dw));
+            out.text(rCusDwSnm, r.isNull(ix[c_CUS_DW]) ? QString() : derived(dw, [&](const QString& t) { return snms.value(t); }));
         } else {
             out.text(rCusSnm, upSnm);
             out.text(rCusName, upName);
@@ -709,16 +746,17 @@ void StatementReport::makeTable() {
             given[i] = !r.isNull(sx[i]);
             own[i] = given[i] ? r.decimal(sx[i]) : Decimal();
         }
-        out.text(rBilNo, opn == u"1" ? openingCaption : str(c_BIL_NO));
-        out.text(rInvNo, str(c_INV_NO));
-        const QString dep = str(c_DEP);
-        out.text(rDep, dep);
-        out.text(rDepName, departments.value(dep));
-        out.text(rRem, str(c_REM));
+        if (opn == u"1") out.text(rBilNo, openingCaption);
+        else putText(out, rBilNo, c_BIL_NO);
+        putText(out, rInvNo, c_INV_NO);
+        Repeated& dep = read(c_DEP, rDepCode);
+        out.text(rDep, dep.text);
+        out.text(rDepName, derived(dep, [&](const QString& t) { return departments.value(t); }));
+        putText(out, rRem, c_REM);
         for (Sum i : {sAmtn, sAmtnRcv, sAmtnIrp, sAmtnFax})
             if (given[i]) out.decimal(rSum[i], own[i]);
-        if (opn == u"3") out.text(rIrpId, receiptKinds[str(c_IRP_ID) == u"T" ? 1 : 0]);
-        const QString cur = str(c_CUR_ID);
+        if (opn == u"3") out.text(rIrpId, receiptKinds[read(c_IRP_ID, rIrp).text == u"T" ? 1 : 0]);
+        const QString& cur = read(c_CUR_ID, rCur).text;
         out.value(rExcRto, rateOfOne);
         if (!cur.trimmed().isEmpty()) {
             out.text(rCurId, cur);
