@@ -474,9 +474,13 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
         s.add(QStringLiteral(" UNION ALL SELECT '4', 0, F.UP, F.DW, F.FAX_DD, F.FAX_ID, NULL, NULL, NULL, NULL, '', NULL, F.CUR_ID, F.EXC_RTO, "
                              "NULL, F.REM, 'CZ', NULL, NULL, NULL, F.AMTN, F.AMT, NULL, NULL, NULL FROM F"));
     // The columns the result is written from (not the sequence, which only orders).
-    s.add(QStringLiteral(") SELECT W.OPN_ID, W.CUS_UP, W.CUS_DW, W.BIL_DD, W.BIL_NO, W.INV_NO, W.AMTN, W.AMTN_RCV, W.AMTN_NO, W.SAL_NO, W.DEP, "
+    // PostgreSQL gives the date as its text, which the reader turns into a date once a day.
+    const QString date = d.engine() == Engine::PostgreSQL ? d.castText(QStringLiteral("W.BIL_DD")) + QStringLiteral(" AS BIL_DD")
+                                                          : QStringLiteral("W.BIL_DD");
+    s.add(QStringLiteral(") SELECT W.OPN_ID, W.CUS_UP, W.CUS_DW, %1, W.BIL_NO, W.INV_NO, W.AMTN, W.AMTN_RCV, W.AMTN_NO, W.SAL_NO, W.DEP, "
                          "W.CUR_ID, W.EXC_RTO, W.AMT, W.REM, W.BIL_ID, W.AMT_NO, W.AMT_RCV, W.AMTN_FAX, W.AMT_FAX, W.IRP_ID, "
-                         "W.AMTN_IRP_C, W.AMT_IRP_C FROM W ORDER BY "));
+                         "W.AMTN_IRP_C, W.AMT_IRP_C FROM W ORDER BY ")
+              .arg(date));
     const QString rest = QStringLiteral("W.BIL_DD NULLS FIRST, W.OPN_ID, COALESCE(W.BIL_ID, ''), COALESCE(W.BIL_NO, ''), W.SEQ");
     if (type == 0) s.add(QStringLiteral("COALESCE(W.CUS_UP, ''), "));
     if (type == 2) s.add(QStringLiteral("COALESCE(W.SAL_NO, ''), "));
