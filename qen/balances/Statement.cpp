@@ -12,6 +12,7 @@
 #include "Language.h"
 #include "Progress.h"
 #include "Prompt.h"
+#include "ResultRow.h"
 #include "SqlDataSets.h"
 #include "StreamedRows.h"
 #include "WindowMessages.h"
@@ -55,68 +56,6 @@ const char* const kSumFields[kSums] = {"AMTN", "Amtn_Rcv", "AMTN_IRP_C", "Amtn_N
 const char* const kSumColumns[kSums] = {"AMTN", "AMTN_RCV", "AMTN_IRP_C", "AMTN_NO", "AMTN_FAX",
                                         "AMT",  "AMT_RCV",  "AMT_IRP_C",  "AMT_NO",  "AMT_FAX"};
 using Sums = std::array<Decimal, kSums>;
-
-// A result row set field by field in any order and appended packed in field order, without a
-// QVariant of each text and amount; a value is converted to its field's type as appendRow does.
-class PackedRow {
-public:
-    explicit PackedRow(int fields) : cells_(size_t(fields)) {}
-    void begin() {
-        for (int f : touched_) cells_[size_t(f)].kind = kNone;
-        touched_.clear();
-    }
-    void text(int f, const QString& t) {
-        if (Cell* c = cell(f)) c->kind = kText, c->text = t;
-    }
-    void decimal(int f, const Decimal& d) {
-        if (Cell* c = cell(f)) c->kind = kDecimal, c->dec = d;
-    }
-    void value(int f, const QVariant& v) {
-        if (Cell* c = cell(f)) c->kind = kValue, c->value = v;
-    }
-    // Plain ASCII bytes that stay valid until the row is appended.
-    void ascii(int f, QByteArrayView b) {
-        if (Cell* c = cell(f)) c->kind = kAscii, c->bytes = b;
-    }
-    void appendTo(MMemTable& table) const {
-        const QVector<FieldDef>& defs = table.fieldDefs();
-        table.appendPackedRow([&](PackedRows::Writer& w) {
-            for (int f = 0; f < int(cells_.size()); ++f) {
-                const Cell& c = cells_[size_t(f)];
-                const FieldType type = defs[f].type;
-                const bool text = type == FieldType::String || type == FieldType::Text;
-                if (c.kind == kText && text) w.text(c.text);
-                else if (c.kind == kAscii && text) w.latin1(c.bytes.data(), c.bytes.size());
-                else if (c.kind == kDecimal && type == FieldType::Decimal) w.decimal(c.dec);
-                else if (c.kind == kNone) w.null();
-                else {
-                    const QVariant v = c.kind == kText    ? QVariant(c.text)
-                                       : c.kind == kAscii ? QVariant(QString::fromLatin1(c.bytes))
-                                       : c.kind == kDecimal ? QVariant::fromValue(c.dec)
-                                                            : c.value;
-                    w.value(v.isNull() ? v : table.toField(f, v));
-                }
-            }
-        });
-    }
-
-private:
-    enum Kind : char { kNone, kText, kAscii, kDecimal, kValue };
-    struct Cell {
-        Kind kind = kNone;
-        QString text;
-        QByteArrayView bytes;
-        Decimal dec;
-        QVariant value;
-    };
-    Cell* cell(int f) {
-        if (f < 0) return nullptr;
-        if (cells_[size_t(f)].kind == kNone) touched_.push_back(f);
-        return &cells_[size_t(f)];
-    }
-    std::vector<Cell> cells_;
-    std::vector<int> touched_;
-};
 
 }  // namespace
 
@@ -649,11 +588,11 @@ void StatementReport::makeTable() {
         return last.derived;
     };
     // A text written as the engine holds it when it is plain ASCII.
-    const auto putText = [&](PackedRow& row, int field, Column k) {
+    const auto putText = [&](ResultRow& row, int field, Column k) {
         QByteArrayView b;
         bool ascii = r.utf8(ix[k], &b);
         for (qsizetype i = 0; ascii && i < b.size(); ++i) ascii = uchar(b[i]) < 0x80;
-        if (ascii) row.ascii(field, b);
+        if (ascii) row.latin1(field, b);
         else row.text(field, r.text(ix[k]));
     };
     Repeated rDate, rOpn, rUp, rSal, rDw, rKind, rDepCode, rCur, rIrp;
@@ -668,7 +607,7 @@ void StatementReport::makeTable() {
         return d.date;
     };
     const QString receiptKinds[] = {text(10050), text(10051)};
-    PackedRow out(nFields);
+    ResultRow out(report);
     while (!stopped && r.next()) {
         // A first-rows run stops past its rows and writes no subtotal or total of where it stopped.
         if ((stopped = cut = frame_.pastRowLimit(++rowsRead))) break;
@@ -772,7 +711,7 @@ void StatementReport::makeTable() {
             out.decimal(rSum[sAmtnNo], own[sAmtnNo]);
             out.decimal(rSum[sAmtNo], own[sAmtNo]);
         }
-        out.appendTo(report);
+        out.end();
         for (int i = 0; i < kSums; ++i) block[i] += own[i];
         lastOpn = opn;
         firstOfGroup = firstOfBlock = false;

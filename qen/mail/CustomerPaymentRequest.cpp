@@ -8,7 +8,7 @@
 #include "common/Lookups.h"
 #include "common/Rights.h"
 #include "mail/ArpRequests.h"
-#include "mail/ResultRows.h"
+#include "ResultRow.h"
 
 namespace qen {
 
@@ -216,7 +216,7 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
         bool tax;
     };
     std::vector<SummaryRow> summaryRows;
-    PackedRowBuilder out(body);
+    ResultRow out(body);
     const auto summary = [&](const QString& key, const Decimal& b, const Decimal& k, QList<ArpItem>& period) {
         if (b.isZero() && period.isEmpty()) return true;
         std::stable_sort(period.begin(), period.end(), [](const ArpItem& x, const ArpItem& y) { return x.bilNo < y.bilNo; });
@@ -240,7 +240,7 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
         out.text(bCUS_NO, key), out.text(bCUS_NO1, key), out.text(bPRD_NAME, broughtForward), out.text(bSAL_REM, broughtForward);
         out.decimal(bAMTN, b), out.whole(bLINE, 1);
         if (!k.isZero()) out.text(bREM, received + k.toString());
-        out.append();
+        out.end();
         int line = 1;
         for (const SummaryRow& r : summaryRows) {
             const ArpItem& i = *r.item;
@@ -257,7 +257,7 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
                 if (!rcv.isZero()) out.decimal(bAMTN, i.amtnNet - rcv), out.text(bREM, received + rcv.toString());
                 else out.decimal(bAMTN, i.amtnNet), out.text(bREM, i.rem);
             }
-            out.append();
+            out.end();
         }
         return true;
     };

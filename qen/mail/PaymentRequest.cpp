@@ -9,7 +9,7 @@
 #include "common/Lookups.h"
 #include "common/Rights.h"
 #include "mail/ArpRequests.h"
-#include "mail/ResultRows.h"
+#include "ResultRow.h"
 #include "SqlDataSets.h"
 
 namespace qen {
@@ -440,7 +440,7 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
         if (a.prdNo != b.prdNo) return a.prdNo < b.prdNo;
         return a.arpNo < b.arpNo;
     };
-    PackedRowBuilder out(body);
+    ResultRow out(body);
     std::vector<BodyRow> rows;
     int n = 0;
     const auto request = [&](const Customer& customer, QList<ArpItem>& period) {
@@ -529,7 +529,7 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
                 }
             }
             out.decimal(bAMTN_BALANCE, balanceN), out.decimal(bAMT_BALANCE, balanceF), out.whole(bLINE, at + 1);
-            out.append();
+            out.end();
         }
         return true;
     };

@@ -11,7 +11,7 @@
 #include "common/Lookups.h"
 #include "common/Rights.h"
 #include "mail/ArpRequests.h"
-#include "mail/ResultRows.h"
+#include "ResultRow.h"
 
 namespace qen {
 
@@ -180,7 +180,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
     };
 
     QSet<QString> withoutItems;
-    PackedRowBuilder x(body);
+    ResultRow x(body);
     int n = 0, itm = 0;
     QString current;
     // One item's rows; false when cancelled.
@@ -233,7 +233,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
                     x.text(bCUR_ID, r.curId), x.decimal(bExc_RTO, r.excRto), x.decimal(bAMT, negative ? -amt : amt);
                 }
                 if (salesIds.contains(r.bilId)) x.decimal(bDIS_CNT, l.disCnt), x.decimal(bTAX, l.tax), x.text(bINV_NO, r.invNo);
-                x.append();
+                x.end();
             }
             if (lines == 0) invoice.clear();
         } else {
@@ -242,7 +242,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
             x.decimal(bExc_RTO, Decimal(1));
             if (!r.curId.isEmpty()) x.text(bCUR_ID, r.curId), x.decimal(bExc_RTO, r.excRto), x.decimal(bAMT, r.amt);
             x.decimal(bTAX, r.tax), x.text(bINV_NO, r.invNo);
-            x.append();
+            x.end();
         }
         // The item's summary: its amount, received up to To and what remains.
         const Decimal rcvN = r.clearedN[0], rcvF = r.clearedF[0];
@@ -254,7 +254,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
         const int k = earlier ? bAMTN_QC : bAMTN_BQ;
         x.decimal(k, r.amtn), x.decimal(k + 1, rcvN), x.decimal(k + 2, r.amt), x.decimal(k + 3, rcvF);
         if (!invoice.isEmpty()) x.text(bPRD_NAME, invoice);
-        x.append();
+        x.end();
         return true;
     };
     if (includeSons) {
