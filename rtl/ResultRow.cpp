@@ -1,5 +1,7 @@
 #include "ResultRow.h"
 
+#include <QDateTime>
+
 namespace qen {
 
 void ResultRow::put(PackedRows::Writer& w, int f, const QVariant& v) const { w.value(v.isNull() ? v : table_.toField(f, v)); }
@@ -10,6 +12,7 @@ void ResultRow::end() {
         for (int f = 0; f < int(slots_.size()); ++f) {
             const Slot& s = slots_[size_t(f)];
             const FieldType type = defs[f].type;
+            const bool text = type == FieldType::String || type == FieldType::Text;
             switch (s.kind) {
             case kNone: w.null(); break;
             case kCell:
@@ -17,17 +20,29 @@ void ResultRow::end() {
                 else put(w, f, work_->cell(s.row, s.col));
                 break;
             case kText:
-                if (type == FieldType::String || type == FieldType::Text) w.text(s.text);
+                if (text) w.text(s.text);
                 else put(w, f, QVariant(s.text));
+                break;
+            case kLatin1:
+                if (text) w.latin1(s.bytes.data(), s.bytes.size());
+                else put(w, f, QVariant(QString::fromLatin1(s.bytes)));
                 break;
             case kDecimal:
                 if (type == FieldType::Decimal) w.decimal(s.dec);
                 else put(w, f, QVariant::fromValue(s.dec));
                 break;
-            default: put(w, f, s.var);
+            case kWhole:
+                if (type == FieldType::Integer) w.whole(s.whole);
+                else put(w, f, QVariant(s.whole));
+                break;
+            case kDay:
+                if (type != FieldType::DateTime || !w.localTime(s.day, QTime(0, 0))) put(w, f, QDateTime(s.day, QTime(0, 0)));
+                break;
+            case kValue: put(w, f, s.var); break;
             }
         }
     });
+    begin();
 }
 
 }  // namespace qen

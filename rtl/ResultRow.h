@@ -1,8 +1,11 @@
 #pragma once
 // A result row set field by field in any order and appended packed in field order, without a
-// QVariant per value: a cell of a work row copied as it is stored, a text, a decimal, or any value
-// (converted to the field's type as appendRow converts it). Fields not set stay empty.
+// QVariant per value: a cell of a work row copied as it is stored, a text, Latin-1 bytes, a
+// decimal, a whole number, a day, or any value (converted to the field's type as appendRow
+// converts it). Fields not set stay empty.
 
+#include <QByteArrayView>
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -27,52 +30,56 @@ public:
         if (it == at_.end()) it = at_.insert(name, table_.fieldIndex(QLatin1String(name)));
         return *it;
     }
-    // A new row; nothing set. A negative field is ignored by the setters.
+    // Drops what is set: a new row. A negative field is ignored by the setters.
     void begin() {
-        for (int f : touched_) slots_[size_t(f)] = Slot{};
+        for (int f : touched_) slots_[size_t(f)].kind = kNone;
         touched_.clear();
     }
     void cell(int f, int row, int col) {
-        if (Slot* s = slot(f)) {
-            s->kind = kCell;
-            s->row = row;
-            s->col = col;
-        }
+        if (Slot* s = slot(f, kCell)) s->row = row, s->col = col;
     }
     void text(int f, const QString& t) {
-        if (Slot* s = slot(f)) {
-            s->kind = kText;
-            s->text = t;
-        }
+        if (Slot* s = slot(f, kText)) s->text = t;
+    }
+    // Latin-1 bytes that stay valid until the row is appended.
+    void latin1(int f, QByteArrayView b) {
+        if (Slot* s = slot(f, kLatin1)) s->bytes = b;
     }
     void decimal(int f, const Decimal& d) {
-        if (Slot* s = slot(f)) {
-            s->kind = kDecimal;
-            s->dec = d;
-        }
+        if (Slot* s = slot(f, kDecimal)) s->dec = d;
+    }
+    void whole(int f, qint64 v) {
+        if (Slot* s = slot(f, kWhole)) s->whole = v;
+    }
+    // The day at midnight; no value for an invalid date.
+    void day(int f, const QDate& d) {
+        if (!d.isValid()) value(f, QVariant());
+        else if (Slot* s = slot(f, kDay)) s->day = d;
     }
     void value(int f, const QVariant& v) {
-        if (Slot* s = slot(f)) {
-            s->kind = kValue;
-            s->var = v;
-        }
+        if (Slot* s = slot(f, kValue)) s->var = v;
     }
-    // Appends the row to the table.
+    // Appends the row to the table; the next row starts with nothing set.
     void end();
 
 private:
-    enum Kind : char { kNone, kCell, kText, kDecimal, kValue };
+    enum Kind : char { kNone, kCell, kText, kLatin1, kDecimal, kWhole, kDay, kValue };
     struct Slot {
         Kind kind = kNone;
         int row = 0, col = 0;
+        qint64 whole = 0;
+        QDate day;
+        QByteArrayView bytes;
         QString text;
         Decimal dec;
         QVariant var;
     };
-    Slot* slot(int f) {
+    Slot* slot(int f, Kind kind) {
         if (f < 0) return nullptr;
-        if (slots_[size_t(f)].kind == kNone) touched_.push_back(f);
-        return &slots_[size_t(f)];
+        Slot& s = slots_[size_t(f)];
+        if (s.kind == kNone) touched_.push_back(f);
+        s.kind = kind;
+        return &s;
     }
     void put(PackedRows::Writer& w, int f, const QVariant& v) const;
 

@@ -62,6 +62,23 @@ QString StreamedRows::text(int c) const {
     return q_.isNull(c) ? QString() : q_.value(c).toString();
 }
 
+bool StreamedRows::utf8(int c, QByteArrayView* bytes) const {
+    if (stepped_) {
+        if (sqlite3_column_type(st_, c) != SQLITE_TEXT) return false;
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
+        *bytes = QByteArrayView(t, sqlite3_column_bytes(st_, c));
+        return t != nullptr;
+    }
+    if (pg_ && !PQgetisnull(pg_, pgRow_, c)) {
+        const Oid type = PQftype(pg_, c);
+        // text, bpchar, varchar
+        if (type != 25 && type != 1042 && type != 1043) return false;
+        *bytes = QByteArrayView(PQgetvalue(pg_, pgRow_, c), PQgetlength(pg_, pgRow_, c));
+        return true;
+    }
+    return false;
+}
+
 int StreamedRows::integer(int c) const {
     if (stepped_) {
         if (sqlite3_column_type(st_, c) == SQLITE_INTEGER) return int(sqlite3_column_int64(st_, c));

@@ -3,6 +3,7 @@
 // the driver lets it (SQLite's statement, PostgreSQL's result of the row), without a QVariant of
 // each value; through the query's own values otherwise. The values are those the driver gives.
 
+#include <QByteArrayView>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -25,6 +26,9 @@ public:
     int integer(int column) const;   // 0 for null or what is no number
     Decimal decimal(int column) const;  // as Decimal::fromVariant of the driver's value
     QVariant value(int column) const;   // the driver's value
+    // A text value's UTF-8 bytes as the engine holds them, valid until the next row; false for
+    // null, for what is no text and where the engine's own value is not at hand (text() then).
+    bool utf8(int column, QByteArrayView* bytes) const;
 
 private:
     QSqlQuery& q_;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSqlRecord>
 #include <array>
 
 #include "Calendar.h"
@@ -11,7 +12,9 @@
 #include "Language.h"
 #include "Progress.h"
 #include "Prompt.h"
+#include "ResultRow.h"
 #include "SqlDataSets.h"
+#include "StreamedRows.h"
 #include "WindowMessages.h"
 #include "balances/AccountConditions.h"
 #include "common/ConditionBuilders.h"
@@ -343,11 +346,18 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
         s.add(customers()).add(salesmen(QStringLiteral("A.SAL_NO"))).add(departments);
         s.add(upTo(QStringLiteral("A.SAL_NO"), pass == 2 ? QStringLiteral("A.BIL_DD") : QString())).add(QStringLiteral("), "));
     }
+    // Only the columns of a receipt line that the rows and the opening use: the lines of the
+    // period are read once for each of their rows.
+    QStringList lineColumns{QStringLiteral("A.RP_DD"), QStringLiteral("A.RP_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"),
+                            QStringLiteral("A.CUR_ID"), QStringLiteral("A.EXC_RTO"), QStringLiteral("A.REM"), QStringLiteral("A.IRP_ID"),
+                            QStringLiteral("A.AMTN_IRP"), QStringLiteral("A.AMT_IRP")};
+    for (const QString& k : openingKinds) lineColumns << QStringLiteral("A.AMTN_") + k << QStringLiteral("A.AMT_") + k;
+    for (int n = 1; n <= 5; ++n) lineColumns << QStringLiteral("A.CHK%1_NO").arg(n);
     for (const int pass : {1, 2}) {
-        s.add(QStringLiteral("R%1 AS (SELECT A.*, %2, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A FROM TF_QEN A%3 LEFT JOIN O3 ON "
+        s.add(QStringLiteral("R%1 AS (SELECT %5, %2, O3.AMTN AS OTHER_N, O3.AMT AS OTHER_A FROM TF_QEN A%3 LEFT JOIN O3 ON "
                              "O3.RP_ID = A.RP_ID AND O3.RP_NO = A.RP_NO AND O3.ITM = A.ITM WHERE %4 = '1' AND ")
                   .arg(pass)
-                  .arg(up, joinGroups, receiptSide));
+                  .arg(up, joinGroups, receiptSide, lineColumns.join(QStringLiteral(", "))));
         if (pass == 1) s.add(c.opening ? before(QStringLiteral("A.RP_DD")) : Sql(QStringLiteral("1 = 0")));
         else s.add(within(QStringLiteral("A.RP_DD")));
         s.add(customers()).add(salesmen(QStringLiteral("A.USR_NO"))).add(departments).add(approval());
@@ -403,9 +413,13 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
         s.add(QStringLiteral(" UNION ALL SELECT '4', 0, F.UP, F.DW, F.FAX_DD, F.FAX_ID, NULL, NULL, NULL, NULL, '', NULL, F.CUR_ID, F.EXC_RTO, "
                              "NULL, F.REM, 'CZ', NULL, NULL, NULL, F.AMTN, F.AMT, NULL, NULL, NULL FROM F"));
     // The columns the result is written from (not the sequence, which only orders).
-    s.add(QStringLiteral(") SELECT W.OPN_ID, W.CUS_UP, W.CUS_DW, W.BIL_DD, W.BIL_NO, W.INV_NO, W.AMTN, W.AMTN_RCV, W.AMTN_NO, W.SAL_NO, W.DEP, "
+    // PostgreSQL gives the date as its text, which the reader turns into a date once a day.
+    const QString date = d.engine() == Engine::PostgreSQL ? d.castText(QStringLiteral("W.BIL_DD")) + QStringLiteral(" AS BIL_DD")
+                                                          : QStringLiteral("W.BIL_DD");
+    s.add(QStringLiteral(") SELECT W.OPN_ID, W.CUS_UP, W.CUS_DW, %1, W.BIL_NO, W.INV_NO, W.AMTN, W.AMTN_RCV, W.AMTN_NO, W.SAL_NO, W.DEP, "
                          "W.CUR_ID, W.EXC_RTO, W.AMT, W.REM, W.BIL_ID, W.AMT_NO, W.AMT_RCV, W.AMTN_FAX, W.AMT_FAX, W.IRP_ID, "
-                         "W.AMTN_IRP_C, W.AMT_IRP_C FROM W ORDER BY "));
+                         "W.AMTN_IRP_C, W.AMT_IRP_C FROM W ORDER BY ")
+              .arg(date));
     const QString rest = QStringLiteral("W.BIL_DD NULLS FIRST, W.OPN_ID, COALESCE(W.BIL_ID, ''), COALESCE(W.BIL_NO, ''), W.SEQ");
     if (type == 0) s.add(QStringLiteral("COALESCE(W.CUS_UP, ''), "));
     if (type == 2) s.add(QStringLiteral("COALESCE(W.SAL_NO, ''), "));
@@ -432,12 +446,6 @@ void StatementReport::makeTable() {
         ++statements_;
         if (b.next()) bound = b.value(0);
     }
-    MQuery q(ctx_.orvDataName());
-    q.setSql(runStatement(bound, false, rest ? rest->from : QVariant()));
-    for (const char* f : kSumColumns) q.setFieldType(QLatin1String(f), FieldType::Decimal);
-    q.setFieldType(QStringLiteral("EXC_RTO"), FieldType::Decimal);
-    q.setFieldType(QStringLiteral("BIL_DD"), FieldType::DateTime);
-    ++statements_;
 
     const int nFields = int(report.fieldDefs().size());
     const auto rf = [&](const char* n) { return report.fieldIndex(QLatin1String(n)); };
@@ -447,7 +455,6 @@ void StatementReport::makeTable() {
               rRem = rf("Rem"), rIrpId = rf("IRP_ID"), rBilId = rf("Bil_ID"), rGroup = rf("GROUP");
     int rSum[kSums];
     for (int i = 0; i < kSums; ++i) rSum[i] = rf(kSumFields[i]);
-    const auto dec = [](const QVariant& v) { return v.isNull() ? Decimal() : Decimal::fromVariant(v); };
     const auto decv = [](const Decimal& x) { return QVariant::fromValue(x); };
     const QVariant rateOfOne = decv(Decimal(1));
     const QString openingCaption = text(10052), subtotalCaption = text(10053), totalCaption = text(10054);
@@ -537,29 +544,81 @@ void StatementReport::makeTable() {
     const QHash<QString, QString>&snms = masters.shortNames, &names = masters.names, &salesmen = masters.salesmen,
                              &departments = masters.departments;
 
+    // Read forward; on PostgreSQL no other statement runs on the connection while it is read.
+    const Sql main = runStatement(bound, false, rest ? rest->from : QVariant());
+    QSqlQuery query = Database::stream(ctx_.orvData(), main);
+    ++statements_;
     qint64 rowsRead = 0;
     // The columns of the statement by position, read once.
     enum Column { c_BIL_DD, c_BIL_ID, c_BIL_NO, c_CUR_ID, c_CUS_DW, c_CUS_UP, c_DEP, c_EXC_RTO, c_INV_NO, c_IRP_ID, c_OPN_ID, c_REM, c_SAL_NO, kColumns };
     static const char* const kColumnNames[kColumns] = {"BIL_DD", "BIL_ID", "BIL_NO", "CUR_ID", "CUS_DW", "CUS_UP", "DEP", "EXC_RTO", "INV_NO", "IRP_ID", "OPN_ID", "REM", "SAL_NO"};
     int ix[kColumns];
     int sx[kSums];
-    bool indexed = false;
-    q.forEachRow([&](const DataSet& r) {
-        if (stopped) return;
-        // A first-rows run stops past its rows and writes no subtotal or total of where it stopped.
-        if ((stopped = cut = frame_.pastRowLimit(++rowsRead))) return;
-        if (!indexed) {
-            for (int k = 0; k < kColumns; ++k) ix[k] = r.fieldIndex(QLatin1String(kColumnNames[k]));
-            for (int k = 0; k < kSums; ++k) sx[k] = r.fieldIndex(QLatin1String(kSumColumns[k]));
-            indexed = true;
+    {
+        const QSqlRecord columns = query.record();
+        for (int k = 0; k < kColumns; ++k) ix[k] = columns.indexOf(QLatin1String(kColumnNames[k]));
+        for (int k = 0; k < kSums; ++k) sx[k] = columns.indexOf(QLatin1String(kSumColumns[k]));
+    }
+    StreamedRows r(query, main.text);
+    // A column's text, made again only when the engine gives other bytes than the row before,
+    // with what is derived from it (a name, a date) kept alongside.
+    struct Repeated {
+        QByteArray bytes;
+        QString text, derived;
+        QVariant date;
+        bool kept = false, derivedKept = false;
+    };
+    const auto read = [&](Column k, Repeated& last) -> Repeated& {
+        QByteArrayView b;
+        if (r.utf8(ix[k], &b)) {
+            if (last.kept && b == QByteArrayView(last.bytes)) return last;
+            last.bytes = b.toByteArray();
+            last.text = QString::fromUtf8(b);
+            last.kept = true;
+        } else {
+            last.kept = false;
+            last.text = r.text(ix[k]);
         }
-        const auto v = [&](Column k) { return r.value(ix[k]); };
-        const auto str = [&](Column k) { return r.value(ix[k]).toString(); };
-        const QVariant date = v(c_BIL_DD);
+        last.derivedKept = false;
+        last.date = QVariant();
+        return last;
+    };
+    const auto derived = [](Repeated& last, const auto& make) -> const QString& {
+        if (!last.derivedKept) last.derived = make(last.text), last.derivedKept = true;
+        return last.derived;
+    };
+    // A text written as the engine holds it when it is plain ASCII.
+    const auto putText = [&](ResultRow& row, int field, Column k) {
+        QByteArrayView b;
+        bool ascii = r.utf8(ix[k], &b);
+        for (qsizetype i = 0; ascii && i < b.size(); ++i) ascii = uchar(b[i]) < 0x80;
+        if (ascii) row.latin1(field, b);
+        else row.text(field, r.text(ix[k]));
+    };
+    Repeated rDate, rOpn, rUp, rSal, rDw, rKind, rDepCode, rCur, rIrp;
+    const auto dateOf = [&]() -> QVariant {
+        QByteArrayView b;
+        if (!r.utf8(ix[c_BIL_DD], &b)) {
+            const QVariant v = r.value(ix[c_BIL_DD]);
+            return v.typeId() == QMetaType::QDateTime || v.isNull() ? v : report.toField(rBilDd, v.toString());
+        }
+        Repeated& d = read(c_BIL_DD, rDate);
+        if (!d.date.isValid()) d.date = report.toField(rBilDd, d.text);
+        return d.date;
+    };
+    const QString receiptKinds[] = {text(10050), text(10051)};
+    ResultRow out(report);
+    while (!stopped && r.next()) {
+        // A first-rows run stops past its rows and writes no subtotal or total of where it stopped.
+        if ((stopped = cut = frame_.pastRowLimit(++rowsRead))) break;
+        const QVariant date = dateOf();
         const QDate day = date.isNull() ? QDate() : date.toDateTime().date();
         // The day as a page-group key that ties rows to their group head.
         const QString dateText = type != 1 || day.isNull() ? QString() : day.toString(Qt::ISODate);
-        const QString key = type == 0 ? str(c_CUS_UP) : type == 2 ? str(c_SAL_NO) : QString();
+        Repeated& up = read(c_CUS_UP, rUp);
+        Repeated& sal = read(c_SAL_NO, rSal);
+        const QString &cusUp = up.text, &salNo = sal.text;
+        const QString key = type == 0 ? cusUp : type == 2 ? salNo : QString();
         if (started && type != 1 && key != groupKey) {
             if (blockOpen) closeBlock();
             closeGroup();
@@ -581,74 +640,82 @@ void StatementReport::makeTable() {
                 markFrom = at(day);
                 markGroup = group;
             }
-            const QString step = type == 1 ? R_ChinaToTWData(ctx_, day) : str(c_BIL_NO);
+            const QString step = type == 1 ? R_ChinaToTWData(ctx_, day) : r.text(ix[c_BIL_NO]);
             if (!pass.step(progressText + step)) {
                 stopped = true;
-                return;
+                break;
             }
             block = Sums{};
             blockDate = day;
             if (type == 1) groupKey = dateText;
             blockOpen = firstOfBlock = true;
         }
-        const QString opn = str(c_OPN_ID);
-        const QString cusUp = str(c_CUS_UP), salNo = str(c_SAL_NO);
-        const QString salName = salesmen.value(salNo, salNo);
-        const QString upSnm = snms.value(cusUp), upName = names.value(cusUp);
+        const QString& opn = read(c_OPN_ID, rOpn).text;
+        // The names of the group's party and salesman, looked up when they change.
+        const QString& upSnm = derived(up, [&](const QString& t) { return snms.value(t); });
+        const QString& salName = derived(sal, [&](const QString& t) { return salesmen.value(t, t); });
+        const QString upName = names.value(cusUp);
         if (firstOfGroup) {
             groupSnm = type == 0 ? upSnm : QString();
             groupName = type == 0 ? upName : QString();
             groupSalName = type == 2 ? salName : QString();
         }
-        QVariantList out = newRow();
-        put(out, rCusUp, cusUp);
-        put(out, rCusDw, str(c_CUS_DW));
-        put(out, rSalNo, salNo);
-        if (type != 1 || firstOfBlock) put(out, rBilDd, date);
-        const QString kind = str(c_BIL_ID);
-        put(out, rBilId, kind);
-        put(out, rBilName, kindNames.value(kind.trimmed()));
+        out.begin();
+        out.text(rCusUp, cusUp);
+        Repeated& dw = read(c_CUS_DW, rDw);
+        out.text(rCusDw, dw.text);
+        out.text(rSalNo, salNo);
+        if (type != 1 || firstOfBlock) out.value(rBilDd, date);
+        Repeated& kind = read(c_BIL_ID, rKind);
+        out.text(rBilId, kind.text);
+        out.text(rBilName, derived(kind, [&](const QString& t) { return kindNames.value(t.trimmed()); }));
         if (type == 0) {
             if (firstOfGroup) {
-                put(out, rCusSnm, upSnm);
-                put(out, rCusName, upName);
+                out.text(rCusSnm, upSnm);
+                out.text(rCusName, upName);
             }
-            put(out, rSalName, salName);
-            put(out, rCusDwSnm, v(c_CUS_DW).isNull() ? QString() : snms.value(str(c_CUS_DW)));
+            out.text(rSalName, salName);
+            out.text(rCusDwSnm, r.isNull(ix[c_CUS_DW]) ? QString() : derived(dw, [&](const QString& t) { return snms.value(t); }));
         } else {
-            put(out, rCusSnm, upSnm);
-            put(out, rCusName, upName);
-            if (type == 1 || firstOfGroup) put(out, rSalName, salName);
+            out.text(rCusSnm, upSnm);
+            out.text(rCusName, upName);
+            if (type == 1 || firstOfGroup) out.text(rSalName, salName);
         }
-        if (c.pagePerGroup) put(out, rGroup, (type == 1 ? dateText : key).left(40));
+        if (c.pagePerGroup) out.text(rGroup, (type == 1 ? dateText : key).left(40));
         // The row's own fields.
         Sums own{};
-        for (int i = 0; i < kSums; ++i) own[i] = dec(r.value(sx[i]));
-        put(out, rBilNo, opn == u"1" ? openingCaption : str(c_BIL_NO));
-        put(out, rInvNo, str(c_INV_NO));
-        put(out, rDep, str(c_DEP));
-        put(out, rDepName, departments.value(str(c_DEP)));
-        put(out, rRem, str(c_REM));
+        bool given[kSums];
+        for (int i = 0; i < kSums; ++i) {
+            given[i] = !r.isNull(sx[i]);
+            own[i] = given[i] ? r.decimal(sx[i]) : Decimal();
+        }
+        if (opn == u"1") out.text(rBilNo, openingCaption);
+        else putText(out, rBilNo, c_BIL_NO);
+        putText(out, rInvNo, c_INV_NO);
+        Repeated& dep = read(c_DEP, rDepCode);
+        out.text(rDep, dep.text);
+        out.text(rDepName, derived(dep, [&](const QString& t) { return departments.value(t); }));
+        putText(out, rRem, c_REM);
         for (Sum i : {sAmtn, sAmtnRcv, sAmtnIrp, sAmtnFax})
-            if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));
-        if (opn == u"3") put(out, rIrpId, text(str(c_IRP_ID) == u"T" ? 10051 : 10050));
-        const QString cur = str(c_CUR_ID);
-        put(out, rExcRto, rateOfOne);
+            if (given[i]) out.decimal(rSum[i], own[i]);
+        if (opn == u"3") out.text(rIrpId, receiptKinds[read(c_IRP_ID, rIrp).text == u"T" ? 1 : 0]);
+        const QString& cur = read(c_CUR_ID, rCur).text;
+        out.value(rExcRto, rateOfOne);
         if (!cur.trimmed().isEmpty()) {
-            put(out, rCurId, cur);
-            put(out, rExcRto, decv(dec(v(c_EXC_RTO))));
+            out.text(rCurId, cur);
+            out.decimal(rExcRto, r.isNull(ix[c_EXC_RTO]) ? Decimal() : r.decimal(ix[c_EXC_RTO]));
             for (Sum i : {sAmt, sAmtIrp, sAmtFax, sAmtRcv})
-                if (!r.value(sx[i]).isNull()) put(out, rSum[i], decv(own[i]));
+                if (given[i]) out.decimal(rSum[i], own[i]);
         }
         if (opn == u"1") {
-            put(out, rSum[sAmtnNo], decv(own[sAmtnNo]));
-            put(out, rSum[sAmtNo], decv(own[sAmtNo]));
+            out.decimal(rSum[sAmtnNo], own[sAmtnNo]);
+            out.decimal(rSum[sAmtNo], own[sAmtNo]);
         }
-        report.appendRow(std::move(out));
+        out.end();
         for (int i = 0; i < kSums; ++i) block[i] += own[i];
         lastOpn = opn;
         firstOfGroup = firstOfBlock = false;
-    });
+    }
     if (!stopped && started) {
         if (blockOpen) closeBlock();
         const QString lastKey = groupKey;

@@ -7,6 +7,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "Language.h"
+#include "SqlDataSets.h"
 
 namespace qen {
 
@@ -90,6 +91,10 @@ bool hasLines(CompanyContext& ctx, const ClearingKind& k) {
 struct ClearedColumns {
     Sql select, from;
 };
+// The name of a span's sum of one kind of clearings in one currency ('N' local, 'F' the bill's).
+QString clearedName(int span, char currency, int kind) {
+    return QStringLiteral("CLEARED_%1%2%3").arg(QLatin1Char(currency)).arg(span).arg(kind);
+}
 ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans) {
     ClearedColumns out;
     if (spans.isEmpty()) return out;
@@ -103,19 +108,20 @@ ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList
                 for (int k = 0; k < 3; ++k) {
                     const ClearingKind& kind = kClearingKinds[k];
                     if (!used[k]) {
-                        out.select.add(QStringLiteral(", NULL"));
+                        out.select.add(QStringLiteral(", NULL AS %1").arg(clearedName(s, c, k)));
                         continue;
                     }
                     out.select.add(QStringLiteral(", (SELECT %1 FROM %2 X WHERE X.ARP_NO = A.ARP_NO AND X.RP_ID = '%3' AND ")
                                        .arg(d.sum(QStringLiteral("X.") + column(c)), QLatin1String(kind.table), QLatin1String(kind.side)));
-                    out.select += spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), spans[s]);
-                    out.select.add(QStringLiteral(")"));
+                    // The line's date only tested (compared as a text): the lines are found by the item.
+                    out.select += spanCondition(QStringLiteral("+X.") + QLatin1String(kind.date), spans[s]);
+                    out.select.add(QStringLiteral(") AS %1").arg(clearedName(s, c, k)));
                 }
         return out;
     }
     for (int s = 0; s < spans.size(); ++s)
         for (const char c : {'N', 'F'})
-            for (int k = 0; k < 3; ++k) out.select.add(QStringLiteral(", K%1.%2%3").arg(k).arg(QLatin1Char(c)).arg(s));
+            for (int k = 0; k < 3; ++k) out.select.add(QStringLiteral(", K%1.%2%3 AS %4").arg(k).arg(QLatin1Char(c)).arg(s).arg(clearedName(s, c, k)));
     for (int k = 0; k < 3; ++k) {
         const ClearingKind& kind = kClearingKinds[k];
         const QString date = QStringLiteral("X.") + QLatin1String(kind.date);
@@ -145,7 +151,7 @@ QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& 
     QList<Sql> out;
     for (const ClearingKind& kind : kClearingKinds) {
         if (!hasLines(ctx, kind)) continue;
-        const Sql in = spanCondition(QStringLiteral("X.") + QLatin1String(kind.date), span);
+        const Sql in = spanCondition(ArpComparedDate(ctx, QStringLiteral("X.") + QLatin1String(kind.date)), span);
         const QString sum = d.sum(QStringLiteral("CASE WHEN %1%2 THEN X.AMTN_CLS END")
                                       .arg(openingWhenever ? QStringLiteral("A.OPN_ID = '1' OR ") : QString(), in.text));
         Sql sql(QStringLiteral("SELECT %1, %2 FROM %3 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%4'")
@@ -176,6 +182,10 @@ QList<Sql> ArpClearingSums(CompanyContext& ctx, const Sql& where, const QString&
 
 Sql ArpSpanCondition(const QString& date, const ClearingSpan& span) { return spanCondition(date, span); }
 
+QString ArpComparedDate(CompanyContext& ctx, const QString& column) {
+    return Database::dialectOf(ctx.orvData()).engine() == Engine::SQLite ? u'+' + column : column;
+}
+
 void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
                     const std::function<bool(ArpItem&)>& take) {
     Q_ASSERT(spans.size() <= 3);
@@ -189,20 +199,34 @@ void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderB
     sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
     sql += where;
     if (!orderBy.isEmpty()) sql.add(QStringLiteral(" ORDER BY ") + orderBy);
-    QSqlQuery q = Database::stream(ctx.orvData(), sql);
+    // Read packed from the engine's result, without a value of Qt's made of each column.
+    MQuery q(ctx.orvDataName());
+    q.setSql(sql);
+    for (int s = 0; s < spans.size(); ++s)
+        for (const char c : {'N', 'F'})
+            for (int k = 0; k < 3; ++k) q.setFieldType(clearedName(s, c, k), FieldType::Decimal);
+    PackedRows rows;
     ArpItem i;
-    while (q.next()) {
-        i.opnId = str(q.value(0)), i.arpNo = str(q.value(1)), i.cusNo = str(q.value(2)), i.bilId = str(q.value(3));
-        i.bilNo = str(q.value(4)), i.invNo = str(q.value(5)), i.batNo = str(q.value(6)), i.rem = str(q.value(7));
-        i.salNo = str(q.value(8)), i.dep = str(q.value(9)), i.curId = str(q.value(10)), i.closeId = str(q.value(11));
-        i.bilItm = q.value(12).toInt(), i.bilDd = dateOf(q.value(13)), i.payDd = dateOf(q.value(14));
-        i.excRto = dec(q.value(15)), i.amt = dec(q.value(16)), i.amtn = dec(q.value(17)), i.amtnNet = dec(q.value(18));
-        i.amtRcv = dec(q.value(19)), i.amtnRcv = dec(q.value(20)), i.tax = dec(q.value(21));
-        for (int s = 0, c = 22; s < spans.size(); ++s, c += 6) {
-            i.clearedN[s] = dec(q.value(c)) + dec(q.value(c + 1)) + dec(q.value(c + 2));
-            i.clearedF[s] = dec(q.value(c + 3)) + dec(q.value(c + 4)) + dec(q.value(c + 5));
-        }
-        if (!take(i)) return;
+    struct Stop {};
+    const auto text = [&](int c) {
+        QString t = rows.text(0, c);
+        return t.isEmpty() || (!t.front().isSpace() && !t.back().isSpace()) ? t : t.trimmed();
+    };
+    try {
+        q.forEachPackedRow(rows, [&] {
+            i.opnId = text(0), i.arpNo = text(1), i.cusNo = text(2), i.bilId = text(3), i.bilNo = text(4), i.invNo = text(5);
+            i.batNo = text(6), i.rem = text(7), i.salNo = text(8), i.dep = text(9), i.curId = text(10), i.closeId = text(11);
+            i.bilItm = rows.isNull(0, 12) ? 0 : rows.cell(0, 12).toInt(), i.bilDd = rows.day(0, 13), i.payDd = rows.day(0, 14);
+            i.excRto = rows.decimal(0, 15), i.amt = rows.decimal(0, 16), i.amtn = rows.decimal(0, 17), i.amtnNet = rows.decimal(0, 18);
+            i.amtRcv = rows.decimal(0, 19), i.amtnRcv = rows.decimal(0, 20), i.tax = rows.decimal(0, 21);
+            for (int s = 0, c = 22; s < spans.size(); ++s, c += 6) {
+                i.clearedN[s] = rows.decimal(0, c) + rows.decimal(0, c + 1) + rows.decimal(0, c + 2);
+                i.clearedF[s] = rows.decimal(0, c + 3) + rows.decimal(0, c + 4) + rows.decimal(0, c + 5);
+            }
+            rows.clear();
+            if (!take(i)) throw Stop{};
+        });
+    } catch (const Stop&) {
     }
 }
 

@@ -54,6 +54,10 @@ QList<Sql> ArpClearingSums(CompanyContext& ctx, const Sql& where, const QString&
                            const std::function<Sql(const QString& date)>& sums);
 // Whether the line's date (a column) lies in the span, as a condition.
 Sql ArpSpanCondition(const QString& date, const ClearingSpan& span);
+// A date column as a CASE of a sum compares it: on SQLite without the column's numeric affinity
+// ("+A.BIL_DD"), so that the bound date is not tried as a number at every row (dates are texts
+// there, compared the same either way). Not for conditions that an index could serve.
+QString ArpComparedDate(CompanyContext& ctx, const QString& column);
 
 // The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where` one by one, in the order given
 // ("A.CUS_NO"), each with its clearings added up per span, read in one statement; `take`

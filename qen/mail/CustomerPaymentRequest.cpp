@@ -8,6 +8,7 @@
 #include "common/Lookups.h"
 #include "common/Rights.h"
 #include "mail/ArpRequests.h"
+#include "ResultRow.h"
 
 namespace qen {
 
@@ -136,10 +137,14 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
     QMap<QString, Forward> forward;  // by the request's customer
     {
         const Dialect d = ctx_.dialect();
-        Sql items(QStringLiteral("SELECT A.CUS_NO, %1").arg(d.sum(QStringLiteral("CASE WHEN %1 THEN A.AMTN END").arg(earlier.text))),
-                  earlier.values);
-        items += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM MF_ARP A WHERE A.ARP_ID = '1'").arg(inPeriod.text),
-                     inPeriod.values);
+        // The same tests inside the sums, the date compared as a text on SQLite.
+        const QString compared = ArpComparedDate(ctx_, date);
+        const Sql earlierCase = from.isValid() ? Sql(QStringLiteral("(A.OPN_ID = '1' OR %1 < ?)").arg(compared), {at(from)}) : earlier;
+        const Sql inPeriodCase = from.isValid() ? Sql(QStringLiteral("A.OPN_ID = '2' AND %1 >= ?").arg(compared), {at(from)}) : inPeriod;
+        Sql items(QStringLiteral("SELECT A.CUS_NO, %1").arg(d.sum(QStringLiteral("CASE WHEN %1 THEN A.AMTN END").arg(earlierCase.text))),
+                  earlierCase.values);
+        items += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM MF_ARP A WHERE A.ARP_ID = '1'").arg(inPeriodCase.text),
+                     inPeriodCase.values);
         items += where;
         items.add(QStringLiteral(" GROUP BY A.CUS_NO"));
         QSqlQuery q = Database::exec(ctx_.orvData(), items);
@@ -203,6 +208,59 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
         return l->prdName + u' ' + l->qty.toString() + u' ' + UnitTextOf(prdt.value(l->prdNo), l->unit, 0);
     };
 
+    // A request in summary: the row brought forward, then per item its row and its tax row, in
+    // the body's order, written packed.
+    struct SummaryRow {
+        const ArpItem* item;
+        QString number;  // RBIL_NO
+        bool tax;
+    };
+    std::vector<SummaryRow> summaryRows;
+    ResultRow out(body);
+    const auto summary = [&](const QString& key, const Decimal& b, const Decimal& k, QList<ArpItem>& period) {
+        if (b.isZero() && period.isEmpty()) return true;
+        std::stable_sort(period.begin(), period.end(), [](const ArpItem& x, const ArpItem& y) { return x.bilNo < y.bilNo; });
+        summaryRows.clear();
+        for (const ArpItem& i : period) {
+            summaryRows.push_back({&i, i.bilNo, false});
+            if (!i.tax.isZero()) summaryRows.push_back({&i, i.bilNo + u'T', true});
+        }
+        std::stable_sort(summaryRows.begin(), summaryRows.end(), [](const SummaryRow& x, const SummaryRow& y) {
+            const QDate dx = x.item->bilDd, dy = y.item->bilDd;
+            if (dx.isValid() != dy.isValid()) return !dx.isValid();
+            if (dx != dy) return dx < dy;
+            if (x.number != y.number) return x.number < y.number;
+            return x.item->arpNo < y.item->arpNo;
+        });
+        Row h(hCount);
+        const QVariantList cu = cust.value(key);
+        h[hCUS_NO] = key, h[hCUS_NAME] = cu.value(0), h[hCUS_ADR] = cu.value(1), h[hCUS_TEL] = cu.value(2);
+        h[hCMP_NAME] = comp.value(0), h[hCMP_ADR] = comp.value(1), h[hTableHead] = heading;
+        head.appendRow(h);
+        out.text(bCUS_NO, key), out.text(bCUS_NO1, key), out.text(bPRD_NAME, broughtForward), out.text(bSAL_REM, broughtForward);
+        out.decimal(bAMTN, b), out.whole(bLINE, 1);
+        if (!k.isZero()) out.text(bREM, received + k.toString());
+        out.end();
+        int line = 1;
+        for (const SummaryRow& r : summaryRows) {
+            const ArpItem& i = *r.item;
+            out.text(bCUS_NO, key), out.day(bRBIL_DD, i.bilDd), out.text(bRBIL_NO, r.number), out.text(bCUS_NO1, i.cusNo);
+            out.text(bBAT_NO, i.batNo), out.text(bARP_ID, QStringLiteral("1")), out.text(bOPN_ID, i.opnId), out.text(bARP_NO, i.arpNo);
+            out.text(bSAL_NO, i.salNo), out.text(bDEP, i.dep), out.whole(bLINE, ++line);
+            if (r.tax) {
+                out.decimal(bAMTN, i.tax), out.text(bSAL_REM, u'(' + taxWord + u')');
+            } else {
+                const Decimal rcv = i.clearedN[0];
+                out.day(bBIL_DD, i.bilDd), out.text(bBIL_NO, i.bilNo), out.text(bTYPE, kindName(i.bilId)), out.day(bPAY_DD, i.payDd);
+                out.text(bBil_ID, i.bilId), out.decimal(bAMTN_Rcv, rcv), out.text(bINV_NO, i.invNo), out.whole(bBil_ITM, i.bilItm);
+                out.text(bSAL_REM, summaryText(i));
+                if (!rcv.isZero()) out.decimal(bAMTN, i.amtnNet - rcv), out.text(bREM, received + rcv.toString());
+                else out.decimal(bAMTN, i.amtnNet), out.text(bREM, i.rem);
+            }
+            out.end();
+        }
+        return true;
+    };
     // One request: its customer and the period's items (of it and its members); false when cancelled.
     int n = 0;
     const auto request = [&](const QString& key, QList<ArpItem>& period) {
@@ -211,6 +269,7 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
         QList<Row> rows;
         const Decimal a = f.amount, k = f.cleared;
         const Decimal b = a - k;
+        if (!details) return summary(key, b, k, period);
         {
             Row r(bCount);
             r[bCUS_NO] = key, r[bCUS_NO1] = key, r[bPRD_NAME] = broughtForward;

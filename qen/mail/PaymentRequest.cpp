@@ -9,6 +9,8 @@
 #include "common/Lookups.h"
 #include "common/Rights.h"
 #include "mail/ArpRequests.h"
+#include "ResultRow.h"
+#include "SqlDataSets.h"
 
 namespace qen {
 
@@ -53,18 +55,6 @@ QVariant at(const QDate& d) { return d.isValid() ? QVariant(QDateTime(d, QTime(0
 Decimal decOf(const QVariant& v) { return v.isNull() ? Decimal(0) : Decimal::fromStored(v); }
 
 using Row = QVariantList;
-
-// Index order of the body: empty sort dates first, then the sort number, line, product and item.
-bool before(const Row& a, const Row& b) {
-    const QDateTime da = a[bRBIL_DD].toDateTime(), db = b[bRBIL_DD].toDateTime();
-    if (da.isValid() != db.isValid()) return !da.isValid();
-    if (da != db) return da < db;
-    const QString na = a[bRBIL_NO].toString(), nb = b[bRBIL_NO].toString();
-    if (na != nb) return na < nb;
-    if (a[bITM].toInt() != b[bITM].toInt()) return a[bITM].toInt() < b[bITM].toInt();
-    if (a[bPRD_NO].toString() != b[bPRD_NO].toString()) return a[bPRD_NO].toString() < b[bPRD_NO].toString();
-    return a[bARP_NO].toString() < b[bARP_NO].toString();
-}
 
 }  // namespace
 
@@ -180,7 +170,8 @@ void QenPaymentRequest::build() {
         // (1) and those of the period (0), and per ageing bucket its items; each kind of clearing
         // apart, of the earlier items those before the period and all, of the period's those in it.
         const Sql items = where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date));
-        const Sql earlier(QStringLiteral("%1 < ?").arg(date), {at(from)});
+        const QString compared = ArpComparedDate(ctx_, date);
+        const Sql earlier(QStringLiteral("%1 < ?").arg(compared), {at(from)});
         // The dates of each bucket -1 .. 6, by the months before the standard date's.
         QList<Sql> buckets;
         if (!standard.isValid()) {
@@ -188,10 +179,10 @@ void QenPaymentRequest::build() {
             for (int b = 0; b < 7; ++b) buckets << Sql(QStringLiteral("1 = 0"));
         } else {
             const QDate month(standard.year(), standard.month(), 1);
-            buckets << Sql(QStringLiteral("%1 >= ?").arg(date), {at(month.addMonths(1))});
+            buckets << Sql(QStringLiteral("%1 >= ?").arg(compared), {at(month.addMonths(1))});
             for (int b = 0; b < 6; ++b)
-                buckets << Sql(QStringLiteral("%1 >= ? AND %1 < ?").arg(date), {at(month.addMonths(-b)), at(month.addMonths(1 - b))});
-            buckets << Sql(QStringLiteral("%1 < ?").arg(date), {at(month.addMonths(-5))});
+                buckets << Sql(QStringLiteral("%1 >= ? AND %1 < ?").arg(compared), {at(month.addMonths(-b)), at(month.addMonths(1 - b))});
+            buckets << Sql(QStringLiteral("%1 < ?").arg(compared), {at(month.addMonths(-5))});
         }
         const QString chosen = billCurrency ? QStringLiteral("AMT") : QStringLiteral("AMTN");
         const auto sumWhen = [&](const Sql& when, const QString& value) {
@@ -212,7 +203,8 @@ void QenPaymentRequest::build() {
         }
         if (receipts) {
             const ClearingSpan before{QDate(), from.addDays(-1), false}, period{from, to, false};
-            const auto cleared = [&](const QString& lineDate) {
+            const auto cleared = [&](const QString& column) {
+                const QString lineDate = ArpComparedDate(ctx_, column);
                 const Sql clearedBefore = earlier + Sql(QStringLiteral(" AND ")) + ArpSpanCondition(lineDate, before);
                 Sql c = sumWhen(clearedBefore, QStringLiteral("X.AMTN_CLS")) + sumWhen(clearedBefore, QStringLiteral("X.AMT_CLS"));
                 // Of an earlier item every line, of one of the period those in it.
@@ -336,22 +328,27 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
                 if (earlierItem || !l.amtn.isZero()) receiptsOf[request] << Receipt{l.number, own, l.date, l.amtn, l.amt};
             lines.clear();
         };
-        const Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, CASE WHEN %1 < ? THEN 1 ELSE 0 END").arg(date), {at(from)});
+        const Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, CASE WHEN %1 < ? THEN 1 ELSE 0 END AS EARLIER").arg(date), {at(from)});
         for (const Sql& kind : ArpItemClearingLines(ctx_, select, where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date)),
                                                     {from, to, false}, QStringLiteral("A.CUS_NO, A.ARP_NO"))) {
-            QSqlQuery q = Database::stream(ctx_.orvData(), kind);
-            while (q.next()) {
-                if (const QString arpNo = q.value(1).toString(); arpNo != item) {
+            // Read packed from the engine's result, one line at a time.
+            MQuery q(ctx_.orvDataName());
+            q.setSql(kind);
+            q.setFieldType(QStringLiteral("EARLIER"), FieldType::Integer);
+            PackedRows read;
+            q.forEachPackedRow(read, [&] {
+                if (const QString arpNo = read.text(0, 1); arpNo != item) {
                     flush();
-                    item = arpNo, own = q.value(0).toString().trimmed(), earlierItem = q.value(2).toInt() == 1;
+                    item = arpNo, own = read.text(0, 0).trimmed(), earlierItem = read.decimal(0, 2) == Decimal(1);
                 }
-                const QString number = q.value(3).toString().trimmed();
-                const QDate day = ArpDate(q.value(4));
-                const Decimal amtn = decOf(q.value(5)), amt = decOf(q.value(6));
+                const QString number = read.text(0, 3).trimmed();
+                const QDate day = read.day(0, 4);
+                const Decimal amtn = read.decimal(0, 5), amt = read.decimal(0, 6);
+                read.clear();
                 auto l = std::find_if(lines.begin(), lines.end(), [&](const Line& x) { return x.number == number && x.date == day; });
                 if (l == lines.end()) lines << Line{number, day, amtn, amt};
                 else l->amtn += amtn, l->amt += amt;
-            }
+            });
             flush();
             item.clear();
         }
@@ -420,17 +417,36 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
         return {};
     };
 
-    // One request's rows: the opening row, the receipts, the period's items by bill number.
+    // One request's rows: the opening row, the receipts, the period's items by bill number. Each
+    // row is its keys of the body's order, its amounts for the balance and what it is made of,
+    // and is written packed once the balances are known.
+    struct BodyRow {
+        QDate day;         // RBIL_DD
+        QString number;    // RBIL_NO
+        int itm = 0;       // ITM, 0 when empty
+        QString prdNo;     // PRD_NO
+        QString arpNo;     // ARP_NO
+        Decimal amtn, amtnC, amt, amtC;  // AMTN, AMTN_C, AMT, AMT_C (0 when empty)
+        const Receipt* receipt = nullptr;
+        const ArpItem* item = nullptr;
+        const SourceLine* line = nullptr;  // a product of the item
+        int m = 0;                         // the product's place among the item's lines
+    };
+    const auto sooner = [](const BodyRow& a, const BodyRow& b) {
+        if (a.day.isValid() != b.day.isValid()) return !a.day.isValid();
+        if (a.day != b.day) return a.day < b.day;
+        if (a.number != b.number) return a.number < b.number;
+        if (a.itm != b.itm) return a.itm < b.itm;
+        if (a.prdNo != b.prdNo) return a.prdNo < b.prdNo;
+        return a.arpNo < b.arpNo;
+    };
+    ResultRow out(body);
+    std::vector<BodyRow> rows;
     int n = 0;
     const auto request = [&](const Customer& customer, QList<ArpItem>& period) {
         if (progress && !progress(n++, int(customers_.size()), customer.cusNo)) return false;
-        QList<Row> rows;
-        {
-            Row r(bCount);
-            r[bCUS_NO] = customer.cusNo, r[bCUS_NO1] = customer.cusNo, r[bPRD_NAME] = openingText, r[bSAL_REM] = openingText;
-            r[bAMTN_INT] = dec(customer.openingN), r[bAMT_INT] = dec(customer.openingF);
-            rows << r;
-        }
+        rows.clear();
+        rows.emplace_back();  // the opening row
         // A number on several items or days is one row: its earliest date (on the same day the
         // lower own customer) and the sum.
         QList<Receipt> received = receiptsOf.take(customer.cusNo);
@@ -450,56 +466,71 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
         }
         received.resize(kept);
         for (const Receipt& k : received) {
-            Row r(bCount);
-            r[bCUS_NO] = customer.cusNo, r[bRBIL_DD] = at(k.date), r[bRBIL_NO] = QStringLiteral("S") + k.number;
-            r[bBIL_NO] = k.number, r[bBIL_DD] = at(k.date), r[bSAL_REM] = receiptText, r[bPRD_NAME] = receiptText;
-            r[bTYPE] = receiptKind, r[bCUS_NO1] = k.cusNo, r[bAMTN_C] = dec(k.amtn), r[bAMT_C] = dec(k.amt);
-            rows << r;
+            BodyRow& r = rows.emplace_back();
+            r.day = k.date, r.number = QStringLiteral("S") + k.number, r.amtnC = k.amtn, r.amtC = k.amt, r.receipt = &k;
         }
         std::stable_sort(period.begin(), period.end(), [](const ArpItem& a, const ArpItem& b) { return a.bilNo < b.bilNo; });
         for (const ArpItem& i : period) {
-            Row r(bCount);
-            r[bCUS_NO] = customer.cusNo, r[bRBIL_DD] = at(i.bilDd), r[bRBIL_NO] = i.bilNo;
-            r[bBIL_DD] = at(i.bilDd), r[bBIL_NO] = i.bilNo, r[bPAY_DD] = at(i.payDd), r[bBAT_NO] = i.batNo, r[bREM] = i.rem;
-            r[bARP_ID] = QStringLiteral("1"), r[bOPN_ID] = i.opnId, r[bARP_NO] = i.arpNo, r[bINV_NO] = i.invNo;
-            r[bSAL_NO] = i.salNo, r[bDEP] = i.dep, r[bCUR_ID] = i.curId, r[bAMTN] = dec(i.amtn), r[bAMTN_NET] = dec(i.amtnNet);
-            r[bAMTN_RCV] = dec(i.amtnRcv), r[bAMT_RCV] = dec(i.amtRcv), r[bTAX] = dec(i.tax), r[bAMT] = dec(i.amt);
-            r[bCUS_NO1] = i.cusNo, r[bAMTN_NO_RCV] = dec(i.amtn - i.amtnRcv), r[bAMT_NO_RCV] = dec(i.amt - i.amtRcv);
-            r[bTYPE] = kindName(i.bilId), r[bSAL_REM] = description(i);
+            BodyRow r;
+            r.day = i.bilDd, r.number = i.bilNo, r.arpNo = i.arpNo, r.amtn = i.amtn, r.amt = i.amt, r.item = &i;
             if (products) {
                 const Decimal s(i.bilId == u"SB" || i.bilId == u"SD" ? -1 : 1);
-                const QList<SourceLine> lines = sales.value(SourceKey(i.bilId, i.bilNo));
-                for (int m = 0; m < lines.size(); ++m) {
-                    const SourceLine& l = lines[m];
-                    Row p(bCount);
-                    if (m > 0) {
-                        p[bCUS_NO] = customer.cusNo, p[bRBIL_DD] = at(i.bilDd), p[bRBIL_NO] = i.bilNo;
-                        p[bARP_NO] = i.arpNo + QString::number(m);
-                    }
-                    Row& t = m == 0 ? r : p;
-                    if (sourceLineOrder) t[bITM] = l.itm;
-                    t[bPRD_NO] = l.prdNo, t[bPRD_NAME] = l.prdName, t[bQTY] = dec(l.qty), t[bUP] = dec(l.up);
-                    t[bAMTN_NET] = dec(s * l.amtnNet), t[bTAX] = dec(s * l.tax), t[bAMTN] = dec(s * (l.amtnNet + l.tax));
-                    t[bUNIT_NAME] = UnitTextOf(prdt.value(l.prdNo), l.unit, 1), t[bPRD_REM] = l.rem;
-                    if (m > 0) rows << p;
+                const auto lines = sales.constFind(SourceKey(i.bilId, i.bilNo));
+                for (int m = 0; lines != sales.constEnd() && m < lines->size(); ++m) {
+                    const SourceLine& l = (*lines)[m];
+                    BodyRow p;
+                    if (m > 0) p.day = i.bilDd, p.number = i.bilNo, p.arpNo = i.arpNo + QString::number(m);
+                    BodyRow& t = m == 0 ? r : p;
+                    if (sourceLineOrder) t.itm = l.itm;
+                    t.prdNo = l.prdNo, t.amtn = s * (l.amtnNet + l.tax), t.item = &i, t.line = &l, t.m = m;
+                    if (m > 0) rows.push_back(std::move(p));
                 }
             }
-            rows << r;
+            rows.push_back(std::move(r));
         }
-        std::stable_sort(rows.begin() + 1, rows.end(), before);
+        std::stable_sort(rows.begin() + 1, rows.end(), sooner);
         Decimal balanceN = customer.openingN, balanceF = customer.openingF;
-        for (int l = 0; l < rows.size(); ++l) {
-            Row& r = rows[l];
-            if (l == 0) r[bAMTN_Rest] = dec(customer.openingN), r[bAMT_Rest] = dec(customer.openingF);
-            else {
-                r[bAMTN_Rest] = dec(decOf(r[bAMTN]) - decOf(r[bAMTN_C]));
-                r[bAMT_Rest] = dec(decOf(r[bAMT]) - decOf(r[bAMT_C]));
-                balanceN = decOf(r[bAMTN]) + balanceN - decOf(r[bAMTN_C]);
-                balanceF = decOf(r[bAMT]) + balanceF - decOf(r[bAMT_C]);
+        for (int at = 0; at < int(rows.size()); ++at) {
+            const BodyRow& r = rows[size_t(at)];
+            out.text(bCUS_NO, customer.cusNo);
+            if (at == 0) {
+                out.text(bCUS_NO1, customer.cusNo), out.text(bPRD_NAME, openingText), out.text(bSAL_REM, openingText);
+                out.decimal(bAMTN_INT, customer.openingN), out.decimal(bAMT_INT, customer.openingF);
+                out.decimal(bAMTN_Rest, customer.openingN), out.decimal(bAMT_Rest, customer.openingF);
+            } else {
+                out.decimal(bAMTN_Rest, r.amtn - r.amtnC), out.decimal(bAMT_Rest, r.amt - r.amtC);
+                balanceN = r.amtn + balanceN - r.amtnC;
+                balanceF = r.amt + balanceF - r.amtC;
             }
-            r[bAMTN_BALANCE] = dec(balanceN), r[bAMT_BALANCE] = dec(balanceF), r[bLINE] = l + 1;
+            if (const Receipt* k = r.receipt) {
+                out.day(bRBIL_DD, k->date), out.text(bRBIL_NO, r.number), out.text(bBIL_NO, k->number), out.day(bBIL_DD, k->date);
+                out.text(bSAL_REM, receiptText), out.text(bPRD_NAME, receiptText), out.text(bTYPE, receiptKind);
+                out.text(bCUS_NO1, k->cusNo), out.decimal(bAMTN_C, k->amtn), out.decimal(bAMT_C, k->amt);
+            } else if (const ArpItem* i = r.item) {
+                out.day(bRBIL_DD, i->bilDd), out.text(bRBIL_NO, i->bilNo);
+                if (r.m == 0) {
+                    // The item's own row.
+                    out.day(bBIL_DD, i->bilDd), out.text(bBIL_NO, i->bilNo), out.day(bPAY_DD, i->payDd), out.text(bBAT_NO, i->batNo);
+                    out.text(bREM, i->rem), out.text(bARP_ID, QStringLiteral("1")), out.text(bOPN_ID, i->opnId);
+                    out.text(bARP_NO, i->arpNo), out.text(bINV_NO, i->invNo), out.text(bSAL_NO, i->salNo), out.text(bDEP, i->dep);
+                    out.text(bCUR_ID, i->curId), out.decimal(bAMTN, i->amtn), out.decimal(bAMTN_NET, i->amtnNet);
+                    out.decimal(bAMTN_RCV, i->amtnRcv), out.decimal(bAMT_RCV, i->amtRcv), out.decimal(bTAX, i->tax);
+                    out.decimal(bAMT, i->amt), out.text(bCUS_NO1, i->cusNo), out.decimal(bAMTN_NO_RCV, i->amtn - i->amtnRcv);
+                    out.decimal(bAMT_NO_RCV, i->amt - i->amtRcv), out.text(bTYPE, kindName(i->bilId)), out.text(bSAL_REM, description(*i));
+                } else {
+                    out.text(bARP_NO, r.arpNo);
+                }
+                if (const SourceLine* l = r.line) {
+                    const Decimal s(i->bilId == u"SB" || i->bilId == u"SD" ? -1 : 1);
+                    if (sourceLineOrder) out.whole(bITM, l->itm);
+                    out.text(bPRD_NO, l->prdNo), out.text(bPRD_NAME, l->prdName), out.decimal(bQTY, l->qty), out.decimal(bUP, l->up);
+                    out.decimal(bAMTN_NET, s * l->amtnNet), out.decimal(bTAX, s * l->tax), out.decimal(bAMTN, r.amtn);
+                    out.text(bUNIT_NAME, UnitTextOf(prdt.value(l->prdNo), l->unit, 1)), out.text(bPRD_REM, l->rem);
+                }
+            }
+            out.decimal(bAMTN_BALANCE, balanceN), out.decimal(bAMT_BALANCE, balanceF), out.whole(bLINE, at + 1);
+            out.end();
         }
-        for (Row& r : rows) body.appendRow(std::move(r));
         return true;
     };
 

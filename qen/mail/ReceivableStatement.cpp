@@ -11,6 +11,7 @@
 #include "common/Lookups.h"
 #include "common/Rights.h"
 #include "mail/ArpRequests.h"
+#include "ResultRow.h"
 
 namespace qen {
 
@@ -41,8 +42,6 @@ enum Bf {
         bCount
 };
 
-QVariant dec(const Decimal& d) { return d.toVariant(); }
-QVariant at(const QDate& d) { return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(); }
 using Row = QVariantList;
 
 }  // namespace
@@ -181,6 +180,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
     };
 
     QSet<QString> withoutItems;
+    ResultRow x(body);
     int n = 0, itm = 0;
     QString current;
     // One item's rows; false when cancelled.
@@ -216,47 +216,45 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
             int lines = 0;
             for (const SourceLine& l : table->value(SourceKey(r.bilId, r.bilNo))) {
                 if (!l.hasHead) continue;
-                Row x(bCount);
-                x[bCUS_NO] = r.cusNo, x[bITM] = ++itm, x[bOPN_ID] = opn, x[bARP_NO] = r.arpNo;
-                if (lines++ == 0) x[bBIL_DD] = at(chosen), x[bBIL_NO] = billNo, x[bTYPE] = kindName(r.bilId);
+                x.text(bCUS_NO, r.cusNo), x.whole(bITM, ++itm), x.text(bOPN_ID, opn), x.text(bARP_NO, r.arpNo);
+                if (lines++ == 0) x.day(bBIL_DD, chosen), x.text(bBIL_NO, billNo), x.text(bTYPE, kindName(r.bilId));
                 if (products && r.bilId != u"LZ") {
                     const QVariantList p = prdt.value(l.prdNo);
-                    x[bPRD_NAME] = p.value(0), x[bUNIT_NAME] = UnitTextOf(p, l.unit, 1), x[bQTY] = dec(l.qty), x[bUP] = dec(l.up);
+                    x.value(bPRD_NAME, p.value(0)), x.text(bUNIT_NAME, UnitTextOf(p, l.unit, 1));
+                    x.decimal(bQTY, l.qty), x.decimal(bUP, l.up);
                     q += l.qty;
                 }
                 const Decimal amtn = l.amtnNet + l.tax;
-                x[bAMTN] = dec(negative ? -amtn : amtn);
-                x[bExc_RTO] = dec(Decimal(1));
+                x.decimal(bAMTN, negative ? -amtn : amtn);
+                x.decimal(bExc_RTO, Decimal(1));
                 if (!r.curId.isEmpty()) {
                     Decimal amt = l.amt;
                     if (l.taxId == u"3" && !r.excRto.isZero()) amt = l.tax / r.excRto + l.amt;
-                    x[bCUR_ID] = r.curId, x[bExc_RTO] = dec(r.excRto), x[bAMT] = dec(negative ? -amt : amt);
+                    x.text(bCUR_ID, r.curId), x.decimal(bExc_RTO, r.excRto), x.decimal(bAMT, negative ? -amt : amt);
                 }
-                if (salesIds.contains(r.bilId)) x[bDIS_CNT] = dec(l.disCnt), x[bTAX] = dec(l.tax), x[bINV_NO] = r.invNo;
-                body.appendRow(x);
+                if (salesIds.contains(r.bilId)) x.decimal(bDIS_CNT, l.disCnt), x.decimal(bTAX, l.tax), x.text(bINV_NO, r.invNo);
+                x.end();
             }
             if (lines == 0) invoice.clear();
         } else {
-            Row x(bCount);
-            x[bCUS_NO] = r.cusNo, x[bITM] = ++itm, x[bBIL_DD] = at(chosen), x[bOPN_ID] = opn, x[bBIL_NO] = billNo;
-            x[bARP_NO] = r.arpNo, x[bTYPE] = earlier ? earlierKind : kindName(r.bilId), x[bAMTN] = dec(r.amtn);
-            x[bExc_RTO] = dec(Decimal(1));
-            if (!r.curId.isEmpty()) x[bCUR_ID] = r.curId, x[bExc_RTO] = dec(r.excRto), x[bAMT] = dec(r.amt);
-            x[bTAX] = dec(r.tax), x[bINV_NO] = r.invNo;
-            body.appendRow(x);
+            x.text(bCUS_NO, r.cusNo), x.whole(bITM, ++itm), x.day(bBIL_DD, chosen), x.text(bOPN_ID, opn), x.text(bBIL_NO, billNo);
+            x.text(bARP_NO, r.arpNo), x.text(bTYPE, earlier ? earlierKind : kindName(r.bilId)), x.decimal(bAMTN, r.amtn);
+            x.decimal(bExc_RTO, Decimal(1));
+            if (!r.curId.isEmpty()) x.text(bCUR_ID, r.curId), x.decimal(bExc_RTO, r.excRto), x.decimal(bAMT, r.amt);
+            x.decimal(bTAX, r.tax), x.text(bINV_NO, r.invNo);
+            x.end();
         }
         // The item's summary: its amount, received up to To and what remains.
         const Decimal rcvN = r.clearedN[0], rcvF = r.clearedF[0];
-        Row s(bCount);
-        s[bCUS_NO] = r.cusNo, s[bITM] = ++itm, s[bBIL_NO] = summaryLabel;
-        if (products && !q.isZero()) s[bQTY] = dec(q);
-        if (!r.amtn.isZero()) s[bAMTN] = dec(r.amtn);
-        if (!r.amt.isZero()) s[bAMT] = dec(r.amt);
-        s[bAMTN_Rcv] = dec(rcvN), s[bAMT_Rcv] = dec(rcvF), s[bAMTN_NO] = dec(r.amtn - rcvN), s[bAMT_NO] = dec(r.amt - rcvF);
+        x.text(bCUS_NO, r.cusNo), x.whole(bITM, ++itm), x.text(bBIL_NO, summaryLabel);
+        if (products && !q.isZero()) x.decimal(bQTY, q);
+        if (!r.amtn.isZero()) x.decimal(bAMTN, r.amtn);
+        if (!r.amt.isZero()) x.decimal(bAMT, r.amt);
+        x.decimal(bAMTN_Rcv, rcvN), x.decimal(bAMT_Rcv, rcvF), x.decimal(bAMTN_NO, r.amtn - rcvN), x.decimal(bAMT_NO, r.amt - rcvF);
         const int k = earlier ? bAMTN_QC : bAMTN_BQ;
-        s[k] = dec(r.amtn), s[k + 1] = dec(rcvN), s[k + 2] = dec(r.amt), s[k + 3] = dec(rcvF);
-        if (!invoice.isEmpty()) s[bPRD_NAME] = invoice;
-        body.appendRow(s);
+        x.decimal(k, r.amtn), x.decimal(k + 1, rcvN), x.decimal(k + 2, r.amt), x.decimal(k + 3, rcvF);
+        if (!invoice.isEmpty()) x.text(bPRD_NAME, invoice);
+        x.end();
         return true;
     };
     if (includeSons) {

@@ -117,6 +117,37 @@ TEST_F(PaymentRequestTest, OpeningRowReceiptsSummedAndBalances) {
     EXPECT_EQ(money(body.value("TAX")), "10");
 }
 
+TEST_F(PaymentRequestTest, ProductsOfASaleAreItsLinesInTheChosenOrder) {
+    // A second line of S02, numbered before the first: the item's row takes the first line read;
+    // the lines go by product code, or by their line numbers when asked.
+    company().exec(Sql("UPDATE TF_PSS SET ITM = 3, AMTN_NET = 120, TAX = 6 WHERE PS_NO = 'S02'"));
+    company().exec(Sql("INSERT INTO TF_PSS (PS_ID, PS_NO, ITM, PRD_NO, PRD_NAME, QTY, AMTN_NET, TAX) "
+                       "VALUES ('SA', 'S02', 2, 'P2', 'Nut', 2, 80, 4)"));
+    const struct {
+        bool lineOrder;
+        QStringList rows;
+    } cases[] = {
+        {false, {"1  Brought forward amtn= c= bal=70 arp= itm=", "2 S02 Bolt amtn=126 c= bal=196 arp=A021 itm=",
+                 "3 S02 Nut amtn=84 c= bal=280 arp=A02 itm=", "4 S03  amtn=50 c= bal=330 arp=A03 itm=",
+                 "5 SR9 Receipt amtn= c=210 bal=120 arp= itm="}},
+        {true, {"1  Brought forward amtn= c= bal=70 arp= itm=", "2 S02 Nut amtn=84 c= bal=154 arp=A02 itm=2",
+                "3 S02 Bolt amtn=126 c= bal=280 arp=A021 itm=3", "4 S03  amtn=50 c= bal=330 arp=A03 itm=",
+                "5 SR9 Receipt amtn= c=210 bal=120 arp= itm="}},
+    };
+    for (const auto& c : cases) {
+        QenPaymentRequest r(ctx());
+        r.products = true, r.sourceLineOrder = c.lineOrder;
+        fill(r);
+        ASSERT_TRUE(r.filled());
+        QStringList shown = rows("K1");
+        for (int i = 0, k = 0; i < body.recordCount(); ++i)
+            if (body.rowValue(i, 0).toString() == u"K1")
+                shown[k++] += QStringLiteral(" arp=%1 itm=%2").arg(body.rowValue(i, body.fieldIndex("ARP_NO")).toString(),
+                                                                  body.rowValue(i, body.fieldIndex("ITM")).toString());
+        EXPECT_EQ(shown, c.rows) << c.lineOrder;
+    }
+}
+
 TEST_F(PaymentRequestTest, TotalsMatchTheOpenItemsAndTheBoxesChangeThem) {
     QenPaymentRequest r(ctx());
     fill(r);

@@ -11,7 +11,7 @@ using namespace qen::test;
 
 // Every row read straight from the engine gives what the driver gives of it: texts of any script
 // and blank-padded ones, nulls, whole numbers, amounts and dates as text, on the first row (which
-// the driver read) and on those after it.
+// the driver read) and on those after it; a text's bytes as the engine holds them.
 TEST(StreamedRows, GivesWhatTheDriverGives) {
     TestCompany c;
     const QVariantList rows[] = {{"M1", 1, "P1", "12.50", QString::fromUtf8("供應商甲")},
@@ -46,6 +46,14 @@ TEST(StreamedRows, GivesWhatTheDriverGives) {
             EXPECT_EQ(q.isNull(i), want[i].isNull()) << at << ":" << i;
             EXPECT_EQ(q.text(i), want[i].isNull() ? QString() : want[i].toString()) << at << ":" << i;
             EXPECT_EQ(q.value(i).toString(), want[i].toString()) << at << ":" << i;
+        }
+        // A text's own bytes, wherever the engine's value is at hand (on every row after the first).
+        for (int i : {0, 2, 4}) {
+            QByteArrayView bytes;
+            const bool held = q.utf8(i, &bytes);
+            if (want[i].isNull()) EXPECT_FALSE(held) << at << ":" << i;
+            else if (at > 0) EXPECT_TRUE(held) << at << ":" << i;
+            if (held) EXPECT_EQ(QString::fromUtf8(bytes), want[i].toString()) << at << ":" << i;
         }
         EXPECT_EQ(q.integer(1), want[1].toInt()) << at;
         EXPECT_EQ(q.integer(5), want[5].toInt()) << at;
