@@ -47,13 +47,9 @@ bool CompanySettingBool(CompanyContext& ctx, const QString& name, bool defaultVa
     return boolOf(*v).value_or(defaultValue);
 }
 
-QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue, const Sql* alsoRead,
-                                QVariant* alsoValue) {
-    QVariantList values;
-    const QList<bool> out =
-        CompanySettingBools(ctx, names, defaultValue, alsoRead ? QList<Sql>{*alsoRead} : QList<Sql>{}, values);
-    if (alsoValue) *alsoValue = values.value(0);
-    return out;
+QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue) {
+    QVariantList none;
+    return CompanySettingBools(ctx, names, defaultValue, {}, none);
 }
 
 QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue,

@@ -21,13 +21,10 @@ std::optional<QString> ReadCompanySetting(CompanyContext& ctx, const QString& na
 QString CompanySettingText(CompanyContext& ctx, const QString& name, const QString& defaultValue = {});
 // "T", "Y", "TRUE" or a non-zero number is true, "F", "N", "FALSE" or 0 false, anything else the default.
 bool CompanySettingBool(CompanyContext& ctx, const QString& name, bool defaultValue = false);
-// The named settings in one read, each as CompanySettingBool gives it. `alsoRead`, when given, is
-// a SELECT of one value (from the code) read in the same statement: its value (NULL for no row)
-// goes into `alsoValue`.
-QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue = false,
-                                const Sql* alsoRead = nullptr, QVariant* alsoValue = nullptr);
-// As above with any number of such SELECTs, each of one text (or NULL) value, read in the same
-// statement; their values in `alsoValues`, in their order.
+// The named settings in one read, each as CompanySettingBool gives it.
+QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue = false);
+// As above with `alsoReads`, SELECTs of one text (or NULL) value each (from the code), read in the
+// same statement; their values (NULL for no row) in `alsoValues`, in their order.
 QList<bool> CompanySettingBools(CompanyContext& ctx, const QStringList& names, bool defaultValue,
                                 const QList<Sql>& alsoReads, QVariantList& alsoValues);
 QString BoolSettingText(bool on);  // "T" or "F"

@@ -15,18 +15,16 @@ using posting::select;
 
 namespace {
 
-const char* const kParts[] = {"_BC", "_BB", "_LC", "_CHK1", "_CHK2", "_CHK3", "_CHK4", "_CHK5"};
-
 QString partsOf(const QString& alias, bool billCurrency) {
     QStringList out;
-    for (const char* p : kParts) out << alias + (billCurrency ? QStringLiteral("AMT") : QStringLiteral("AMTN")) + QLatin1String(p);
+    for (const char* p : kReceiptLineParts) out << alias + (billCurrency ? QStringLiteral("AMT") : QStringLiteral("AMTN")) + QLatin1String(p);
     return out.join(u',');
 }
 
 // The line's own parts of its full amount (without its other-account rows).
 Decimal partsSum(const DataSet& q, bool billCurrency) {
     Decimal s;
-    for (const char* p : kParts) s += q.asDecimal((billCurrency ? QStringLiteral("AMT") : QStringLiteral("AMTN")) + QLatin1String(p));
+    for (const char* p : kReceiptLineParts) s += q.asDecimal((billCurrency ? QStringLiteral("AMT") : QStringLiteral("AMTN")) + QLatin1String(p));
     return s;
 }
 

@@ -158,10 +158,9 @@ void TakeSet::lockReceiptLines() {
     }
     // The parts received, then the other-account rows' sums (no lock of their own: the line's
     // lock covers them, as every bill writes them with the line).
-    static const char* const kParts[] = {"_BC", "_BB", "_LC", "_CHK1", "_CHK2", "_CHK3", "_CHK4", "_CHK5"};
     QStringList parts;
     for (const char* p : {"AMTN", "AMT"})
-        for (const char* f : kParts) parts << QLatin1String(p) + QLatin1String(f);
+        for (const char* f : kReceiptLineParts) parts << QLatin1String(p) + QLatin1String(f);
     const Dialect d = ctx_.dialect();
     const QString receivedColumns =
         parts.join(QStringLiteral(", ")) +

@@ -22,6 +22,10 @@
 
 namespace qen {
 
+// The column suffixes of what a receipt line receives in: cash, bank, other, five notes
+// (AMTN_ in local currency, AMT_ in the line's).
+inline constexpr const char* kReceiptLineParts[] = {"_BC", "_BB", "_LC", "_CHK1", "_CHK2", "_CHK3", "_CHK4", "_CHK5"};
+
 // An open item as read under the lock.
 struct TakenItem {
     bool found = false;

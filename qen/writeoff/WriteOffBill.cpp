@@ -46,7 +46,7 @@ Decimal WriteOffBill::receivedAmount(const QString& rpNo, int itm, bool foreign)
 WriteOffBill::Received WriteOffBill::receivedAmounts(const QString& rpNo, int itm) {
     QStringList parts;
     for (const char* p : {"AMTN", "AMT"})
-        for (const char* f : {"_BC", "_BB", "_LC", "_CHK1", "_CHK2", "_CHK3", "_CHK4", "_CHK5"})
+        for (const char* f : kReceiptLineParts)
             parts << QStringLiteral("Q.") + QLatin1String(p) + QLatin1String(f);
     auto q = select(ctx, Sql(QStringLiteral("SELECT %1, O.AMTN AS O_AMTN, O.AMT AS O_AMT FROM TF_QEN Q LEFT JOIN TF_QEN3 O ON "
                                             "O.RP_ID = Q.RP_ID AND O.RP_NO = Q.RP_NO AND O.ITM = Q.ITM WHERE Q.RP_ID = ? AND "
