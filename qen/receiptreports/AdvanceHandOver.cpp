@@ -81,27 +81,25 @@ QStringList paymentKinds(const QString& prefix) {
         terms << QStringLiteral("B.%1_%2").arg(prefix, QLatin1String(k));
     return terms;
 }
-}  // namespace
-
-QString PaymentKindsOfLine(const Dialect& d, const QString& prefix) {
-    QStringList terms = paymentKinds(prefix);
+// On SQLite one exact addition of them all, a NULL counting 0, in place of a chain of them.
+QString total(const Dialect& d, QStringList terms) {
     if (d.engine() == Engine::SQLite) return QStringLiteral("QEN_DTOTAL(%1)").arg(terms.join(QStringLiteral(", ")));
     for (QString& t : terms) t = QStringLiteral("COALESCE(%1, 0)").arg(t);
     return u'(' + terms.join(QStringLiteral(" + ")) + u')';
 }
+}  // namespace
+
+QString PaymentKindsOfLine(const Dialect& d, const QString& prefix) { return total(d, paymentKinds(prefix)); }
 
 QString WholeOfLine(const Dialect& d, const QString& prefix) {
     QStringList terms = paymentKinds(prefix);
-    // On SQLite one exact addition of them all, a NULL counting 0, in place of a chain of them;
-    // the other-account lines summed where a whole is asked for, by their key (no join).
-    if (d.engine() == Engine::SQLite) {
+    // On SQLite the other-account lines are summed where a whole is asked for, by their key (no join).
+    if (d.engine() == Engine::SQLite)
         terms << QStringLiteral("(SELECT %1 FROM TF_QEN3 X WHERE X.RP_ID = B.RP_ID AND X.RP_NO = B.RP_NO AND X.ITM = B.ITM)")
                      .arg(d.sum(QStringLiteral("X.") + prefix));
-        return QStringLiteral("QEN_DTOTAL(%1)").arg(terms.join(QStringLiteral(", ")));
-    }
-    terms << (prefix == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT"));
-    for (QString& t : terms) t = QStringLiteral("COALESCE(%1, 0)").arg(t);
-    return u'(' + terms.join(QStringLiteral(" + ")) + u')';
+    else
+        terms << (prefix == u"AMTN" ? QStringLiteral("O.AMTN") : QStringLiteral("O.AMT"));
+    return total(d, terms);
 }
 
 QString OtherAccountsJoin(const Dialect& d) {
