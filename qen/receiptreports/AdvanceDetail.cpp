@@ -418,12 +418,14 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
         joins.add(QStringLiteral(" LEFT JOIN TF_QEN_Z ON TF_QEN_Z.RP_ID = B.RP_ID AND TF_QEN_Z.RP_NO = B.RP_NO AND TF_QEN_Z.ITM = B.ITM"));
     if (!userHead.isEmpty()) joins.add(QStringLiteral(" LEFT JOIN MF_QEN_Z ON MF_QEN_Z.RP_ID = A.RP_ID AND MF_QEN_Z.RP_NO = A.RP_NO"));
 
-    // The advance lines and uses of the own side, the returns by the other side.
-    Sql where(QStringLiteral(" WHERE ((B.RP_ID = ? AND (B.IRP_ID = 'T' OR (COALESCE(B.IRP_ID, '') <> 'T' AND COALESCE(B.AMTN_IRP, 0) <> 0 "
-                           "AND COALESCE(B.RT_ID, '') <> 'T'))) OR (B.RP_ID = ? AND COALESCE(B.IRP_ID, '') <> 'T' AND "
-                           "COALESCE(B.AMTN_IRP, 0) <> 0 AND B.RT_ID = 'T'))"),
-            {own, other});
-    where.add(QStringLiteral(" AND A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
+    // The advance lines and uses of the own side, the returns by the other side; then the
+    // conditions both share.
+    const Sql ownLines(QStringLiteral("B.RP_ID = ? AND (B.IRP_ID = 'T' OR (COALESCE(B.IRP_ID, '') <> 'T' AND COALESCE(B.AMTN_IRP, 0) <> 0 "
+                                      "AND COALESCE(B.RT_ID, '') <> 'T'))"),
+                       {own});
+    const Sql returnLines(QStringLiteral("B.RP_ID = ? AND COALESCE(B.IRP_ID, '') <> 'T' AND COALESCE(B.AMTN_IRP, 0) <> 0 AND B.RT_ID = 'T'"),
+                          {other});
+    Sql where(QStringLiteral(" AND A.RP_DD >= ? AND A.RP_DD < ?"), {B, E1});
     if (c.type == 0) AddRangeCondition(where, members, QStringLiteral("B.CUS_NO"), c.rangeFrom, c.rangeTo, c.includeSubordinates);
     if (c.lineKind == 1) where.add(QStringLiteral(" AND (B.IRP_ID <> 'T' OR B.IRP_ID IS NULL)"));
     if (c.lineKind == 2) where.add(QStringLiteral(" AND B.IRP_ID = 'T'"));
@@ -452,24 +454,52 @@ Sql AdvanceDetailReport::rowQuery(const QDate& from, const QDate& to, const QStr
     }
 
     const QString text = d.engine() == Engine::PostgreSQL ? QStringLiteral(" COLLATE \"C\" NULLS FIRST") : QStringLiteral(" NULLS FIRST");
-    const QString tail = QStringLiteral("A.RP_NO") + text + QStringLiteral(", B.RP_ID, B.ITM");
-    QString order;
-    switch (c.type) {
-    case 1: order = QStringLiteral(" ORDER BY A.USR_NO%1, A.RP_DD NULLS FIRST, %2").arg(text, tail); break;
-    case 2: order = QStringLiteral(" ORDER BY A.RP_DD NULLS FIRST, %1").arg(tail); break;
-    case 3: order = QStringLiteral(" ORDER BY A.RP_NO%1, A.RP_DD NULLS FIRST, B.RP_ID, B.ITM").arg(text); break;
-    default: order = QStringLiteral(" ORDER BY B.CUS_NO%1, A.RP_DD NULLS FIRST, %2").arg(text, tail); break;
-    }
+    // The order of the type over the given date, number, side, item, salesman and party columns.
+    const auto orderOf = [&](const QString& dd, const QString& no, const QString& id, const QString& itm, const QString& usr,
+                             const QString& cus) {
+        const QString tail = no + text + QStringLiteral(", %1, %2").arg(id, itm);
+        switch (c.type) {
+        case 1: return QStringLiteral(" ORDER BY %1%2, %3 NULLS FIRST, %4").arg(usr, text, dd, tail);
+        case 2: return QStringLiteral(" ORDER BY %1 NULLS FIRST, %2").arg(dd, tail);
+        case 3: return QStringLiteral(" ORDER BY %1%2, %3 NULLS FIRST, %4, %5").arg(no, text, dd, id, itm);
+        default: return QStringLiteral(" ORDER BY %1%2, %3 NULLS FIRST, %4").arg(cus, text, dd, tail);
+        }
+    };
+    const QString order = orderOf(QStringLiteral("A.RP_DD"), QStringLiteral("A.RP_NO"), QStringLiteral("B.RP_ID"), QStringLiteral("B.ITM"),
+                                  QStringLiteral("A.USR_NO"), QStringLiteral("B.CUS_NO"));
+    const auto bothSides = [&] {
+        return Sql(QStringLiteral(" WHERE ((")).add(ownLines).add(QStringLiteral(") OR (")).add(returnLines).add(QStringLiteral("))")).add(where);
+    };
     if (limit > 0) {
         // The first rows' keys sorted alone, then their lines with everything they show.
-        sql.add(FirstRowKeys(QStringLiteral("B.RP_ID, B.RP_NO, B.ITM"), Sql(lines).add(where), order, limit));
+        // PostgreSQL takes the own side's lines and the other side's returns apart, so that it
+        // reads and sorts the heads of the own side only, and merges the first rows of both.
+        const auto firstOf = [&](const Sql& side) {
+            return Sql(QStringLiteral("SELECT * FROM (SELECT B.RP_ID, B.RP_NO, B.ITM, A.RP_DD AS K_DD, A.RP_NO AS K_NO, A.USR_NO AS K_USR, "
+                                      "B.CUS_NO AS K_CUS") + lines + QStringLiteral(" WHERE "))
+                .add(side)
+                .add(where)
+                .add(order + QStringLiteral(" LIMIT ?) K"), {limit + 1});
+        };
+        if (d.engine() == Engine::SQLite) {
+            sql.add(FirstRowKeys(QStringLiteral("B.RP_ID, B.RP_NO, B.ITM"), Sql(lines).add(bothSides()), order, limit));
+        } else {
+            sql.add(QStringLiteral(" FROM (SELECT F.RP_ID, F.RP_NO, F.ITM FROM (")).add(firstOf(ownLines)).add(QStringLiteral(" UNION ALL "));
+            sql.add(firstOf(returnLines));
+            sql.add(QStringLiteral(") F") +
+                        orderOf(QStringLiteral("F.K_DD"), QStringLiteral("F.K_NO"), QStringLiteral("F.RP_ID"), QStringLiteral("F.ITM"),
+                                QStringLiteral("F.K_USR"), QStringLiteral("F.K_CUS")) +
+                        QStringLiteral(" LIMIT ?) FK"),
+                    {limit + 1});
+        }
         sql.add(QStringLiteral(" JOIN MF_QEN A ON A.RP_ID = FK.RP_ID AND A.RP_NO = FK.RP_NO JOIN TF_QEN B ON B.RP_ID = FK.RP_ID "
                                "AND B.RP_NO = FK.RP_NO AND B.ITM = FK.ITM"));
+        sql.add(joins);
     } else {
         sql.add(lines);
+        sql.add(joins);
+        sql.add(bothSides());
     }
-    sql.add(joins);
-    if (limit <= 0) sql.add(where);
     sql.add(order);
     return sql;
 }

@@ -21,12 +21,12 @@ const QDate kMarch5(2026, 3, 5), kMarch10(2026, 3, 10), kMarch15(2026, 3, 15), k
 
 class AdvanceDetailTest : public ReceiptReportsTest {
 protected:
-    MMemTable& run(ReceiptSide side, const std::function<void(AdvanceDetailConditions&)>& set = {}) {
+    MMemTable& run(ReceiptSide side, const std::function<void(AdvanceDetailConditions&)>& set = {}, int firstRows = 0) {
         report_ = std::make_unique<AdvanceDetailReport>(ctx(), side);
         report_->conditions.from = R_ChinaToTWData(ctx(), QDate(2026, 3, 1));
         report_->conditions.to = R_ChinaToTWData(ctx(), QDate(2026, 3, 31));
         if (set) set(report_->conditions);
-        report_->frame().FirstRows = 0;
+        report_->frame().FirstRows = firstRows;
         report_->show();
         EXPECT_EQ(report_->frame().runReport(), TFunctionButtons::RunResult::Done) << report_->frame().lastError().toStdString();
         return report_->frame().mainTable();
@@ -112,6 +112,28 @@ TEST_F(AdvanceDetailTest, AnAdvanceClearedInFullInThePeriodIsLeftOutWithItsUses)
     EXPECT_FALSE(column(longer, "RP_NO").contains("Y03"));
     EXPECT_FALSE(column(longer, "CLS_NO").contains("Y04"));
     EXPECT_FALSE(column(longer, "CLS_NO").contains("Y10"));
+}
+
+// The first rows of each order are the whole result's first lines, the other side's returns
+// among them in their place.
+TEST_F(AdvanceDetailTest, TheFirstRowsAreTheWholeResultsFirstLines) {
+    book();
+    for (const ReceiptSide side : {ReceiptSide::Receipt, ReceiptSide::Payment})
+        for (int type = 0; type < 4; ++type) {
+            const auto lines = [&](int firstRows) {
+                MMemTable& t = run(side, [type](AdvanceDetailConditions& c) { c.type = type; }, firstRows);
+                const QStringList no = column(t, "RP_NO"), cls = column(t, "CLS_NO"), itm = column(t, "ITM");
+                QStringList out;
+                for (int i = 0; i < no.size(); ++i)
+                    if (!no[i].isEmpty() || !cls[i].isEmpty()) out << no[i] + u'/' + cls[i] + u'/' + itm[i];
+                return out;
+            };
+            SCOPED_TRACE(testing::Message() << "side " << int(side) << ", type " << type);
+            // A batch write-off shows under its advance beyond the lines counted.
+            const QStringList whole = lines(0), first = lines(7);
+            EXPECT_GE(first.size(), std::min<qsizetype>(7, whole.size()));
+            EXPECT_EQ(first, whole.mid(0, first.size()));
+        }
 }
 
 TEST_F(AdvanceDetailTest, EachSwitchGivesTheStoredRows) {
