@@ -123,9 +123,54 @@ TEST_F(FaxReportsTest, EverySwitchOfTheDetailGivesItsStoredRows) {
         FaxConditions c = defaults(FaxReport::Kind::Detail);
         c.type = s.type;
         s.set(c);
-        run(FaxReport::Kind::Detail, c);
-        EXPECT_TRUE(test::MatchesStoredRows("fax", s.name, result(), fields)) << s.name;
+        // Its first rows, and the same read whole.
+        for (const int firstRows : {-1, 0}) {
+            run(FaxReport::Kind::Detail, c, firstRows);
+            EXPECT_TRUE(test::MatchesStoredRows("fax", s.name, result(), fields)) << s.name << " " << firstRows;
+        }
     }
+}
+
+// Read whole, the detail's cells are those of its first rows: texts trimmed in any script, names,
+// nulls and empty texts alike.
+TEST_F(FaxReportsTest, TheWholeDetailHasTheCellsOfItsFirstRows) {
+    company().exec(Sql("UPDATE FAX_DATA SET REM = ?, RT_KND = ? WHERE FAX_ID = 'CZ01'",
+                       {QString::fromUtf8(" 電匯\u3000 "), QStringLiteral("Wire \t")}));
+    company().exec(Sql("UPDATE FAX_DATA SET REM = ?, CUS_NO = ? WHERE FAX_ID = 'CZ04'", {QStringLiteral("  "), QStringLiteral(" K3 ")}));
+    company().exec(Sql("UPDATE FAX_DATA SET REM = NULL WHERE FAX_ID = 'CZ07'"));
+    company().exec(Sql("UPDATE CUST SET NAME = ? WHERE CUS_NO = 'K3'", {QString::fromUtf8("客戶丙")}));
+    const auto cells = [this] {
+        QList<QVariantList> out;
+        MMemTable& t = result();
+        for (int r = 0; r < t.recordCount(); ++r) {
+            QVariantList row;
+            for (int f = 0; f < int(t.fieldDefs().size()); ++f) row << t.rowValue(r, f);
+            out << row;
+        }
+        return out;
+    };
+    for (int type = 0; type < 6; ++type) {
+        FaxConditions c = defaults(FaxReport::Kind::Detail);
+        c.type = type;
+        c.approval = 0;
+        c.subCustomers = false;
+        run(FaxReport::Kind::Detail, c);
+        const QList<QVariantList> first = cells();
+        ASSERT_FALSE(report_->frame().hasMoreRows()) << type;
+        run(FaxReport::Kind::Detail, c, 0);
+        const QList<QVariantList> whole = cells();
+        ASSERT_EQ(whole.size(), first.size()) << type;
+        for (int r = 0; r < whole.size(); ++r)
+            for (int f = 0; f < whole[r].size(); ++f) {
+                EXPECT_EQ(whole[r][f].isNull(), first[r][f].isNull()) << type << " " << r << " " << f;
+                EXPECT_EQ(whole[r][f], first[r][f]) << type << " " << r << " " << f;
+            }
+    }
+    // The texts as trimmed.
+    QStringList rem;
+    for (const QVariantList& r : cells()) rem << r[result().fieldIndex("REM")].toString() + u'|' + r[result().fieldIndex("CUS_NAME")].toString();
+    EXPECT_TRUE(rem.contains(QString::fromUtf8("電匯|Group head"))) << rem.join(u',').toStdString();
+    EXPECT_TRUE(rem.contains(QString::fromUtf8("|客戶丙"))) << rem.join(u',').toStdString();
 }
 
 TEST_F(FaxReportsTest, EverySwitchOfTheSummaryGivesItsStoredRows) {
