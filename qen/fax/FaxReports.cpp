@@ -150,14 +150,16 @@ private:
 class NamesByCode {
 public:
     explicit NamesByCode(const QHash<QString, QString>& names) : names_(names) {}
-    QString of(const Trimmed& code) {
-        if (!code.isAscii) return names_.value(code.text);
+    // Valid until the next look-up.
+    const QString& of(const Trimmed& code) {
+        if (!code.isAscii) return other_ = names_.value(code.text);
         return memo_.get(code.ascii, [&] { return names_.value(QString::fromLatin1(code.ascii)); });
     }
 
 private:
     const QHash<QString, QString>& names_;
     BytesMemo<QString> memo_;
+    QString other_;
 };
 
 QHash<QString, QString> shortNames(CompanyContext& ctx) {
