@@ -516,19 +516,91 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
         QVariant v = q.value(i);
         return v.isValid() ? v : QVariant(QMetaType::fromType<QString>());
     };
-    // The first rows are read before the names, which are then read for their codes alone.
-    QVector<QVariantList> firstRows;
+    const auto out = [&](const char* f) { return report.fieldIndex(QLatin1String(f)); };
+    const int width = int(report.fieldDefs().size());
+    const int rDd = out("FAX_DD"), rId = out("FAX_ID"), rCus = out("CUS_NO"), rName = out("CUS_NAME"), rKnd = out("RT_KND"),
+              rCur = out("CUR_NAME"), rRto = out("EXC_RTO"), rAmt = out("AMT"), rAmtn = out("AMTN"), rBacc = out("BACC_NO"),
+              rIdx = out("IDX_NO"), rIdxName = out("IDX_NAME"), rCls = out("CLS_ID"), rChk = out("CHK_MAN"),
+              rChkName = out("CHK_MAN_NAME"), rRem = out("REM"), rGroup = out("GROUP"), rDw = out("CUS_DW"),
+              rDwSnm = out("CUS_DW_SNM"), rBaccName = out("BACC_NAME");
+    const auto same = [](const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; };
+    // Dates repeat: a value read as the one before it shares what it came to.
+    QVariant ddRead, dd;
+    const auto dayOf = [&](const QVariant& read) -> const QVariant& {
+        if (!same(read, ddRead)) ddRead = read, dd = read.isNull() ? read : report.toField(rDd, read);
+        return dd;
+    };
+    // The rows read straight from the engine: a date by the engine's text of it, once a day.
+    BytesMemo<QVariant> days;
+    struct Streamed {
+        const StreamedRows& q;
+        decltype(dayOf)& day;
+        decltype(read)& value;
+        BytesMemo<QVariant>& days;
+        Trimmed text(int i) const {
+            QByteArrayView b;
+            if (!q.utf8(i, &b)) return trimmedOf(value(q, i));
+            Trimmed t;
+            t.isAscii = trimmedAscii(b, &t.ascii);
+            if (!t.isAscii) t.text = QString::fromUtf8(b).trimmed();
+            return t;
+        }
+        Decimal decimal(int i) const { return q.decimal(i); }
+        const QVariant& date() const {
+            QByteArrayView b;
+            if (!q.engineText(0, &b)) return day(value(q, 0));
+            return days.get(b, [&] { return QVariant(day(value(q, 0))); });
+        }
+    };
+    // The first rows are read before the names, which are then read for their codes alone: each
+    // as its values, its ASCII texts' bytes in one buffer.
+    struct HeldText {
+        qsizetype at = -1, size = 0;  // in `heldBytes`; -1: `text`
+        QString text;
+    };
+    struct HeldRow {
+        QVariant date;
+        Decimal amtn, amt, rate;
+        HeldText texts[13];  // by column, of the text columns
+    };
+    static constexpr int kTextColumns[] = {1, 2, 3, 4, 7, 9, 10, 11, 12};
+    std::vector<HeldRow> firstRows;
+    QByteArray heldBytes;
     if (limit > 0) {
         QSqlQuery query = Database::stream(ctx_.orvData(), sql);
-        const int n = query.record().count();
         StreamedRows q(query, sql.text);
-        firstRows.reserve(limit + 1);
+        const Streamed src{q, dayOf, read, days};
+        firstRows.reserve(size_t(limit) + 1);
         while (q.next()) {
-            QVariantList r(n);
-            for (int i = 0; i < n; ++i) r[i] = read(q, i);
-            firstRows << std::move(r);
+            HeldRow& r = firstRows.emplace_back();
+            r.date = src.date();
+            r.amtn = src.decimal(5);
+            r.amt = src.decimal(6);
+            r.rate = src.decimal(8);
+            for (int i : kTextColumns) {
+                const Trimmed t = src.text(i);
+                if (!t.isAscii) {
+                    r.texts[i].text = t.text;
+                    continue;
+                }
+                r.texts[i].at = heldBytes.size();
+                r.texts[i].size = t.ascii.size();
+                heldBytes.append(t.ascii.data(), t.ascii.size());
+            }
         }
     }
+    // The first rows as held.
+    struct Held {
+        const HeldRow& r;
+        const QByteArray& bytes;
+        Trimmed text(int i) const {
+            const HeldText& t = r.texts[i];
+            if (t.at < 0) return Trimmed{{}, t.text, false};
+            return Trimmed{QByteArrayView(bytes.constData() + t.at, t.size), {}, true};
+        }
+        Decimal decimal(int i) const { return i == 5 ? r.amtn : i == 6 ? r.amt : r.rate; }
+        const QVariant& date() const { return r.date; }
+    };
     // The names of the whole masters, or of the first rows' codes alone in one statement.
     QVector<MasterCodes> lookups{{QStringLiteral("CUST"), QStringLiteral("CUS_NO"), {}, true},
                                  {QStringLiteral("INDX"), QStringLiteral("IDX_NO"), {}, false},
@@ -539,8 +611,8 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
         const int columns[] = {2, 11, 9, 4};
         for (int k = 0; k < 4; ++k) {
             QSet<QString> seen;
-            for (const QVariantList& r : firstRows) {
-                const QString code = r[columns[k]].toString().trimmed();
+            for (const HeldRow& r : firstRows) {
+                const QString code = Held{r, heldBytes}.text(columns[k]).toString();
                 if (!code.isEmpty() && !seen.contains(code)) seen.insert(code), lookups[k].codes << code;
             }
         }
@@ -553,13 +625,6 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
     const QHash<QString, QString> parent = mapped ? parentOf(members, parents) : QHash<QString, QString>();
     const QHash<QString, QString> snm = mapped ? shortNames(ctx_) : QHash<QString, QString>();
 
-    const auto out = [&](const char* f) { return report.fieldIndex(QLatin1String(f)); };
-    const int width = int(report.fieldDefs().size());
-    const int rDd = out("FAX_DD"), rId = out("FAX_ID"), rCus = out("CUS_NO"), rName = out("CUS_NAME"), rKnd = out("RT_KND"),
-              rCur = out("CUR_NAME"), rRto = out("EXC_RTO"), rAmt = out("AMT"), rAmtn = out("AMTN"), rBacc = out("BACC_NO"),
-              rIdx = out("IDX_NO"), rIdxName = out("IDX_NAME"), rCls = out("CLS_ID"), rChk = out("CHK_MAN"),
-              rChkName = out("CHK_MAN_NAME"), rRem = out("REM"), rGroup = out("GROUP"), rDw = out("CUS_DW"),
-              rDwSnm = out("CUS_DW_SNM"), rBaccName = out("BACC_NAME");
     const bool pages = c.type == 0 && c.pagePerCustomer;
     const QString subtotal = LoadFormStr(ctx_, QStringLiteral("QENAT"), 12018);
     MMemTable& heads = frame_.groupHeadTable();
@@ -615,43 +680,6 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
         const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
         ProgressPass pass(frame_.progress(), 0, 200);
         NamesByCode customerNames(customers), itemNames(items), bankNames(banks), currencyNames(currencies), userNames(users);
-        const auto same = [](const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; };
-        // Dates repeat: a value read as the one before it shares what it came to.
-        QVariant ddRead, dd;
-        const auto dayOf = [&](const QVariant& read) -> const QVariant& {
-            if (!same(read, ddRead)) ddRead = read, dd = read.isNull() ? read : report.toField(rDd, read);
-            return dd;
-        };
-        // The first rows as held.
-        struct Held {
-            const QVariantList& r;
-            decltype(dayOf)& day;
-            Trimmed text(int i) const { return trimmedOf(r[i]); }
-            Decimal decimal(int i) const { return Decimal::fromVariant(r[i]); }
-            const QVariant& date() const { return day(r[0]); }
-        };
-        // The rows read straight from the engine: a date by the engine's text of it, once a day.
-        BytesMemo<QVariant> days;
-        struct Streamed {
-            const StreamedRows& q;
-            decltype(dayOf)& day;
-            decltype(read)& value;
-            BytesMemo<QVariant>& days;
-            Trimmed text(int i) const {
-                QByteArrayView b;
-                if (!q.utf8(i, &b)) return trimmedOf(value(q, i));
-                Trimmed t;
-                t.isAscii = trimmedAscii(b, &t.ascii);
-                if (!t.isAscii) t.text = QString::fromUtf8(b).trimmed();
-                return t;
-            }
-            Decimal decimal(int i) const { return q.decimal(i); }
-            const QVariant& date() const {
-                QByteArrayView b;
-                if (!q.engineText(0, &b)) return day(value(q, 0));
-                return days.get(b, [&] { return QVariant(day(value(q, 0))); });
-            }
-        };
         // One advice of the statement; false once reading stops.
         const auto take = [&](const auto& src) {
             if (limit > 0 && (stopped = frame_.pastRowLimit(++rowsRead))) return false;
@@ -717,8 +745,8 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
             return true;
         };
         if (limit > 0) {
-            for (const QVariantList& r : firstRows)
-                if (!take(Held{r, dayOf})) break;
+            for (const HeldRow& r : firstRows)
+                if (!take(Held{r, heldBytes})) break;
         } else {
             QSqlQuery query = Database::stream(ctx_.orvData(), sql);
             StreamedRows q(query, sql.text);
