@@ -79,6 +79,13 @@ bool StreamedRows::utf8(int c, QByteArrayView* bytes) const {
     return false;
 }
 
+bool StreamedRows::engineText(int c, QByteArrayView* bytes) const {
+    if (!pg_) return utf8(c, bytes);
+    if (PQgetisnull(pg_, pgRow_, c)) return false;
+    *bytes = QByteArrayView(PQgetvalue(pg_, pgRow_, c), PQgetlength(pg_, pgRow_, c));
+    return true;
+}
+
 int StreamedRows::integer(int c) const {
     if (stepped_) {
         if (sqlite3_column_type(st_, c) == SQLITE_INTEGER) return int(sqlite3_column_int64(st_, c));

@@ -29,6 +29,9 @@ public:
     // A text value's UTF-8 bytes as the engine holds them, valid until the next row; false for
     // null, for what is no text and where the engine's own value is not at hand (text() then).
     bool utf8(int column, QByteArrayView* bytes) const;
+    // The engine's own text of a value, valid until the next row: PostgreSQL's of any value,
+    // SQLite's of a text; false for null and where there is none at hand.
+    bool engineText(int column, QByteArrayView* bytes) const;
 
 private:
     QSqlQuery& q_;

@@ -5,6 +5,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "Calendar.h"
 #include "Database.h"
@@ -94,6 +97,70 @@ QHash<QString, QString> parentOf(const QStringList& members, const QStringList& 
         if (!out.contains(members[i])) out.insert(members[i], parents[i]);
     return out;
 }
+
+// A text value trimmed as QString::trimmed() trims it: its bytes as the engine holds them where
+// they are ASCII, else its text.
+struct Trimmed {
+    QByteArrayView ascii;
+    QString text;
+    bool isAscii = false;
+
+    QString toString() const { return isAscii ? QString::fromLatin1(ascii) : text; }
+    void write(PackedRows::Writer& w) const {
+        if (isAscii) w.latin1(ascii.data(), ascii.size());
+        else w.text(text);
+    }
+};
+
+Trimmed trimmedOf(const QVariant& v) { return Trimmed{{}, v.toString().trimmed(), false}; }
+
+// ASCII bytes without the spaces QString::trimmed() drops at their ends; false for any other bytes.
+bool trimmedAscii(QByteArrayView b, QByteArrayView* out) {
+    for (char ch : b)
+        if (uchar(ch) >= 0x80) return false;
+    const auto space = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+    qsizetype from = 0, to = b.size();
+    while (from < to && space(b[from])) ++from;
+    while (to > from && space(b[to - 1])) --to;
+    *out = b.sliced(from, to - from);
+    return true;
+}
+
+// Values made once for each distinct code, found by its bytes.
+template <typename T>
+class BytesMemo {
+public:
+    template <typename Make>
+    const T& get(QByteArrayView key, const Make& make) {
+        const std::string_view k(key.data(), size_t(key.size()));
+        auto it = at_.find(k);
+        if (it == at_.end()) it = at_.emplace(std::string(k), make()).first;
+        return it->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, T, Hash, std::equal_to<>> at_;
+};
+
+// The names of a master by code, each ASCII code looked up once.
+class NamesByCode {
+public:
+    explicit NamesByCode(const QHash<QString, QString>& names) : names_(names) {}
+    // Valid until the next look-up.
+    const QString& of(const Trimmed& code) {
+        if (!code.isAscii) return other_ = names_.value(code.text);
+        return memo_.get(code.ascii, [&] { return names_.value(QString::fromLatin1(code.ascii)); });
+    }
+
+private:
+    const QHash<QString, QString>& names_;
+    BytesMemo<QString> memo_;
+    QString other_;
+};
 
 QHash<QString, QString> shortNames(CompanyContext& ctx) {
     QHash<QString, QString> out;
@@ -449,19 +516,91 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
         QVariant v = q.value(i);
         return v.isValid() ? v : QVariant(QMetaType::fromType<QString>());
     };
-    // The first rows are read before the names, which are then read for their codes alone.
-    QVector<QVariantList> firstRows;
+    const auto out = [&](const char* f) { return report.fieldIndex(QLatin1String(f)); };
+    const int width = int(report.fieldDefs().size());
+    const int rDd = out("FAX_DD"), rId = out("FAX_ID"), rCus = out("CUS_NO"), rName = out("CUS_NAME"), rKnd = out("RT_KND"),
+              rCur = out("CUR_NAME"), rRto = out("EXC_RTO"), rAmt = out("AMT"), rAmtn = out("AMTN"), rBacc = out("BACC_NO"),
+              rIdx = out("IDX_NO"), rIdxName = out("IDX_NAME"), rCls = out("CLS_ID"), rChk = out("CHK_MAN"),
+              rChkName = out("CHK_MAN_NAME"), rRem = out("REM"), rGroup = out("GROUP"), rDw = out("CUS_DW"),
+              rDwSnm = out("CUS_DW_SNM"), rBaccName = out("BACC_NAME");
+    const auto same = [](const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; };
+    // Dates repeat: a value read as the one before it shares what it came to.
+    QVariant ddRead, dd;
+    const auto dayOf = [&](const QVariant& read) -> const QVariant& {
+        if (!same(read, ddRead)) ddRead = read, dd = read.isNull() ? read : report.toField(rDd, read);
+        return dd;
+    };
+    // The rows read straight from the engine: a date by the engine's text of it, once a day.
+    BytesMemo<QVariant> days;
+    struct Streamed {
+        const StreamedRows& q;
+        decltype(dayOf)& day;
+        decltype(read)& value;
+        BytesMemo<QVariant>& days;
+        Trimmed text(int i) const {
+            QByteArrayView b;
+            if (!q.utf8(i, &b)) return trimmedOf(value(q, i));
+            Trimmed t;
+            t.isAscii = trimmedAscii(b, &t.ascii);
+            if (!t.isAscii) t.text = QString::fromUtf8(b).trimmed();
+            return t;
+        }
+        Decimal decimal(int i) const { return q.decimal(i); }
+        const QVariant& date() const {
+            QByteArrayView b;
+            if (!q.engineText(0, &b)) return day(value(q, 0));
+            return days.get(b, [&] { return QVariant(day(value(q, 0))); });
+        }
+    };
+    // The first rows are read before the names, which are then read for their codes alone: each
+    // as its values, its ASCII texts' bytes in one buffer.
+    struct HeldText {
+        qsizetype at = -1, size = 0;  // in `heldBytes`; -1: `text`
+        QString text;
+    };
+    struct HeldRow {
+        QVariant date;
+        Decimal amtn, amt, rate;
+        HeldText texts[13];  // by column, of the text columns
+    };
+    static constexpr int kTextColumns[] = {1, 2, 3, 4, 7, 9, 10, 11, 12};
+    std::vector<HeldRow> firstRows;
+    QByteArray heldBytes;
     if (limit > 0) {
         QSqlQuery query = Database::stream(ctx_.orvData(), sql);
-        const int n = query.record().count();
         StreamedRows q(query, sql.text);
-        firstRows.reserve(limit + 1);
+        const Streamed src{q, dayOf, read, days};
+        firstRows.reserve(size_t(limit) + 1);
         while (q.next()) {
-            QVariantList r(n);
-            for (int i = 0; i < n; ++i) r[i] = read(q, i);
-            firstRows << std::move(r);
+            HeldRow& r = firstRows.emplace_back();
+            r.date = src.date();
+            r.amtn = src.decimal(5);
+            r.amt = src.decimal(6);
+            r.rate = src.decimal(8);
+            for (int i : kTextColumns) {
+                const Trimmed t = src.text(i);
+                if (!t.isAscii) {
+                    r.texts[i].text = t.text;
+                    continue;
+                }
+                r.texts[i].at = heldBytes.size();
+                r.texts[i].size = t.ascii.size();
+                heldBytes.append(t.ascii.data(), t.ascii.size());
+            }
         }
     }
+    // The first rows as held.
+    struct Held {
+        const HeldRow& r;
+        const QByteArray& bytes;
+        Trimmed text(int i) const {
+            const HeldText& t = r.texts[i];
+            if (t.at < 0) return Trimmed{{}, t.text, false};
+            return Trimmed{QByteArrayView(bytes.constData() + t.at, t.size), {}, true};
+        }
+        Decimal decimal(int i) const { return i == 5 ? r.amtn : i == 6 ? r.amt : r.rate; }
+        const QVariant& date() const { return r.date; }
+    };
     // The names of the whole masters, or of the first rows' codes alone in one statement.
     QVector<MasterCodes> lookups{{QStringLiteral("CUST"), QStringLiteral("CUS_NO"), {}, true},
                                  {QStringLiteral("INDX"), QStringLiteral("IDX_NO"), {}, false},
@@ -472,8 +611,8 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
         const int columns[] = {2, 11, 9, 4};
         for (int k = 0; k < 4; ++k) {
             QSet<QString> seen;
-            for (const QVariantList& r : firstRows) {
-                const QString code = r[columns[k]].toString().trimmed();
+            for (const HeldRow& r : firstRows) {
+                const QString code = Held{r, heldBytes}.text(columns[k]).toString();
                 if (!code.isEmpty() && !seen.contains(code)) seen.insert(code), lookups[k].codes << code;
             }
         }
@@ -486,13 +625,6 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
     const QHash<QString, QString> parent = mapped ? parentOf(members, parents) : QHash<QString, QString>();
     const QHash<QString, QString> snm = mapped ? shortNames(ctx_) : QHash<QString, QString>();
 
-    const auto out = [&](const char* f) { return report.fieldIndex(QLatin1String(f)); };
-    const int width = int(report.fieldDefs().size());
-    const int rDd = out("FAX_DD"), rId = out("FAX_ID"), rCus = out("CUS_NO"), rName = out("CUS_NAME"), rKnd = out("RT_KND"),
-              rCur = out("CUR_NAME"), rRto = out("EXC_RTO"), rAmt = out("AMT"), rAmtn = out("AMTN"), rBacc = out("BACC_NO"),
-              rIdx = out("IDX_NO"), rIdxName = out("IDX_NAME"), rCls = out("CLS_ID"), rChk = out("CHK_MAN"),
-              rChkName = out("CHK_MAN_NAME"), rRem = out("REM"), rGroup = out("GROUP"), rDw = out("CUS_DW"),
-              rDwSnm = out("CUS_DW_SNM"), rBaccName = out("BACC_NAME");
     const bool pages = c.type == 0 && c.pagePerCustomer;
     const QString subtotal = LoadFormStr(ctx_, QStringLiteral("QENAT"), 12018);
     MMemTable& heads = frame_.groupHeadTable();
@@ -547,91 +679,79 @@ void FaxReport::makeDetail(const Sql& where, const QStringList& members, const Q
     {
         const QString progressText = LoadFormResourceStr(ctx_, QStringLiteral("COMMON"), 10014);
         ProgressPass pass(frame_.progress(), 0, 200);
-        const auto same = [](const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; };
-        // Rates and dates repeat: a value read as the one before it shares what it came to.
-        QVariant rateRead, ddRead, dd;
-        Decimal rate;
-        bool rated = false;
+        NamesByCode customerNames(customers), itemNames(items), bankNames(banks), currencyNames(currencies), userNames(users);
         // One advice of the statement; false once reading stops.
-        const auto take = [&](const auto& value) {
+        const auto take = [&](const auto& src) {
             if (limit > 0 && (stopped = frame_.pastRowLimit(++rowsRead))) return false;
-            const QString cus = value(2).toString().trimmed();
-            const QString id = value(1).toString().trimmed();
+            const Trimmed cus = src.text(2), id = src.text(1);
             // The text only where the pass shows it.
-            if (!pass.step((pass.done() + 1) % 200 == 0 ? progressText + id : QString())) return false;
-            const QVariant ddNow = value(0);
-            if (!same(ddNow, ddRead)) ddRead = ddNow, dd = ddNow.isNull() ? ddNow : report.toField(rDd, ddNow);
-            // A local advice's amount is its local amount.
-            const QVariant amtnRead = value(5), amtRead = value(6), rto = value(8);
-            const Decimal amtn = Decimal::fromVariant(amtnRead);
-            const Decimal amt = same(amtRead, amtnRead) ? amtn : Decimal::fromVariant(amtRead);
-            if (!rated || !same(rto, rateRead)) rateRead = rto, rate = Decimal::fromVariant(rto), rated = true;
-            const QString knd = value(3).toString().trimmed(), cur = currencies.value(value(4).toString().trimmed()),
-                          rem = value(7).toString().trimmed(), bacc = value(9).toString().trimmed(),
-                          cls = value(10).toString().trimmed(), idx = value(11).toString().trimmed(),
-                          chk = value(12).toString().trimmed();
+            if (!pass.stepWith([&] { return progressText + id.toString(); })) return false;
+            const QVariant& day = src.date();
+            const Decimal amtn = src.decimal(5), amt = src.decimal(6), rate = src.decimal(8);
+            const Trimmed knd = src.text(3), cur = src.text(4), rem = src.text(7), bacc = src.text(9), cls = src.text(10),
+                          idx = src.text(11), chk = src.text(12);
             if (inOrder) {
-                startRow(cus, amtn, amt);
+                if (pages) startRow(cus.toString(), amtn, amt);
                 report.appendPackedRow([&](PackedRows::Writer& w) {
-                    w.value(dd);
-                    w.text(id);
-                    w.text(cus);
-                    w.text(customers.value(cus));
-                    w.text(knd);
-                    w.text(cur);
+                    w.value(day);
+                    id.write(w);
+                    cus.write(w);
+                    w.text(customerNames.of(cus));
+                    knd.write(w);
+                    w.text(currencyNames.of(cur));
                     w.decimal(rate);
                     w.decimal(amt);
                     w.decimal(amtn);
-                    w.text(bacc);
-                    w.text(idx);
-                    w.text(items.value(idx));
-                    w.text(cls);
-                    w.text(chk);
-                    w.text(users.value(chk));
-                    w.text(rem);
-                    if (pages) w.text(cus);
+                    bacc.write(w);
+                    idx.write(w);
+                    w.text(itemNames.of(idx));
+                    cls.write(w);
+                    chk.write(w);
+                    w.text(userNames.of(chk));
+                    rem.write(w);
+                    if (pages) cus.write(w);
                     else w.null();
                     w.null();
                     w.null();
-                    w.text(banks.value(bacc));
+                    w.text(bankNames.of(bacc));
                 });
                 return true;
             }
             QVariantList row(width);
-            row[rDd] = dd;
-            row[rId] = id;
-            row[rCus] = cus;
-            row[rName] = customers.value(cus);
-            if (mapped && parent.contains(cus)) {
-                row[rCus] = parent.value(cus);
-                row[rDw] = cus;
-                row[rDwSnm] = snm.value(cus);
+            row[rDd] = day;
+            row[rId] = id.toString();
+            row[rCus] = cus.toString();
+            row[rName] = customerNames.of(cus);
+            if (mapped && parent.contains(row[rCus].toString())) {
+                row[rCus] = parent.value(row[rCus].toString());
+                row[rDw] = cus.toString();
+                row[rDwSnm] = snm.value(cus.toString());
             }
-            row[rKnd] = knd;
-            row[rCur] = cur;
+            row[rKnd] = knd.toString();
+            row[rCur] = currencyNames.of(cur);
             row[rAmtn] = dec(amtn);
             row[rAmt] = dec(amt);
-            row[rRem] = rem;
+            row[rRem] = rem.toString();
             row[rRto] = dec(rate);
-            row[rBacc] = bacc;
-            row[rBaccName] = banks.value(bacc);
-            row[rCls] = cls;
-            row[rIdx] = idx;
-            row[rIdxName] = items.value(idx);
-            row[rChk] = chk;
-            row[rChkName] = users.value(chk);
+            row[rBacc] = bacc.toString();
+            row[rBaccName] = bankNames.of(bacc);
+            row[rCls] = cls.toString();
+            row[rIdx] = idx.toString();
+            row[rIdxName] = itemNames.of(idx);
+            row[rChk] = chk.toString();
+            row[rChkName] = userNames.of(chk);
             if (mapped) moved << std::move(row);
             else put(std::move(row));
             return true;
         };
         if (limit > 0) {
-            for (const QVariantList& r : firstRows)
-                if (!take([&r](int i) -> const QVariant& { return r[i]; })) break;
+            for (const HeldRow& r : firstRows)
+                if (!take(Held{r, heldBytes})) break;
         } else {
             QSqlQuery query = Database::stream(ctx_.orvData(), sql);
             StreamedRows q(query, sql.text);
             while (q.next())
-                if (!take([&](int i) { return read(q, i); })) break;
+                if (!take(Streamed{q, dayOf, read, days})) break;
         }
     }
     if (mapped) {

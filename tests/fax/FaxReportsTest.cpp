@@ -3,7 +3,10 @@
 // a customer group under their group's customer, and the totals against an independent query.
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
 #include "Calendar.h"
+#include "Database.h"
 #include "Prompt.h"
 #include "StoredRows.h"
 #include "TestCompany.h"
@@ -123,8 +126,70 @@ TEST_F(FaxReportsTest, EverySwitchOfTheDetailGivesItsStoredRows) {
         FaxConditions c = defaults(FaxReport::Kind::Detail);
         c.type = s.type;
         s.set(c);
+        // Its first rows, and the same read whole.
+        for (const int firstRows : {-1, 0}) {
+            run(FaxReport::Kind::Detail, c, firstRows);
+            EXPECT_TRUE(test::MatchesStoredRows("fax", s.name, result(), fields)) << s.name << " " << firstRows;
+        }
+    }
+}
+
+// Read whole or by its first rows, the detail's cells are the same, and its texts those the driver
+// gives trimmed: in any script, with their names, null and empty texts alike.
+TEST_F(FaxReportsTest, TheDetailsTextsAreTheStoredOnesTrimmed) {
+    company().exec(Sql("UPDATE FAX_DATA SET REM = ?, RT_KND = ? WHERE FAX_ID = 'CZ01'",
+                       {QString::fromUtf8(" 電匯\u3000 "), QStringLiteral("Wire \t")}));
+    company().exec(Sql("UPDATE FAX_DATA SET REM = ?, CUS_NO = ? WHERE FAX_ID = 'CZ04'", {QStringLiteral("  "), QStringLiteral(" K3 ")}));
+    company().exec(Sql("UPDATE FAX_DATA SET REM = NULL WHERE FAX_ID = 'CZ07'"));
+    company().exec(Sql("UPDATE CUST SET NAME = ? WHERE CUS_NO = 'K3'", {QString::fromUtf8("客戶丙")}));
+    const char* const texts[] = {"RT_KND", "REM", "CUS_NO", "BACC_NO", "IDX_NO", "CLS_ID", "CHK_MAN"};
+    QHash<QString, QStringList> stored;  // by advice, its texts as the driver gives them, trimmed
+    {
+        QSqlQuery q = Database::exec(company().orv(), Sql("SELECT FAX_ID, RT_KND, REM, CUS_NO, BACC_NO, IDX_NO, CLS_ID, CHK_MAN FROM FAX_DATA"));
+        while (q.next())
+            for (int i = 1; i <= int(std::size(texts)); ++i)
+                stored[q.value(0).toString()] << (q.value(i).isNull() ? QString() : q.value(i).toString().trimmed());
+    }
+    const auto cells = [this] {
+        QList<QVariantList> out;
+        MMemTable& t = result();
+        for (int r = 0; r < t.recordCount(); ++r) {
+            QVariantList row;
+            for (int f = 0; f < int(t.fieldDefs().size()); ++f) row << t.rowValue(r, f);
+            out << row;
+        }
+        return out;
+    };
+    for (int type = 0; type < 6; ++type) {
+        FaxConditions c = defaults(FaxReport::Kind::Detail);
+        c.type = type;
+        c.approval = 0;
+        c.subCustomers = false;
         run(FaxReport::Kind::Detail, c);
-        EXPECT_TRUE(test::MatchesStoredRows("fax", s.name, result(), fields)) << s.name;
+        const QList<QVariantList> first = cells();
+        ASSERT_FALSE(report_->frame().hasMoreRows()) << type;
+        run(FaxReport::Kind::Detail, c, 0);
+        const QList<QVariantList> whole = cells();
+        ASSERT_EQ(whole.size(), first.size()) << type;
+        for (int r = 0; r < whole.size(); ++r)
+            for (int f = 0; f < whole[r].size(); ++f) {
+                EXPECT_EQ(whole[r][f].toString().isNull(), first[r][f].toString().isNull()) << type << " " << r << " " << f;
+                EXPECT_EQ(whole[r][f], first[r][f]) << type << " " << r << " " << f;
+            }
+        int advices = 0;
+        for (const QVariantList& row : whole) {
+            const QString id = row[result().fieldIndex("FAX_ID")].toString();
+            if (id.isEmpty()) continue;  // a subtotal
+            ++advices;
+            for (int i = 0; i < int(std::size(texts)); ++i) {
+                const QString got = row[result().fieldIndex(QLatin1String(texts[i]))].toString();
+                EXPECT_EQ(got, stored.value(id).value(i)) << type << " " << id.toStdString() << " " << texts[i];
+                EXPECT_EQ(got.isNull(), stored.value(id).value(i).isNull()) << type << " " << id.toStdString() << " " << texts[i];
+            }
+            if (id == u"CZ01") EXPECT_EQ(row[result().fieldIndex("CUS_NAME")].toString(), "Group head");
+            if (id == u"CZ04") EXPECT_EQ(row[result().fieldIndex("CUS_NAME")].toString(), QString::fromUtf8("客戶丙"));
+        }
+        EXPECT_EQ(advices, 7) << type;  // those of March
     }
 }
 

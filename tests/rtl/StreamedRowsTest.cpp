@@ -55,6 +55,16 @@ TEST(StreamedRows, GivesWhatTheDriverGives) {
             else if (at > 0) EXPECT_TRUE(held) << at << ":" << i;
             if (held) EXPECT_EQ(QString::fromUtf8(bytes), want[i].toString()) << at << ":" << i;
         }
+        // The engine's own text: of any value on PostgreSQL, of a text on SQLite, never of a null.
+        for (int i : {0, 1, 3, 4}) {
+            QByteArrayView bytes;
+            const bool held = q.engineText(i, &bytes);
+            if (want[i].isNull()) EXPECT_FALSE(held) << at << ":" << i;
+            else if (at > 0 && i != 1 && i != 3) EXPECT_TRUE(held) << at << ":" << i;
+            if (!held) continue;
+            if (i == 1 || i == 3) EXPECT_EQ(Decimal::fromVariant(QString::fromUtf8(bytes)), Decimal::fromVariant(want[i])) << at << ":" << i;
+            else EXPECT_EQ(QString::fromUtf8(bytes), want[i].toString()) << at << ":" << i;
+        }
         EXPECT_EQ(q.integer(1), want[1].toInt()) << at;
         EXPECT_EQ(q.integer(5), want[5].toInt()) << at;
         EXPECT_EQ(q.decimal(3), Decimal::fromVariant(want[3])) << at;
