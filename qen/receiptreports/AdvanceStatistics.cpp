@@ -322,9 +322,10 @@ void AdvanceStatisticsReport::makeTable() {
     if (sqlite) u.text.replace(QStringLiteral("WHEN A.RP_DD >= ?"), QStringLiteral("WHEN +A.RP_DD >= ?"));
 
     // The batch write-offs of multi-party advances, before the period (opening, subtracted) and in
-    // it (cleared).
-    const QString batches = QStringLiteral(" FROM MF_CLS A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND B.ISMULTCUS = 'T' "
-                                           "AND B.IRP_ID = 'T'");
+    // it (cleared). Read from the few write-offs to their lines by number: SQLite keeps the order of
+    // the CROSS JOIN, where it would otherwise go through all the side's advances by IRP_ID.
+    const QString batches = QStringLiteral(" FROM MF_CLS A CROSS JOIN TF_QEN B WHERE B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND "
+                                           "B.ISMULTCUS = 'T' AND B.IRP_ID = 'T'");
     for (int pass = c.includeOpening ? 0 : 1; pass < 2; ++pass) {
         const bool opening = pass == 0;
         const QString cur = QStringLiteral("CASE WHEN %1 THEN A.CUR_ID END").arg(hasCurrency.arg(QStringLiteral("A.CUR_ID")));
@@ -342,8 +343,8 @@ void AdvanceStatisticsReport::makeTable() {
         u.add(QStringLiteral("A.CUS_NO, "));
         if (c.perCurrency) u.add(cur + QStringLiteral(", "));
         u.add(figures.join(QStringLiteral(", ")) + batches);
-        if (opening) u.add(QStringLiteral(" WHERE B.RP_ID = ? AND (A.CLS_DD < ? OR A.CLS_DD IS NULL)"), {own, B});
-        else u.add(QStringLiteral(" WHERE B.RP_ID = ? AND A.CLS_DD >= ? AND A.CLS_DD < ?"), {own, B, E1});
+        if (opening) u.add(QStringLiteral(" AND B.RP_ID = ? AND (A.CLS_DD < ? OR A.CLS_DD IS NULL)"), {own, B});
+        else u.add(QStringLiteral(" AND B.RP_ID = ? AND A.CLS_DD >= ? AND A.CLS_DD < ?"), {own, B, E1});
         u.add(fragment(QStringLiteral("A.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), QStringLiteral("A.CHK_MAN")));
     }
     // Column names of the union come from its first select; the keys without a value are ''.
