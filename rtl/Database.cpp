@@ -138,6 +138,17 @@ bool readSqliteDecimal(sqlite3_value* v, Decimal* out, QString* why) {
     }
 }
 
+// The double nearest to the decimal, as strtod reads its text: a mantissa below 2^53 and a power
+// of ten up to 10^22 are exact doubles, so one division rounds the exact quotient once.
+double nearestDouble(const Decimal& d) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr __int128 kExact = __int128(1) << 53;
+    const __int128 m = d.mantissa();
+    if (m > -kExact && m < kExact && d.scale() >= 0 && d.scale() <= 22) return double((long long)m) / kTens[d.scale()];
+    return std::strtod(d.toString().toLatin1().constData(), nullptr);
+}
+
 // A decimal handed back to SQLite as a number: an integer when whole, else the nearest double
 // (exact at 15 significant digits). False when SQLite cannot hold it exactly.
 bool resultSqliteDecimal(sqlite3_context* ctx, const Decimal& d) {
@@ -147,7 +158,7 @@ bool resultSqliteDecimal(sqlite3_context* ctx, const Decimal& d) {
         return true;
     }
     if (d.significantDigits() > Database::kSqliteDigits) return false;
-    sqlite3_result_double(ctx, std::strtod(d.toString().toLatin1().constData(), nullptr));
+    sqlite3_result_double(ctx, nearestDouble(d));
     return true;
 }
 
@@ -778,17 +789,6 @@ Engine Database::engineOf(const QSqlDatabase& db) {
 }
 
 namespace {
-
-// The double nearest to the decimal, as strtod reads its text: a mantissa below 2^53 and a power
-// of ten up to 10^22 are exact doubles, so one division rounds the exact quotient once.
-double nearestDouble(const Decimal& d) {
-    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr __int128 kExact = __int128(1) << 53;
-    const __int128 m = d.mantissa();
-    if (m > -kExact && m < kExact && d.scale() >= 0 && d.scale() <= 22) return double((long long)m) / kTens[d.scale()];
-    return std::strtod(d.toString().toLatin1().constData(), nullptr);
-}
 
 [[noreturn]] void throwPrecision(const Decimal& d, const QString& field) {
     const QString what = field.isEmpty() ? QStringLiteral("The value %1").arg(d.toString())

@@ -221,6 +221,10 @@ void AdvanceStatisticsReport::makeTable() {
     // The figures in bill currency are shown by customer and currency only.
     const bool billFigures = c.type == 0 && c.perCurrency;
     const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
+    // A key without a value is ''. SQLite makes it so in each select of the union: the outer
+    // grouping then reads each key of a line once, and a key read from the union is a copy of its
+    // text each time.
+    const auto key = [&](const QString& k) { return sqlite ? QStringLiteral("COALESCE(%1, '')").arg(k) : k; };
 
     // The lines: an advance, a use of one by a bill of the own side, a return of one by a bill of
     // the other side; before the period (the opening, when asked) or in it. What a line cleared
@@ -250,11 +254,12 @@ void AdvanceStatisticsReport::makeTable() {
         QStringList keys, figures{QStringLiteral("F0"), QStringLiteral("F2"), QStringLiteral("F4")};
         Sql rows(QStringLiteral("SELECT "));
         if (c.type == 1) {
-            if (ownSide) rows.add(QStringLiteral("CASE WHEN %1 THEN B.USR_NO WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END AS SAL, ").arg(advance), {B});
-            else rows.add(QStringLiteral("CASE WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END AS SAL, "), {B});
+            if (ownSide) rows.add(key(QStringLiteral("CASE WHEN %1 THEN B.USR_NO WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END").arg(advance)), {B});
+            else rows.add(key(QStringLiteral("CASE WHEN A.RP_DD >= ? THEN A.USR_NO ELSE B.USR_NO END")), {B});
+            rows.add(QStringLiteral(" AS SAL, "));
             keys << QStringLiteral("SAL");
         }
-        rows.add(QStringLiteral("B.CUS_NO AS CUS, "));
+        rows.add(key(QStringLiteral("B.CUS_NO")) + QStringLiteral(" AS CUS, "));
         keys << QStringLiteral("CUS");
         if (c.perCurrency) {
             rows.add(QStringLiteral("CASE WHEN %1 THEN B.CUR_ID END AS CUR, ").arg(lineCur));
@@ -298,8 +303,8 @@ void AdvanceStatisticsReport::makeTable() {
     if (sqlite) {
         // The other-account lines X of the own side's advances, counted as the advance is.
         u.add(QStringLiteral(" UNION ALL SELECT "));
-        if (c.type == 1) u.add(QStringLiteral("B.USR_NO, "));
-        u.add(QStringLiteral("B.CUS_NO, "));
+        if (c.type == 1) u.add(key(QStringLiteral("B.USR_NO")) + QStringLiteral(", "));
+        u.add(key(QStringLiteral("B.CUS_NO")) + QStringLiteral(", "));
         if (c.perCurrency) u.add(QStringLiteral("CASE WHEN %1 THEN B.CUR_ID END, ").arg(lineCur));
         if (c.includeOpening) u.add(QStringLiteral("CASE WHEN A.RP_DD >= ? THEN NULL ELSE X.AMTN END, "), {B});
         else u.add(none + QStringLiteral(", "));
@@ -318,13 +323,17 @@ void AdvanceStatisticsReport::makeTable() {
     }
 
     // The date column's numeric affinity would have SQLite try each bound date as a number at every
-    // test of a figure; the dates compared bare (both texts) give the same answer without it.
-    if (sqlite) u.text.replace(QStringLiteral("WHEN A.RP_DD >= ?"), QStringLiteral("WHEN +A.RP_DD >= ?"));
+    // test of a line's date; the dates compared bare (both texts) give the same answer without it.
+    if (sqlite) {
+        u.text.replace(QStringLiteral("A.RP_DD >= ?"), QStringLiteral("+A.RP_DD >= ?"));
+        u.text.replace(QStringLiteral("A.RP_DD < ?"), QStringLiteral("+A.RP_DD < ?"));
+    }
 
     // The batch write-offs of multi-party advances, before the period (opening, subtracted) and in
-    // it (cleared).
-    const QString batches = QStringLiteral(" FROM MF_CLS A JOIN TF_QEN B ON B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND B.ISMULTCUS = 'T' "
-                                           "AND B.IRP_ID = 'T'");
+    // it (cleared). Read from the few write-offs to their lines by number: SQLite keeps the order of
+    // the CROSS JOIN, where it would otherwise go through all the side's advances by IRP_ID.
+    const QString batches = QStringLiteral(" FROM MF_CLS A CROSS JOIN TF_QEN B WHERE B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO AND "
+                                           "B.ISMULTCUS = 'T' AND B.IRP_ID = 'T'");
     for (int pass = c.includeOpening ? 0 : 1; pass < 2; ++pass) {
         const bool opening = pass == 0;
         const QString cur = QStringLiteral("CASE WHEN %1 THEN A.CUR_ID END").arg(hasCurrency.arg(QStringLiteral("A.CUR_ID")));
@@ -338,20 +347,21 @@ void AdvanceStatisticsReport::makeTable() {
         if (billFigures)
             for (int f = 0; f < 3; ++f) figures << (f == figure ? bill : none);
         u.add(QStringLiteral(" UNION ALL SELECT "));
-        if (c.type == 1) u.add(QStringLiteral("A.USR_NO, "));
-        u.add(QStringLiteral("A.CUS_NO, "));
+        if (c.type == 1) u.add(key(QStringLiteral("A.USR_NO")) + QStringLiteral(", "));
+        u.add(key(QStringLiteral("A.CUS_NO")) + QStringLiteral(", "));
         if (c.perCurrency) u.add(cur + QStringLiteral(", "));
         u.add(figures.join(QStringLiteral(", ")) + batches);
-        if (opening) u.add(QStringLiteral(" WHERE B.RP_ID = ? AND (A.CLS_DD < ? OR A.CLS_DD IS NULL)"), {own, B});
-        else u.add(QStringLiteral(" WHERE B.RP_ID = ? AND A.CLS_DD >= ? AND A.CLS_DD < ?"), {own, B, E1});
+        if (opening) u.add(QStringLiteral(" AND B.RP_ID = ? AND (A.CLS_DD < ? OR A.CLS_DD IS NULL)"), {own, B});
+        else u.add(QStringLiteral(" AND B.RP_ID = ? AND A.CLS_DD >= ? AND A.CLS_DD < ?"), {own, B, E1});
         u.add(fragment(QStringLiteral("A.CUS_NO"), QStringLiteral("A.USR_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), QStringLiteral("A.CHK_MAN")));
     }
-    // Column names of the union come from its first select; the keys without a value are ''.
+    // Column names of the union come from its first select; the keys without a value are '' (made
+    // so in the union on SQLite).
     QStringList keys, keyNames;
     if (c.type == 1) keyNames << QStringLiteral("SAL");
     keyNames << QStringLiteral("CUS");
     if (c.perCurrency) keyNames << QStringLiteral("CUR");
-    for (const QString& k : keyNames) keys << (k == u"CUR" ? QStringLiteral("U.CUR") : QStringLiteral("COALESCE(U.%1, '')").arg(k));
+    for (const QString& k : keyNames) keys << (k == u"CUR" || sqlite ? QStringLiteral("U.") + k : QStringLiteral("COALESCE(U.%1, '')").arg(k));
     const QString ordered = d.engine() == Engine::PostgreSQL ? QStringLiteral(" COLLATE \"C\"") : QString();
     QStringList orderBy, groupBy;
     for (int i = 0; i < keys.size(); ++i) {

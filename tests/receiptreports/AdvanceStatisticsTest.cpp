@@ -1,7 +1,8 @@
 // The advance statistics on real databases: an advance of the period and its use by a later
 // receipt, an opening balance made of earlier advances, uses and a return by the other side, a
 // member's row under its head, the currencies apart, and the hand-over text of a result row, and an
-// advance's other-account lines before and in the period.
+// advance's other-account lines before and in the period; the lines of no customer or salesman in
+// one row.
 #include <gtest/gtest.h>
 
 #include "Calendar.h"
@@ -133,5 +134,22 @@ TEST_F(AdvanceStatisticsTest, AnAdvancesOtherAccountLinesCountWhereTheAdvanceCou
         EXPECT_EQ(column(t, "AMTN"), k.inPeriod) << "opening " << k.opening;
         EXPECT_EQ(column(t, "Amt_No_Int"), k.billBefore) << "opening " << k.opening;
         EXPECT_EQ(column(t, "AMT"), k.billInPeriod) << "opening " << k.opening;
+    }
+}
+
+TEST_F(AdvanceStatisticsTest, LinesWithoutACustomerOrSalesmanCountInOneRowWhetherTheCodeIsNullOrEmpty) {
+    company().exec(Sql("INSERT INTO DEPT (DEP, NAME) VALUES ('0000', 'Company')"));
+    line("1", "Y11", 1, kMarch3, "", {{"AMTN_BC", money("4")}, {"IRP_ID", "T"}});
+    line("1", "Y12", 1, kMarch9, "", {{"AMTN_BC", money("6")}, {"IRP_ID", "T"}, {"USR_NO", QString("")}});
+    company().exec(Sql("UPDATE TF_QEN SET CUS_NO = '' WHERE RP_ID = '1' AND RP_NO = 'Y12'"));
+    for (int type : {0, 1}) {
+        MMemTable& t = run(ReceiptSide::Receipt, [type](AdvanceStatisticsConditions& c) {
+            c.type = type;
+            c.includeSubordinates = false;
+        });
+        ASSERT_EQ(t.recordCount(), 1) << "by " << (type == 0 ? "customer" : "salesman");
+        EXPECT_EQ(column(t, "CUS_NO"), QStringList{""});
+        EXPECT_EQ(column(t, "AMTN"), QStringList{"10"});
+        if (type == 1) EXPECT_EQ(column(t, "SAL_NO"), QStringList{""});
     }
 }
