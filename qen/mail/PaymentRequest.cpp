@@ -166,9 +166,6 @@ void QenPaymentRequest::build() {
     };
     QMap<QString, Sums> sums;
     {
-        // By customer (read in the order of its index, so that no engine sorts): the earlier items
-        // (1) and those of the period (0), and per ageing bucket its items; each kind of clearing
-        // apart, of the earlier items those before the period and all, of the period's those in it.
         const Sql items = where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date));
         const QString compared = ArpComparedDate(ctx_, date);
         const Sql earlier(QStringLiteral("%1 < ?").arg(compared), {at(from)});
@@ -188,76 +185,91 @@ void QenPaymentRequest::build() {
         const auto sumWhen = [&](const Sql& when, const QString& value) {
             return Sql(QStringLiteral(", ") + d.sum(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(when.text, value)), when.values);
         };
-        Sql sql(QStringLiteral("SELECT A.CUS_NO"));
-        sql += sumWhen(earlier, QStringLiteral("A.AMTN")) + sumWhen(earlier, QStringLiteral("A.AMT"));
-        sql += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(earlier.text), earlier.values);
-        for (const Sql& b : buckets) sql += sumWhen(b, QStringLiteral("A.") + chosen);
-        sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
-        sql += items;
-        sql.add(QStringLiteral(" GROUP BY A.CUS_NO"));
-        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
-        while (q.next()) {
-            Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
-            s.openingN += decOf(q.value(1)), s.openingF += decOf(q.value(2)), s.periodItems += q.value(3).toInt();
-            for (int b = 0; b < 8; ++b) s.buckets[b] += decOf(q.value(4 + b));
+        // With the receipts, the clearing lines of the items, an item's rows together; on SQLite the
+        // first kind's statement has every item (joining them costs there about what reading the
+        // lines alone does), and an item counts once, there. Of an earlier item the lines before
+        // the period come off the opening balance, and all its lines off its bucket; of an item of
+        // the period those in it come off its bucket. The lines of the period are the receipts of
+        // the body: per item, number and date added up, those on the period's items kept when not 0
+        // (the lines of one number are put together when its request is written).
+        Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, A.OPN_ID, CASE WHEN %1 THEN 1 ELSE 0 END AS EARLIER, CASE").arg(earlier.text), earlier.values);
+        for (int b = 0; b < 8; ++b) select += Sql(QStringLiteral(" WHEN ")) + buckets[b] + Sql(QStringLiteral(" THEN %1").arg(b));
+        select.add(QStringLiteral(" END AS BUCKET, A.AMTN, A.AMT"));
+        const bool withItems = d.engine() == Engine::SQLite;
+        const QList<Sql> reads = receipts ? ArpItemClearingLines(ctx_, select, items, {QDate(), QDate(), true},
+                                                                 QStringLiteral("A.CUS_NO, A.ARP_NO, A.OPN_ID"), withItems)
+                                          : QList<Sql>{};
+        if (!withItems || reads.isEmpty()) {
+            // The items alone, summed by customer (read in the order of its index, so that no engine
+            // sorts): the earlier items (1) and those of the period (0), and per ageing bucket its items.
+            Sql sql(QStringLiteral("SELECT A.CUS_NO"));
+            sql += sumWhen(earlier, QStringLiteral("A.AMTN")) + sumWhen(earlier, QStringLiteral("A.AMT"));
+            sql += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(earlier.text), earlier.values);
+            for (const Sql& b : buckets) sql += sumWhen(b, QStringLiteral("A.") + chosen);
+            sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
+            sql += items;
+            sql.add(QStringLiteral(" GROUP BY A.CUS_NO"));
+            QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+            while (q.next()) {
+                Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
+                s.openingN += decOf(q.value(1)), s.openingF += decOf(q.value(2)), s.periodItems += q.value(3).toInt();
+                for (int b = 0; b < 8; ++b) s.buckets[b] += decOf(q.value(4 + b));
+            }
         }
-        if (receipts) {
-            // Every clearing line of those items, an item's lines together: of an earlier item those
-            // before the period come off the opening balance, and all its lines off its bucket; of
-            // an item of the period those in it come off its bucket. The lines of the period are
-            // the receipts of the body: per item, number and date added up, those on the period's
-            // items kept when not 0 (the lines of one number are put together when its request is
-            // written).
-            Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, CASE WHEN %1 THEN 1 ELSE 0 END AS EARLIER, CASE").arg(earlier.text), earlier.values);
-            for (int b = 0; b < 8; ++b) select += Sql(QStringLiteral(" WHEN ")) + buckets[b] + Sql(QStringLiteral(" THEN %1").arg(b));
-            select.add(QStringLiteral(" END AS BUCKET"));
-            struct Line {
-                QString number;
-                QDate date;
-                Decimal amtn, amt;
-            };
-            QList<Line> lines;  // of the item being read in the period, by number and date
-            QString item, own;
-            bool earlierItem = false;
-            int bucket = -1;
-            Sums* s = nullptr;
-            const auto flush = [&] {
-                if (lines.isEmpty()) return;
-                QList<Receipt>& kept = receiptsOf_[requestOf(own)];
-                for (const Line& l : lines)
-                    if (earlierItem || !l.amtn.isZero()) kept << Receipt{l.number, own, l.date, l.amtn, l.amt};
-                lines.clear();
-            };
-            for (const Sql& kind : ArpItemClearingLines(ctx_, select, items, {QDate(), QDate(), true}, QStringLiteral("A.CUS_NO, A.ARP_NO"))) {
-                // Read packed from the engine's result, one line at a time.
-                MQuery q(ctx_.orvDataName());
-                q.setSql(kind);
-                q.setFieldType(QStringLiteral("EARLIER"), FieldType::Integer);
-                q.setFieldType(QStringLiteral("BUCKET"), FieldType::Integer);
-                PackedRows read;
-                q.forEachPackedRow(read, [&] {
-                    if (const QString arpNo = read.text(0, 1); !s || arpNo != item) {
-                        flush();
-                        item = arpNo, own = read.text(0, 0).trimmed(), earlierItem = read.decimal(0, 2) == Decimal(1);
-                        bucket = read.isNull(0, 3) ? -1 : int(read.decimal(0, 3).toLongLong());
-                        s = &sums[requestOf(own)];
+        struct Line {
+            QString number;
+            QDate date;
+            Decimal amtn, amt;
+        };
+        QList<Line> lines;  // of the item being read in the period, by number and date
+        QString item, opening, own;
+        bool earlierItem = false;
+        int bucket = -1;
+        Sums* s = nullptr;
+        const auto flush = [&] {
+            if (lines.isEmpty()) return;
+            QList<Receipt>& kept = receiptsOf_[requestOf(own)];
+            for (const Line& l : lines)
+                if (earlierItem || !l.amtn.isZero()) kept << Receipt{l.number, own, l.date, l.amtn, l.amt};
+            lines.clear();
+        };
+        for (qsizetype k = 0; k < reads.size(); ++k) {
+            // Read packed from the engine's result, one row at a time.
+            MQuery q(ctx_.orvDataName());
+            q.setSql(reads[k]);
+            q.setFieldType(QStringLiteral("EARLIER"), FieldType::Integer);
+            q.setFieldType(QStringLiteral("BUCKET"), FieldType::Integer);
+            PackedRows read;
+            q.forEachPackedRow(read, [&] {
+                if (const QString arpNo = read.text(0, 1), opn = read.text(0, 2); !s || arpNo != item || opn != opening) {
+                    flush();
+                    item = arpNo, opening = opn, own = read.text(0, 0).trimmed(), earlierItem = read.decimal(0, 3) == Decimal(1);
+                    bucket = read.isNull(0, 4) ? -1 : int(read.decimal(0, 4).toLongLong());
+                    s = &sums[requestOf(own)];
+                    if (withItems && k == 0) {
+                        const Decimal amtn = read.decimal(0, 5), amt = read.decimal(0, 6);
+                        if (earlierItem) s->openingN += amtn, s->openingF += amt;
+                        else ++s->periodItems;
+                        if (bucket >= 0) s->buckets[bucket] += billCurrency ? amt : amtn;
                     }
-                    const QDate day = read.day(0, 5);
-                    const Decimal amtn = read.decimal(0, 6), amt = read.decimal(0, 7);
+                }
+                if (!read.isNull(0, 7)) {
+                    const QDate day = read.day(0, 8);
+                    const Decimal amtn = read.decimal(0, 9), amt = read.decimal(0, 10);
                     const bool inPeriod = day.isValid() && day >= from && (!to.isValid() || day <= to);
                     if (earlierItem && day.isValid() && day < from) s->openingN -= amtn, s->openingF -= amt;
                     if (bucket >= 0 && (earlierItem || inPeriod)) s->buckets[bucket] -= billCurrency ? amt : amtn;
                     if (inPeriod) {
-                        const QString number = read.text(0, 4).trimmed();
+                        const QString number = read.text(0, 7).trimmed();
                         auto l = std::find_if(lines.begin(), lines.end(), [&](const Line& x) { return x.number == number && x.date == day; });
                         if (l == lines.end()) lines << Line{number, day, amtn, amt};
                         else l->amtn += amtn, l->amt += amt;
                     }
-                    read.clear();
-                });
-                flush();
-                s = nullptr;
-            }
+                }
+                read.clear();
+            });
+            flush();
+            s = nullptr;
         }
     }
 
