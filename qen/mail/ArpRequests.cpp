@@ -240,16 +240,23 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
 }
 
 QList<Sql> ArpItemClearingLines(CompanyContext& ctx, const Sql& select, const Sql& where, const ClearingSpan& span,
-                                const QString& orderBy) {
+                                const QString& orderBy, bool everyItem) {
     QList<Sql> out;
     for (const ClearingKind& k : kClearingKinds) {
         if (!hasLines(ctx, k)) continue;
         Sql sql(QStringLiteral("SELECT "));
         sql += select;
-        sql.add(QStringLiteral(", X.%1, X.%2, X.AMTN_CLS, X.AMT_CLS FROM %3 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO "
-                               "WHERE X.RP_ID = '%4' AND ")
-                    .arg(QLatin1String(k.number), QLatin1String(k.date), QLatin1String(k.table), QLatin1String(k.side)));
-        sql += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
+        const QString columns = QStringLiteral(", X.%1, X.%2, X.AMTN_CLS, X.AMT_CLS FROM ").arg(QLatin1String(k.number), QLatin1String(k.date));
+        if (everyItem && out.isEmpty()) {
+            sql.add(columns + QStringLiteral("MF_ARP A LEFT JOIN %1 X ON X.ARP_NO = A.ARP_NO AND X.RP_ID = '%2' AND ")
+                                  .arg(QLatin1String(k.table), QLatin1String(k.side)));
+            sql += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
+            sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
+        } else {
+            sql.add(columns + QStringLiteral("%1 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%2' AND ")
+                                  .arg(QLatin1String(k.table), QLatin1String(k.side)));
+            sql += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
+        }
         sql += where;
         sql.add(QStringLiteral(" ORDER BY ") + orderBy);
         out << sql;

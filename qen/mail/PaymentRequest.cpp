@@ -127,7 +127,7 @@ void QenPaymentRequest::fillHead(MMemTable& head) {
     if (rights.size() < 4 || rights[3] != u'Y')
         throw DataSetError(LoadFormResourceStr(ctx_, QStringLiteral("QEN"), 14).arg(QStringLiteral("QENAL")));
     filled_ = false;
-    customers_.clear();
+    customers_.clear(), receiptsOf_.clear();
     build();
     for (int i = 0; i < customers_.size(); ++i) {
         if (progress && !progress(i, int(customers_.size()), customers_[i]->cusNo)) return;
@@ -138,7 +138,7 @@ void QenPaymentRequest::fillHead(MMemTable& head) {
 void QenPaymentRequest::fillBody(MMemTable& head, MMemTable& body) {
     if (head.recordCount() != customers_.size()) return;  // the head fill was cancelled
     filled_ = buildBody(body);
-    customers_.clear();
+    customers_.clear(), receiptsOf_.clear();
 }
 
 namespace {
@@ -166,9 +166,6 @@ void QenPaymentRequest::build() {
     };
     QMap<QString, Sums> sums;
     {
-        // By customer (read in the order of its index, so that no engine sorts): the earlier items
-        // (1) and those of the period (0), and per ageing bucket its items; each kind of clearing
-        // apart, of the earlier items those before the period and all, of the period's those in it.
         const Sql items = where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date));
         const QString compared = ArpComparedDate(ctx_, date);
         const Sql earlier(QStringLiteral("%1 < ?").arg(compared), {at(from)});
@@ -188,41 +185,91 @@ void QenPaymentRequest::build() {
         const auto sumWhen = [&](const Sql& when, const QString& value) {
             return Sql(QStringLiteral(", ") + d.sum(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(when.text, value)), when.values);
         };
-        Sql sql(QStringLiteral("SELECT A.CUS_NO"));
-        sql += sumWhen(earlier, QStringLiteral("A.AMTN")) + sumWhen(earlier, QStringLiteral("A.AMT"));
-        sql += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(earlier.text), earlier.values);
-        for (const Sql& b : buckets) sql += sumWhen(b, QStringLiteral("A.") + chosen);
-        sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
-        sql += items;
-        sql.add(QStringLiteral(" GROUP BY A.CUS_NO"));
-        QSqlQuery q = Database::exec(ctx_.orvData(), sql);
-        while (q.next()) {
-            Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
-            s.openingN += decOf(q.value(1)), s.openingF += decOf(q.value(2)), s.periodItems += q.value(3).toInt();
-            for (int b = 0; b < 8; ++b) s.buckets[b] += decOf(q.value(4 + b));
-        }
-        if (receipts) {
-            const ClearingSpan before{QDate(), from.addDays(-1), false}, period{from, to, false};
-            const auto cleared = [&](const QString& column) {
-                const QString lineDate = ArpComparedDate(ctx_, column);
-                const Sql clearedBefore = earlier + Sql(QStringLiteral(" AND ")) + ArpSpanCondition(lineDate, before);
-                Sql c = sumWhen(clearedBefore, QStringLiteral("X.AMTN_CLS")) + sumWhen(clearedBefore, QStringLiteral("X.AMT_CLS"));
-                // Of an earlier item every line, of one of the period those in it.
-                const Sql counted = Sql(QStringLiteral("(")) + earlier + Sql(QStringLiteral(" OR ")) + ArpSpanCondition(lineDate, period) +
-                                    Sql(QStringLiteral(")"));
-                for (const Sql& b : buckets)
-                    c += sumWhen(Sql(QStringLiteral("(")) + b + Sql(QStringLiteral(") AND ")) + counted, QStringLiteral("X.") + chosen + QStringLiteral("_CLS"));
-                c.text.remove(0, 2);  // the first ", "
-                return c;
-            };
-            for (const Sql& kind : ArpClearingSums(ctx_, items, QStringLiteral("A.CUS_NO"), cleared)) {
-                q = Database::exec(ctx_.orvData(), kind);
-                while (q.next()) {
-                    Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
-                    s.openingN -= decOf(q.value(1)), s.openingF -= decOf(q.value(2));
-                    for (int b = 0; b < 8; ++b) s.buckets[b] -= decOf(q.value(3 + b));
-                }
+        // With the receipts, the clearing lines of the items, an item's rows together; on SQLite the
+        // first kind's statement has every item (joining them costs there about what reading the
+        // lines alone does), and an item counts once, there. Of an earlier item the lines before
+        // the period come off the opening balance, and all its lines off its bucket; of an item of
+        // the period those in it come off its bucket. The lines of the period are the receipts of
+        // the body: per item, number and date added up, those on the period's items kept when not 0
+        // (the lines of one number are put together when its request is written).
+        Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, A.OPN_ID, CASE WHEN %1 THEN 1 ELSE 0 END AS EARLIER, CASE").arg(earlier.text), earlier.values);
+        for (int b = 0; b < 8; ++b) select += Sql(QStringLiteral(" WHEN ")) + buckets[b] + Sql(QStringLiteral(" THEN %1").arg(b));
+        select.add(QStringLiteral(" END AS BUCKET, A.AMTN, A.AMT"));
+        const bool withItems = d.engine() == Engine::SQLite;
+        const QList<Sql> reads = receipts ? ArpItemClearingLines(ctx_, select, items, {QDate(), QDate(), true},
+                                                                 QStringLiteral("A.CUS_NO, A.ARP_NO, A.OPN_ID"), withItems)
+                                          : QList<Sql>{};
+        if (!withItems || reads.isEmpty()) {
+            // The items alone, summed by customer (read in the order of its index, so that no engine
+            // sorts): the earlier items (1) and those of the period (0), and per ageing bucket its items.
+            Sql sql(QStringLiteral("SELECT A.CUS_NO"));
+            sql += sumWhen(earlier, QStringLiteral("A.AMTN")) + sumWhen(earlier, QStringLiteral("A.AMT"));
+            sql += Sql(QStringLiteral(", SUM(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(earlier.text), earlier.values);
+            for (const Sql& b : buckets) sql += sumWhen(b, QStringLiteral("A.") + chosen);
+            sql.add(QStringLiteral(" FROM MF_ARP A WHERE A.ARP_ID = '1'"));
+            sql += items;
+            sql.add(QStringLiteral(" GROUP BY A.CUS_NO"));
+            QSqlQuery q = Database::exec(ctx_.orvData(), sql);
+            while (q.next()) {
+                Sums& s = sums[requestOf(q.value(0).toString().trimmed())];
+                s.openingN += decOf(q.value(1)), s.openingF += decOf(q.value(2)), s.periodItems += q.value(3).toInt();
+                for (int b = 0; b < 8; ++b) s.buckets[b] += decOf(q.value(4 + b));
             }
+        }
+        struct Line {
+            QString number;
+            QDate date;
+            Decimal amtn, amt;
+        };
+        QList<Line> lines;  // of the item being read in the period, by number and date
+        QString item, opening, own;
+        bool earlierItem = false;
+        int bucket = -1;
+        Sums* s = nullptr;
+        const auto flush = [&] {
+            if (lines.isEmpty()) return;
+            QList<Receipt>& kept = receiptsOf_[requestOf(own)];
+            for (const Line& l : lines)
+                if (earlierItem || !l.amtn.isZero()) kept << Receipt{l.number, own, l.date, l.amtn, l.amt};
+            lines.clear();
+        };
+        for (qsizetype k = 0; k < reads.size(); ++k) {
+            // Read packed from the engine's result, one row at a time.
+            MQuery q(ctx_.orvDataName());
+            q.setSql(reads[k]);
+            q.setFieldType(QStringLiteral("EARLIER"), FieldType::Integer);
+            q.setFieldType(QStringLiteral("BUCKET"), FieldType::Integer);
+            PackedRows read;
+            q.forEachPackedRow(read, [&] {
+                if (const QString arpNo = read.text(0, 1), opn = read.text(0, 2); !s || arpNo != item || opn != opening) {
+                    flush();
+                    item = arpNo, opening = opn, own = read.text(0, 0).trimmed(), earlierItem = read.decimal(0, 3) == Decimal(1);
+                    bucket = read.isNull(0, 4) ? -1 : int(read.decimal(0, 4).toLongLong());
+                    s = &sums[requestOf(own)];
+                    if (withItems && k == 0) {
+                        const Decimal amtn = read.decimal(0, 5), amt = read.decimal(0, 6);
+                        if (earlierItem) s->openingN += amtn, s->openingF += amt;
+                        else ++s->periodItems;
+                        if (bucket >= 0) s->buckets[bucket] += billCurrency ? amt : amtn;
+                    }
+                }
+                if (!read.isNull(0, 7)) {
+                    const QDate day = read.day(0, 8);
+                    const Decimal amtn = read.decimal(0, 9), amt = read.decimal(0, 10);
+                    const bool inPeriod = day.isValid() && day >= from && (!to.isValid() || day <= to);
+                    if (earlierItem && day.isValid() && day < from) s->openingN -= amtn, s->openingF -= amt;
+                    if (bucket >= 0 && (earlierItem || inPeriod)) s->buckets[bucket] -= billCurrency ? amt : amtn;
+                    if (inPeriod) {
+                        const QString number = read.text(0, 7).trimmed();
+                        auto l = std::find_if(lines.begin(), lines.end(), [&](const Line& x) { return x.number == number && x.date == day; });
+                        if (l == lines.end()) lines << Line{number, day, amtn, amt};
+                        else l->amtn += amtn, l->amt += amt;
+                    }
+                }
+                read.clear();
+            });
+            flush();
+            s = nullptr;
         }
     }
 
@@ -276,7 +323,10 @@ void QenPaymentRequest::build() {
         // A customer with nothing before the period and nothing in it gets no request; with the
         // box, one without items in the period neither.
         const Sums& s = *c;
-        if ((s.openingN.isZero() && s.periodItems == 0) || (leaveOutEmpty && s.periodItems == 0)) continue;
+        if ((s.openingN.isZero() && s.periodItems == 0) || (leaveOutEmpty && s.periodItems == 0)) {
+            receiptsOf_.remove(c.key());
+            continue;
+        }
         auto customer = std::make_shared<Customer>();
         customer->cusNo = c.key(), customer->openingN = s.openingN, customer->openingF = s.openingF;
         customer->periodItems = s.periodItems;
@@ -295,64 +345,11 @@ void QenPaymentRequest::build() {
 bool QenPaymentRequest::buildBody(MMemTable& body) {
     if (customers_.isEmpty()) return true;
     const Sql where = itemCondition();
-    const QDate from = TypedDate(ctx_, fromDate), to = TypedDate(ctx_, toDate);
+    const QDate from = TypedDate(ctx_, fromDate);
     const CustomerTree tree = includeSons ? ReadCustomerTree(ctx_, fromCust, toCust) : CustomerTree{};
     const auto requestOf = [&](const QString& own) { return includeSons ? tree.parentOf(own) : own; };
     const QString date = settlementDate ? QStringLiteral("A.PAY_DD") : QStringLiteral("A.BIL_DD");
-    const Dialect d = Database::dialectOf(ctx_.orvData());
     const Sql periodItems = where + dateFrom(date, from);
-
-    // The receipts of the period: per request and receipt number, what it cleared of the earlier
-    // items and (when not 0 on an item) of the period's, on its earliest date.
-    struct Receipt {
-        QString number, cusNo;
-        QDate date;
-        Decimal amtn, amt;
-    };
-    QHash<QString, QList<Receipt>> receiptsOf;
-    if (receipts) {
-        // Each kind's lines of the period on the run's items, an item's lines together: per item,
-        // number and date added up, those on the period's items counting when not 0. The lines of
-        // one number are put together when its request is written.
-        struct Line {
-            QString number;
-            QDate date;
-            Decimal amtn, amt;
-        };
-        QList<Line> lines;  // of the item being read, by number and date
-        QString item, own;
-        bool earlierItem = false;
-        const auto flush = [&] {
-            const QString request = requestOf(own);
-            for (const Line& l : lines)
-                if (earlierItem || !l.amtn.isZero()) receiptsOf[request] << Receipt{l.number, own, l.date, l.amtn, l.amt};
-            lines.clear();
-        };
-        const Sql select(QStringLiteral("A.CUS_NO, A.ARP_NO, CASE WHEN %1 < ? THEN 1 ELSE 0 END AS EARLIER").arg(date), {at(from)});
-        for (const Sql& kind : ArpItemClearingLines(ctx_, select, where + Sql(QStringLiteral(" AND %1 IS NOT NULL").arg(date)),
-                                                    {from, to, false}, QStringLiteral("A.CUS_NO, A.ARP_NO"))) {
-            // Read packed from the engine's result, one line at a time.
-            MQuery q(ctx_.orvDataName());
-            q.setSql(kind);
-            q.setFieldType(QStringLiteral("EARLIER"), FieldType::Integer);
-            PackedRows read;
-            q.forEachPackedRow(read, [&] {
-                if (const QString arpNo = read.text(0, 1); arpNo != item) {
-                    flush();
-                    item = arpNo, own = read.text(0, 0).trimmed(), earlierItem = read.decimal(0, 2) == Decimal(1);
-                }
-                const QString number = read.text(0, 3).trimmed();
-                const QDate day = read.day(0, 4);
-                const Decimal amtn = read.decimal(0, 5), amt = read.decimal(0, 6);
-                read.clear();
-                auto l = std::find_if(lines.begin(), lines.end(), [&](const Line& x) { return x.number == number && x.date == day; });
-                if (l == lines.end()) lines << Line{number, day, amtn, amt};
-                else l->amtn += amtn, l->amt += amt;
-            });
-            flush();
-            item.clear();
-        }
-    }
 
     // The lines of the source bills: every sales line with the products, else the first lines
     // that describe an item.
@@ -449,7 +446,7 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
         rows.emplace_back();  // the opening row
         // A number on several items or days is one row: its earliest date (on the same day the
         // lower own customer) and the sum.
-        QList<Receipt> received = receiptsOf.take(customer.cusNo);
+        QList<Receipt> received = receiptsOf_.take(customer.cusNo);
         std::sort(received.begin(), received.end(), [](const Receipt& a, const Receipt& b) {
             if (a.number != b.number) return a.number < b.number;
             if (a.date != b.date) return a.date < b.date;

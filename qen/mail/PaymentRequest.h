@@ -5,8 +5,9 @@
 // the amounts by month against a standard date. One document per customer ("CUS_NO").
 //
 // A run reads the sums of the items before the period and of those in it by customer and month,
-// the items of the period, the receipts of the period in one grouped statement, the source bills'
-// lines in one statement per line table and the names in batches; nothing is read per item.
+// the clearing lines of those items once per kind (for the heads and the receipts of the period),
+// the items of the period, the source bills' lines in one statement per line table and the names
+// in batches; nothing is read per item.
 //
 // Order of calls: set the conditions, PrepareConditions(), attach(printer); the printer calls
 // the table definitions and fills (each body fill after a head fill: the body fill builds the
@@ -14,10 +15,13 @@
 // its end.
 
 #include <QDate>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 
 #include "CompanyContext.h"
+#include "Decimal.h"
 #include "MExcelPrinter.h"
 
 namespace qen {
@@ -57,12 +61,20 @@ public:
 
 private:
     struct Customer;
+    // What one receipt number cleared of an own customer's items on a day.
+    struct Receipt {
+        QString number, cusNo;
+        QDate date;
+        Decimal amtn, amt;
+    };
     void build();
     bool buildBody(MMemTable& body);
     QString text(int n) const;
 
     CompanyContext& ctx_;
     QList<std::shared_ptr<Customer>> customers_;
+    // The receipts of the period by request, read with the heads for the body.
+    QHash<QString, QList<Receipt>> receiptsOf_;
     bool filled_ = false;
 };
 
