@@ -55,6 +55,27 @@ private:
     QStringList names_;
 };
 
+// A setting of a PostgreSQL connection for one run, given back when the run ends however it ends.
+class RunSetting {
+public:
+    RunSetting(QSqlDatabase db, const QString& name, const QString& value) : db_(db), name_(name) {
+        QSqlQuery q = Database::exec(db_, Sql(QStringLiteral("SELECT current_setting(?), set_config(?, ?, false)"), {name_, name_, value}));
+        if (q.next()) old_ = q.value(0).toString();
+    }
+    ~RunSetting() {
+        if (old_.isEmpty()) return;
+        try {
+            Database::exec(db_, Sql(QStringLiteral("SELECT set_config(?, ?, false)"), {name_, old_}));
+        } catch (const std::exception&) {
+            // The setting goes with the connection.
+        }
+    }
+
+private:
+    QSqlDatabase db_;
+    QString name_, old_;
+};
+
 QVariant at(const QDate& d) { return QVariant(QDateTime(d, QTime(0, 0))); }
 
 // "f = ?" or, for an empty value, the rows whose f is empty or null.
@@ -159,6 +180,13 @@ void LedgerReport::makeTable() {
                   W = QStringLiteral("LEDG_W%1").arg(serial), C = QStringLiteral("LEDG_C%1").arg(serial);
     RunTables tables(db);
     for (const QString& t : {K, H, W, C}) run(Sql(d.dropTempTableIfExists(t)));
+    // PostgreSQL hashes the items and clearings and sorts the work table in memory rather than in
+    // batches on disk (the connection's own value comes back after the run).
+    std::optional<RunSetting> memory;
+    if (!sqlite) {
+        memory.emplace(db, QStringLiteral("work_mem"), QStringLiteral("64MB"));
+        statements_ += 2;
+    }
     const QString amount = QStringLiteral(" NUMERIC(28,8)");
     run(Sql(d.createTempTable(K) + QStringLiteral(" (ARP_ID VARCHAR(1) NOT NULL, OPN_ID VARCHAR(1) NOT NULL, ARP_NO VARCHAR(10) NOT NULL, "
                                                   "BN%1, BA%1, IN_N%1, IN_A%1, PRIMARY KEY (ARP_ID, OPN_ID, ARP_NO))")
