@@ -405,8 +405,8 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
     s.add(QStringLiteral(" UNION ALL SELECT '2', 0, B.UP, B.DW, B.BIL_DD, B.BIL_NO, B.INV_NO, B.AMTN, NULL, NULL, B.SAL_NO, B.DEP, B.CUR_ID, "
                          "B.EXC_RTO, B.AMT, B.REM, B.BIL_ID, B.PAY_REM, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM B2 B"));
     // The receipt line (sequence 0) and each of its notes on a row of its own after it, from one
-    // reading of the lines: every line meets sequence 0, and the outer join keeps the lines the
-    // outer side, read in parallel, with the six sequences read again for each.
+    // reading of the lines. Every line meets sequence 0; the outer join keeps the lines on the
+    // outer side, which PostgreSQL reads in parallel, and the six sequences on the inner.
     QString noteNo, noteAmtn, noteAmt, noteGiven;
     for (int n = 1; n <= 5; ++n) {
         noteNo += QStringLiteral(" WHEN %1 THEN R.CHK%1_NO").arg(n);
