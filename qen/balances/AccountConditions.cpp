@@ -29,9 +29,10 @@ void ReadReportPeriod(CompanyContext& ctx, const QString& fromText, const QStrin
     if (to < from) std::swap(from, to);
 }
 
-Sql CustomerGroupsCte(const QString& fromGroup, const QString& toGroup) {
-    Sql s(QStringLiteral("G AS (SELECT MIN(A.CUST_UP) AS UP, A.CUST_DW AS DW FROM CUST_CHK A WHERE NOT EXISTS "
-                         "(SELECT 1 FROM CUST_CHK B WHERE B.CUST_UP = A.CUST_DW)"));
+Sql CustomerGroupsCte(const QString& fromGroup, const QString& toGroup, const QString& readInPlace) {
+    Sql s(QStringLiteral("G AS%1 (SELECT MIN(A.CUST_UP) AS UP, A.CUST_DW AS DW FROM CUST_CHK A WHERE NOT EXISTS "
+                         "(SELECT 1 FROM CUST_CHK B WHERE B.CUST_UP = A.CUST_DW)")
+              .arg(readInPlace));
     if (!fromGroup.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP >= ?"), {fromGroup});
     if (!toGroup.isEmpty()) s.add(QStringLiteral(" AND A.CUST_UP <= ?"), {toGroup});
     return s.add(QStringLiteral(" GROUP BY A.CUST_DW), "));

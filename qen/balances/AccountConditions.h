@@ -20,8 +20,9 @@ void ReadReportPeriod(CompanyContext& ctx, const QString& fromText, const QStrin
                       const QString& unreadable);
 
 // "G AS (...), ": each leaf member (CUST_DW heading no group) of the groups from `fromGroup` to
-// `toGroup` (each bound only when given), as DW, with its first group, as UP.
-Sql CustomerGroupsCte(const QString& fromGroup, const QString& toGroup);
+// `toGroup` (each bound only when given), as DW, with its first group, as UP; `readInPlace`
+// (" NOT MATERIALIZED" or nothing) follows "G AS".
+Sql CustomerGroupsCte(const QString& fromGroup, const QString& toGroup, const QString& readInPlace = {});
 
 // A result field of kind 'S' (text), 'F' (amount; an exchange rate "EXC_RTO" in any case shows
 // four decimals) or 'D' (date), with its display label and width.

@@ -261,6 +261,9 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
     const Dialect d = ctx_.dialect();
     const int type = c.type;
     const bool groups = type == 0 && c.includeSubordinates;
+    // After "NAME AS" of a WITH query read more than once: PostgreSQL runs it in each reading,
+    // where a kept result would be read by the leader alone and by no worker.
+    const QString readInPlace = d.engine() == Engine::PostgreSQL ? QStringLiteral(" NOT MATERIALIZED") : QString();
     const QVariant from = at(c.from), next = at(c.to.addDays(1));
     const auto before = [&](const QString& col) { return Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col), {from}); };
     const auto within = [&](const QString& col) { return Sql(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col), {from, next}); };
@@ -286,7 +289,7 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
     };
     const Sql departments = DepartmentConditionSql(ctx_, QStringLiteral("A.DEP"), c.departments, c.departmentMode);
     const QString up = groups ? QStringLiteral("COALESCE(G.UP, A.CUS_NO) AS UP, CASE WHEN G.UP IS NOT NULL THEN A.CUS_NO END AS DW")
-                              : QStringLiteral("A.CUS_NO AS UP, NULL AS DW");
+                              : QStringLiteral("A.CUS_NO AS UP, CAST(NULL AS VARCHAR(20)) AS DW");
     const QString joinGroups = groups ? QStringLiteral(" LEFT JOIN G ON G.DW = A.CUS_NO") : QString();
     // Bounded: only the rows of the groups up to the bound (and those without a key); by date
     // the period's rows up to its day.
@@ -326,10 +329,10 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
 
     Sql s(QStringLiteral("WITH "));
     if (groups) {
-        s.add(CustomerGroupsCte(c.partyFrom, c.partyTo));
+        s.add(CustomerGroupsCte(c.partyFrom, c.partyTo, readInPlace));
     }
-    s.add(QStringLiteral("O3 AS (SELECT RP_ID, RP_NO, ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 WHERE RP_ID = '1' GROUP BY RP_ID, RP_NO, ITM), ")
-              .arg(d.sum(QStringLiteral("AMTN")), d.sum(QStringLiteral("AMT"))));
+    s.add(QStringLiteral("O3 AS%3 (SELECT RP_ID, RP_NO, ITM, %1 AS AMTN, %2 AS AMT FROM TF_QEN3 WHERE RP_ID = '1' GROUP BY RP_ID, RP_NO, ITM), ")
+              .arg(d.sum(QStringLiteral("AMTN")), d.sum(QStringLiteral("AMT")), readInPlace));
     // Bills: the opening items at any date and the other items before the period or undated
     // open the period (B1); the items of the period follow (B2). Receipt lines before the period
     // (R1) and in it (R2). Each pass reads its table by its own condition.
@@ -389,37 +392,41 @@ Sql StatementReport::runStatement(const QVariant& bound, bool boundKey, const QV
                    key.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + key));
     const QString openingNo = d.minus(QStringLiteral("COALESCE(OP.N, 0)"), QStringLiteral("COALESCE(OP.RC, 0)"));
     const QString openingAmtNo = d.minus(QStringLiteral("COALESCE(OP.AA, 0)"), QStringLiteral("COALESCE(OP.AR, 0)"));
-    s.add(QStringLiteral("W AS (SELECT '1' AS OPN_ID, 0 AS SEQ, %1 AS CUS_UP, NULL AS CUS_DW, CAST(NULL AS TIMESTAMP) AS BIL_DD, NULL AS BIL_NO, NULL AS INV_NO, "
-                         "0 AS AMTN, 0 AS AMTN_RCV, %2 AS AMTN_NO, %3 AS SAL_NO, NULL AS DEP, NULL AS CUR_ID, 1 AS EXC_RTO, 0 AS AMT, "
-                         "NULL AS REM, NULL AS BIL_ID, NULL AS PAY_REM, %4 AS AMT_NO, 0 AS AMT_RCV, %6 AS AMTN_FAX, %6 AS AMT_FAX, "
-                         "NULL AS IRP_ID, %6 AS AMTN_IRP_C, %6 AS AMT_IRP_C FROM OP WHERE NOT %5")
-              .arg(type == 0 ? QStringLiteral("OP.K") : QStringLiteral("NULL"), openingNo, type == 2 ? QStringLiteral("OP.K") : QStringLiteral("NULL"),
-                   openingAmtNo, d.isZero(openingNo, ctx_.record.AmtPoint), QStringLiteral("CAST(NULL AS NUMERIC(28,8))")));
+    // The opening row gives each column the type of the columns of the other rows: PostgreSQL
+    // then reads the rows of the union in parallel and sorts them in its workers.
+    const QString noText = QStringLiteral("CAST(NULL AS VARCHAR(20))"), zero = d.castDecimal(QStringLiteral("0"));
+    s.add(QStringLiteral("W AS (SELECT '1' AS OPN_ID, 0 AS SEQ, %1 AS CUS_UP, %7 AS CUS_DW, CAST(NULL AS TIMESTAMP) AS BIL_DD, %7 AS BIL_NO, %7 AS INV_NO, "
+                         "%8 AS AMTN, %8 AS AMTN_RCV, %2 AS AMTN_NO, %3 AS SAL_NO, %7 AS DEP, %7 AS CUR_ID, %9 AS EXC_RTO, %8 AS AMT, "
+                         "%7 AS REM, %7 AS BIL_ID, %7 AS PAY_REM, %4 AS AMT_NO, %8 AS AMT_RCV, %6 AS AMTN_FAX, %6 AS AMT_FAX, "
+                         "%7 AS IRP_ID, %6 AS AMTN_IRP_C, %6 AS AMT_IRP_C FROM OP WHERE NOT %5")
+              .arg(type == 0 ? QStringLiteral("OP.K") : noText, openingNo, type == 2 ? QStringLiteral("OP.K") : noText, openingAmtNo,
+                   d.isZero(openingNo, ctx_.record.AmtPoint), d.castDecimal(QStringLiteral("NULL")), noText, zero,
+                   d.castDecimal(QStringLiteral("1"))));
     s.add(QStringLiteral(" UNION ALL SELECT '2', 0, B.UP, B.DW, B.BIL_DD, B.BIL_NO, B.INV_NO, B.AMTN, NULL, NULL, B.SAL_NO, B.DEP, B.CUR_ID, "
                          "B.EXC_RTO, B.AMT, B.REM, B.BIL_ID, B.PAY_REM, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM B2 B"));
-    s.add(QStringLiteral(" UNION ALL SELECT '3', 0, R.UP, R.DW, R.RP_DD, R.RP_NO, NULL, NULL, %1, NULL, R.USR_NO, R.DEP, R.CUR_ID, R.EXC_RTO, "
-                         "NULL, R.REM, 'RT', NULL, NULL, %2, NULL, NULL, R.IRP_ID, COALESCE(R.AMTN_IRP, 0), COALESCE(R.AMT_IRP, 0) "
-                         "FROM R2 R")
+    // The receipt line (sequence 0) and each of its notes on a row of its own after it, from one
+    // reading of the lines. Every line meets sequence 0; the outer join keeps the lines on the
+    // outer side, which PostgreSQL reads in parallel, and the six sequences on the inner.
+    QString noteNo, noteAmtn, noteAmt, noteGiven;
+    for (int n = 1; n <= 5; ++n) {
+        noteNo += QStringLiteral(" WHEN %1 THEN R.CHK%1_NO").arg(n);
+        noteAmtn += QStringLiteral(" WHEN %1 THEN R.AMTN_CHK%1").arg(n);
+        noteAmt += QStringLiteral(" WHEN %1 THEN CASE WHEN %2 THEN R.AMT_CHK%1 END").arg(n).arg(hasCurrency.arg(QStringLiteral("R")));
+        noteGiven += QStringLiteral(" OR (N.SEQ = %1 AND R.AMTN_CHK%1 <> 0)").arg(n);
+    }
+    s.add(QStringLiteral(" UNION ALL SELECT '3', N.SEQ, R.UP, R.DW, R.RP_DD, R.RP_NO, CASE N.SEQ%3 END, NULL, CASE N.SEQ WHEN 0 THEN %1%4 END, "
+                         "NULL, R.USR_NO, R.DEP, R.CUR_ID, R.EXC_RTO, NULL, R.REM, 'RT', NULL, NULL, CASE N.SEQ WHEN 0 THEN %2%5 END, NULL, NULL, "
+                         "R.IRP_ID, CASE WHEN N.SEQ = 0 THEN COALESCE(R.AMTN_IRP, 0) END, CASE WHEN N.SEQ = 0 THEN COALESCE(R.AMT_IRP, 0) END "
+                         "FROM R2 R LEFT JOIN (SELECT column1 AS SEQ FROM (VALUES (0), (1), (2), (3), (4), (5)) V) N ON N.SEQ = 0%6")
               .arg(sumOf(QStringLiteral("AMTN_"), periodKinds, QStringLiteral("R.OTHER_N")),
-                   sumOf(QStringLiteral("AMT_"), periodKinds, QStringLiteral("R.OTHER_A"))));
-    // Each note of a receipt line on a row of its own, after the line.
-    for (int n = 1; n <= 5; ++n)
-        s.add(QStringLiteral(" UNION ALL SELECT '3', %1, R.UP, R.DW, R.RP_DD, R.RP_NO, R.CHK%1_NO, NULL, R.AMTN_CHK%1, NULL, R.USR_NO, R.DEP, "
-                             "R.CUR_ID, R.EXC_RTO, NULL, R.REM, 'RT', NULL, NULL, CASE WHEN %2 THEN R.AMT_CHK%1 END, NULL, NULL, R.IRP_ID, "
-                             "NULL, NULL FROM R2 R WHERE R.AMTN_CHK%1 IS NOT NULL AND R.AMTN_CHK%1 <> 0")
-                  .arg(n)
-                  .arg(hasCurrency.arg(QStringLiteral("R"))));
+                   sumOf(QStringLiteral("AMT_"), periodKinds, QStringLiteral("R.OTHER_A")), noteNo, noteAmtn, noteAmt, noteGiven));
     if (c.includeFax)
         s.add(QStringLiteral(" UNION ALL SELECT '4', 0, F.UP, F.DW, F.FAX_DD, F.FAX_ID, NULL, NULL, NULL, NULL, '', NULL, F.CUR_ID, F.EXC_RTO, "
                              "NULL, F.REM, 'CZ', NULL, NULL, NULL, F.AMTN, F.AMT, NULL, NULL, NULL FROM F"));
     // The columns the result is written from (not the sequence, which only orders).
-    // PostgreSQL gives the date as its text, which the reader turns into a date once a day.
-    const QString date = d.engine() == Engine::PostgreSQL ? d.castText(QStringLiteral("W.BIL_DD")) + QStringLiteral(" AS BIL_DD")
-                                                          : QStringLiteral("W.BIL_DD");
-    s.add(QStringLiteral(") SELECT W.OPN_ID, W.CUS_UP, W.CUS_DW, %1, W.BIL_NO, W.INV_NO, W.AMTN, W.AMTN_RCV, W.AMTN_NO, W.SAL_NO, W.DEP, "
+    s.add(QStringLiteral(") SELECT W.OPN_ID, W.CUS_UP, W.CUS_DW, W.BIL_DD, W.BIL_NO, W.INV_NO, W.AMTN, W.AMTN_RCV, W.AMTN_NO, W.SAL_NO, W.DEP, "
                          "W.CUR_ID, W.EXC_RTO, W.AMT, W.REM, W.BIL_ID, W.AMT_NO, W.AMT_RCV, W.AMTN_FAX, W.AMT_FAX, W.IRP_ID, "
-                         "W.AMTN_IRP_C, W.AMT_IRP_C FROM W ORDER BY ")
-              .arg(date));
+                         "W.AMTN_IRP_C, W.AMT_IRP_C FROM W ORDER BY "));
     const QString rest = QStringLiteral("W.BIL_DD NULLS FIRST, W.OPN_ID, COALESCE(W.BIL_ID, ''), COALESCE(W.BIL_NO, ''), W.SEQ");
     if (type == 0) s.add(QStringLiteral("COALESCE(W.CUS_UP, ''), "));
     if (type == 2) s.add(QStringLiteral("COALESCE(W.SAL_NO, ''), "));
@@ -568,9 +575,10 @@ void StatementReport::makeTable() {
         QVariant date;
         bool kept = false, derivedKept = false;
     };
-    const auto read = [&](Column k, Repeated& last) -> Repeated& {
+    // `engine`: the engine's own text of a value that is no text (a date on PostgreSQL).
+    const auto read = [&](Column k, Repeated& last, bool engine = false) -> Repeated& {
         QByteArrayView b;
-        if (r.utf8(ix[k], &b)) {
+        if (engine ? r.engineText(ix[k], &b) : r.utf8(ix[k], &b)) {
             if (last.kept && b == QByteArrayView(last.bytes)) return last;
             last.bytes = b.toByteArray();
             last.text = QString::fromUtf8(b);
@@ -596,13 +604,14 @@ void StatementReport::makeTable() {
         else row.text(field, r.text(ix[k]));
     };
     Repeated rDate, rOpn, rUp, rSal, rDw, rKind, rDepCode, rCur, rIrp;
+    // The date from the engine's text (PostgreSQL's of its timestamp), turned into a date once a day.
     const auto dateOf = [&]() -> QVariant {
         QByteArrayView b;
-        if (!r.utf8(ix[c_BIL_DD], &b)) {
+        if (!r.engineText(ix[c_BIL_DD], &b)) {
             const QVariant v = r.value(ix[c_BIL_DD]);
             return v.typeId() == QMetaType::QDateTime || v.isNull() ? v : report.toField(rBilDd, v.toString());
         }
-        Repeated& d = read(c_BIL_DD, rDate);
+        Repeated& d = read(c_BIL_DD, rDate, true);
         if (!d.date.isValid()) d.date = report.toField(rBilDd, d.text);
         return d.date;
     };
