@@ -310,13 +310,25 @@ Sql OverviewReport::runStatement() const {
     // of reading it row by row through an index that holds the side.
     const auto sideOf = [&](const char* column) { return d.unindexed(QLatin1String(column)); };
 
-    const auto before = [&](const QString& col) { return Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col), {from}); };
-    const auto within = [&](const QString& col) { return Sql(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col), {from, next}); };
+    // The dates of the sums' cases compared bare on SQLite: through the column's numeric affinity
+    // each bound date would be tried as a number at every test (dates are texts there, compared
+    // the same either way).
+    const bool sqlite = d.engine() == Engine::SQLite;
+    const auto bare = [&](const QString& col) { return sqlite ? u'+' + col : col; };
+    const auto before = [&](const QString& col) { return Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(bare(col)), {from}); };
+    const auto within = [&](const QString& col) { return Sql(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(bare(col)), {from, next}); };
     // The pass of a dated row: '1' the opening (before the period or undated), '2' the period.
     const auto passOf = [&](const QString& col) {
         Sql s(QStringLiteral("CASE WHEN "));
         if (c.opening) s.add(before(col)).add(QStringLiteral(" THEN '1' WHEN "));
         return s.add(within(col)).add(QStringLiteral(" THEN '2' END"));
+    };
+    // An item of the opening (alias the item's).
+    const auto openingItem = [&](const QString& alias) {
+        Sql o = OpeningItemCondition(alias, df, from);
+        const QString date = alias + u'.' + df;
+        o.text.replace(date + QStringLiteral(" < ?"), bare(date) + QStringLiteral(" < ?"));
+        return o;
     };
     const auto sumWhen = [&](const Sql& cond, const QString& column) {
         return Sql(d.sum(QStringLiteral("CASE WHEN ") + cond.text + QStringLiteral(" THEN %1 END").arg(column)), cond.values);
@@ -385,7 +397,7 @@ Sql OverviewReport::runStatement() const {
     // The items: no item step when only unapproved bills are asked for.
     s.add(QStringLiteral("I0 AS (SELECT A.ARP_NO, A.OPN_ID, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.AMTN, A.CLOSE_ID, %1, CASE WHEN ")
               .arg(leaveSettled ? QStringLiteral("K.SB, K.SP") : QStringLiteral("NULL AS SB, NULL AS SP")));
-    if (c.opening) s.add(OpeningItemCondition(QStringLiteral("A"), df, from)).add(QStringLiteral(" THEN '1' WHEN "));
+    if (c.opening) s.add(openingItem(QStringLiteral("A"))).add(QStringLiteral(" THEN '1' WHEN "));
     s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.") + df)).add(QStringLiteral(" THEN '2' END AS P FROM MF_ARP A "));
     if (leaveSettled) s.add(QStringLiteral("LEFT JOIN K ON K.N = A.ARP_NO AND K.O = A.OPN_ID "));
     s.add(QStringLiteral("WHERE %1 = ?").arg(sideOf("A.ARP_ID")), {side});
