@@ -396,38 +396,33 @@ Sql OverviewReport::runStatement() const {
             .add(QStringLiteral(" AS SP FROM L GROUP BY L.N, L.O), "));
     }
     // The items: no item step when only unapproved bills are asked for.
-    s.add(QStringLiteral("I0 AS (SELECT A.ARP_NO, A.OPN_ID, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.AMTN, A.CLOSE_ID, %1, CASE WHEN ")
-              .arg(leaveSettled ? QStringLiteral("K.SB, K.SP") : QStringLiteral("NULL AS SB, NULL AS SP")));
-    if (c.opening) s.add(openingItem(QStringLiteral("A"))).add(QStringLiteral(" THEN '1' WHEN "));
-    s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.") + df)).add(QStringLiteral(" THEN '2' END AS P"));
+    Sql items(QStringLiteral("SELECT A.ARP_NO, A.OPN_ID, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.AMTN, A.CLOSE_ID, %1, CASE WHEN ")
+                  .arg(leaveSettled ? QStringLiteral("K.SB, K.SP") : QStringLiteral("NULL AS SB, NULL AS SP")));
+    if (c.opening) items.add(openingItem(QStringLiteral("A"))).add(QStringLiteral(" THEN '1' WHEN "));
+    items.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.") + df)).add(QStringLiteral(" THEN '2' END AS P"));
     Sql asked = c.approval == 2 ? Sql(QStringLiteral(" AND 1 = 0")) : Sql();
     asked.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), {}));
-    // With settled items left out every item of the side is held, F telling those asked for: the
-    // closed ones leave out their settlements of the period whether asked for or not.
-    if (leaveSettled)
-        s.add(QStringLiteral(", CASE WHEN 1 = 1"))
-            .add(asked)
-            .add(QStringLiteral(" THEN 1 ELSE 0 END AS F FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO AND K.O = A.OPN_ID "));
-    else
-        s.add(QStringLiteral(" FROM MF_ARP A "));
-    s.add(QStringLiteral("WHERE %1 = ?").arg(sideOf("A.ARP_ID")), {side});
-    if (!leaveSettled) s.add(asked);
-    s.add(QStringLiteral("), "));
     if (leaveSettled) {
-        // An opening item is settled in full by all that was settled up to the period's end, an
-        // item of the period by what was settled in it.
-        // (Both read I0, so that the items are held once.)
-        const QString openingSettled =
-            fullySettled(QStringLiteral("I0.AMTN"), d.plus(QStringLiteral("COALESCE(I0.SB, 0)"), QStringLiteral("COALESCE(I0.SP, 0)")));
-        const QString periodSettled = fullySettled(QStringLiteral("I0.AMTN"), QStringLiteral("I0.SP"));
-        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.F = 1 AND I0.P IS NOT NULL AND CASE WHEN I0.P = '1' AND %1 THEN 1 WHEN "
-                             "I0.P = '2' AND %2 THEN 1 ELSE 0 END = 0), ")
-                  .arg(openingSettled, periodSettled));
-        // The items whose settlements are left out: W 'A' all of them (an opening item settled in
-        // full), 'P' those of the period (a closed item).
-        const QString whole = QStringLiteral("I0.F = 1 AND I0.P = '1' AND %1").arg(openingSettled);
-        s.add(QStringLiteral("S AS (SELECT I0.ARP_NO, I0.OPN_ID, CASE WHEN %1 THEN 'A' ELSE 'P' END AS W FROM I0 WHERE (%1) OR I0.CLOSE_ID = 'T'), ")
-                  .arg(whole));
+        // Every item of the side is held, F telling what it is: 0 not asked for, 1 listed, 2 an
+        // opening item settled in full by all that was settled up to the period's end, 3 an item
+        // of the period settled in full in it. The closed ones leave out their settlements of the
+        // period whether asked for or not. (No settlement, nothing settled in full.)
+        const QString amount = QStringLiteral("Z.AMTN");
+        const QString opening = fullySettled(amount, d.plus(QStringLiteral("COALESCE(Z.SB, 0)"), QStringLiteral("COALESCE(Z.SP, 0)")));
+        s.add(QStringLiteral("I0 AS (SELECT Z.ARP_NO, Z.OPN_ID, Z.CUS_NO, Z.SAL_NO, Z.CUR_ID, Z.AMTN, Z.CLOSE_ID, Z.P, CASE WHEN Z.F = 0 THEN 0 "
+                             "WHEN Z.P = '1' AND (Z.SB IS NOT NULL OR Z.SP IS NOT NULL) AND %1 THEN 2 WHEN Z.P = '2' AND Z.SP IS NOT NULL "
+                             "AND %2 THEN 3 ELSE 1 END AS F FROM (")
+                  .arg(opening, fullySettled(amount, QStringLiteral("Z.SP"))))
+            .add(items)
+            .add(QStringLiteral(", CASE WHEN 1 = 1"))
+            .add(asked)
+            .add(QStringLiteral(" THEN 1 ELSE 0 END AS F FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO AND K.O = A.OPN_ID WHERE %1 = ?) Z), ")
+                     .arg(sideOf("A.ARP_ID")),
+                 {side});
+        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.F = 1 AND I0.P IS NOT NULL), "));
+        // The items whose settlements are left out: W 'A' all of them, 'P' those of the period.
+        s.add(QStringLiteral("S AS (SELECT I0.ARP_NO, I0.OPN_ID, CASE WHEN I0.F = 2 THEN 'A' ELSE 'P' END AS W FROM I0 WHERE I0.F = 2 OR "
+                             "I0.CLOSE_ID = 'T'), "));
         s.add(QStringLiteral("H AS (SELECT H.RP_ID, H.RP_NO, H.ITM, %1 AS KEY_NO, %2 AS AMOUNT FROM TF_QEN H LEFT JOIN O3 H3 ON "
                              "H3.RP_ID = H.RP_ID AND H3.RP_NO = H.RP_NO AND H3.ITM = H.ITM), ")
                   .arg(advanceKey(QStringLiteral("H")), advanceAmount(QStringLiteral("H"), QStringLiteral("H3"))));
@@ -445,7 +440,8 @@ Sql OverviewReport::runStatement() const {
                              "AND H.RP_NO = G.IRP_NO AND H.ITM = G.IRPITM LEFT JOIN UA ON UA.N = H.KEY_NO GROUP BY G.RP_ID, G.RP_NO, G.ITM), ")
                   .arg(d.sum(QStringLiteral("H.AMOUNT")), d.sum(QStringLiteral("COALESCE(UA.UB, 0)")), d.sum(QStringLiteral("COALESCE(UA.UP, 0)"))));
     } else {
-        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL), "));
+        s.add(QStringLiteral("I0 AS (")).add(items).add(QStringLiteral(" FROM MF_ARP A WHERE %1 = ?").arg(sideOf("A.ARP_ID")), {side});
+        s.add(asked).add(QStringLiteral("), I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL), "));
     }
 
     // M: per branch of movements, summed by the keys of the type (the pass only decides the sum,
