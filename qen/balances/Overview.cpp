@@ -290,12 +290,13 @@ void OverviewReport::normalizeConditions() {
 
 // One statement. WITH G: the leaf members of the groups in the range; O3: the other-account sums
 // of the lines; K: what was settled on each item (by opening flag and number, the side's lines)
-// before the period and in it; I0: the items with their pass; I: those listed (not the ones
-// settled in full, when they are left out); S: the items whose settlements are left out (all of
-// an opening item settled in full, those of the period of a closed one); H, U, UA, AU: the
-// advance lines, what was used of each and, per using line, of the advances it drew on; M: the
-// movements of every branch summed by the type's keys, in the stage columns they fill. Then
-// grouped by the type's keys.
+// before the period and in it; I0: the items with their pass (every item of the side with what
+// it is, when settled items are left out); I: those listed (not the ones settled in full, when
+// they are left out); S: the items whose settlements are left out (all of an opening item
+// settled in full, those of the period of a closed one); H, U, UA, AU: the advance lines, what
+// was used of each and, per using line, of the advances it drew on; M: the movements of every
+// branch summed by the type's keys, in the stage columns they fill. Then grouped by the type's
+// keys.
 Sql OverviewReport::runStatement() const {
     const OverviewConditions& c = conditions;
     const Dialect d = ctx_.dialect();
