@@ -290,11 +290,13 @@ void OverviewReport::normalizeConditions() {
 
 // One statement. WITH G: the leaf members of the groups in the range; O3: the other-account sums
 // of the lines; K: what was settled on each item (by opening flag and number, the side's lines)
-// before the period and in it; I0: the items with their pass; I: those listed (not the ones
-// settled in full, when they are left out); S: the opening items settled in full, left out with
-// their settlements; H, U, UA, AU: the advance lines, what was used of each and, per using line,
-// of the advances it drew on; M: the movements of every branch summed by the type's keys, in
-// the stage columns they fill. Then grouped by the type's keys.
+// before the period and in it; I0: the items with their pass (every item of the side with what
+// it is, when settled items are left out); I: those listed (not the ones settled in full, when
+// they are left out); S: the items whose settlements are left out (all of an opening item
+// settled in full, those of the period of a closed one); H, U, UA, AU: the advance lines, what
+// was used of each and, per using line, of the advances it drew on; M: the movements of every
+// branch summed by the type's keys, in the stage columns they fill. Then grouped by the type's
+// keys.
 Sql OverviewReport::runStatement() const {
     const OverviewConditions& c = conditions;
     const Dialect d = ctx_.dialect();
@@ -310,13 +312,25 @@ Sql OverviewReport::runStatement() const {
     // of reading it row by row through an index that holds the side.
     const auto sideOf = [&](const char* column) { return d.unindexed(QLatin1String(column)); };
 
-    const auto before = [&](const QString& col) { return Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col), {from}); };
-    const auto within = [&](const QString& col) { return Sql(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col), {from, next}); };
+    // The dates of the sums' cases compared bare on SQLite: through the column's numeric affinity
+    // each bound date would be tried as a number at every test (dates are texts there, compared
+    // the same either way).
+    const bool sqlite = d.engine() == Engine::SQLite;
+    const auto bare = [&](const QString& col) { return sqlite ? u'+' + col : col; };
+    const auto before = [&](const QString& col) { return Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(bare(col)), {from}); };
+    const auto within = [&](const QString& col) { return Sql(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(bare(col)), {from, next}); };
     // The pass of a dated row: '1' the opening (before the period or undated), '2' the period.
     const auto passOf = [&](const QString& col) {
         Sql s(QStringLiteral("CASE WHEN "));
         if (c.opening) s.add(before(col)).add(QStringLiteral(" THEN '1' WHEN "));
         return s.add(within(col)).add(QStringLiteral(" THEN '2' END"));
+    };
+    // An item of the opening (alias the item's).
+    const auto openingItem = [&](const QString& alias) {
+        Sql o = OpeningItemCondition(alias, df, from);
+        const QString date = alias + u'.' + df;
+        o.text.replace(date + QStringLiteral(" < ?"), bare(date) + QStringLiteral(" < ?"));
+        return o;
     };
     const auto sumWhen = [&](const Sql& cond, const QString& column) {
         return Sql(d.sum(QStringLiteral("CASE WHEN ") + cond.text + QStringLiteral(" THEN %1 END").arg(column)), cond.values);
@@ -383,26 +397,33 @@ Sql OverviewReport::runStatement() const {
             .add(QStringLiteral(" AS SP FROM L GROUP BY L.N, L.O), "));
     }
     // The items: no item step when only unapproved bills are asked for.
-    s.add(QStringLiteral("I0 AS (SELECT A.ARP_NO, A.OPN_ID, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.AMTN, A.CLOSE_ID, %1, CASE WHEN ")
-              .arg(leaveSettled ? QStringLiteral("K.SB, K.SP") : QStringLiteral("NULL AS SB, NULL AS SP")));
-    if (c.opening) s.add(OpeningItemCondition(QStringLiteral("A"), df, from)).add(QStringLiteral(" THEN '1' WHEN "));
-    s.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.") + df)).add(QStringLiteral(" THEN '2' END AS P FROM MF_ARP A "));
-    if (leaveSettled) s.add(QStringLiteral("LEFT JOIN K ON K.N = A.ARP_NO AND K.O = A.OPN_ID "));
-    s.add(QStringLiteral("WHERE %1 = ?").arg(sideOf("A.ARP_ID")), {side});
-    if (c.approval == 2) s.add(QStringLiteral(" AND 1 = 0"));
-    s.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), {}));
-    s.add(QStringLiteral("), "));
+    Sql items(QStringLiteral("SELECT A.ARP_NO, A.OPN_ID, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.AMTN, A.CLOSE_ID, %1, CASE WHEN ")
+                  .arg(leaveSettled ? QStringLiteral("K.SB, K.SP") : QStringLiteral("NULL AS SB, NULL AS SP")));
+    if (c.opening) items.add(openingItem(QStringLiteral("A"))).add(QStringLiteral(" THEN '1' WHEN "));
+    items.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.") + df)).add(QStringLiteral(" THEN '2' END AS P"));
+    Sql asked = c.approval == 2 ? Sql(QStringLiteral(" AND 1 = 0")) : Sql();
+    asked.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), {}));
     if (leaveSettled) {
-        // An opening item is settled in full by all that was settled up to the period's end, an
-        // item of the period by what was settled in it.
-        // (Both read I0, so that the items are held once.)
-        const QString openingSettled =
-            fullySettled(QStringLiteral("I0.AMTN"), d.plus(QStringLiteral("COALESCE(I0.SB, 0)"), QStringLiteral("COALESCE(I0.SP, 0)")));
-        const QString periodSettled = fullySettled(QStringLiteral("I0.AMTN"), QStringLiteral("I0.SP"));
-        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL AND CASE WHEN I0.P = '1' AND %1 THEN 1 WHEN I0.P = '2' AND %2 "
-                             "THEN 1 ELSE 0 END = 0), ")
-                  .arg(openingSettled, periodSettled));
-        s.add(QStringLiteral("S AS (SELECT I0.ARP_NO, I0.OPN_ID FROM I0 WHERE I0.P = '1' AND %1), ").arg(openingSettled));
+        // Every item of the side is held, F telling what it is: 0 not asked for, 1 listed, 2 an
+        // opening item settled in full by all that was settled up to the period's end, 3 an item
+        // of the period settled in full in it. The closed ones leave out their settlements of the
+        // period whether asked for or not. (No settlement, nothing settled in full.)
+        const QString amount = QStringLiteral("Z.AMTN");
+        const QString opening = fullySettled(amount, d.plus(QStringLiteral("COALESCE(Z.SB, 0)"), QStringLiteral("COALESCE(Z.SP, 0)")));
+        s.add(QStringLiteral("I0 AS (SELECT Z.ARP_NO, Z.OPN_ID, Z.CUS_NO, Z.SAL_NO, Z.CUR_ID, Z.AMTN, Z.CLOSE_ID, Z.P, CASE WHEN Z.F = 0 THEN 0 "
+                             "WHEN Z.P = '1' AND (Z.SB IS NOT NULL OR Z.SP IS NOT NULL) AND %1 THEN 2 WHEN Z.P = '2' AND Z.SP IS NOT NULL "
+                             "AND %2 THEN 3 ELSE 1 END AS F FROM (")
+                  .arg(opening, fullySettled(amount, QStringLiteral("Z.SP"))))
+            .add(items)
+            .add(QStringLiteral(", CASE WHEN 1 = 1"))
+            .add(asked)
+            .add(QStringLiteral(" THEN 1 ELSE 0 END AS F FROM MF_ARP A LEFT JOIN K ON K.N = A.ARP_NO AND K.O = A.OPN_ID WHERE %1 = ?) Z), ")
+                     .arg(sideOf("A.ARP_ID")),
+                 {side});
+        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.F = 1 AND I0.P IS NOT NULL), "));
+        // The items whose settlements are left out: W 'A' all of them, 'P' those of the period.
+        s.add(QStringLiteral("S AS (SELECT I0.ARP_NO, I0.OPN_ID, CASE WHEN I0.F = 2 THEN 'A' ELSE 'P' END AS W FROM I0 WHERE I0.F = 2 OR "
+                             "I0.CLOSE_ID = 'T'), "));
         s.add(QStringLiteral("H AS (SELECT H.RP_ID, H.RP_NO, H.ITM, %1 AS KEY_NO, %2 AS AMOUNT FROM TF_QEN H LEFT JOIN O3 H3 ON "
                              "H3.RP_ID = H.RP_ID AND H3.RP_NO = H.RP_NO AND H3.ITM = H.ITM), ")
                   .arg(advanceKey(QStringLiteral("H")), advanceAmount(QStringLiteral("H"), QStringLiteral("H3"))));
@@ -420,7 +441,8 @@ Sql OverviewReport::runStatement() const {
                              "AND H.RP_NO = G.IRP_NO AND H.ITM = G.IRPITM LEFT JOIN UA ON UA.N = H.KEY_NO GROUP BY G.RP_ID, G.RP_NO, G.ITM), ")
                   .arg(d.sum(QStringLiteral("H.AMOUNT")), d.sum(QStringLiteral("COALESCE(UA.UB, 0)")), d.sum(QStringLiteral("COALESCE(UA.UP, 0)"))));
     } else {
-        s.add(QStringLiteral("I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL), "));
+        s.add(QStringLiteral("I0 AS (")).add(items).add(QStringLiteral(" FROM MF_ARP A WHERE %1 = ?").arg(sideOf("A.ARP_ID")), {side});
+        s.add(asked).add(QStringLiteral("), I AS (SELECT I0.* FROM I0 WHERE I0.P IS NOT NULL), "));
     }
 
     // M: per branch of movements, summed by the keys of the type (the pass only decides the sum,
@@ -464,9 +486,9 @@ Sql OverviewReport::runStatement() const {
         {"TC_QEN", "ARP_OPN_ID", "RP_DD", "%1 = ?", "MF_QEN", "B.RP_ID = A.RP_ID AND B.RP_NO = A.RP_NO", side},
         {"TF_CLS", "ARP_OPN_ID", "CLS_DD", "COALESCE(T.ARP_ID, T.RP_ID) = ?", "MF_CLS", "B.RP_ID = A.RP_ID AND B.CLS_NO = A.CLS_NO", side},
     };
-    // The item of a settlement gives its currency and whether it is closed; its lookup is left
-    // out when neither is asked for.
-    const bool withItem = !c.currency.isEmpty() || (type == 0 && c.perCurrency) || leaveSettled;
+    // The item of a settlement gives its currency; its lookup is left out when that is not asked
+    // for.
+    const bool withItem = !c.currency.isEmpty() || (type == 0 && c.perCurrency);
     for (const auto& t : settlements) {
         const QString opn = QStringLiteral("A.") + QLatin1String(t.opn);
         openBranch(false, QStringLiteral("FA"), QStringLiteral("RA"), true, false);
@@ -483,8 +505,8 @@ Sql OverviewReport::runStatement() const {
         s.add(QStringLiteral(" WHERE A.P IS NOT NULL"));
         s.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("G.CUR_ID"), QStringLiteral("B.CHK_MAN")));
         if (leaveSettled) {
-            s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM S WHERE S.ARP_NO = A.ARP_NO AND S.OPN_ID = %1)").arg(opn));
-            s.add(QStringLiteral(" AND (A.P = '1' OR G.CLOSE_ID IS NULL OR G.CLOSE_ID <> 'T')"));
+            s.add(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM S WHERE S.ARP_NO = A.ARP_NO AND S.OPN_ID = %1 AND (S.W = 'A' OR A.P = '2'))")
+                      .arg(opn));
         }
         closeBranch();
     }

@@ -79,6 +79,20 @@ TEST_F(OverviewRun, AFullySettledOpeningItemIsLeftOutWithItsSettlementsWhenTheSe
     EXPECT_EQ(amount("V1", "AMTN_RCL_ARP"), "100.00");
 }
 
+TEST_F(OverviewRun, AClosedItemThatIsNotAskedForStillLeavesOutItsSettlementOfThePeriod) {
+    // A closed item of C3 settled in the period by a receipt that names C1; only C1 is asked for.
+    item({.no = "N3", .cus = "C3", .bilDd = QDate(2026, 3, 6), .amtn = "50"});
+    company().exec(Sql("UPDATE MF_ARP SET CLOSE_ID = 'T' WHERE ARP_NO = 'N3'"));
+    settle(Settlement::Receipt, "1", "R3", "N3", "2", QDate(2026, 3, 8), "20", "C1");
+    OverviewConditions c = march();
+    c.partyFrom = c.partyTo = "C1";
+    run(c);
+    EXPECT_EQ(amount("C1", "AMTN_RCL_ARP"), "20.00");
+    c.settled = false;
+    run(c);
+    EXPECT_EQ(rowOf("C1"), -1);
+}
+
 TEST_F(OverviewRun, ARefundLowersTheAdvancesUsed) {
     line({.no = "AD0", .dd = QDate(2026, 1, 5), .bb = "300", .irpId = "T"});
     line({.no = "U0", .dd = QDate(2026, 2, 1), .irp = "100"});
