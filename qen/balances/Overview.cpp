@@ -315,22 +315,15 @@ Sql OverviewReport::runStatement() const {
     // The dates of the sums' cases compared bare on SQLite: through the column's numeric affinity
     // each bound date would be tried as a number at every test (dates are texts there, compared
     // the same either way).
-    const bool sqlite = d.engine() == Engine::SQLite;
-    const auto bare = [&](const QString& col) { return sqlite ? u'+' + col : col; };
-    const auto before = [&](const QString& col) { return Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(bare(col)), {from}); };
-    const auto within = [&](const QString& col) { return Sql(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(bare(col)), {from, next}); };
+    const auto before = [&](const QString& col) { return Sql(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(d.unindexed(col)), {from}); };
+    const auto within = [&](const QString& col) {
+        return Sql(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(d.unindexed(col)), {from, next});
+    };
     // The pass of a dated row: '1' the opening (before the period or undated), '2' the period.
     const auto passOf = [&](const QString& col) {
         Sql s(QStringLiteral("CASE WHEN "));
         if (c.opening) s.add(before(col)).add(QStringLiteral(" THEN '1' WHEN "));
         return s.add(within(col)).add(QStringLiteral(" THEN '2' END"));
-    };
-    // An item of the opening (alias the item's).
-    const auto openingItem = [&](const QString& alias) {
-        Sql o = OpeningItemCondition(alias, df, from);
-        const QString date = alias + u'.' + df;
-        o.text.replace(date + QStringLiteral(" < ?"), bare(date) + QStringLiteral(" < ?"));
-        return o;
     };
     const auto sumWhen = [&](const Sql& cond, const QString& column) {
         return Sql(d.sum(QStringLiteral("CASE WHEN ") + cond.text + QStringLiteral(" THEN %1 END").arg(column)), cond.values);
@@ -399,7 +392,7 @@ Sql OverviewReport::runStatement() const {
     // The items: no item step when only unapproved bills are asked for.
     Sql items(QStringLiteral("SELECT A.ARP_NO, A.OPN_ID, A.CUS_NO, A.SAL_NO, A.CUR_ID, A.AMTN, A.CLOSE_ID, %1, CASE WHEN ")
                   .arg(leaveSettled ? QStringLiteral("K.SB, K.SP") : QStringLiteral("NULL AS SB, NULL AS SP")));
-    if (c.opening) items.add(openingItem(QStringLiteral("A"))).add(QStringLiteral(" THEN '1' WHEN "));
+    if (c.opening) items.add(OpeningItemCondition(QStringLiteral("A"), df, from, &d)).add(QStringLiteral(" THEN '1' WHEN "));
     items.add(QStringLiteral("A.OPN_ID = '2' AND ")).add(within(QStringLiteral("A.") + df)).add(QStringLiteral(" THEN '2' END AS P"));
     Sql asked = c.approval == 2 ? Sql(QStringLiteral(" AND 1 = 0")) : Sql();
     asked.add(shared(QStringLiteral("A.CUS_NO"), QStringLiteral("A.SAL_NO"), QStringLiteral("A.DEP"), QStringLiteral("A.CUR_ID"), {}));

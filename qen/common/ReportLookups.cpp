@@ -115,9 +115,10 @@ Sql DepartmentConditionSql(CompanyContext& ctx, const QString& field, const QStr
     return sql;
 }
 
-Sql OpeningItemCondition(const QString& alias, const QString& dateField, const QVariant& start) {
-    return Sql(QStringLiteral("(%1.OPN_ID = '1' OR (%1.OPN_ID <> '' AND (%1.%2 < ? OR %1.%2 IS NULL)))")
-                   .arg(RequireFieldName(alias), RequireFieldName(dateField)),
+Sql OpeningItemCondition(const QString& alias, const QString& dateField, const QVariant& start, const Dialect* bareDate) {
+    const QString date = RequireFieldName(alias) + u'.' + RequireFieldName(dateField);
+    return Sql(QStringLiteral("(%1.OPN_ID = '1' OR (%1.OPN_ID <> '' AND (%2 < ? OR %2 IS NULL)))")
+                   .arg(RequireFieldName(alias), bareDate ? bareDate->unindexed(date) : date),
                {start});
 }
 

@@ -60,8 +60,9 @@ bool PickDialogDepartments(TFunctionButtons& frame, DialogControl& departments);
 
 // The items whose balance opens a period starting at `start` (field `dateField` of the open items
 // aliased `alias`): the opening items (OPN_ID "1") at any date, and the other items dated before
-// the start or undated; an item without OPN_ID belongs to no set.
-Sql OpeningItemCondition(const QString& alias, const QString& dateField, const QVariant& start);
+// the start or undated; an item without OPN_ID belongs to no set. With `bareDate` the date is
+// compared as that dialect's unindexed column (inside a sum's CASE on SQLite).
+Sql OpeningItemCondition(const QString& alias, const QString& dateField, const QVariant& start, const Dialect* bareDate = nullptr);
 
 // ---- rows of the lookup windows
 

@@ -164,26 +164,8 @@ QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& 
     return out;
 }
 
-QList<Sql> ArpClearingSums(CompanyContext& ctx, const Sql& where, const QString& keys,
-                           const std::function<Sql(const QString& date)>& sums) {
-    QList<Sql> out;
-    for (const ClearingKind& kind : kClearingKinds) {
-        if (!hasLines(ctx, kind)) continue;
-        Sql sql(QStringLiteral("SELECT %1, ").arg(keys));
-        sql += sums(QStringLiteral("X.") + QLatin1String(kind.date));
-        sql.add(QStringLiteral(" FROM %1 X JOIN MF_ARP A ON A.ARP_ID = '1' AND A.ARP_NO = X.ARP_NO WHERE X.RP_ID = '%2'")
-                    .arg(QLatin1String(kind.table), QLatin1String(kind.side)));
-        sql += where;
-        sql.add(QStringLiteral(" GROUP BY ") + keys);
-        out << sql;
-    }
-    return out;
-}
-
-Sql ArpSpanCondition(const QString& date, const ClearingSpan& span) { return spanCondition(date, span); }
-
 QString ArpComparedDate(CompanyContext& ctx, const QString& column) {
-    return Database::dialectOf(ctx.orvData()).engine() == Engine::SQLite ? u'+' + column : column;
+    return Database::dialectOf(ctx.orvData()).unindexed(column);
 }
 
 void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,

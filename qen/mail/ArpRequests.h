@@ -47,13 +47,6 @@ struct ClearingSpan {
 // items' lines counted whatever their date when `openingWhenever`), grouped by the keys.
 QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& keys, const ClearingSpan& span, bool openingWhenever);
 
-// Per kind of clearing that has lines, one statement: `keys` (expressions on the item A) and the
-// select list `sums(date)` over the item A and its clearing line X (`date` the line's date column,
-// its amounts X.AMTN_CLS and X.AMT_CLS), of the items of `where`, grouped by the keys.
-QList<Sql> ArpClearingSums(CompanyContext& ctx, const Sql& where, const QString& keys,
-                           const std::function<Sql(const QString& date)>& sums);
-// Whether the line's date (a column) lies in the span, as a condition.
-Sql ArpSpanCondition(const QString& date, const ClearingSpan& span);
 // A date column as a CASE of a sum compares it: on SQLite without the column's numeric affinity
 // ("+A.BIL_DD"), so that the bound date is not tried as a number at every row (dates are texts
 // there, compared the same either way). Not for conditions that an index could serve.
