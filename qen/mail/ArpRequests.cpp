@@ -222,7 +222,7 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
 }
 
 QList<Sql> ArpItemClearingLines(CompanyContext& ctx, const Sql& select, const Sql& where, const ClearingSpan& span,
-                                const QString& orderBy, bool everyItem) {
+                                const QString& orderBy, bool everyItem, bool tableOrder) {
     QList<Sql> out;
     for (const ClearingKind& k : kClearingKinds) {
         if (!hasLines(ctx, k)) continue;
@@ -230,8 +230,9 @@ QList<Sql> ArpItemClearingLines(CompanyContext& ctx, const Sql& select, const Sq
         sql += select;
         const QString columns = QStringLiteral(", X.%1, X.%2, X.AMTN_CLS, X.AMT_CLS FROM ").arg(QLatin1String(k.number), QLatin1String(k.date));
         if (everyItem && out.isEmpty()) {
-            sql.add(columns + QStringLiteral("MF_ARP A LEFT JOIN %1 X ON X.ARP_NO = A.ARP_NO AND X.RP_ID = '%2' AND ")
-                                  .arg(QLatin1String(k.table), QLatin1String(k.side)));
+            sql.add(columns + QStringLiteral("MF_ARP A%3 LEFT JOIN %1 X ON X.ARP_NO = A.ARP_NO AND X.RP_ID = '%2' AND ")
+                                  .arg(QLatin1String(k.table), QLatin1String(k.side),
+                                       tableOrder ? QStringLiteral(" NOT INDEXED") : QString()));
             sql += spanCondition(QStringLiteral("X.") + QLatin1String(k.date), span);
             sql.add(QStringLiteral(" WHERE A.ARP_ID = '1'"));
         } else {

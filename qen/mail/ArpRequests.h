@@ -65,9 +65,11 @@ QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString
 // TC_QEN side "1", payments offset against an item TF_QEN2 side "2", batch write-offs TF_CLS side
 // "1") on the items of `where`: `select` (expressions on the item A), then the line's number, date,
 // local and bill-currency amounts, in the order given. With `everyItem` the first statement has
-// every item of `where`, those without a line of its kind with the line's columns NULL.
+// every item of `where`, those without a line of its kind with the line's columns NULL; with
+// `tableOrder` too, that statement reads the items in the table's own order, through no index (on
+// SQLite: for a `where` that keeps most items, whose index would only visit them all at random).
 QList<Sql> ArpItemClearingLines(CompanyContext& ctx, const Sql& select, const Sql& where, const ClearingSpan& span,
-                                const QString& orderBy, bool everyItem = false);
+                                const QString& orderBy, bool everyItem = false, bool tableOrder = false);
 // A date read from the database (an invalid date for NULL).
 QDate ArpDate(const QVariant& v);
 

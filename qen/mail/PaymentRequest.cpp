@@ -196,8 +196,15 @@ void QenPaymentRequest::build() {
         for (int b = 0; b < 8; ++b) select += Sql(QStringLiteral(" WHEN ")) + buckets[b] + Sql(QStringLiteral(" THEN %1").arg(b));
         select.add(QStringLiteral(" END AS BUCKET, A.AMTN, A.AMT"));
         const bool withItems = d.engine() == Engine::SQLite;
-        const QList<Sql> reads = receipts ? ArpItemClearingLines(ctx_, select, items, {QDate(), QDate(), true},
-                                                                 QStringLiteral("A.CUS_NO, A.ARP_NO, A.OPN_ID"), withItems)
+        // An item's rows need only be together. On SQLite its row id keeps them so without a sort:
+        // of every customer the items are read in the table's order (each is visited anyway), of
+        // a range of customers in the order of their index.
+        const bool everyCustomer = fromCust.trimmed().isEmpty() && toCust.trimmed().isEmpty();
+        const QString byItem = !withItems      ? QStringLiteral("A.CUS_NO, A.ARP_NO, A.OPN_ID")
+                               : everyCustomer ? QStringLiteral("A.ROWID")
+                                               : QStringLiteral("A.CUS_NO, A.ROWID");
+        const QList<Sql> reads = receipts ? ArpItemClearingLines(ctx_, select, items, {QDate(), QDate(), true}, byItem, withItems,
+                                                                 withItems && everyCustomer)
                                           : QList<Sql>{};
         if (!withItems || reads.isEmpty()) {
             // The items alone, summed by customer (read in the order of its index, so that no engine
@@ -546,7 +553,11 @@ bool QenPaymentRequest::buildBody(MMemTable& body) {
             going = request(c, period);
         }
     };
-    ForEachArpItem(ctx_, periodItems, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"), {}, [&](ArpItem& i) {
+    // A request's items are sorted here: only the customers' order is asked of the engine (on
+    // SQLite the customer index's own, without a sort).
+    const bool sqlite = Database::dialectOf(ctx_.orvData()).engine() == Engine::SQLite;
+    const QString order = sqlite ? QStringLiteral("A.CUS_NO, A.ROWID") : QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO");
+    ForEachArpItem(ctx_, periodItems, order, {}, [&](ArpItem& i) {
         pending[requestOf(i.cusNo)].push_back(i);
         send();
         return going;

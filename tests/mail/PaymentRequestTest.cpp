@@ -117,6 +117,31 @@ TEST_F(PaymentRequestTest, OpeningRowReceiptsSummedAndBalances) {
     EXPECT_EQ(money(body.value("TAX")), "10");
 }
 
+// Of every customer the items are read in another order than of a range of them: the same
+// requests either way.
+TEST_F(PaymentRequestTest, ARangeOfCustomersGivesTheSameRequests) {
+    const auto heads = [&] {
+        QStringList out;
+        for (int i = 0; i < head.recordCount(); ++i) {
+            head.setRecNo(i);
+            out << head.asString("CUS_NO") + u' ' + money(head.value("AMTN_INT_PRE")) + u' ' + money(head.value("AMTN2")) + u' ' +
+                       money(head.value("Amtn_Cur"));
+        }
+        return out;
+    };
+    QenPaymentRequest every(ctx());
+    every.leaveOutEmpty = false;
+    fill(every);
+    const QStringList allHeads = heads(), allRows = rows("K1");
+    ASSERT_EQ(allRows.size(), 4);
+    QenPaymentRequest range(ctx());
+    range.leaveOutEmpty = false;
+    range.fromCust = QStringLiteral("K1"), range.toCust = QStringLiteral("K9");
+    fill(range);
+    EXPECT_EQ(heads(), allHeads);
+    EXPECT_EQ(rows("K1"), allRows);
+}
+
 TEST_F(PaymentRequestTest, ProductsOfASaleAreItsLinesInTheChosenOrder) {
     // A second line of S02, numbered before the first: the item's row takes the first line read;
     // the lines go by product code, or by their line numbers when asked.
