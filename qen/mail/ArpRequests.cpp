@@ -95,7 +95,7 @@ struct ClearedColumns {
 QString clearedName(int span, char currency, int kind) {
     return QStringLiteral("CLEARED_%1%2%3").arg(QLatin1Char(currency)).arg(span).arg(kind);
 }
-ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans) {
+ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList<ClearingSpan>& spans, bool allClearings) {
     ClearedColumns out;
     if (spans.isEmpty()) return out;
     const Dialect d = Database::dialectOf(ctx.orvData());
@@ -135,7 +135,12 @@ ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList
                               when.values);
         }
         out.from.add(QStringLiteral(" LEFT JOIN ("));
-        out.from += clearingsOf(kind, select, where);
+        if (allClearings) {
+            out.from += Sql(QStringLiteral("SELECT ")) + select;
+            out.from.add(QStringLiteral(" FROM %1 X WHERE X.RP_ID = '%2'").arg(QLatin1String(kind.table), QLatin1String(kind.side)));
+        } else {
+            out.from += clearingsOf(kind, select, where);
+        }
         // One span: only its clearings are added up.
         if (spans.size() == 1) out.from += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
         out.from.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));
@@ -169,12 +174,12 @@ QString ArpComparedDate(CompanyContext& ctx, const QString& column) {
 }
 
 void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
-                    const std::function<bool(ArpItem&)>& take) {
+                    const std::function<bool(ArpItem&)>& take, bool allClearings) {
     Q_ASSERT(spans.size() <= 3);
     Sql sql(QStringLiteral("SELECT A.OPN_ID, A.ARP_NO, A.CUS_NO, A.BIL_ID, A.BIL_NO, A.INV_NO, A.BAT_NO, A.REM, A.SAL_NO, "
                            "A.DEP, A.CUR_ID, A.CLOSE_ID, A.BIL_ITM, A.BIL_DD, A.PAY_DD, A.EXC_RTO, A.AMT, A.AMTN, "
                            "A.AMTN_NET, A.AMT_RCV, A.AMTN_RCV, A.TAX"));
-    const ClearedColumns cleared = clearedColumns(ctx, where, spans);
+    const ClearedColumns cleared = clearedColumns(ctx, where, spans, allClearings);
     sql += cleared.select;
     sql.add(QStringLiteral(" FROM MF_ARP A"));
     sql += cleared.from;
@@ -212,12 +217,16 @@ void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderB
     }
 }
 
-QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans) {
+QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
+                            bool allClearings) {
     QList<ArpItem> items;
-    ForEachArpItem(ctx, where, orderBy, spans, [&](ArpItem& i) {
-        items.push_back(i);
-        return true;
-    });
+    ForEachArpItem(
+        ctx, where, orderBy, spans,
+        [&](ArpItem& i) {
+            items.push_back(i);
+            return true;
+        },
+        allClearings);
     return items;
 }
 

@@ -54,12 +54,14 @@ QString ArpComparedDate(CompanyContext& ctx, const QString& column);
 
 // The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where` one by one, in the order given
 // ("A.CUS_NO"), each with its clearings added up per span, read in one statement; `take`
-// returning false stops the reading.
+// returning false stops the reading. With `allClearings` (for a `where` that keeps most items, as
+// one of every customer does) the clearings are added up for every item number, not only for those
+// of `where`: PostgreSQL then reads them once, without a second reading of the items to choose them.
 void ForEachArpItem(CompanyContext& ctx, const Sql& where, const QString& orderBy, const QList<ClearingSpan>& spans,
-                    const std::function<bool(ArpItem&)>& take);
+                    const std::function<bool(ArpItem&)>& take, bool allClearings = false);
 // The same items in a list.
 QList<ArpItem> ReadArpItems(CompanyContext& ctx, const Sql& where, const QString& orderBy,
-                            const QList<ClearingSpan>& spans = {});
+                            const QList<ClearingSpan>& spans = {}, bool allClearings = false);
 
 // Per kind of clearing that has lines, one statement of its lines in `span` (receipt write-offs
 // TC_QEN side "1", payments offset against an item TF_QEN2 side "2", batch write-offs TF_CLS side

@@ -380,12 +380,17 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
             going = request(next.key(), period);
         }
     };
-    ForEachArpItem(ctx_, where + Sql(QStringLiteral(" AND ")) + inPeriod, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"),
-                   {{from, to, false}}, [&](ArpItem& i) {
-        pending[requestOf(i.cusNo)].push_back(i);
-        send();
-        return going;
-    });
+    // Of every customer the period's items are most of those the period's clearings are on: these
+    // are summed whole.
+    const bool everyCustomer = fromCust.trimmed().isEmpty() && toCust.trimmed().isEmpty();
+    ForEachArpItem(
+        ctx_, where + Sql(QStringLiteral(" AND ")) + inPeriod, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"), {{from, to, false}},
+        [&](ArpItem& i) {
+            pending[requestOf(i.cusNo)].push_back(i);
+            send();
+            return going;
+        },
+        everyCustomer);
     send();
     if (!going) return false;
     built_ = true;

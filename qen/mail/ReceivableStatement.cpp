@@ -113,11 +113,13 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
     const QString orderBy =
         QStringLiteral("A.CUS_NO, A.OPN_ID, %1 NULLS FIRST, A.BIL_ID, A.BIL_NO, A.ARP_NO").arg(pay ? "A.PAY_DD" : "A.BIL_DD");
     const QList<ClearingSpan> spans{{QDate(), to, !to.isValid()}};
+    // Of every customer the items are most of the table: their clearings are summed whole.
+    const bool everyCustomer = fromCust.trimmed().isEmpty() && toCust.trimmed().isEmpty();
     QList<ArpItem> items;
     QStringList customers;
     int total = 0;
     if (includeSons) {
-        items = ReadArpItems(ctx_, where, orderBy, spans);
+        items = ReadArpItems(ctx_, where, orderBy, spans, everyCustomer);
         const CustomerTree tree = ReadCustomerTree(ctx_, fromCust, toCust, true);
         for (ArpItem& i : items) i.cusNo = tree.parentOf(i.cusNo);
         const auto order = [pay](const ArpItem& a, const ArpItem& b) {
@@ -262,7 +264,8 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
             if (!add(r)) return false;
     } else {
         bool going = true;
-        ForEachArpItem(ctx_, where, orderBy, spans, [&](ArpItem& r) { return going = add(r); });
+        ForEachArpItem(
+            ctx_, where, orderBy, spans, [&](ArpItem& r) { return going = add(r); }, everyCustomer);
         if (!going) return false;
     }
     if (leaveOutEmpty && !withoutItems.isEmpty()) {

@@ -89,6 +89,12 @@ TEST_F(CustomerRequestTest, SummaryRowsTaxRowAndNothingOwed) {
                              "OR (C.ARP_NO = 'E1' AND C.RP_DD < ?) OR (C.ARP_NO = 'S1' AND C.RP_DD >= ? AND C.RP_DD < ?)",
                              {day(2026, 4, 1), day(2026, 3, 1), day(2026, 4, 1)})));
     EXPECT_EQ(total, items - cleared);
+    // Of every customer the clearings are summed otherwise than of a range: the same request.
+    const QStringList every = rows({"CUS_NO", "LINE", "RBIL_NO", "AMTN", "REM"});
+    QenCustomerPaymentRequest range(ctx());
+    range.fromCust = QStringLiteral("K1"), range.toCust = QStringLiteral("K9");
+    build(range);
+    EXPECT_EQ(rows({"CUS_NO", "LINE", "RBIL_NO", "AMTN", "REM"}), every);
 }
 
 TEST_F(CustomerRequestTest, DetailModeListsTheBillLinesWithTheBalanceOnTheLast) {

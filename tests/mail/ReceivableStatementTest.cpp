@@ -91,6 +91,12 @@ TEST_F(StatementTest, EarlierAndPeriodItemsWithTheirLinesAndSummaries) {
                              "WHERE C.RP_DD < ?", {day(2026, 4, 1)})));
     EXPECT_EQ(total("AMTN_QC") + total("AMTN_BQ"), items);
     EXPECT_EQ(total("AMTN_RCV_QC") + total("AMTN_RCV_BQ"), cleared);
+    // Of every customer the clearings are summed otherwise than of a range: the same statement.
+    const QStringList every = rows({"CUS_NO", "BIL_NO", "AMTN", "AMTN_RCV", "AMTN_NO"});
+    QenReceivableStatement range(ctx());
+    range.fromCust = QStringLiteral("K1"), range.toCust = QStringLiteral("K9");
+    build(range);
+    EXPECT_EQ(rows({"CUS_NO", "BIL_NO", "AMTN", "AMTN_RCV", "AMTN_NO"}), every);
 }
 
 TEST_F(StatementTest, OptionsOfTheDialog) {
