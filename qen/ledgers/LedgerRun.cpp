@@ -180,7 +180,7 @@ void LedgerReport::makeTable() {
                   W = QStringLiteral("LEDG_W%1").arg(serial), C = QStringLiteral("LEDG_C%1").arg(serial);
     RunTables tables(db);
     for (const QString& t : {K, H, W, C}) run(Sql(d.dropTempTableIfExists(t)));
-    // PostgreSQL hashes the items and clearings and sorts the work table in memory rather than in
+    // PostgreSQL hashes the items and clearings in memory and sorts the work table in fewer
     // batches on disk (the connection's own value comes back after the run).
     std::optional<RunSetting> memory;
     if (!sqlite) {

@@ -53,11 +53,14 @@ struct ClearingKind {
 const ClearingKind kClearingKinds[] = {
     {"TC_QEN", "1", "RP_NO", "RP_DD"}, {"TF_QEN2", "2", "RP_NO", "RP_DD"}, {"TF_CLS", "1", "CLS_NO", "CLS_DD"}};
 
-// The clearings of one kind of the selected items as X, with the select list given.
-Sql clearingsOf(const ClearingKind& k, const Sql& select, const Sql& where) {
+// The clearings of one kind of the selected items (of every item with `allItems`) as X, with the
+// select list given.
+Sql clearingsOf(const ClearingKind& k, const Sql& select, const Sql& where, bool allItems) {
     Sql b(QStringLiteral("SELECT "));
     b += select;
-    b.add(QStringLiteral(" FROM %1 X WHERE X.RP_ID = '%2' AND X.ARP_NO IN (").arg(QLatin1String(k.table), QLatin1String(k.side)));
+    b.add(QStringLiteral(" FROM %1 X WHERE X.RP_ID = '%2'").arg(QLatin1String(k.table), QLatin1String(k.side)));
+    if (allItems) return b;
+    b.add(QStringLiteral(" AND X.ARP_NO IN ("));
     b += itemNumbers(where);
     b.add(QStringLiteral(")"));
     return b;
@@ -135,12 +138,7 @@ ClearedColumns clearedColumns(CompanyContext& ctx, const Sql& where, const QList
                               when.values);
         }
         out.from.add(QStringLiteral(" LEFT JOIN ("));
-        if (allClearings) {
-            out.from += Sql(QStringLiteral("SELECT ")) + select;
-            out.from.add(QStringLiteral(" FROM %1 X WHERE X.RP_ID = '%2'").arg(QLatin1String(kind.table), QLatin1String(kind.side)));
-        } else {
-            out.from += clearingsOf(kind, select, where);
-        }
+        out.from += clearingsOf(kind, select, where, allClearings);
         // One span: only its clearings are added up.
         if (spans.size() == 1) out.from += Sql(QStringLiteral(" AND ")) + spanCondition(date, spans[0]);
         out.from.add(QStringLiteral(" GROUP BY X.ARP_NO) K%1 ON K%1.ARP_NO = A.ARP_NO").arg(k));

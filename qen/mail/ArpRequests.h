@@ -52,6 +52,12 @@ QList<Sql> ArpClearedSums(CompanyContext& ctx, const Sql& where, const QString& 
 // there, compared the same either way). Not for conditions that an index could serve.
 QString ArpComparedDate(CompanyContext& ctx, const QString& column);
 
+// Whether a request asks for every customer (no bound of the customer range): its items are then
+// most of the table, which decides how they and their clearings are best read.
+inline bool ArpEveryCustomer(const QString& fromCust, const QString& toCust) {
+    return fromCust.trimmed().isEmpty() && toCust.trimmed().isEmpty();
+}
+
 // The items of "MF_ARP A WHERE A.ARP_ID = '1'" and `where` one by one, in the order given
 // ("A.CUS_NO"), each with its clearings added up per span, read in one statement; `take`
 // returning false stops the reading. With `allClearings` (for a `where` that keeps most items, as

@@ -382,7 +382,7 @@ bool QenCustomerPaymentRequest::Build(MMemTable& head, MMemTable& body) {
     };
     // Of every customer the period's items are most of those the period's clearings are on: these
     // are summed whole.
-    const bool everyCustomer = fromCust.trimmed().isEmpty() && toCust.trimmed().isEmpty();
+    const bool everyCustomer = ArpEveryCustomer(fromCust, toCust);
     ForEachArpItem(
         ctx_, where + Sql(QStringLiteral(" AND ")) + inPeriod, QStringLiteral("A.CUS_NO, A.BIL_NO, A.ARP_NO"), {{from, to, false}},
         [&](ArpItem& i) {

@@ -199,7 +199,7 @@ void QenPaymentRequest::build() {
         // An item's rows need only be together. On SQLite its row id keeps them so without a sort:
         // of every customer the items are read in the table's order (each is visited anyway), of
         // a range of customers in the order of their index.
-        const bool everyCustomer = fromCust.trimmed().isEmpty() && toCust.trimmed().isEmpty();
+        const bool everyCustomer = ArpEveryCustomer(fromCust, toCust);
         const QString byItem = !withItems      ? QStringLiteral("A.CUS_NO, A.ARP_NO, A.OPN_ID")
                                : everyCustomer ? QStringLiteral("A.ROWID")
                                                : QStringLiteral("A.CUS_NO, A.ROWID");

@@ -114,7 +114,7 @@ bool QenReceivableStatement::Build(MMemTable& head, MMemTable& body) {
         QStringLiteral("A.CUS_NO, A.OPN_ID, %1 NULLS FIRST, A.BIL_ID, A.BIL_NO, A.ARP_NO").arg(pay ? "A.PAY_DD" : "A.BIL_DD");
     const QList<ClearingSpan> spans{{QDate(), to, !to.isValid()}};
     // Of every customer the items are most of the table: their clearings are summed whole.
-    const bool everyCustomer = fromCust.trimmed().isEmpty() && toCust.trimmed().isEmpty();
+    const bool everyCustomer = ArpEveryCustomer(fromCust, toCust);
     QList<ArpItem> items;
     QStringList customers;
     int total = 0;
