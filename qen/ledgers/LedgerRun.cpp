@@ -188,9 +188,10 @@ void LedgerReport::makeTable() {
         statements_ += 2;
     }
     const QString amount = QStringLiteral(" NUMERIC(28,8)");
+    // One row an item. PostgreSQL joins it by hash, so it is spared the index; SQLite looks it up.
     run(Sql(d.createTempTable(K) + QStringLiteral(" (ARP_ID VARCHAR(1) NOT NULL, OPN_ID VARCHAR(1) NOT NULL, ARP_NO VARCHAR(10) NOT NULL, "
-                                                  "BN%1, BA%1, IN_N%1, IN_A%1, PRIMARY KEY (ARP_ID, OPN_ID, ARP_NO))")
-                                        .arg(amount)));
+                                                  "BN%1, BA%1, IN_N%1, IN_A%1%2)")
+                                        .arg(amount, sqlite ? QStringLiteral(", PRIMARY KEY (ARP_ID, OPN_ID, ARP_NO)") : QString())));
     tables.add(K);
     run(Sql(d.createTempTable(H) + QStringLiteral(" (ARP_ID VARCHAR(1) NOT NULL, OPN_ID VARCHAR(1) NOT NULL, ARP_NO VARCHAR(10) NOT NULL, "
                                                   "PRIMARY KEY (ARP_ID, OPN_ID, ARP_NO))")));
